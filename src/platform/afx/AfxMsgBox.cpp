@@ -1,0 +1,82 @@
+#include "afx/AfxMsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace {
+
+constexpr UINT kAppTitleId = 57344;
+
+QString ToQString(const CString& s)
+{
+    return QString::fromUtf16(s.GetString(), s.GetLength());
+}
+
+QMessageBox::Icon IconOf(UINT nType)
+{
+    switch (nType & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonRow
+{
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+// The buttons of each MB_ type, in the order Windows shows them.
+std::vector<ButtonRow> ButtonsOf(UINT nType)
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+} // namespace
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT)
+{
+    CString title;
+    if (!title.LoadString(kAppTitleId))
+        title = _T("Quorvel");
+    QMessageBox box(IconOf(nType), ToQString(title), ToQString(CString(lpszText)), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    std::vector<ButtonRow> rows = ButtonsOf(nType);
+    for (const ButtonRow& row : rows)
+        box.addButton(row.button);
+    size_t nDefault = ((nType & MB_DEFMASK) >> 8);
+    if (nDefault < rows.size())
+        box.setDefaultButton(rows[nDefault].button);
+    QMessageBox::StandardButton clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const ButtonRow& row : rows) {
+        if (row.button == clicked)
+            return row.result;
+    }
+    // Closing the box answers as its Cancel button would, or the only button.
+    for (const ButtonRow& row : rows) {
+        if (row.result == IDCANCEL)
+            return IDCANCEL;
+    }
+    return rows.size() == 1 ? rows.front().result : IDCANCEL;
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
+{
+    CString text;
+    if (!text.LoadString(nIDPrompt))
+        text.Format(_T("Message %u"), nIDPrompt);
+    return AfxMessageBox(text, nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
+}

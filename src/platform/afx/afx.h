@@ -1,0 +1,11 @@
+#pragma once
+// The MFC-shaped core every part of the program builds on.
+
+#include "win/WinTypes.h"
+#include "win/WinError.h"
+#include "afx/AfxObject.h"
+#include "afx/AfxFormat.h"
+#include "afx/AfxString.h"
+#include "afx/AfxConv.h"
+#include "afx/AfxException.h"
+#include "afx/AfxMsgBox.h"

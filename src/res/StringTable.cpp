@@ -1,0 +1,33 @@
+#include "res/Resources.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace res {
+namespace {
+
+// Keep in ascending id order: lookups search it by halves.
+constexpr StringEntry kStrings[] = {
+    {57344, u"Quorvel"},
+};
+
+} // namespace
+
+const StringEntry* StringTable() noexcept
+{
+    return kStrings;
+}
+
+size_t StringTableSize() noexcept
+{
+    return std::size(kStrings);
+}
+
+const char16_t* FindString(uint32_t id) noexcept
+{
+    const StringEntry* end = kStrings + std::size(kStrings);
+    const StringEntry* it = std::lower_bound(kStrings, end, id, [](const StringEntry& e, uint32_t v) { return e.id < v; });
+    return it != end && it->id == id ? it->text : nullptr;
+}
+
+} // namespace res

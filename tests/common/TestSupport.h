@@ -1,0 +1,13 @@
+#pragma once
+// What every test may use: the fixtures folder and the run's private temporary folder.
+
+#include <string>
+
+// The path of a file under tests/fixtures/.
+std::string AfxTestFixturePath(const std::string& name);
+
+// The fresh folder this test run owns; HOME, XDG_* and TMPDIR point below it.
+std::string AfxTestTempDir();
+
+// The path of the running test executable (for tests that start a second process).
+std::string AfxTestExecutablePath();
