@@ -71,14 +71,16 @@ TEST(FormatTest, ConversionsMatchTheTable)
 
 TEST(FormatTest, DecimalPointIgnoresTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    // A locale with a decimal comma, when the machine has one; the result must not change.
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    // tools/install-deps.sh provides this decimal-comma locale.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char native[16];
+    std::snprintf(native, sizeof(native), "%.1f", 1.5);
     CString s;
     s.Format(u"%.3f %g", 1.5, 0.25);
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(s, u"1.500 0.25") << (switched ? "with a decimal-comma locale" : "no decimal-comma locale installed");
+    EXPECT_STREQ(native, "1,5");
+    EXPECT_EQ(s, u"1.500 0.25");
 }
 
 TEST(FormatTest, SpecialFloatingValues)
