@@ -9,3 +9,5 @@
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"
 #include "afx/AfxMsgBox.h"
+#include "afx/AfxColl.h"
+#include "afx/AfxGeometry.h"
