@@ -78,34 +78,14 @@ BOOL FailForPath(const std::string& path)
     return FALSE;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool CopyContents(int from, int to)
 {
     char buffer[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(from, buffer, sizeof(buffer));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!WriteAll(to, buffer, static_cast<size_t>(n)))
+        ssize_t n = AfxReadFully(from, buffer, sizeof(buffer));
+        if (n <= 0)
+            return n == 0;
+        if (!AfxWriteFully(to, buffer, static_cast<size_t>(n)))
             return false;
     }
 }
@@ -247,6 +227,53 @@ bool AfxUserMayWrite(const std::string& nativePath)
     return ::faccessat(AT_FDCWD, nativePath.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool AfxStatPath(LPCTSTR path, std::string& nativePath, struct stat& st)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        errno = ENOENT;
+        return false;
+    }
+    nativePath = AfxNativePath(path);
+    if (::stat(nativePath.c_str(), &st) != 0) {
+        AfxSetLastErrorForPath(errno, nativePath);
+        return false;
+    }
+    return true;
+}
+
+ssize_t AfxReadFully(int fd, void* buffer, size_t count)
+{
+    char* out = static_cast<char*>(buffer);
+    size_t total = 0;
+    while (total < count) {
+        ssize_t n = ::read(fd, out + total, count - total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+bool AfxWriteFully(int fd, const void* data, size_t count)
+{
+    const char* in = static_cast<const char*>(data);
+    while (count > 0) {
+        ssize_t n = ::write(fd, in, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        in += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 DWORD AfxAttributesOf(const std::string& nativePath, const struct stat& st)
 {
     DWORD attributes = 0;
@@ -344,27 +371,17 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    std::string path = AfxNativePath(lpFileName);
+    std::string path;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        AfxSetLastErrorForPath(errno, path);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return AfxAttributesOf(path, st);
+    return AfxStatPath(lpFileName, path, st) ? AfxAttributesOf(path, st) : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
 {
-    if (!lpFileName || !*lpFileName)
-        return Fail(ERROR_FILE_NOT_FOUND);
-    std::string path = AfxNativePath(lpFileName);
+    std::string path;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return FailForPath(path);
+    if (!AfxStatPath(lpFileName, path, st))
+        return FALSE;
     // As on Windows, a folder's read-only bit does not stop files being made in it.
     if (S_ISDIR(st.st_mode))
         return TRUE;
@@ -472,17 +489,10 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
 
 int AfxStat(LPCTSTR path, AfxStatBuf* buffer)
 {
-    if (!path || !*path || !buffer) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        errno = ENOENT;
-        return -1;
-    }
-    std::string native = AfxNativePath(path);
+    std::string native;
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0) {
-        AfxSetLastErrorForPath(errno, native);
+    if (!AfxStatPath(buffer ? path : nullptr, native, st))
         return -1;
-    }
     buffer->mode = static_cast<DWORD>(st.st_mode & 0xFFFF);
     buffer->size = static_cast<LONGLONG>(st.st_size);
     buffer->atime = static_cast<LONGLONG>(st.st_atim.tv_sec);

@@ -33,3 +33,11 @@ DWORD AfxAttributesOf(const std::string& nativePath, const struct stat& st);
 
 // Access as the user: false when the user may not write the path.
 bool AfxUserMayWrite(const std::string& nativePath);
+
+// stat() of a program path (links followed); false with the last error and errno set.
+bool AfxStatPath(LPCTSTR path, std::string& nativePath, struct stat& st);
+
+// Until count bytes or the end of the file, retrying interrupted reads; -1 with errno.
+ssize_t AfxReadFully(int fd, void* buffer, size_t count);
+// Every byte, retrying short and interrupted writes; false with errno.
+bool AfxWriteFully(int fd, const void* data, size_t count);

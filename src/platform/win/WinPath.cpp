@@ -267,28 +267,16 @@ BOOL PathCanonicalizeW(LPWSTR pszDest, LPCWSTR pszSrc)
 
 BOOL PathFileExistsW(LPCWSTR pszPath)
 {
-    if (!pszPath || !*pszPath)
-        return FALSE;
-    std::string native = AfxNativePath(pszPath);
+    std::string native;
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) {
-        AfxSetLastErrorForPath(errno, native);
-        return FALSE;
-    }
-    return TRUE;
+    return AfxStatPath(pszPath, native, st) ? TRUE : FALSE;
 }
 
 BOOL PathIsDirectoryW(LPCWSTR pszPath)
 {
-    if (!pszPath || !*pszPath)
-        return FALSE;
-    std::string native = AfxNativePath(pszPath);
+    std::string native;
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) {
-        AfxSetLastErrorForPath(errno, native);
-        return FALSE;
-    }
-    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FALSE;
+    return AfxStatPath(pszPath, native, st) && S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FALSE;
 }
 
 BOOL PathIsRelativeW(LPCWSTR pszPath)
