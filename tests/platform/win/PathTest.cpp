@@ -70,6 +70,7 @@ const PathCase kPathCases[] = {
     {"FindExtension last dot", [] { return CString(PathFindExtensionW(u"/a/b.tar.gz")); }, u".gz"},
     {"FindExtension ignores a dotted folder", [] { return CString(PathFindExtensionW(u"/a/b.c/file")); }, u""},
     {"FindExtension ignores a dotted Windows folder", [] { return CString(PathFindExtensionW(u"x\\a.b\\file")); }, u""},
+    {"FindExtension stops at a blank", [] { return CString(PathFindExtensionW(u"/a/b.c d")); }, u""},
     {"FindExtension of a dot name", [] { return CString(PathFindExtensionW(u"/a/.profile")); }, u".profile"},
 
     {"FindFileName", [] { return CString(PathFindFileNameW(u"/a/b/c.txt")); }, u"c.txt"},
