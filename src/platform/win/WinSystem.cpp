@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <optional>
 #include <random>
 #include <string>
@@ -86,10 +85,11 @@ bool IsCLocale(const QLocale& locale)
     return locale.language() == QLocale::C;
 }
 
-// Drops what stands between the last field and a field that has no Windows counterpart.
+// Drops the separator before a field that has no Windows counterpart; other text (the
+// hour and minute words of some languages) stays.
 void TrimSeparator(std::u16string& picture)
 {
-    while (!picture.empty() && !std::iswalpha(static_cast<wint_t>(picture.back())) && picture.back() != u'\'')
+    while (!picture.empty() && std::u16string_view(u" .,:").find(picture.back()) != std::u16string_view::npos)
         picture.pop_back();
 }
 

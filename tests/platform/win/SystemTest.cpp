@@ -120,6 +120,7 @@ TEST(LocaleInfoTest, QtFormatsBecomeWindowsPictures)
         {u"AP h:mm", u"tt h:mm"},
         {u"h:mm ap", u"h:mm tt"},
         {u"H 'h' mm", u"H 'h' mm"},
+        {u"AP h\uC2DC m\uBD84 s\uCD08 t", u"tt h\uC2DC m\uBD84 s\uCD08"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AfxWindowsPictureOfQtFormat(c.qt), c.windows);
