@@ -1,0 +1,102 @@
+#pragma once
+// The key tree behind the registry calls. The maker's key lives in two files under
+// $XDG_CONFIG_HOME/Solvantric/: "Common.reg" for Software\Solvantric\Common and "Quorvel.reg"
+// for everything else under Software\Solvantric. Nothing else of any root is stored: it reads
+// as missing and refuses writes.
+//
+// Every write re-reads its file under an exclusive lock, applies just that change and
+// replaces the file atomically, so two running copies of the program never lose each
+// other's settings. Reads re-load a file only when its stat stamp changed.
+
+#include "win/WinTypes.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SettingsHive;
+struct SettingsLocation;
+
+class SettingsStore
+{
+public:
+    enum class Root { ClassesRoot, CurrentUser, LocalMachine };
+    // Key names below the root, in the case they were given.
+    using Path = std::vector<std::u16string>;
+
+    struct KeyRef
+    {
+        Root root = Root::CurrentUser;
+        Path path;
+    };
+
+    struct Value
+    {
+        std::u16string name;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+
+    // Lengths are in UTF-16 units without a terminator; the value length in bytes.
+    struct KeyInfo
+    {
+        DWORD subKeys = 0;
+        DWORD maxSubKeyLen = 0;
+        DWORD values = 0;
+        DWORD maxValueNameLen = 0;
+        DWORD maxValueLen = 0;
+        int64_t lastWriteUnixNs = 0;
+    };
+
+    explicit SettingsStore(std::string folder);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The process's store, over DefaultFolder().
+    static SettingsStore& Instance();
+    // $XDG_CONFIG_HOME/Solvantric, or ~/.config/Solvantric.
+    static std::string DefaultFolder();
+    const std::string& Folder() const { return m_folder; }
+
+    // The operations below take an open key and, where it matters, a path below it. They
+    // answer ERROR_KEY_DELETED when the open key itself no longer exists.
+    LONG OpenKey(const KeyRef& key, const Path& sub);
+    LONG CreateKey(const KeyRef& key, const Path& sub, bool* created);
+    // Refuses a key that has subkeys, as Windows does.
+    LONG DeleteKey(const KeyRef& key, const Path& sub);
+    // An empty sub path empties the open key itself and keeps it.
+    LONG DeleteTree(const KeyRef& key, const Path& sub);
+    LONG QueryValue(const KeyRef& key, std::u16string_view name, Value* value);
+    LONG SetValue(const KeyRef& key, std::u16string_view name, DWORD type, const BYTE* data, size_t size);
+    LONG DeleteValue(const KeyRef& key, std::u16string_view name);
+    // Subkeys and values come in case-insensitive order of their names.
+    LONG EnumKey(const KeyRef& key, DWORD index, std::u16string* name);
+    LONG EnumValue(const KeyRef& key, DWORD index, Value* value);
+    LONG QueryInfo(const KeyRef& key, KeyInfo* info);
+
+    // The last problem met with a file (damaged, unreadable, not writable), then forgotten.
+    std::string TakeProblem();
+
+private:
+    LONG Prepare(const KeyRef& key, const Path& sub, SettingsLocation* target);
+    SettingsLocation Locate(Root root, const Path& path) const;
+    std::vector<std::u16string> SubkeyNames(const SettingsLocation& where) const;
+    LONG RefreshHive(SettingsHive& hive, bool locked);
+    LONG MoveAside(SettingsHive& hive, const std::string& reason);
+    template <typename Change>
+    LONG Modify(SettingsHive& hive, Change change);
+    template <typename Edit>
+    LONG EditKey(const KeyRef& key, LONG notStored, Edit edit);
+    LONG Save(SettingsHive& hive);
+    LONG RemoveKey(const KeyRef& key, const Path& sub, bool withSubkeys);
+    std::string FilePath(const SettingsHive& hive) const;
+    void Report(std::string problem);
+
+    std::string m_folder;
+    std::vector<std::unique_ptr<SettingsHive>> m_hives;
+    std::string m_problem;
+    std::mutex m_mutex;
+};
