@@ -1,0 +1,192 @@
+#include "msxml/DomInternal.h"
+
+#include <algorithm>
+
+using namespace MSXML2;
+
+namespace {
+
+void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute)
+{
+    for (char16_t c : text) {
+        switch (c) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            if (attribute)
+                out += c;
+            else
+                out += u"&gt;";
+            break;
+        case u'"':
+            if (attribute)
+                out += u"&quot;";
+            else
+                out += c;
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
+// The namespace bindings in force while an element is written, innermost last. A fragment
+// starts with none but the xml prefix: it is read on its own.
+class NamespaceScope
+{
+public:
+    NamespaceScope() { m_bindings.push_back({u"xml", kXmlUri}); }
+
+    size_t Mark() const { return m_bindings.size(); }
+    void Restore(size_t mark) { m_bindings.resize(mark); }
+    void Bind(std::u16string_view prefix, std::u16string_view uri) { m_bindings.push_back({prefix, uri}); }
+
+    // Whether prefix is bound to uri; an unbound empty prefix means no namespace.
+    bool IsBound(std::u16string_view prefix, std::u16string_view uri) const
+    {
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+            if (it->first == prefix)
+                return it->second == uri;
+        }
+        return prefix.empty() && uri.empty();
+    }
+
+private:
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> m_bindings;
+};
+
+class Serializer
+{
+public:
+    explicit Serializer(std::u16string& out) : m_out(out) {}
+
+    void Write(const IXMLDOMNode& node)
+    {
+        switch (DomTree::Type(node)) {
+        case NODE_ELEMENT:
+            WriteElement(node);
+            break;
+        case NODE_ATTRIBUTE:
+            WriteAttribute(node);
+            break;
+        case NODE_TEXT:
+            AppendEscaped(m_out, DomTree::Value(node), false);
+            break;
+        case NODE_CDATA_SECTION:
+            Wrap(u"<![CDATA[", DomTree::Value(node), u"]]>");
+            break;
+        case NODE_COMMENT:
+            Wrap(u"<!--", DomTree::Value(node), u"-->");
+            break;
+        case NODE_PROCESSING_INSTRUCTION:
+            m_out += u"<?";
+            m_out += DomTree::Name(node)->qname;
+            if (!DomTree::Value(node).empty()) {
+                m_out += u' ';
+                m_out += DomTree::Value(node);
+            }
+            m_out += u"?>";
+            break;
+        case NODE_DOCUMENT:
+            for (const IXMLDOMNodePtr& child : DomTree::Children(node)) {
+                Write(*child);
+                m_out += u"\r\n";
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void Wrap(std::u16string_view open, std::u16string_view text, std::u16string_view close)
+    {
+        m_out += open;
+        m_out += text;
+        m_out += close;
+    }
+
+    void WriteAttribute(const IXMLDOMNode& attribute)
+    {
+        m_out += DomTree::Name(attribute)->qname;
+        m_out += u"=\"";
+        AppendEscaped(m_out, DomTree::Value(attribute), true);
+        m_out += u'"';
+    }
+
+    void Declare(std::u16string_view prefix, std::u16string_view uri)
+    {
+        m_out += prefix.empty() ? u" xmlns=\"" : u" xmlns:";
+        if (!prefix.empty()) {
+            m_out += prefix;
+            m_out += u"=\"";
+        }
+        AppendEscaped(m_out, uri, true);
+        m_out += u'"';
+        m_scope.Bind(prefix, uri);
+    }
+
+    void WriteElement(const IXMLDOMNode& element)
+    {
+        const DomName& name = *DomTree::Name(element);
+        const auto& attributes = DomTree::Attributes(element);
+        size_t mark = m_scope.Mark();
+        // Declarations the element carries as attributes are written as they stand.
+        std::vector<std::u16string_view> declared;
+        for (const IXMLDOMAttributePtr& a : attributes) {
+            if (DomTree::IsNamespaceDeclaration(*a)) {
+                declared.push_back(DomTree::DeclaredPrefix(*a));
+                m_scope.Bind(declared.back(), DomTree::Value(*a));
+            }
+        }
+        auto needs = [&](std::u16string_view prefix, std::u16string_view uri) {
+            return std::find(declared.begin(), declared.end(), prefix) == declared.end() &&
+                   !m_scope.IsBound(prefix, uri);
+        };
+
+        m_out += u'<';
+        m_out += name.qname;
+        if ((name.prefix.empty() || !name.uri.empty()) && needs(name.prefix, name.uri))
+            Declare(name.prefix, name.uri);
+        for (const IXMLDOMAttributePtr& a : attributes) {
+            const DomName& attributeName = *DomTree::Name(*a);
+            if (!DomTree::IsNamespaceDeclaration(*a) && !attributeName.prefix.empty() && !attributeName.uri.empty() &&
+                needs(attributeName.prefix, attributeName.uri))
+                Declare(attributeName.prefix, attributeName.uri);
+        }
+        for (const IXMLDOMAttributePtr& a : attributes) {
+            m_out += u' ';
+            WriteAttribute(*a);
+        }
+
+        const auto& children = DomTree::Children(element);
+        if (children.empty()) {
+            m_out += u"/>";
+        } else {
+            m_out += u'>';
+            for (const IXMLDOMNodePtr& child : children)
+                Write(*child);
+            m_out += u"</";
+            m_out += name.qname;
+            m_out += u'>';
+        }
+        m_scope.Restore(mark);
+    }
+
+    std::u16string& m_out;
+    NamespaceScope m_scope;
+};
+
+} // namespace
+
+std::u16string DomTree::Serialize(const Node& node)
+{
+    std::u16string out;
+    Serializer(out).Write(node);
+    return out;
+}

@@ -1,0 +1,439 @@
+#include "msxml/XmlParserInternal.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Text is fed in pieces so that a stop requested inside a callback takes effect between
+// pieces: libxml2 2.9 must not be halted from inside its own callbacks.
+constexpr size_t kChunkSize = 64 * 1024;
+
+// No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: entities stay unexpanded, no
+// external subset is loaded. The encoding is settled before parsing, so the declaration's
+// is ignored.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+
+void AppendUtf8(std::u16string& out, const char* p, size_t n)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char* end = s + n;
+    while (s < end) {
+        unsigned char c = *s;
+        if (c < 0x80) {
+            out += static_cast<char16_t>(c);
+            ++s;
+            continue;
+        }
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+        char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
+        if (extra < 0 || end - s <= extra) {
+            out += u'\xFFFD';
+            ++s;
+            continue;
+        }
+        for (int i = 1; i <= extra; ++i)
+            cp = (cp << 6) | (s[i] & 0x3F);
+        s += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+}
+
+// libxml2 leaves every '&' of an attribute value as "&#38;" when it does not substitute
+// entities, for a tree builder to decode again.
+void AppendAttributeValue(std::u16string& out, std::string_view value)
+{
+    static constexpr std::string_view kAmp = "&#38;";
+    size_t start = 0;
+    for (size_t at = value.find(kAmp); at != std::string_view::npos; at = value.find(kAmp, start)) {
+        AppendUtf8(out, value.data() + start, at - start);
+        out += u'&';
+        start = at + kAmp.size();
+    }
+    AppendUtf8(out, value.data() + start, value.size() - start);
+}
+
+std::u16string MessageText(const char* message)
+{
+    std::u16string text;
+    if (message)
+        AppendUtf8(text, message, std::strlen(message));
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
+        text.pop_back();
+    return text;
+}
+
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// libxml2 prints some errors that have no parser context to stderr; this thread's parse
+// reports its errors itself.
+class QuietGenericErrors
+{
+public:
+    QuietGenericErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
+
+private:
+    xmlGenericErrorFunc m_func;
+    void* m_context;
+};
+
+} // namespace
+
+struct XmlParser::Impl
+{
+    explicit Impl(XmlEventSink& s) : sink(s) {}
+
+    XmlEventSink& sink;
+    xmlParserCtxtPtr ctxt = nullptr;
+    bool stopped = false;
+    bool atFailure = false;
+    std::exception_ptr exception;
+    XmlParseFailure failure;
+    int depth = 0;
+
+    // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
+    struct Atom
+    {
+        std::string utf8;
+        std::u16string text;
+    };
+    std::unordered_map<const xmlChar*, Atom> atoms;
+    std::u16string elementQName;
+    std::vector<std::u16string> attrQNames;
+    std::vector<std::u16string> attrValues;
+    std::vector<XmlNamespaceDecl> decls;
+    std::vector<XmlAttribute> attrs;
+    std::u16string text;
+
+    const std::u16string& Atomize(const xmlChar* s)
+    {
+        static const std::u16string empty;
+        if (!s)
+            return empty;
+        Atom& atom = atoms[s];
+        const char* utf8 = reinterpret_cast<const char*>(s);
+        if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
+            atom.utf8 = utf8;
+            atom.text.clear();
+            AppendUtf8(atom.text, utf8, atom.utf8.size());
+        }
+        return atom.text;
+    }
+
+    XmlName Name(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, std::u16string& qname)
+    {
+        const std::u16string& localText = Atomize(local);
+        qname.clear();
+        if (prefix) {
+            qname += Atomize(prefix);
+            qname += u':';
+        }
+        qname += localText;
+        return XmlName{Atomize(uri), localText, qname};
+    }
+
+    int Line() const
+    {
+        if (atFailure)
+            return failure.line;
+        return ctxt ? xmlSAX2GetLineNumber(ctxt) : 0;
+    }
+    int Column() const
+    {
+        if (atFailure)
+            return failure.column;
+        return ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0;
+    }
+
+    void Stop()
+    {
+        stopped = true;
+        if (ctxt)
+            ctxt->disableSAX = 1;
+    }
+
+    void Fail(const XmlParseFailure& f)
+    {
+        if (stopped)
+            return;
+        Stop();
+        failure = f;
+        atFailure = true;
+        try {
+            sink.Failed(failure);
+        } catch (...) {
+            exception = std::current_exception();
+        }
+    }
+
+    template <class F>
+    void Call(F&& event)
+    {
+        if (stopped)
+            return;
+        HRESULT hr = S_OK;
+        try {
+            hr = event();
+        } catch (...) {
+            // Never let an exception unwind through libxml2's frames.
+            exception = std::current_exception();
+            Stop();
+            return;
+        }
+        if (FAILED(hr)) {
+            XmlParseFailure f;
+            f.hr = hr;
+            f.line = Line();
+            f.column = Column();
+            f.fromSink = true;
+            Fail(f);
+        }
+    }
+
+    void FailHere(HRESULT hr, std::u16string reason)
+    {
+        XmlParseFailure f;
+        f.hr = hr;
+        f.line = Line();
+        f.column = Column();
+        f.reason = std::move(reason);
+        Fail(f);
+    }
+
+    static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
+
+    static void OnStartDocument(void* ctx)
+    {
+        Impl& p = Of(ctx);
+        p.Call([&] { return p.sink.StartDocument(); });
+    }
+
+    static void OnEndDocument(void* ctx)
+    {
+        Impl& p = Of(ctx);
+        p.Call([&] { return p.sink.EndDocument(); });
+    }
+
+    static void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                               int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                               const xmlChar** attributes)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        if (++p.depth > XML_MAX_ELEMENT_DEPTH) {
+            p.FailHere(XML_E_TOO_DEEP, u"Elements are nested more than 256 deep.");
+            return;
+        }
+        XmlName name = p.Name(localname, prefix, uri, p.elementQName);
+        p.decls.clear();
+        for (int i = 0; i < nbNamespaces; ++i)
+            p.decls.push_back({p.Atomize(namespaces[2 * i]), p.Atomize(namespaces[2 * i + 1])});
+        // Size the buffers first: the views taken below must not move.
+        size_t count = static_cast<size_t>(nbAttributes);
+        if (p.attrQNames.size() < count) {
+            p.attrQNames.resize(count);
+            p.attrValues.resize(count);
+        }
+        p.attrs.clear();
+        for (size_t i = 0; i < count; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            XmlName attrName = p.Name(a[0], a[1], a[2], p.attrQNames[i]);
+            std::u16string& value = p.attrValues[i];
+            value.clear();
+            AppendAttributeValue(value, std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                         static_cast<size_t>(a[4] - a[3])));
+            p.attrs.push_back({attrName, value});
+        }
+        p.Call([&] { return p.sink.StartElement(name, p.decls, p.attrs); });
+    }
+
+    static void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        --p.depth;
+        XmlName name = p.Name(localname, prefix, uri, p.elementQName);
+        p.Call([&] { return p.sink.EndElement(name); });
+    }
+
+    static void OnCharacters(void* ctx, const xmlChar* ch, int len)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        p.text.clear();
+        AppendUtf8(p.text, reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+        std::u16string_view rest(p.text);
+        while (!rest.empty() && !p.stopped) {
+            size_t lf = rest.find(u'\n');
+            size_t take = lf == 0 ? 1 : std::min(lf, rest.size());
+            std::u16string_view chunk = rest.substr(0, take);
+            p.Call([&] { return p.sink.Characters(chunk); });
+            rest.remove_prefix(take);
+        }
+    }
+
+    static void OnCData(void* ctx, const xmlChar* value, int len)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        p.text.clear();
+        AppendUtf8(p.text, reinterpret_cast<const char*>(value), static_cast<size_t>(len));
+        p.Call([&] { return p.sink.CData(p.text); });
+    }
+
+    static void OnComment(void* ctx, const xmlChar* value)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        p.text.clear();
+        AppendUtf8(p.text, reinterpret_cast<const char*>(value), std::strlen(reinterpret_cast<const char*>(value)));
+        p.Call([&] { return p.sink.Comment(p.text); });
+    }
+
+    static void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
+    {
+        Impl& p = Of(ctx);
+        if (p.stopped)
+            return;
+        p.text.clear();
+        if (data)
+            AppendUtf8(p.text, reinterpret_cast<const char*>(data), std::strlen(reinterpret_cast<const char*>(data)));
+        const std::u16string& targetText = p.Atomize(target);
+        p.Call([&] { return p.sink.ProcessingInstruction(targetText, p.text); });
+    }
+
+    static void OnDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        Of(ctx).FailHere(XML_E_DTD_PROHIBITED, u"A document type declaration (DTD) is not allowed.");
+    }
+
+    static void OnError(void* ctx, xmlErrorPtr error)
+    {
+        // Warnings (a relative namespace URI and the like) do not make a document unreadable.
+        if (!error || error->level == XML_ERR_WARNING)
+            return;
+        XmlParseFailure f;
+        f.hr = XML_E_PARSER_BASE + error->code;
+        f.line = error->line;
+        f.column = error->int2;
+        f.reason = MessageText(error->message);
+        Of(ctx).Fail(f);
+    }
+
+    static xmlSAXHandler MakeHandler()
+    {
+        xmlSAXHandler h;
+        std::memset(&h, 0, sizeof h);
+        h.initialized = XML_SAX2_MAGIC;
+        h.startDocument = OnStartDocument;
+        h.endDocument = OnEndDocument;
+        h.startElementNs = OnStartElement;
+        h.endElementNs = OnEndElement;
+        h.characters = OnCharacters;
+        h.ignorableWhitespace = OnCharacters;
+        h.cdataBlock = OnCData;
+        h.comment = OnComment;
+        h.processingInstruction = OnProcessingInstruction;
+        h.internalSubset = OnDoctype;
+        h.serror = OnError;
+        return h;
+    }
+};
+
+XmlParser::XmlParser(XmlEventSink& sink) : m_impl(std::make_unique<Impl>(sink)) {}
+
+XmlParser::~XmlParser() = default;
+
+HRESULT XmlParser::Parse(std::string_view utf8)
+{
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
+    static const xmlSAXHandler handler = Impl::MakeHandler();
+
+    Impl& p = *m_impl;
+    if (utf8.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        // libxml2 would blame "extra content" on a text with nothing in it.
+        XmlParseFailure f;
+        f.hr = XML_E_PARSER_BASE + XML_ERR_DOCUMENT_EMPTY;
+        f.line = 1;
+        f.column = 1;
+        f.reason = u"The document is empty.";
+        return Fail(f);
+    }
+    QuietGenericErrors quiet;
+    p.ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), &p, nullptr, 0, nullptr);
+    if (!p.ctxt)
+        return E_OUTOFMEMORY;
+    xmlCtxtUseOptions(p.ctxt, kParseOptions);
+    size_t pos = 0;
+    for (;;) {
+        size_t n = std::min(kChunkSize, utf8.size() - pos);
+        bool last = pos + n == utf8.size();
+        xmlParseChunk(p.ctxt, utf8.data() + pos, static_cast<int>(n), last ? 1 : 0);
+        pos += n;
+        if (last || p.stopped)
+            break;
+    }
+    if (!p.stopped && !p.ctxt->wellFormed) {
+        // libxml2 found the text ill-formed without raising the error through our handler.
+        xmlErrorPtr error = xmlCtxtGetLastError(p.ctxt);
+        XmlParseFailure f;
+        f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
+        f.line = error ? error->line : 0;
+        f.column = error ? error->int2 : 0;
+        f.reason = MessageText(error ? error->message : "The document is not well formed.");
+        p.Fail(f);
+    }
+    if (p.stopped)
+        xmlStopParser(p.ctxt);
+    xmlFreeParserCtxt(p.ctxt);
+    p.ctxt = nullptr;
+    if (p.exception)
+        std::rethrow_exception(p.exception);
+    return p.failure.hr;
+}
+
+HRESULT XmlParser::Fail(const XmlParseFailure& failure)
+{
+    m_impl->Fail(failure);
+    if (m_impl->exception)
+        std::rethrow_exception(m_impl->exception);
+    return failure.hr;
+}
+
+int XmlParser::Line() const
+{
+    return m_impl->Line();
+}
+
+int XmlParser::Column() const
+{
+    return m_impl->Column();
+}
+
+const XmlParseFailure& XmlParser::Failure() const
+{
+    return m_impl->failure;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The one road from bytes to parse events, shared by the SAX reader and the DOM loader,
+// so both refuse the same documents: no DTD, no entity expansion, no network, no element
+// deeper than XML_MAX_ELEMENT_DEPTH.
+
+#include "msxml/MsXmlError.h"
+#include "win/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct XmlName
+{
+    std::u16string_view uri;
+    std::u16string_view local;
+    std::u16string_view qname;
+};
+
+struct XmlNamespaceDecl
+{
+    std::u16string_view prefix;
+    std::u16string_view uri;
+};
+
+struct XmlAttribute
+{
+    XmlName name;
+    std::u16string_view value;
+};
+
+struct XmlParseFailure
+{
+    HRESULT hr = S_OK;
+    int line = 0;
+    int column = 0;
+    std::u16string reason;
+    // The failure is a sink's own failure code, not a fault of the document.
+    bool fromSink = false;
+};
+
+// Receives the events of one parse. A failure code from any call stops the parse with that
+// code; so does an exception, which the parser hands back to its caller.
+class XmlEventSink
+{
+public:
+    virtual ~XmlEventSink() = default;
+    virtual HRESULT StartDocument() { return S_OK; }
+    virtual HRESULT EndDocument() { return S_OK; }
+    // decls are the namespace declarations the element carries, in document order;
+    // attrs are its other attributes.
+    virtual HRESULT StartElement(const XmlName& name, const std::vector<XmlNamespaceDecl>& decls,
+                                 const std::vector<XmlAttribute>& attrs) = 0;
+    virtual HRESULT EndElement(const XmlName& name) = 0;
+    // Character data comes split so that every line feed is a chunk of its own.
+    virtual HRESULT Characters(std::u16string_view text) = 0;
+    virtual HRESULT CData(std::u16string_view text) { return Characters(text); }
+    virtual HRESULT Comment(std::u16string_view) { return S_OK; }
+    virtual HRESULT ProcessingInstruction(std::u16string_view, std::u16string_view) { return S_OK; }
+    // Called once when the parse stops on a failure, with the parser at the failure's place.
+    virtual void Failed(const XmlParseFailure&) {}
+};
+
+class XmlParser
+{
+public:
+    explicit XmlParser(XmlEventSink& sink);
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    // Parses UTF-8 text; an encoding declaration inside it is not looked at. Returns S_OK or
+    // the failure's HRESULT; an exception thrown by the sink is rethrown here, after the
+    // parser has let go of the text.
+    HRESULT Parse(std::string_view utf8);
+    // Reports a failure found before parsing (a file in a broken encoding) as Parse would.
+    HRESULT Fail(const XmlParseFailure& failure);
+
+    // Where the parser stands: during an event, just after it; in Failed, at the failure.
+    int Line() const;
+    int Column() const;
+    const XmlParseFailure& Failure() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// True for a text that names a URL (a scheme of two or more letters and a colon), which
+// only a network reader could open.
+bool XmlIsUrl(std::u16string_view path);
+
+// Reads a local file whole. On failure returns HRESULT_FROM_WIN32 of the system error and
+// puts a readable reason into reason.
+HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason);
+
+// Turns the bytes of an XML file into UTF-8: a byte-order mark, the first bytes or the
+// encoding declaration tell the encoding. Fills failure and returns its HRESULT when the
+// encoding is not known or the bytes do not fit it.
+HRESULT XmlDecodeToUtf8(std::string& bytes, XmlParseFailure& failure);
+
+// UTF-16 text held in memory as UTF-8, a leading byte-order mark dropped.
+std::string XmlTextToUtf8(std::u16string_view text);
+
+// The line'th line (from 1) of UTF-8 text, without its line end.
+std::u16string XmlSourceLine(std::string_view utf8, int line);

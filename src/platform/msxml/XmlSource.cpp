@@ -1,0 +1,229 @@
+#include "msxml/XmlParserInternal.h"
+
+#include "afx/AfxConv.h"
+#include "win/WinError.h"
+
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool StartsWith(const std::string& bytes, std::string_view prefix)
+{
+    return bytes.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+// The encoding named by the XML declaration of text in an ASCII-compatible encoding.
+std::string DeclaredEncoding(const std::string& bytes)
+{
+    if (!StartsWith(bytes, "<?xml") || bytes.size() < 6 || !IsXmlSpace(bytes[5]))
+        return {};
+    size_t end = bytes.find("?>");
+    std::string_view decl = std::string_view(bytes).substr(0, end);
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    while (at < decl.size() && IsXmlSpace(decl[at]))
+        ++at;
+    if (at >= decl.size() || decl[at] != '=')
+        return {};
+    ++at;
+    while (at < decl.size() && IsXmlSpace(decl[at]))
+        ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\''))
+        return {};
+    size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+// Bytes that turned out ASCII-compatible are read as UTF-8 whatever the declaration says
+// about Unicode forms.
+bool IsUnicodeName(const std::string& encoding)
+{
+    std::string name = Upper(encoding);
+    return name == "UTF-8" || name == "UTF8" || name.rfind("UTF-16", 0) == 0 || name.rfind("UCS-", 0) == 0 ||
+           name.rfind("ISO-10646-UCS", 0) == 0;
+}
+
+void SetFailurePosition(XmlParseFailure& failure, std::string_view converted)
+{
+    failure.line = 1;
+    failure.column = 1;
+    for (char c : converted) {
+        if (c == '\n') {
+            ++failure.line;
+            failure.column = 1;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++failure.column;
+        }
+    }
+}
+
+HRESULT Convert(std::string& bytes, size_t skip, const std::string& encoding, XmlParseFailure& failure)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        failure.hr = XML_E_PARSER_BASE + XML_ERR_UNSUPPORTED_ENCODING;
+        failure.line = 1;
+        failure.column = 1;
+        failure.reason = u"The document's encoding \"" + std::u16string(AfxUtf8ToString(encoding).View()) +
+                         u"\" is not supported.";
+        return failure.hr;
+    }
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in = bytes.data() + skip;
+    size_t inLeft = bytes.size() - skip;
+    size_t used = 0;
+    bool bad = false;
+    for (;;) {
+        char* outPtr = out.data() + used;
+        size_t outLeft = out.size() - used;
+        bool flushing = inLeft == 0;
+        size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                 : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        int error = errno;
+        used = out.size() - outLeft;
+        if (result != static_cast<size_t>(-1)) {
+            if (flushing)
+                break;
+            continue;
+        }
+        if (error == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        bad = true;
+        break;
+    }
+    iconv_close(cd);
+    out.resize(used);
+    if (bad) {
+        failure.hr = XML_E_PARSER_BASE + XML_ERR_INVALID_ENCODING;
+        SetFailurePosition(failure, out);
+        failure.reason = u"The document holds bytes that are not valid " +
+                         std::u16string(AfxUtf8ToString(encoding).View()) + u".";
+        return failure.hr;
+    }
+    bytes.swap(out);
+    return S_OK;
+}
+
+} // namespace
+
+bool XmlIsUrl(std::u16string_view path)
+{
+    size_t colon = path.find(u':');
+    if (colon == std::u16string_view::npos || colon < 2)
+        return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char16_t c = path[i];
+        bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+
+HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason)
+{
+    bytes.clear();
+    std::string native = AfxStringToUtf8(path);
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info{};
+    int error = 0;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        error = errno;
+    } else {
+        if (S_ISREG(info.st_mode))
+            bytes.reserve(static_cast<size_t>(info.st_size));
+        char buffer[64 * 1024];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    if (error == 0)
+        return S_OK;
+    bytes.clear();
+    reason = u"The file " + std::u16string(path) + u" could not be read: " +
+             std::u16string(AfxUtf8ToString(std::strerror(error)).View()) + u".";
+    return HRESULT_FROM_WIN32(AfxErrnoToWinError(error));
+}
+
+HRESULT XmlDecodeToUtf8(std::string& bytes, XmlParseFailure& failure)
+{
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        return S_OK;
+    }
+    if (StartsWith(bytes, "\xFE\xFF"))
+        return Convert(bytes, 2, "UTF-16BE", failure);
+    if (StartsWith(bytes, "\xFF\xFE"))
+        return Convert(bytes, 2, "UTF-16LE", failure);
+    if (StartsWith(bytes, "\0<\0?"sv))
+        return Convert(bytes, 0, "UTF-16BE", failure);
+    if (StartsWith(bytes, "<\0?\0"sv))
+        return Convert(bytes, 0, "UTF-16LE", failure);
+    std::string encoding = DeclaredEncoding(bytes);
+    if (encoding.empty() || IsUnicodeName(encoding))
+        return S_OK;
+    return Convert(bytes, 0, encoding, failure);
+}
+
+std::string XmlTextToUtf8(std::u16string_view text)
+{
+    if (!text.empty() && text.front() == u'\xFEFF')
+        text.remove_prefix(1);
+    return AfxStringToUtf8(text);
+}
+
+std::u16string XmlSourceLine(std::string_view utf8, int line)
+{
+    size_t start = 0;
+    for (int i = 1; i < line && start != std::string_view::npos; ++i) {
+        start = utf8.find('\n', start);
+        if (start != std::string_view::npos)
+            ++start;
+    }
+    if (line < 1 || start == std::string_view::npos)
+        return {};
+    size_t end = utf8.find('\n', start);
+    std::string_view text = utf8.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return std::u16string(AfxUtf8ToString(text).View());
+}

@@ -1,0 +1,435 @@
+#include "msxml/MsXml.h"
+
+#include "afx/afx.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+using namespace MSXML2;
+
+namespace {
+
+std::string U8(const WCHAR* pwch, int cch)
+{
+    return AfxStringToUtf8(std::u16string_view(pwch, static_cast<size_t>(cch)));
+}
+
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Writes what the reader reports as one line per event. Runs of character data are joined
+// unless a chunk is a lone line feed, which must arrive as a chunk of its own.
+class Recorder : public AfxComObject<ISAXContentHandler>
+{
+public:
+    explicit Recorder(bool* pDestroyed = nullptr) : m_pDestroyed(pDestroyed) {}
+    ~Recorder() override
+    {
+        if (m_pDestroyed)
+            *m_pDestroyed = true;
+    }
+
+    std::vector<std::string> events;
+    // Called at every element start with its qualified name; its result is the callback's.
+    std::function<HRESULT(const std::string&)> onStart = [](const std::string&) { return S_OK; };
+    ISAXAttributes* pLastAttributes = nullptr;
+    HRESULT hrMissingLookup = S_OK;
+    std::string schemaLocation;
+
+    HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
+    HRESULT startDocument() override { return Add("startDocument"); }
+    HRESULT endDocument() override { return Add("endDocument"); }
+    HRESULT startPrefixMapping(const WCHAR* p, int cp, const WCHAR* u, int cu) override
+    {
+        return Add("prefix+ " + U8(p, cp) + "=" + U8(u, cu));
+    }
+    HRESULT endPrefixMapping(const WCHAR* p, int cp) override { return Add("prefix- " + U8(p, cp)); }
+    HRESULT startElement(const WCHAR* u, int cu, const WCHAR* l, int cl, const WCHAR* q, int cq,
+                         ISAXAttributes* pAttributes) override
+    {
+        std::string line = "start {" + U8(u, cu) + "}" + U8(l, cl) + " " + U8(q, cq);
+        int n = 0;
+        pAttributes->getLength(&n);
+        for (int i = 0; i < n; ++i) {
+            const WCHAR* s[4];
+            int c[4];
+            pAttributes->getURI(i, &s[0], &c[0]);
+            pAttributes->getLocalName(i, &s[1], &c[1]);
+            pAttributes->getQName(i, &s[2], &c[2]);
+            pAttributes->getValue(i, &s[3], &c[3]);
+            line += " {" + U8(s[0], c[0]) + "}" + U8(s[1], c[1]) + " " + U8(s[2], c[2]) + "=" + U8(s[3], c[3]);
+        }
+        if (U8(q, cq) == "gpx") {
+            const WCHAR* pwch = nullptr;
+            int cch = 0;
+            if (SUCCEEDED(pAttributes->getValueFromQName(u"xsi:schemaLocation", 18, &pwch, &cch)))
+                schemaLocation = U8(pwch, cch);
+            hrMissingLookup = pAttributes->getValueFromQName(u"creator", 7, &pwch, &cch);
+        }
+        pLastAttributes = pAttributes;
+        Add(line);
+        return onStart(U8(q, cq));
+    }
+    HRESULT endElement(const WCHAR* u, int cu, const WCHAR* l, int cl, const WCHAR* q, int cq) override
+    {
+        return Add("end {" + U8(u, cu) + "}" + U8(l, cl) + " " + U8(q, cq));
+    }
+    HRESULT characters(const WCHAR* pwch, int cch) override
+    {
+        std::string chunk = U8(pwch, cch);
+        bool lf = chunk == "\n";
+        if (!lf && m_lastWasText)
+            events.back() += chunk;
+        else
+            events.push_back("chars " + (lf ? std::string("\\n") : chunk));
+        m_lastWasText = !lf;
+        return S_OK;
+    }
+    HRESULT ignorableWhitespace(const WCHAR*, int) override { return Add("ignorableWhitespace"); }
+    HRESULT processingInstruction(const WCHAR* t, int ct, const WCHAR* d, int cd) override
+    {
+        return Add("pi " + U8(t, ct) + " " + U8(d, cd));
+    }
+    HRESULT skippedEntity(const WCHAR* n, int cn) override { return Add("skipped " + U8(n, cn)); }
+
+protected:
+    void* InterfaceFor(REFIID riid) override
+    {
+        return riid == IID_ISAXContentHandler ? static_cast<ISAXContentHandler*>(this) : nullptr;
+    }
+
+private:
+    HRESULT Add(std::string event)
+    {
+        events.push_back(std::move(event));
+        m_lastWasText = false;
+        return S_OK;
+    }
+
+    bool* m_pDestroyed;
+    bool m_lastWasText = false;
+};
+
+struct Fault
+{
+    std::string kind;
+    HRESULT hr;
+    int line;
+    int column;
+    std::string message;
+};
+
+class ErrorRecorder : public AfxComObject<ISAXErrorHandler>
+{
+public:
+    std::vector<Fault> faults;
+
+    HRESULT error(ISAXLocator* p, const WCHAR* m, HRESULT hr) override { return Add("error", p, m, hr); }
+    HRESULT fatalError(ISAXLocator* p, const WCHAR* m, HRESULT hr) override { return Add("fatal", p, m, hr); }
+    HRESULT ignorableWarning(ISAXLocator* p, const WCHAR* m, HRESULT hr) override { return Add("warning", p, m, hr); }
+
+protected:
+    void* InterfaceFor(REFIID riid) override
+    {
+        return riid == IID_ISAXErrorHandler ? static_cast<ISAXErrorHandler*>(this) : nullptr;
+    }
+
+private:
+    HRESULT Add(const char* kind, ISAXLocator* pLocator, const WCHAR* pwchMessage, HRESULT hr)
+    {
+        Fault fault{kind, hr, 0, 0, AfxStringToUtf8(std::u16string_view(pwchMessage))};
+        pLocator->getLineNumber(&fault.line);
+        pLocator->getColumnNumber(&fault.column);
+        faults.push_back(fault);
+        return S_OK;
+    }
+};
+
+class SaxReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, reader.CreateInstance(u"Msxml2.SAXXMLReader.6.0"));
+        recorder = new Recorder;
+        errors = new ErrorRecorder;
+        reader->putContentHandler(recorder);
+        reader->putErrorHandler(errors);
+    }
+
+    HRESULT Parse(std::u16string_view text) { return reader->raw_parse(_variant_t(std::u16string(text).c_str())); }
+
+    std::string WriteTempFile(const std::string& name, const std::string& bytes)
+    {
+        std::string path = AfxTestTempDir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    ISAXXMLReaderPtr reader;
+    _com_ptr_t<Recorder> recorder;
+    _com_ptr_t<ErrorRecorder> errors;
+};
+
+constexpr char kGpx[] = "http://www.topografix.com/GPX/1/1";
+constexpr char kGarmin[] = "http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+constexpr char kXsi[] = "http://www.w3.org/2001/XMLSchema-instance";
+
+TEST_F(SaxReaderTest, ReportsANamespacedDocumentInDocumentOrder)
+{
+    HRESULT hr = Parse(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       u"<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                       u"xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" version=\"1.1\" "
+                       u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"a  b\">\r\n"
+                       u"<wpt lat=\"47.5\" lon=\"8.25\"><name>Fish &amp; Chips &#x20AC;</name>"
+                       u"<desc>line one\r\nline two\n\n</desc><extensions>"
+                       u"<gpxx:WaypointExtension xmlns:x=\"urn:x\"><gpxx:Depth x:unit=\"m &amp; &lt;\">3</gpxx:Depth>"
+                       u"</gpxx:WaypointExtension></extensions></wpt>\r\n</gpx>");
+    ASSERT_EQ(S_OK, hr);
+    std::string g = kGpx, x = kGarmin;
+    std::vector<std::string> expected = {
+        "startDocument",
+        "prefix+ =" + g,
+        "prefix+ gpxx=" + x,
+        "prefix+ xsi=" + std::string(kXsi),
+        "start {" + g + "}gpx gpx {}version version=1.1 {" + kXsi + "}schemaLocation xsi:schemaLocation=a  b",
+        "chars \\n",
+        "start {" + g + "}wpt wpt {}lat lat=47.5 {}lon lon=8.25",
+        "start {" + g + "}name name",
+        "chars Fish & Chips \u20AC",
+        "end {" + g + "}name name",
+        "start {" + g + "}desc desc",
+        "chars line one",
+        "chars \\n",
+        "chars line two",
+        "chars \\n",
+        "chars \\n",
+        "end {" + g + "}desc desc",
+        "start {" + g + "}extensions extensions",
+        "prefix+ x=urn:x",
+        "start {" + x + "}WaypointExtension gpxx:WaypointExtension",
+        "start {" + x + "}Depth gpxx:Depth {urn:x}unit x:unit=m & <",
+        "chars 3",
+        "end {" + x + "}Depth gpxx:Depth",
+        "end {" + x + "}WaypointExtension gpxx:WaypointExtension",
+        "prefix- x",
+        "end {" + g + "}extensions extensions",
+        "end {" + g + "}wpt wpt",
+        "chars \\n",
+        "end {" + g + "}gpx gpx",
+        "prefix- ",
+        "prefix- gpxx",
+        "prefix- xsi",
+        "endDocument",
+    };
+    EXPECT_EQ(expected, recorder->events);
+    EXPECT_EQ("a  b", recorder->schemaLocation);
+    EXPECT_EQ(E_INVALIDARG, recorder->hrMissingLookup);
+    EXPECT_TRUE(errors->faults.empty());
+}
+
+TEST_F(SaxReaderTest, IgnoresTheEncodingDeclaredInTextHeldInMemory)
+{
+    ASSERT_EQ(S_OK, Parse(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Z\u00FCrich \u20AC</a>"));
+    EXPECT_EQ("chars Z\u00FCrich \u20AC", recorder->events.at(2));
+}
+
+struct BadDocument
+{
+    const char* name;
+    std::u16string text;
+    HRESULT hr;
+    int line;
+    int column;
+};
+
+std::u16string Nested(int depth)
+{
+    std::u16string text;
+    for (int i = 0; i < depth; ++i)
+        text += u"<e>";
+    for (int i = 0; i < depth; ++i)
+        text += u"</e>";
+    return text;
+}
+
+TEST_F(SaxReaderTest, ReportsAFaultOnceWithItsCodeAndPlaceAndFailsTheParse)
+{
+    const BadDocument cases[] = {
+        {"end tag mismatch", u"<gpx>\n  <wpt>\n  </trk>\n</gpx>", XML_E_PARSER_BASE + 76, 3, 9},
+        {"undefined entity", u"<a>\n&nope;</a>", XML_E_PARSER_BASE + 26, 2, 7},
+        {"undeclared prefix", u"<a>\n <p:b/></a>", XML_E_PARSER_BASE + 201, 2, 6},
+        {"document type declaration", u"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a/>", XML_E_DTD_PROHIBITED, 2, 12},
+        {"empty document", u"", XML_E_PARSER_BASE + 4, 1, 1},
+        {"white space only", u" \r\n ", XML_E_PARSER_BASE + 4, 1, 1},
+        {"one level too deep", Nested(XML_MAX_ELEMENT_DEPTH + 1), XML_E_TOO_DEEP, 1, 3 * (XML_MAX_ELEMENT_DEPTH + 1)},
+    };
+    for (const BadDocument& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors->faults.clear();
+        EXPECT_EQ(Hex(c.hr), Hex(Parse(c.text)));
+        ASSERT_EQ(1u, errors->faults.size());
+        const Fault& f = errors->faults[0];
+        EXPECT_EQ("fatal", f.kind);
+        EXPECT_EQ(Hex(c.hr), Hex(f.hr));
+        EXPECT_EQ(c.line, f.line);
+        EXPECT_EQ(c.column, f.column);
+        EXPECT_FALSE(f.message.empty());
+        try {
+            reader->parse(_variant_t(c.text.c_str()));
+            ADD_FAILURE() << "parse did not throw";
+        } catch (const _com_error& e) {
+            EXPECT_EQ(Hex(c.hr), Hex(e.Error()));
+            EXPECT_EQ(f.message, AfxStringToUtf8(e.Description()));
+        }
+    }
+    recorder->events.clear();
+    EXPECT_EQ(S_OK, Parse(Nested(XML_MAX_ELEMENT_DEPTH)));
+    EXPECT_EQ(2u + 2u * XML_MAX_ELEMENT_DEPTH, recorder->events.size());
+}
+
+TEST_F(SaxReaderTest, AFailureCodeFromAHandlerStopsTheParseWithThatCode)
+{
+    recorder->onStart = [](const std::string& qname) { return qname == "wpt" ? E_FAIL : S_OK; };
+    EXPECT_EQ(E_FAIL, Parse(u"<gpx>\n<wpt lat=\"1\"><name>x</name></wpt><wpt/></gpx>"));
+    EXPECT_EQ("start {}wpt wpt {}lat lat=1", recorder->events.back());
+    ASSERT_EQ(1u, errors->faults.size());
+    EXPECT_EQ(E_FAIL, errors->faults[0].hr);
+    EXPECT_EQ(2, errors->faults[0].line);
+    EXPECT_THROW(reader->parse(_variant_t(u"<wpt/>")), _com_error);
+}
+
+TEST_F(SaxReaderTest, AnExceptionFromAHandlerReachesTheCallerAndNothingRunsAfterIt)
+{
+    const char* thrown = nullptr;
+    recorder->onStart = [&](const std::string& qname) -> HRESULT {
+        if (qname == "wpt")
+            throw new CInvalidArgException;
+        if (qname == "trk")
+            throw std::runtime_error("bad track");
+        return S_OK;
+    };
+    try {
+        Parse(u"<gpx><wpt><name>A</name></wpt><wpt/></gpx>");
+    } catch (CException* e) {
+        thrown = e->IsKindOf(RUNTIME_CLASS(CInvalidArgException)) ? "CInvalidArgException" : "other";
+        e->Delete();
+    }
+    EXPECT_STREQ("CInvalidArgException", thrown);
+    EXPECT_EQ("start {}wpt wpt", recorder->events.back());
+    EXPECT_TRUE(errors->faults.empty());
+
+    recorder->events.clear();
+    EXPECT_THROW(reader->parse(_variant_t(u"<gpx><trk/><wpt/></gpx>")), std::runtime_error);
+    EXPECT_EQ("start {}trk trk", recorder->events.back());
+
+    // The reader is ready for the next document.
+    recorder->events.clear();
+    EXPECT_EQ(S_OK, Parse(u"<gpx/>"));
+    EXPECT_EQ("endDocument", recorder->events.back());
+}
+
+TEST_F(SaxReaderTest, RefusesDocumentTypesSoNoEntityIsExpandedOrLoaded)
+{
+    std::string secret = AfxTestFixturePath("xml/xxe-secret.txt");
+    std::string attacks[] = {
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file://" + secret + "\">]>\n<gpx><name>&x;</name></gpx>",
+        "<!DOCTYPE gpx [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]><gpx>&p;</gpx>",
+        "<!DOCTYPE gpx SYSTEM \"file://" + secret + "\"><gpx>&secret;</gpx>",
+    };
+    std::vector<std::string> paths = {AfxTestFixturePath("xml/billion-laughs.gpx")};
+    for (size_t i = 0; i < std::size(attacks); ++i)
+        paths.push_back(WriteTempFile("xxe" + std::to_string(i) + ".gpx", attacks[i]));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        recorder->events.clear();
+        errors->faults.clear();
+        EXPECT_EQ(Hex(XML_E_DTD_PROHIBITED), Hex(reader->raw_parseURL(AfxUtf8ToString(path))));
+        ASSERT_EQ(1u, errors->faults.size());
+        for (const std::string& event : recorder->events) {
+            EXPECT_EQ(std::string::npos, event.find("SECRET")) << event;
+            EXPECT_EQ(std::string::npos, event.find("lol")) << event;
+        }
+
+        IXMLDOMDocument2Ptr document;
+        ASSERT_EQ(S_OK, document.CreateInstance(u"Msxml2.DOMDocument.6.0"));
+        EXPECT_EQ(VARIANT_FALSE, document->load(_variant_t(AfxUtf8ToString(path))));
+        EXPECT_EQ(Hex(XML_E_DTD_PROHIBITED), Hex(document->GetparseError()->GeterrorCode()));
+        EXPECT_EQ(nullptr, document->GetdocumentElement());
+    }
+}
+
+TEST_F(SaxReaderTest, ParsesLocalFilesOnlyAndHonoursTheirEncoding)
+{
+    for (const char16_t* url : {u"http://example.com/a.gpx", u"https://example.com/a.gpx", u"file:///tmp/a.gpx",
+                                u"ftp://example.com/a.gpx"}) {
+        SCOPED_TRACE(AfxStringToUtf8(url));
+        EXPECT_EQ(Hex(XML_E_NOT_LOCAL_FILE), Hex(reader->raw_parseURL(url)));
+        EXPECT_TRUE(recorder->events.empty());
+    }
+    EXPECT_EQ(Hex(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)),
+              Hex(reader->raw_parseURL(AfxUtf8ToString(AfxTestTempDir() + "/missing.gpx"))));
+    EXPECT_TRUE(errors->faults.empty());
+
+    struct Encoded
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Encoded files[] = {
+        {"utf8.gpx", "<a>Z\xC3\xBCrich \xE2\x82\xAC</a>"},
+        {"utf8-bom.gpx", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Z\xC3\xBCrich \xE2\x82\xAC</a>"},
+        {"utf16le-bom.gpx", Utf16(u"\xFEFF<a>Z\u00FCrich \u20AC</a>", false)},
+        {"utf16be.gpx", Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>Z\u00FCrich \u20AC</a>", true)},
+        {"windows-1252.gpx", "<?xml version='1.0' encoding='windows-1252'?><a>Z\xFCrich \x80</a>"},
+    };
+    for (const Encoded& file : files) {
+        SCOPED_TRACE(file.name);
+        recorder->events.clear();
+        ASSERT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(WriteTempFile(file.name, file.bytes))));
+        EXPECT_EQ("chars Z\u00FCrich \u20AC", recorder->events.at(2));
+    }
+
+    errors->faults.clear();
+    std::string latin1 = WriteTempFile("bad-utf8.gpx", "<a>\nZ\xFCrich</a>");
+    EXPECT_EQ(Hex(XML_E_PARSER_BASE + 9), Hex(reader->raw_parseURL(AfxUtf8ToString(latin1))));
+    std::string unknown = WriteTempFile("unknown.gpx", "<?xml version='1.0' encoding='x-no-such'?><a/>");
+    EXPECT_EQ(Hex(XML_E_PARSER_BASE + 32), Hex(reader->raw_parseURL(AfxUtf8ToString(unknown))));
+    EXPECT_EQ(2u, errors->faults.size());
+}
+
+TEST(SaxReaderLifetime, TheReaderHoldsTheOnlyReferenceToItsHandlers)
+{
+    bool destroyed = false;
+    ISAXXMLReaderPtr reader;
+    ASSERT_EQ(S_OK, reader.CreateInstance(u"msxml2.saxxmlreader.6.0"));
+    reader->putContentHandler(new Recorder(&destroyed));
+    EXPECT_EQ(S_OK, reader->raw_parse(_variant_t(u"<a/>")));
+    EXPECT_FALSE(destroyed);
+    reader.Release();
+    EXPECT_TRUE(destroyed);
+
+    IUnknownPtr unknown;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, unknown.CreateInstance(u"Msxml2.SAXXMLReader.3.0"));
+}
+
+} // namespace
