@@ -8,6 +8,7 @@ namespace {
 
 // Keep in ascending id order: lookups search it by halves.
 constexpr StringEntry kStrings[] = {
+    {1045, u"An Error Occurred"},
     {4699, u"&Paste\tCtrl+V"},
     {4734, u"&Receive Waypoints from GPS"},
     {4964, u"Cu&t Tracks\tCtrl+X"},
