@@ -1,0 +1,44 @@
+#include "afx/AfxClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+QString ToQString(const CString& text)
+{
+    return QString::fromUtf16(text.GetString(), text.GetLength());
+}
+
+} // namespace
+
+BOOL AfxSetClipboardText(const CString& strText)
+{
+    auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!pApp)
+        return FALSE;
+    QString text = ToQString(strText);
+    // The clipboard belongs to the user-interface thread; a worker must not wait for it,
+    // since that thread may be waiting for the worker.
+    if (QThread::currentThread() != pApp->thread()) {
+        QMetaObject::invokeMethod(pApp, [text]() { QGuiApplication::clipboard()->setText(text); },
+                                  Qt::QueuedConnection);
+        return TRUE;
+    }
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    if (!pClipboard)
+        return FALSE;
+    pClipboard->setText(text);
+    return TRUE;
+}
+
+CString AfxGetClipboardText()
+{
+    auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!pApp || QThread::currentThread() != pApp->thread())
+        return CString();
+    QString text = QGuiApplication::clipboard()->text();
+    return CString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int>(text.size()));
+}
