@@ -3,6 +3,7 @@
 // names and addresses of the program, the state of the current command and of the last
 // error, the preference store and the event ring, the help page opener and the clipboard.
 
+#include "afx/AfxProfile.h"
 #include "afx/afx.h"
 
 #include <memory>
@@ -23,13 +24,14 @@ struct CCommandErrorDetail
     void Set(LONG nCode, const CString& strSourceFile, LONG nSourceLine);
 };
 
-class CSolvantricApp
+// The settings profile it derives from is the one every setting of the program goes through.
+class CSolvantricApp : public CWinAppProfile
 {
 public:
     CSolvantricApp();
     CSolvantricApp(const CSolvantricApp&) = delete;
     CSolvantricApp& operator=(const CSolvantricApp&) = delete;
-    virtual ~CSolvantricApp();
+    ~CSolvantricApp() override;
 
     // Stores the text and sets the count of commands since the last error to 0.
     void SetLastErrorText(const CString& strText);
