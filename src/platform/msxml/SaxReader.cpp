@@ -259,6 +259,17 @@ private:
         return m_session->content ? Content()->characters(Chars(text), Count(text)) : S_OK;
     }
 
+    // The content handler sees a CDATA section as character data, split like any other.
+    HRESULT CData(std::u16string_view text) override
+    {
+        HRESULT hr = S_OK;
+        for (size_t n = 0; SUCCEEDED(hr) && !text.empty(); text.remove_prefix(n)) {
+            n = XmlChunkLength(text);
+            hr = Characters(text.substr(0, n));
+        }
+        return hr;
+    }
+
     HRESULT ProcessingInstruction(std::u16string_view target, std::u16string_view data) override
     {
         return m_session->content

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Text is fed in pieces so that a stop requested inside a callback takes effect between
-// pieces: libxml2 2.9 must not be halted from inside its own callbacks.
+// Text is fed in pieces; once a callback has asked to stop, no further piece is fed and
+// xmlStopParser runs after libxml2 has returned (2.9 must not be halted from inside).
 constexpr size_t kChunkSize = 64 * 1024;
 
 // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: entities stay unexpanded, no
@@ -162,11 +162,15 @@ struct XmlParser::Impl
         return ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0;
     }
 
+    // Only flags: libxml2 checks them after each callback and returns. Halting it with
+    // xmlStopParser here would free the input under its feet.
     void Stop()
     {
         stopped = true;
-        if (ctxt)
+        if (ctxt) {
             ctxt->disableSAX = 1;
+            ctxt->instate = XML_PARSER_EOF;
+        }
     }
 
     void Fail(const XmlParseFailure& f)
@@ -275,53 +279,50 @@ struct XmlParser::Impl
         p.Call([&] { return p.sink.EndElement(name); });
     }
 
-    static void OnCharacters(void* ctx, const xmlChar* ch, int len)
+    // The parser of a callback that still counts, with its text in p.text; null after a stop.
+    static Impl* TextEvent(void* ctx, const xmlChar* text, size_t length)
     {
         Impl& p = Of(ctx);
         if (p.stopped)
-            return;
+            return nullptr;
         p.text.clear();
-        AppendUtf8(p.text, reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
-        std::u16string_view rest(p.text);
-        while (!rest.empty() && !p.stopped) {
-            size_t lf = rest.find(u'\n');
-            size_t take = lf == 0 ? 1 : std::min(lf, rest.size());
-            std::u16string_view chunk = rest.substr(0, take);
-            p.Call([&] { return p.sink.Characters(chunk); });
-            rest.remove_prefix(take);
+        if (text)
+            AppendUtf8(p.text, reinterpret_cast<const char*>(text), length);
+        return &p;
+    }
+
+    static size_t Length(const xmlChar* text) { return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0; }
+
+    static void OnCharacters(void* ctx, const xmlChar* ch, int len)
+    {
+        Impl* p = TextEvent(ctx, ch, static_cast<size_t>(len));
+        if (!p)
+            return;
+        for (std::u16string_view rest(p->text); !rest.empty() && !p->stopped;) {
+            std::u16string_view chunk = rest.substr(0, XmlChunkLength(rest));
+            p->Call([&] { return p->sink.Characters(chunk); });
+            rest.remove_prefix(chunk.size());
         }
     }
 
     static void OnCData(void* ctx, const xmlChar* value, int len)
     {
-        Impl& p = Of(ctx);
-        if (p.stopped)
-            return;
-        p.text.clear();
-        AppendUtf8(p.text, reinterpret_cast<const char*>(value), static_cast<size_t>(len));
-        p.Call([&] { return p.sink.CData(p.text); });
+        if (Impl* p = TextEvent(ctx, value, static_cast<size_t>(len)))
+            p->Call([&] { return p->sink.CData(p->text); });
     }
 
     static void OnComment(void* ctx, const xmlChar* value)
     {
-        Impl& p = Of(ctx);
-        if (p.stopped)
-            return;
-        p.text.clear();
-        AppendUtf8(p.text, reinterpret_cast<const char*>(value), std::strlen(reinterpret_cast<const char*>(value)));
-        p.Call([&] { return p.sink.Comment(p.text); });
+        if (Impl* p = TextEvent(ctx, value, Length(value)))
+            p->Call([&] { return p->sink.Comment(p->text); });
     }
 
     static void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
     {
-        Impl& p = Of(ctx);
-        if (p.stopped)
-            return;
-        p.text.clear();
-        if (data)
-            AppendUtf8(p.text, reinterpret_cast<const char*>(data), std::strlen(reinterpret_cast<const char*>(data)));
-        const std::u16string& targetText = p.Atomize(target);
-        p.Call([&] { return p.sink.ProcessingInstruction(targetText, p.text); });
+        if (Impl* p = TextEvent(ctx, data, Length(data))) {
+            const std::u16string& targetText = p->Atomize(target);
+            p->Call([&] { return p->sink.ProcessingInstruction(targetText, p->text); });
+        }
     }
 
     static void OnDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -408,6 +409,9 @@ HRESULT XmlParser::Parse(std::string_view utf8)
     }
     if (p.stopped)
         xmlStopParser(p.ctxt);
+    // libxml2 keeps entity declarations in a document of its own even when parsing SAX only.
+    if (p.ctxt->myDoc)
+        xmlFreeDoc(p.ctxt->myDoc);
     xmlFreeParserCtxt(p.ctxt);
     p.ctxt = nullptr;
     if (p.exception)

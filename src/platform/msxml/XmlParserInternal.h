@@ -87,6 +87,14 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The length of the first chunk of character data: a line feed alone, or the text up to the
+// next line feed.
+inline size_t XmlChunkLength(std::u16string_view text)
+{
+    size_t lf = text.find(u'\n');
+    return lf == 0 ? 1 : lf == std::u16string_view::npos ? text.size() : lf;
+}
+
 // True for a text that names a URL (a scheme of two or more letters and a colon), which
 // only a network reader could open.
 bool XmlIsUrl(std::u16string_view path);

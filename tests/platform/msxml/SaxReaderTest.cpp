@@ -201,7 +201,7 @@ TEST_F(SaxReaderTest, ReportsANamespacedDocumentInDocumentOrder)
                        u"xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" version=\"1.1\" "
                        u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"a  b\">\r\n"
                        u"<wpt lat=\"47.5\" lon=\"8.25\"><name>Fish &amp; Chips &#x20AC;</name>"
-                       u"<desc>line one\r\nline two\n\n</desc><extensions>"
+                       u"<desc>line one\r\nline two\n\n<![CDATA[<x>\n]]></desc><extensions>"
                        u"<gpxx:WaypointExtension xmlns:x=\"urn:x\"><gpxx:Depth x:unit=\"m &amp; &lt;\">3</gpxx:Depth>"
                        u"</gpxx:WaypointExtension></extensions></wpt>\r\n</gpx>");
     ASSERT_EQ(S_OK, hr);
@@ -222,6 +222,8 @@ TEST_F(SaxReaderTest, ReportsANamespacedDocumentInDocumentOrder)
         "chars \\n",
         "chars line two",
         "chars \\n",
+        "chars \\n",
+        "chars <x>",
         "chars \\n",
         "end {" + g + "}desc desc",
         "start {" + g + "}extensions extensions",
@@ -288,7 +290,7 @@ TEST_F(SaxReaderTest, ReportsAFaultOnceWithItsCodeAndPlaceAndFailsTheParse)
         errors->faults.clear();
         EXPECT_EQ(Hex(c.hr), Hex(Parse(c.text)));
         ASSERT_EQ(1u, errors->faults.size());
-        const Fault& f = errors->faults[0];
+        Fault f = errors->faults[0];
         EXPECT_EQ("fatal", f.kind);
         EXPECT_EQ(Hex(c.hr), Hex(f.hr));
         EXPECT_EQ(c.line, f.line);
