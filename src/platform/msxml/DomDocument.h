@@ -134,6 +134,8 @@ private:
     const DomName* m_name;
     std::u16string m_value;
     std::vector<IXMLDOMNodePtr> m_children;
+    // The node's copy in the XPath view of its tree, while that view is current.
+    void* m_mirror = nullptr;
 };
 
 class IXMLDOMElement : public IXMLDOMNode

@@ -79,6 +79,7 @@ public:
     static const std::vector<MSXML2::IXMLDOMAttributePtr>& Attributes(const Node& node);
     static Node* Parent(const Node& node) { return node.m_parent; }
     static const std::shared_ptr<DomDocState>& State(const Node& node) { return node.m_state; }
+    static void SetMirror(const Node& node, void* copy) { const_cast<Node&>(node).m_mirror = copy; }
 
     static void AppendChild(Node& parent, Node& child);
     static void DetachChild(Node& parent, Node& child);

@@ -14,7 +14,6 @@ using namespace MSXML2;
 struct DomXPathMirror
 {
     xmlDocPtr doc = nullptr;
-    std::unordered_map<const IXMLDOMNode*, xmlNodePtr> nodes;
 
     ~DomXPathMirror()
     {
@@ -47,6 +46,8 @@ public:
     void Build(const IXMLDOMNode& root)
     {
         m_mirror.doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        // Names then live once in the dictionary instead of once per node.
+        m_mirror.doc->dict = xmlDictCreate();
         auto* top = reinterpret_cast<xmlNodePtr>(m_mirror.doc);
         if (DomTree::Type(root) == NODE_DOCUMENT) {
             Remember(root, top);
@@ -58,10 +59,10 @@ public:
     }
 
 private:
-    void Remember(const IXMLDOMNode& node, xmlNodePtr copy)
+    static void Remember(const IXMLDOMNode& node, xmlNodePtr copy)
     {
         copy->_private = const_cast<IXMLDOMNode*>(&node);
-        m_mirror.nodes[&node] = copy;
+        DomTree::SetMirror(node, copy);
     }
 
     // Links by hand: xmlAddChild would merge neighbouring text nodes into one.
@@ -193,12 +194,12 @@ std::vector<IXMLDOMNodePtr> DomTree::Select(Node& node, std::u16string_view expr
     context->userData = &message;
     for (const auto& [prefix, uri] : node.m_state->selectionBindings)
         xmlXPathRegisterNs(context, Utf8(prefix), Utf8(uri));
-    auto start = mirror.nodes.find(&node);
-    if (start == mirror.nodes.end()) {
+    // Namespace declarations have no copy: nothing is selected from them.
+    context->node = static_cast<xmlNodePtr>(node.m_mirror);
+    if (!context->node) {
         xmlXPathFreeContext(context);
         return {};
     }
-    context->node = start->second;
     xmlXPathObjectPtr result = xmlXPathEvalExpression(Utf8(expression), context);
     xmlXPathFreeContext(context);
     if (!result)
