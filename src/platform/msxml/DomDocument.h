@@ -17,7 +17,9 @@
 //   namespace), xmlns="" is written where an element in no namespace sits below one with a
 //   default namespace, and an attribute named "xmlns" or "xmlns:p" is written as given.
 //   Text escapes & < > and keeps CR as it is; attribute values escape & < ". An element
-//   with a child, even an empty text, is written with start and end tags.
+//   with a child, even an empty text, is written with start and end tags. A document's xml
+//   ends each of its top-level nodes with CR LF.
+// - text joins the text below a node as it stands, white space included.
 // - A node belongs to the document that created it; it cannot be appended to another's.
 
 #include "msxml/ComBase.h"

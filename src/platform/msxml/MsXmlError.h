@@ -6,6 +6,8 @@
 //                           example 0xC00CE54C (n = 76) for an end tag that does not match
 //                           its start tag, 0xC00CE504 (n = 4) for an empty document,
 //                           0xC00CE51A (n = 26) for an entity that is not defined,
+//                           0xC00CE509 (n = 9) for a character that is not allowed (also
+//                           bytes that are not UTF-8 in a document that declares nothing),
 //                           0xC00CE551 (n = 81) for bytes that are not in the encoding the
 //                           document declares, 0xC00CE520 (n = 32) for an encoding not known
 //   XML_E_DTD_PROHIBITED    a document type declaration: DTDs are refused, so no entity is
