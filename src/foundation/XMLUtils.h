@@ -1,0 +1,108 @@
+#pragma once
+// The XML helpers of the program: creating the SAX reader and the DOM document, loading a
+// document with a readable parse-error text, typed getters for the readers and the
+// element and attribute writers of the GPX writer. Every member is static and keeps no
+// state. COM errors of the document's own calls are not caught here: they reach the caller
+// as _com_error.
+
+#include "afx/afx.h"
+#include "msxml/MsXml.h"
+
+class CXMLUtils
+{
+public:
+    // ---- Creation and loading ----------------------------------------------------------
+    // The error text is written only on failure (strings 2784 and 2785).
+    // The reader refuses DTDs and entities and fetches nothing from the network.
+    static MSXML2::ISAXXMLReaderPtr CreateSAXReader(CString& strError);
+    // A document with "ProhibitDTD" set and "AllowXsltScript" and "AllowDocumentFunction"
+    // cleared.
+    static MSXML2::IXMLDOMDocument2Ptr CreateDOMDocument(CString& strError);
+    // Parses strXML, or when it is empty loads the local file strPath (strPath is then also
+    // the name used in messages). True when the document parsed and has a root element.
+    // On a parse error strError holds string 2792 with an excerpt of the source, the
+    // application's CommandErrorDetail names the error, and two lines are logged; any
+    // "access_token" value is cut from the excerpt, the path and the logged source.
+    static bool LoadXMLDocument(const CString& strXML, const CString& strPath, MSXML2::IXMLDOMDocument2Ptr& pDoc,
+                                MSXML2::IXMLDOMElementPtr& pRoot, CString& strError);
+    // The part of a parse error's source text that the message shows (before "><" is split
+    // into lines): the whole text up to 1000 characters, else the neighbourhood of the
+    // error position; cut before any "access_token" value.
+    static CString GetParseErrorExcerpt(const CString& strSource, LONG nLinePos);
+
+    // ---- Value readers -----------------------------------------------------------------
+    // Absent data is never an error: the getters return false and, unless said otherwise,
+    // leave the value as it was. Numbers are read as the C runtime's _wtof/_wtoi read them.
+
+    // True when the attribute is there and not empty; a present empty one sets "".
+    static bool GetAttributeString(MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName, CString& strValue);
+    // Outside -90..90 the value becomes -45 or 45, strError gets string 2793 and the result
+    // is false.
+    static bool GetAttributeLatitude(MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName, double& dValue,
+                                     CString& strError);
+    // Outside -180..180 the value becomes -60 or 60, strError gets string 2794.
+    static bool GetAttributeLongitude(MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName, double& dValue,
+                                      CString& strError);
+
+    // lpszSelect is an XPath below the node; its first match is read. Plain text comes back
+    // exactly as written (white space kept); text with markup or references decoded.
+    static bool GetElementString(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, CString& strValue);
+    // Absent (or not text): 1e25 and false.
+    static bool GetElementDouble(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, double& dValue);
+    static bool GetElementFloat(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, float& fValue);
+    static bool GetElementInt(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, int& nValue);
+    // Read with "%x"; a text that does not start with a hexadecimal digit leaves the value
+    // unchanged and still returns true.
+    static bool GetElementHex(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, DWORD& dwValue);
+    // Seconds since 1970 UTC from an XML time; a text that is no time gives 1e25 and false.
+    static bool GetElementTime(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, double& dValue);
+    // The value of the selected element's first child when that is a text or CDATA node.
+    static bool GetElementValue(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, _variant_t& value);
+    // The decoded text of the selected node and all its descendants.
+    static bool GetElementText(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, CString& strText);
+
+    // ---- Writers -----------------------------------------------------------------------
+    // Element writers OR dwNamespace into *pdwNamespaces and create the element in the
+    // namespace GetXMLNamespaceURI gives for it (none for the core GPX bits). Every element
+    // is followed by a CR LF text node in its parent. The typed writers write nothing for
+    // an empty text, the int 0, the double 1e25 exactly or a time without value.
+
+    // An empty container; unless bNoInnerBreak its children start on a new line.
+    static MSXML2::IXMLDOMElementPtr CreateChildElement(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent,
+                                                        DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
+                                                        bool bNoInnerBreak = false);
+    // The common step: writes the element also for an empty text.
+    static void AddElementText(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                               DWORD dwNamespace, LPCTSTR lpszName, const CString& strText);
+    static void AddElementString(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                 DWORD dwNamespace, LPCTSTR lpszName, const CString& strText);
+    static void AddElementInt(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                              DWORD dwNamespace, LPCTSTR lpszName, int nValue);
+    static void AddElementDouble(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                 DWORD dwNamespace, LPCTSTR lpszName, double dValue, int nDecimals);
+    // "%04d-%02d-%02dT%02d:%02d:%02d" in UTC, then ".%03dZ" with the milliseconds, or "Z".
+    static void AddElementTime(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                               DWORD dwNamespace, LPCTSTR lpszName, double dTime);
+    // "%06x" of the low 24 bits.
+    static void AddElementColor(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                DWORD dwNamespace, LPCTSTR lpszName, DWORD dwColor);
+    // A text node as the last child; nothing for an empty text.
+    static void AppendText(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, const CString& strText);
+    static void AppendLineBreak(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent);
+
+    // Attribute writers always write. The name is taken as given ("xmlns", "p:name").
+    // A framework exception is reported (an out-of-memory one after freeing the memory
+    // reserve, and then thrown on); the attribute is then missing.
+    static void SetAttribute(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
+                             const CString& strValue);
+    static void SetAttributeInt(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
+                                int nValue);
+    static void SetAttributeDouble(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
+                                   LPCTSTR lpszName, double dValue, int nDecimals);
+    // "%.8f"; outside -90..90 false with string 2793 in strError (the value is still written).
+    static bool SetAttributeLatitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
+                                     LPCTSTR lpszName, double dValue, CString& strError);
+    // "%.8f"; outside -180..180 false with string 2794 in strError.
+    static bool SetAttributeLongitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
+                                      LPCTSTR lpszName, double dValue, CString& strError);
+};
