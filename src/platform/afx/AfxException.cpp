@@ -214,7 +214,13 @@ LPCTSTR _com_error::ErrorMessage() const
         case 0x80070005u: m_strMessage = _T("Access is denied."); break;
         case 0x8007000Eu: m_strMessage = _T("Not enough memory is available to complete this operation."); break;
         case 0x80070057u: m_strMessage = _T("The parameter is incorrect."); break;
-        default: m_strMessage.Format(_T("Unknown error 0x%08X"), static_cast<uint32_t>(m_hr)); break;
+        default:
+            // The object's own description says more than a bare number.
+            if (!m_strDescription.IsEmpty())
+                m_strMessage = m_strDescription;
+            else
+                m_strMessage.Format(_T("Unknown error 0x%08X"), static_cast<uint32_t>(m_hr));
+            break;
         }
     }
     return m_strMessage;

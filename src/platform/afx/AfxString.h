@@ -20,7 +20,7 @@ public:
     CString(LPCTSTR psz);
     CString(LPCTSTR pch, int nLength);
     CString(TCHAR ch, int nRepeat = 1);
-    CString(std::u16string_view text);
+    explicit CString(std::u16string_view text);
     CString(const std::u16string& text);
     // A narrow string is text in the ANSI code page (Windows-1252); UTF-8 goes through AfxUtf8ToString.
     explicit CString(LPCSTR pszAnsi);

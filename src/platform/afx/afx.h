@@ -11,3 +11,6 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxColl.h"
 #include "afx/AfxGeometry.h"
+#include "afx/AfxTime.h"
+#include "afx/AfxSync.h"
+#include "win/WinSystem.h"

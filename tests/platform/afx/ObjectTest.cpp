@@ -144,9 +144,11 @@ TEST(ExceptionTest, ComErrorCarriesResultAndText)
         EXPECT_EQ(e.Error(), E_INVALIDARG);
         EXPECT_EQ(CString(e.ErrorMessage()), u"The parameter is incorrect.");
     }
-    _com_error unknown(static_cast<HRESULT>(0xC00CE501u), u"bad xml");
-    EXPECT_EQ(CString(unknown.ErrorMessage()), u"Unknown error 0xC00CE501");
-    EXPECT_EQ(unknown.Description(), u"bad xml");
+    _com_error described(static_cast<HRESULT>(0xC00CE501u), u"bad xml");
+    EXPECT_EQ(CString(described.ErrorMessage()), u"bad xml");
+    EXPECT_EQ(described.Description(), u"bad xml");
+    _com_error bare(static_cast<HRESULT>(0xC00CE501u));
+    EXPECT_EQ(CString(bare.ErrorMessage()), u"Unknown error 0xC00CE501");
 }
 
 } // namespace
