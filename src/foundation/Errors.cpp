@@ -86,7 +86,7 @@ int AppCommandsSinceLastError()
 
 CString AppLastErrorText()
 {
-    return g_pApp ? g_pApp->m_strLastErrorText : CString();
+    return g_pApp ? g_pApp->GetLastErrorText() : CString();
 }
 
 void AddRecentErrorHelp(const CString& strHelpQuery)

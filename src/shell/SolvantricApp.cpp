@@ -31,8 +31,15 @@ CSolvantricApp::~CSolvantricApp() = default;
 
 void CSolvantricApp::SetLastErrorText(const CString& strText)
 {
+    std::lock_guard<std::mutex> lock(m_lastErrorMutex);
     m_strLastErrorText = strText;
     m_nCommandsSinceLastError = 0;
+}
+
+CString CSolvantricApp::GetLastErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_lastErrorMutex);
+    return m_strLastErrorText;
 }
 
 void CSolvantricApp::CopyTextToClipboard(const CString& strText)
@@ -67,7 +74,7 @@ CString CSolvantricApp::GetHelpPageAddress(const CString& strPage) const
     strAddress.AppendFormat(_T("&run=%d"), GetSettingInt(_T("Stats"), _T("Run"), 0));
     if (m_nCommandsSinceLastError < 3) {
         strAddress.AppendFormat(_T("&ago=%d"), m_nCommandsSinceLastError);
-        strAddress += _T("&err=") + m_strLastErrorText;
+        strAddress += _T("&err=") + GetLastErrorText();
     }
     strAddress.Replace(_T(" "), _T("-"));
     return strAddress;

@@ -7,6 +7,7 @@
 #include "afx/afx.h"
 
 #include <memory>
+#include <mutex>
 
 class CGPS;
 class CMessageLog;
@@ -33,8 +34,11 @@ public:
     CSolvantricApp& operator=(const CSolvantricApp&) = delete;
     ~CSolvantricApp() override;
 
-    // Stores the text and sets the count of commands since the last error to 0.
+    // Stores the text and sets the count of commands since the last error to 0. Reports of
+    // worker threads set it too, so it is read through GetLastErrorText off the user-interface
+    // thread.
     void SetLastErrorText(const CString& strText);
+    CString GetLastErrorText() const;
     // Puts the text on the clipboard as Unicode text; nothing when the clipboard is not
     // available.
     void CopyTextToClipboard(const CString& strText);
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<CPreferences> m_pPreferences;
     std::unique_ptr<CMessageLog> m_pMessageLog;
     CString m_strPendingHelpAddress;
+    mutable std::mutex m_lastErrorMutex;
 };
 
 // The application object, set at the start of start-up; null before (and in tests that
