@@ -9,6 +9,10 @@ namespace {
 // Keep in ascending id order: lookups search it by halves.
 constexpr StringEntry kStrings[] = {
     {1045, u"An Error Occurred"},
+    {2026, u"Import File"},
+    {2651, u"Could not export %s.\r\n%s\r\n%s (Error %d)."},
+    {2652, u"Export File"},
+    {2653, u"Could not import %s.\r\n%s\r\n%s (Error %d)."},
     {4699, u"&Paste\tCtrl+V"},
     {4734, u"&Receive Waypoints from GPS"},
     {4964, u"Cu&t Tracks\tCtrl+X"},
