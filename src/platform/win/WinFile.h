@@ -2,31 +2,9 @@
 // Win32 file and folder calls over POSIX. Paths are native; each call sets GetLastError()
 // to a Windows error code when it fails.
 
+#include "win/WinHandle.h" // SECURITY_ATTRIBUTES, accepted for the calling form only
+#include "win/WinTime.h"   // FILETIME
 #include "win/WinTypes.h"
-
-#ifndef QUORVEL_FILETIME_DEFINED
-#define QUORVEL_FILETIME_DEFINED
-// 100-nanosecond intervals since 1601-01-01 UTC.
-struct FILETIME
-{
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-typedef FILETIME* PFILETIME;
-typedef FILETIME* LPFILETIME;
-#endif
-
-#ifndef QUORVEL_SECURITY_ATTRIBUTES_DEFINED
-#define QUORVEL_SECURITY_ATTRIBUTES_DEFINED
-// Accepted for the calling form only; new files and folders get the user's umask.
-struct SECURITY_ATTRIBUTES
-{
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-#endif
 
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
