@@ -33,6 +33,20 @@ BOOL CException::CopyMessage(const CString& message, LPTSTR lpszError, UINT nMax
     return TRUE;
 }
 
+namespace {
+
+// The text of a cause from its table (entry 1 is the generic one), naming the file.
+template <size_t N>
+CString CauseMessage(const char16_t* const (&texts)[N], int cause, const CString& fileName, LPCTSTR unnamed)
+{
+    int index = cause >= 0 && static_cast<size_t>(cause) < N ? cause : 1;
+    CString message;
+    message.Format(texts[index], fileName.IsEmpty() ? CString(unnamed) : fileName);
+    return message;
+}
+
+} // namespace
+
 BOOL CException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
 {
     if (pnHelpContext)
@@ -163,11 +177,7 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
     };
     if (pnHelpContext)
         *pnHelpContext = static_cast<UINT>(m_cause);
-    int cause = m_cause >= none && m_cause <= endOfFile ? m_cause : genericException;
-    CString name = m_strFileName.IsEmpty() ? CString(_T("an unnamed file")) : m_strFileName;
-    CString message;
-    message.Format(kTexts[cause], name);
-    return CopyMessage(message, lpszError, nMaxError);
+    return CopyMessage(CauseMessage(kTexts, m_cause, m_strFileName, _T("an unnamed file")), lpszError, nMaxError);
 }
 
 CArchiveException::CArchiveException(int cause, LPCTSTR lpszArchiveName)
@@ -189,11 +199,7 @@ BOOL CArchiveException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT 
     };
     if (pnHelpContext)
         *pnHelpContext = static_cast<UINT>(m_cause);
-    int cause = m_cause >= none && m_cause <= badSchema ? m_cause : genericException;
-    CString name = m_strFileName.IsEmpty() ? CString(_T("the file")) : m_strFileName;
-    CString message;
-    message.Format(kTexts[cause], name);
-    return CopyMessage(message, lpszError, nMaxError);
+    return CopyMessage(CauseMessage(kTexts, m_cause, m_strFileName, _T("the file")), lpszError, nMaxError);
 }
 
 _com_error::_com_error(HRESULT hr, LPCTSTR lpszDescription) : m_hr(hr), m_strDescription(lpszDescription)
