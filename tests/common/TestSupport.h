@@ -11,3 +11,10 @@ std::string AfxTestTempDir();
 
 // The path of the running test executable (for tests that start a second process).
 std::string AfxTestExecutablePath();
+
+// The bytes of a file ("" when it cannot be read), and a file written with exactly these bytes.
+std::string AfxTestReadFile(const std::string& path);
+void AfxTestWriteFile(const std::string& path, const std::string& bytes);
+
+// A new empty folder for the running test, named after it, under the run's temporary folder.
+std::string AfxTestFreshFolder(const std::string& prefix = "");

@@ -18,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Utf8(const CString& text)
 {
     return AfxStringToUtf8(text);
@@ -40,8 +29,7 @@ class FileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = AfxTestTempDir() + "/afx-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(m_folder);
+        m_folder = AfxTestFreshFolder("afx-");
     }
     std::string Native(const std::string& name) const { return m_folder + "/" + name; }
     CString Path(const std::string& name) const { return AfxUtf8ToString(Native(name)); }
@@ -76,13 +64,13 @@ TEST_F(FileTest, WriteReadSeekAndLengthRoundTrip)
     file.Write("!", 1);
     file.Close();
     EXPECT_EQ(file.m_hFile, CFile::hFileNull);
-    EXPECT_EQ(ReadAll(Native("data.bin")), "hello!");
+    EXPECT_EQ(AfxTestReadFile(Native("data.bin")), "hello!");
 
     ASSERT_TRUE(file.Open(Path("data.bin"), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
     EXPECT_EQ(file.SeekToEnd(), 6u);
     file.Write("?", 1);
     file.Close();
-    EXPECT_EQ(ReadAll(Native("data.bin")), "hello!?");
+    EXPECT_EQ(AfxTestReadFile(Native("data.bin")), "hello!?");
 
     ASSERT_TRUE(file.Open(Path("data.bin"), CFile::modeCreate | CFile::modeWrite));
     EXPECT_EQ(file.GetLength(), 0u);
@@ -90,7 +78,7 @@ TEST_F(FileTest, WriteReadSeekAndLengthRoundTrip)
 
 TEST_F(FileTest, NamesOfAnOpenFile)
 {
-    WriteAll(Native("track.v1.gpx"), "x");
+    AfxTestWriteFile(Native("track.v1.gpx"), "x");
     fs::create_directories(Native("sub"));
     CFile file(Path("sub/../track.v1.gpx"), CFile::modeRead | CFile::shareDenyWrite);
     EXPECT_EQ(Utf8(file.GetFilePath()), Native("track.v1.gpx"));
@@ -131,7 +119,7 @@ TEST_F(FileTest, FolderWithoutPermissionIsAccessDenied)
     if (geteuid() == 0)
         GTEST_SKIP() << "root passes every permission check";
     fs::create_directories(Native("closed"));
-    WriteAll(Native("closed/a.gpx"), "x");
+    AfxTestWriteFile(Native("closed/a.gpx"), "x");
     chmod(Native("closed").c_str(), 0);
 
     CFile file;
@@ -153,7 +141,7 @@ TEST_F(FileTest, ThrowingConstructorAndWriteErrorsThrowFileExceptions)
         e->Delete();
     }
 
-    WriteAll(Native("read.gpx"), "abc");
+    AfxTestWriteFile(Native("read.gpx"), "abc");
     CFile file(Path("read.gpx"), CFile::modeRead);
     try {
         file.Write("x", 1);
@@ -163,12 +151,12 @@ TEST_F(FileTest, ThrowingConstructorAndWriteErrorsThrowFileExceptions)
         EXPECT_EQ(e->m_strFileName, Path("read.gpx"));
         e->Delete();
     }
-    EXPECT_EQ(ReadAll(Native("read.gpx")), "abc");
+    EXPECT_EQ(AfxTestReadFile(Native("read.gpx")), "abc");
 }
 
 TEST_F(FileTest, SharingModesLockAgainstEachOther)
 {
-    WriteAll(Native("shared.gpx"), "contents");
+    AfxTestWriteFile(Native("shared.gpx"), "contents");
     CFile holder;
     ASSERT_TRUE(holder.Open(Path("shared.gpx"), CFile::modeRead | CFile::shareExclusive));
 
@@ -179,7 +167,7 @@ TEST_F(FileTest, SharingModesLockAgainstEachOther)
     EXPECT_EQ(error.m_lOsError, ERROR_SHARING_VIOLATION);
     // A refused opener must not have emptied the file on its way in.
     EXPECT_FALSE(other.Open(Path("shared.gpx"), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error));
-    EXPECT_EQ(ReadAll(Native("shared.gpx")), "contents");
+    EXPECT_EQ(AfxTestReadFile(Native("shared.gpx")), "contents");
     // Sharing is advisory: an opener that denies nothing asks for no lock.
     EXPECT_TRUE(other.Open(Path("shared.gpx"), CFile::modeRead | CFile::shareDenyNone));
     other.Close();
@@ -192,7 +180,7 @@ TEST_F(FileTest, SharingModesLockAgainstEachOther)
 
 TEST_F(FileTest, StatusOfFilesAndFolders)
 {
-    WriteAll(Native("ten.gpx"), "0123456789");
+    AfxTestWriteFile(Native("ten.gpx"), "0123456789");
     struct timespec times[2] = {{1577836800, 0}, {1577836800, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, Native("ten.gpx").c_str(), times, 0), 0);
 
@@ -216,10 +204,10 @@ TEST_F(FileTest, StatusOfFilesAndFolders)
 
 TEST_F(FileTest, RemoveAndRenameThrowOnFailure)
 {
-    WriteAll(Native("old.gpx"), "x");
+    AfxTestWriteFile(Native("old.gpx"), "x");
     CFile::Rename(Path("old.gpx"), Path("new.gpx"));
     EXPECT_FALSE(fs::exists(Native("old.gpx")));
-    EXPECT_EQ(ReadAll(Native("new.gpx")), "x");
+    EXPECT_EQ(AfxTestReadFile(Native("new.gpx")), "x");
     CFile::Remove(Path("new.gpx"));
     EXPECT_FALSE(fs::exists(Native("new.gpx")));
 
@@ -235,7 +223,7 @@ TEST_F(FileTest, RemoveAndRenameThrowOnFailure)
 
 TEST_F(FileTest, ReadStringSplitsLinesAndDecodesWindows1252)
 {
-    WriteAll(Native("lines.txt"), "caf\xE9\r\n\x80uro\n\r\nlast");
+    AfxTestWriteFile(Native("lines.txt"), "caf\xE9\r\n\x80uro\n\r\nlast");
     CStdioFile file;
     ASSERT_TRUE(file.Open(Path("lines.txt"), CFile::modeRead | CFile::typeText));
 
@@ -250,7 +238,7 @@ TEST_F(FileTest, ReadStringSplitsLinesAndDecodesWindows1252)
 
 TEST_F(FileTest, ReadStringKeepsThePositionOfTheFile)
 {
-    WriteAll(Native("mixed.txt"), "head\r\nRAW\nrest\n");
+    AfxTestWriteFile(Native("mixed.txt"), "head\r\nRAW\nrest\n");
     CStdioFile file(Path("mixed.txt"), CFile::modeReadWrite);
     CString line;
     ASSERT_TRUE(file.ReadString(line));
@@ -274,13 +262,13 @@ TEST_F(FileTest, WriteStringInTextAndBinaryMode)
         CStdioFile text(Path("text.txt"), CFile::modeCreate | CFile::modeWrite | CFile::typeText);
         text.WriteString(u"caf\u00e9 \u20ac\n");
     }
-    EXPECT_EQ(ReadAll(Native("text.txt")), "caf\xE9 \x80\n");
+    EXPECT_EQ(AfxTestReadFile(Native("text.txt")), "caf\xE9 \x80\n");
 
     {
         CStdioFile binary(Path("wide.txt"), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
         binary.WriteString(u"a\r\n\u20ac");
     }
-    EXPECT_EQ(ReadAll(Native("wide.txt")), std::string("a\0\r\0\n\0\xAC\x20", 8));
+    EXPECT_EQ(AfxTestReadFile(Native("wide.txt")), std::string("a\0\r\0\n\0\xAC\x20", 8));
     CStdioFile binary(Path("wide.txt"), CFile::modeRead | CFile::typeBinary);
     CString line;
     ASSERT_TRUE(binary.ReadString(line));
@@ -324,7 +312,7 @@ std::vector<Found> FindAll(const CString& pattern)
 TEST_F(FileTest, FindFileMatchesPatternsLikeWindows)
 {
     for (const char* name : {"a.gpx", "B.GPX", "c.txt", ".hidden.gpx", "readme"})
-        WriteAll(Native(name), "1234");
+        AfxTestWriteFile(Native(name), "1234");
     fs::create_directories(Native("sub"));
 
     EXPECT_EQ(FindAll(Path("*.gpx")), (std::vector<Found>{
@@ -349,7 +337,7 @@ TEST_F(FileTest, FindFileMatchesPatternsLikeWindows)
 
 TEST_F(FileTest, FindFileGivesPathsSizesAndTimes)
 {
-    WriteAll(Native("track.gpx"), "0123456789");
+    AfxTestWriteFile(Native("track.gpx"), "0123456789");
     struct timespec times[2] = {{1577836800, 0}, {1577836800, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, Native("track.gpx").c_str(), times, 0), 0);
 

@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::set<std::string> Names(const std::string& folder)
 {
     std::set<std::string> names;
@@ -54,8 +43,7 @@ class WinFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = AfxTestTempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(m_folder);
+        m_folder = AfxTestFreshFolder();
     }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
@@ -90,27 +78,27 @@ private:
 
 TEST_F(WinFileTest, CopyFileHonoursFailIfExistsAndLeavesNoTemporaryFile)
 {
-    WriteAll(Path("src.gpx"), "new contents");
-    WriteAll(Path("dst.gpx"), "old");
+    AfxTestWriteFile(Path("src.gpx"), "new contents");
+    AfxTestWriteFile(Path("dst.gpx"), "old");
     fs::last_write_time(Path("src.gpx"), fs::file_time_type::clock::now() - std::chrono::hours(48));
 
     EXPECT_FALSE(CopyFileW(Wide(Path("src.gpx")), Wide(Path("dst.gpx")), TRUE));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(ReadAll(Path("dst.gpx")), "old");
+    EXPECT_EQ(AfxTestReadFile(Path("dst.gpx")), "old");
 
     ASSERT_TRUE(CopyFileW(Wide(Path("src.gpx")), Wide(Path("dst.gpx")), FALSE));
-    EXPECT_EQ(ReadAll(Path("dst.gpx")), "new contents");
+    EXPECT_EQ(AfxTestReadFile(Path("dst.gpx")), "new contents");
     EXPECT_EQ(fs::last_write_time(Path("dst.gpx")), fs::last_write_time(Path("src.gpx")));
 
     ASSERT_TRUE(CopyFileW(Wide(Path("src.gpx")), Wide(Path("fresh.gpx")), TRUE));
-    EXPECT_EQ(ReadAll(Path("fresh.gpx")), "new contents");
+    EXPECT_EQ(AfxTestReadFile(Path("fresh.gpx")), "new contents");
     EXPECT_EQ(Names(m_folder), (std::set<std::string>{"src.gpx", "dst.gpx", "fresh.gpx"}));
 }
 
 TEST_F(WinFileTest, FailedCopiesCreateNothing)
 {
     fs::create_directories(Path("folder"));
-    WriteAll(Path("src.gpx"), "x");
+    AfxTestWriteFile(Path("src.gpx"), "x");
     const struct Case
     {
         const char* what;
@@ -134,8 +122,8 @@ TEST_F(WinFileTest, ReadOnlyFilesAreNeitherReplacedNorDeleted)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
-    WriteAll(Path("src.gpx"), "new");
-    WriteAll(Path("locked.gpx"), "keep");
+    AfxTestWriteFile(Path("src.gpx"), "new");
+    AfxTestWriteFile(Path("locked.gpx"), "keep");
     ASSERT_TRUE(SetFileAttributesW(Wide(Path("locked.gpx")), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(GetFileAttributesW(Wide(Path("locked.gpx"))) & FILE_ATTRIBUTE_READONLY);
 
@@ -144,7 +132,7 @@ TEST_F(WinFileTest, ReadOnlyFilesAreNeitherReplacedNorDeleted)
     EXPECT_FALSE(MoveFileExW(Wide(Path("src.gpx")), Wide(Path("locked.gpx")), MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(DeleteFileW(Wide(Path("locked.gpx"))));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(ReadAll(Path("locked.gpx")), "keep");
+    EXPECT_EQ(AfxTestReadFile(Path("locked.gpx")), "keep");
 
     ASSERT_TRUE(SetFileAttributesW(Wide(Path("locked.gpx")), FILE_ATTRIBUTE_NORMAL));
     EXPECT_FALSE(GetFileAttributesW(Wide(Path("locked.gpx"))) & FILE_ATTRIBUTE_READONLY);
@@ -154,17 +142,17 @@ TEST_F(WinFileTest, ReadOnlyFilesAreNeitherReplacedNorDeleted)
 
 TEST_F(WinFileTest, MoveFileReplacesOnlyWhenAsked)
 {
-    WriteAll(Path("a.gpx"), "a");
-    WriteAll(Path("b.gpx"), "b");
+    AfxTestWriteFile(Path("a.gpx"), "a");
+    AfxTestWriteFile(Path("b.gpx"), "b");
 
     EXPECT_FALSE(MoveFileW(Wide(Path("a.gpx")), Wide(Path("b.gpx"))));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(ReadAll(Path("a.gpx")), "a");
-    EXPECT_EQ(ReadAll(Path("b.gpx")), "b");
+    EXPECT_EQ(AfxTestReadFile(Path("a.gpx")), "a");
+    EXPECT_EQ(AfxTestReadFile(Path("b.gpx")), "b");
 
     ASSERT_TRUE(MoveFileExW(Wide(Path("a.gpx")), Wide(Path("b.gpx")), MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(fs::exists(Path("a.gpx")));
-    EXPECT_EQ(ReadAll(Path("b.gpx")), "a");
+    EXPECT_EQ(AfxTestReadFile(Path("b.gpx")), "a");
 
     fs::create_directories(Path("dir"));
     EXPECT_FALSE(MoveFileExW(Wide(Path("b.gpx")), Wide(Path("dir")), MOVEFILE_REPLACE_EXISTING));
@@ -180,21 +168,21 @@ TEST_F(WinFileTest, MoveFileCrossesFileSystemsByCopy)
         || access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second writable file system";
     std::string far = "/dev/shm/quorvel-move-" + std::to_string(getpid());
-    WriteAll(Path("a.gpx"), "across");
+    AfxTestWriteFile(Path("a.gpx"), "across");
 
     EXPECT_FALSE(MoveFileExW(Wide(Path("a.gpx")), Wide(far), 0));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     ASSERT_TRUE(MoveFileW(Wide(Path("a.gpx")), Wide(far)));
     EXPECT_FALSE(fs::exists(Path("a.gpx")));
-    EXPECT_EQ(ReadAll(far), "across");
+    EXPECT_EQ(AfxTestReadFile(far), "across");
     fs::remove(far);
 }
 
 TEST_F(WinFileTest, AttributesOfEntries)
 {
     fs::create_directories(Path("dir"));
-    WriteAll(Path("plain.gpx"), "x");
-    WriteAll(Path(".hidden"), "x");
+    AfxTestWriteFile(Path("plain.gpx"), "x");
+    AfxTestWriteFile(Path(".hidden"), "x");
     struct Case
     {
         std::string path;
@@ -223,7 +211,7 @@ TEST_F(WinFileTest, FoldersAreMadeAndRemovedWithWindowsErrors)
     EXPECT_FALSE(CreateDirectoryW(Wide(Path("a/b")), nullptr));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 
-    WriteAll(Path("maps/tile.png"), "x");
+    AfxTestWriteFile(Path("maps/tile.png"), "x");
     EXPECT_FALSE(RemoveDirectoryW(Wide(Path("maps"))));
     EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
     EXPECT_FALSE(DeleteFileW(Wide(Path("maps"))));
@@ -260,7 +248,7 @@ TEST_F(WinFileTest, FullPathResolvesWithoutChangingTheCurrentFolder)
 
 TEST_F(WinFileTest, StatReportsKindAndSize)
 {
-    WriteAll(Path("ten.gpx"), "0123456789");
+    AfxTestWriteFile(Path("ten.gpx"), "0123456789");
     AfxStatBuf st{};
     ASSERT_EQ(AfxStat(Wide(Path("ten.gpx")), &st), 0);
     EXPECT_EQ(st.size, 10);
@@ -365,7 +353,7 @@ TEST_F(WinFileTest, DocumentsFolderComesFromUserDirs)
     EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer), S_FALSE);
     EXPECT_EQ(CString(buffer), Wide(home + "/Documents"));
 
-    WriteAll(dirs, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
+    AfxTestWriteFile(dirs, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
                    "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
     ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK);
     EXPECT_EQ(CString(buffer), Wide(home + "/My \"Papers\""));
