@@ -39,7 +39,8 @@ public:
     {
         return ReadAnsiString(pFile, szBuffer, N);
     }
-    // Writes the character count, then that many bytes of the text in the ANSI code page.
+    // Writes the length, then the text in the ANSI code page: one byte per character, and one
+    // "?" for a character beyond the BMP, so that the length always counts the bytes.
     static void WriteAnsiString(CFile* pFile, const CString& str);
 
     // A 32-bit byte count m, then m bytes of UTF-16LE text (an odd last byte is dropped, and

@@ -97,6 +97,7 @@ private:
     double m_dLastLongitude;
     double m_dLastElevation;
     CMapStringToString m_mapStrings;
+    CWinAppProfile* m_pInstalledProfile = nullptr;
 };
 
 // The profile that the helpers below use: the one given to CPreferences::Initialize, or,

@@ -83,10 +83,12 @@ public:
 
 private:
     void WriteByte(BYTE b);
-    void WriteBytes(const BYTE* pBytes, size_t nCount);
+    void WriteUtf8(char32_t ch);
     void Flush();
 
     CString m_strFileName;
+    // A first half of a surrogate pair whose second half the next write brings.
+    TCHAR m_chHighSurrogate = 0;
     int m_nOpenCause = 0;
     LONG m_lOpenOsError = -1;
 };
