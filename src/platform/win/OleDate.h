@@ -1,10 +1,11 @@
 #pragma once
 // The OLE Automation date parser. Dates are read in the order of the locale's short date
-// (day, month and year fields in any separators), falling back to day-month-year and then
-// year-month-day when that order gives no valid date; a first field of four digits is a
-// year (ISO order). A time h:mm[:ss] may follow after blanks or a "T", with an AM/PM
-// designator (the locale's or "AM"/"PM"); month names are not read. A date alone is
-// midnight, a time alone lies on 1899-12-30. Anything else in the text fails.
+// (day, month and year fields separated by "/", "." or "-"), falling back to
+// day-month-year and then month-day-year when that order gives no valid date; a first
+// field of four digits is a year (ISO order). Two-digit years below 30 are 20xx. A time
+// h:mm[:ss] may follow after blanks or a "T", with an AM/PM designator (the locale's or
+// "AM"/"PM"); month names are not read. A date alone is midnight, a time alone lies on
+// 1899-12-30. Anything else in the text fails.
 
 #include "win/WinTypes.h"
 
