@@ -4,10 +4,9 @@
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "win/Registry.h"
+#include "win/WinCrt.h"
 
 #include <atomic>
-#include <charconv>
-#include <string>
 
 IMPLEMENT_DYNAMIC(CPreferences, CObject)
 
@@ -32,22 +31,6 @@ CWinAppProfile& OwnProfile()
         return p;
     }();
     return *profile;
-}
-
-// The leading decimal number of the text, as the C runtime's _wtof reads it; 0 when there is none.
-double ParseLeadingDouble(const CString& strText)
-{
-    std::string text;
-    for (TCHAR ch : strText.View())
-        text += ch < 0x80 ? static_cast<char>(ch) : '\x7f';
-    size_t i = text.find_first_not_of(" \t\r\n\v\f");
-    if (i == std::string::npos)
-        return 0.0;
-    if (text[i] == '+')
-        ++i;
-    double value = 0.0;
-    std::from_chars(text.data() + i, text.data() + text.size(), value);
-    return value;
 }
 
 CString CommonKeyPath(LPCTSTR lpszSection, LPCTSTR lpszSubkey)
@@ -247,7 +230,7 @@ double GetSettingDouble(LPCTSTR lpszSection, LPCTSTR lpszKey, double dDefault)
 {
     CString defaultText;
     CStringUtils::Format(defaultText, u"%g", dDefault);
-    return ParseLeadingDouble(GetPreferenceProfile()->GetProfileString(lpszSection, lpszKey, defaultText));
+    return _wtof(GetPreferenceProfile()->GetProfileString(lpszSection, lpszKey, defaultText));
 }
 
 void SetSettingDouble(LPCTSTR lpszSection, LPCTSTR lpszKey, double dValue)
@@ -296,7 +279,7 @@ int GetCommonSettingInt(LPCTSTR lpszSection, LPCTSTR lpszSubkey, LPCTSTR lpszVal
     CString text;
     if (!GetCommonSettingString(lpszSection, lpszSubkey, lpszValueName, text))
         return 0;
-    return static_cast<int>(ParseLeadingDouble(text));
+    return _wtoi(text);
 }
 
 void SetCommonSettingString(LPCTSTR lpszSection, LPCTSTR lpszSubkey, LPCTSTR lpszValueName, LPCTSTR lpszValue)
