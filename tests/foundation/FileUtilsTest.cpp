@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 
+#include "MessageLogFiles.h"
 #include "TestFiles.h"
 #include "afx/AfxFile.h"
 #include "win/WinFile.h"
@@ -338,6 +339,18 @@ TEST_F(OpenFileReportErrorTest, AReadOnlyExportFileGetsTheAccessDeniedHint)
     EXPECT_EQ(shown[0].helpPage, "err-export-file.asp?type=err&err=5&message=Close the file in any open programs, "
                                  "and make sure the file is not marked Read-only.&file=read only.gpx");
     EXPECT_EQ(AfxTestReadFile(path), "keep");
+}
+
+TEST(OpenFileErrorBox, WithoutAPresenterTheTextGoesToTheLogAndTheAnswerIsCancel)
+{
+    ScopedMessageLog log("no-presenter");
+    const std::string path = TestFilePath("absent.gpx");
+    CFile file;
+    bool retry = true;
+    CString error;
+    EXPECT_FALSE(CFileUtils::OpenFileReportError(file, ToCString(path), false, &retry, error));
+    EXPECT_FALSE(retry);
+    EXPECT_EQ(log.Text(), std::u16string(error.View()) + u"\r\n");
 }
 
 TEST(OpenFileErrorText, TheCauseChoosesTheHintAndTheDirectionThePage)

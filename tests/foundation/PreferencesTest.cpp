@@ -1,5 +1,6 @@
 #include "foundation/Preferences.h"
 
+#include "MessageLogFiles.h"
 #include "afx/AfxProfile.h"
 #include "foundation/Errors.h"
 #include "win/Registry.h"
@@ -376,9 +377,12 @@ TEST_F(PreferencesTest, ReadRegistryStringEmptiesTheTextWhenNothingIsThere)
                                    u"Central Meridian", text));
     EXPECT_EQ(Utf8(text), "-96");
 
+    ScopedMessageLog log("read-registry-string");
     text = u"stale";
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, u"Software\\Solvantric\\No Such Key", u"Value", text));
     EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(log.Text(), u"An error occurred while reading a program setting.\r\n\r\nSetting: Value\r\nError 2, "
+                          u"Key: Software\\Solvantric\\No Such Key\r\nDefault Value: \r\n");
     text = u"stale";
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, u"Software\\Solvantric\\Common\\Projection Defaults\\Polyconic",
                                     u"Missing", text));
