@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-library='#include[[:space:]]*<(Q[A-Za-z]*|Qt[A-Za-z]*/|libxml/|curl/|jpeglib|png\.h|tiffio|zlib\.h|zip\.h|libusb|libmtp|exiv2/|iconv\.h)'
+library='#include[[:space:]]*<(Q[A-Za-z]*|Qt[A-Za-z]*/|libxml/|curl/|jpeglib|png\.h|tiffio|zlib\.h|zip\.h|libusb|libmtp|exiv2/|iconv\.h|GeographicLib/|proj\.h)'
 status=0
 
 above=$(grep -rEn "$library" src --include='*.h' --include='*.cpp' | grep -v '^src/platform/' || true)

@@ -8,6 +8,7 @@ packages=(
   libxml2-dev libcurl4-openssl-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
   libzip-dev libusb-1.0-0-dev libmtp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgeographiclib-dev libproj-dev
   fonts-dejavu-core locales
 )
 
