@@ -23,6 +23,15 @@ constexpr StringEntry kStrings[] = {
     {4734, u"&Receive Waypoints from GPS"},
     {4964, u"Cu&t Tracks\tCtrl+X"},
     {57344, u"Quorvel"},
+    {61712, u"Please enter an integer."},
+    {61713, u"Please enter a number."},
+    {61714, u"Please enter an integer between %1 and %2."},
+    {61715, u"Please enter a number between %1 and %2."},
+    {61716, u"Please enter no more than %1 characters."},
+    {61717, u"Please select a button."},
+    {61718, u"Please enter an integer between 0 and 255."},
+    {61719, u"Please enter a positive integer."},
+    {61720, u"Please enter a date and/or time."},
 };
 
 } // namespace
