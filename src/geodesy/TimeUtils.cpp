@@ -1,9 +1,7 @@
 #include "geodesy/TimeUtils.h"
 
 #include "foundation/Errors.h"
-#include "foundation/Preferences.h"
 #include "geodesy/Units.h"
-#include "shell/SolvantricApp.h"
 #include "win/OleDate.h"
 #include "win/WinCrt.h"
 
@@ -83,12 +81,6 @@ SYSTEMTIME MakeSystemTime(int nYear, int nMonth, int nDay, int nHour, int nMinut
     return st;
 }
 
-int TimestampPrecision()
-{
-    if (g_pApp)
-        return g_pApp->GetPreferences().m_PrecisionTimestamp.GetValue();
-    return GetSettingInt(_T("Precision"), _T("Timestamp"), 0);
-}
 
 CString LocaleDate(const SYSTEMTIME& st)
 {
@@ -102,12 +94,6 @@ CString LocaleTime(const SYSTEMTIME& st, bool bWithSeconds)
     TCHAR buffer[254] = {};
     GetTimeFormatW(LOCALE_USER_DEFAULT, bWithSeconds ? 0 : TIME_NOSECONDS, &st, nullptr, buffer, 254);
     return buffer;
-}
-
-double RoundToDecimalPlaces(double dValue, int nDecimals)
-{
-    const double f = std::pow(10.0, nDecimals);
-    return std::floor(dValue * f + 0.5) / f;
 }
 
 // The decimal number at the start of an 8-bit text, read with "." whatever the locale.
@@ -270,14 +256,14 @@ void FormatDateTime(CString& strOut, double dTime, int, bool bTimeOnly, bool bWi
 {
     strOut.Empty();
     if (nDecimals == -1)
-        nDecimals = TimestampPrecision();
+        nDecimals = GetPrecisionPreference(_T("Timestamp"));
     if (IsNoValue(dTime))
         return;
     const bool bFraction = bWithSeconds && nDecimals > 0;
     // Rounded before the calendar fields are taken, so 0.96 s at one decimal carries into
     // the seconds.
     if (bFraction)
-        dTime = RoundToDecimalPlaces(dTime, nDecimals);
+        dTime = RoundToDecimals(dTime, nDecimals);
     SYSTEMTIME local;
     if (!LocalSystemTime(dTime, local))
         return;
