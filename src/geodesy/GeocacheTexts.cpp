@@ -1,0 +1,220 @@
+#include "geodesy/GeocacheTexts.h"
+
+#include "win/WinShell.h"
+
+namespace {
+
+// Stands in for the quote of an attribute value while bare addresses are linked; escaped
+// where the log text holds it, so it never comes from the text.
+constexpr TCHAR kQuoteMark = 0xE000;
+
+TCHAR Rot13(TCHAR c)
+{
+    if ((c >= _T('A') && c <= _T('M')) || (c >= _T('a') && c <= _T('m')))
+        return static_cast<TCHAR>(c + 13);
+    if ((c >= _T('N') && c <= _T('Z')) || (c >= _T('n') && c <= _T('z')))
+        return static_cast<TCHAR>(c - 13);
+    return c;
+}
+
+// Flips bInside at the opening and the closing character of a part.
+void TrackPart(TCHAR c, TCHAR cOpen, TCHAR cClose, bool& bInside)
+{
+    if (!bInside && c == cOpen)
+        bInside = true;
+    if (bInside && c == cClose)
+        bInside = false;
+}
+
+CString Rot13Outside(const CString& strText, bool bTags)
+{
+    CString strOut;
+    bool bInBrackets = false;
+    bool bInTag = false;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        const TCHAR c = strText[i];
+        TrackPart(c, _T('['), _T(']'), bInBrackets);
+        if (bTags)
+            TrackPart(c, _T('<'), _T('>'), bInTag);
+        strOut += bInBrackets || bInTag ? c : Rot13(c);
+    }
+    return strOut;
+}
+
+bool IsAsciiLetter(TCHAR c)
+{
+    return (c >= _T('A') && c <= _T('Z')) || (c >= _T('a') && c <= _T('z'));
+}
+
+CString AsciiLower(CString strText)
+{
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        if (strText[i] >= _T('A') && strText[i] <= _T('Z'))
+            strText.SetAt(i, static_cast<TCHAR>(strText[i] + 32));
+    }
+    return strText;
+}
+
+CString EscapeHtml(const CString& strText)
+{
+    CString strOut;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        switch (const TCHAR c = strText[i]) {
+        case _T('&'): strOut += _T("&amp;"); break;
+        case _T('<'): strOut += _T("&lt;"); break;
+        case _T('>'): strOut += _T("&gt;"); break;
+        case _T('"'): strOut += _T("&quot;"); break;
+        case _T('\''): strOut += _T("&#39;"); break;
+        case kQuoteMark: strOut += _T("&#57344;"); break;
+        default: strOut += c; break;
+        }
+    }
+    return strOut;
+}
+
+bool StartsWithWebScheme(const CString& strText, bool bAnyCase)
+{
+    const CString strStart = bAnyCase ? AsciiLower(strText.Left(8)) : strText.Left(8);
+    return strStart.Left(7) == _T("http://") || strStart == _T("https://");
+}
+
+void ReplaceMarkupCodes(CString& strHtml)
+{
+    static const LPCTSTR kCodes[][2] = {
+        {_T("[b]"), _T("<b>")},   {_T("[/b]"), _T("</b>")}, {_T("[B]"), _T("<b>")},   {_T("[/B]"), _T("</b>")},
+        {_T("[i]"), _T("<i>")},   {_T("[/i]"), _T("</i>")}, {_T("[I]"), _T("<i>")},   {_T("[/I]"), _T("</i>")},
+        {_T("\n"), _T("<br>")},   {_T("[URL="), _T("[url=")}, {_T("[/URL]"), _T("[/url]")},
+    };
+    for (const auto& code : kCodes)
+        strHtml.Replace(code[0], code[1]);
+}
+
+// "[url=target]" becomes an anchor when the target is a web address; any other target, and
+// an opener without its "]", stay text.
+void ReplaceLinkOpeners(CString& strHtml)
+{
+    int p = strHtml.Find(_T("[url="));
+    while (p != -1) {
+        const int q = strHtml.Find(_T(']'), p);
+        if (q == -1)
+            break;
+        const CString strTarget = strHtml.Mid(p + 5, q - p - 5);
+        int nNext = q + 1;
+        if (StartsWithWebScheme(strTarget, true)) {
+            const CString strAnchor = _T("<a href=\"") + strTarget + _T("\">");
+            strHtml.Delete(p, q + 1 - p);
+            strHtml.Insert(p, strAnchor);
+            nNext = p + strAnchor.GetLength();
+        }
+        p = strHtml.Find(_T("[url="), nNext);
+    }
+    strHtml.Replace(_T("[/url]"), _T("</a>"));
+}
+
+void ReplaceSmileys(CString& strHtml)
+{
+    static const LPCTSTR kSmileys[][3] = {
+        {_T("[:)]"), _T("icon_smile.gif"), _T("smile")},
+        {_T("[:D]"), _T("icon_smile_big.gif"), _T("big smile")},
+        {_T("[8D]"), _T("icon_smile_cool.gif"), _T("cool")},
+        {_T("[:I]"), _T("icon_smile_blush.gif"), _T("blush")},
+        {_T("[:P]"), _T("icon_smile_tongue.gif"), _T("tongue")},
+        {_T("[}:)]"), _T("icon_smile_evil.gif"), _T("evil")},
+        {_T("[;)]"), _T("icon_smile_wink.gif"), _T("wink")},
+        {_T("[:o)]"), _T("icon_smile_clown.gif"), _T("clown")},
+        {_T("[B)]"), _T("icon_smile_black_eye.gif"), _T("black eye")},
+        {_T("[8]"), _T("icon_smile_eightball.gif"), _T("eightball")},
+        {_T("[:(]"), _T("icon_smile_frown.gif"), _T("frown")},
+        {_T("[8)]"), _T("icon_smile_shy.gif"), _T("shy")},
+        {_T("[:O]"), _T("icon_smile_shocked.gif"), _T("shocked")},
+        {_T("[:(!]"), _T("icon_smile_angry.gif"), _T("angry")},
+        {_T("[xx(]"), _T("icon_smile_dead.gif"), _T("dead")},
+        {_T("[|)]"), _T("icon_smile_sleepy.gif"), _T("sleepy")},
+        {_T("[:X]"), _T("icon_smile_kisses.gif"), _T("kisses")},
+        {_T("[^]"), _T("icon_smile_approve.gif"), _T("approve")},
+        {_T("[V]"), _T("icon_smile_disapprove.gif"), _T("disapprove")},
+        {_T("[?]"), _T("icon_smile_question.gif"), _T("question")},
+    };
+    const CString strImages = EscapeHtml(GetInstallationFolder()) + _T("images/");
+    for (const auto& smiley : kSmileys) {
+        CString strTag;
+        strTag.Format(_T("<img src=\"%s%s\" alt=\"%s\">"), static_cast<LPCTSTR>(strImages), smiley[1], smiley[2]);
+        strHtml.Replace(smiley[0], strTag);
+    }
+}
+
+// A web address followed by a blank, "<" or ")" becomes an anchor; one that runs to the end
+// of the text stays plain. Addresses already in an attribute are kept out of the search.
+void LinkBareAddresses(CString& strHtml)
+{
+    const CString strMarked = CString(kQuoteMark) + _T("ttp");
+    strHtml.Replace(_T("\"http"), strMarked);
+    int p = strHtml.Find(_T("http"));
+    while (p != -1) {
+        const int a = strHtml.Mid(p).FindOneOf(_T(" <)"));
+        if (a == -1)
+            break;
+        const CString strUrl = strHtml.Mid(p, a);
+        int nNext = p + 4;
+        if (StartsWithWebScheme(strUrl, false)) {
+            const CString strOpen = _T("<a href=\"") + strUrl + _T("\">");
+            strHtml.Insert(p + a, _T("</a>"));
+            strHtml.Insert(p, strOpen);
+            nNext = p + a + strOpen.GetLength();
+        }
+        p = strHtml.Find(_T("http"), nNext);
+    }
+    strHtml.Replace(strMarked, _T("\"http"));
+}
+
+} // namespace
+
+CString Rot13ExceptBrackets(const CString& strText)
+{
+    return Rot13Outside(strText, false);
+}
+
+CString Rot13ExceptBracketsAndTags(const CString& strText)
+{
+    return Rot13Outside(strText, true);
+}
+
+bool ContainsWord(const CString& strText, const CString& strWord)
+{
+    const CString strLower = AsciiLower(strText);
+    int p = strLower.Find(strWord);
+    if (p == 0)
+        return true;
+    bool bLettersOnly = true;
+    for (int i = 0; i < strWord.GetLength(); ++i)
+        bLettersOnly = bLettersOnly && IsAsciiLetter(strWord[i]);
+    if (!bLettersOnly)
+        return p != -1;
+    static const CString kNotBeforeWord = _T("0123456789.");
+    for (; p != -1; p = strLower.Find(strWord, p + 1)) {
+        const TCHAR c = strLower[p - 1];
+        if (!(c >= _T('a') && c <= _T('z')) && kNotBeforeWord.Find(c) == -1)
+            return true;
+    }
+    return false;
+}
+
+CString LogTextToHTML(const CString& strText)
+{
+    if (strText.IsEmpty())
+        return strText;
+    CString strHtml = EscapeHtml(strText);
+    ReplaceMarkupCodes(strHtml);
+    ReplaceLinkOpeners(strHtml);
+    ReplaceSmileys(strHtml);
+    LinkBareAddresses(strHtml);
+    return strHtml;
+}
+
+CString GetInstallationFolder()
+{
+    TCHAR szPath[4096] = {};
+    const DWORD nLength = GetModuleFileName(nullptr, szPath, 4096);
+    CString strPath(szPath, static_cast<int>(nLength));
+    return strPath.Left(strPath.ReverseFind(_T('/')) + 1);
+}
