@@ -3,6 +3,7 @@
 // the x/y of one coordinate system, its texts, and the angle helpers every projection uses.
 
 #include "afx/afx.h"
+#include "geodesy/Locations.h"
 
 class CDatum;
 class CDlgEditCoordinates;
@@ -12,16 +13,6 @@ constexpr double DegreesToRadians(double dDegrees) { return dDegrees * 0.0174532
 constexpr double RadiansToDegrees(double dRadians) { return dRadians * 57.29577951308232; }
 // asin with its argument limited to -1 ... 1, so rounding just past 1 gives pi/2, not NaN.
 double SafeAsin(double x);
-
-// A four-character code: the letters packed with the last one in the lowest byte, so "utm"
-// is 0x0075746D. These values reach stored settings.
-constexpr UINT MakeFourCharCode(const char* pszCode)
-{
-    UINT nCode = 0;
-    for (; *pszCode != '\0'; ++pszCode)
-        nCode = (nCode << 8) | static_cast<unsigned char>(*pszCode);
-    return nCode;
-}
 
 // List column ids with which a projection formats one field of a position.
 constexpr int kColumnCoordinates = 23;
