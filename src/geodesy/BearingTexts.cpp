@@ -1,16 +1,11 @@
 #include "geodesy/BearingTexts.h"
 
 #include "geodesy/Units.h"
+#include "projections/Projection.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr double RadiansToDegrees(double dRadians)
-{
-    return dRadians * 180.0 / std::numbers::pi;
-}
 
 // The styles of "Units"\"Bearing".
 enum { kAzimuthDegrees, kAzimuthMinutes, kAzimuthSeconds, kQuadrantDegrees, kQuadrantMinutes, kQuadrantSeconds, kMils };

@@ -1,23 +1,13 @@
 #include "geodesy/SunTimes.h"
 
 #include "geodesy/TimeUtils.h"
+#include "projections/Projection.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 constexpr double kZenith = 90.83333333333333;
-
-constexpr double DegreesToRadians(double dDegrees)
-{
-    return dDegrees * std::numbers::pi / 180.0;
-}
-
-constexpr double RadiansToDegrees(double dRadians)
-{
-    return dRadians * 180.0 / std::numbers::pi;
-}
 
 double SinDeg(double d)
 {
