@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -83,7 +84,7 @@ const PreferenceRow kPreferenceRows[] = {
 int PreferenceValue(LPCTSTR lpszSection, LPCTSTR lpszKey)
 {
     for (const PreferenceRow& row : kPreferenceRows) {
-        if (CString(row.pszSection) != lpszSection || CString(row.pszKey) != lpszKey)
+        if (std::u16string_view(row.pszSection) != lpszSection || std::u16string_view(row.pszKey) != lpszKey)
             continue;
         if (g_pApp)
             return (g_pApp->GetPreferences().*row.pItem).GetValue();
