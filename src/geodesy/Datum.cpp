@@ -127,7 +127,9 @@ void DeleteDatumList()
 
 CDatum* FindDatumByCode(int nDatumCode, int nLocation)
 {
-    while (true)
+    // A chain of parents is never longer than the location table, even if the table held a
+    // cycle.
+    for (int nStep = 0; nStep <= LOCATION_TABLE_COUNT && nLocation != 0; ++nStep)
     {
         CDatum* pDatum = FindFirstDatum([&](const CDatum& datum) {
             return datum.m_nDatumCode == nDatumCode && datum.m_nLocation == nLocation;
@@ -135,9 +137,8 @@ CDatum* FindDatumByCode(int nDatumCode, int nLocation)
         if (pDatum != nullptr)
             return pDatum;
         nLocation = static_cast<int>(GetLocationParent(static_cast<UINT>(nLocation)));
-        if (nLocation == 0)
-            return nullptr;
     }
+    return nullptr;
 }
 
 CDatum* FindDatumByGCSCode(int nGCSCode)

@@ -298,3 +298,35 @@ TEST_F(DatumTransformationTest, FixedDatumsMissingFromTheListAreAFailedCheck)
     EXPECT_EQ(FindDatumByCode(6326, LocationCode("wrld")), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST(DatumShortNameTest, AbbreviatesTheGCSName)
+{
+    struct
+    {
+        const char16_t* pszGCSName;
+        const char16_t* pszDisplayName;
+        const char* pszShortName;
+    } const cases[] = {
+        {u"GCS_European_1950", u"European 1950 (Europe)", "ED 1950"},
+        {u"GCS_European_1950_ED77", u"", "ED 1950 ED77"},
+        {u"GCS_North_American_1983", u"", "NAD 1983"},
+        {u"GCS_North_American_1983_HARN", u"", "NAD 1983 HARN"},
+        {u"GCS_Yoff", u"", "Yoff 1972"},
+        {u"GCS_Yoff_1972", u"", "Yoff 1972"},
+        {u"GCS_JGD_2011", u"", "JGD 2011"},
+        {u"NAD83(CSRS)v6", u"", "NAD83(CSRS)v6"},
+        {u"GCS_NAD_1927_GCS_Definition_1976", u"", "NAD 1927 DEF 1976"}, // every "GCS_" goes
+        {u"GCS_", u"X", "GCS_"},
+        {u"", u"North_American 1983 ()", "North_American 1983 ()"},
+    };
+    for (const auto& c : cases)
+    {
+        CDatum datum;
+        datum.m_strESRIGCSName = c.pszGCSName;
+        datum.m_strDisplayName = c.pszDisplayName;
+        EXPECT_EQ(Utf8(datum.GetShortName()), c.pszShortName) << Utf8(c.pszGCSName);
+    }
+}
+} // namespace
