@@ -206,27 +206,36 @@ void ShiftWGS84ToWGS72(double dLat, double dLon, double dHeight, double* pLat, d
     *pHeight = dHeight - 4.5 * dSinLat + kWGS84A * df * dSinLat * dSinLat - da - 1.4;
 }
 
-int CDatum::GeocentricShiftToWGS84(double dX, double dY, double dZ, double* pX, double* pY, double* pZ) const
+namespace
 {
-    switch (m_nKind)
+// nSign 1 shifts to WGS 84; -1 applies the small-angle inverse, evaluated on the WGS 84
+// coordinates.
+void GeocentricShift(const CDatum& datum, int nSign, double dX, double dY, double dZ, double* pX, double* pY,
+                     double* pZ)
+{
+    switch (datum.m_nKind)
     {
     case kDatumThreeParameter:
-        *pX = dX + m_dx;
-        *pY = dY + m_dy;
-        *pZ = dZ + m_dz;
+        *pX = dX + nSign * datum.m_dx;
+        *pY = dY + nSign * datum.m_dy;
+        *pZ = dZ + nSign * datum.m_dz;
         break;
     case kDatumSevenParameter:
-        *pX = dX + m_dx + m_rz * dY - m_ry * dZ + m_scale * dX;
-        *pY = dY + m_dy - m_rz * dX + m_rx * dZ + m_scale * dY;
-        *pZ = dZ + m_dz + m_ry * dX - m_rx * dY + m_scale * dZ;
+        *pX = dX + nSign * (datum.m_dx + datum.m_rz * dY - datum.m_ry * dZ + datum.m_scale * dX);
+        *pY = dY + nSign * (datum.m_dy - datum.m_rz * dX + datum.m_rx * dZ + datum.m_scale * dY);
+        *pZ = dZ + nSign * (datum.m_dz + datum.m_ry * dX - datum.m_rx * dY + datum.m_scale * dZ);
         break;
     case kDatumWGS72:
     {
+        const bool bToWGS84 = nSign > 0;
         double dLat, dLon, dHeight;
-        SetGeocentricEllipsoid(kWGS72A, kWGS72F);
+        SetGeocentricEllipsoid(bToWGS84 ? kWGS72A : kWGS84A, bToWGS84 ? kWGS72F : kWGS84F);
         GeocentricToGeodetic(dX, dY, dZ, &dLat, &dLon, &dHeight);
-        ShiftWGS72ToWGS84(dLat, dLon, dHeight, &dLat, &dLon, &dHeight);
-        SetGeocentricEllipsoid(kWGS84A, kWGS84F);
+        if (bToWGS84)
+            ShiftWGS72ToWGS84(dLat, dLon, dHeight, &dLat, &dLon, &dHeight);
+        else
+            ShiftWGS84ToWGS72(dLat, dLon, dHeight, &dLat, &dLon, &dHeight);
+        SetGeocentricEllipsoid(bToWGS84 ? kWGS84A : kWGS72A, bToWGS84 ? kWGS84F : kWGS72F);
         GeodeticToGeocentric(dLat, dLon, dHeight, pX, pY, pZ);
         break;
     }
@@ -236,40 +245,18 @@ int CDatum::GeocentricShiftToWGS84(double dX, double dY, double dZ, double* pX, 
         *pZ = dZ;
         break;
     }
+}
+} // namespace
+
+int CDatum::GeocentricShiftToWGS84(double dX, double dY, double dZ, double* pX, double* pY, double* pZ) const
+{
+    GeocentricShift(*this, 1, dX, dY, dZ, pX, pY, pZ);
     return 0;
 }
 
-// The small-angle inverse, evaluated on the WGS 84 coordinates.
 int CDatum::GeocentricShiftFromWGS84(double dX, double dY, double dZ, double* pX, double* pY, double* pZ) const
 {
-    switch (m_nKind)
-    {
-    case kDatumThreeParameter:
-        *pX = dX - m_dx;
-        *pY = dY - m_dy;
-        *pZ = dZ - m_dz;
-        break;
-    case kDatumSevenParameter:
-        *pX = dX - m_dx - m_rz * dY + m_ry * dZ - m_scale * dX;
-        *pY = dY - m_dy + m_rz * dX - m_rx * dZ - m_scale * dY;
-        *pZ = dZ - m_dz - m_ry * dX + m_rx * dY - m_scale * dZ;
-        break;
-    case kDatumWGS72:
-    {
-        double dLat, dLon, dHeight;
-        SetGeocentricEllipsoid(kWGS84A, kWGS84F);
-        GeocentricToGeodetic(dX, dY, dZ, &dLat, &dLon, &dHeight);
-        ShiftWGS84ToWGS72(dLat, dLon, dHeight, &dLat, &dLon, &dHeight);
-        SetGeocentricEllipsoid(kWGS72A, kWGS72F);
-        GeodeticToGeocentric(dLat, dLon, dHeight, pX, pY, pZ);
-        break;
-    }
-    default:
-        *pX = dX;
-        *pY = dY;
-        *pZ = dZ;
-        break;
-    }
+    GeocentricShift(*this, -1, dX, dY, dZ, pX, pY, pZ);
     return 0;
 }
 

@@ -405,3 +405,33 @@ TEST(DatumShiftTest, ConcurrentShiftsDoNotDisturbEachOther)
     EXPECT_EQ(nMismatches[1], 0);
 }
 } // namespace
+
+namespace
+{
+// Through geocentric coordinates a WGS 72 datum gives the position its own formula gives.
+TEST(GeocentricTest, WGS72GeocentricShiftAgreesWithItsGeodeticFormula)
+{
+    CDatum wgs72;
+    wgs72.m_nKind = kDatumWGS72;
+    SetEllipsoidWGS72(wgs72.m_a, wgs72.m_f);
+    const double dLat72 = 0.8, dLon72 = -1.2;
+    double x72, y72, z72, x84, y84, z84;
+    ASSERT_EQ(SetGeocentricEllipsoid(wgs72.m_a, wgs72.m_f), 0);
+    ASSERT_EQ(GeodeticToGeocentric(dLat72, dLon72, 0, &x72, &y72, &z72), 0);
+    EXPECT_EQ(wgs72.GeocentricShiftToWGS84(x72, y72, z72, &x84, &y84, &z84), 0);
+
+    double dLat84, dLon84, dHeight84, xRef, yRef, zRef;
+    wgs72.ShiftToWGS84(dLat72, dLon72, 0, &dLat84, &dLon84, &dHeight84);
+    ASSERT_EQ(SetGeocentricEllipsoid(kWGS84A, kWGS84F), 0);
+    ASSERT_EQ(GeodeticToGeocentric(dLat84, dLon84, dHeight84, &xRef, &yRef, &zRef), 0);
+    EXPECT_NEAR(x84, xRef, 0.02);
+    EXPECT_NEAR(y84, yRef, 0.02);
+    EXPECT_NEAR(z84, zRef, 0.02);
+
+    double xBack, yBack, zBack;
+    EXPECT_EQ(wgs72.GeocentricShiftFromWGS84(x84, y84, z84, &xBack, &yBack, &zBack), 0);
+    EXPECT_NEAR(xBack, x72, 0.03);
+    EXPECT_NEAR(yBack, y72, 0.03);
+    EXPECT_NEAR(zBack, z72, 0.03);
+}
+} // namespace
