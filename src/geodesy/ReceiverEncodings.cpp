@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -108,28 +106,46 @@ void CheckReceiverValue(double dValue, double dMin, double dMax, int nLine)
     }
 }
 
-// Formatted in full first, so that no value can write past the caller's buffer.
-void CopyNMEAText(char* pszOut, LPCSTR pszFormat, int nDegrees, double dMinutes)
+// How a coordinate is written: the degrees of a latitude and of a longitude, and the minutes.
+struct NMEATextForm
 {
-    char szText[400];
-    std::snprintf(szText, sizeof szText, pszFormat, nDegrees, dMinutes);
-    std::strncpy(pszOut, szText, NMEA_COORDINATE_TEXT_SIZE - 1);
-    pszOut[NMEA_COORDINATE_TEXT_SIZE - 1] = '\0';
+    LPCTSTR latDegrees;
+    LPCTSTR lonDegrees;
+    LPCTSTR minutes;
+};
+
+const NMEATextForm kNMEALongForm = {_T("%02d"), _T("%03d"), _T("%08.5f")};
+const NMEATextForm kNMEAShortForm = {_T("%d"), _T("%d"), _T("%06.3f")};
+
+// Minutes that round up to 60 in the text are carried into the degrees, so that a receiver
+// never gets "60.00000". Written with our own formatter: "." whatever the C locale says.
+void WriteNMEACoordinate(double dAbsolute, LPCTSTR pszDegreesFormat, LPCTSTR pszMinutesFormat, char* pszOut)
+{
+    int nDegrees = static_cast<int>(dAbsolute);
+    CString strMinutes;
+    CStringUtils::Format(strMinutes, pszMinutesFormat, (dAbsolute - nDegrees) * 60.0);
+    if (_wtof(strMinutes) >= 60.0) {
+        ++nDegrees;
+        CStringUtils::Format(strMinutes, pszMinutesFormat, 0.0);
+    }
+    CString strText;
+    CStringUtils::Format(strText, pszDegreesFormat, nDegrees);
+    strText += strMinutes;
+    const int nLength = std::min(strText.GetLength(), static_cast<int>(NMEA_COORDINATE_TEXT_SIZE) - 1);
+    for (int i = 0; i < nLength; ++i)
+        pszOut[i] = static_cast<char>(strText[i]);
+    pszOut[nLength] = '\0';
 }
 
-void FormatNMEAPosition(double dLatitude, double dLongitude, LPCSTR pszLatFormat, LPCSTR pszLonFormat,
-                        char* pszLatitude, char* pszLatHemisphere, char* pszLongitude, char* pszLonHemisphere)
+void FormatNMEAPosition(double dLatitude, double dLongitude, const NMEATextForm& form, char* pszLatitude,
+                        char* pszLatHemisphere, char* pszLongitude, char* pszLonHemisphere)
 {
     pszLatHemisphere[0] = dLatitude >= 0 ? 'N' : 'S';
     pszLatHemisphere[1] = '\0';
     pszLonHemisphere[0] = dLongitude >= 0 ? 'E' : 'W';
     pszLonHemisphere[1] = '\0';
-    const double dLat = std::fabs(dLatitude);
-    const double dLon = std::fabs(dLongitude);
-    const int nLatDegrees = static_cast<int>(dLat);
-    const int nLonDegrees = static_cast<int>(dLon);
-    CopyNMEAText(pszLatitude, pszLatFormat, nLatDegrees, (dLat - nLatDegrees) * 60.0);
-    CopyNMEAText(pszLongitude, pszLonFormat, nLonDegrees, (dLon - nLonDegrees) * 60.0);
+    WriteNMEACoordinate(std::fabs(dLatitude), form.latDegrees, form.minutes, pszLatitude);
+    WriteNMEACoordinate(std::fabs(dLongitude), form.lonDegrees, form.minutes, pszLongitude);
 }
 
 } // namespace
@@ -238,14 +254,14 @@ void ParseNMEALatLon(LPCSTR pszLatitude, LPCSTR pszLatHemisphere, LPCSTR pszLong
 void FormatNMEALatLon(double dLatitude, double dLongitude, char* pszLatitude, char* pszLatHemisphere,
                       char* pszLongitude, char* pszLonHemisphere)
 {
-    FormatNMEAPosition(dLatitude, dLongitude, "%02d%08.5f", "%03d%08.5f", pszLatitude, pszLatHemisphere, pszLongitude,
+    FormatNMEAPosition(dLatitude, dLongitude, kNMEALongForm, pszLatitude, pszLatHemisphere, pszLongitude,
                        pszLonHemisphere);
 }
 
 void FormatNMEALatLonShort(double dLatitude, double dLongitude, char* pszLatitude, char* pszLatHemisphere,
                            char* pszLongitude, char* pszLonHemisphere)
 {
-    FormatNMEAPosition(dLatitude, dLongitude, "%d%06.3f", "%d%06.3f", pszLatitude, pszLatHemisphere, pszLongitude,
+    FormatNMEAPosition(dLatitude, dLongitude, kNMEAShortForm, pszLatitude, pszLatHemisphere, pszLongitude,
                        pszLonHemisphere);
 }
 

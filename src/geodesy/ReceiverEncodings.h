@@ -33,7 +33,7 @@ void FormatDegreesMinutes(double dAngle, int nStyle, CString& strOut);
 // an invalid position are reported, and the values are stored all the same.
 void ParseNMEALatLon(LPCSTR pszLatitude, LPCSTR pszLatHemisphere, LPCSTR pszLongitude, LPCSTR pszLonHemisphere,
                      double& dLatitude, double& dLongitude);
-// "DDMM.mmmmm" and "DDDMM.mmmmm" into buffers of at least NMEA_COORDINATE_TEXT_SIZE bytes,
+// "DDMM.mmmmm" and "DDDMM.mmmmm" (minutes that round to 60 carried into the degrees) into buffers of at least NMEA_COORDINATE_TEXT_SIZE bytes,
 // the hemisphere letters into buffers of at least 2. The position must be valid.
 constexpr size_t NMEA_COORDINATE_TEXT_SIZE = 16;
 void FormatNMEALatLon(double dLatitude, double dLongitude, char* pszLatitude, char* pszLatHemisphere,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -135,8 +136,9 @@ TEST(FormatNMEALatLon, WritesDegreesAndMinutesWithHemisphereLetters)
         {-33.5, 151.25, "3330.00000", "S", "15115.00000", "E", "3330.000", "15115.000"},
         {5.0125, -0.5, "0500.75000", "N", "00030.00000", "W", "500.750", "030.000"},
         {0.0, 0.0, "0000.00000", "N", "00000.00000", "E", "000.000", "000.000"},
-        // The minutes are not rounded into the degrees first.
-        {10.99999999999, 20.0, "1060.00000", "N", "02000.00000", "E", "1060.000", "2000.000"},
+        // Minutes that would read 60 are carried into the degrees.
+        {10.99999999999, -20.99999999, "1100.00000", "N", "02100.00000", "W", "1100.000", "2100.000"},
+        {-10.9999, 179.99999999, "1059.99400", "S", "18000.00000", "E", "1059.994", "18000.000"},
     };
     for (const NMEAFormatCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.latitude << ", " << c.longitude);
@@ -150,6 +152,22 @@ TEST(FormatNMEALatLon, WritesDegreesAndMinutesWithHemisphereLetters)
         EXPECT_STREQ(szLat, c.shortLat);
         EXPECT_STREQ(szLon, c.shortLon);
     }
+}
+
+TEST(FormatNMEALatLon, WritesAPointWhateverTheCLocale)
+{
+    const std::string strOld = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no German locale on this machine";
+    char szLat[NMEA_COORDINATE_TEXT_SIZE], szLon[NMEA_COORDINATE_TEXT_SIZE], szNS[2], szEW[2];
+    FormatNMEALatLon(48.1173, 11.5166666667, szLat, szNS, szLon, szEW);
+    double dLat = 0, dLon = 0;
+    ParseNMEALatLon(szLat, szNS, szLon, szEW, dLat, dLon);
+    std::setlocale(LC_NUMERIC, strOld.c_str());
+    EXPECT_STREQ(szLat, "4807.03800");
+    EXPECT_STREQ(szLon, "01131.00000");
+    EXPECT_NEAR(dLat, 48.1173, 1e-9);
+    EXPECT_NEAR(dLon, 11.5166666667, 1e-9);
 }
 
 TEST(ParseNMEALatLon, ReadsWhatFormatNMEALatLonWrites)
