@@ -5,6 +5,7 @@
 #include "geodesy/PositionValidation.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr double kUndefined = 1e25;
 constexpr int kCoefficientSlots = WMM_MAX_DEGREE * (WMM_MAX_DEGREE + 2) + 1;
 constexpr int kTermSlots = WMM_MAX_DEGREE * (WMM_MAX_DEGREE + 3) / 2 + 1;
 
-// The working state is process-wide and unlocked: one thread at a time.
+// The working state is process-wide; GetMagneticDeclination locks it.
 struct MagneticWorkingState
 {
     double mainField[kCoefficientSlots] = {};
@@ -218,24 +219,26 @@ double GetMagneticCoefficientDate()
 double GetMagneticDeclination(double dLatitude, double dLongitude, double dDecimalYear, double dAltitudeMeters,
                               LPCSTR pszCallerFile, int nCallerLine)
 {
-    MagneticStep eStep = STEP_VALIDATE;
-    try {
-        CString strMessage;
-        if (!ValidateLatLon(dLatitude, dLongitude, strMessage, pszCallerFile, nCallerLine)) {
-            ReportFatalError(STEP_VALIDATE, kSourceModule, __LINE__, strMessage);
-            return 0.0;
-        }
-        const double dAltitudeKm = dAltitudeMeters * 0.001;
-        double dDate = dDecimalYear;
-        if (dDate == 0.0) {
-            SYSTEMTIME st;
-            GetSystemTime(&st);
-            dDate = DecimalYearFromDate(st.wMonth, st.wDay, st.wYear);
-        }
+    CString strMessage;
+    if (!ValidateLatLon(dLatitude, dLongitude, strMessage, pszCallerFile, nCallerLine)) {
+        ReportFatalError(STEP_VALIDATE, kSourceModule, __LINE__, strMessage);
+        return 0.0;
+    }
+    const double dAltitudeKm = dAltitudeMeters * 0.001;
+    double dDate = dDecimalYear;
+    if (dDate == 0.0) {
+        SYSTEMTIME st;
+        GetSystemTime(&st);
+        dDate = DecimalYearFromDate(st.wMonth, st.wDay, st.wYear);
+    }
 
+    MagneticStep eStep = STEP_LOAD;
+    try {
+        // Bearings ask for the declination from any thread; the working state is shared.
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
         MagneticWorkingState& state = State();
         if (dDate != state.cachedDate) {
-            eStep = STEP_LOAD;
             // A failed load must not leave a date that claims coefficients it does not have.
             state.cachedDate = -1.0;
             LoadMagneticCoefficients(WMM_MAX_DEGREE, MAGNETIC_MAIN_FIELD);
@@ -253,7 +256,6 @@ double GetMagneticDeclination(double dLatitude, double dLongitude, double dDecim
             return 0.0;
         return field.D * 57.29577951308232;
     } catch (CException* e) {
-        CString strMessage;
         CStringUtils::Format(strMessage, _T("An error occurred while calculating the magnetic declination. %f, %f"),
                              dLatitude, dLongitude);
         ReportException(eStep, kSourceModule, __LINE__, strMessage, e);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,31 @@ TEST(MagneticDeclination, FieldComponentsFollowFromXYZ)
     EXPECT_NEAR(field.D * 57.29577951308232, -5.78, 0.01);
     // Southern hemisphere: the field points up, the inclination is negative.
     EXPECT_LT(field.I, 0.0);
+}
+
+TEST(MagneticDeclination, ThreadsAskingForOtherDatesGetTheirOwnAnswers)
+{
+    const DeclinationCase kCases[] = {
+        {2020.0, 0, 45, -75, 0}, {2024.5, 0, -33, 151, 0}, {2021.25, 0, 64, -21, 0}, {2029.0, 0, 10, 10, 0}};
+    std::vector<double> expected;
+    for (const DeclinationCase& c : kCases)
+        expected.push_back(GetMagneticDeclination(c.latitude, c.longitude, c.year, 0.0, __FILE__, __LINE__));
+
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const size_t n = (i + t) % std::size(kCases);
+                const DeclinationCase& c = kCases[n];
+                if (GetMagneticDeclination(c.latitude, c.longitude, c.year, 0.0, __FILE__, __LINE__) != expected[n])
+                    ++nWrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(nWrong.load(), 0);
 }
 
 struct DecimalYearCase
