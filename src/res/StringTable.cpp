@@ -8,6 +8,7 @@ namespace {
 
 // Keep in ascending id order: lookups search it by halves.
 constexpr StringEntry kStrings[] = {
+    {1001, u"\nUntitled\nGPS Exchange File\nGPS Exchange Files (*.gpx)\n.gpx\nGPX.Document\nGPS Exchange File"},
     {1045, u"An Error Occurred"},
     {2026, u"Import File"},
     {2651, u"Could not export %s.\r\n%s\r\n%s (Error %d)."},
@@ -23,6 +24,11 @@ constexpr StringEntry kStrings[] = {
     {4734, u"&Receive Waypoints from GPS"},
     {4964, u"Cu&t Tracks\tCtrl+X"},
     {57344, u"Quorvel"},
+    {57345, u"Ready"},
+    {61697, u"Failed to open document."},
+    {61698, u"Failed to save document."},
+    {61699, u"Save changes to %1?"},
+    {61700, u"Failed to create empty document."},
     {61712, u"Please enter an integer."},
     {61713, u"Please enter a number."},
     {61714, u"Please enter an integer between %1 and %2."},
