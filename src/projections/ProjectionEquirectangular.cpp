@@ -88,6 +88,14 @@ CString DecimalDigits(double dFraction, int nDecimals)
     return strText;
 }
 
+// Whole minutes or seconds after a blank.
+CString SixtiethsField(int nValue)
+{
+    CString strText;
+    CStringUtils::Format(strText, _T(" %02d"), nValue);
+    return strText;
+}
+
 // The rounded text of a non-negative value, without the hemisphere letter.
 CString RoundedText(double v, bool bLatitude, const PrecisionRow& row)
 {
@@ -99,17 +107,13 @@ CString RoundedText(double v, bool bLatitude, const PrecisionRow& row)
 
     const double m = (v - d) * 60.0;
     const int mi = Truncate(m);
-    CString strMinutes;
-    CStringUtils::Format(strMinutes, _T(" %02d"), mi);
-    strText += strMinutes;
+    strText += SixtiethsField(mi);
     if (row.eUnit == LastUnit::Minutes)
         return strText + DecimalDigits(m - mi, row.nDecimals);
 
     const double s = (m - mi) * 60.0;
     const int si = Truncate(s);
-    CString strSeconds;
-    CStringUtils::Format(strSeconds, _T(" %02d"), si);
-    return strText + strSeconds + DecimalDigits(s - si, row.nDecimals);
+    return strText + SixtiethsField(si) + DecimalDigits(s - si, row.nDecimals);
 }
 
 // The unrounded text: the last unit printed with five decimals.
