@@ -1,0 +1,569 @@
+#include "afx/AfxWinApp.h"
+
+#include "afx/AfxException.h"
+#include "afx/AfxMenu.h"
+#include "afx/AfxWnd.h"
+#include "afx/AfxWndStatePrivate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+CWinApp* g_pTheApp = nullptr;
+std::thread::id g_appThread;
+
+constexpr UINT kAppTitleStringId = 57344;
+constexpr int kMaxRecentFiles = 16;
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+CWinThread::CWinThread() : m_pMainWnd(nullptr), m_pActiveWnd(nullptr), m_bAutoDelete(TRUE) {}
+
+CWinThread::~CWinThread() = default;
+
+CWnd* CWinThread::GetMainWnd()
+{
+    return m_pActiveWnd ? m_pActiveWnd : m_pMainWnd;
+}
+
+BOOL CWinThread::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinThread::ExitInstance()
+{
+    return 0;
+}
+
+namespace {
+
+// Keeps the loop turning while OnIdle wants more calls.
+class IdleKick : public QObject
+{
+protected:
+    void customEvent(QEvent*) override {}
+};
+
+int g_nLastExitCode = 0;
+
+} // namespace
+
+int CWinThread::Run()
+{
+    int nQuitCode = 0;
+    if (AfxTakeQuitRequest(&nQuitCode))
+    {
+        g_nLastExitCode = nQuitCode;
+        return ExitInstance();
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
+    IdleKick kick;
+    LONG lIdleCount = 0;
+    bool bIdle = true;
+    unsigned nSeenActivity = AfxActivityCount();
+    const int nLoopLevel = QThread::currentThread()->loopLevel() + 1;
+    const QMetaObject::Connection connection =
+        QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, &kick, [&] {
+            // Modal loops inside this one do not run the application's idle work.
+            if (QThread::currentThread()->loopLevel() != nLoopLevel)
+                return;
+            if (AfxActivityCount() != nSeenActivity)
+            {
+                nSeenActivity = AfxActivityCount();
+                lIdleCount = 0;
+                bIdle = true;
+            }
+            if (!bIdle)
+                return;
+            BOOL bMore = FALSE;
+            try
+            {
+                bMore = OnIdle(lIdleCount++);
+            }
+            catch (CException* e)
+            {
+                ProcessWndProcException(e, nullptr);
+                e->Delete();
+            }
+            catch (...)
+            {
+                AfxSetEscapedException(std::current_exception());
+                return;
+            }
+            if (bMore)
+                QCoreApplication::postEvent(&kick, new QEvent(QEvent::User));
+            else
+                bIdle = false;
+        });
+    AfxSetRunLoopActive(true);
+    const int nExitCode = QCoreApplication::exec();
+    AfxSetRunLoopActive(false);
+    QObject::disconnect(connection);
+    if (std::exception_ptr pEscaped = AfxTakeEscapedException())
+        std::rethrow_exception(pEscaped);
+    g_nLastExitCode = nExitCode;
+    return ExitInstance();
+}
+
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
+{
+    CWnd* pMainWnd = AfxGetMainWnd();
+    if (CWnd::WalkPreTranslateTree(pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr, pMsg))
+        return TRUE;
+    // A modeless window's keys still reach the main window's accelerators.
+    if (pMainWnd)
+    {
+        CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
+        if (pWnd && pWnd->GetTopLevelParent() != pMainWnd)
+            return pMainWnd->PreTranslateMessage(pMsg);
+    }
+    return FALSE;
+}
+
+BOOL CWinThread::OnIdle(LONG lCount)
+{
+    if (lCount <= 0)
+    {
+        CWnd* pMainWnd = m_pMainWnd;
+        if (pMainWnd && pMainWnd->GetSafeHwnd() && pMainWnd->IsWindowVisible())
+        {
+            pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+            pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        }
+    }
+    return lCount < 0;
+}
+
+BOOL CWinThread::IsIdleMessage(MSG* pMsg)
+{
+    return pMsg->message != WM_PAINT && pMsg->message != 0x0118; // 0x0118: the caret's blink timer
+}
+
+LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* pMsg)
+{
+    e->ReportError(MB_ICONEXCLAMATION);
+    return pMsg && pMsg->message == WM_CREATE ? -1 : 0;
+}
+
+CCommandLineInfo::CCommandLineInfo()
+    : m_nShellCommand(FileNew), m_bShowSplash(TRUE), m_bRunEmbedded(FALSE), m_bRunAutomated(FALSE)
+{
+}
+
+void CCommandLineInfo::ParseParam(const TCHAR* pszParam, BOOL bFlag, BOOL bLast)
+{
+    if (bFlag)
+        ParseParamFlag(CString(pszParam));
+    else
+        ParseParamNotFlag(CString(pszParam));
+    ParseLast(bLast);
+}
+
+void CCommandLineInfo::ParseParamFlag(const CString& strParam)
+{
+    if (strParam.CompareNoCase(_T("pt")) == 0)
+        m_nShellCommand = FilePrintTo;
+    else if (strParam.CompareNoCase(_T("p")) == 0)
+        m_nShellCommand = FilePrint;
+    else if (strParam.CompareNoCase(_T("dde")) == 0)
+        m_nShellCommand = FileDDE;
+    else if (strParam.CompareNoCase(_T("Embedding")) == 0)
+    {
+        m_bRunEmbedded = TRUE;
+        m_bShowSplash = FALSE;
+    }
+    else if (strParam.CompareNoCase(_T("Automation")) == 0)
+    {
+        m_bRunAutomated = TRUE;
+        m_bShowSplash = FALSE;
+    }
+    else if (strParam.CompareNoCase(_T("Register")) == 0 || strParam.CompareNoCase(_T("Regserver")) == 0)
+        m_nShellCommand = AppRegister;
+    else if (strParam.CompareNoCase(_T("Unregister")) == 0 || strParam.CompareNoCase(_T("Unregserver")) == 0)
+        m_nShellCommand = AppUnregister;
+    else if (strParam.CompareNoCase(_T("RestartByRestartManager")) == 0)
+        m_nShellCommand = RestartByRestartManager;
+}
+
+void CCommandLineInfo::ParseParamNotFlag(const CString& strParam)
+{
+    // The first plain argument is the file; with /pt the next three name the printer.
+    if (m_strFileName.IsEmpty())
+        m_strFileName = strParam;
+    else if (m_nShellCommand == FilePrintTo && m_strPrinterName.IsEmpty())
+        m_strPrinterName = strParam;
+    else if (m_nShellCommand == FilePrintTo && m_strDriverName.IsEmpty())
+        m_strDriverName = strParam;
+    else if (m_nShellCommand == FilePrintTo && m_strPortName.IsEmpty())
+        m_strPortName = strParam;
+}
+
+void CCommandLineInfo::ParseLast(BOOL bLast)
+{
+    if (bLast && m_nShellCommand == FileNew && !m_strFileName.IsEmpty())
+        m_nShellCommand = FileOpen;
+}
+
+CRecentFileList::CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize,
+                                 int nMaxDispLen)
+    : m_nSize(std::clamp(nSize, 0, kMaxRecentFiles)), m_arrNames(static_cast<size_t>(m_nSize)),
+      m_strSectionName(lpszSection), m_strEntryFormat(lpszEntryFormat), m_nStart(nStart),
+      m_nMaxDisplayLength(nMaxDispLen)
+{
+}
+
+void CRecentFileList::Add(LPCTSTR lpszPathName)
+{
+    if (m_nSize == 0 || !lpszPathName || !*lpszPathName)
+        return;
+    const CString strPath(lpszPathName);
+    // Paths on this system differ by case, so only the same path moves.
+    int nFound = m_nSize - 1;
+    for (int i = 0; i < m_nSize; ++i)
+        if (m_arrNames[static_cast<size_t>(i)] == strPath)
+        {
+            nFound = i;
+            break;
+        }
+    for (int i = nFound; i > 0; --i)
+        m_arrNames[static_cast<size_t>(i)] = m_arrNames[static_cast<size_t>(i - 1)];
+    m_arrNames[0] = strPath;
+}
+
+void CRecentFileList::Remove(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= m_nSize)
+        return;
+    m_arrNames.erase(m_arrNames.begin() + nIndex);
+    m_arrNames.emplace_back();
+}
+
+namespace {
+
+// The path shortened to nMaxLength: its first folder, "...", and as many of its last parts
+// as fit; the name alone when not even that fits (and bAtLeastName allows it).
+CString AbbreviatePath(const CString& strPath, int nMaxLength, BOOL bAtLeastName)
+{
+    if (strPath.GetLength() <= nMaxLength)
+        return strPath;
+    const int nLastSep = strPath.ReverseFind(u'/');
+    const CString strName = nLastSep >= 0 ? strPath.Mid(nLastSep + 1) : strPath;
+    const int nFirstSep = strPath.Find(u'/', strPath.GetLength() > 0 && strPath[0] == u'/' ? 1 : 0);
+    if (nFirstSep < 0 || nFirstSep >= nLastSep)
+        return bAtLeastName ? strName : strPath.Left(nMaxLength);
+    const CString strHead = strPath.Left(nFirstSep + 1) + _T("...");
+    // Take whole parts from the end while they fit.
+    int nStart = nLastSep;
+    while (true)
+    {
+        const int nPrev = strPath.Left(nStart).ReverseFind(u'/');
+        if (nPrev <= nFirstSep || strHead.GetLength() + (strPath.GetLength() - nPrev) > nMaxLength)
+            break;
+        nStart = nPrev;
+    }
+    const CString strShort = strHead + strPath.Mid(nStart);
+    if (strShort.GetLength() <= nMaxLength || !bAtLeastName)
+        return strShort;
+    return strName;
+}
+
+} // namespace
+
+BOOL CRecentFileList::GetDisplayName(CString& strName, int nIndex, LPCTSTR lpszCurDir, int nCurDir,
+                                     BOOL bAtLeastName) const
+{
+    if (nIndex < 0 || nIndex >= m_nSize || m_arrNames[static_cast<size_t>(nIndex)].IsEmpty())
+        return FALSE;
+    strName = m_arrNames[static_cast<size_t>(nIndex)];
+    if (lpszCurDir && nCurDir > 0 && strName.GetLength() > nCurDir &&
+        strName.Left(nCurDir) == CString(lpszCurDir, nCurDir) && strName.Find(u'/', nCurDir) < 0)
+        strName = strName.Mid(nCurDir);
+    else if (m_nMaxDisplayLength > 0)
+        strName = AbbreviatePath(strName, m_nMaxDisplayLength, bAtLeastName);
+    return TRUE;
+}
+
+void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
+{
+    if (m_strOriginal.IsEmpty() && pCmdUI->m_pMenu)
+        pCmdUI->m_pMenu->GetMenuString(pCmdUI->m_nID, m_strOriginal, MF_BYCOMMAND);
+    if (m_nSize == 0 || m_arrNames[0].IsEmpty())
+    {
+        if (!m_strOriginal.IsEmpty())
+            pCmdUI->SetText(m_strOriginal);
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    if (!pCmdUI->m_pMenu)
+        return;
+    CMenu* pMenu = pCmdUI->m_pMenu;
+    for (int i = 0; i < m_nSize; ++i)
+        pMenu->DeleteMenu(pCmdUI->m_nID + static_cast<UINT>(i), MF_BYCOMMAND);
+    CString strCurDir = AfxCString(QDir::currentPath());
+    if (!strCurDir.IsEmpty() && strCurDir.Right(1) != _T("/"))
+        strCurDir += _T("/");
+    CString strName;
+    for (int i = 0; i < m_nSize; ++i)
+    {
+        if (!GetDisplayName(strName, i, strCurDir, strCurDir.GetLength()))
+            break;
+        strName.Replace(_T("&"), _T("&&"));
+        const int nItem = static_cast<int>(m_nStart) + i + 1;
+        CString strNumber;
+        if (nItem < 10)
+            strNumber.Format(_T("&%d "), nItem);
+        else if (nItem == 10)
+            strNumber = _T("1&0 ");
+        else
+            strNumber.Format(_T("%d "), nItem);
+        pMenu->InsertMenu(pCmdUI->m_nIndex++, MF_STRING | MF_BYPOSITION, pCmdUI->m_nID++, strNumber + strName);
+    }
+    // The caller's walk goes on after the last item added.
+    pCmdUI->m_nIndex--;
+    pCmdUI->m_nIndexMax = pMenu->GetMenuItemCount();
+    pCmdUI->m_bEnableChanged = TRUE;
+}
+
+void CRecentFileList::ReadList()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return;
+    for (int i = 0; i < m_nSize; ++i)
+    {
+        CString strEntry;
+        strEntry.Format(m_strEntryFormat.GetString(), i + 1);
+        m_arrNames[static_cast<size_t>(i)] = pApp->GetProfileString(m_strSectionName, strEntry, _T(""));
+    }
+}
+
+void CRecentFileList::WriteList()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp || m_nSize == 0)
+        return;
+    pApp->WriteProfileString(m_strSectionName, nullptr, nullptr);
+    for (int i = 0; i < m_nSize; ++i)
+    {
+        if (m_arrNames[static_cast<size_t>(i)].IsEmpty())
+            continue;
+        CString strEntry;
+        strEntry.Format(m_strEntryFormat.GetString(), i + 1);
+        pApp->WriteProfileString(m_strSectionName, strEntry, m_arrNames[static_cast<size_t>(i)]);
+    }
+}
+
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+    ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCTSTR lpszAppName)
+    : m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszHelpFilePath(nullptr), m_hInstance(nullptr),
+      m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL), m_pRecentFileList(nullptr), m_pDocManager(nullptr)
+{
+    g_pTheApp = this;
+    g_appThread = std::this_thread::get_id();
+    if (lpszAppName && *lpszAppName)
+    {
+        m_strAppName = lpszAppName;
+        SetProfileAppName(lpszAppName);
+    }
+    else
+    {
+        m_strAppName.LoadString(kAppTitleStringId);
+    }
+    m_pszAppName = m_strAppName.GetString();
+    m_lpCmdLine = const_cast<LPTSTR>(m_strCmdLine.GetString());
+}
+
+void CWinApp::SetCommandLineText(const CString& strCmdLine, const CString& strExeName)
+{
+    m_strCmdLine = strCmdLine;
+    m_strExeName = strExeName;
+    m_lpCmdLine = const_cast<LPTSTR>(m_strCmdLine.GetString());
+    m_pszExeName = m_strExeName.GetString();
+}
+
+CWinApp::~CWinApp()
+{
+    delete m_pRecentFileList;
+    DeleteDocManager();
+    if (g_pTheApp == this)
+        g_pTheApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
+    return g_nLastExitCode;
+}
+
+int CWinApp::Run()
+{
+    if (!m_pMainWnd)
+        AfxPostQuitMessage(0);
+    return CWinThread::Run();
+}
+
+BOOL CWinApp::OnIdle(LONG lCount)
+{
+    if (lCount <= 0)
+        CWinThread::OnIdle(lCount);
+    else if (lCount == 1)
+        CWinThread::OnIdle(lCount);
+    return lCount < 1;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
+    if (nMaxMRU == 0)
+        return;
+    m_pRecentFileList = new CRecentFileList(0, _T("Recent File List"), _T("File%d"),
+                                            static_cast<int>(std::min<UINT>(nMaxMRU, kMaxRecentFiles)));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(lpszPathName);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    const int nCount = static_cast<int>(m_arguments.size());
+    for (int i = 0; i < nCount; ++i)
+    {
+        const CString& strArg = m_arguments[static_cast<size_t>(i)];
+        const bool bFlag = strArg.GetLength() > 1 && strArg[0] == u'-';
+        rCmdInfo.ParseParam(bFlag ? strArg.GetString() + 1 : strArg.GetString(), bFlag ? TRUE : FALSE,
+                            i == nCount - 1 ? TRUE : FALSE);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    switch (rCmdInfo.m_nShellCommand)
+    {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
+            OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+    default:
+        return TRUE;
+    }
+}
+
+void CWinApp::EnableShellOpen() {}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->UpdateMenu(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID)
+{
+    if (!m_pRecentFileList)
+        return FALSE;
+    const int nIndex = static_cast<int>(nID) - ID_FILE_MRU_FILE1;
+    if (nIndex < 0 || nIndex >= m_pRecentFileList->GetSize() || (*m_pRecentFileList)[nIndex].IsEmpty())
+        return FALSE;
+    const CString strPath = (*m_pRecentFileList)[nIndex];
+    if (!OpenDocumentFile(strPath))
+        m_pRecentFileList->Remove(nIndex);
+    return TRUE;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pTheApp;
+}
+
+CWinThread* AfxGetThread()
+{
+    if (!g_pTheApp || std::this_thread::get_id() != g_appThread)
+        return nullptr;
+    return g_pTheApp;
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return g_pTheApp ? g_pTheApp->m_hInstance : nullptr;
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
+}
+
+void AfxPostQuitMessage(int nExitCode)
+{
+    PostQuitMessage(nExitCode);
+}
+
+BOOL AfxOleInit()
+{
+    return TRUE;
+}
+
+void AfxEnableControlContainer() {}
+
+BOOL AfxInitRichEdit2()
+{
+    return TRUE;
+}
+
+int AfxWinMain(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return -1;
+    const QStringList arguments = QCoreApplication::arguments();
+    CString strCmdLine;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+    {
+        pApp->m_arguments.push_back(AfxCString(arguments[i]));
+        if (!strCmdLine.IsEmpty())
+            strCmdLine += _T(" ");
+        strCmdLine += AfxCString(arguments[i]);
+    }
+    pApp->SetCommandLineText(strCmdLine, AfxCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+    if (!pApp->InitInstance())
+        return pApp->ExitInstance();
+    return pApp->Run();
+}

@@ -1,0 +1,222 @@
+#pragma once
+// The application object: start-up (InitInstance), the message loop with idle processing
+// (Run, OnIdle), the end (ExitInstance), the settings profile, the recent-file list and the
+// command line.
+
+#include "afx/AfxCmdTarget.h"
+#include "afx/AfxColl.h"
+#include "afx/AfxProfile.h"
+#include "afx/AfxString.h"
+#include "win/WinWindow.h"
+
+#include <vector>
+
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+class CException;
+class CWnd;
+
+// The first ids of the recent-file menu items, and the id of its placeholder item.
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_FILE_MRU_FILE16 0xE11F
+#define ID_FILE_MRU_FIRST ID_FILE_MRU_FILE1
+#define ID_FILE_MRU_LAST ID_FILE_MRU_FILE16
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
+#define ID_APP_EXIT 0xE141
+#define AFX_ABBREV_FILENAME_LEN 30
+
+// A thread with a message loop. The application object is the one of the user-interface
+// thread.
+class CWinThread : public CCmdTarget
+{
+    DECLARE_DYNAMIC(CWinThread)
+public:
+    CWinThread();
+    ~CWinThread() override;
+
+    CWnd* m_pMainWnd;
+    CWnd* m_pActiveWnd;
+    BOOL m_bAutoDelete;
+
+    virtual CWnd* GetMainWnd();
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    // Runs the message loop until PostQuitMessage; then ExitInstance gives the result.
+    // When the loop is idle, OnIdle(0), OnIdle(1), ... is called until it returns FALSE;
+    // the next input, posted message or timer starts the count again at 0. An exception
+    // other than a CException that escapes a message handler ends the loop and leaves Run
+    // (ExitInstance is not called).
+    virtual int Run();
+    // Gives key and mouse messages to the windows' PreTranslateMessage (inner first, up to
+    // the main window); TRUE when one of them used the message up.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Count 0: the command-user-interface update of the main window and its descendants
+    // (WM_IDLEUPDATECMDUI); count 1: temporary window and menu objects are freed. TRUE
+    // while more idle work is wanted (that is, for count 0).
+    virtual BOOL OnIdle(LONG lCount);
+    // Whether the message starts a new round of idle processing (not a mouse move to the
+    // same point, not a paint).
+    virtual BOOL IsIdleMessage(MSG* pMsg);
+    // A CException that escaped a window procedure: the base shows its message and returns 0.
+    virtual LRESULT ProcessWndProcException(CException* e, const MSG* pMsg);
+};
+
+// What the command line asks for.
+class CCommandLineInfo : public CObject
+{
+public:
+    CCommandLineInfo();
+    ~CCommandLineInfo() override = default;
+
+    // Called for each argument: bFlag when it began with "-" (the "-" removed; on this
+    // system "/" begins a path, not a flag), bLast for the last argument.
+    virtual void ParseParam(const TCHAR* pszParam, BOOL bFlag, BOOL bLast);
+
+    enum
+    {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        RestartByRestartManager,
+        FileNothing = -1
+    } m_nShellCommand;
+
+    BOOL m_bShowSplash;
+    BOOL m_bRunEmbedded;
+    BOOL m_bRunAutomated;
+    CString m_strFileName;
+    CString m_strPrinterName;
+    CString m_strDriverName;
+    CString m_strPortName;
+
+protected:
+    void ParseParamFlag(const CString& strParam);
+    void ParseParamNotFlag(const CString& strParam);
+    void ParseLast(BOOL bLast);
+};
+
+// The most recently used files, most recent first, kept in the profile as
+// "<section>\<entry format with 1, 2, ...>".
+class CRecentFileList
+{
+public:
+    CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize,
+                    int nMaxDispLen = AFX_ABBREV_FILENAME_LEN);
+    virtual ~CRecentFileList() = default;
+
+    int GetSize() const { return m_nSize; }
+    CString& operator[](int nIndex) { return m_arrNames[nIndex]; }
+    const CString& operator[](int nIndex) const { return m_arrNames[nIndex]; }
+
+    // Puts the path first; one that was in the list already moves there, the oldest falls off.
+    virtual void Add(LPCTSTR lpszPathName);
+    virtual void Remove(int nIndex);
+    // The menu text of entry nIndex: the name alone when the file lies in lpszCurDir (of
+    // nCurDir characters), otherwise the path shortened to nMaxDispLen characters with
+    // "..." in place of middle folders (the file name itself is never cut when bAtLeastName).
+    virtual BOOL GetDisplayName(CString& strName, int nIndex, LPCTSTR lpszCurDir, int nCurDir,
+                                BOOL bAtLeastName = TRUE) const;
+    // Replaces the menu items from m_nStart on by "&1 name", "&2 name", ... (or shows the
+    // placeholder item disabled when the list is empty).
+    virtual void UpdateMenu(CCmdUI* pCmdUI);
+    virtual void ReadList();
+    virtual void WriteList();
+
+    int m_nSize;
+    std::vector<CString> m_arrNames;
+    CString m_strSectionName;
+    CString m_strEntryFormat;
+    UINT m_nStart;
+    int m_nMaxDisplayLength;
+    CString m_strOriginal; // the placeholder item's text
+};
+
+class CWinApp : public CWinThread, public CWinAppProfile
+{
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    // There is one application object; its constructor makes it AfxGetApp().
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    LPCTSTR m_pszAppName;      // the name given, or the title string 57344
+    LPCTSTR m_pszExeName;      // the program file's name without folder and extension
+    LPCTSTR m_pszHelpFilePath;
+    HINSTANCE m_hInstance;
+    LPTSTR m_lpCmdLine;        // the arguments after the program name, joined by blanks
+    int m_nCmdShow;
+    // The arguments after the program name, one per entry (AfxWinMain fills it).
+    std::vector<CString> m_arguments;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    // Ends at once when InitInstance made no main window.
+    int Run() override;
+    BOOL OnIdle(LONG lCount) override;
+
+    // The recent-file list of nMaxMRU entries (0: none) read from "Recent File List".
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    virtual void AddToRecentFileList(LPCTSTR lpszPathName);
+    CRecentFileList* m_pRecentFileList;
+
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // FileNew: a new document (through ID_FILE_NEW); FileOpen: opens m_strFileName; FALSE
+    // when that fails or no main window results.
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+    // Files are opened by command line on this system; nothing to register.
+    void EnableShellOpen();
+
+    // Documents, through the document manager (defined with the document templates).
+    CDocManager* m_pDocManager;
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU);
+    virtual BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+    int GetOpenDocumentCount();
+
+    // A new document of the first template.
+    afx_msg void OnFileNew();
+    // Closes the main window (WM_CLOSE), which ends the loop.
+    afx_msg void OnAppExit();
+    afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    // Opens the file of the recent-file entry; an entry that no longer opens leaves the list.
+    afx_msg BOOL OnOpenRecentFile(UINT nID);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend int AfxWinMain(int argc, char* argv[]);
+    void SetCommandLineText(const CString& strCmdLine, const CString& strExeName);
+    void DeleteDocManager();
+
+    CString m_strAppName;
+    CString m_strExeName;
+    CString m_strCmdLine;
+};
+
+CWinApp* AfxGetApp();
+// The application object on its own thread, null on others.
+CWinThread* AfxGetThread();
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+void AfxPostQuitMessage(int nExitCode);
+
+// The process: sets up the windowing system with the arguments, then runs the application
+// object: InitInstance, and Run when it succeeded (ExitInstance otherwise). The exit code.
+int AfxWinMain(int argc, char* argv[]);
+
+// Libraries that needed starting on Windows; there is nothing to start here.
+BOOL AfxOleInit();
+void AfxEnableControlContainer();
+BOOL AfxInitRichEdit2();

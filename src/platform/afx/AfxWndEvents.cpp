@@ -1,0 +1,797 @@
+// Widget events become window messages; posted messages, timers and the quit request go
+// through one dispatcher object on the user-interface thread.
+
+#include "afx/AfxWnd.h"
+
+#include "afx/AfxWinApp.h"
+#include "afx/AfxWndStatePrivate.h"
+#include "win/WinSystem.h"
+#include "win/WinTime.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <atomic>
+#include <map>
+
+struct HDROP__
+{
+    std::vector<CString> files;
+    POINT pt;
+};
+
+namespace {
+
+constexpr QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D1);
+constexpr QEvent::Type kQuitEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D2);
+constexpr UINT kAltModifier = 0x10000u;
+
+class PostedMessageEvent : public QEvent
+{
+public:
+    PostedMessageEvent(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+        : QEvent(kPostedMessageEvent), m_hWnd(hWnd), m_nMsg(nMsg), m_wParam(wParam), m_lParam(lParam)
+    {
+    }
+    HWND m_hWnd;
+    UINT m_nMsg;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};
+
+class QuitEvent : public QEvent
+{
+public:
+    explicit QuitEvent(int nCode) : QEvent(kQuitEvent), m_nCode(nCode) {}
+    int m_nCode;
+};
+
+struct TimerEntry
+{
+    HWND hWnd;
+    UINT_PTR nIDEvent;
+    TIMERPROC pfnTimer;
+};
+
+std::atomic<QObject*> g_pDispatcher{nullptr};
+std::atomic<unsigned> g_nActivity{0};
+std::exception_ptr g_escapedException;
+bool g_bRunLoopActive = false;
+bool g_bQuitPending = false;
+int g_nQuitCode = 0;
+thread_local UINT t_nKeyModifiers = 0;
+QPointer<QWidget> g_pLastFocusLost;
+QPoint g_ptLastMessage;
+bool g_bHaveMessagePos = false;
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    UINT nFlags = 0;
+    if (buttons & Qt::LeftButton)
+        nFlags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        nFlags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        nFlags |= MK_MBUTTON;
+    if (buttons & Qt::XButton1)
+        nFlags |= MK_XBUTTON1;
+    if (buttons & Qt::XButton2)
+        nFlags |= MK_XBUTTON2;
+    if (modifiers & Qt::ShiftModifier)
+        nFlags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        nFlags |= MK_CONTROL;
+    return nFlags;
+}
+
+UINT KeyModifiers(Qt::KeyboardModifiers modifiers)
+{
+    UINT nFlags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        nFlags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        nFlags |= MK_CONTROL;
+    if (modifiers & Qt::AltModifier)
+        nFlags |= kAltModifier;
+    return nFlags;
+}
+
+LPARAM PointParam(const QPoint& pt)
+{
+    return MAKELPARAM(static_cast<WORD>(static_cast<short>(pt.x())), static_cast<WORD>(static_cast<short>(pt.y())));
+}
+
+struct KeyMapping
+{
+    int nQtKey;
+    UINT nVirtualKey;
+};
+
+// Keys whose virtual-key code is not their character; letters and digits map to themselves.
+// The shifted symbols give the key they sit on (a US layout).
+constexpr KeyMapping kKeyTable[] = {
+    {Qt::Key_Backspace, VK_BACK},      {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Clear, VK_CLEAR},         {Qt::Key_Return, VK_RETURN},     {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},         {Qt::Key_Control, VK_CONTROL},   {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},         {Qt::Key_CapsLock, VK_CAPITAL},  {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},         {Qt::Key_PageUp, VK_PRIOR},      {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},             {Qt::Key_Home, VK_HOME},         {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},               {Qt::Key_Right, VK_RIGHT},       {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Select, VK_SELECT},       {Qt::Key_Print, VK_SNAPSHOT},    {Qt::Key_Execute, VK_EXECUTE},
+    {Qt::Key_Insert, VK_INSERT},       {Qt::Key_Delete, VK_DELETE},     {Qt::Key_Help, VK_HELP},
+    {Qt::Key_Meta, 0x5B},              {Qt::Key_Menu, 0x5D},            {Qt::Key_NumLock, 0x90},
+    {Qt::Key_ScrollLock, 0x91},        {Qt::Key_Semicolon, 0xBA},       {Qt::Key_Colon, 0xBA},
+    {Qt::Key_Equal, VK_OEM_PLUS},      {Qt::Key_Plus, VK_OEM_PLUS},     {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Less, VK_OEM_COMMA},      {Qt::Key_Minus, VK_OEM_MINUS},   {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD},   {Qt::Key_Greater, VK_OEM_PERIOD}, {Qt::Key_Slash, 0xBF},
+    {Qt::Key_Question, 0xBF},          {Qt::Key_QuoteLeft, VK_OEM_3},   {Qt::Key_AsciiTilde, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},   {Qt::Key_BraceLeft, VK_OEM_4},   {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_Bar, VK_OEM_5},           {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_BraceRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, 0xDE},        {Qt::Key_QuoteDbl, 0xDE},        {Qt::Key_Exclam, '1'},
+    {Qt::Key_At, '2'},                 {Qt::Key_NumberSign, '3'},       {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},            {Qt::Key_AsciiCircum, '6'},      {Qt::Key_Ampersand, '7'},
+    {Qt::Key_Asterisk, '8'},           {Qt::Key_ParenLeft, '9'},        {Qt::Key_ParenRight, '0'},
+};
+
+UINT VirtualKeyOf(const QKeyEvent* pEvent)
+{
+    const int nKey = pEvent->key();
+    if (pEvent->modifiers() & Qt::KeypadModifier)
+    {
+        if (nKey >= Qt::Key_0 && nKey <= Qt::Key_9)
+            return 0x60u + static_cast<UINT>(nKey - Qt::Key_0);
+        switch (nKey)
+        {
+        case Qt::Key_Asterisk:
+            return 0x6A;
+        case Qt::Key_Plus:
+            return 0x6B;
+        case Qt::Key_Minus:
+            return 0x6D;
+        case Qt::Key_Period:
+            return 0x6E;
+        case Qt::Key_Slash:
+            return 0x6F;
+        default:
+            break;
+        }
+    }
+    if ((nKey >= Qt::Key_A && nKey <= Qt::Key_Z) || (nKey >= Qt::Key_0 && nKey <= Qt::Key_9))
+        return static_cast<UINT>(nKey);
+    if (nKey >= Qt::Key_F1 && nKey <= Qt::Key_F24)
+        return 0x70u + static_cast<UINT>(nKey - Qt::Key_F1);
+    for (const KeyMapping& mapping : kKeyTable)
+        if (mapping.nQtKey == nKey)
+            return mapping.nVirtualKey;
+    return 0;
+}
+
+bool IsExtendedKey(UINT nVirtualKey)
+{
+    switch (nVirtualKey)
+    {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The key message's lParam: repeat count, scan code, extended key, Alt held, previous state
+// and transition, as Windows packs them.
+LPARAM KeyParam(const QKeyEvent* pEvent, UINT nVirtualKey, bool bUp)
+{
+    DWORD dwParam = static_cast<DWORD>(std::max(1, pEvent->count())) & 0xFFFF;
+    dwParam |= (pEvent->nativeScanCode() >= 8 ? ((pEvent->nativeScanCode() - 8) & 0xFF) : 0u) << 16;
+    if (IsExtendedKey(nVirtualKey))
+        dwParam |= 1u << 24;
+    if (pEvent->modifiers() & Qt::AltModifier)
+        dwParam |= 1u << 29;
+    if (bUp || pEvent->isAutoRepeat())
+        dwParam |= 1u << 30;
+    if (bUp)
+        dwParam |= 1u << 31;
+    return static_cast<LPARAM>(dwParam);
+}
+
+UINT MouseMessage(Qt::MouseButton button, QEvent::Type type)
+{
+    const int nOffset = type == QEvent::MouseButtonPress     ? 0
+                        : type == QEvent::MouseButtonRelease ? 1
+                                                             : 2;
+    switch (button)
+    {
+    case Qt::LeftButton:
+        return static_cast<UINT>(WM_LBUTTONDOWN + nOffset);
+    case Qt::RightButton:
+        return static_cast<UINT>(WM_RBUTTONDOWN + nOffset);
+    case Qt::MiddleButton:
+        return static_cast<UINT>(WM_MBUTTONDOWN + nOffset);
+    default:
+        return 0;
+    }
+}
+
+HWND HandleOf(const QWidget* pWidget)
+{
+    return AfxHandleFromWidget(pWidget);
+}
+
+class Dispatcher : public QObject
+{
+public:
+    Dispatcher()
+    {
+        qApp->installEventFilter(this);
+    }
+
+    std::map<int, TimerEntry> m_timers;
+
+protected:
+    void customEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == kQuitEvent)
+        {
+            const int nCode = static_cast<QuitEvent*>(pEvent)->m_nCode;
+            if (g_bRunLoopActive)
+                QCoreApplication::exit(nCode);
+            else
+            {
+                g_bQuitPending = true;
+                g_nQuitCode = nCode;
+            }
+            return;
+        }
+        if (pEvent->type() != kPostedMessageEvent)
+            return;
+        auto* pPosted = static_cast<PostedMessageEvent*>(pEvent);
+        CWndState* pState = AfxLookupHandle(pPosted->m_hWnd);
+        if (!pState || !pState->m_pWnd)
+            return;
+        AfxNoteActivity();
+        MSG msg{pPosted->m_hWnd, pPosted->m_nMsg, pPosted->m_wParam, pPosted->m_lParam, 0, POINT{0, 0}};
+        if (AfxPreTranslate(&msg))
+            return;
+        pState = AfxLookupHandle(pPosted->m_hWnd);
+        if (pState && pState->m_pWnd)
+            AfxCallWndProc(pState->m_pWnd, msg.message, msg.wParam, msg.lParam, nullptr, false, true);
+    }
+
+    void timerEvent(QTimerEvent* pEvent) override
+    {
+        const auto it = m_timers.find(pEvent->timerId());
+        if (it == m_timers.end())
+            return;
+        const TimerEntry entry = it->second;
+        CWndState* pState = AfxLookupHandle(entry.hWnd);
+        if (!pState || !pState->m_pWnd)
+            return;
+        AfxNoteActivity();
+        if (entry.pfnTimer)
+            entry.pfnTimer(entry.hWnd, WM_TIMER, entry.nIDEvent, GetTickCount());
+        else
+            AfxCallWndProc(pState->m_pWnd, WM_TIMER, entry.nIDEvent, 0, nullptr, false, true);
+    }
+
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        switch (pEvent->type())
+        {
+        case QEvent::FocusOut:
+            if (pObject->isWidgetType())
+                g_pLastFocusLost = static_cast<QWidget*>(pObject);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        {
+            const QPoint pt = static_cast<QMouseEvent*>(pEvent)->globalPosition().toPoint();
+            if (pEvent->type() != QEvent::MouseMove || !g_bHaveMessagePos || pt != g_ptLastMessage)
+                AfxNoteActivity();
+            g_ptLastMessage = pt;
+            g_bHaveMessagePos = true;
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            AfxNoteActivity();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+Dispatcher* TheDispatcher()
+{
+    return static_cast<Dispatcher*>(g_pDispatcher.load());
+}
+
+} // namespace
+
+// Turns the events of one window's widget into its messages.
+class AfxWndEventFilter : public QObject
+{
+public:
+    explicit AfxWndEventFilter(CWndState* pState) : m_pState(pState) {}
+
+    CWndState* m_pState;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
+private:
+    // Input: the event is used up unless the window's processing handed it back to the
+    // widget. A notification always reaches the widget as well.
+    bool Dispatch(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent, bool bNotification);
+    bool Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent);
+    bool KeyPress(QKeyEvent* pEvent);
+    bool KeyRelease(QKeyEvent* pEvent);
+    bool Mouse(QMouseEvent* pEvent);
+    bool Drop(QDropEvent* pEvent);
+};
+
+bool AfxWndEventFilter::Dispatch(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent, bool bNotification)
+{
+    CWnd* pWnd = m_pState->m_pWnd;
+    if (!pWnd)
+        return false;
+    AfxMessageRecord record{};
+    AfxCallWndProc(pWnd, nMsg, wParam, lParam, pEvent, false, true, &record);
+    if (record.bDefaultDone)
+        return true;
+    if (bNotification)
+        return false;
+    pEvent->accept();
+    return true;
+}
+
+// A queued input message: the pre-translation chain may use it up first.
+bool AfxWndEventFilter::Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent)
+{
+    MSG msg{m_pState->m_hWnd, nMsg, wParam, lParam, 0, POINT{0, 0}};
+    GetCursorPos(&msg.pt);
+    const HWND hWnd = m_pState->m_hWnd;
+    if (AfxPreTranslate(&msg))
+    {
+        pEvent->accept();
+        return true;
+    }
+    if (!AfxLookupHandle(hWnd))
+        return true;
+    return Dispatch(msg.message, msg.wParam, msg.lParam, pEvent, false);
+}
+
+bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
+{
+    const HWND hWnd = m_pState->m_hWnd;
+    const UINT nVirtualKey = VirtualKeyOf(pEvent);
+    const bool bAlt = (pEvent->modifiers() & Qt::AltModifier) != 0;
+    AfxSetCurrentKeyModifiers(KeyModifiers(pEvent->modifiers()));
+    const LPARAM lParam = KeyParam(pEvent, nVirtualKey, false);
+    bool bWidgetDefault = true;
+    // The widget handles the key as a whole, after every message has had its turn.
+    auto dispatchDeferred = [&](UINT nMsg, WPARAM wParam) -> bool {
+        MSG msg{hWnd, nMsg, wParam, lParam, 0, POINT{0, 0}};
+        GetCursorPos(&msg.pt);
+        if (AfxPreTranslate(&msg))
+            return false;
+        CWndState* pState = AfxLookupHandle(hWnd);
+        if (!pState || !pState->m_pWnd)
+            return false;
+        AfxMessageRecord record{};
+        AfxCallWndProc(pState->m_pWnd, msg.message, msg.wParam, msg.lParam, pEvent, true, true, &record);
+        if (!record.bDefaultWanted)
+            bWidgetDefault = false;
+        return true;
+    };
+    if (nVirtualKey != 0)
+    {
+        const UINT nMsg = (bAlt || nVirtualKey == 0x79) ? WM_SYSKEYDOWN : WM_KEYDOWN; // F10 is the menu key
+        if (!dispatchDeferred(nMsg, nVirtualKey))
+        {
+            pEvent->accept();
+            return true;
+        }
+    }
+    const QString strText = pEvent->text();
+    for (const QChar ch : strText)
+        if (AfxLookupHandle(hWnd))
+            dispatchDeferred(bAlt ? WM_SYSCHAR : WM_CHAR, ch.unicode());
+    if (bWidgetDefault && AfxLookupHandle(hWnd))
+        return false;
+    pEvent->accept();
+    return true;
+}
+
+bool AfxWndEventFilter::KeyRelease(QKeyEvent* pEvent)
+{
+    const UINT nVirtualKey = VirtualKeyOf(pEvent);
+    if (nVirtualKey == 0)
+        return false;
+    AfxSetCurrentKeyModifiers(KeyModifiers(pEvent->modifiers()));
+    const bool bAlt = (pEvent->modifiers() & Qt::AltModifier) || nVirtualKey == VK_MENU || nVirtualKey == 0x79;
+    return Translate(bAlt ? WM_SYSKEYUP : WM_KEYUP, nVirtualKey, KeyParam(pEvent, nVirtualKey, true), pEvent);
+}
+
+bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
+{
+    UINT nMsg = WM_MOUSEMOVE;
+    if (pEvent->type() != QEvent::MouseMove)
+        nMsg = MouseMessage(pEvent->button(), pEvent->type());
+    if (nMsg == 0)
+        return false;
+    const HWND hWnd = m_pState->m_hWnd;
+    if (nMsg == WM_MOUSEMOVE || nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN)
+    {
+        if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == m_pState->m_pWidget)
+            SendMessage(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, nMsg));
+        if (!AfxLookupHandle(hWnd))
+            return true;
+    }
+    const WPARAM wParam = MouseKeyFlags(pEvent->buttons(), pEvent->modifiers());
+    return Translate(nMsg, wParam, PointParam(pEvent->position().toPoint()), pEvent);
+}
+
+bool AfxWndEventFilter::Drop(QDropEvent* pEvent)
+{
+    auto* pDrop = new HDROP__;
+    for (const QUrl& url : pEvent->mimeData()->urls())
+        if (url.isLocalFile())
+            pDrop->files.push_back(AfxCString(url.toLocalFile()));
+    const QPoint pt = pEvent->position().toPoint();
+    pDrop->pt = POINT{pt.x(), pt.y()};
+    if (pDrop->files.empty())
+    {
+        delete pDrop;
+        return false;
+    }
+    pEvent->acceptProposedAction();
+    return Translate(WM_DROPFILES, reinterpret_cast<WPARAM>(pDrop), 0, pEvent);
+}
+
+static bool HasLocalFiles(const QMimeData* pData)
+{
+    if (!pData || !pData->hasUrls())
+        return false;
+    for (const QUrl& url : pData->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    QWidget* pWidget = m_pState->m_pWidget.data();
+    if (pObject != pWidget || !m_pState->m_pWnd)
+        return false;
+    const HWND hWnd = m_pState->m_hWnd;
+    switch (pEvent->type())
+    {
+    case QEvent::Paint:
+        return Dispatch(WM_PAINT, 0, 0, pEvent, false);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return Mouse(static_cast<QMouseEvent*>(pEvent));
+    case QEvent::Wheel:
+    {
+        auto* pWheel = static_cast<QWheelEvent*>(pEvent);
+        const int nDelta = pWheel->angleDelta().y();
+        if (nDelta == 0)
+            return false;
+        const WPARAM wParam = MAKEWPARAM(MouseKeyFlags(pWheel->buttons(), pWheel->modifiers()),
+                                         static_cast<WORD>(static_cast<short>(nDelta)));
+        return Translate(WM_MOUSEWHEEL, wParam, PointParam(pWheel->globalPosition().toPoint()), pEvent);
+    }
+    case QEvent::KeyPress:
+        return KeyPress(static_cast<QKeyEvent*>(pEvent));
+    case QEvent::KeyRelease:
+        return KeyRelease(static_cast<QKeyEvent*>(pEvent));
+    case QEvent::ContextMenu:
+    {
+        auto* pMenuEvent = static_cast<QContextMenuEvent*>(pEvent);
+        const LPARAM lParam = pMenuEvent->reason() == QContextMenuEvent::Keyboard
+                                  ? MAKELPARAM(0xFFFF, 0xFFFF)
+                                  : PointParam(pMenuEvent->globalPos());
+        return Translate(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam, pEvent);
+    }
+    case QEvent::Resize:
+    {
+        const WPARAM nType = pWidget->isMaximized() ? SIZE_MAXIMIZED
+                             : pWidget->isMinimized() ? SIZE_MINIMIZED
+                                                      : SIZE_RESTORED;
+        return Dispatch(WM_SIZE, nType, MAKELPARAM(pWidget->width(), pWidget->height()), pEvent, true);
+    }
+    case QEvent::Move:
+        return Dispatch(WM_MOVE, 0, PointParam(pWidget->isWindow() ? pWidget->geometry().topLeft() : pWidget->pos()),
+                        pEvent, true);
+    case QEvent::Show:
+        return Dispatch(WM_SHOWWINDOW, TRUE, 0, pEvent, true);
+    case QEvent::Hide:
+        return Dispatch(WM_SHOWWINDOW, FALSE, 0, pEvent, true);
+    case QEvent::EnabledChange:
+        return Dispatch(WM_ENABLE, pWidget->isEnabled() ? TRUE : FALSE, 0, pEvent, true);
+    case QEvent::FocusIn:
+        return Dispatch(WM_SETFOCUS, reinterpret_cast<WPARAM>(HandleOf(g_pLastFocusLost.data())), 0, pEvent, true);
+    case QEvent::FocusOut:
+        return Dispatch(WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOf(QApplication::focusWidget())), 0, pEvent,
+                        true);
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (!pWidget->isWindow())
+            return false;
+        return Dispatch(WM_ACTIVATE,
+                        MAKEWPARAM(pEvent->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE,
+                                   pWidget->isMinimized() ? 1 : 0),
+                        0, pEvent, true);
+    case QEvent::Leave:
+        return Dispatch(WM_MOUSELEAVE, 0, 0, pEvent, true);
+    case QEvent::Close:
+        // The window decides; its default processing destroys it.
+        pEvent->ignore();
+        AfxCallWndProc(m_pState->m_pWnd, WM_CLOSE, 0, 0, nullptr, false, true);
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (!m_pState->m_bAcceptFiles || !HasLocalFiles(static_cast<QDropEvent*>(pEvent)->mimeData()))
+            return false;
+        static_cast<QDropEvent*>(pEvent)->acceptProposedAction();
+        return true;
+    case QEvent::Drop:
+        if (!m_pState->m_bAcceptFiles)
+            return false;
+        return Drop(static_cast<QDropEvent*>(pEvent));
+    default:
+        return false;
+    }
+}
+
+void AfxWidgetDestroyed(CWndState* pState, QObject* pWidget);
+
+void AfxInstallEventFilter(CWndState* pState)
+{
+    QWidget* pWidget = pState->m_pWidget.data();
+    auto* pFilter = new AfxWndEventFilter(pState);
+    pState->m_pFilter = pFilter;
+    pWidget->setMouseTracking(true);
+    pWidget->installEventFilter(pFilter);
+    QObject::connect(pWidget, &QObject::destroyed, pFilter, [pFilter](QObject* pGone) {
+        if (pFilter->m_pState)
+            AfxWidgetDestroyed(pFilter->m_pState, pGone);
+    });
+}
+
+void AfxRemoveEventFilter(CWndState* pState)
+{
+    AfxWndEventFilter* pFilter = pState->m_pFilter;
+    if (!pFilter)
+        return;
+    pState->m_pFilter = nullptr;
+    if (QWidget* pWidget = pState->m_pWidget.data())
+    {
+        pWidget->removeEventFilter(pFilter);
+        QObject::disconnect(pWidget, nullptr, pFilter, nullptr);
+    }
+    // It may be inside its own event handler now.
+    pFilter->m_pState = nullptr;
+    pFilter->deleteLater();
+}
+
+QObject* AfxMessageDispatcher()
+{
+    return g_pDispatcher.load();
+}
+
+QObject* AfxEnsureMessageDispatcher()
+{
+    if (!g_pDispatcher.load())
+        g_pDispatcher.store(new Dispatcher);
+    return g_pDispatcher.load();
+}
+
+BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    QObject* pDispatcher = g_pDispatcher.load();
+    if (!pDispatcher || !IsWindow(hWnd))
+        return FALSE;
+    QCoreApplication::postEvent(pDispatcher, new PostedMessageEvent(hWnd, Msg, wParam, lParam));
+    return TRUE;
+}
+
+void PostQuitMessage(int nExitCode)
+{
+    if (QObject* pDispatcher = AfxEnsureMessageDispatcher())
+        QCoreApplication::postEvent(pDispatcher, new QuitEvent(nExitCode));
+}
+
+bool AfxTakeQuitRequest(int* pnCode)
+{
+    if (!g_bQuitPending)
+        return false;
+    g_bQuitPending = false;
+    *pnCode = g_nQuitCode;
+    return true;
+}
+
+DWORD GetMessagePos()
+{
+    const QPoint pt = g_bHaveMessagePos ? g_ptLastMessage : QCursor::pos();
+    return static_cast<DWORD>(PointParam(pt));
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
+{
+    Dispatcher* pDispatcher = TheDispatcher();
+    if (!m_pState || !pDispatcher)
+        return 0;
+    KillTimer(nIDEvent);
+    const int nTimerId = pDispatcher->startTimer(static_cast<int>(std::max(nElapse, 1u)));
+    if (nTimerId == 0)
+        return 0;
+    pDispatcher->m_timers[nTimerId] = TimerEntry{m_hWnd, nIDEvent, lpfnTimer};
+    return nIDEvent;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
+{
+    Dispatcher* pDispatcher = TheDispatcher();
+    if (!m_pState || !pDispatcher)
+        return FALSE;
+    for (auto it = pDispatcher->m_timers.begin(); it != pDispatcher->m_timers.end(); ++it)
+        if (it->second.hWnd == m_hWnd && it->second.nIDEvent == nIDEvent)
+        {
+            pDispatcher->killTimer(it->first);
+            pDispatcher->m_timers.erase(it);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+void AfxKillWindowTimers(HWND hWnd)
+{
+    Dispatcher* pDispatcher = TheDispatcher();
+    if (!pDispatcher)
+        return;
+    for (auto it = pDispatcher->m_timers.begin(); it != pDispatcher->m_timers.end();)
+    {
+        if (it->second.hWnd == hWnd)
+        {
+            pDispatcher->killTimer(it->first);
+            it = pDispatcher->m_timers.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
+{
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
+    {
+        if (CWnd* pWnd = FromHandlePermanent(hWnd))
+            if (pWnd->PreTranslateMessage(pMsg))
+                return TRUE;
+        if (hWnd == hWndStop)
+            break;
+    }
+    return FALSE;
+}
+
+BOOL AfxPreTranslate(MSG* pMsg)
+{
+    if (CWinThread* pThread = AfxGetThread())
+        return pThread->PreTranslateMessage(pMsg);
+    return CWnd::WalkPreTranslateTree(nullptr, pMsg);
+}
+
+void AfxNoteActivity()
+{
+    g_nActivity.fetch_add(1);
+}
+
+unsigned AfxActivityCount()
+{
+    return g_nActivity.load();
+}
+
+void AfxSetEscapedException(std::exception_ptr p)
+{
+    if (!g_bRunLoopActive)
+    {
+        qWarning("An exception escaped a message handler outside the message loop; it is dropped.");
+        return;
+    }
+    if (!g_escapedException)
+        g_escapedException = p;
+    QCoreApplication::exit(0);
+}
+
+std::exception_ptr AfxTakeEscapedException()
+{
+    std::exception_ptr p = g_escapedException;
+    g_escapedException = nullptr;
+    return p;
+}
+
+bool AfxRunLoopActive()
+{
+    return g_bRunLoopActive;
+}
+
+void AfxSetRunLoopActive(bool bActive)
+{
+    g_bRunLoopActive = bActive;
+}
+
+UINT AfxCurrentKeyModifiers()
+{
+    return t_nKeyModifiers;
+}
+
+void AfxSetCurrentKeyModifiers(UINT nModifiers)
+{
+    t_nKeyModifiers = nModifiers;
+}
+
+UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch)
+{
+    if (!hDrop)
+        return 0;
+    if (iFile == 0xFFFFFFFFu)
+        return static_cast<UINT>(hDrop->files.size());
+    if (iFile >= hDrop->files.size())
+        return 0;
+    const CString& strFile = hDrop->files[iFile];
+    const UINT nLength = static_cast<UINT>(strFile.GetLength());
+    if (!lpszFile)
+        return nLength;
+    if (cch == 0)
+        return 0;
+    const UINT nCopy = std::min(nLength, cch - 1);
+    std::copy_n(strFile.GetString(), nCopy, lpszFile);
+    lpszFile[nCopy] = 0;
+    return nCopy;
+}
+
+BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
+{
+    if (!hDrop || !lppt)
+        return FALSE;
+    *lppt = hDrop->pt;
+    return TRUE;
+}
+
+void DragFinish(HDROP hDrop)
+{
+    delete hDrop;
+}

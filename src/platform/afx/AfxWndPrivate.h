@@ -1,0 +1,53 @@
+#pragma once
+// How the stand-in's window classes meet their widgets. Only .cpp files of src/platform
+// include this.
+
+#include "afx/AfxMenu.h"
+#include "afx/AfxWnd.h"
+
+#include <QWidget>
+
+class QEvent;
+class QMenu;
+class QMenuBar;
+
+// Makes pWidget pWnd's window: pWnd gets a handle, the widget's events (paint, mouse, keys,
+// wheel, size, move, show, close, focus, enable, context menu, file drops) reach pWnd's map
+// as WM_ messages, and posted messages and timers reach it too. With bOwnsWidget the widget
+// goes with the window (DestroyWindow, ~CWnd); otherwise the window only lets go of it. A
+// widget that Qt deletes first (its parent went) leaves the CWnd without a window.
+// Messages that pWnd's map does not take, and handlers that call Default, get the widget's
+// own processing of the event.
+void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget);
+QWidget* AfxGetWidget(const CWnd* pWnd);
+QWidget* AfxWidgetFromHandle(HWND hWnd);
+// The handle of the window that holds the widget, or null.
+HWND AfxHandleFromWidget(const QWidget* pWidget);
+
+// Window classes: CWnd::Create/CreateEx (and dialog templates) make a control of a class
+// through its factory, which builds the widget as a child of pParent (null for a top-level
+// window) for pWnd; Create then attaches it, owned. Names compare without regard to case.
+// Register before the first window of the class is made (a control's constructor is a
+// good place).
+typedef QWidget* (*AfxWidgetFactory)(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParent);
+void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory);
+AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName);
+
+// Control notifications. WM_COMMAND with MAKEWPARAM(control id, nCode) and the control's
+// handle goes to the control's parent, whose OnCommand gives the control's reflected
+// entries the first turn; a control without a parent window only gets its reflected
+// entries. The result is what the parent's window procedure returned.
+LRESULT AfxSendControlNotify(CWnd* pControl, UINT nCode);
+// WM_NOTIFY the same way; hwndFrom and idFrom are filled in from the control.
+LRESULT AfxSendNotify(CWnd* pControl, NMHDR* pHdr);
+
+// The event of the message that pWnd is handling now (a QPaintEvent during WM_PAINT, so a
+// painter may open on the widget), or null when the message did not come from an event.
+QEvent* AfxCurrentEvent(const CWnd* pWnd);
+
+// A window's styles as given at creation and changed by ModifyStyle.
+DWORD AfxGetStyle(const CWnd* pWnd);
+
+// A menu bar that shows the menu and sends its commands to pOwner; its popups ask pOwner
+// for their state (WM_INITMENUPOPUP) each time they open. Filling again replaces the items.
+void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner);

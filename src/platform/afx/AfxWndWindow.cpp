@@ -1,0 +1,666 @@
+// CWnd's size, position, state, focus, capture, painting and menu, and the Win32 calls on
+// handles that go with them.
+
+#include "afx/AfxWnd.h"
+
+#include "afx/AfxMenu.h"
+#include "afx/AfxWndStatePrivate.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+QWidget* WidgetOf(const CWnd* pWnd)
+{
+    return pWnd && pWnd->m_pState ? pWnd->m_pState->m_pWidget.data() : nullptr;
+}
+
+CWnd* WndOfWidget(const QWidget* pWidget)
+{
+    CWndState* pState = AfxStateOfWidget(pWidget);
+    return pState ? pState->m_pWnd : nullptr;
+}
+
+RECT ToRect(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QRect ToQRect(const RECT& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+bool IsChildWindow(const CWnd* pWnd)
+{
+    return pWnd->m_pState && (pWnd->m_pState->m_dwStyle & WS_CHILD);
+}
+
+} // namespace
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    SetWindowPos(nullptr, x, y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0u : SWP_NOREDRAW));
+}
+
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
+{
+    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    if (!(nFlags & SWP_NOMOVE))
+        pWidget->move(x, y);
+    if (!(nFlags & SWP_NOSIZE))
+        pWidget->resize(std::max(cx, 0), std::max(cy, 0));
+    if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter)
+    {
+        const HWND hAfter = pWndInsertAfter->m_hWnd;
+        if (hAfter == HWND_TOP || hAfter == HWND_TOPMOST)
+            pWidget->raise();
+        else if (hAfter == HWND_BOTTOM)
+            pWidget->lower();
+        else if (QWidget* pAfter = WidgetOf(pWndInsertAfter))
+        {
+            // Below the other window, and after it in the tab order, as in a dialog.
+            if (pAfter->parentWidget() == pWidget->parentWidget())
+                pWidget->stackUnder(pAfter);
+            QWidget::setTabOrder(pAfter, pWidget);
+        }
+    }
+    if (nFlags & SWP_SHOWWINDOW)
+        ShowWindow((nFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    else if (nFlags & SWP_HIDEWINDOW)
+        ShowWindow(SW_HIDE);
+    return TRUE;
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const
+{
+    QWidget* pWidget = WidgetOf(this);
+    *lpRect = pWidget ? RECT{0, 0, pWidget->width(), pWidget->height()} : RECT{0, 0, 0, 0};
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+    {
+        *lpRect = RECT{0, 0, 0, 0};
+        return;
+    }
+    if (pWidget->isWindow())
+        *lpRect = ToRect(pWidget->frameGeometry());
+    else
+        *lpRect = ToRect(QRect(pWidget->mapToGlobal(QPoint(0, 0)), pWidget->size()));
+}
+
+void CWnd::ClientToScreen(LPPOINT lpPoint) const
+{
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        const QPoint pt = pWidget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+        *lpPoint = POINT{pt.x(), pt.y()};
+    }
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    ClientToScreen(reinterpret_cast<LPPOINT>(lpRect));
+    ClientToScreen(reinterpret_cast<LPPOINT>(lpRect) + 1);
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const
+{
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        const QPoint pt = pWidget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+        *lpPoint = POINT{pt.x(), pt.y()};
+    }
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    ScreenToClient(reinterpret_cast<LPPOINT>(lpRect));
+    ScreenToClient(reinterpret_cast<LPPOINT>(lpRect) + 1);
+}
+
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const
+{
+    for (UINT i = 0; i < nCount; ++i)
+    {
+        ClientToScreen(&lpPoint[i]);
+        if (pwndTo)
+            pwndTo->ScreenToClient(&lpPoint[i]);
+    }
+}
+
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const
+{
+    MapWindowPoints(pwndTo, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return;
+    RECT rcCenter{};
+    CWnd* pCenter = pAlternateOwner ? pAlternateOwner : (IsChildWindow(this) ? GetParent() : GetOwner());
+    if (pCenter && IsChildWindow(this) && pCenter == GetParent())
+        pCenter->GetClientRect(&rcCenter);
+    else if (pCenter)
+        pCenter->GetWindowRect(&rcCenter);
+    else if (QScreen* pScreen = pWidget->screen())
+        rcCenter = ToRect(pScreen->availableGeometry());
+    RECT rcWindow{};
+    GetWindowRect(&rcWindow);
+    const int cx = rcWindow.right - rcWindow.left;
+    const int cy = rcWindow.bottom - rcWindow.top;
+    const int x = (rcCenter.left + rcCenter.right - cx) / 2;
+    const int y = (rcCenter.top + rcCenter.bottom - cy) / 2;
+    SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget || !lpwndpl)
+        return FALSE;
+    lpwndpl->flags = 0;
+    lpwndpl->showCmd = pWidget->isMinimized()   ? SW_SHOWMINIMIZED
+                       : pWidget->isMaximized() ? SW_SHOWMAXIMIZED
+                       : pWidget->isHidden()    ? SW_HIDE
+                                                : SW_SHOWNORMAL;
+    lpwndpl->ptMinPosition = POINT{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{-1, -1};
+    const QRect rcNormal = pWidget->isWindow() ? pWidget->normalGeometry() : pWidget->geometry();
+    lpwndpl->rcNormalPosition = ToRect(rcNormal.isValid() ? rcNormal : pWidget->geometry());
+    return TRUE;
+}
+
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget || !lpwndpl)
+        return FALSE;
+    pWidget->setGeometry(ToQRect(lpwndpl->rcNormalPosition));
+    ShowWindow(static_cast<int>(lpwndpl->showCmd));
+    return TRUE;
+}
+
+BOOL CWnd::IsIconic() const
+{
+    QWidget* pWidget = WidgetOf(this);
+    return pWidget && pWidget->isMinimized();
+}
+
+BOOL CWnd::IsZoomed() const
+{
+    QWidget* pWidget = WidgetOf(this);
+    return pWidget && pWidget->isMaximized();
+}
+
+void CWnd::CalcWindowRect(LPRECT, UINT) {}
+
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    const BOOL bWasVisible = !pWidget->isHidden();
+    switch (nCmdShow)
+    {
+    case SW_HIDE:
+        pWidget->hide();
+        break;
+    case SW_SHOWMAXIMIZED:
+        pWidget->showMaximized();
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        pWidget->showMinimized();
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        if (pWidget->isWindow())
+            pWidget->showNormal();
+        else
+            pWidget->show();
+        break;
+    default:
+        pWidget->show();
+        break;
+    }
+    return bWasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    QWidget* pWidget = WidgetOf(this);
+    return pWidget && pWidget->isVisible();
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    const BOOL bWasDisabled = pWidget->testAttribute(Qt::WA_ForceDisabled);
+    pWidget->setEnabled(bEnable != FALSE);
+    return bWasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    QWidget* pWidget = WidgetOf(this);
+    return pWidget && !pWidget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+DWORD CWnd::GetStyle() const
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!m_pState || !pWidget)
+        return m_pState ? m_pState->m_dwStyle : 0;
+    DWORD dwStyle = m_pState->m_dwStyle & ~(WS_VISIBLE | WS_DISABLED);
+    if (!pWidget->isHidden())
+        dwStyle |= WS_VISIBLE;
+    if (pWidget->testAttribute(Qt::WA_ForceDisabled))
+        dwStyle |= WS_DISABLED;
+    return dwStyle;
+}
+
+DWORD CWnd::GetExStyle() const
+{
+    return m_pState ? m_pState->m_dwExStyle : 0;
+}
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT)
+{
+    if (!m_pState)
+        return FALSE;
+    const DWORD dwOld = GetStyle();
+    const DWORD dwNew = (dwOld & ~dwRemove) | dwAdd;
+    if (dwNew == dwOld)
+        return FALSE;
+    m_pState->m_dwStyle = dwNew;
+    if ((dwNew ^ dwOld) & WS_VISIBLE)
+        ShowWindow((dwNew & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+    if ((dwNew ^ dwOld) & WS_DISABLED)
+        EnableWindow(!(dwNew & WS_DISABLED));
+    return TRUE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)
+{
+    if (!m_pState)
+        return FALSE;
+    const DWORD dwOld = m_pState->m_dwExStyle;
+    m_pState->m_dwExStyle = (dwOld & ~dwRemove) | dwAdd;
+    return m_pState->m_dwExStyle != dwOld;
+}
+
+void CWnd::Invalidate(BOOL)
+{
+    if (QWidget* pWidget = WidgetOf(this))
+        pWidget->update();
+}
+
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL)
+{
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        if (lpRect)
+            pWidget->update(ToQRect(*lpRect));
+        else
+            pWidget->update();
+    }
+}
+
+void CWnd::ValidateRect(LPCRECT) {}
+
+void CWnd::UpdateWindow()
+{
+    if (QWidget* pWidget = WidgetOf(this))
+        if (pWidget->isVisible())
+            pWidget->repaint();
+}
+
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    if (flags & RDW_INVALIDATE)
+        InvalidateRect(lpRectUpdate, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_UPDATENOW)
+        UpdateWindow();
+    return TRUE;
+}
+
+void CWnd::SetRedraw(BOOL bRedraw)
+{
+    SendMessage(WM_SETREDRAW, static_cast<WPARAM>(bRedraw), 0);
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return WndOfWidget(QApplication::focusWidget());
+}
+
+CWnd* CWnd::SetFocus()
+{
+    CWnd* pOld = GetFocus();
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        // A focus proxy (the edit of a combo box) takes it in the widget's place.
+        pWidget->setFocus(Qt::OtherFocusReason);
+    }
+    return pOld;
+}
+
+CWnd* CWnd::GetCapture()
+{
+    return WndOfWidget(QWidget::mouseGrabber());
+}
+
+CWnd* CWnd::SetCapture()
+{
+    CWnd* pOld = GetCapture();
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        if (pOld && pOld != this)
+            pOld->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+        pWidget->grabMouse();
+    }
+    return pOld;
+}
+
+CWnd* CWnd::GetActiveWindow()
+{
+    return WndOfWidget(QApplication::activeWindow());
+}
+
+CWnd* CWnd::SetActiveWindow()
+{
+    CWnd* pOld = GetActiveWindow();
+    if (QWidget* pWidget = WidgetOf(this))
+        pWidget->window()->activateWindow();
+    return pOld;
+}
+
+CWnd* CWnd::GetForegroundWindow()
+{
+    return GetActiveWindow();
+}
+
+BOOL CWnd::SetForegroundWindow()
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    pWidget->window()->raise();
+    pWidget->window()->activateWindow();
+    return TRUE;
+}
+
+BOOL CWnd::BringWindowToTop()
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return FALSE;
+    pWidget->raise();
+    return TRUE;
+}
+
+CWnd* CWnd::WindowFromPoint(POINT point)
+{
+    return WndOfWidget(QApplication::widgetAt(point.x, point.y));
+}
+
+CWnd* CWnd::ChildWindowFromPoint(POINT point) const
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget)
+        return nullptr;
+    if (!pWidget->rect().contains(point.x, point.y))
+        return nullptr;
+    std::vector<CWndState*> children;
+    AfxChildWindows(m_pState, children);
+    // The topmost child that holds the point, as Windows stacks them.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        QWidget* pChild = (*it)->m_pWidget.data();
+        if (pChild && !pChild->isHidden())
+        {
+            const QPoint pt = pChild->mapFrom(pWidget, QPoint(point.x, point.y));
+            if (pChild->rect().contains(pt))
+                return (*it)->m_pWnd;
+        }
+    }
+    return const_cast<CWnd*>(this);
+}
+
+CMenu* CWnd::GetMenu() const
+{
+    return m_pState ? m_pState->m_pMenu : nullptr;
+}
+
+BOOL CWnd::SetMenu(CMenu* pMenu)
+{
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget || IsChildWindow(this))
+        return FALSE;
+    m_pState->m_pMenu = pMenu;
+    DrawMenuBar();
+    return TRUE;
+}
+
+void CWnd::DrawMenuBar()
+{
+    auto* pMainWindow = qobject_cast<QMainWindow*>(WidgetOf(this));
+    if (!pMainWindow || !m_pState)
+        return;
+    if (!m_pState->m_pMenu)
+    {
+        pMainWindow->menuBar()->clear();
+        return;
+    }
+    AfxFillMenuBar(pMainWindow->menuBar(), m_pState->m_pMenu->GetSafeHmenu(), this);
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept)
+{
+    if (QWidget* pWidget = WidgetOf(this))
+    {
+        m_pState->m_bAcceptFiles = bAccept != FALSE;
+        pWidget->setAcceptDrops(bAccept != FALSE);
+    }
+}
+
+void DragAcceptFiles(HWND hWnd, BOOL fAccept)
+{
+    if (CWnd* pWnd = CWnd::FromHandle(hWnd))
+        pWnd->DragAcceptFiles(fAccept);
+}
+
+// Win32 forms on handles
+BOOL IsWindowVisible(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd && pWnd->IsWindowVisible();
+}
+
+BOOL IsWindowEnabled(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd && pWnd->IsWindowEnabled();
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->EnableWindow(bEnable) : FALSE;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->ShowWindow(nCmdShow) : FALSE;
+}
+
+HWND GetParent(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->GetParent()->GetSafeHwnd() : nullptr;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    CWnd* pWnd = CWnd::FromHandle(hDlg);
+    return pWnd ? pWnd->GetDlgItem(nIDDlgItem)->GetSafeHwnd() : nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->GetDlgCtrlID() : 0;
+}
+
+HWND GetFocus()
+{
+    return CWnd::GetFocus()->GetSafeHwnd();
+}
+
+HWND SetFocus(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->SetFocus()->GetSafeHwnd() : nullptr;
+}
+
+HWND GetCapture()
+{
+    return CWnd::GetCapture()->GetSafeHwnd();
+}
+
+HWND SetCapture(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    return pWnd ? pWnd->SetCapture()->GetSafeHwnd() : nullptr;
+}
+
+BOOL ReleaseCapture()
+{
+    QWidget* pGrabber = QWidget::mouseGrabber();
+    if (!pGrabber)
+        return TRUE;
+    CWnd* pOld = WndOfWidget(pGrabber);
+    pGrabber->releaseMouse();
+    if (pOld)
+        pOld->SendMessage(WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetActiveWindow()
+{
+    return CWnd::GetActiveWindow()->GetSafeHwnd();
+}
+
+HWND GetForegroundWindow()
+{
+    return CWnd::GetForegroundWindow()->GetSafeHwnd();
+}
+
+HWND WindowFromPoint(POINT Point)
+{
+    return CWnd::WindowFromPoint(Point)->GetSafeHwnd();
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->GetClientRect(lpRect);
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->GetWindowRect(lpRect);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->ClientToScreen(lpPoint);
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->ScreenToClient(lpPoint);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->InvalidateRect(lpRect, bErase);
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hWnd)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    pWnd->UpdateWindow();
+    return TRUE;
+}
+
+int GetWindowTextLength(HWND hWnd)
+{
+    return static_cast<int>(SendMessage(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount)
+{
+    if (lpString && nMaxCount > 0)
+        lpString[0] = 0;
+    return static_cast<int>(
+        SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+}
+
+BOOL SetWindowText(HWND hWnd, LPCTSTR lpString)
+{
+    return static_cast<BOOL>(SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u"")));
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint)
+{
+    const QPoint pt = QCursor::pos();
+    *lpPoint = POINT{pt.x(), pt.y()};
+    return TRUE;
+}
