@@ -1,6 +1,7 @@
 #pragma once
 // The normal-aspect Mercator on the datum's ellipsoid (forward by the isometric latitude,
-// inverse by a four-term series in the conformal latitude), and the map view's screen
+// inverse by a four-term series in the conformal latitude: Snyder, Map Projections - A
+// Working Manual, 1987, equations 7-7 and 3-5), and the map view's screen
 // projection over tile maps, which recentres on 0 or 180 degrees to stay continuous across
 // the antimeridian.
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -111,6 +112,16 @@ TEST(Vincenty, DirectAgreesWithGeographicLib)
         EXPECT_NEAR(std::remainder(Degrees(dLon2) - lon2, 360.0), 0.0, 1e-8) << c.azimuth << " " << c.meters;
         EXPECT_LT(AzimuthGap(Degrees(dBack), azi2 + 180.0), 1e-6) << c.azimuth << " " << c.meters;
     }
+}
+
+TEST(Vincenty, DirectEndsEvenWhenItCannotConverge)
+{
+    // A distance that is not a number never meets the convergence test; the pass bound ends it.
+    double dLat2 = 0, dLon2 = 0, dBack = 0;
+    const auto start = std::chrono::steady_clock::now();
+    VincentyDirect(0.5, 0.5, &dLat2, &dLon2, 1.0, &dBack, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_TRUE(std::isnan(dLat2));
 }
 
 TEST(Distances, AreAnglesOnTheDistanceSphere)
