@@ -87,6 +87,14 @@ public:
     // Same datum object and same format code.
     bool IsEqualBase(const CProjection* pOther) const;
 
+    // Reads the catalogue's ESRI WKT layout of a projected system (src/projections/ProjectionWKT.cpp).
+    // The DATUM name and the azimuth keep the caller's values unless the text sets them.
+    static bool BreakWKT(CString strWKT, CString& strProjCSName, CString& strGeoGCSName, CString& strProjectionName,
+                         CString& strDatumName, double& dFalseEasting, double& dFalseNorthing,
+                         double& dCentralMeridian, double& dScaleFactor, double& dLatitudeOfOrigin,
+                         double& dStandardParallel1, double& dStandardParallel2, double& dAzimuth,
+                         double& dUnitFactor);
+
 protected:
     CProjection(CDatum* pDatum, UINT nFormatCode, UINT nProjectionCode, double dUnitFactor = 1.0);
 
