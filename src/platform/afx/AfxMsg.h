@@ -109,7 +109,17 @@ class CScrollBar;
 #define WM_EXITMENULOOP 0x0212
 #define WM_SIZING 0x0214
 #define WM_CAPTURECHANGED 0x0215
+#define WM_MDICREATE 0x0220
+#define WM_MDIDESTROY 0x0221
 #define WM_MDIACTIVATE 0x0222
+#define WM_MDIRESTORE 0x0223
+#define WM_MDINEXT 0x0224
+#define WM_MDIMAXIMIZE 0x0225
+#define WM_MDITILE 0x0226
+#define WM_MDICASCADE 0x0227
+#define WM_MDIICONARRANGE 0x0228
+#define WM_MDIGETACTIVE 0x0229
+#define WM_MDISETMENU 0x0230
 #define WM_DROPFILES 0x0233
 #define WM_MOUSEHOVER 0x02A1
 #define WM_MOUSELEAVE 0x02A3
@@ -138,6 +148,39 @@ class CScrollBar;
 // A notification that a parent hands back to the control that sent it is this plus the
 // notification's message.
 #define WM_REFLECT_BASE 0xBC00
+
+// The framework's standard command, window and string ids
+#define ID_SEPARATOR 0
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
+#define ID_FILE_CLOSE 0xE102
+#define ID_FILE_SAVE 0xE103
+#define ID_FILE_SAVE_AS 0xE104
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_FILE_MRU_FILE16 0xE11F
+#define ID_FILE_MRU_FIRST ID_FILE_MRU_FILE1
+#define ID_FILE_MRU_LAST ID_FILE_MRU_FILE16
+#define ID_WINDOW_NEW 0xE130
+#define ID_WINDOW_CASCADE 0xE132
+#define ID_WINDOW_TILE_HORZ 0xE133
+#define ID_APP_ABOUT 0xE140
+#define ID_APP_EXIT 0xE141
+#define ID_HELP_INDEX 0xE142
+#define ID_HELP 0xE146
+#define ID_NEXT_PANE 0xE150
+#define ID_PREV_PANE 0xE151
+#define AFX_IDW_TOOLBAR 0xE800
+#define AFX_IDW_STATUS_BAR 0xE801
+#define AFX_IDW_REBAR 0xE804
+#define AFX_IDW_PANE_FIRST 0xE900
+#define AFX_IDW_PANE_LAST 0xE9FF
+#define AFX_IDS_APP_TITLE 0xE000
+#define AFX_IDS_IDLEMESSAGE 0xE001
+#define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101
+#define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102
+#define AFX_IDP_ASK_TO_SAVE 0xF103
+#define AFX_IDP_FAILED_TO_CREATE_DOC 0xF104
+#define AFX_IDP_COMMAND_FAILURE 0xF109
 
 // Command-target codes of OnCmdMsg
 #define CN_COMMAND 0
@@ -381,6 +424,27 @@ class CScrollBar;
 #define DTN_DROPDOWN (DTN_FIRST - 14)
 #define DTN_DATETIMECHANGE (DTN_FIRST - 19)
 
+// NM_CUSTOMDRAW stages and answers
+#define CDDS_PREPAINT 0x00000001u
+#define CDDS_POSTPAINT 0x00000002u
+#define CDDS_PREERASE 0x00000003u
+#define CDDS_POSTERASE 0x00000004u
+#define CDDS_ITEM 0x00010000u
+#define CDDS_ITEMPREPAINT (CDDS_ITEM | CDDS_PREPAINT)
+#define CDDS_ITEMPOSTPAINT (CDDS_ITEM | CDDS_POSTPAINT)
+#define CDDS_ITEMPREERASE (CDDS_ITEM | CDDS_PREERASE)
+#define CDDS_ITEMPOSTERASE (CDDS_ITEM | CDDS_POSTERASE)
+#define CDDS_SUBITEM 0x00020000u
+#define CDRF_DODEFAULT 0x00000000u
+#define CDRF_NEWFONT 0x00000002u
+#define CDRF_SKIPDEFAULT 0x00000004u
+#define CDRF_DOERASE 0x00000008u
+#define CDRF_NOTIFYPOSTPAINT 0x00000010u
+#define CDRF_NOTIFYITEMDRAW 0x00000020u
+#define CDRF_NOTIFYSUBITEMDRAW 0x00000020u
+#define CDRF_NOTIFYPOSTERASE 0x00000040u
+#define CDRF_SKIPPOSTPAINT 0x00000100u
+
 // What one entry of a map is called with: the message as it arrived and, for commands and
 // notifications, the id, the code and the extra record (CCmdUI*, AFX_NOTIFY*, ...).
 // Entries of the _EX kinds put their handler's answer in bResult: FALSE lets the message
@@ -549,9 +613,11 @@ protected:                                       \
     {WM_NOTIFY + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_notifyEx,       \
      AFX_MSG_THUNK(c_.bResult = p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)},
 
-// Any message: LRESULT handler(WPARAM, LPARAM).
+// Any message: LRESULT handler(WPARAM, LPARAM), or void handler() for ON_MESSAGE_VOID.
 #define ON_MESSAGE(message, memberFxn) \
     {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(return p_->memberFxn(c_.wParam, c_.lParam);)},
+#define ON_MESSAGE_VOID(message, memberFxn) \
+    {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(p_->memberFxn(); return 0;)},
 
 #define AFX_ON_WM(message, body) {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(body)},
 

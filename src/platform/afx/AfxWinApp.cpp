@@ -2,6 +2,7 @@
 
 #include "afx/AfxException.h"
 #include "afx/AfxMenu.h"
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
 
@@ -480,6 +481,11 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 }
 
 void CWinApp::EnableShellOpen() {}
+
+int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt)
+{
+    return AfxMessageBox(lpszPrompt, nType, nIDPrompt);
+}
 
 void CWinApp::OnAppExit()
 {

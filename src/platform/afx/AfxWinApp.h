@@ -17,14 +17,6 @@ class CDocument;
 class CException;
 class CWnd;
 
-// The first ids of the recent-file menu items, and the id of its placeholder item.
-#define ID_FILE_MRU_FILE1 0xE110
-#define ID_FILE_MRU_FILE16 0xE11F
-#define ID_FILE_MRU_FIRST ID_FILE_MRU_FILE1
-#define ID_FILE_MRU_LAST ID_FILE_MRU_FILE16
-#define ID_FILE_NEW 0xE100
-#define ID_FILE_OPEN 0xE101
-#define ID_APP_EXIT 0xE141
 #define AFX_ABBREV_FILENAME_LEN 30
 
 // A thread with a message loop. The application object is the one of the user-interface
@@ -186,6 +178,10 @@ public:
 
     // A new document of the first template.
     afx_msg void OnFileNew();
+    // Every AfxMessageBox of the program could come here to be shown; the default shows the
+    // box (it calls the box itself, never back into AfxMessageBox's routing).
+    virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+
     // Closes the main window (WM_CLOSE), which ends the loop.
     afx_msg void OnAppExit();
     afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);

@@ -41,7 +41,10 @@ struct ClassEntry
 {
     CString strName;
     AfxWidgetFactory pfnFactory;
+    AFX_CLASSPROC pfnClassProc;
 };
+
+const ClassEntry* FindClass(LPCTSTR lpszClassName);
 
 std::vector<ClassEntry>& WidgetClasses()
 {
@@ -162,25 +165,41 @@ LRESULT AfxCallWndProc(CWnd* pWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, QEve
     return lResult;
 }
 
-void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory)
+void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory, AFX_CLASSPROC pfnClassProc)
 {
     for (ClassEntry& entry : WidgetClasses())
         if (entry.strName.CompareNoCase(lpszClassName) == 0)
         {
             entry.pfnFactory = pfnFactory;
+            entry.pfnClassProc = pfnClassProc;
             return;
         }
-    WidgetClasses().push_back(ClassEntry{CString(lpszClassName), pfnFactory});
+    WidgetClasses().push_back(ClassEntry{CString(lpszClassName), pfnFactory, pfnClassProc});
 }
 
-AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName)
+namespace {
+const ClassEntry* FindClass(LPCTSTR lpszClassName)
 {
-    if (!lpszClassName)
+    // A class given by atom (a small number) names no registered class here.
+    if (!lpszClassName || (reinterpret_cast<ULONG_PTR>(lpszClassName) >> 16) == 0)
         return nullptr;
     for (const ClassEntry& entry : WidgetClasses())
         if (entry.strName.CompareNoCase(lpszClassName) == 0)
-            return entry.pfnFactory;
+            return &entry;
     return nullptr;
+}
+} // namespace
+
+AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName)
+{
+    const ClassEntry* pEntry = FindClass(lpszClassName);
+    return pEntry ? pEntry->pfnFactory : nullptr;
+}
+
+AFX_CLASSPROC AfxFindClassProc(LPCTSTR lpszClassName)
+{
+    const ClassEntry* pEntry = FindClass(lpszClassName);
+    return pEntry ? pEntry->pfnClassProc : nullptr;
 }
 
 QWidget* AfxGetWidget(const CWnd* pWnd)
@@ -192,6 +211,12 @@ QWidget* AfxWidgetFromHandle(HWND hWnd)
 {
     CWndState* pState = AfxLookupHandle(hWnd);
     return pState ? pState->m_pWidget.data() : nullptr;
+}
+
+CWnd* AfxWndFromWidget(const QWidget* pWidget)
+{
+    CWndState* pState = AfxStateOfWidget(pWidget);
+    return pState ? pState->m_pWnd : nullptr;
 }
 
 HWND AfxHandleFromWidget(const QWidget* pWidget)
@@ -216,10 +241,11 @@ DWORD AfxGetStyle(const CWnd* pWnd)
 void AfxInstallEventFilter(CWndState* pState);
 void AfxRemoveEventFilter(CWndState* pState);
 
-void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget)
+void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget, AFX_CLASSPROC pfnClassProc)
 {
     AfxEnsureMessageDispatcher();
     auto* pState = new CWndState;
+    pState->m_pfnClassProc = pfnClassProc;
     pState->m_pWnd = pWnd;
     pState->m_pWidget = pWidget;
     pState->m_bOwnsWidget = bOwnsWidget;
@@ -289,9 +315,9 @@ const CWnd CWnd::wndBottom(HWND_BOTTOM);
 const CWnd CWnd::wndTopMost(HWND_TOPMOST);
 const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
-CWnd::CWnd() : m_hWnd(nullptr), m_pState(nullptr) {}
+CWnd::CWnd() : m_hWnd(nullptr), m_nFlags(0), m_pState(nullptr) {}
 
-CWnd::CWnd(HWND hWndMarker) : m_hWnd(hWndMarker), m_pState(nullptr) {}
+CWnd::CWnd(HWND hWndMarker) : m_hWnd(hWndMarker), m_nFlags(0), m_pState(nullptr) {}
 
 CWnd::~CWnd()
 {
@@ -408,15 +434,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (bChild && !pParentWidget)
         return FALSE;
 
-    QWidget* pWidget = nullptr;
-    if (AfxWidgetFactory pfnFactory = AfxFindWidgetClass(cs.lpszClass))
-        pWidget = pfnFactory(this, cs, pParentWidget);
-    else
+    const ClassEntry* pClass = FindClass(cs.lpszClass);
+    QWidget* pWidget = CreateWidget(cs, pParentWidget);
+    if (!pWidget && pClass && pClass->pfnFactory)
+        pWidget = pClass->pfnFactory(this, cs, pParentWidget);
+    else if (!pWidget)
         pWidget = new QWidget(pParentWidget, bChild ? Qt::Widget : Qt::Window);
     if (!pWidget)
         return FALSE;
     pWidget->hide();
-    AfxAttachWidget(this, pWidget, true);
+    AfxAttachWidget(this, pWidget, true, pClass ? pClass->pfnClassProc : nullptr);
     m_pState->m_dwStyle = dwFinalStyle & ~WS_VISIBLE;
     m_pState->m_dwExStyle = cs.dwExStyle;
     if (bChild)
@@ -424,12 +451,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     else
         m_pState->m_hWndOwner = cs.hwndParent;
 
-    if (!bChild && static_cast<UINT>(cs.x) == 0x80000000u)
-        pWidget->resize(cs.cx > 0 && static_cast<UINT>(cs.cx) != 0x80000000u ? cs.cx : 640,
+    if (!bChild && cs.x == CW_USEDEFAULT)
+        pWidget->resize(cs.cx > 0 ? cs.cx : 640,
                         cs.cy > 0 ? cs.cy : 480);
     else
         pWidget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
-    if (cs.lpszName && !AfxFindWidgetClass(cs.lpszClass))
+    if (cs.lpszName && !pClass)
         pWidget->setWindowTitle(AfxQString(cs.lpszName));
     if (dwFinalStyle & WS_DISABLED)
         pWidget->setEnabled(false);
@@ -454,6 +481,18 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
 {
     return TRUE;
 }
+
+QWidget* CWnd::CreateWidget(CREATESTRUCT&, QWidget*)
+{
+    return nullptr;
+}
+
+BOOL CWnd::IsFrameWnd() const
+{
+    return FALSE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
 
 void CWnd::PreSubclassWindow() {}
 
@@ -727,6 +766,13 @@ static void SetWidgetText(QWidget* pWidget, const QString& strText)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (m_pState && m_pState->m_pfnClassProc)
+    {
+        BOOL bHandled = FALSE;
+        const LRESULT lResult = m_pState->m_pfnClassProc(this, message, wParam, lParam, &bHandled);
+        if (bHandled)
+            return lResult;
+    }
     QWidget* pWidget = WidgetOf(this);
     switch (message)
     {

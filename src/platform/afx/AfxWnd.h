@@ -9,8 +9,10 @@
 #include "afx/AfxString.h"
 #include "win/WinWindow.h"
 
+class CDataExchange;
 class CDC;
 class CFont;
+class QWidget;
 class CFrameWnd;
 class CMenu;
 class CRgn;
@@ -29,6 +31,8 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd;
+    UINT m_nFlags; // WF_ flags of the framework
+
 
     // Null for a null CWnd pointer too, as MFC code relies on.
     HWND GetSafeHwnd() const;
@@ -60,6 +64,9 @@ public:
     // then this window (whose OnNcDestroy calls PostNcDestroy); the handle is then invalid.
     virtual BOOL DestroyWindow();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // The widget of a window class of its own (a frame's main window ...): CreateEx asks
+    // this first, after PreCreateWindow; null (the default) lets the class name choose.
+    virtual QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* pParent);
     virtual void PreSubclassWindow();
     virtual void PostNcDestroy();
     // Takes over an existing window (the control of a dialog): its events go to this map.
@@ -115,6 +122,7 @@ public:
     CWnd* GetWindow(UINT nCmd) const;
     CWnd* GetNextWindow(UINT nFlag = GW_HWNDNEXT) const;
     BOOL IsChild(const CWnd* pWnd) const;
+    virtual BOOL IsFrameWnd() const;
     // Defined with the frame windows: the nearest frame among the parents.
     CFrameWnd* GetParentFrame() const;
     CFrameWnd* GetTopLevelFrame() const;
@@ -217,6 +225,10 @@ public:
 
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
+    // Data exchange with the controls; UpdateData is defined with the exchange routines.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* pDX);
+
     // Handlers of window messages; each does the default processing.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -288,6 +300,14 @@ private:
 protected:
     DECLARE_MESSAGE_MAP()
 };
+
+// m_nFlags
+#define WF_TOOLTIPS 0x0001u
+#define WF_TEMPHIDE 0x0002u
+#define WF_STAYDISABLED 0x0004u
+#define WF_MODALLOOP 0x0008u
+#define WF_CONTINUEMODAL 0x0010u
+#define WF_NOPOPMSG 0x0040u
 
 // The application's main window (AfxGetApp()->m_pMainWnd); null before there is one.
 CWnd* AfxGetMainWnd();

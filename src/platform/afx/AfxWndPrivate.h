@@ -18,8 +18,14 @@ class QMenuBar;
 // widget that Qt deletes first (its parent went) leaves the CWnd without a window.
 // Messages that pWnd's map does not take, and handlers that call Default, get the widget's
 // own processing of the event.
-void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget);
+//
+// A window class's procedure sees every message that reaches DefWindowProc of a window of
+// that class, whichever CWnd holds the window; it sets *pbHandled when it answered.
+typedef LRESULT (*AFX_CLASSPROC)(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL* pbHandled);
+void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget, AFX_CLASSPROC pfnClassProc = nullptr);
 QWidget* AfxGetWidget(const CWnd* pWnd);
+// The CWnd of the nearest window at or above the widget, or null.
+CWnd* AfxWndFromWidget(const QWidget* pWidget);
 QWidget* AfxWidgetFromHandle(HWND hWnd);
 // The handle of the window that holds the widget, or null.
 HWND AfxHandleFromWidget(const QWidget* pWidget);
@@ -30,8 +36,10 @@ HWND AfxHandleFromWidget(const QWidget* pWidget);
 // Register before the first window of the class is made (a control's constructor is a
 // good place).
 typedef QWidget* (*AfxWidgetFactory)(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParent);
-void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory);
+void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory,
+                            AFX_CLASSPROC pfnClassProc = nullptr);
 AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName);
+AFX_CLASSPROC AfxFindClassProc(LPCTSTR lpszClassName);
 
 // Control notifications. WM_COMMAND with MAKEWPARAM(control id, nCode) and the control's
 // handle goes to the control's parent, whose OnCommand gives the control's reflected

@@ -29,6 +29,7 @@ public:
     CMenu* m_pMenu = nullptr;
     bool m_bAcceptFiles = false;
     AfxWndEventFilter* m_pFilter = nullptr;
+    AFX_CLASSPROC m_pfnClassProc = nullptr;
 };
 
 // The message being handled on this thread, innermost last.

@@ -3,6 +3,7 @@
 // take a handle. A handle is a number that is never reused, so a message posted to a window
 // that has gone finds nothing instead of a stranger.
 
+#include "afx/AfxCtrlStyles.h"
 #include "afx/AfxGeometry.h"
 #include "win/WinTypes.h"
 
@@ -15,12 +16,8 @@ typedef HMENU__* HMENU;
 typedef HACCEL__* HACCEL;
 typedef HDROP__* HDROP;
 
-// The same spelling as the control style header, so either may come first.
-#define WS_OVERLAPPED 0x00000000u
-#define WS_POPUP 0x80000000u
-#define WS_CHILD 0x40000000u
-#define WS_VISIBLE 0x10000000u
-#define WS_DISABLED 0x08000000u
+// CreateWindowEx: let the system choose the position or size of a top-level window.
+#define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 
 struct MSG
 {
