@@ -164,11 +164,21 @@ TEST(MercatorScreen, RecentresAcrossTheAntimeridian)
     screen.FromLatLon(0, -179.9, xEast, y, error);
     EXPECT_NEAR(xEast - xWest, 2 * 11131.949, 1e-2);
 
-    EXPECT_TRUE(screen.CheckLatLon(0, 89.999, error));
-    EXPECT_EQ(screen.GetMode(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
-    EXPECT_TRUE(screen.CheckLatLon(0, -90.5, error));
-    EXPECT_EQ(screen.GetMode(), CProjectionMercatorScreen::MODE_CENTERED_ON_180);
-    EXPECT_TRUE(screen.CheckLatLon(0, 0, error));
+    // Checked one after the other: -90 <= lon < 90 centres on 0, anything else on 180.
+    struct Step { double lon; int mode; };
+    const Step kSteps[] = {
+        {89.999, CProjectionMercatorScreen::MODE_CENTERED_ON_0},
+        {90, CProjectionMercatorScreen::MODE_CENTERED_ON_180},
+        {-90, CProjectionMercatorScreen::MODE_CENTERED_ON_0},
+        {-90.5, CProjectionMercatorScreen::MODE_CENTERED_ON_180},
+        {179, CProjectionMercatorScreen::MODE_CENTERED_ON_180},
+        {0, CProjectionMercatorScreen::MODE_CENTERED_ON_0},
+    };
+    for (const Step& step : kSteps) {
+        EXPECT_TRUE(screen.CheckLatLon(10, step.lon, error)) << step.lon;
+        EXPECT_EQ(screen.GetMode(), step.mode) << step.lon;
+        EXPECT_EQ(screen.GetCentralMeridian(), step.mode == CProjectionMercatorScreen::MODE_CENTERED_ON_0 ? 0.0 : 180.0);
+    }
     EXPECT_FALSE(screen.CheckLatLon(0, NAN, error));
     EXPECT_EQ(screen.GetMode(), CProjectionMercatorScreen::MODE_CENTERED_ON_180);
 }
