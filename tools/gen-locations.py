@@ -228,11 +228,11 @@ AREA_NAMES = {
     "clea": [r"Chile - Easter Island.*"], "nzch": [r"New Zealand - Chatham Islands.*"],
     "frke": [r"French Southern (and Antarctic )?Territories - Kerguelen.*"],
     "jpij": [r"Japan - Iwo Jima.*"], "jpma": [r"Japan - Minamitori-shima.*"], "jpok": [r"Japan - Okinawa.*"],
-    "mm": ["Myanmar"],
+    "mm": ["Myanmar"], "esca": [r"Spain - Canary Islands.*"],
 }
 # Locations whose areas are named as parts of another country: their areas are not the
 # country's own.
-PART_OF = {"ptaz": "pt", "ptma": "pt", "clea": "cl", "nzch": "nz", "frke": "fr", "jpij": "jp", "jpma": "jp",
+PART_OF = {"esca": "es", "ptaz": "pt", "ptma": "pt", "clea": "cl", "nzch": "nz", "frke": "fr", "jpij": "jp", "jpma": "jp",
            "jpok": "jp", "shai": "sh"}
 
 

@@ -596,7 +596,7 @@ const LocationDatumList g_LocationDatumLists[LOCATION_DATUM_LIST_COUNT] = {
     {LocationCode("eg"), LocationCode("afr"), false, 4, {6199, 6229, 6230, 6706}},
     {LocationCode("eh"), LocationCode("afr"), false, 0, {}},
     {LocationCode("er"), LocationCode("afr"), false, 1, {6262}},
-    {LocationCode("es"), LocationCode("eur"), false, 4, {1035, 1286, 6728, 6903}},
+    {LocationCode("es"), LocationCode("eur"), false, 1, {6903}},
     {LocationCode("esca"), 0, false, 3, {6728, 1035, 1286}},
     {LocationCode("et"), LocationCode("afr"), false, 1, {6201}},
     {LocationCode("etrs"), 0, false, 1, {6258}},
