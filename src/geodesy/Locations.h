@@ -93,6 +93,12 @@ void AddFormatChoice(CFormatChoiceArray& arrFormats, UINT nKind, UINT nSubcode);
 void GetLocationDatumCodes(CUIntArray& arrCodes, UINT nLocationCode);
 // Appends the code unless it is 0.
 void AddDatumCode(CUIntArray& arrCodes, UINT nDatumCode);
+// Appends the datum codes that fit a catalogue format at a location. strDatumName receives
+// the datum name of the format's WKT when the format has one and is left as it was
+// otherwise. A national grid without a datum is reported as a failed command. The caller
+// clears the array first.
+void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind, UINT nSubcode,
+                            CString& strDatumName);
 
 // ---- Capitals and nations --------------------------------------------------------------
 // The capital of a country of the capitals table (exact name), or the anchor place of a
