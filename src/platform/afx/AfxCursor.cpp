@@ -273,16 +273,6 @@ HCURSOR GetCursor()
     return g_current;
 }
 
-BOOL GetCursorPos(LPPOINT lpPoint)
-{
-    if (!lpPoint)
-        return FALSE;
-    const QPoint pos = QCursor::pos();
-    lpPoint->x = pos.x();
-    lpPoint->y = pos.y();
-    return TRUE;
-}
-
 BOOL DestroyIcon(HICON hIcon)
 {
     std::unique_ptr<AfxIconData> data;

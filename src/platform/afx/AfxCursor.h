@@ -50,7 +50,6 @@ BOOL AfxRegisterIconResource(UINT nIDResource, const BYTE* pData, size_t nSize);
 // The cursor shown over the window under the mouse; returns the previous one.
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor();
-BOOL GetCursorPos(LPPOINT lpPoint);
 
 BOOL DestroyIcon(HICON hIcon);
 BOOL DestroyCursor(HCURSOR hCursor);

@@ -125,6 +125,8 @@ void AfxDCDelete(HDC hDC)
         data = std::move(it->second);
         DCRegistry().erase(it);
     }
+    if (data->release)
+        data->release();
     for (const AfxDCState& saved : data->saved)
         ReleaseState(saved);
     ReleaseState(data->state);

@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,7 @@ struct AfxDCData
     QImage* canvas = nullptr; // for Widget DCs outside a paint event: drawn later
     QRegion paintRegion;      // Widget DCs: what may be painted, device units
     HBITMAP defaultBitmap = nullptr;
+    std::function<void()> release; // runs when the context is deleted
     AfxDCState state;
     std::vector<AfxDCState> saved;
     int dpiX = 96;

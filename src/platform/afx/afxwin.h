@@ -9,3 +9,8 @@
 #include "afx/AfxWnd.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxWinApp.h"
+#include "afx/AfxGdi.h"
+#include "afx/AfxDC.h"
+#include "afx/AfxDCWindow.h"
+#include "afx/AfxImageList.h"
+#include "afx/AfxCursor.h"
