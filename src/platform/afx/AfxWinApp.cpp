@@ -117,6 +117,11 @@ int CWinThread::Run()
     return ExitInstance();
 }
 
+BOOL CWinThread::PumpMessage()
+{
+    return AfxPumpMessage();
+}
+
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
 {
     CWnd* pMainWnd = AfxGetMainWnd();
@@ -539,6 +544,15 @@ HINSTANCE AfxGetResourceHandle()
 void AfxPostQuitMessage(int nExitCode)
 {
     PostQuitMessage(nExitCode);
+}
+
+BOOL AfxPumpMessage()
+{
+    int nQuitCode = 0;
+    if (AfxTakeQuitRequest(&nQuitCode))
+        return FALSE;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !AfxTakeQuitRequest(&nQuitCode);
 }
 
 BOOL AfxOleInit()

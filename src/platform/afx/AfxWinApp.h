@@ -54,6 +54,9 @@ public:
     virtual BOOL IsIdleMessage(MSG* pMsg);
     // A CException that escaped a window procedure: the base shows its message and returns 0.
     virtual LRESULT ProcessWndProcException(CException* e, const MSG* pMsg);
+    // Waits for the next messages and handles what has arrived; FALSE when the quit
+    // message was among them.
+    virtual BOOL PumpMessage();
 };
 
 // What the command line asks for.
@@ -207,6 +210,8 @@ CWinThread* AfxGetThread();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxPostQuitMessage(int nExitCode);
+// The thread's PumpMessage (waits for and handles messages without an application object too).
+BOOL AfxPumpMessage();
 
 // The process: sets up the windowing system with the arguments, then runs the application
 // object: InitInstance, and Run when it succeeded (ExitInstance otherwise). The exit code.

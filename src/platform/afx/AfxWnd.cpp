@@ -233,6 +233,33 @@ QEvent* AfxCurrentEvent(const CWnd* pWnd)
     return nullptr;
 }
 
+LRESULT AfxSendControlNotify(CWnd* pControl, UINT nCode)
+{
+    if (!pControl || !pControl->m_hWnd)
+        return 0;
+    const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(pControl->GetDlgCtrlID()), static_cast<WORD>(nCode));
+    const LPARAM lParam = reinterpret_cast<LPARAM>(pControl->m_hWnd);
+    if (CWnd* pParent = pControl->GetParent())
+        return pParent->SendMessage(WM_COMMAND, wParam, lParam);
+    LRESULT lResult = 0;
+    pControl->OnChildNotify(WM_COMMAND, wParam, lParam, &lResult);
+    return lResult;
+}
+
+LRESULT AfxSendNotify(CWnd* pControl, NMHDR* pHdr)
+{
+    if (!pControl || !pControl->m_hWnd || !pHdr)
+        return 0;
+    pHdr->hwndFrom = pControl->m_hWnd;
+    pHdr->idFrom = static_cast<UINT_PTR>(pControl->GetDlgCtrlID());
+    const LPARAM lParam = reinterpret_cast<LPARAM>(pHdr);
+    if (CWnd* pParent = pControl->GetParent())
+        return pParent->SendMessage(WM_NOTIFY, pHdr->idFrom, lParam);
+    LRESULT lResult = 0;
+    pControl->OnChildNotify(WM_NOTIFY, pHdr->idFrom, lParam, &lResult);
+    return lResult;
+}
+
 DWORD AfxGetStyle(const CWnd* pWnd)
 {
     return pWnd ? pWnd->GetStyle() : 0;

@@ -4,6 +4,7 @@
 #include "afx/AfxWnd.h"
 
 #include "afx/AfxWinApp.h"
+#include "afx/AfxWndKeysPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "win/WinSystem.h"
 #include "win/WinTime.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimerEvent>
 #include <QUrl>
 #include <QWheelEvent>
@@ -110,69 +112,9 @@ LPARAM PointParam(const QPoint& pt)
     return MAKELPARAM(static_cast<WORD>(static_cast<short>(pt.x())), static_cast<WORD>(static_cast<short>(pt.y())));
 }
 
-struct KeyMapping
-{
-    int nQtKey;
-    UINT nVirtualKey;
-};
-
-// Keys whose virtual-key code is not their character; letters and digits map to themselves.
-// The shifted symbols give the key they sit on (a US layout).
-constexpr KeyMapping kKeyTable[] = {
-    {Qt::Key_Backspace, VK_BACK},      {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Clear, VK_CLEAR},         {Qt::Key_Return, VK_RETURN},     {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Shift, VK_SHIFT},         {Qt::Key_Control, VK_CONTROL},   {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_Pause, VK_PAUSE},         {Qt::Key_CapsLock, VK_CAPITAL},  {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},         {Qt::Key_PageUp, VK_PRIOR},      {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},             {Qt::Key_Home, VK_HOME},         {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},               {Qt::Key_Right, VK_RIGHT},       {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Select, VK_SELECT},       {Qt::Key_Print, VK_SNAPSHOT},    {Qt::Key_Execute, VK_EXECUTE},
-    {Qt::Key_Insert, VK_INSERT},       {Qt::Key_Delete, VK_DELETE},     {Qt::Key_Help, VK_HELP},
-    {Qt::Key_Meta, 0x5B},              {Qt::Key_Menu, 0x5D},            {Qt::Key_NumLock, 0x90},
-    {Qt::Key_ScrollLock, 0x91},        {Qt::Key_Semicolon, 0xBA},       {Qt::Key_Colon, 0xBA},
-    {Qt::Key_Equal, VK_OEM_PLUS},      {Qt::Key_Plus, VK_OEM_PLUS},     {Qt::Key_Comma, VK_OEM_COMMA},
-    {Qt::Key_Less, VK_OEM_COMMA},      {Qt::Key_Minus, VK_OEM_MINUS},   {Qt::Key_Underscore, VK_OEM_MINUS},
-    {Qt::Key_Period, VK_OEM_PERIOD},   {Qt::Key_Greater, VK_OEM_PERIOD}, {Qt::Key_Slash, 0xBF},
-    {Qt::Key_Question, 0xBF},          {Qt::Key_QuoteLeft, VK_OEM_3},   {Qt::Key_AsciiTilde, VK_OEM_3},
-    {Qt::Key_BracketLeft, VK_OEM_4},   {Qt::Key_BraceLeft, VK_OEM_4},   {Qt::Key_Backslash, VK_OEM_5},
-    {Qt::Key_Bar, VK_OEM_5},           {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_BraceRight, VK_OEM_6},
-    {Qt::Key_Apostrophe, 0xDE},        {Qt::Key_QuoteDbl, 0xDE},        {Qt::Key_Exclam, '1'},
-    {Qt::Key_At, '2'},                 {Qt::Key_NumberSign, '3'},       {Qt::Key_Dollar, '4'},
-    {Qt::Key_Percent, '5'},            {Qt::Key_AsciiCircum, '6'},      {Qt::Key_Ampersand, '7'},
-    {Qt::Key_Asterisk, '8'},           {Qt::Key_ParenLeft, '9'},        {Qt::Key_ParenRight, '0'},
-};
-
 UINT VirtualKeyOf(const QKeyEvent* pEvent)
 {
-    const int nKey = pEvent->key();
-    if (pEvent->modifiers() & Qt::KeypadModifier)
-    {
-        if (nKey >= Qt::Key_0 && nKey <= Qt::Key_9)
-            return 0x60u + static_cast<UINT>(nKey - Qt::Key_0);
-        switch (nKey)
-        {
-        case Qt::Key_Asterisk:
-            return 0x6A;
-        case Qt::Key_Plus:
-            return 0x6B;
-        case Qt::Key_Minus:
-            return 0x6D;
-        case Qt::Key_Period:
-            return 0x6E;
-        case Qt::Key_Slash:
-            return 0x6F;
-        default:
-            break;
-        }
-    }
-    if ((nKey >= Qt::Key_A && nKey <= Qt::Key_Z) || (nKey >= Qt::Key_0 && nKey <= Qt::Key_9))
-        return static_cast<UINT>(nKey);
-    if (nKey >= Qt::Key_F1 && nKey <= Qt::Key_F24)
-        return 0x70u + static_cast<UINT>(nKey - Qt::Key_F1);
-    for (const KeyMapping& mapping : kKeyTable)
-        if (mapping.nQtKey == nKey)
-            return mapping.nVirtualKey;
-    return 0;
+    return AfxVirtualKeyFromQtKey(pEvent->key(), (pEvent->modifiers() & Qt::KeypadModifier) != 0);
 }
 
 bool IsExtendedKey(UINT nVirtualKey)
@@ -435,17 +377,56 @@ bool AfxWndEventFilter::KeyRelease(QKeyEvent* pEvent)
     return Translate(bAlt ? WM_SYSKEYUP : WM_KEYUP, nVirtualKey, KeyParam(pEvent, nVirtualKey, true), pEvent);
 }
 
+// The last button press, to tell a double click as Windows does: the second press of the
+// same button on the same window, soon and near enough, is the double click, and the
+// widget's own double-click event that follows it makes no message.
+namespace {
+
+struct LastPress
+{
+    QPointer<QWidget> pWidget;
+    Qt::MouseButton button = Qt::NoButton;
+    quint64 nTimestamp = 0;
+    QPoint pt;
+    bool bWasDouble = false;
+};
+LastPress g_lastPress;
+
+bool IsSecondClick(QWidget* pWidget, const QMouseEvent* pEvent)
+{
+    const QStyleHints* pHints = QGuiApplication::styleHints();
+    const QPoint pt = pEvent->globalPosition().toPoint();
+    return g_lastPress.pWidget == pWidget && g_lastPress.button == pEvent->button() && !g_lastPress.bWasDouble &&
+           pEvent->timestamp() >= g_lastPress.nTimestamp &&
+           pEvent->timestamp() - g_lastPress.nTimestamp <= static_cast<quint64>(pHints->mouseDoubleClickInterval()) &&
+           (pt - g_lastPress.pt).manhattanLength() <= pHints->mouseDoubleClickDistance();
+}
+
+} // namespace
+
 bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
 {
+    QWidget* pWidget = m_pState->m_pWidget.data();
     UINT nMsg = WM_MOUSEMOVE;
-    if (pEvent->type() != QEvent::MouseMove)
-        nMsg = MouseMessage(pEvent->button(), pEvent->type());
+    if (pEvent->type() == QEvent::MouseButtonDblClick)
+        return false;
+    if (pEvent->type() == QEvent::MouseButtonPress)
+    {
+        const bool bDouble = IsSecondClick(pWidget, pEvent);
+        g_lastPress = LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(),
+                                bDouble};
+        nMsg = MouseMessage(pEvent->button(), bDouble ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
+    }
+    else if (pEvent->type() == QEvent::MouseButtonRelease)
+    {
+        nMsg = MouseMessage(pEvent->button(), QEvent::MouseButtonRelease);
+    }
     if (nMsg == 0)
         return false;
     const HWND hWnd = m_pState->m_hWnd;
     if (nMsg == WM_MOUSEMOVE || nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN)
     {
-        if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == m_pState->m_pWidget)
+        if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == pWidget)
             SendMessage(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, nMsg));
         if (!AfxLookupHandle(hWnd))
             return true;

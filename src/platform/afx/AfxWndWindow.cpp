@@ -363,6 +363,14 @@ CWnd* CWnd::SetFocus()
     CWnd* pOld = GetFocus();
     if (QWidget* pWidget = WidgetOf(this))
     {
+        // As on Windows, focus on a window of an inactive top-level window activates it.
+        QWidget* pWindow = pWidget->window();
+        if (pWindow->isVisible() && !pWindow->isActiveWindow())
+        {
+            pWindow->activateWindow();
+            if (!pWindow->isActiveWindow())
+                QApplication::setActiveWindow(pWindow);
+        }
         // A focus proxy (the edit of a combo box) takes it in the widget's place.
         pWidget->setFocus(Qt::OtherFocusReason);
     }

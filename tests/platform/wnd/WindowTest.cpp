@@ -1,0 +1,447 @@
+// Windows: input as messages with Windows' parameters, sizes, closing, timers, capture,
+// focus, child ids, geometry, creation and destruction.
+
+#include "WndTestSupport.h"
+#include "win/WinSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::vector<SeenMessage> Only(const std::vector<SeenMessage>& seen, std::initializer_list<UINT> messages)
+{
+    std::vector<SeenMessage> kept;
+    for (const SeenMessage& m : seen)
+        if (std::find(messages.begin(), messages.end(), m.nMsg) != messages.end())
+            kept.push_back(m);
+    return kept;
+}
+
+std::vector<UINT> Numbers(const std::vector<SeenMessage>& seen)
+{
+    std::vector<UINT> numbers;
+    for (const SeenMessage& m : seen)
+        numbers.push_back(m.nMsg);
+    return numbers;
+}
+
+constexpr std::initializer_list<UINT> kButtonMessages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                                         WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
+                                                         WM_MBUTTONDOWN, WM_MBUTTONUP};
+
+TEST(WindowTest, MouseButtonsArriveWithClientPointAndKeyFlags)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    Click(&wnd, CPoint(30, 40));
+    PumpFor(600); // past the double-click time
+    KeyDown(VK_SHIFT);
+    Click(&wnd, CPoint(50, 60), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    KeyUp(VK_SHIFT);
+
+    const std::vector<SeenMessage> buttons = Only(wnd.m_seen, kButtonMessages);
+    ASSERT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}), Numbers(buttons));
+    EXPECT_EQ(MK_LBUTTON, buttons[0].wParam);
+    EXPECT_EQ(0u, buttons[1].wParam);
+    EXPECT_EQ(MAKELPARAM(30, 40), buttons[0].lParam);
+    EXPECT_EQ(MK_RBUTTON | MK_SHIFT, buttons[2].wParam);
+    EXPECT_EQ(MK_SHIFT, buttons[3].wParam);
+    EXPECT_EQ(MAKELPARAM(50, 60), buttons[3].lParam);
+}
+
+TEST(WindowTest, ADoubleClickArrivesOnceInPlaceOfTheSecondPress)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    Click(&wnd, CPoint(20, 20));
+    Click(&wnd, CPoint(21, 20));
+    const std::vector<SeenMessage> buttons = Only(wnd.m_seen, kButtonMessages);
+    EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}), Numbers(buttons));
+
+    // A third press starts over; so does one after the double-click time.
+    wnd.m_seen.clear();
+    Click(&wnd, CPoint(21, 20));
+    PumpFor(600);
+    Click(&wnd, CPoint(21, 20));
+    EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              Numbers(Only(wnd.m_seen, kButtonMessages)));
+}
+
+TEST(WindowTest, MovesAskForTheCursorFirstAndTheWheelGivesItsDelta)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    MouseMoveTo(&wnd, CPoint(70, 80));
+    const std::vector<SeenMessage> moves = Only(wnd.m_seen, {WM_SETCURSOR, WM_MOUSEMOVE});
+    ASSERT_EQ((std::vector<UINT>{WM_SETCURSOR, WM_MOUSEMOVE}), Numbers(moves));
+    EXPECT_EQ(reinterpret_cast<WPARAM>(wnd.m_hWnd), moves[0].wParam);
+    EXPECT_EQ(MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), moves[0].lParam);
+    EXPECT_EQ(MAKELPARAM(70, 80), moves[1].lParam);
+
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    ASSERT_EQ(1u, SendInput(1, &wheel, sizeof(INPUT)));
+    const std::vector<SeenMessage> wheels = Only(wnd.m_seen, {WM_MOUSEWHEEL});
+    ASSERT_EQ(1u, wheels.size());
+    EXPECT_EQ(-WHEEL_DELTA, GET_WHEEL_DELTA_WPARAM(wheels[0].wParam));
+    CPoint ptScreen(70, 80);
+    wnd.ClientToScreen(&ptScreen);
+    EXPECT_EQ(MAKELPARAM(ptScreen.x, ptScreen.y), wheels[0].lParam); // the wheel's point is on the screen
+}
+
+TEST(WindowTest, KeysGiveVirtualKeyCodesThenTheirCharacters)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    wnd.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &wnd; }));
+    wnd.m_seen.clear();
+    PressKey('A');
+    KeyDown(VK_SHIFT);
+    PressKey('1');
+    KeyUp(VK_SHIFT);
+    PressKey(VK_LEFT);
+    PressKey(VK_RETURN);
+
+    const std::vector<SeenMessage> keys = Only(wnd.m_seen, {WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+    struct Expected
+    {
+        UINT nMsg;
+        WPARAM wParam;
+    };
+    const Expected expected[] = {
+        {WM_KEYDOWN, 'A'},      {WM_CHAR, 'a'},         {WM_KEYUP, 'A'},     {WM_KEYDOWN, VK_SHIFT},
+        {WM_KEYDOWN, '1'},      {WM_CHAR, '!'},         {WM_KEYUP, '1'},     {WM_KEYUP, VK_SHIFT},
+        {WM_KEYDOWN, VK_LEFT},  {WM_KEYUP, VK_LEFT},    {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'},
+        {WM_KEYUP, VK_RETURN},
+    };
+    ASSERT_EQ(std::size(expected), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].nMsg, keys[i].nMsg) << i;
+        EXPECT_EQ(expected[i].wParam, keys[i].wParam) << i;
+    }
+    // The flags word: a repeat count of 1; releases have bits 30 and 31 set; arrows are extended.
+    EXPECT_EQ(1, LOWORD(keys[0].lParam));
+    EXPECT_EQ(0u, static_cast<DWORD>(keys[0].lParam) & 0xC0000000u);
+    EXPECT_EQ(0xC0000000u, static_cast<DWORD>(keys[2].lParam) & 0xC0000000u);
+    EXPECT_NE(0u, static_cast<DWORD>(keys[8].lParam) & (1u << 24));
+}
+
+TEST(WindowTest, F1ThatNobodyTakesBecomesWmHelpForTheParent)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd child;
+    ASSERT_TRUE(child.CreateChild(&parent, 1234, CRect(10, 10, 60, 40)));
+    child.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &child; }));
+    PressKey(VK_F1);
+    const std::vector<SeenMessage> helps = Only(parent.m_seen, {WM_HELP});
+    ASSERT_EQ(1u, helps.size());
+    EXPECT_NE(0, helps[0].lParam);
+
+    // A child that keeps F1 to itself gives no help request.
+    parent.m_seen.clear();
+    child.m_swallow.push_back(WM_KEYDOWN);
+    PressKey(VK_F1);
+    EXPECT_TRUE(Only(parent.m_seen, {WM_HELP}).empty());
+}
+
+// Notes the control id of the help request while the record exists.
+class CHelpWnd : public CRecordingWnd
+{
+public:
+    int m_nHelpCtrlId = 0;
+
+protected:
+    afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo)
+    {
+        m_nHelpCtrlId = pHelpInfo->iCtrlId;
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHelpWnd, CRecordingWnd)
+    ON_WM_HELPINFO()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, TheHelpRequestNamesTheFocusControl)
+{
+    CHelpWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd child;
+    ASSERT_TRUE(child.CreateChild(&parent, 1234, CRect(10, 10, 60, 40)));
+    child.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &child; }));
+    PressKey(VK_F1);
+    EXPECT_EQ(1234, parent.m_nHelpCtrlId);
+}
+
+TEST(WindowTest, FocusMovesWithKillAndSetFocusNamingTheOtherWindow)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd first;
+    CRecordingWnd second;
+    ASSERT_TRUE(first.CreateChild(&parent, 1, CRect(0, 0, 50, 20)));
+    ASSERT_TRUE(second.CreateChild(&parent, 2, CRect(0, 30, 50, 50)));
+    first.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &first; }));
+    EXPECT_EQ(&first, second.SetFocus());
+    EXPECT_EQ(&second, CWnd::GetFocus());
+    const std::vector<SeenMessage> lost = Only(first.m_seen, {WM_KILLFOCUS});
+    const std::vector<SeenMessage> gained = Only(second.m_seen, {WM_SETFOCUS});
+    ASSERT_EQ(1u, lost.size());
+    ASSERT_EQ(1u, gained.size());
+    EXPECT_EQ(reinterpret_cast<WPARAM>(second.m_hWnd), lost[0].wParam);
+    EXPECT_EQ(reinterpret_cast<WPARAM>(first.m_hWnd), gained[0].wParam);
+}
+
+TEST(WindowTest, ResizingSendsWmSizeWithTheClientSize)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    wnd.m_seen.clear();
+    wnd.SetWindowPos(nullptr, 0, 0, 240, 130, SWP_NOMOVE | SWP_NOZORDER);
+    PumpFor(20);
+    const std::vector<SeenMessage> sizes = Only(wnd.m_seen, {WM_SIZE});
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(static_cast<WPARAM>(SIZE_RESTORED), sizes.back().wParam);
+    EXPECT_EQ(MAKELPARAM(240, 130), sizes.back().lParam);
+    CRect rcClient;
+    wnd.GetClientRect(&rcClient);
+    EXPECT_EQ(CRect(0, 0, 240, 130), rcClient);
+}
+
+class CClosingWnd : public CRecordingWnd
+{
+public:
+    bool m_bAllowClose = false;
+    int m_nDestroyed = 0;
+
+protected:
+    afx_msg void OnClose()
+    {
+        if (m_bAllowClose)
+            CWnd::OnClose();
+    }
+    afx_msg void OnDestroy() { ++m_nDestroyed; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClosingWnd, CRecordingWnd)
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, WmCloseDestroysTheWindowOnlyWhenItsHandlerLetsIt)
+{
+    CClosingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    wnd.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(wnd.m_hWnd));
+    EXPECT_EQ(0, wnd.m_nDestroyed);
+    wnd.m_bAllowClose = true;
+    wnd.SendMessage(WM_CLOSE);
+    EXPECT_EQ(nullptr, wnd.m_hWnd);
+    EXPECT_EQ(1, wnd.m_nDestroyed);
+}
+
+TEST(WindowTest, DestructionTellsTheParentFirstAndFinishesWithTheParent)
+{
+    std::vector<std::string> order;
+    class COrderWnd : public CWnd
+    {
+    public:
+        std::vector<std::string>* m_pOrder = nullptr;
+        std::string m_name;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_DESTROY)
+                m_pOrder->push_back(m_name + ":destroy");
+            if (message == WM_NCDESTROY)
+                m_pOrder->push_back(m_name + ":ncdestroy");
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    };
+    COrderWnd parent;
+    COrderWnd child;
+    parent.m_pOrder = child.m_pOrder = &order;
+    parent.m_name = "parent";
+    child.m_name = "child";
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("p"), WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    ASSERT_TRUE(child.Create(nullptr, _T("c"), WS_CHILD, CRect(0, 0, 10, 10), &parent, 5));
+    const HWND hChild = child.m_hWnd;
+    parent.DestroyWindow();
+    EXPECT_EQ((std::vector<std::string>{"parent:destroy", "child:destroy", "child:ncdestroy", "parent:ncdestroy"}),
+              order);
+    EXPECT_FALSE(IsWindow(hChild));
+    EXPECT_EQ(nullptr, child.m_hWnd);
+}
+
+class CTimerWnd : public CWnd
+{
+public:
+    std::vector<UINT_PTR> m_ticks;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent) { m_ticks.push_back(nIDEvent); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTimerWnd, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, TimersFireUntilKilledAndASecondSetRestartsThem)
+{
+    CTimerWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("t"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(7u, wnd.SetTimer(7, 10, nullptr));
+    EXPECT_EQ(9u, wnd.SetTimer(9, 10, nullptr));
+    EXPECT_EQ(9u, wnd.SetTimer(9, 10, nullptr)); // replaces the first timer 9
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::count(wnd.m_ticks.begin(), wnd.m_ticks.end(), 7u) >= 2 &&
+               std::count(wnd.m_ticks.begin(), wnd.m_ticks.end(), 9u) >= 2;
+    }));
+    EXPECT_TRUE(wnd.KillTimer(7));
+    EXPECT_FALSE(wnd.KillTimer(7));
+    wnd.m_ticks.clear();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.m_ticks.size() >= 3; }));
+    EXPECT_EQ(0, std::count(wnd.m_ticks.begin(), wnd.m_ticks.end(), 7u));
+}
+
+TEST(WindowTest, TheCaptureBelongsToOneWindowUntilReleased)
+{
+    CRecordingWnd first;
+    CRecordingWnd second;
+    ASSERT_TRUE(first.CreateTopLevel());
+    ASSERT_TRUE(second.CreateTopLevel());
+    EXPECT_EQ(nullptr, first.SetCapture());
+    EXPECT_EQ(&first, CWnd::GetCapture());
+    EXPECT_EQ(&first, second.SetCapture());
+    EXPECT_EQ(&second, CWnd::GetCapture());
+    EXPECT_EQ(1u, Only(first.m_seen, {WM_CAPTURECHANGED}).size());
+    // Mouse input goes to the window with the capture, wherever the cursor is.
+    second.m_seen.clear();
+    MouseMoveTo(&first, CPoint(5, 5));
+    EXPECT_EQ(1u, Only(second.m_seen, {WM_MOUSEMOVE}).size());
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(nullptr, CWnd::GetCapture());
+}
+
+TEST(WindowTest, ChildWindowsAreFoundByTheirIds)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd a;
+    CRecordingWnd b;
+    ASSERT_TRUE(a.CreateChild(&parent, 1500, CRect(0, 0, 10, 10)));
+    ASSERT_TRUE(b.CreateChild(&parent, 1501, CRect(0, 20, 10, 30)));
+    EXPECT_EQ(&a, parent.GetDlgItem(1500));
+    EXPECT_EQ(&b, parent.GetDlgItem(1501));
+    EXPECT_EQ(nullptr, parent.GetDlgItem(1502));
+    EXPECT_EQ(1501, b.GetDlgCtrlID());
+    EXPECT_EQ(&parent, b.GetParent());
+    EXPECT_EQ(&a, parent.GetWindow(GW_CHILD));
+    EXPECT_EQ(&b, a.GetWindow(GW_HWNDNEXT));
+    EXPECT_TRUE(parent.IsChild(&b));
+    EXPECT_FALSE(b.IsChild(&parent));
+    EXPECT_EQ(b.m_hWnd, ::GetDlgItem(parent.m_hWnd, 1501));
+
+    parent.SetDlgItemText(1500, _T("Twelve"));
+    CString strText;
+    EXPECT_EQ(6, parent.GetDlgItemText(1500, strText));
+    EXPECT_EQ(CString(_T("Twelve")), strText);
+    parent.SetDlgItemInt(1501, static_cast<UINT>(-42), TRUE);
+    BOOL bTranslated = FALSE;
+    EXPECT_EQ(static_cast<UINT>(-42), parent.GetDlgItemInt(1501, &bTranslated, TRUE));
+    EXPECT_TRUE(bTranslated);
+    parent.GetDlgItemInt(1500, &bTranslated, TRUE);
+    EXPECT_FALSE(bTranslated);
+}
+
+TEST(WindowTest, ChildGeometryIsInTheParentsClientCoordinates)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel(400, 300));
+    CRecordingWnd child;
+    ASSERT_TRUE(child.CreateChild(&parent, 1, CRect(10, 20, 110, 70)));
+    child.MoveWindow(30, 40, 120, 60);
+    CRect rcWindow;
+    child.GetWindowRect(&rcWindow);
+    parent.ScreenToClient(&rcWindow);
+    EXPECT_EQ(CRect(30, 40, 150, 100), rcWindow);
+
+    child.SetWindowPos(nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CPoint pt(0, 0);
+    child.ClientToScreen(&pt);
+    parent.ScreenToClient(&pt);
+    EXPECT_EQ(CPoint(5, 6), pt);
+    CRect rcClient;
+    child.GetClientRect(&rcClient);
+    EXPECT_EQ(CRect(0, 0, 120, 60), rcClient);
+
+    CRect rc(1, 2, 3, 4);
+    child.MapWindowPoints(&parent, &rc);
+    EXPECT_EQ(CRect(6, 8, 8, 10), rc);
+}
+
+class CRefusingWnd : public CWnd
+{
+public:
+    int m_nCreateCalls = 0;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct)
+    {
+        ++m_nCreateCalls;
+        return lpCreateStruct->cx == 13 ? -1 : 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRefusingWnd, CWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, OnCreateReturningMinusOneFailsTheCreation)
+{
+    CRefusingWnd refused;
+    EXPECT_FALSE(refused.CreateEx(0, nullptr, _T("x"), WS_POPUP, 0, 0, 13, 10, nullptr, nullptr));
+    EXPECT_EQ(nullptr, refused.m_hWnd);
+    CRefusingWnd accepted;
+    EXPECT_TRUE(accepted.CreateEx(0, nullptr, _T("x"), WS_POPUP, 0, 0, 14, 10, nullptr, nullptr));
+    EXPECT_EQ(1, refused.m_nCreateCalls);
+    EXPECT_EQ(1, accepted.m_nCreateCalls);
+    EXPECT_TRUE(IsWindow(accepted.m_hWnd));
+}
+
+TEST(WindowTest, ShowEnableAndStyleFollowTheWindow)
+{
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd child;
+    ASSERT_TRUE(child.CreateChild(&parent, 1, CRect(0, 0, 10, 10)));
+    EXPECT_TRUE(child.IsWindowVisible());
+    EXPECT_NE(0u, child.GetStyle() & WS_VISIBLE);
+    child.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(child.IsWindowVisible());
+    EXPECT_EQ(0u, child.GetStyle() & WS_VISIBLE);
+    EXPECT_FALSE(child.EnableWindow(FALSE));
+    EXPECT_FALSE(child.IsWindowEnabled());
+    EXPECT_NE(0u, child.GetStyle() & WS_DISABLED);
+    EXPECT_TRUE(child.ModifyStyle(WS_DISABLED, WS_VISIBLE));
+    EXPECT_TRUE(child.IsWindowEnabled());
+    EXPECT_TRUE(child.IsWindowVisible());
+    EXPECT_NE(0u, child.GetStyle() & WS_CHILD);
+}
+
+} // namespace
