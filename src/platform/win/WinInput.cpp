@@ -198,7 +198,12 @@ bool Keyboard(const KEYBDINPUT& input)
             break;
         }
     }
-    QWidget* pTarget = QApplication::focusWidget();
+    // An open popup (a menu) takes the keys, as the window system gives them to it.
+    QWidget* pTarget = QApplication::activePopupWidget();
+    if (pTarget && pTarget->focusWidget())
+        pTarget = pTarget->focusWidget();
+    if (!pTarget)
+        pTarget = QApplication::focusWidget();
     if (!pTarget)
         pTarget = QApplication::activeWindow();
     if (!pTarget)
