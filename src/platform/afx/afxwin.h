@@ -14,3 +14,7 @@
 #include "afx/AfxDCWindow.h"
 #include "afx/AfxImageList.h"
 #include "afx/AfxCursor.h"
+#include "afx/AfxDialog.h"
+#include "afx/AfxCtrl.h"
+#include "afx/AfxCtrlList.h"
+#include "afx/AfxPropSheet.h"

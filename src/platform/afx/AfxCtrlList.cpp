@@ -1,0 +1,1321 @@
+#include "afx/AfxCtrlList.h"
+
+#include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxDC.h"
+#include "afx/AfxGdiPrivate.h"
+#include "afx/AfxImageList.h"
+#include "afx/AfxImageListPrivate.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
+
+namespace {
+
+constexpr int kTextBuffer = 1024;
+
+class ListView;
+
+class ListModel : public QAbstractTableModel
+{
+public:
+    struct Column
+    {
+        QString heading;
+        int fmt = LVCFMT_LEFT;
+    };
+    struct Row
+    {
+        std::vector<QString> texts;
+        std::vector<bool> callback;
+        qulonglong data = 0;
+        int image = -1;
+    };
+
+    ListModel(ListView* view, bool ownerData) : QAbstractTableModel(nullptr), m_view(view), m_ownerData(ownerData) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : (m_ownerData ? m_count : static_cast<int>(m_rows.size()));
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(m_columns.size()));
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_columns.size()))
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_columns[static_cast<size_t>(section)].heading;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Alignment(section));
+        return {};
+    }
+
+    Qt::Alignment Alignment(int column) const
+    {
+        int fmt = column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].fmt : 0;
+        switch (fmt & LVCFMT_JUSTIFYMASK) {
+        case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+        case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+        default: return Qt::AlignLeft | Qt::AlignVCenter;
+        }
+    }
+
+    // The text of a cell: held, or asked of the parent (owner data, LPSTR_TEXTCALLBACK).
+    QString Text(int row, int column) const;
+    int Image(int row) const;
+
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::endResetModel;
+
+    ListView* m_view;
+    bool m_ownerData;
+    int m_count = 0;
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+    HIMAGELIST m_smallImages = nullptr;
+};
+
+class ListView : public QTreeView
+{
+public:
+    ListView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(style)
+    {
+        m_model = new ListModel(this, (style & LVS_OWNERDATA) != 0);
+        m_model->setParent(this);
+        setModel(m_model);
+        setRootIsDecorated(false);
+        setItemsExpandable(false);
+        setUniformRowHeights(true);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        header()->setStretchLastSection(false);
+        header()->setSectionsMovable(false);
+        header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+        header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
+        viewport()->installEventFilter(this);
+        setMouseTracking(true);
+    }
+
+    CWnd* Wnd() const { return CWnd::FromHandle(AfxHandleFromWidget(this)); }
+    int ColumnHint(int column) const { return sizeHintForColumn(column); }
+
+    // The control's client coordinates include the header; the view's rows start below it.
+    QPoint ViewportOffset() const { return viewport()->geometry().topLeft(); }
+
+    QRect CellRect(int row, int column) const
+    {
+        QRect rc = visualRect(m_model->index(row, column));
+        return rc.translated(ViewportOffset());
+    }
+    QRect RowRect(int row) const
+    {
+        QRect first = visualRect(m_model->index(row, 0));
+        return QRect(ViewportOffset().x() - horizontalOffset(), first.top() + ViewportOffset().y(),
+                     std::max(header()->length(), 1), first.height());
+    }
+
+    LRESULT Notify(NMHDR* pHdr) const
+    {
+        CWnd* pWnd = Wnd();
+        return pWnd ? AfxSendNotify(pWnd, pHdr) : 0;
+    }
+
+    UINT ItemState(int row) const
+    {
+        UINT state = 0;
+        if (selectionModel()->isRowSelected(row, QModelIndex()))
+            state |= LVIS_SELECTED;
+        if (currentIndex().isValid() && currentIndex().row() == row)
+            state |= LVIS_FOCUSED;
+        return state;
+    }
+
+    void SendItemChanged(int row, UINT oldState, UINT newState)
+    {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_ITEMCHANGED;
+        nm.iItem = row;
+        nm.uChanged = LVIF_STATE;
+        nm.uOldState = oldState;
+        nm.uNewState = newState;
+        if (!m_model->m_ownerData && row >= 0 && row < static_cast<int>(m_model->m_rows.size()))
+            nm.lParam = static_cast<LPARAM>(m_model->m_rows[static_cast<size_t>(row)].data);
+        Notify(&nm.hdr);
+    }
+
+    void WatchSelection()
+    {
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                    auto report = [this](const QItemSelection& sel, bool nowSelected) {
+                        std::vector<int> rows;
+                        for (const QItemSelectionRange& range : sel)
+                            for (int r = range.top(); r <= range.bottom(); ++r)
+                                rows.push_back(r);
+                        std::sort(rows.begin(), rows.end());
+                        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+                        // A large range reaches the parent as one change of every item, as
+                        // an owner-data list does.
+                        if (rows.size() > 256) {
+                            SendItemChanged(-1, nowSelected ? 0 : LVIS_SELECTED, nowSelected ? LVIS_SELECTED : 0);
+                            return;
+                        }
+                        for (int r : rows) {
+                            UINT state = ItemState(r);
+                            SendItemChanged(r, state ^ LVIS_SELECTED, state);
+                        }
+                    };
+                    report(deselected, false);
+                    report(selected, true);
+                });
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current, const QModelIndex& previous) {
+                    if (previous.isValid()) {
+                        UINT state = ItemState(previous.row());
+                        SendItemChanged(previous.row(), state | LVIS_FOCUSED, state);
+                    }
+                    if (current.isValid()) {
+                        UINT state = ItemState(current.row());
+                        SendItemChanged(current.row(), state & ~LVIS_FOCUSED, state);
+                    }
+                });
+    }
+
+    void keyboardSearch(const QString& search) override
+    {
+        if (!m_model->m_ownerData) {
+            QTreeView::keyboardSearch(search);
+            return;
+        }
+        // The parent finds rows it alone holds.
+        std::u16string text(reinterpret_cast<const char16_t*>(search.utf16()), static_cast<size_t>(search.size()));
+        NMLVFINDITEM find{};
+        find.hdr.code = LVN_ODFINDITEM;
+        find.iStart = currentIndex().isValid() ? currentIndex().row() + 1 : 0;
+        find.lvfi.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+        find.lvfi.psz = text.c_str();
+        int found = static_cast<int>(Notify(&find.hdr));
+        if (found >= 0 && found < m_model->rowCount()) {
+            QModelIndex index = m_model->index(found, 0);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport()) {
+            switch (event->type()) {
+            case QEvent::Paint: BeginPaintCycle(); break;
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                UINT code = 0;
+                if (event->type() == QEvent::MouseButtonDblClick)
+                    code = me->button() == Qt::LeftButton ? NM_DBLCLK : NM_RDBLCLK;
+                else
+                    code = me->button() == Qt::LeftButton ? NM_CLICK : me->button() == Qt::RightButton ? NM_RCLICK : 0;
+                if (code)
+                    SendActivate(code, me->position().toPoint());
+                break;
+            }
+            case QEvent::MouseMove: {
+                QModelIndex index = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                m_hot = index.isValid() ? index.row() : -1;
+                break;
+            }
+            case QEvent::Leave: m_hot = -1; break;
+            default: break;
+            }
+        }
+        return QTreeView::eventFilter(watched, event);
+    }
+
+    void SendActivate(UINT code, QPoint viewportPos)
+    {
+        QModelIndex index = indexAt(viewportPos);
+        NMITEMACTIVATE nm{};
+        nm.hdr.code = code;
+        nm.iItem = index.isValid() ? index.row() : -1;
+        nm.iSubItem = index.isValid() ? index.column() : 0;
+        QPoint client = viewportPos + ViewportOffset();
+        nm.ptAction = POINT{client.x(), client.y()};
+        Notify(&nm.hdr);
+    }
+
+    // Custom draw: the list's stage once per paint, then each row and cell when asked for.
+    void BeginPaintCycle()
+    {
+        ++m_paintSerial;
+        m_rowStages.clear();
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+        cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+        cd.nmcd.rc = RECT{0, 0, width(), height()};
+        cd.clrText = CLR_DEFAULT;
+        cd.clrTextBk = CLR_DEFAULT;
+        m_listStage = static_cast<DWORD>(Notify(&cd.nmcd.hdr));
+    }
+
+    struct RowStage
+    {
+        DWORD result = CDRF_DODEFAULT;
+        COLORREF text = CLR_DEFAULT;
+        COLORREF back = CLR_DEFAULT;
+        UINT state = 0;
+    };
+
+    DWORD m_style;
+    ListModel* m_model;
+    DWORD m_exStyle = 0;
+    COLORREF m_textColor = CLR_DEFAULT;
+    COLORREF m_textBkColor = CLR_DEFAULT;
+    COLORREF m_bkColor = CLR_DEFAULT;
+    int m_hot = -1;
+    unsigned m_paintSerial = 0;
+    DWORD m_listStage = CDRF_DODEFAULT;
+    std::map<int, RowStage> m_rowStages;
+    CWnd* m_pHeaderWnd = nullptr;
+    CImageList* m_pSmallImageList = nullptr;
+    CEdit* m_pLabelEdit = nullptr;
+    int m_labelItem = -1;
+};
+
+QString ListModel::Text(int row, int column) const
+{
+    if (!m_ownerData) {
+        if (row < 0 || row >= static_cast<int>(m_rows.size()))
+            return {};
+        const Row& r = m_rows[static_cast<size_t>(row)];
+        bool callback = column < static_cast<int>(r.callback.size()) && r.callback[static_cast<size_t>(column)];
+        if (!callback)
+            return column < static_cast<int>(r.texts.size()) ? r.texts[static_cast<size_t>(column)] : QString();
+    }
+    char16_t buffer[kTextBuffer] = {};
+    NMLVDISPINFO di{};
+    di.hdr.code = LVN_GETDISPINFO;
+    di.item.mask = LVIF_TEXT;
+    di.item.iItem = row;
+    di.item.iSubItem = column;
+    di.item.pszText = buffer;
+    di.item.cchTextMax = kTextBuffer;
+    if (!m_ownerData)
+        di.item.lParam = static_cast<LPARAM>(m_rows[static_cast<size_t>(row)].data);
+    m_view->Notify(&di.hdr);
+    // A handler may point pszText at a text of its own instead of filling the buffer.
+    if (!di.item.pszText || di.item.pszText == LPSTR_TEXTCALLBACK)
+        return {};
+    if (di.item.pszText == buffer) {
+        buffer[kTextBuffer - 1] = 0;
+        return QString::fromUtf16(buffer);
+    }
+    return QString::fromUtf16(di.item.pszText);
+}
+
+int ListModel::Image(int row) const
+{
+    if (!m_ownerData)
+        return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(row)].image : -1;
+    NMLVDISPINFO di{};
+    di.hdr.code = LVN_GETDISPINFO;
+    di.item.mask = LVIF_IMAGE;
+    di.item.iItem = row;
+    di.item.iImage = -1;
+    m_view->Notify(&di.hdr);
+    return di.item.iImage;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return Text(index.row(), index.column());
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Alignment(index.column()));
+    case Qt::DecorationRole:
+        if (index.column() == 0 && m_smallImages) {
+            int image = Image(index.row());
+            if (image >= 0)
+                return AfxImageListIcon(m_smallImages, image);
+        }
+        return {};
+    default: return {};
+    }
+}
+
+class ListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ListDelegate(ListView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ListView* v = m_view;
+        if (!(v->m_listStage & CDRF_NOTIFYITEMDRAW)) {
+            PaintDefault(painter, option, index, CLR_DEFAULT, CLR_DEFAULT, true);
+            return;
+        }
+        int row = index.row();
+        auto it = v->m_rowStages.find(row);
+        if (it == v->m_rowStages.end()) {
+            ListView::RowStage stage;
+            QRect rowRect = v->RowRect(row);
+            stage.state = StateOf(row);
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT, row, 0, rowRect, stage.state);
+            stage.result = Draw(painter, cd, QRect(), false);
+            stage.text = cd.clrText;
+            stage.back = cd.clrTextBk;
+            stage.state = cd.nmcd.uItemState;
+            it = v->m_rowStages.emplace(row, stage).first;
+        }
+        const ListView::RowStage& stage = it->second;
+        if (stage.result & CDRF_SKIPDEFAULT)
+            return;
+        COLORREF text = stage.text;
+        COLORREF back = stage.back;
+        bool selected = (stage.state & CDIS_SELECTED) != 0;
+        if (stage.result & CDRF_NOTIFYSUBITEMDRAW) {
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT | CDDS_SUBITEM, row, index.column(), option.rect.translated(v->ViewportOffset()), stage.state);
+            cd.clrText = text;
+            cd.clrTextBk = back;
+            DWORD result = Draw(painter, cd, option.rect, true);
+            if (result & CDRF_SKIPDEFAULT)
+                return;
+            text = cd.clrText;
+            back = cd.clrTextBk;
+            selected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
+        }
+        PaintDefault(painter, option, index, text, back, selected);
+    }
+
+private:
+    UINT StateOf(int row) const
+    {
+        UINT state = 0;
+        UINT item = m_view->ItemState(row);
+        if (item & LVIS_SELECTED)
+            state |= CDIS_SELECTED;
+        if (item & LVIS_FOCUSED)
+            state |= CDIS_FOCUS;
+        if (row == m_view->m_hot)
+            state |= CDIS_HOT;
+        return state;
+    }
+
+    NMLVCUSTOMDRAW Record(DWORD stage, int row, int column, const QRect& rc, UINT state) const
+    {
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+        cd.nmcd.dwDrawStage = stage;
+        cd.nmcd.rc = RECT{rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1};
+        cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+        cd.nmcd.uItemState = state;
+        if (!m_view->m_model->m_ownerData && row < static_cast<int>(m_view->m_model->m_rows.size()))
+            cd.nmcd.lItemlParam = static_cast<LPARAM>(m_view->m_model->m_rows[static_cast<size_t>(row)].data);
+        cd.clrText = m_view->m_textColor;
+        cd.clrTextBk = m_view->m_textBkColor;
+        cd.iSubItem = column;
+        return cd;
+    }
+
+    // Sends the stage with a device context over a picture of the cell (or row), in the
+    // control's client coordinates; what the handler drew there shows when it skips the
+    // default drawing.
+    DWORD Draw(QPainter* painter, NMLVCUSTOMDRAW& cd, const QRect& viewportRect, bool cell) const
+    {
+        QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
+        QImage canvas(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
+        canvas.fill(m_view->palette().color(QPalette::Base));
+        HBITMAP hBitmap = AfxBitmapFromImage(canvas);
+        HDC hDC = CreateCompatibleDC(nullptr);
+        HGDIOBJ hOld = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(hBitmap));
+        CDC::FromHandle(hDC)->SetViewportOrg(-rc.left(), -rc.top());
+        cd.nmcd.hdc = hDC;
+        DWORD result = static_cast<DWORD>(m_view->Notify(&cd.nmcd.hdr));
+        if (result & CDRF_SKIPDEFAULT) {
+            if (AfxGdiObjectData* data = AfxGdiLookup(reinterpret_cast<HGDIOBJ>(hBitmap), AfxGdiObjectData::Kind::Bitmap)) {
+                QPoint at = cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset();
+                painter->drawImage(at, data->image);
+            }
+        }
+        SelectObject(hDC, hOld);
+        DeleteDC(hDC);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hBitmap));
+        return result;
+    }
+
+    void PaintDefault(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, COLORREF text,
+                      COLORREF back, bool selected) const
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (!selected)
+            opt.state &= ~QStyle::State_Selected;
+        COLORREF textColor = text != CLR_DEFAULT ? text : m_view->m_textColor;
+        COLORREF backColor = back != CLR_DEFAULT ? back : m_view->m_textBkColor;
+        if (!selected && backColor != CLR_DEFAULT && backColor != CLR_NONE)
+            painter->fillRect(opt.rect, AfxColorFromRef(backColor));
+        if (!selected && textColor != CLR_DEFAULT)
+            opt.palette.setColor(QPalette::Text, AfxColorFromRef(textColor));
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+    ListView* m_view;
+};
+
+ListView* ViewOf(const CWnd* pWnd)
+{
+    return dynamic_cast<ListView*>(AfxGetWidget(pWnd));
+}
+
+QWidget* MakeListView(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
+{
+    auto* view = new ListView(parent, static_cast<DWORD>(cs.style));
+    view->setItemDelegate(new ListDelegate(view));
+    view->WatchSelection();
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [view](int section) {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iItem = -1;
+        nm.iSubItem = section;
+        view->Notify(&nm.hdr);
+    });
+    return view;
+}
+
+int ColumnWidth(ListView* view, int column)
+{
+    return view->header()->sectionSize(column);
+}
+
+void SetColumnWidth(ListView* view, int column, int cx)
+{
+    if (column < 0 || column >= view->m_model->columnCount())
+        return;
+    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        int width = view->ColumnHint(column);
+        if (cx == LVSCW_AUTOSIZE_USEHEADER) {
+            QString heading = view->m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            width = std::max(width, view->header()->fontMetrics().horizontalAdvance(heading) + 16);
+            // The last column takes the rest of the width, as the list view does.
+            if (column == view->m_model->columnCount() - 1) {
+                int others = 0;
+                for (int c = 0; c < column; ++c)
+                    others += view->header()->sectionSize(c);
+                width = std::max(width, view->viewport()->width() - others);
+            }
+        }
+        cx = width;
+    }
+    view->header()->resizeSection(column, std::max(0, cx));
+}
+
+int InsertColumn(ListView* view, int nCol, const LVCOLUMN* pColumn)
+{
+    if (!pColumn)
+        return -1;
+    ListModel* model = view->m_model;
+    int count = static_cast<int>(model->m_columns.size());
+    int at = std::clamp(nCol, 0, count);
+    ListModel::Column column;
+    if (pColumn->mask & LVCF_TEXT)
+        column.heading = AfxToQString(pColumn->pszText);
+    if (pColumn->mask & LVCF_FMT)
+        column.fmt = pColumn->fmt;
+    // The first column is the model's one placeholder column until a real one comes.
+    if (count == 0) {
+        model->m_columns.push_back(column);
+        emit model->headerDataChanged(Qt::Horizontal, 0, 0);
+    } else {
+        model->beginInsertColumns(QModelIndex(), at, at);
+        model->m_columns.insert(model->m_columns.begin() + at, column);
+        for (ListModel::Row& row : model->m_rows) {
+            if (static_cast<int>(row.texts.size()) > at && at > 0) {
+                row.texts.insert(row.texts.begin() + at, QString());
+                row.callback.insert(row.callback.begin() + at, false);
+            }
+        }
+        model->endInsertColumns();
+    }
+    if (pColumn->mask & LVCF_WIDTH)
+        SetColumnWidth(view, at, pColumn->cx);
+    return at;
+}
+
+int InsertItem(ListView* view, const LVITEM* pItem)
+{
+    ListModel* model = view->m_model;
+    if (!pItem || model->m_ownerData)
+        return -1;
+    int count = static_cast<int>(model->m_rows.size());
+    int at = std::clamp(pItem->iItem, 0, count);
+    ListModel::Row row;
+    row.texts.resize(std::max<size_t>(1, model->m_columns.size()));
+    row.callback.resize(row.texts.size());
+    if (pItem->mask & LVIF_TEXT) {
+        if (pItem->pszText == LPSTR_TEXTCALLBACK)
+            row.callback[0] = true;
+        else
+            row.texts[0] = AfxToQString(pItem->pszText);
+    }
+    if (pItem->mask & LVIF_PARAM)
+        row.data = static_cast<qulonglong>(pItem->lParam);
+    if (pItem->mask & LVIF_IMAGE)
+        row.image = pItem->iImage;
+    model->beginInsertRows(QModelIndex(), at, at);
+    model->m_rows.insert(model->m_rows.begin() + at, std::move(row));
+    model->endInsertRows();
+    return at;
+}
+
+BOOL SetItemText(ListView* view, int nItem, int nSubItem, LPCTSTR lpszText)
+{
+    ListModel* model = view->m_model;
+    if (model->m_ownerData || nItem < 0 || nItem >= static_cast<int>(model->m_rows.size()) || nSubItem < 0 ||
+        nSubItem >= model->columnCount())
+        return FALSE;
+    ListModel::Row& row = model->m_rows[static_cast<size_t>(nItem)];
+    if (static_cast<int>(row.texts.size()) <= nSubItem) {
+        row.texts.resize(static_cast<size_t>(nSubItem) + 1);
+        row.callback.resize(row.texts.size());
+    }
+    row.callback[static_cast<size_t>(nSubItem)] = lpszText == LPSTR_TEXTCALLBACK;
+    row.texts[static_cast<size_t>(nSubItem)] = lpszText == LPSTR_TEXTCALLBACK ? QString() : AfxToQString(lpszText);
+    QModelIndex index = model->index(nItem, nSubItem);
+    emit model->dataChanged(index, index);
+    return TRUE;
+}
+
+void SetItemState(ListView* view, int nItem, UINT nState, UINT nMask)
+{
+    int count = view->m_model->rowCount();
+    auto apply = [&](int row) {
+        QModelIndex index = view->m_model->index(row, 0);
+        if (nMask & LVIS_SELECTED)
+            view->selectionModel()->select(index, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                      QItemSelectionModel::Rows);
+        if (nMask & LVIS_FOCUSED) {
+            if (nState & LVIS_FOCUSED)
+                view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            else if (view->currentIndex().row() == row)
+                view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+    };
+    if (nItem == -1) {
+        if ((nMask & LVIS_SELECTED) && !(nState & LVIS_SELECTED)) {
+            view->selectionModel()->clearSelection();
+            nMask &= ~LVIS_SELECTED;
+        }
+        if ((nMask & LVIS_SELECTED) && count > 0) {
+            view->selectionModel()->select(QItemSelection(view->m_model->index(0, 0), view->m_model->index(count - 1, 0)),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            nMask &= ~LVIS_SELECTED;
+        }
+        if (nMask & LVIS_FOCUSED)
+            for (int r = 0; r < count; ++r)
+                apply(r);
+        return;
+    }
+    if (nItem >= 0 && nItem < count)
+        apply(nItem);
+}
+
+int NextItem(ListView* view, int nItem, int nFlags)
+{
+    int count = view->m_model->rowCount();
+    if (nFlags & LVNI_ABOVE)
+        return nItem > 0 ? nItem - 1 : -1;
+    for (int r = std::max(0, nItem + 1); r < count; ++r) {
+        UINT state = view->ItemState(r);
+        if ((nFlags & LVNI_SELECTED) && !(state & LVIS_SELECTED))
+            continue;
+        if ((nFlags & LVNI_FOCUSED) && !(state & LVIS_FOCUSED))
+            continue;
+        return r;
+    }
+    return -1;
+}
+
+int TopIndex(ListView* view)
+{
+    QModelIndex top = view->indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+int CountPerPage(ListView* view)
+{
+    int rowHeight = view->m_model->rowCount() > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 4;
+    if (rowHeight <= 0)
+        rowHeight = view->fontMetrics().height() + 4;
+    return std::max(1, view->viewport()->height() / rowHeight);
+}
+
+BOOL SubItemRect(ListView* view, int iItem, int iSubItem, int nArea, RECT* pRect)
+{
+    if (!pRect || iItem < 0 || iItem >= view->m_model->rowCount() || iSubItem < 0 || iSubItem >= view->m_model->columnCount())
+        return FALSE;
+    // Item 0's bounds are the whole row, as the list view gives them.
+    QRect rc = (iSubItem == 0 && nArea == LVIR_BOUNDS) ? view->RowRect(iItem) : view->CellRect(iItem, iSubItem);
+    if (nArea == LVIR_ICON) {
+        rc.setWidth(view->m_model->m_smallImages ? AfxImageListSize(view->m_model->m_smallImages).width() : 0);
+    }
+    *pRect = RECT{rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1};
+    return TRUE;
+}
+
+int HitTest(ListView* view, LVHITTESTINFO* pInfo)
+{
+    QPoint viewportPos = QPoint(pInfo->pt.x, pInfo->pt.y) - view->ViewportOffset();
+    QModelIndex index = view->viewport()->rect().contains(viewportPos) ? view->indexAt(viewportPos) : QModelIndex();
+    pInfo->iItem = index.isValid() ? index.row() : -1;
+    pInfo->iSubItem = index.isValid() ? index.column() : 0;
+    pInfo->flags = index.isValid() ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+    if (!index.isValid() && viewportPos.y() < 0)
+        pInfo->flags |= LVHT_ABOVE;
+    return pInfo->iItem;
+}
+
+// Label editing
+
+void EndLabelEdit(ListView* view, bool bAccept);
+
+class LabelKeys : public QObject
+{
+public:
+    explicit LabelKeys(ListView* view) : QObject(view), m_view(view) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                EndLabelEdit(m_view, key != Qt::Key_Escape);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            EndLabelEdit(m_view, true);
+        }
+        return false;
+    }
+
+private:
+    ListView* m_view;
+};
+
+void EndLabelEdit(ListView* view, bool bAccept)
+{
+    CEdit* pEdit = view->m_pLabelEdit;
+    if (!pEdit)
+        return;
+    view->m_pLabelEdit = nullptr;
+    int item = view->m_labelItem;
+    CString text;
+    pEdit->GetWindowText(text);
+    NMLVDISPINFO di{};
+    di.hdr.code = LVN_ENDLABELEDIT;
+    di.item.mask = LVIF_TEXT;
+    di.item.iItem = item;
+    di.item.pszText = bAccept ? text.GetBuffer() : nullptr;
+    di.item.cchTextMax = text.GetLength() + 1;
+    LRESULT keep = view->Notify(&di.hdr);
+    if (bAccept)
+        text.ReleaseBuffer();
+    if (bAccept && keep && !view->m_model->m_ownerData)
+        SetItemText(view, item, 0, text);
+    pEdit->DestroyWindow();
+    delete pEdit;
+    view->setFocus();
+}
+
+CEdit* EditLabel(CListCtrl* pList, ListView* view, int nItem)
+{
+    EndLabelEdit(view, true);
+    if (nItem < 0 || nItem >= view->m_model->rowCount())
+        return nullptr;
+    CString text = AfxFromQString(view->m_model->Text(nItem, 0));
+    NMLVDISPINFO di{};
+    di.hdr.code = LVN_BEGINLABELEDIT;
+    di.item.mask = LVIF_TEXT;
+    di.item.iItem = nItem;
+    di.item.pszText = text.GetBuffer();
+    LRESULT refuse = view->Notify(&di.hdr);
+    text.ReleaseBuffer();
+    if (refuse)
+        return nullptr;
+    view->scrollTo(view->m_model->index(nItem, 0));
+    QRect rc = view->CellRect(nItem, 0);
+    auto* pEdit = new CEdit;
+    if (!pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1), pList, 1)) {
+        delete pEdit;
+        return nullptr;
+    }
+    pEdit->SetWindowText(text);
+    pEdit->SetSel(0, -1);
+    QWidget* w = AfxGetWidget(pEdit);
+    w->installEventFilter(new LabelKeys(view));
+    w->raise();
+    w->setFocus();
+    view->m_pLabelEdit = pEdit;
+    view->m_labelItem = nItem;
+    return pEdit;
+}
+
+// The header of a list view is the view's own QHeaderView, held by a CHeaderCtrl.
+
+CHeaderCtrl* HeaderOf(ListView* view)
+{
+    if (!view->m_pHeaderWnd) {
+        auto* pHeader = new CHeaderCtrl;
+        AfxAttachWidget(pHeader, view->header(), false, &AfxControlClassProc);
+        view->m_pHeaderWnd = pHeader;
+        QObject::connect(view, &QObject::destroyed, [pHeader] {
+            pHeader->Detach();
+            delete pHeader;
+        });
+        view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view->header(), &QWidget::customContextMenuRequested, view, [view](const QPoint&) {
+            if (CWnd* pHeaderWnd = view->m_pHeaderWnd) {
+                NMHDR hdr{};
+                hdr.code = NM_RCLICK;
+                AfxSendNotify(pHeaderWnd, &hdr);
+            }
+        });
+    }
+    return static_cast<CHeaderCtrl*>(view->m_pHeaderWnd);
+}
+
+BOOL HeaderProc(QHeaderView* header, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    switch (message) {
+    case HDM_GETITEMCOUNT: *pResult = header->count(); return TRUE;
+    case HDM_GETITEMRECT: {
+        int i = static_cast<int>(wParam);
+        auto* rc = reinterpret_cast<RECT*>(lParam);
+        if (i < 0 || i >= header->count() || !rc) {
+            *pResult = FALSE;
+            return TRUE;
+        }
+        int left = header->sectionViewportPosition(i);
+        *rc = RECT{left, 0, left + header->sectionSize(i), header->height()};
+        *pResult = TRUE;
+        return TRUE;
+    }
+    case HDM_GETORDERARRAY: {
+        int n = static_cast<int>(wParam);
+        auto* order = reinterpret_cast<int*>(lParam);
+        if (!order || n != header->count()) {
+            *pResult = FALSE;
+            return TRUE;
+        }
+        for (int visual = 0; visual < n; ++visual)
+            order[visual] = header->logicalIndex(visual);
+        *pResult = TRUE;
+        return TRUE;
+    }
+    case HDM_SETORDERARRAY: {
+        int n = static_cast<int>(wParam);
+        auto* order = reinterpret_cast<const int*>(lParam);
+        if (!order || n != header->count()) {
+            *pResult = FALSE;
+            return TRUE;
+        }
+        for (int visual = 0; visual < n; ++visual)
+            header->moveSection(header->visualIndex(order[visual]), visual);
+        *pResult = TRUE;
+        return TRUE;
+    }
+    case HDM_GETITEMW:
+    case HDM_SETITEMW: {
+        int i = static_cast<int>(wParam);
+        auto* item = reinterpret_cast<HDITEM*>(lParam);
+        if (!item || i < 0 || i >= header->count()) {
+            *pResult = FALSE;
+            return TRUE;
+        }
+        auto* model = header->model();
+        if (message == HDM_GETITEMW) {
+            if (item->mask & HDI_WIDTH)
+                item->cxy = header->sectionSize(i);
+            if (item->mask & HDI_ORDER)
+                item->iOrder = header->visualIndex(i);
+            if (item->mask & HDI_FORMAT) {
+                Qt::Alignment a = model->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+                item->fmt = HDF_STRING | ((a & Qt::AlignRight) ? HDF_RIGHT : (a & Qt::AlignHCenter) ? HDF_CENTER : HDF_LEFT);
+            }
+            if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
+                QString text = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                int n = std::min<int>(text.size(), item->cchTextMax - 1);
+                std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, item->pszText);
+                item->pszText[n] = 0;
+            }
+        } else if (item->mask & HDI_WIDTH) {
+            header->resizeSection(i, item->cxy);
+        }
+        *pResult = TRUE;
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    int i = static_cast<int>(static_cast<LONG>(wParam));
+    switch (message) {
+    case LVM_GETITEMCOUNT: *pResult = view->m_model->rowCount(); return TRUE;
+    case LVM_SETITEMCOUNT:
+        if (view->m_model->m_ownerData) {
+            view->m_model->beginResetModel();
+            view->m_model->m_count = std::max(0, i);
+            view->m_model->endResetModel();
+        }
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_GETNEXTITEM: *pResult = NextItem(view, i, static_cast<int>(LOWORD(lParam))); return TRUE;
+    case LVM_ENSUREVISIBLE:
+        if (i >= 0 && i < view->m_model->rowCount())
+            view->scrollTo(view->m_model->index(i, 0));
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_SCROLL:
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + i);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + static_cast<int>(lParam));
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_GETTOPINDEX: *pResult = TopIndex(view); return TRUE;
+    case LVM_GETCOUNTPERPAGE: *pResult = CountPerPage(view); return TRUE;
+    case LVM_GETHOTITEM: *pResult = view->m_hot; return TRUE;
+    case LVM_GETSELECTEDCOUNT: *pResult = view->selectionModel()->selectedRows().size(); return TRUE;
+    case LVM_GETSUBITEMRECT: {
+        auto* rc = reinterpret_cast<RECT*>(lParam);
+        *pResult = rc ? SubItemRect(view, i, rc->top, rc->left, rc) : FALSE;
+        return TRUE;
+    }
+    case LVM_GETITEMRECT: {
+        auto* rc = reinterpret_cast<RECT*>(lParam);
+        *pResult = rc ? SubItemRect(view, i, 0, rc->left, rc) : FALSE;
+        return TRUE;
+    }
+    case LVM_SUBITEMHITTEST:
+    case LVM_HITTEST: *pResult = lParam ? HitTest(view, reinterpret_cast<LVHITTESTINFO*>(lParam)) : -1; return TRUE;
+    case LVM_SETITEMSTATE: {
+        auto* item = reinterpret_cast<LVITEM*>(lParam);
+        if (item)
+            SetItemState(view, i, item->state, item->stateMask);
+        *pResult = item != nullptr;
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE: *pResult = i >= 0 && i < view->m_model->rowCount() ? (view->ItemState(i) & static_cast<UINT>(lParam)) : 0; return TRUE;
+    case LVM_GETCOLUMNWIDTH: *pResult = ColumnWidth(view, i); return TRUE;
+    case LVM_SETCOLUMNWIDTH: SetColumnWidth(view, i, static_cast<int>(static_cast<short>(LOWORD(lParam)))); *pResult = TRUE; return TRUE;
+    case LVM_INSERTCOLUMNW: *pResult = InsertColumn(view, i, reinterpret_cast<const LVCOLUMN*>(lParam)); return TRUE;
+    case LVM_DELETECOLUMN: {
+        ListModel* model = view->m_model;
+        if (i < 0 || i >= static_cast<int>(model->m_columns.size())) {
+            *pResult = FALSE;
+            return TRUE;
+        }
+        model->beginResetModel();
+        model->m_columns.erase(model->m_columns.begin() + i);
+        for (ListModel::Row& row : model->m_rows) {
+            if (i < static_cast<int>(row.texts.size())) {
+                row.texts.erase(row.texts.begin() + i);
+                row.callback.erase(row.callback.begin() + i);
+            }
+        }
+        model->endResetModel();
+        *pResult = TRUE;
+        return TRUE;
+    }
+    case LVM_GETHEADER: *pResult = reinterpret_cast<LRESULT>(HeaderOf(view)->GetSafeHwnd()); return TRUE;
+    case LVM_INSERTITEMW: *pResult = InsertItem(view, reinterpret_cast<const LVITEM*>(lParam)); return TRUE;
+    case LVM_SETITEMTEXTW: {
+        auto* item = reinterpret_cast<const LVITEM*>(lParam);
+        *pResult = item ? SetItemText(view, i, item->iSubItem, item->pszText) : FALSE;
+        return TRUE;
+    }
+    case LVM_GETITEMTEXTW: {
+        auto* item = reinterpret_cast<LVITEM*>(lParam);
+        if (!item || !item->pszText || item->cchTextMax <= 0) {
+            *pResult = 0;
+            return TRUE;
+        }
+        QString text = view->m_model->Text(i, item->iSubItem);
+        int n = std::min<int>(text.size(), item->cchTextMax - 1);
+        std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, item->pszText);
+        item->pszText[n] = 0;
+        *pResult = n;
+        return TRUE;
+    }
+    case LVM_DELETEALLITEMS:
+        view->m_model->beginResetModel();
+        view->m_model->m_rows.clear();
+        view->m_model->m_count = 0;
+        view->m_model->endResetModel();
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_REDRAWITEMS: view->viewport()->update(); *pResult = TRUE; return TRUE;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+        DWORD previous = view->m_exStyle;
+        view->m_exStyle = (previous & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        view->setAllColumnsShowFocus(view->m_exStyle & LVS_EX_FULLROWSELECT);
+        view->header()->setSectionsMovable(view->m_exStyle & LVS_EX_HEADERDRAGDROP);
+        *pResult = previous;
+        return TRUE;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: *pResult = view->m_exStyle; return TRUE;
+    case LVM_GETTEXTCOLOR: *pResult = view->m_textColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Text)) : view->m_textColor; return TRUE;
+    case LVM_SETTEXTCOLOR: view->m_textColor = static_cast<COLORREF>(lParam); view->viewport()->update(); *pResult = TRUE; return TRUE;
+    case LVM_GETTEXTBKCOLOR: *pResult = view->m_textBkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base)) : view->m_textBkColor; return TRUE;
+    case LVM_SETTEXTBKCOLOR: view->m_textBkColor = static_cast<COLORREF>(lParam); view->viewport()->update(); *pResult = TRUE; return TRUE;
+    case LVM_GETBKCOLOR: *pResult = view->m_bkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base)) : view->m_bkColor; return TRUE;
+    case LVM_SETBKCOLOR: {
+        view->m_bkColor = static_cast<COLORREF>(lParam);
+        QPalette palette = view->palette();
+        if (view->m_bkColor != CLR_DEFAULT && view->m_bkColor != CLR_NONE)
+            palette.setColor(QPalette::Base, AfxColorFromRef(view->m_bkColor));
+        view->setPalette(palette);
+        *pResult = TRUE;
+        return TRUE;
+    }
+    case LVM_SETIMAGELIST: {
+        if (i != LVSIL_SMALL) {
+            *pResult = 0;
+            return TRUE;
+        }
+        *pResult = reinterpret_cast<LRESULT>(view->m_model->m_smallImages);
+        view->m_model->m_smallImages = reinterpret_cast<HIMAGELIST>(lParam);
+        if (view->m_model->m_smallImages)
+            view->setIconSize(AfxImageListSize(view->m_model->m_smallImages));
+        view->viewport()->update();
+        return TRUE;
+    }
+    case LVM_GETIMAGELIST: *pResult = i == LVSIL_SMALL ? reinterpret_cast<LRESULT>(view->m_model->m_smallImages) : 0; return TRUE;
+    case LVM_EDITLABELW:
+        *pResult = reinterpret_cast<LRESULT>(
+            [&]() -> HWND {
+                CEdit* pEdit = EditLabel(static_cast<CListCtrl*>(pWnd), view, i);
+                return pEdit ? pEdit->GetSafeHwnd() : nullptr;
+            }());
+        return TRUE;
+    case LVM_GETEDITCONTROL: *pResult = reinterpret_cast<LRESULT>(view->m_pLabelEdit ? view->m_pLabelEdit->GetSafeHwnd() : nullptr); return TRUE;
+    default: return FALSE;
+    }
+}
+
+template <typename T>
+class TemplateListControl : public T, public AfxTemplateControl
+{
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+} // namespace
+
+void AfxRegisterMoreControlClasses()
+{
+    AfxRegisterWidgetClass(u"SysListView32", &MakeListView, &AfxControlClassProc);
+}
+
+CWnd* AfxNewMoreTemplateControl(LPCTSTR lpszClassName)
+{
+    if (CString(lpszClassName).CompareNoCase(u"SysListView32") == 0)
+        return new TemplateListControl<CListCtrl>;
+    return nullptr;
+}
+
+BOOL AfxMoreControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (auto* view = dynamic_cast<ListView*>(w))
+        return ListProc(pWnd, view, message, wParam, lParam, pResult);
+    if (auto* header = qobject_cast<QHeaderView*>(w))
+        return HeaderProc(header, message, wParam, lParam, pResult);
+    return FALSE;
+}
+
+// CHeaderCtrl
+
+CHeaderCtrl::CHeaderCtrl()
+{
+    AfxRegisterControlClasses();
+}
+
+#define AFX_LIST_SEND(msg, wp, lp) const_cast<CWnd*>(static_cast<const CWnd*>(this))->SendMessage(msg, static_cast<WPARAM>(wp), reinterpret_cast<LPARAM>(lp))
+
+int CHeaderCtrl::GetItemCount() const { return static_cast<int>(AFX_LIST_SEND(HDM_GETITEMCOUNT, 0, nullptr)); }
+BOOL CHeaderCtrl::GetItem(int nPos, HDITEM* pHeaderItem) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMW, nPos, pHeaderItem)); }
+BOOL CHeaderCtrl::SetItem(int nPos, HDITEM* pHeaderItem) { return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETITEMW, nPos, pHeaderItem)); }
+BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMRECT, nIndex, lpRect)); }
+BOOL CHeaderCtrl::GetOrderArray(int* piArray, int iCount) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETORDERARRAY, iCount, piArray)); }
+BOOL CHeaderCtrl::SetOrderArray(int iCount, int* piArray) { return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETORDERARRAY, iCount, piArray)); }
+
+// CListCtrl
+
+CListCtrl::CListCtrl()
+{
+    AfxRegisterControlClasses();
+}
+
+BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(u"SysListView32", nullptr, dwStyle, CRect(rect), pParentWnd, nID);
+}
+
+BOOL CListCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::CreateEx(dwExStyle, u"SysListView32", nullptr, dwStyle | WS_CHILD, rect, pParentWnd, nID);
+}
+
+int CListCtrl::GetItemCount() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETITEMCOUNT, 0, nullptr)); }
+BOOL CListCtrl::SetItemCount(int nItems) { return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems))); }
+BOOL CListCtrl::SetItemCountEx(int iCount, DWORD dwFlags)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(iCount), static_cast<LPARAM>(dwFlags)));
+}
+
+int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn)
+{
+    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
+}
+
+int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem)
+{
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT | LVCF_FMT;
+    column.pszText = const_cast<LPTSTR>(lpszColumnHeading);
+    column.fmt = nFormat;
+    if (nWidth != -1) {
+        column.mask |= LVCF_WIDTH;
+        column.cx = nWidth;
+    }
+    if (nSubItem != -1) {
+        column.mask |= LVCF_SUBITEM;
+        column.iSubItem = nSubItem;
+    }
+    return InsertColumn(nCol, &column);
+}
+
+BOOL CListCtrl::DeleteColumn(int nCol) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol))); }
+int CListCtrl::GetColumnWidth(int nCol) const { return static_cast<int>(AFX_LIST_SEND(LVM_GETCOLUMNWIDTH, nCol, nullptr)); }
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nCol), MAKELPARAM(cx, 0)));
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
+{
+    auto hWnd = reinterpret_cast<HWND>(AFX_LIST_SEND(LVM_GETHEADER, 0, nullptr));
+    return static_cast<CHeaderCtrl*>(CWnd::FromHandle(hWnd));
+}
+
+int CListCtrl::InsertItem(const LVITEM* pItem)
+{
+    return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(pItem)));
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem)
+{
+    LVITEM item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = nItem;
+    item.pszText = const_cast<LPTSTR>(lpszItem);
+    return InsertItem(&item);
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
+{
+    LVITEM item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = nItem;
+    item.pszText = const_cast<LPTSTR>(lpszItem);
+    item.iImage = nImage;
+    return InsertItem(&item);
+}
+
+BOOL CListCtrl::DeleteItem(int nItem)
+{
+    ListView* view = ViewOf(this);
+    if (!view || view->m_model->m_ownerData || nItem < 0 || nItem >= static_cast<int>(view->m_model->m_rows.size()))
+        return FALSE;
+    view->m_model->beginRemoveRows(QModelIndex(), nItem, nItem);
+    view->m_model->m_rows.erase(view->m_model->m_rows.begin() + nItem);
+    view->m_model->endRemoveRows();
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
+{
+    LVITEM item{};
+    item.iSubItem = nSubItem;
+    item.pszText = const_cast<LPTSTR>(lpszText);
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+}
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const
+{
+    CString text;
+    LVITEM item{};
+    item.iSubItem = nSubItem;
+    item.cchTextMax = kTextBuffer;
+    item.pszText = text.GetBufferSetLength(kTextBuffer);
+    int n = static_cast<int>(AFX_LIST_SEND(LVM_GETITEMTEXTW, nItem, &item));
+    text.ReleaseBuffer(n);
+    return text;
+}
+
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
+{
+    ListView* view = ViewOf(this);
+    if (!view || view->m_model->m_ownerData || nItem < 0 || nItem >= static_cast<int>(view->m_model->m_rows.size()))
+        return FALSE;
+    view->m_model->m_rows[static_cast<size_t>(nItem)].data = dwData;
+    return TRUE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int nItem) const
+{
+    ListView* view = ViewOf(this);
+    if (!view || view->m_model->m_ownerData || nItem < 0 || nItem >= static_cast<int>(view->m_model->m_rows.size()))
+        return 0;
+    return static_cast<DWORD_PTR>(view->m_model->m_rows[static_cast<size_t>(nItem)].data);
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const
+{
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<LONG>(nItem)), MAKELPARAM(nFlags, 0)));
+}
+
+UINT CListCtrl::GetSelectedCount() const { return static_cast<UINT>(AFX_LIST_SEND(LVM_GETSELECTEDCOUNT, 0, nullptr)); }
+
+POSITION CListCtrl::GetFirstSelectedItemPosition() const
+{
+    int first = GetNextItem(-1, LVNI_SELECTED);
+    return first < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<intptr_t>(first) + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& pos) const
+{
+    int item = static_cast<int>(reinterpret_cast<intptr_t>(pos)) - 1;
+    int next = GetNextItem(item, LVNI_SELECTED);
+    pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<intptr_t>(next) + 1);
+    return item;
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
+{
+    LVITEM item{};
+    item.state = nState;
+    item.stateMask = nMask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<LONG>(nItem)), reinterpret_cast<LPARAM>(&item)));
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
+{
+    return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), static_cast<LPARAM>(nMask)));
+}
+
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
+{
+    return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nItem), bPartialOK));
+}
+
+BOOL CListCtrl::Scroll(CSize size) { return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(static_cast<LONG>(size.cx)), size.cy)); }
+int CListCtrl::GetTopIndex() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETTOPINDEX, 0, nullptr)); }
+int CListCtrl::GetCountPerPage() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETCOUNTPERPAGE, 0, nullptr)); }
+int CListCtrl::GetHotItem() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETHOTITEM, 0, nullptr)); }
+BOOL CListCtrl::RedrawItems(int nFirst, int nLast) { return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(nFirst), nLast)); }
+BOOL CListCtrl::Update(int nItem) { return RedrawItems(nItem, nItem); }
+
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
+{
+    if (!lpRect)
+        return FALSE;
+    lpRect->left = static_cast<LONG>(nCode);
+    return static_cast<BOOL>(AFX_LIST_SEND(LVM_GETITEMRECT, nItem, lpRect));
+}
+
+BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const
+{
+    ref.top = iSubItem;
+    ref.left = nArea;
+    return static_cast<BOOL>(AFX_LIST_SEND(LVM_GETSUBITEMRECT, iItem, static_cast<RECT*>(&ref)));
+}
+
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
+{
+    LVHITTESTINFO info{};
+    info.pt = pt;
+    int item = static_cast<int>(AFX_LIST_SEND(LVM_HITTEST, 0, &info));
+    if (pFlags)
+        *pFlags = info.flags;
+    return item;
+}
+
+int CListCtrl::SubItemHitTest(LPLVHITTESTINFO pInfo) { return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(pInfo))); }
+DWORD CListCtrl::GetExtendedStyle() const { return static_cast<DWORD>(AFX_LIST_SEND(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, nullptr)); }
+DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle)
+{
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(dwNewStyle)));
+}
+COLORREF CListCtrl::GetTextColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTCOLOR, 0, nullptr)); }
+BOOL CListCtrl::SetTextColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(cr))); }
+COLORREF CListCtrl::GetBkColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETBKCOLOR, 0, nullptr)); }
+BOOL CListCtrl::SetBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(cr))); }
+COLORREF CListCtrl::GetTextBkColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTBKCOLOR, 0, nullptr)); }
+BOOL CListCtrl::SetTextBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(cr))); }
+
+// The control keeps the handle; the C++ objects are remembered only to give them back.
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
+{
+    ListView* view = ViewOf(this);
+    if (!view || nImageListType != LVSIL_SMALL)
+        return nullptr;
+    CImageList* pOld = view->m_pSmallImageList;
+    SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType), reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
+    view->m_pSmallImageList = pImageList;
+    return pOld;
+}
+
+CImageList* CListCtrl::GetImageList(int nImageListType) const
+{
+    ListView* view = ViewOf(this);
+    return view && nImageListType == LVSIL_SMALL ? view->m_pSmallImageList : nullptr;
+}
+
+CEdit* CListCtrl::EditLabel(int nItem)
+{
+    return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_EDITLABELW, static_cast<WPARAM>(nItem)))));
+}
+
+CEdit* CListCtrl::GetEditControl() const
+{
+    return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(AFX_LIST_SEND(LVM_GETEDITCONTROL, 0, nullptr))));
+}

@@ -1,0 +1,164 @@
+#include "afx/AfxCtrl.h"
+#include "afx/AfxDialog.h"
+#include "afx/AfxWinApp.h"
+#include "res/DialogTemplates.h"
+#include "platform/dlg/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : UINT
+{
+    kTestDialog = 61001,
+    kIdName = 1001,
+    kIdNumber = 1002,
+    kIdCheck = 1003,
+    kIdRadio1 = 1004,
+    kIdRadio2 = 1005,
+    kIdRadio3 = 1006,
+    kIdCombo = 1007,
+    kIdList = 1008,
+    kIdNotes = 1009,
+    kIdProgress = 1010,
+    kIdDate = 1011,
+    kIdReal = 1012,
+    kIdLabel = 1013,
+    kIdGroup = 1014,
+};
+
+const res::DialogControl kControls[] = {
+    {u"Static", u"&Name:", kIdLabel, 7, 9, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", kIdName, 50, 7, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
+    {u"Edit", u"", kIdNumber, 50, 25, 40, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Edit", u"", kIdReal, 100, 25, 50, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Button", u"&Check", kIdCheck, 7, 43, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {u"Button", u"Kinds", kIdGroup, 7, 56, 150, 40, BS_GROUPBOX, 0},
+    {u"Button", u"One", kIdRadio1, 12, 66, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0},
+    {u"Button", u"Two", kIdRadio2, 12, 76, 40, 10, BS_AUTORADIOBUTTON, 0},
+    {u"Button", u"Three", kIdRadio3, 12, 86, 40, 10, BS_AUTORADIOBUTTON, 0},
+    {u"ComboBox", u"", kIdCombo, 7, 100, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0},
+    {u"ListBox", u"", kIdList, 7, 118, 100, 40, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
+    {u"Edit", u"", kIdNotes, 115, 118, 100, 40, ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, 0},
+    {u"msctls_progress32", u"", kIdProgress, 7, 162, 100, 8, 0, 0},
+    {u"SysDateTimePick32", u"", kIdDate, 115, 162, 100, 14, WS_TABSTOP, 0},
+    {u"Button", u"OK", IDOK, 170, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+    {u"Button", u"Cancel", IDCANCEL, 170, 25, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+};
+
+const res::DialogTemplate kTemplates[] = {
+    {kTestDialog, u"Test Dialog", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 230, 180,
+     kControls, std::size(kControls)},
+};
+
+class DialogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DlgTestApp();
+        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+    }
+};
+
+CRect ChildRect(CWnd* pParent, CWnd* pChild)
+{
+    CRect rc;
+    pChild->GetWindowRect(&rc);
+    pParent->ScreenToClient(&rc);
+    return rc;
+}
+
+struct KindCase
+{
+    UINT id;
+    const CRuntimeClass* kind;
+};
+
+TEST_F(DialogFixture, TemplateBecomesControlsWithTheirIdsKindsAndPlaces)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+
+    const KindCase kinds[] = {
+        {kIdLabel, RUNTIME_CLASS(CStatic)},      {kIdName, RUNTIME_CLASS(CEdit)},
+        {kIdCheck, RUNTIME_CLASS(CButton)},      {kIdRadio2, RUNTIME_CLASS(CButton)},
+        {kIdCombo, RUNTIME_CLASS(CComboBox)},    {kIdList, RUNTIME_CLASS(CListBox)},
+        {kIdNotes, RUNTIME_CLASS(CEdit)},        {kIdProgress, RUNTIME_CLASS(CProgressCtrl)},
+        {kIdDate, RUNTIME_CLASS(CDateTimeCtrl)}, {IDOK, RUNTIME_CLASS(CButton)},
+    };
+    for (const KindCase& k : kinds) {
+        CWnd* pCtrl = dlg.GetDlgItem(static_cast<int>(k.id));
+        ASSERT_NE(pCtrl, nullptr) << k.id;
+        EXPECT_TRUE(pCtrl->IsKindOf(k.kind)) << k.id;
+        EXPECT_EQ(pCtrl->GetDlgCtrlID(), static_cast<int>(k.id));
+    }
+
+    CRect client;
+    dlg.GetClientRect(&client);
+    CRect expected(0, 0, 230, 180);
+    dlg.MapDialogRect(&expected);
+    EXPECT_EQ(client.Width(), expected.Width());
+    EXPECT_EQ(client.Height(), expected.Height());
+    EXPECT_GT(client.Width(), 230); // dialog units are bigger than pixels in any usable font
+
+    for (const res::DialogControl& c : kControls) {
+        CRect want(c.x, c.y, c.x + c.cx, c.y + c.cy);
+        dlg.MapDialogRect(&want);
+        CRect got = ChildRect(&dlg, dlg.GetDlgItem(c.id));
+        EXPECT_EQ(got.left, want.left) << c.id;
+        EXPECT_EQ(got.top, want.top) << c.id;
+        EXPECT_EQ(got.Width(), want.Width()) << c.id;
+        // A combo box is as tall as its closed field; the template's height is its list's.
+        if (c.id != kIdCombo)
+            EXPECT_EQ(got.Height(), want.Height()) << c.id;
+    }
+
+    CString text;
+    dlg.GetWindowText(text);
+    EXPECT_EQ(text, u"Test Dialog");
+    dlg.GetDlgItemText(kIdLabel, text);
+    EXPECT_EQ(text, u"&Name:");
+    EXPECT_EQ(LOWORD(dlg.GetDefID()), IDOK);
+    EXPECT_EQ(HIWORD(dlg.GetDefID()), DC_HASDEFID);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogFixture, AutomaticRadioButtonsOfAGroupExcludeEachOther)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+    dlg.CheckDlgButton(kIdRadio1, BST_CHECKED);
+    dlg.GetDlgItem(kIdRadio3)->SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRadio1), BST_UNCHECKED);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRadio3), BST_CHECKED);
+    // Clearing the checked one leaves none checked.
+    dlg.CheckDlgButton(kIdRadio3, BST_UNCHECKED);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRadio3), BST_UNCHECKED);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogFixture, DialogItemTextAndNumbers)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+    dlg.SetDlgItemInt(kIdNumber, static_cast<UINT>(-12), TRUE);
+    CString text;
+    dlg.GetDlgItemText(kIdNumber, text);
+    EXPECT_EQ(text, u"-12");
+    BOOL ok = FALSE;
+    EXPECT_EQ(static_cast<int>(dlg.GetDlgItemInt(kIdNumber, &ok, TRUE)), -12);
+    EXPECT_TRUE(ok);
+    // Multi-line edits give their lines with CR LF.
+    dlg.SetDlgItemText(kIdNotes, u"one\r\ntwo");
+    dlg.GetDlgItemText(kIdNotes, text);
+    EXPECT_EQ(text, u"one\r\ntwo");
+    EXPECT_EQ(static_cast<CEdit*>(dlg.GetDlgItem(kIdNotes))->GetLineCount(), 2);
+    dlg.DestroyWindow();
+}
+
+} // namespace
