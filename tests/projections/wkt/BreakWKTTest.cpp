@@ -204,6 +204,18 @@ TEST(BreakWKT, HeaderOutOfPlaceGivesFalseAndKeepsWhatWasRead)
         EXPECT_FALSE(Break(pszText).bOk) << AfxStringToUtf8(CString(pszText));
 }
 
+TEST(BreakWKT, AClauseWithoutItsBracketEndsTheText)
+{
+    // Removing up to a "]" that is not there must neither loop nor read past the text.
+    WKTResult r = Break(GreekWith(u"UNIT[\"Meter\",1.0]]", u"UNIT[\"Meter\",1.0,AUTHORITY[\"EPSG\",\"9001\""));
+    EXPECT_FALSE(r.bOk);
+    EXPECT_EQ(Utf8(r.strMethod), "Transverse_Mercator");
+    EXPECT_EQ(r.dScaleFactor, 0.9996);
+
+    r = Break(GreekWith(u"DATUM[", u"TOWGS84[0,0,0,DATUM["));
+    EXPECT_FALSE(r.bOk);
+}
+
 TEST(BreakWKT, AnUnexpectedElementIsAnInternalErrorThatAbandonsTheOperation)
 {
     RecordedReports reports;
