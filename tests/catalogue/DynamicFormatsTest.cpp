@@ -309,6 +309,10 @@ TEST_F(CatalogueTest, TheAddFilterKeepsOnlySupportedGrids)
     ASSERT_EQ(GetDynamicFormatCount(), nBefore + 4);
     EXPECT_EQ(GetDynamicFormatLocation(nBefore), LocationCode("nz"));
     EXPECT_EQ(Utf8(GetDynamicFormatWKT(nBefore)), "PROJCS[\"NZ\"]");
+    EXPECT_EQ(GetDynamicFormatDatum(nBefore), nullptr); // a WKT the reader rejects names no datum
+    CString strShort;
+    EXPECT_TRUE(GetDynamicFormatShortName(nBefore, strShort));
+    EXPECT_EQ(Utf8(strShort), "NZ");
     EXPECT_EQ(GetDynamicFormatLocation(nBefore + 1), LocationCode("se"));
     EXPECT_EQ(GetDynamicFormatLocation(nBefore + 2), LocationCode("se"));
     EXPECT_EQ(GetDynamicFormatLocation(nBefore + 3), LocationCode("qa"));
