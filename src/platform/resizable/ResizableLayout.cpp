@@ -191,15 +191,16 @@ BOOL CResizableState::LoadWindowRect(LPCTSTR pszName, BOOL bRectOnly)
     // A damaged or empty entry leaves the window where the template put it.
     if (n != 8 || rc.Width() <= 0 || rc.Height() <= 0)
         return FALSE;
-    if (bRectOnly) {
-        pWnd->SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-        return TRUE;
-    }
     WINDOWPLACEMENT wp{};
     wp.length = sizeof(wp);
     wp.rcNormalPosition = rc;
     wp.showCmd = static_cast<UINT>(v[4]);
     wp.flags = static_cast<UINT>(v[5]);
     wp.ptMaxPosition = POINT{v[6], v[7]};
+    // Only the rectangle: the window stays as shown or hidden as it is.
+    if (bRectOnly) {
+        wp.showCmd = pWnd->IsWindowVisible() ? SW_SHOWNORMAL : SW_HIDE;
+        wp.flags = 0;
+    }
     return pWnd->SetWindowPlacement(&wp);
 }

@@ -162,3 +162,89 @@ TEST_F(DialogFixture, DialogItemTextAndNumbers)
 }
 
 } // namespace
+
+namespace {
+
+MSG KeyDown(CWnd* pTarget, UINT vk)
+{
+    MSG msg{};
+    msg.hwnd = pTarget->GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    return msg;
+}
+
+struct KeyCase
+{
+    UINT focus; // the control the key goes to
+    UINT vk;
+    INT_PTR result; // -2: the dialog stays open
+};
+
+// Return presses the default button unless the focus is on another push button or on an
+// edit that takes Return; Escape cancels from anywhere.
+const KeyCase kKeyCases[] = {
+    {kIdName, VK_RETURN, IDOK},
+    {kIdName, VK_ESCAPE, IDCANCEL},
+    {IDCANCEL, VK_RETURN, IDCANCEL},
+    {kIdNotes, VK_RETURN, -2},
+    {kIdNotes, VK_ESCAPE, IDCANCEL},
+    {kIdCheck, VK_RETURN, IDOK},
+};
+
+TEST_F(DialogFixture, ReturnAndEscapeEndTheModalDialogAsTheDialogManagerDoes)
+{
+    for (const KeyCase& k : kKeyCases) {
+        bool stayed = false;
+        CScriptedDialog dlg(kTestDialog, [&](CScriptedDialog& d) {
+            MSG msg = KeyDown(d.GetDlgItem(static_cast<int>(k.focus)), k.vk);
+            BOOL used = AfxGetThread()->PreTranslateMessage(&msg);
+            if (k.result == -2) {
+                EXPECT_FALSE(used);
+                stayed = d.IsWindowVisible() != FALSE;
+                d.EndDialog(-2);
+            }
+        });
+        EXPECT_EQ(dlg.DoModal(), k.result) << k.focus << " " << k.vk;
+        if (k.result == -2)
+            EXPECT_TRUE(stayed);
+        EXPECT_EQ(dlg.m_nOK, k.result == IDOK ? 1 : 0);
+    }
+}
+
+TEST_F(DialogFixture, CloseRequestsBecomeCancelAndTheDefaultButtonCanMove)
+{
+    CScriptedDialog closed(kTestDialog, [](CScriptedDialog& d) { d.PostMessage(WM_CLOSE); });
+    EXPECT_EQ(closed.DoModal(), IDCANCEL);
+    EXPECT_EQ(closed.m_nCancel, 1);
+
+    CScriptedDialog moved(kTestDialog, [](CScriptedDialog& d) {
+        d.SendMessage(DM_SETDEFID, IDCANCEL);
+        EXPECT_EQ(LOWORD(d.SendMessage(DM_GETDEFID)), IDCANCEL);
+        MSG msg = KeyDown(d.GetDlgItem(kIdName), VK_RETURN);
+        AfxGetThread()->PreTranslateMessage(&msg);
+    });
+    EXPECT_EQ(moved.DoModal(), IDCANCEL);
+    EXPECT_EQ(moved.m_nOK, 0);
+}
+
+TEST_F(DialogFixture, EndDialogDuringInitialisationReturnsWithoutALoop)
+{
+    CScriptedDialog dlg(kTestDialog, nullptr);
+    dlg.m_init = [&dlg] {
+        dlg.EndDialog(42);
+        return TRUE;
+    };
+    EXPECT_EQ(dlg.DoModal(), 42);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(DialogFixture, AMissingTemplateFailsAtOnce)
+{
+    CDialog modal(61999, nullptr);
+    EXPECT_EQ(modal.DoModal(), -1);
+    CDialog modeless;
+    EXPECT_FALSE(modeless.Create(61999, nullptr));
+}
+
+} // namespace
