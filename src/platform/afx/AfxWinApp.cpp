@@ -48,11 +48,80 @@ int CWinThread::ExitInstance()
 
 namespace {
 
-// Keeps the loop turning while OnIdle wants more calls.
-class IdleKick : public QObject
+// Carries the idle calls: an event of low priority, so every message already queued is
+// handled before the next idle call, as a queue that must be empty for idle time.
+constexpr QEvent::Type kIdleEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D3);
+
+class IdleDriver : public QObject
 {
+public:
+    IdleDriver(CWinThread* pThread, int nLoopLevel)
+        : m_pThread(pThread), m_nLoopLevel(nLoopLevel), m_nSeenActivity(AfxActivityCount())
+    {
+    }
+
+    // The loop is about to wait: start a round if something happened since the last one.
+    void AboutToBlock()
+    {
+        if (AfxActivityCount() != m_nSeenActivity)
+            Restart();
+        if (m_bIdle && !m_bPosted)
+        {
+            m_bPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kIdleEvent), Qt::LowEventPriority);
+        }
+    }
+
 protected:
-    void customEvent(QEvent*) override {}
+    void customEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() != kIdleEvent)
+            return;
+        m_bPosted = false;
+        if (AfxQuitRequested())
+            return;
+        // Delivered inside a modal loop: the outer loop asks again when it is back.
+        if (QThread::currentThread()->loopLevel() != m_nLoopLevel)
+            return;
+        if (AfxActivityCount() != m_nSeenActivity)
+            Restart();
+        if (!m_bIdle)
+            return;
+        BOOL bMore = FALSE;
+        try
+        {
+            bMore = m_pThread->OnIdle(m_lIdleCount++);
+        }
+        catch (CException* e)
+        {
+            m_pThread->ProcessWndProcException(e, nullptr);
+            e->Delete();
+        }
+        catch (...)
+        {
+            AfxSetEscapedException(std::current_exception());
+            return;
+        }
+        if (!bMore)
+            m_bIdle = false;
+        else
+            AboutToBlock();
+    }
+
+private:
+    void Restart()
+    {
+        m_nSeenActivity = AfxActivityCount();
+        m_lIdleCount = 0;
+        m_bIdle = true;
+    }
+
+    CWinThread* m_pThread;
+    int m_nLoopLevel;
+    unsigned m_nSeenActivity;
+    LONG m_lIdleCount = 0;
+    bool m_bIdle = true;
+    bool m_bPosted = false;
 };
 
 int g_nLastExitCode = 0;
@@ -68,44 +137,13 @@ int CWinThread::Run()
         return ExitInstance();
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
-    IdleKick kick;
-    LONG lIdleCount = 0;
-    bool bIdle = true;
-    unsigned nSeenActivity = AfxActivityCount();
     const int nLoopLevel = QThread::currentThread()->loopLevel() + 1;
-    const QMetaObject::Connection connection =
-        QObject::connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, &kick, [&] {
+    IdleDriver idle(this, nLoopLevel);
+    const QMetaObject::Connection connection = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle, [&] {
             // Modal loops inside this one do not run the application's idle work.
-            if (QThread::currentThread()->loopLevel() != nLoopLevel)
-                return;
-            if (AfxActivityCount() != nSeenActivity)
-            {
-                nSeenActivity = AfxActivityCount();
-                lIdleCount = 0;
-                bIdle = true;
-            }
-            if (!bIdle)
-                return;
-            BOOL bMore = FALSE;
-            try
-            {
-                bMore = OnIdle(lIdleCount++);
-            }
-            catch (CException* e)
-            {
-                ProcessWndProcException(e, nullptr);
-                e->Delete();
-            }
-            catch (...)
-            {
-                AfxSetEscapedException(std::current_exception());
-                return;
-            }
-            if (bMore)
-                QCoreApplication::postEvent(&kick, new QEvent(QEvent::User));
-            else
-                bIdle = false;
+            if (QThread::currentThread()->loopLevel() == nLoopLevel)
+                idle.AboutToBlock();
         });
     AfxSetRunLoopActive(true);
     const int nExitCode = QCoreApplication::exec();

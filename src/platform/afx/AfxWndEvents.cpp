@@ -68,6 +68,7 @@ std::atomic<QObject*> g_pDispatcher{nullptr};
 std::atomic<unsigned> g_nActivity{0};
 std::exception_ptr g_escapedException;
 bool g_bRunLoopActive = false;
+bool g_bQuitting = false;
 bool g_bQuitPending = false;
 int g_nQuitCode = 0;
 thread_local UINT t_nKeyModifiers = 0;
@@ -194,7 +195,10 @@ protected:
         {
             const int nCode = static_cast<QuitEvent*>(pEvent)->m_nCode;
             if (g_bRunLoopActive)
+            {
+                g_bQuitting = true;
                 QCoreApplication::exit(nCode);
+            }
             else
             {
                 g_bQuitPending = true;
@@ -714,6 +718,7 @@ void AfxSetEscapedException(std::exception_ptr p)
     }
     if (!g_escapedException)
         g_escapedException = p;
+    g_bQuitting = true;
     QCoreApplication::exit(0);
 }
 
@@ -732,6 +737,12 @@ bool AfxRunLoopActive()
 void AfxSetRunLoopActive(bool bActive)
 {
     g_bRunLoopActive = bActive;
+    g_bQuitting = false;
+}
+
+bool AfxQuitRequested()
+{
+    return g_bQuitting;
 }
 
 UINT AfxCurrentKeyModifiers()

@@ -68,6 +68,8 @@ void AfxNoteActivity();
 unsigned AfxActivityCount();
 // A PostQuitMessage that arrived while no loop ran; taken by the next Run.
 bool AfxTakeQuitRequest(int* pnCode);
+// Whether the running loop was told to end (what is still queued then waits).
+bool AfxQuitRequested();
 // An exception that escaped a handler of a queued message or event.
 void AfxSetEscapedException(std::exception_ptr p);
 std::exception_ptr AfxTakeEscapedException();

@@ -1,0 +1,286 @@
+// The application object: the message loop with idle processing, exceptions that leave it,
+// the recent-file list in the profile and in the menu, and the command line.
+
+#include "WndTestSupport.h"
+#include "afx/AfxConv.h"
+#include "afx/AfxException.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string U8(const CString& s)
+{
+    return AfxStringToUtf8(s);
+}
+
+constexpr UINT kMsgPoke = WM_APP + 1;
+constexpr UINT kMsgThrow = WM_APP + 2;
+constexpr UINT kMsgThrowMfc = WM_APP + 3;
+
+// Records the idle counts; at the end of the first idle round it posts a message (so a new
+// round starts at 0), at the end of the second it quits with 5.
+class CIdleApp : public CWinApp
+{
+public:
+    CIdleApp() : CWinApp(_T("WndIdleTest")) {}
+
+    std::vector<std::string> m_events;
+    int m_nRounds = 0;
+    bool m_bExitInstance = false;
+    int m_nWndProcExceptions = 0;
+
+    BOOL OnIdle(LONG lCount) override
+    {
+        m_events.push_back("idle:" + std::to_string(lCount));
+        if (lCount < 2)
+            return TRUE;
+        if (++m_nRounds == 1)
+            m_pMainWnd->PostMessage(kMsgPoke);
+        else if (m_nRounds == 2)
+            AfxPostQuitMessage(5);
+        return FALSE;
+    }
+    int ExitInstance() override
+    {
+        m_bExitInstance = true;
+        return CWinApp::ExitInstance();
+    }
+    LRESULT ProcessWndProcException(CException*, const MSG* pMsg) override
+    {
+        m_events.push_back("exception:" + std::to_string(pMsg ? pMsg->message : 0));
+        ++m_nWndProcExceptions;
+        return 0;
+    }
+};
+
+class CLoopWnd : public CWnd
+{
+public:
+    CIdleApp* m_pApp = nullptr;
+
+protected:
+    afx_msg LRESULT OnPoke(WPARAM, LPARAM)
+    {
+        m_pApp->m_events.push_back("poke");
+        return 0;
+    }
+    afx_msg LRESULT OnThrow(WPARAM, LPARAM) { throw 42; }
+    afx_msg LRESULT OnThrowMfc(WPARAM, LPARAM) { throw new CNotSupportedException; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLoopWnd, CWnd)
+    ON_MESSAGE(kMsgPoke, OnPoke)
+    ON_MESSAGE(kMsgThrow, OnThrow)
+    ON_MESSAGE(kMsgThrowMfc, OnThrowMfc)
+END_MESSAGE_MAP()
+
+TEST(WinAppTest, RunCallsOnIdleWithRisingCountsUntilItSaysEnoughAndAgainAfterAMessage)
+{
+    CIdleApp app;
+    CLoopWnd wnd;
+    wnd.m_pApp = &app;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &wnd;
+    EXPECT_EQ(&app, AfxGetApp());
+    EXPECT_EQ(&wnd, AfxGetMainWnd());
+
+    EXPECT_EQ(5, app.Run());
+    EXPECT_TRUE(app.m_bExitInstance);
+    EXPECT_EQ((std::vector<std::string>{"idle:0", "idle:1", "idle:2", "poke", "idle:0", "idle:1", "idle:2"}),
+              app.m_events);
+    app.m_pMainWnd = nullptr;
+}
+
+TEST(WinAppTest, RunEndsAtOnceWithoutAMainWindow)
+{
+    CIdleApp app;
+    EXPECT_EQ(0, app.Run());
+    EXPECT_TRUE(app.m_bExitInstance);
+    EXPECT_TRUE(app.m_events.empty());
+}
+
+TEST(WinAppTest, AnMfcExceptionInAHandlerIsReportedAndTheLoopGoesOn)
+{
+    CIdleApp app;
+    CLoopWnd wnd;
+    wnd.m_pApp = &app;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &wnd;
+    wnd.PostMessage(kMsgThrowMfc);
+    EXPECT_EQ(5, app.Run());
+    EXPECT_EQ(1, app.m_nWndProcExceptions);
+    EXPECT_EQ("exception:" + std::to_string(kMsgThrowMfc), app.m_events.at(0));
+    app.m_pMainWnd = nullptr;
+}
+
+TEST(WinAppTest, AnyOtherExceptionLeavesRunWithoutExitInstance)
+{
+    CIdleApp app;
+    CLoopWnd wnd;
+    wnd.m_pApp = &app;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &wnd;
+    wnd.PostMessage(kMsgThrow);
+    try
+    {
+        app.Run();
+        ADD_FAILURE() << "Run returned";
+    }
+    catch (int n)
+    {
+        EXPECT_EQ(42, n);
+    }
+    EXPECT_FALSE(app.m_bExitInstance);
+    app.m_pMainWnd = nullptr;
+}
+
+TEST(WinAppTest, DestroyingTheMainWindowEndsTheLoop)
+{
+    CIdleApp app;
+    class CClosingMain : public CWnd
+    {
+    public:
+        BOOL PreTranslateMessage(MSG* pMsg) override
+        {
+            if (pMsg->message == kMsgPoke)
+                PostMessage(WM_CLOSE);
+            return FALSE;
+        }
+    };
+    CClosingMain wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &wnd;
+    // The first idle round pokes; the poke closes the window, which posts the quit.
+    app.Run();
+    EXPECT_EQ(nullptr, wnd.m_hWnd);
+    EXPECT_EQ(nullptr, app.m_pMainWnd);
+}
+
+TEST(WinAppTest, TheRecentFileListPutsTheLatestFirstAndKeepsItsSize)
+{
+    CRecentFileList list(0, _T("Recent File List"), _T("File%d"), 3);
+    for (const TCHAR* pszPath : {_T("/data/a.gpx"), _T("/data/b.gpx"), _T("/data/c.gpx"), _T("/data/a.gpx"),
+                                 _T("/data/A.gpx"), _T("/data/d.gpx")})
+        list.Add(pszPath);
+    // Paths differ by case here; the oldest falls off.
+    EXPECT_EQ("/data/d.gpx", U8(list[0]));
+    EXPECT_EQ("/data/A.gpx", U8(list[1]));
+    EXPECT_EQ("/data/a.gpx", U8(list[2]));
+    list.Remove(0);
+    EXPECT_EQ("/data/A.gpx", U8(list[0]));
+    EXPECT_TRUE(list[2].IsEmpty());
+}
+
+TEST(WinAppTest, TheRecentFileListIsKeptInTheProfile)
+{
+    CIdleApp app;
+    app.SetRegistryKey(_T("Solvantric")); // the store keeps the maker's key
+    app.LoadStdProfileSettings(4);
+    app.AddToRecentFileList(_T("/trips/one.gpx"));
+    app.AddToRecentFileList(_T("/trips/two.gpx"));
+    app.ExitInstance(); // writes the list
+    EXPECT_EQ("/trips/two.gpx", U8(app.GetProfileString(_T("Recent File List"), _T("File1"))));
+    EXPECT_EQ("/trips/one.gpx", U8(app.GetProfileString(_T("Recent File List"), _T("File2"))));
+
+    CRecentFileList reread(0, _T("Recent File List"), _T("File%d"), 4);
+    reread.ReadList();
+    EXPECT_EQ("/trips/two.gpx", U8(reread[0]));
+    EXPECT_EQ("/trips/one.gpx", U8(reread[1]));
+    EXPECT_TRUE(reread[2].IsEmpty());
+}
+
+TEST(WinAppTest, RecentFileNamesAreShortenedForTheMenu)
+{
+    struct Case
+    {
+        const TCHAR* pszPath;
+        const TCHAR* pszCurDir;
+        int nMaxLength;
+        const TCHAR* pszShown;
+    };
+    const Case cases[] = {
+        {_T("/home/u/trip.gpx"), _T("/other/"), 30, _T("/home/u/trip.gpx")},
+        {_T("/home/u/trip.gpx"), _T("/home/u/"), 30, _T("trip.gpx")},
+        {_T("/home/u/maps/2024/summer/trip.gpx"), _T("/x/"), 25, _T("/home/.../summer/trip.gpx")},
+        {_T("/home/u/maps/2024/summer/trip.gpx"), _T("/x/"), 24, _T("/home/.../trip.gpx")},
+        {_T("/home/u/maps/2024/summer/trip.gpx"), _T("/x/"), 17, _T("trip.gpx")},
+        {_T("/home/u/maps/a-very-long-trip-name.gpx"), _T("/x/"), 12, _T("a-very-long-trip-name.gpx")},
+    };
+    for (const Case& c : cases)
+    {
+        CRecentFileList list(0, _T("Recent File List"), _T("File%d"), 1, c.nMaxLength);
+        list.Add(c.pszPath);
+        CString strShown;
+        ASSERT_TRUE(list.GetDisplayName(strShown, 0, c.pszCurDir, CString(c.pszCurDir).GetLength()));
+        EXPECT_EQ(U8(c.pszShown), U8(strShown)) << c.nMaxLength;
+    }
+}
+
+TEST(WinAppTest, TheRecentFileMenuItemBecomesOneItemPerFile)
+{
+    CIdleApp app;
+    app.LoadStdProfileSettings(4);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, ID_FILE_NEW, _T("&New"));
+    menu.AppendMenu(MF_STRING, ID_FILE_MRU_FILE1, _T("Recent File"));
+    menu.AppendMenu(MF_STRING, ID_APP_EXIT, _T("E&xit"));
+
+    AfxUpdateMenuCmdUI(&menu, &app, TRUE);
+    ASSERT_EQ(3u, menu.GetMenuItemCount());
+    EXPECT_EQ(static_cast<UINT>(MF_GRAYED), menu.GetMenuState(ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+
+    app.AddToRecentFileList(_T("/far/away/b&w.gpx"));
+    app.AddToRecentFileList(_T("/far/away/trip.gpx"));
+    AfxUpdateMenuCmdUI(&menu, &app, TRUE);
+    ASSERT_EQ(4u, menu.GetMenuItemCount());
+    EXPECT_EQ(static_cast<UINT>(ID_FILE_MRU_FILE1), menu.GetMenuItemID(1));
+    EXPECT_EQ(static_cast<UINT>(ID_FILE_MRU_FILE1 + 1), menu.GetMenuItemID(2));
+    CString strFirst;
+    CString strSecond;
+    menu.GetMenuString(1, strFirst, MF_BYPOSITION);
+    menu.GetMenuString(2, strSecond, MF_BYPOSITION);
+    EXPECT_EQ("&1 /far/away/trip.gpx", U8(strFirst));
+    EXPECT_EQ("&2 /far/away/b&&w.gpx", U8(strSecond));
+    EXPECT_EQ(0u, menu.GetMenuState(1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(static_cast<UINT>(ID_APP_EXIT), menu.GetMenuItemID(3)); // enabled by the app's handler
+    EXPECT_EQ(0u, menu.GetMenuState(ID_APP_EXIT, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(static_cast<UINT>(MF_GRAYED), menu.GetMenuState(ID_FILE_NEW, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST(WinAppTest, TheCommandLineNamesTheShellCommandAndTheFile)
+{
+    struct Case
+    {
+        std::vector<const TCHAR*> args;
+        int nShellCommand;
+        const TCHAR* pszFile;
+        BOOL bEmbedded;
+    };
+    const Case cases[] = {
+        {{}, CCommandLineInfo::FileNew, _T(""), FALSE},
+        {{_T("trip.gpx")}, CCommandLineInfo::FileOpen, _T("trip.gpx"), FALSE},
+        {{_T("/home/u/trip.gpx")}, CCommandLineInfo::FileOpen, _T("/home/u/trip.gpx"), FALSE}, // a path, no flag
+        {{_T("-p"), _T("trip.gpx")}, CCommandLineInfo::FilePrint, _T("trip.gpx"), FALSE},
+        {{_T("-Embedding")}, CCommandLineInfo::FileNew, _T(""), TRUE},
+        {{_T("first.gpx"), _T("second.gpx")}, CCommandLineInfo::FileOpen, _T("first.gpx"), FALSE},
+        {{_T("-unknown"), _T("trip.loc")}, CCommandLineInfo::FileOpen, _T("trip.loc"), FALSE},
+    };
+    for (const Case& c : cases)
+    {
+        CIdleApp app;
+        for (const TCHAR* pszArg : c.args)
+            app.m_arguments.emplace_back(pszArg);
+        CCommandLineInfo info;
+        app.ParseCommandLine(info);
+        EXPECT_EQ(c.nShellCommand, static_cast<int>(info.m_nShellCommand)) << c.args.size();
+        EXPECT_EQ(U8(c.pszFile), U8(info.m_strFileName));
+        EXPECT_EQ(c.bEmbedded, info.m_bRunEmbedded);
+    }
+}
+
+} // namespace
