@@ -1,0 +1,239 @@
+#include "afx/AfxCtrlList.h"
+#include "afx/AfxDialog.h"
+#include "res/DialogTemplates.h"
+#include "platform/dlg/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : UINT
+{
+    kListDialog = 61020,
+    kIdOwnerData = 1301,
+    kIdPlain = 1302,
+};
+
+const res::DialogControl kControls[] = {
+    {u"SysListView32", u"", kIdOwnerData, 7, 7, 200, 100, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, 0},
+    {u"SysListView32", u"", kIdPlain, 7, 110, 200, 60, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP, 0},
+    {u"Button", u"OK", IDOK, 215, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+};
+
+const res::DialogTemplate kTemplates[] = {
+    {kListDialog, u"Lists", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 272, 176,
+     kControls, std::size(kControls)},
+};
+
+// The parent that answers an owner-data list and records what it was told.
+class CListParent : public CDialog
+{
+public:
+    int m_nDispInfo = 0;
+    std::vector<std::pair<int, UINT>> m_changes; // item, new state
+    std::vector<DWORD> m_stages;
+    COLORREF m_rowColour = CLR_DEFAULT;
+
+protected:
+    afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pInfo = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
+        ++m_nDispInfo;
+        if (pInfo->item.mask & LVIF_TEXT) {
+            CString text;
+            text.Format(_T("r%dc%d"), pInfo->item.iItem, pInfo->item.iSubItem);
+            int n = std::min(text.GetLength(), pInfo->item.cchTextMax - 1);
+            std::copy_n(text.GetString(), n, pInfo->item.pszText);
+            pInfo->item.pszText[n] = 0;
+        }
+        *pResult = 0;
+    }
+    afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pView = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+        if (pView->uChanged & LVIF_STATE)
+            m_changes.emplace_back(pView->iItem, pView->uNewState);
+        *pResult = 0;
+    }
+    afx_msg void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pDraw = reinterpret_cast<NMLVCUSTOMDRAW*>(pNMHDR);
+        m_stages.push_back(pDraw->nmcd.dwDrawStage);
+        switch (pDraw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: *pResult = CDRF_NOTIFYITEMDRAW; break;
+        case CDDS_ITEMPREPAINT:
+            pDraw->clrTextBk = m_rowColour;
+            *pResult = CDRF_NOTIFYSUBITEMDRAW;
+            break;
+        default: *pResult = CDRF_DODEFAULT; break;
+        }
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CListParent, CDialog)
+    ON_NOTIFY(LVN_GETDISPINFO, kIdOwnerData, OnGetDispInfo)
+    ON_NOTIFY(LVN_ITEMCHANGED, kIdOwnerData, OnItemChanged)
+    ON_NOTIFY(NM_CUSTOMDRAW, kIdOwnerData, OnCustomDraw)
+END_MESSAGE_MAP()
+
+class ListFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DlgTestApp();
+        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        ASSERT_TRUE(m_dlg.Create(kListDialog, nullptr));
+        m_pList = static_cast<CListCtrl*>(m_dlg.GetDlgItem(kIdOwnerData));
+        m_pList->InsertColumn(0, u"Name", LVCFMT_LEFT, 80);
+        m_pList->InsertColumn(1, u"Value", LVCFMT_RIGHT, 60);
+        m_pList->SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    }
+    void TearDown() override { m_dlg.DestroyWindow(); }
+
+    CListParent m_dlg;
+    CListCtrl* m_pList = nullptr;
+};
+
+TEST_F(ListFixture, AnOwnerDataListAsksItsParentForEveryCell)
+{
+    EXPECT_TRUE(m_pList->IsKindOf(RUNTIME_CLASS(CListCtrl)));
+    m_pList->SetItemCount(1000);
+    EXPECT_EQ(m_pList->GetItemCount(), 1000);
+    int before = m_dlg.m_nDispInfo;
+    EXPECT_EQ(m_pList->GetItemText(5, 1), u"r5c1");
+    EXPECT_EQ(m_pList->GetItemText(999, 0), u"r999c0");
+    EXPECT_GT(m_dlg.m_nDispInfo, before);
+    // Items cannot be added to a list whose parent holds the rows.
+    EXPECT_EQ(m_pList->InsertItem(0, u"x"), -1);
+    EXPECT_EQ(m_pList->GetItemCount(), 1000);
+}
+
+TEST_F(ListFixture, SelectionAndFocusAreReportedAndFound)
+{
+    m_pList->SetItemCount(50);
+    m_pList->SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_pList->SetItemState(8, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 2u);
+    EXPECT_EQ(m_pList->GetNextItem(-1, LVNI_SELECTED), 3);
+    EXPECT_EQ(m_pList->GetNextItem(3, LVNI_SELECTED), 8);
+    EXPECT_EQ(m_pList->GetNextItem(8, LVNI_SELECTED), -1);
+    EXPECT_EQ(m_pList->GetNextItem(-1, LVNI_FOCUSED), 3);
+    EXPECT_EQ(m_pList->GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(m_pList->GetItemState(4, LVIS_SELECTED), 0u);
+
+    std::vector<int> selected;
+    for (POSITION pos = m_pList->GetFirstSelectedItemPosition(); pos;)
+        selected.push_back(m_pList->GetNextSelectedItem(pos));
+    EXPECT_EQ(selected, (std::vector<int>{3, 8}));
+
+    bool sawSelected3 = false, sawFocused3 = false, sawSelected8 = false;
+    for (auto [item, state] : m_dlg.m_changes) {
+        sawSelected3 = sawSelected3 || (item == 3 && (state & LVIS_SELECTED));
+        sawFocused3 = sawFocused3 || (item == 3 && (state & LVIS_FOCUSED));
+        sawSelected8 = sawSelected8 || (item == 8 && (state & LVIS_SELECTED));
+    }
+    EXPECT_TRUE(sawSelected3);
+    EXPECT_TRUE(sawFocused3);
+    EXPECT_TRUE(sawSelected8);
+
+    m_dlg.m_changes.clear();
+    m_pList->SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 0u);
+    EXPECT_FALSE(m_dlg.m_changes.empty());
+}
+
+TEST_F(ListFixture, CellRectanglesAndHitTestsAgree)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(40);
+    CRect cell, row;
+    ASSERT_TRUE(m_pList->GetSubItemRect(2, 1, LVIR_BOUNDS, cell));
+    ASSERT_TRUE(m_pList->GetSubItemRect(2, 0, LVIR_BOUNDS, row));
+    EXPECT_EQ(cell.Width(), m_pList->GetColumnWidth(1));
+    EXPECT_EQ(row.top, cell.top);
+    // Item 0's bounds are the whole row.
+    EXPECT_EQ(row.Width(), m_pList->GetColumnWidth(0) + m_pList->GetColumnWidth(1));
+
+    LVHITTESTINFO hit{};
+    hit.pt = cell.CenterPoint();
+    EXPECT_EQ(m_pList->SubItemHitTest(&hit), 2);
+    EXPECT_EQ(hit.iSubItem, 1);
+    EXPECT_TRUE(hit.flags & LVHT_ONITEM);
+
+    // Rows start below the header.
+    CRect first;
+    ASSERT_TRUE(m_pList->GetSubItemRect(0, 0, LVIR_BOUNDS, first));
+    CRect header;
+    ASSERT_TRUE(m_pList->GetHeaderCtrl()->GetItemRect(0, &header));
+    EXPECT_GE(first.top, header.bottom);
+    EXPECT_EQ(m_pList->GetHeaderCtrl()->GetItemCount(), 2);
+
+    EXPECT_EQ(m_pList->GetTopIndex(), 0);
+    int perPage = m_pList->GetCountPerPage();
+    EXPECT_GT(perPage, 0);
+    EXPECT_LT(perPage, 40);
+    EXPECT_TRUE(m_pList->EnsureVisible(39, FALSE));
+    EXPECT_GT(m_pList->GetTopIndex(), 39 - perPage - 1);
+}
+
+TEST_F(ListFixture, CustomDrawAsksForTheListThenEachRowThenEachCell)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(3);
+    m_dlg.m_rowColour = RGB(255, 0, 0);
+    m_dlg.m_stages.clear();
+    m_pList->Invalidate();
+    // Painting happens in the event loop; a short modal run gives it one.
+    CScriptedDialog pause(kListDialog, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+    pause.DoModal();
+    ASSERT_FALSE(m_dlg.m_stages.empty());
+    EXPECT_EQ(m_dlg.m_stages.front(), CDDS_PREPAINT);
+    // Every paint asks once for the list, then once for each row and each of its cells.
+    int rows = 0, cells = 0;
+    auto checkCycle = [&] {
+        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(cells, 6);
+        rows = cells = 0;
+    };
+    for (size_t i = 0; i < m_dlg.m_stages.size(); ++i) {
+        DWORD stage = m_dlg.m_stages[i];
+        if (stage == CDDS_PREPAINT && i > 0)
+            checkCycle();
+        rows += stage == CDDS_ITEMPREPAINT;
+        cells += stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+    }
+    checkCycle();
+}
+
+TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)
+{
+    auto* pPlain = static_cast<CListCtrl*>(m_dlg.GetDlgItem(kIdPlain));
+    pPlain->InsertColumn(0, u"Name", LVCFMT_LEFT, 50);
+    pPlain->InsertColumn(1, u"Kind", LVCFMT_LEFT, 50);
+    EXPECT_EQ(pPlain->InsertItem(0, u"beta"), 0);
+    EXPECT_EQ(pPlain->InsertItem(0, u"alpha"), 0);
+    pPlain->SetItemText(1, 1, u"second");
+    pPlain->SetItemData(1, 77);
+    EXPECT_EQ(pPlain->GetItemCount(), 2);
+    EXPECT_EQ(pPlain->GetItemText(0, 0), u"alpha");
+    EXPECT_EQ(pPlain->GetItemText(1, 0), u"beta");
+    EXPECT_EQ(pPlain->GetItemText(1, 1), u"second");
+    EXPECT_EQ(pPlain->GetItemData(1), 77u);
+    EXPECT_TRUE(pPlain->DeleteItem(0));
+    EXPECT_EQ(pPlain->GetItemText(0, 0), u"beta");
+
+    CRect client;
+    pPlain->GetClientRect(&client);
+    pPlain->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_GE(pPlain->GetColumnWidth(0) + pPlain->GetColumnWidth(1), client.Width() - 4);
+}
+
+} // namespace
