@@ -5,6 +5,7 @@
 #include "win/WinTime.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -106,10 +107,18 @@ bool Press(Qt::MouseButton button)
 bool Release(Qt::MouseButton button)
 {
     InputState& state = State();
+    QPointer<QWidget> pTarget = MouseTarget();
     state.buttons &= ~button;
     const bool bSent = SendMouse(QEvent::MouseButtonRelease, button);
     if (state.buttons == Qt::NoButton)
         state.pPressTarget.clear();
+    // The right button's release asks for the context menu, as it does on Windows.
+    if (bSent && button == Qt::RightButton && pTarget)
+    {
+        const QPoint ptLocal = pTarget->mapFromGlobal(state.ptCursor);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, ptLocal, state.ptCursor, Modifiers());
+        QApplication::sendEvent(pTarget.data(), &event);
+    }
     return bSent;
 }
 

@@ -160,6 +160,73 @@ TEST(WinAppTest, DestroyingTheMainWindowEndsTheLoop)
     EXPECT_EQ(nullptr, app.m_pMainWnd);
 }
 
+// A bar-like child: at each idle update it asks its frame about command 300 for a button
+// window of its own, as a toolbar does for its buttons.
+class CUpdatingBar : public CWnd
+{
+public:
+    CWnd m_button;
+    int m_nUpdates = 0;
+
+protected:
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM)
+    {
+        ++m_nUpdates;
+        CCmdUI state;
+        state.m_nID = 300;
+        state.m_pOther = &m_button;
+        state.DoUpdate(GetParent(), TRUE);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CUpdatingBar, CWnd)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+class CUpdatingFrame : public CWnd
+{
+public:
+    BOOL m_bEnable = TRUE;
+
+protected:
+    afx_msg void OnUpdate300(CCmdUI* pCmdUI)
+    {
+        pCmdUI->Enable(m_bEnable);
+        pCmdUI->SetText(m_bEnable ? _T("On") : _T("Off"));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CUpdatingFrame, CWnd)
+    ON_UPDATE_COMMAND_UI(300, OnUpdate300)
+END_MESSAGE_MAP()
+
+TEST(WinAppTest, IdleTimeUpdatesTheElementsOfTheMainWindowsBars)
+{
+    CIdleApp app;
+    CUpdatingFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, _T("frame"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    CUpdatingBar bar;
+    ASSERT_TRUE(bar.Create(nullptr, _T("bar"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), &frame, 59392));
+    ASSERT_TRUE(bar.m_button.Create(nullptr, _T("?"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &bar, 300));
+    app.m_pMainWnd = &frame;
+
+    frame.m_bEnable = FALSE;
+    EXPECT_TRUE(app.CWinApp::OnIdle(0));
+    EXPECT_FALSE(bar.m_button.IsWindowEnabled());
+    CString strText;
+    bar.m_button.GetWindowText(strText);
+    EXPECT_EQ("Off", U8(strText));
+    frame.m_bEnable = TRUE;
+    app.CWinApp::OnIdle(0);
+    EXPECT_TRUE(bar.m_button.IsWindowEnabled());
+    EXPECT_FALSE(app.CWinApp::OnIdle(1)); // the second call has no update and wants no more
+    EXPECT_EQ(2, bar.m_nUpdates);
+    app.m_pMainWnd = nullptr;
+}
+
 TEST(WinAppTest, TheRecentFileListPutsTheLatestFirstAndKeepsItsSize)
 {
     CRecentFileList list(0, _T("Recent File List"), _T("File%d"), 3);

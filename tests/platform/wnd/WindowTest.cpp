@@ -70,6 +70,45 @@ TEST(WindowTest, ADoubleClickArrivesOnceInPlaceOfTheSecondPress)
               Numbers(Only(wnd.m_seen, kButtonMessages)));
 }
 
+TEST(WindowTest, TheRightButtonsReleaseAsksForTheContextMenuAtTheScreenPoint)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    Click(&wnd, CPoint(15, 25), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const std::vector<SeenMessage> seen = Only(wnd.m_seen, {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU});
+    ASSERT_EQ((std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU}), Numbers(seen));
+    CPoint ptScreen(15, 25);
+    wnd.ClientToScreen(&ptScreen);
+    EXPECT_EQ(reinterpret_cast<WPARAM>(wnd.m_hWnd), seen[2].wParam);
+    EXPECT_EQ(MAKELPARAM(ptScreen.x, ptScreen.y), seen[2].lParam);
+}
+
+class CPaintingWnd : public CRecordingWnd
+{
+public:
+    int m_nPaints = 0;
+
+protected:
+    afx_msg void OnPaint() { ++m_nPaints; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintingWnd, CRecordingWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, PaintingArrivesAsWmPaintAtOnceOrAfterAnInvalidation)
+{
+    CPaintingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    const int nAfterShow = wnd.m_nPaints;
+    wnd.UpdateWindow();
+    EXPECT_EQ(nAfterShow + 1, wnd.m_nPaints);
+    wnd.Invalidate();
+    EXPECT_EQ(nAfterShow + 1, wnd.m_nPaints); // only marked
+    ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints == nAfterShow + 2; }));
+}
+
 TEST(WindowTest, MovesAskForTheCursorFirstAndTheWheelGivesItsDelta)
 {
     CRecordingWnd wnd;
