@@ -1,0 +1,434 @@
+#include "afx/AfxFrameMDI.h"
+
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "afx/AfxMenu.h"
+#include "afx/AfxView.h"
+#include "afx/AfxWinApp.h"
+#include "afx/AfxWndStatePrivate.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+namespace {
+
+// The window that holds the child frames; it answers the MDI messages as Windows' MDI client does.
+class CMDIClientWnd : public CWnd
+{
+public:
+    QMdiArea* Area() const { return qobject_cast<QMdiArea*>(AfxGetWidget(this)); }
+
+protected:
+    QWidget* CreateWidget(CREATESTRUCT&, QWidget* pParent) override
+    {
+        auto* pArea = new QMdiArea(pParent);
+        if (auto* pMain = qobject_cast<QMainWindow*>(pParent))
+            pMain->setCentralWidget(pArea);
+        return pArea;
+    }
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        QMdiArea* pArea = Area();
+        if (!pArea)
+            return CWnd::DefWindowProc(message, wParam, lParam);
+        switch (message)
+        {
+        case WM_MDIACTIVATE:
+            if (QMdiSubWindow* pSub = SubWindowOf(reinterpret_cast<HWND>(wParam)))
+                pArea->setActiveSubWindow(pSub);
+            return 0;
+        case WM_MDIGETACTIVE:
+        {
+            QMdiSubWindow* pSub = pArea->currentSubWindow();
+            if (!pSub || !pSub->isVisible())
+                return 0;
+            if (lParam)
+                *reinterpret_cast<BOOL*>(lParam) = pSub->isMaximized();
+            CWnd* pChild = AfxWndFromWidget(pSub);
+            return reinterpret_cast<LRESULT>(pChild ? pChild->GetSafeHwnd() : nullptr);
+        }
+        case WM_MDINEXT:
+            if (lParam)
+                pArea->activatePreviousSubWindow();
+            else
+                pArea->activateNextSubWindow();
+            return 0;
+        case WM_MDIMAXIMIZE:
+            if (QMdiSubWindow* pSub = SubWindowOf(reinterpret_cast<HWND>(wParam)))
+                pSub->showMaximized();
+            return 0;
+        case WM_MDIRESTORE:
+            if (QMdiSubWindow* pSub = SubWindowOf(reinterpret_cast<HWND>(wParam)))
+                pSub->showNormal();
+            return 0;
+        case WM_MDITILE:
+            pArea->tileSubWindows();
+            return 0;
+        case WM_MDICASCADE:
+            pArea->cascadeSubWindows();
+            return 0;
+        case WM_MDIDESTROY:
+            if (CWnd* pChild = CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam)))
+                pChild->DestroyWindow();
+            return 0;
+        default:
+            return CWnd::DefWindowProc(message, wParam, lParam);
+        }
+    }
+
+    void PostNcDestroy() override { delete this; }
+
+private:
+    static QMdiSubWindow* SubWindowOf(HWND hWnd)
+    {
+        CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+        return pWnd ? qobject_cast<QMdiSubWindow*>(AfxGetWidget(pWnd)) : nullptr;
+    }
+};
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+CMDIFrameWnd::CMDIFrameWnd() : m_hWndMDIClient(nullptr), m_pMDIClient(nullptr), m_pLastActive(nullptr) {}
+
+CMDIFrameWnd::~CMDIFrameWnd() = default;
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* /*pContext*/)
+{
+    return CreateClient(lpcs, nullptr);
+}
+
+BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT /*lpCreateStruct*/, CMenu* /*pWindowMenu*/)
+{
+    if (m_pMDIClient || !qobject_cast<QMainWindow*>(AfxGetWidget(this)))
+        return FALSE;
+    auto* pClient = new CMDIClientWnd;
+    if (!pClient->CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                           AFX_IDW_PANE_FIRST))
+    {
+        delete pClient;
+        return FALSE;
+    }
+    m_pMDIClient = pClient;
+    m_hWndMDIClient = pClient->GetSafeHwnd();
+    QMdiArea* pArea = pClient->Area();
+    QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, [this](QMdiSubWindow* pSub) {
+        OnChildActivated(pSub ? DYNAMIC_DOWNCAST(CMDIChildWnd, AfxWndFromWidget(pSub)) : nullptr);
+    });
+    return TRUE;
+}
+
+void CMDIFrameWnd::PlaceClient()
+{
+    // The MDI client stays the central widget; the panes live in the children.
+}
+
+void CMDIFrameWnd::OnChildActivated(CMDIChildWnd* pActive)
+{
+    CMDIChildWnd* pOld = m_pLastActive;
+    if (pOld == pActive)
+        return;
+    m_pLastActive = pActive;
+    HWND hOld = pOld ? pOld->GetSafeHwnd() : nullptr;
+    HWND hNew = pActive ? pActive->GetSafeHwnd() : nullptr;
+    if (hOld)
+        pOld->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hOld), reinterpret_cast<LPARAM>(hNew));
+    if (hNew)
+        pActive->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hOld), reinterpret_cast<LPARAM>(hNew));
+    OnUpdateFrameMenu(nullptr);
+    OnUpdateFrameTitle(TRUE);
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
+{
+    if (!m_pMDIClient)
+        return nullptr;
+    BOOL bMaximized = FALSE;
+    auto hChild = reinterpret_cast<HWND>(
+        m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&bMaximized)));
+    if (pbMaximized)
+        *pbMaximized = hChild ? bMaximized : FALSE;
+    return DYNAMIC_DOWNCAST(CMDIChildWnd, CWnd::FromHandlePermanent(hChild));
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
+{
+    if (m_pMDIClient && pWndActivate)
+        m_pMDIClient->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(pWndActivate->GetSafeHwnd()), 0);
+}
+
+void CMDIFrameWnd::MDINext()
+{
+    if (m_pMDIClient)
+        m_pMDIClient->SendMessage(WM_MDINEXT, 0, 0);
+}
+
+void CMDIFrameWnd::MDIPrev()
+{
+    if (m_pMDIClient)
+        m_pMDIClient->SendMessage(WM_MDINEXT, 0, 1);
+}
+
+void CMDIFrameWnd::MDIMaximize(CWnd* pWnd)
+{
+    if (m_pMDIClient && pWnd)
+        m_pMDIClient->SendMessage(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(pWnd->GetSafeHwnd()), 0);
+}
+
+void CMDIFrameWnd::MDIRestore(CWnd* pWnd)
+{
+    if (m_pMDIClient && pWnd)
+        m_pMDIClient->SendMessage(WM_MDIRESTORE, reinterpret_cast<WPARAM>(pWnd->GetSafeHwnd()), 0);
+}
+
+void CMDIFrameWnd::MDITile()
+{
+    if (m_pMDIClient)
+        m_pMDIClient->SendMessage(WM_MDITILE, 0, 0);
+}
+
+void CMDIFrameWnd::MDICascade()
+{
+    if (m_pMDIClient)
+        m_pMDIClient->SendMessage(WM_MDICASCADE, 0, 0);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame()
+{
+    CMDIChildWnd* pActive = MDIGetActive();
+    return pActive ? static_cast<CFrameWnd*>(pActive) : this;
+}
+
+CDocument* CMDIFrameWnd::GetActiveDocument()
+{
+    CMDIChildWnd* pActive = MDIGetActive();
+    return pActive ? pActive->GetActiveDocument() : CFrameWnd::GetActiveDocument();
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (!(GetStyle() & FWS_ADDTOTITLE))
+        return;
+    CDocument* pDocument = bAddToTitle ? GetActiveDocument() : nullptr;
+    UpdateFrameTitleForDocument(pDocument ? static_cast<LPCTSTR>(pDocument->GetTitle()) : nullptr);
+}
+
+void CMDIFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt)
+{
+    if (CMDIChildWnd* pActive = MDIGetActive())
+        pActive->OnUpdateFrameMenu(TRUE, pActive, hMenuAlt);
+    else
+        SetMenu(hMenuAlt ? CMenu::FromHandle(hMenuAlt) : m_pMenuDefault);
+}
+
+HACCEL CMDIFrameWnd::GetDefaultAccelerator()
+{
+    CMDIChildWnd* pActive = MDIGetActive();
+    if (pActive && pActive->m_hAccelShared)
+        return pActive->m_hAccelShared;
+    return m_hAccelTable;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CMDIChildWnd* pActive = MDIGetActive())
+        if (pActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+    ON_WM_MDIACTIVATE()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CMDIChildWnd::CMDIChildWnd() : m_pMenuShared(nullptr), m_hAccelShared(nullptr) {}
+
+CMDIChildWnd::~CMDIChildWnd() = default;
+
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    if (!pParentWnd)
+        pParentWnd = AfxGetMainWnd();
+    if (!DYNAMIC_DOWNCAST(CMDIFrameWnd, pParentWnd))
+        return FALSE;
+    m_nIDHelp = nIDResource;
+    CString strFull;
+    if (strFull.LoadString(nIDResource))
+    {
+        int nNewLine = strFull.Find(_T('\n'));
+        m_strTitle = nNewLine < 0 ? strFull : strFull.Left(nNewLine);
+    }
+    if (pContext)
+        if (auto* pTemplate = DYNAMIC_DOWNCAST(CMultiDocTemplate, pContext->m_pNewDocTemplate))
+        {
+            m_pMenuShared = pTemplate->m_pMenuShared;
+            m_hAccelShared = pTemplate->m_hAccelTable;
+        }
+    // A child shows only when it is activated.
+    dwDefaultStyle = (dwDefaultStyle | WS_CHILD) & ~WS_VISIBLE;
+    return Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+}
+
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style |= WS_CHILD;
+    if (cs.x == CW_USEDEFAULT)
+    {
+        // Windows' cascade of new children: each a little below and right of the last one.
+        auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
+        QMdiArea* pArea = pFrame && pFrame->m_pMDIClient ? static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area() : nullptr;
+        int nChildren = pArea ? int(pArea->subWindowList().size()) : 0;
+        QSize area = pArea ? pArea->viewport()->size() : QSize(640, 480);
+        cs.x = cs.y = 24 * (nChildren % 8);
+        cs.cx = std::max(area.width() * 3 / 4, 200);
+        cs.cy = std::max(area.height() * 3 / 4, 150);
+    }
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
+{
+    auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
+    if (!pFrame || !pFrame->m_pMDIClient)
+        return nullptr;
+    auto* pSub = new QMdiSubWindow;
+    pSub->setAttribute(Qt::WA_DeleteOnClose, false);
+    pSub->setWindowTitle(AfxQString(cs.lpszName));
+    static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub);
+    return pSub;
+}
+
+void CMDIChildWnd::PlaceClient()
+{
+    auto* pSub = qobject_cast<QMdiSubWindow*>(AfxGetWidget(this));
+    CWnd* pPane = GetDlgItem(AFX_IDW_PANE_FIRST);
+    if (!pSub || !pPane || pPane->GetParent() != this)
+        return;
+    QWidget* pPaneWidget = AfxGetWidget(pPane);
+    if (pPaneWidget && pSub->widget() != pPaneWidget)
+        pSub->setWidget(pPaneWidget);
+}
+
+BOOL CMDIChildWnd::PreTranslateMessage(MSG* pMsg)
+{
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
+{
+    return DYNAMIC_DOWNCAST(CMDIFrameWnd, GetParentFrame());
+}
+
+void CMDIChildWnd::MDIActivate()
+{
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->MDIActivate(this);
+}
+
+void CMDIChildWnd::MDIDestroy()
+{
+    DestroyWindow();
+}
+
+void CMDIChildWnd::MDIMaximize()
+{
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->MDIMaximize(this);
+}
+
+void CMDIChildWnd::MDIRestore()
+{
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->MDIRestore(this);
+}
+
+void CMDIChildWnd::ActivateFrame(int nCmdShow)
+{
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (nCmdShow == -1)
+    {
+        BOOL bMaximized = FALSE;
+        CMDIChildWnd* pActive = pFrame ? pFrame->MDIGetActive(&bMaximized) : nullptr;
+        if (!IsWindowVisible())
+            nCmdShow = pActive && pActive != this && bMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        else
+            nCmdShow = IsIconic() ? SW_RESTORE : SW_SHOW;
+    }
+    ShowWindow(nCmdShow);
+    MDIActivate();
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (GetStyle() & FWS_ADDTOTITLE)
+    {
+        CDocument* pDocument = GetActiveDocument();
+        CString strText;
+        if (bAddToTitle && pDocument)
+        {
+            strText = pDocument->GetTitle();
+            if (m_nWindow > 0)
+            {
+                CString strNumber;
+                strNumber.Format(_T(":%d"), m_nWindow);
+                strText += strNumber;
+            }
+        }
+        else
+            strText = m_strTitle;
+        CString strOld;
+        GetWindowText(strOld);
+        if (strOld != strText)
+            SetWindowText(strText);
+    }
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->OnUpdateFrameTitle(bAddToTitle);
+}
+
+void CMDIChildWnd::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMenuAlt)
+{
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (!pFrame)
+        return;
+    if (bActive)
+    {
+        CMenu* pMenu = hMenuAlt ? CMenu::FromHandle(hMenuAlt) : m_pMenuShared ? m_pMenuShared : pFrame->m_pMenuDefault;
+        pFrame->SetMenu(pMenu);
+    }
+    else if (!pActivateWnd)
+        pFrame->SetMenu(pFrame->m_pMenuDefault);
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* /*pActivateWnd*/, CWnd* /*pDeactivateWnd*/)
+{
+    CView* pView = GetActiveView();
+    if (!pView)
+        return;
+    if (bActivate)
+        pView->OnActivateView(TRUE, pView, pView);
+    else
+        pView->OnActivateView(FALSE, nullptr, pView);
+}
+
+void CMDIChildWnd::OnDestroy()
+{
+    // Hidden, the child is no longer the active one; the frame takes the next child's menu,
+    // or its own.
+    if (QWidget* pSub = AfxGetWidget(this))
+        pSub->hide();
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        if (pFrame->m_pLastActive == this)
+            pFrame->OnChildActivated(pFrame->MDIGetActive());
+    CFrameWnd::OnDestroy();
+}

@@ -1,0 +1,131 @@
+#include "afx/AfxView.h"
+
+#include "afx/AfxDCWindow.h"
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "afx/AfxFrame.h"
+#include "afx/AfxWndPrivate.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+namespace {
+
+// A click into a view makes it the frame's active view. Focus changes do not: Qt moves the
+// focus between panes on its own when a child window is shown or maximised.
+class CViewActivator : public QObject
+{
+public:
+
+    CViewActivator(CView* pView, QObject* pParent) : QObject(pParent), m_pView(pView) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::MouseButtonPress)
+            if (CFrameWnd* pFrame = m_pView->GetParentFrame())
+                if (pFrame->GetActiveView() != m_pView)
+                    pFrame->SetActiveView(m_pView, FALSE);
+        return QObject::eventFilter(pWatched, pEvent);
+    }
+
+private:
+    CView* m_pView;
+};
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+END_MESSAGE_MAP()
+
+CView::CView() : m_pDocument(nullptr) {}
+
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
+BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                   UINT nID, CCreateContext* pContext)
+{
+    if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
+        return FALSE;
+    if (QWidget* pWidget = AfxGetWidget(this))
+    {
+        pWidget->setFocusPolicy(Qt::StrongFocus);
+        pWidget->installEventFilter(new CViewActivator(this, pWidget));
+    }
+    return TRUE;
+}
+
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void CView::OnUpdate(CView* pSender, LPARAM /*lHint*/, CObject* /*pHint*/)
+{
+    if (pSender != this)
+        Invalidate(TRUE);
+}
+
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* /*pDeactiveView*/)
+{
+    if (bActivate && pActivateView == this)
+    {
+        CWnd* pFocus = GetFocus();
+        if (pFocus != this && !IsChild(pFocus))
+            SetFocus();
+    }
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CView::PostNcDestroy()
+{
+    delete this;
+}
+
+int CView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    auto* pContext = static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams);
+    if (pContext && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(this);
+    return 0;
+}
+
+void CView::OnDestroy()
+{
+    if (CFrameWnd* pFrame = GetParentFrame())
+        if (pFrame->GetActiveView() == this)
+            pFrame->SetActiveView(nullptr, FALSE);
+    CWnd::OnDestroy();
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}
+
+LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
+{
+    OnInitialUpdate();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// CView: a window that shows a document, drawn through OnDraw and told of changes by OnUpdate.
+
+#include "afx/AfxWnd.h"
+
+class CDC;
+class CDocument;
+class CFrameWnd;
+struct CCreateContext;
+
+class CView : public CWnd
+{
+    DECLARE_DYNAMIC(CView)
+public:
+    CView();
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
+
+    // The first update after the frame made the view; the base calls OnUpdate(nullptr, 0, nullptr).
+    virtual void OnInitialUpdate();
+    // The base repaints the whole view.
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+    virtual void OnDraw(CDC* pDC) = 0;
+    virtual void OnPrepareDC(CDC* /*pDC*/) {}
+    // Called by the frame when this view gains (bActivate) or loses being the active view.
+    virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    virtual void OnActivateFrame(UINT /*nState*/, CFrameWnd* /*pFrameWnd*/) {}
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+protected:
+    void PostNcDestroy() override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+
+    CDocument* m_pDocument;
+
+    friend class CDocument;
+
+    DECLARE_MESSAGE_MAP()
+};
