@@ -1,0 +1,95 @@
+#include "FrameTestSupport.h"
+
+#include "res/MenuResources.h"
+
+#include <iterator>
+
+IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
+
+int CTestDoc::s_nLive = 0;
+
+BOOL CTestDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    CString strName(lpszPathName);
+    strName = strName.Mid(strName.ReverseFind(_T('/')) + 1);
+    return strName.Left(3) != _T("bad");
+}
+
+IMPLEMENT_DYNCREATE(CTestView, CView)
+
+void CTestView::OnInitialUpdate()
+{
+    ++m_nInitialUpdates;
+}
+
+void CTestView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    m_updates.push_back({pSender, lHint, pHint});
+}
+
+void RegisterTestMenus()
+{
+    using namespace res;
+    static const MenuItemRecord frameItems[] = {
+        {0, kMenuPopup, 0, u"&File"},
+        {1, 0, ID_FILE_NEW, u"&New\tCtrl+N"},
+        {1, 0, ID_APP_EXIT, u"E&xit"},
+    };
+    static const MenuItemRecord templateItems[] = {
+        {0, kMenuPopup, 0, u"&File"},
+        {1, 0, ID_FILE_NEW, u"&New\tCtrl+N"},
+        {1, 0, ID_FILE_CLOSE, u"&Close"},
+        {0, kMenuPopup, 0, u"&View"},
+        {1, 0, 4734, u"&Receive"},
+    };
+    RegisterMenu({kFrameResource, frameItems, std::size(frameItems)});
+    RegisterMenu({kTemplateResource, templateItems, std::size(templateItems)});
+}
+
+namespace {
+
+constexpr UINT kFlushMessage = WM_APP + 77;
+
+// Gets a message posted behind everything queued before it.
+class CFlushWnd : public CWnd
+{
+public:
+    bool m_bArrived = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kFlushMessage)
+        {
+            m_bArrived = true;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+void ProcessEvents()
+{
+    CFlushWnd flush;
+    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
+        return;
+    // Handling one round may queue the next (a layout after an activation), so go round a few times.
+    for (int i = 0; i < 3; ++i)
+    {
+        flush.m_bArrived = false;
+        flush.PostMessage(kFlushMessage);
+        while (!flush.m_bArrived && AfxPumpMessage())
+            ;
+    }
+    flush.DestroyWindow();
+}
+
+std::vector<CTestView*> ViewsOf(CDocument* pDoc)
+{
+    std::vector<CTestView*> views;
+    for (POSITION pos = pDoc->GetFirstViewPosition(); pos;)
+        views.push_back(static_cast<CTestView*>(pDoc->GetNextView(pos)));
+    return views;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A document, a view and the resources that the frame tests share.
+
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "afx/AfxFrameMDI.h"
+#include "afx/AfxView.h"
+#include "afx/afxwin.h"
+
+#include <vector>
+
+// Reads nothing: a file opens when its name does not start with "bad".
+class CTestDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CTestDoc)
+public:
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    static int s_nLive;
+    CTestDoc() { ++s_nLive; }
+    ~CTestDoc() override { --s_nLive; }
+};
+
+struct ViewUpdate
+{
+    CView* pSender;
+    LPARAM lHint;
+    CObject* pHint;
+};
+
+class CTestView : public CView
+{
+    DECLARE_DYNCREATE(CTestView)
+public:
+    void OnDraw(CDC*) override {}
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+
+    int m_nInitialUpdates = 0;
+    std::vector<ViewUpdate> m_updates;
+};
+
+// The menus of the test frame (kFrameResource) and of the test template (kTemplateResource).
+constexpr UINT kFrameResource = 9100;
+constexpr UINT kTemplateResource = 1001;
+void RegisterTestMenus();
+
+// Lets what is queued now (activation, layout, posted messages) happen.
+void ProcessEvents();
+
+// The views of a document in their order.
+std::vector<CTestView*> ViewsOf(CDocument* pDoc);

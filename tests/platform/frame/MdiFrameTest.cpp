@@ -1,0 +1,222 @@
+#include "FrameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A document and a view that each take one command, so that routing can be seen.
+class CRoutedDoc : public CTestDoc
+{
+    DECLARE_DYNCREATE(CRoutedDoc)
+public:
+    int m_nReceive = 0;
+    int m_nPaste = 0;
+    void OnReceive() { ++m_nReceive; }
+    void OnPaste() { ++m_nPaste; }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CRoutedDoc, CTestDoc)
+BEGIN_MESSAGE_MAP(CRoutedDoc, CTestDoc)
+    ON_COMMAND(4734, OnReceive)
+    ON_COMMAND(4699, OnPaste)
+END_MESSAGE_MAP()
+
+class CRoutedView : public CTestView
+{
+    DECLARE_DYNCREATE(CRoutedView)
+public:
+    int m_nPaste = 0;
+    void OnPaste() { ++m_nPaste; }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CRoutedView, CTestView)
+BEGIN_MESSAGE_MAP(CRoutedView, CTestView)
+    ON_COMMAND(4699, OnPaste)
+END_MESSAGE_MAP()
+
+class MdiFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTestMenus();
+        m_pApp = std::make_unique<CWinApp>(u"FrameTest");
+        m_pTemplate = new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CRoutedDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                            RUNTIME_CLASS(CRoutedView));
+        m_pApp->AddDocTemplate(m_pTemplate);
+        m_pFrame = new CMDIFrameWnd;
+        ASSERT_TRUE(m_pFrame->LoadFrame(kFrameResource));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOW);
+        ProcessEvents();
+        m_nLiveBefore = CTestDoc::s_nLive;
+    }
+
+    void TearDown() override
+    {
+        m_pApp->CloseAllDocuments(FALSE);
+        m_pApp->m_pMainWnd = nullptr;
+        if (m_pFrame->GetSafeHwnd())
+            m_pFrame->DestroyWindow();
+        m_pApp.reset();
+    }
+
+    static CMDIChildWnd* FrameOf(CDocument* pDoc)
+    {
+        POSITION pos = pDoc->GetFirstViewPosition();
+        return pos ? DYNAMIC_DOWNCAST(CMDIChildWnd, pDoc->GetNextView(pos)->GetParentFrame()) : nullptr;
+    }
+
+    static CString TextOf(CWnd* pWnd)
+    {
+        CString strText;
+        pWnd->GetWindowText(strText);
+        return strText;
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    CMDIFrameWnd* m_pFrame = nullptr;
+    int m_nLiveBefore = 0;
+};
+
+TEST_F(MdiFrameTest, FileNewMakesANumberedDocumentInItsOwnChildFrame)
+{
+    m_pApp->OnFileNew();
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    ASSERT_EQ(m_pApp->GetOpenDocumentCount(), 2);
+
+    POSITION pos = m_pTemplate->GetFirstDocPosition();
+    CDocument* pFirst = m_pTemplate->GetNextDoc(pos);
+    CDocument* pSecond = m_pTemplate->GetNextDoc(pos);
+    EXPECT_EQ(pFirst->GetTitle(), CString(u"Untitled1"));
+    EXPECT_EQ(pSecond->GetTitle(), CString(u"Untitled2"));
+
+    for (CDocument* pDoc : {pFirst, pSecond})
+    {
+        std::vector<CTestView*> views = ViewsOf(pDoc);
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0]->m_nInitialUpdates, 1);
+        CMDIChildWnd* pChild = FrameOf(pDoc);
+        ASSERT_NE(pChild, nullptr);
+        EXPECT_EQ(pChild->GetActiveView(), views[0]);
+        EXPECT_EQ(pChild->GetMDIFrame(), m_pFrame);
+        EXPECT_EQ(TextOf(pChild), pDoc->GetTitle());
+    }
+    EXPECT_EQ(m_pFrame->MDIGetActive(), FrameOf(pSecond));
+    EXPECT_EQ(m_pFrame->GetActiveDocument(), pSecond);
+}
+
+TEST_F(MdiFrameTest, OpeningAnOpenPathActivatesItsFrameInsteadOfAnotherCopy)
+{
+    CDocument* pAlps = m_pApp->OpenDocumentFile(u"/data/trips/alps.gpx");
+    CDocument* pCoast = m_pApp->OpenDocumentFile(u"/data/trips/coast.gpx");
+    ASSERT_NE(pAlps, nullptr);
+    ASSERT_NE(pCoast, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(m_pFrame->MDIGetActive(), FrameOf(pCoast));
+    EXPECT_EQ(TextOf(FrameOf(pAlps)), CString(u"alps.gpx"));
+
+    EXPECT_EQ(m_pApp->OpenDocumentFile(u"/data/other/../trips/alps.gpx"), pAlps);
+    ProcessEvents();
+    EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 2);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), FrameOf(pAlps));
+    EXPECT_EQ(m_pFrame->GetActiveDocument(), pAlps);
+}
+
+TEST_F(MdiFrameTest, AFileThatDoesNotOpenLeavesNeitherDocumentNorFrame)
+{
+    EXPECT_EQ(m_pApp->OpenDocumentFile(u"/data/trips/bad.gpx"), nullptr);
+    ProcessEvents();
+    EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
+    EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+}
+
+TEST_F(MdiFrameTest, UpdateAllViewsReachesEveryViewButTheSender)
+{
+    m_pApp->OnFileNew();
+    POSITION pos = m_pTemplate->GetFirstDocPosition();
+    CDocument* pDoc = m_pTemplate->GetNextDoc(pos);
+    // Two more windows on the same document, as Window New makes them.
+    for (int i = 0; i < 2; ++i)
+    {
+        CFrameWnd* pOther = m_pTemplate->CreateNewFrame(pDoc, FrameOf(pDoc));
+        ASSERT_NE(pOther, nullptr);
+        m_pTemplate->InitialUpdateFrame(pOther, pDoc);
+    }
+    ProcessEvents();
+    std::vector<CTestView*> views = ViewsOf(pDoc);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(TextOf(views[0]->GetParentFrame()), CString(u"Untitled1:1"));
+    EXPECT_EQ(TextOf(views[2]->GetParentFrame()), CString(u"Untitled1:3"));
+
+    for (CTestView* pView : views)
+        pView->m_updates.clear();
+    CTestDoc hint;
+    pDoc->UpdateAllViews(views[1], 73, &hint);
+    EXPECT_TRUE(views[1]->m_updates.empty());
+    for (CTestView* pView : {views[0], views[2]})
+    {
+        ASSERT_EQ(pView->m_updates.size(), 1u);
+        EXPECT_EQ(pView->m_updates[0].pSender, views[1]);
+        EXPECT_EQ(pView->m_updates[0].lHint, 73);
+        EXPECT_EQ(pView->m_updates[0].pHint, &hint);
+    }
+}
+
+TEST_F(MdiFrameTest, TheMenuBarIsTheTemplatesWhileAChildIsActive)
+{
+    CMenu* pOwnMenu = m_pFrame->GetMenu();
+    ASSERT_NE(pOwnMenu, nullptr);
+    EXPECT_EQ(pOwnMenu->GetMenuItemCount(), 1u);
+    ASSERT_NE(m_pTemplate->m_pMenuShared, nullptr);
+
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    ASSERT_NE(m_pFrame->GetMenu(), nullptr);
+    EXPECT_EQ(m_pFrame->GetMenu()->GetSafeHmenu(), m_pTemplate->m_pMenuShared->GetSafeHmenu());
+    EXPECT_EQ(m_pFrame->GetMenu()->GetMenuItemCount(), 2u);
+
+    m_pApp->CloseAllDocuments(FALSE);
+    ProcessEvents();
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+    ASSERT_NE(m_pFrame->GetMenu(), nullptr);
+    EXPECT_EQ(m_pFrame->GetMenu()->GetSafeHmenu(), pOwnMenu->GetSafeHmenu());
+}
+
+TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)
+{
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore + 1);
+    CMDIChildWnd* pChild = m_pFrame->MDIGetActive();
+    ASSERT_NE(pChild, nullptr);
+    pChild->SendMessage(WM_CLOSE);
+    ProcessEvents();
+    EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
+    EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+}
+
+TEST_F(MdiFrameTest, CommandsReachTheActiveViewFirstThenItsDocument)
+{
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    auto* pDoc = static_cast<CRoutedDoc*>(m_pFrame->GetActiveDocument());
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = static_cast<CRoutedView*>(ViewsOf(pDoc)[0]);
+
+    m_pFrame->SendMessage(WM_COMMAND, 4699, 0);
+    m_pFrame->SendMessage(WM_COMMAND, 4734, 0);
+    EXPECT_EQ(pView->m_nPaste, 1);
+    EXPECT_EQ(pDoc->m_nPaste, 0);
+    EXPECT_EQ(pDoc->m_nReceive, 1);
+}
+
+} // namespace
