@@ -36,6 +36,18 @@ QRect ToQRect(const RECT& r)
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+// What the window system's frame adds around a top-level window's client area; Windows
+// places and measures top-level windows by their frames.
+QMargins FrameMargins(const QWidget* pWidget)
+{
+    if (!pWidget->isWindow())
+        return QMargins();
+    const QRect rcFrame = pWidget->frameGeometry();
+    const QRect rcClient = pWidget->geometry();
+    return QMargins(rcClient.left() - rcFrame.left(), rcClient.top() - rcFrame.top(),
+                    rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
+}
+
 bool IsChildWindow(const CWnd* pWnd)
 {
     return pWnd->m_pState && (pWnd->m_pState->m_dwStyle & WS_CHILD);
@@ -58,10 +70,13 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     QWidget* pWidget = WidgetOf(this);
     if (!pWidget)
         return FALSE;
+    // A window's position is its frame's already; its size is the client's in Qt.
+    const QMargins margins = FrameMargins(pWidget);
     if (!(nFlags & SWP_NOMOVE))
         pWidget->move(x, y);
     if (!(nFlags & SWP_NOSIZE))
-        pWidget->resize(std::max(cx, 0), std::max(cy, 0));
+        pWidget->resize(std::max(cx - margins.left() - margins.right(), 0),
+                        std::max(cy - margins.top() - margins.bottom(), 0));
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter)
     {
         const HWND hAfter = pWndInsertAfter->m_hWnd;
@@ -183,8 +198,10 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
                                                 : SW_SHOWNORMAL;
     lpwndpl->ptMinPosition = POINT{-1, -1};
     lpwndpl->ptMaxPosition = POINT{-1, -1};
-    const QRect rcNormal = pWidget->isWindow() ? pWidget->normalGeometry() : pWidget->geometry();
-    lpwndpl->rcNormalPosition = ToRect(rcNormal.isValid() ? rcNormal : pWidget->geometry());
+    QRect rcNormal = pWidget->isWindow() ? pWidget->normalGeometry() : pWidget->geometry();
+    if (!rcNormal.isValid())
+        rcNormal = pWidget->geometry();
+    lpwndpl->rcNormalPosition = ToRect(rcNormal.marginsAdded(FrameMargins(pWidget)));
     return TRUE;
 }
 
@@ -193,7 +210,8 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl)
     QWidget* pWidget = WidgetOf(this);
     if (!pWidget || !lpwndpl)
         return FALSE;
-    pWidget->setGeometry(ToQRect(lpwndpl->rcNormalPosition));
+    const RECT& rc = lpwndpl->rcNormalPosition;
+    SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(static_cast<int>(lpwndpl->showCmd));
     return TRUE;
 }

@@ -245,8 +245,11 @@ TEST(WindowTest, FocusMovesWithKillAndSetFocusNamingTheOtherWindow)
 
 TEST(WindowTest, ResizingSendsWmSizeWithTheClientSize)
 {
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel(400, 300));
     CRecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreateTopLevel());
+    ASSERT_TRUE(wnd.CreateChild(&parent, 1, CRect(0, 0, 50, 50)));
+    PumpFor(20);
     wnd.m_seen.clear();
     wnd.SetWindowPos(nullptr, 0, 0, 240, 130, SWP_NOMOVE | SWP_NOZORDER);
     PumpFor(20);
@@ -431,6 +434,32 @@ TEST(WindowTest, ChildGeometryIsInTheParentsClientCoordinates)
     CRect rc(1, 2, 3, 4);
     child.MapWindowPoints(&parent, &rc);
     EXPECT_EQ(CRect(6, 8, 8, 10), rc);
+}
+
+TEST(WindowTest, ATopLevelWindowIsPlacedAndMeasuredByItsFrame)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    wnd.SetWindowPos(nullptr, 40, 50, 300, 200, SWP_NOZORDER);
+    PumpFor(20);
+    CRect rcWindow;
+    wnd.GetWindowRect(&rcWindow);
+    EXPECT_EQ(CRect(40, 50, 340, 250), rcWindow);
+
+    // What is read back restores the same place, as a saved placement does next run.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    ASSERT_TRUE(wnd.GetWindowPlacement(&placement));
+    EXPECT_EQ(CRect(40, 50, 340, 250), CRect(placement.rcNormalPosition));
+    wnd.MoveWindow(&rcWindow);
+    PumpFor(20);
+    CRect rcAgain;
+    wnd.GetWindowRect(&rcAgain);
+    EXPECT_EQ(rcWindow, rcAgain);
+    ASSERT_TRUE(wnd.SetWindowPlacement(&placement));
+    PumpFor(20);
+    wnd.GetWindowRect(&rcAgain);
+    EXPECT_EQ(rcWindow, rcAgain);
 }
 
 class CRefusingWnd : public CWnd
