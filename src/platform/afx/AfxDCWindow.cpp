@@ -25,7 +25,6 @@ public:
     {
         setObjectName(QStringLiteral("afx-client-canvas"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         hide();
@@ -52,11 +51,8 @@ public:
     // The picture to draw on: what is on the window now.
     QImage* Open(HDC hDC)
     {
-        if (!isVisible() || m_image.size() != m_target->size()) {
-            m_grabbing = true;
+        if (!isVisible() || m_image.size() != m_target->size())
             m_image = m_target->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            m_grabbing = false;
-        }
         m_users.push_back(hDC);
         return &m_image;
     }
@@ -65,6 +61,7 @@ public:
     {
         m_users.erase(std::remove(m_users.begin(), m_users.end(), hDC), m_users.end());
         setGeometry(m_target->rect());
+        m_ownUpdate = true;
         show();
         raise();
         update();
@@ -73,16 +70,20 @@ public:
     const QImage& Image() const { return m_image; }
 
 protected:
+    // The window painting itself for any other reason than showing the canvas makes its
+    // own picture the newer one.
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
     {
-        if (pObject == m_target && !m_grabbing && m_users.empty() &&
-            (pEvent->type() == QEvent::Paint || pEvent->type() == QEvent::Resize) && isVisible())
+        if (pObject != m_target || !isVisible() || !m_users.empty())
+            return false;
+        if (pEvent->type() == QEvent::Resize || (pEvent->type() == QEvent::Paint && !m_ownUpdate))
             hide();
         return false;
     }
 
     void paintEvent(QPaintEvent*) override
     {
+        m_ownUpdate = false;
         QPainter painter(this);
         painter.drawImage(0, 0, m_image);
     }
@@ -91,7 +92,7 @@ private:
     QWidget* m_target;
     QImage m_image;
     std::vector<HDC> m_users;
-    bool m_grabbing = false;
+    bool m_ownUpdate = false;
 };
 
 HDC NewDisplayDC()

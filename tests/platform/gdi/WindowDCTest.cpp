@@ -1,0 +1,143 @@
+#include "afx/afxwin.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr COLORREF kFace = RGB(0, 128, 255);
+constexpr COLORREF kMark = RGB(255, 0, 0);
+
+// Paints its client area in kFace with a kMark square at the top left.
+class PaintedWnd : public CWnd
+{
+public:
+    int paints = 0;
+    int erases = 0;
+    BOOL eraseWasAsked = FALSE;
+
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        ++paints;
+        eraseWasAsked = dc.m_ps.fErase;
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, kFace);
+        dc.FillSolidRect(0, 0, 5, 5, kMark);
+    }
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC)
+    {
+        ++erases;
+        return pDC != nullptr;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintedWnd, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+class WindowDC : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("painted"), 0, 0, 0, 40, 30, nullptr, nullptr));
+        wnd.ShowWindow(SW_SHOW);
+        PumpUntilPaintedAfter(0);
+    }
+    // Until the window is on the screen only grabbing it paints it.
+    void PumpUntilPaintedAfter(int paints)
+    {
+        wnd.SetTimer(1, 5, nullptr);
+        for (int i = 0; i < 400 && wnd.paints <= paints; ++i)
+            AfxPumpMessage();
+        wnd.KillTimer(1);
+    }
+    void Pump(int nMessages)
+    {
+        wnd.SetTimer(1, 5, nullptr);
+        for (int i = 0; i < nMessages; ++i)
+            AfxPumpMessage();
+        wnd.KillTimer(1);
+    }
+    void TearDown() override { wnd.DestroyWindow(); }
+    PaintedWnd wnd;
+};
+
+TEST_F(WindowDC, ClientDCSeesWhatThePaintHandlerDrew)
+{
+    ASSERT_GT(wnd.paints, 0);
+    CClientDC dc(&wnd);
+    EXPECT_GT(wnd.erases, 0);
+    EXPECT_FALSE(wnd.eraseWasAsked); // the erase handler answered
+    EXPECT_EQ(kMark, dc.GetPixel(1, 1));
+    EXPECT_EQ(kFace, dc.GetPixel(20, 20));
+}
+
+TEST_F(WindowDC, ClientDrawingStaysUntilTheWindowPaintsAgain)
+{
+    {
+        CClientDC dc(&wnd);
+        dc.SetROP2(R2_NOT);
+        dc.MoveTo(10, 10);
+        dc.LineTo(30, 10);
+    }
+    {
+        // Rubber-band style: a second client DC sees the first one's line and removes it.
+        CClientDC dc(&wnd);
+        EXPECT_EQ(RGB(255, 127, 0), dc.GetPixel(15, 10));
+        dc.SetROP2(R2_NOT);
+        dc.MoveTo(10, 10);
+        dc.LineTo(30, 10);
+        EXPECT_EQ(kFace, dc.GetPixel(15, 10));
+        dc.FillSolidRect(20, 20, 4, 4, RGB(9, 9, 9));
+    }
+    // What the canvas shows reaches the screen before the window is invalidated.
+    Pump(10);
+    const int paintsBefore = wnd.paints;
+    wnd.Invalidate();
+    PumpUntilPaintedAfter(paintsBefore);
+    ASSERT_GT(wnd.paints, paintsBefore);
+    CClientDC dc(&wnd);
+    EXPECT_EQ(kFace, dc.GetPixel(21, 21));
+}
+
+TEST_F(WindowDC, PaintDCOutsidePaintingDrawsNothing)
+{
+    CPaintDC dc(&wnd);
+    EXPECT_TRUE(IsRectEmpty(&dc.m_ps.rcPaint));
+    dc.FillSolidRect(0, 0, 40, 30, RGB(1, 1, 1));
+    CClientDC check(&wnd);
+    EXPECT_EQ(kFace, check.GetPixel(20, 20));
+}
+
+TEST_F(WindowDC, TheWindowFontIsSelectedIntoItsDC)
+{
+    EXPECT_EQ(nullptr, wnd.GetFont());
+    LOGFONT lf{};
+    lf.lfHeight = -30;
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    wnd.SetFont(&font, FALSE);
+    EXPECT_EQ(&font, wnd.GetFont());
+    CDC* pDC = wnd.GetDC();
+    ASSERT_NE(nullptr, pDC);
+    EXPECT_EQ(font.m_hObject, pDC->GetCurrentFont()->m_hObject);
+    TEXTMETRIC tm{};
+    pDC->GetTextMetrics(&tm);
+    EXPECT_GE(tm.tmHeight, 30);
+    EXPECT_EQ(1, wnd.ReleaseDC(pDC));
+    wnd.SetFont(nullptr, FALSE);
+}
+
+TEST(ScreenDC, NullWindowGivesTheScreen)
+{
+    CClientDC screen(nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screen.GetDeviceCaps(HORZRES));
+    EXPECT_EQ(CLR_INVALID, screen.GetPixel(0, 0));
+}
+
+} // namespace
