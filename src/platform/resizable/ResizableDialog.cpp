@@ -6,6 +6,7 @@ BEGIN_MESSAGE_MAP(CResizableDialog, CDialog)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_DESTROY()
+    ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CResizableDialog::CResizableDialog() : m_bRectOnly(FALSE), m_bEnableSaveRestore(FALSE) {}
@@ -57,4 +58,11 @@ void CResizableDialog::OnDestroy()
         SaveWindowRect(m_strSection, m_bRectOnly);
     RemoveAllAnchors();
     CDialog::OnDestroy();
+}
+
+void CResizableDialog::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    CDialog::OnShowWindow(bShow, nStatus);
+    if (bShow)
+        FinishRestore();
 }

@@ -155,6 +155,30 @@ BOOL CResizableGrip::IsSizeGripVisible() const
     return dialog && dialog->isSizeGripEnabled();
 }
 
+// A window manager may put the frame elsewhere than asked; one correction brings it to the
+// saved place.
+void CResizableState::PlaceFrame(const CRect& rc)
+{
+    CWnd* pWnd = GetResizableWnd();
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    pWnd->SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), rc.Height(), flags);
+    CRect got;
+    pWnd->GetWindowRect(&got);
+    if (got != rc)
+        pWnd->SetWindowPos(nullptr, 2 * rc.left - got.left, 2 * rc.top - got.top, 2 * rc.Width() - got.Width(),
+                           2 * rc.Height() - got.Height(), flags);
+}
+
+void CResizableState::FinishRestore()
+{
+    CWnd* pWnd = GetResizableWnd();
+    if (m_rcPendingRestore.IsRectEmpty() || !pWnd || !pWnd->GetSafeHwnd())
+        return;
+    CRect rc = m_rcPendingRestore;
+    m_rcPendingRestore.SetRectEmpty();
+    PlaceFrame(rc);
+}
+
 BOOL CResizableState::SaveWindowRect(LPCTSTR pszName, BOOL bRectOnly)
 {
     CWnd* pWnd = GetResizableWnd();
@@ -166,6 +190,8 @@ BOOL CResizableState::SaveWindowRect(LPCTSTR pszName, BOOL bRectOnly)
     if (!pWnd->GetWindowPlacement(&wp))
         return FALSE;
     if (bRectOnly) {
+        if (!pWnd->IsIconic() && !pWnd->IsZoomed())
+            pWnd->GetWindowRect(&wp.rcNormalPosition);
         wp.showCmd = SW_SHOWNORMAL;
         wp.flags = 0;
         wp.ptMaxPosition = POINT{0, 0};
@@ -191,16 +217,17 @@ BOOL CResizableState::LoadWindowRect(LPCTSTR pszName, BOOL bRectOnly)
     // A damaged or empty entry leaves the window where the template put it.
     if (n != 8 || rc.Width() <= 0 || rc.Height() <= 0)
         return FALSE;
+    if (bRectOnly) {
+        // Only the rectangle; the window stays shown or hidden.
+        PlaceFrame(rc);
+        m_rcPendingRestore = pWnd->IsWindowVisible() ? CRect() : rc;
+        return TRUE;
+    }
     WINDOWPLACEMENT wp{};
     wp.length = sizeof(wp);
     wp.rcNormalPosition = rc;
     wp.showCmd = static_cast<UINT>(v[4]);
     wp.flags = static_cast<UINT>(v[5]);
     wp.ptMaxPosition = POINT{v[6], v[7]};
-    // Only the rectangle: the window stays as shown or hidden as it is.
-    if (bRectOnly) {
-        wp.showCmd = pWnd->IsWindowVisible() ? SW_SHOWNORMAL : SW_HIDE;
-        wp.flags = 0;
-    }
     return pWnd->SetWindowPlacement(&wp);
 }

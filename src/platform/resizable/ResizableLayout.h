@@ -106,4 +106,11 @@ public:
 
 protected:
     virtual CWnd* GetResizableWnd() const = 0;
+    // A rectangle restored while the window was hidden is checked again once it shows,
+    // when the frame around it is known.
+    void FinishRestore();
+
+private:
+    void PlaceFrame(const CRect& rc);
+    CRect m_rcPendingRestore;
 };
