@@ -102,7 +102,8 @@ void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind
 
 // ---- Capitals and nations --------------------------------------------------------------
 // The capital of a country of the capitals table (exact name), or the anchor place of a
-// continent name (any case); false and the outputs untouched when the name is neither.
+// continent name (any case); false and the outputs untouched when the name is neither. A
+// capital whose position is out of range is reported and the operation abandoned.
 bool FindCountryCapital(const CString& strCountry, CString& strCapital, double& dLatitude, double& dLongitude);
 // "Unknown Country" for an identifier the nation table does not hold.
 CString GetCountryNameFromGeoID(GEOID nGeoId);
