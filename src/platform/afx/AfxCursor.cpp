@@ -205,32 +205,35 @@ QCursor AfxQCursor(HCURSOR hCursor)
     return QCursor(QPixmap::fromImage(data->image), data->hotspot.x(), data->hotspot.y());
 }
 
-HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName)
+namespace {
+
+// The program's registered picture of that id, or with no instance the standard one.
+HICON LoadPicture(HINSTANCE hInstance, LPCTSTR lpName, std::map<UINT, HICON>& resources,
+                  std::map<UINT, HICON>& standard, std::unique_ptr<AfxIconData> (*make)(UINT))
 {
     UINT id = 0;
-    if (!IsId(lpCursorName, id))
+    if (!IsId(lpName, id))
         return nullptr;
     if (hInstance) {
         std::lock_guard lock(IconMutex());
-        auto it = CursorResources().find(id);
-        return it == CursorResources().end() ? nullptr : it->second;
+        auto it = resources.find(id);
+        return it == resources.end() ? nullptr : it->second;
     }
+    return Shared(standard, id, [id, make] { return make(id); });
+}
+
+} // namespace
+
+HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName)
+{
     static std::map<UINT, HICON> standard;
-    return Shared(standard, id, [id] { return StandardCursor(id); });
+    return LoadPicture(hInstance, lpCursorName, CursorResources(), standard, StandardCursor);
 }
 
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName)
 {
-    UINT id = 0;
-    if (!IsId(lpIconName, id))
-        return nullptr;
-    if (hInstance) {
-        std::lock_guard lock(IconMutex());
-        auto it = IconResources().find(id);
-        return it == IconResources().end() ? nullptr : it->second;
-    }
     static std::map<UINT, HICON> standard;
-    return Shared(standard, id, [id] { return StandardIcon(id); });
+    return LoadPicture(hInstance, lpIconName, IconResources(), standard, StandardIcon);
 }
 
 BOOL AfxRegisterCursorResource(UINT nIDResource, const BYTE* pData, size_t nSize, int xHotspot, int yHotspot)

@@ -647,6 +647,12 @@ T SetField(HDC hDC, T AfxDCState::*field, T value, T failure)
     return old;
 }
 
+// A mode outside its range is refused with 0, as Windows does.
+int SetMode(HDC hDC, int AfxDCState::*field, int value, bool valid)
+{
+    return valid ? SetField(hDC, field, value, 0) : 0;
+}
+
 template <typename T>
 T GetField(HDC hDC, T AfxDCState::*field, T failure)
 {
@@ -674,9 +680,7 @@ COLORREF CDC::GetBkColor() const
 }
 int CDC::SetBkMode(int nBkMode)
 {
-    if (nBkMode != TRANSPARENT && nBkMode != OPAQUE)
-        return 0;
-    return SetField(m_hDC, &AfxDCState::bkMode, nBkMode, 0);
+    return SetMode(m_hDC, &AfxDCState::bkMode, nBkMode, nBkMode == TRANSPARENT || nBkMode == OPAQUE);
 }
 int CDC::GetBkMode() const
 {
@@ -684,9 +688,7 @@ int CDC::GetBkMode() const
 }
 int CDC::SetROP2(int nDrawMode)
 {
-    if (nDrawMode < R2_BLACK || nDrawMode > R2_WHITE)
-        return 0;
-    return SetField(m_hDC, &AfxDCState::rop2, nDrawMode, 0);
+    return SetMode(m_hDC, &AfxDCState::rop2, nDrawMode, nDrawMode >= R2_BLACK && nDrawMode <= R2_WHITE);
 }
 int CDC::GetROP2() const
 {
@@ -694,9 +696,8 @@ int CDC::GetROP2() const
 }
 int CDC::SetStretchBltMode(int nStretchMode)
 {
-    if (nStretchMode < BLACKONWHITE || nStretchMode > HALFTONE)
-        return 0;
-    return SetField(m_hDC, &AfxDCState::stretchMode, nStretchMode, 0);
+    return SetMode(m_hDC, &AfxDCState::stretchMode, nStretchMode,
+                   nStretchMode >= BLACKONWHITE && nStretchMode <= HALFTONE);
 }
 int CDC::GetStretchBltMode() const
 {
@@ -712,9 +713,8 @@ UINT CDC::GetTextAlign() const
 }
 int CDC::SetMapMode(int nMapMode)
 {
-    if (nMapMode != MM_TEXT && nMapMode != MM_ISOTROPIC && nMapMode != MM_ANISOTROPIC)
-        return 0;
-    return SetField(m_hDC, &AfxDCState::mapMode, nMapMode, 0);
+    return SetMode(m_hDC, &AfxDCState::mapMode, nMapMode,
+                   nMapMode == MM_TEXT || nMapMode == MM_ISOTROPIC || nMapMode == MM_ANISOTROPIC);
 }
 int CDC::GetMapMode() const
 {

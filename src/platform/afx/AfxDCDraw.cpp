@@ -135,6 +135,31 @@ QImage DisabledImage(const QImage& source)
     return out;
 }
 
+QPolygon ToPolygon(const POINT* lpPoints, int nCount)
+{
+    QPolygon polygon;
+    polygon.reserve(nCount);
+    for (int i = 0; i < nCount; ++i)
+        polygon << QPoint(lpPoints[i].x, lpPoints[i].y);
+    return polygon;
+}
+
+// A filled shape: outlined with the pen, filled with the brush, in the mixing mode.
+template <typename Draw>
+BOOL DrawShape(HDC hDC, Draw draw)
+{
+    AfxDCData* dc = AfxDCLookup(hDC);
+    if (!dc)
+        return FALSE;
+    AfxDCPainter p(dc);
+    if (p.IsActive() && p.ApplyRop2()) {
+        p->setPen(AfxDCPen(dc));
+        p->setBrush(AfxDCBrush(dc));
+        draw(*p);
+    }
+    return TRUE;
+}
+
 } // namespace
 
 CPoint CDC::MoveTo(int x, int y)
@@ -173,33 +198,20 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
     AfxDCData* dc = AfxDCLookup(m_hDC);
     if (!dc || !lpPoints || nCount < 2)
         return FALSE;
-    QPolygon polygon;
-    polygon.reserve(nCount);
-    for (int i = 0; i < nCount; ++i)
-        polygon << QPoint(lpPoints[i].x, lpPoints[i].y);
     AfxDCPainter p(dc);
     if (p.IsActive() && p.ApplyRop2()) {
         p->setPen(AfxDCPen(dc));
-        p->drawPolyline(polygon);
+        p->drawPolyline(ToPolygon(lpPoints, nCount));
     }
     return TRUE;
 }
 
 BOOL CDC::Polygon(const POINT* lpPoints, int nCount)
 {
-    AfxDCData* dc = AfxDCLookup(m_hDC);
-    if (!dc || !lpPoints || nCount < 2)
+    if (!lpPoints || nCount < 2)
         return FALSE;
-    QPolygon polygon;
-    for (int i = 0; i < nCount; ++i)
-        polygon << QPoint(lpPoints[i].x, lpPoints[i].y);
-    AfxDCPainter p(dc);
-    if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
-        p->setBrush(AfxDCBrush(dc));
-        p->drawPolygon(polygon, Qt::OddEvenFill);
-    }
-    return TRUE;
+    const QPolygon polygon = ToPolygon(lpPoints, nCount);
+    return DrawShape(m_hDC, [&](QPainter& p) { p.drawPolygon(polygon, Qt::OddEvenFill); });
 }
 
 void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
@@ -333,30 +345,14 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
 
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
-    AfxDCData* dc = AfxDCLookup(m_hDC);
-    if (!dc)
-        return FALSE;
-    AfxDCPainter p(dc);
-    if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
-        p->setBrush(AfxDCBrush(dc));
-        p->drawRoundedRect(NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1), x3 / 2.0, y3 / 2.0);
-    }
-    return TRUE;
+    const QRect r = NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1);
+    return DrawShape(m_hDC, [&](QPainter& p) { p.drawRoundedRect(r, x3 / 2.0, y3 / 2.0); });
 }
 
 BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
 {
-    AfxDCData* dc = AfxDCLookup(m_hDC);
-    if (!dc)
-        return FALSE;
-    AfxDCPainter p(dc);
-    if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
-        p->setBrush(AfxDCBrush(dc));
-        p->drawEllipse(NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1));
-    }
-    return TRUE;
+    const QRect r = NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1);
+    return DrawShape(m_hDC, [&](QPainter& p) { p.drawEllipse(r); });
 }
 
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)

@@ -39,14 +39,20 @@ void MakeStrip(CBitmap& strip)
     strip.Attach(s.bitmap.Detach());
 }
 
-TEST(ImageList, MaskColourMakesPixelsTransparent)
+// The strip's three images in a masked list.
+void MakeList(CImageList& list)
 {
     CBitmap strip;
     MakeStrip(strip);
-    CImageList list;
     ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24 | ILC_MASK, 0, 4));
     EXPECT_EQ(0, list.Add(&strip, kMagenta));
     EXPECT_EQ(3, list.GetImageCount());
+}
+
+TEST(ImageList, MaskColourMakesPixelsTransparent)
+{
+    CImageList list;
+    MakeList(list);
 
     Surface target(8, 4, RGB(255, 255, 255));
     ASSERT_TRUE(list.Draw(&target.dc, 1, CPoint(2, 0), ILD_TRANSPARENT));
@@ -65,11 +71,8 @@ TEST(ImageList, MaskColourMakesPixelsTransparent)
 
 TEST(ImageList, BlendingMixesTheImageWithTheForegroundColour)
 {
-    CBitmap strip;
-    MakeStrip(strip);
     CImageList list;
-    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24 | ILC_MASK, 0, 4));
-    list.Add(&strip, kMagenta);
+    MakeList(list);
     Surface target(4, 4, RGB(255, 255, 255));
     ASSERT_TRUE(list.DrawIndirect(&target.dc, 0, CPoint(0, 0), CSize(4, 4), CPoint(0, 0), ILD_BLEND50, SRCCOPY,
                                   CLR_NONE, RGB(0, 0, 100)));
@@ -85,11 +88,8 @@ TEST(ImageList, BlendingMixesTheImageWithTheForegroundColour)
 
 TEST(ImageList, ReplaceRemoveAndIcons)
 {
-    CBitmap strip;
-    MakeStrip(strip);
     CImageList list;
-    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 4));
-    list.Add(&strip, kMagenta);
+    MakeList(list);
     ASSERT_TRUE(list.Remove(0));
     EXPECT_EQ(2, list.GetImageCount());
     HICON icon = list.ExtractIcon(1); // the blue one
