@@ -417,24 +417,31 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
     return TRUE;
 }
 
-BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
+namespace {
+// Takes the item out of its menu; the submenu it opened, when it did, is handed back.
+bool TakeItem(HMENU hMenu, UINT nPosition, UINT nFlags, HMENU* phSubMenu)
 {
     HMENU hOwner = nullptr;
-    MenuItem* pItem = FindItem(m_hMenu, nPosition, nFlags, &hOwner);
+    MenuItem* pItem = FindItem(hMenu, nPosition, nFlags, &hOwner);
     if (!pItem)
-        return FALSE;
+        return false;
+    *phSubMenu = (pItem->nFlags & MF_POPUP) ? pItem->hSubMenu : nullptr;
     hOwner->items.erase(hOwner->items.begin() + (pItem - hOwner->items.data()));
-    return TRUE;
+    return true;
+}
+} // namespace
+
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
+{
+    HMENU hSub = nullptr;
+    return TakeItem(m_hMenu, nPosition, nFlags, &hSub);
 }
 
 BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)
 {
-    HMENU hOwner = nullptr;
-    MenuItem* pItem = FindItem(m_hMenu, nPosition, nFlags, &hOwner);
-    if (!pItem)
+    HMENU hSub = nullptr;
+    if (!TakeItem(m_hMenu, nPosition, nFlags, &hSub))
         return FALSE;
-    const HMENU hSub = (pItem->nFlags & MF_POPUP) ? pItem->hSubMenu : nullptr;
-    hOwner->items.erase(hOwner->items.begin() + (pItem - hOwner->items.data()));
     if (hSub)
         DestroyMenuTree(hSub);
     return TRUE;
@@ -632,20 +639,16 @@ int GetMenuItemCount(HMENU hMenu)
 
 UINT GetMenuItemID(HMENU hMenu, int nPos)
 {
-    if (!Valid(hMenu) || nPos < 0 || static_cast<size_t>(nPos) >= hMenu->items.size())
+    const MenuItem* pItem = nPos >= 0 ? FindItem(hMenu, static_cast<UINT>(nPos), MF_BYPOSITION) : nullptr;
+    if (!pItem || (pItem->nFlags & MF_POPUP))
         return static_cast<UINT>(-1);
-    const MenuItem& item = hMenu->items[static_cast<size_t>(nPos)];
-    if (item.nFlags & MF_POPUP)
-        return static_cast<UINT>(-1);
-    return (item.nFlags & MF_SEPARATOR) ? 0 : item.nID;
+    return (pItem->nFlags & MF_SEPARATOR) ? 0 : pItem->nID;
 }
 
 HMENU GetSubMenu(HMENU hMenu, int nPos)
 {
-    if (!Valid(hMenu) || nPos < 0 || static_cast<size_t>(nPos) >= hMenu->items.size())
-        return nullptr;
-    const MenuItem& item = hMenu->items[static_cast<size_t>(nPos)];
-    return (item.nFlags & MF_POPUP) && Valid(item.hSubMenu) ? item.hSubMenu : nullptr;
+    const MenuItem* pItem = nPos >= 0 ? FindItem(hMenu, static_cast<UINT>(nPos), MF_BYPOSITION) : nullptr;
+    return pItem && (pItem->nFlags & MF_POPUP) && Valid(pItem->hSubMenu) ? pItem->hSubMenu : nullptr;
 }
 
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, LPCRECT)

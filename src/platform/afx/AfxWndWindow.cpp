@@ -48,6 +48,17 @@ QMargins FrameMargins(const QWidget* pWidget)
                     rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
 }
 
+// Runs a member on the window of a handle; FALSE when there is no such window.
+template <typename Call>
+BOOL OnWindow(HWND hWnd, Call call)
+{
+    CWnd* pWnd = CWnd::FromHandle(hWnd);
+    if (!pWnd)
+        return FALSE;
+    call(pWnd);
+    return TRUE;
+}
+
 bool IsChildWindow(const CWnd* pWnd)
 {
     return pWnd->m_pState && (pWnd->m_pState->m_dwStyle & WS_CHILD);
@@ -614,56 +625,32 @@ HWND WindowFromPoint(POINT Point)
 
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->GetClientRect(lpRect);
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->GetClientRect(lpRect); });
 }
 
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->GetWindowRect(lpRect);
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->GetWindowRect(lpRect); });
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->ClientToScreen(lpPoint);
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->ClientToScreen(lpPoint); });
 }
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->ScreenToClient(lpPoint);
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->ScreenToClient(lpPoint); });
 }
 
 BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->InvalidateRect(lpRect, bErase);
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->InvalidateRect(lpRect, bErase); });
 }
 
 BOOL UpdateWindow(HWND hWnd)
 {
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    if (!pWnd)
-        return FALSE;
-    pWnd->UpdateWindow();
-    return TRUE;
+    return OnWindow(hWnd, [&](CWnd* pWnd) { pWnd->UpdateWindow(); });
 }
 
 int GetWindowTextLength(HWND hWnd)

@@ -242,8 +242,7 @@ TEST(MenuTest, AcceleratorKeysArriveAsCommandsWithOneInTheHighWord)
     ASSERT_NE(nullptr, wnd.m_hAccel);
     EXPECT_EQ(2, CopyAcceleratorTable(wnd.m_hAccel, nullptr, 0));
     ASSERT_TRUE(wnd.CreateTopLevel());
-    wnd.SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &wnd; }));
+    ASSERT_TRUE(GiveFocus(&wnd));
     wnd.m_seen.clear();
 
     KeyDown(VK_CONTROL);

@@ -78,13 +78,26 @@ BEGIN_MESSAGE_MAP(CLoopWnd, CWnd)
     ON_MESSAGE(kMsgThrowMfc, OnThrowMfc)
 END_MESSAGE_MAP()
 
-TEST(WinAppTest, RunCallsOnIdleWithRisingCountsUntilItSaysEnoughAndAgainAfterAMessage)
+// An application with its main window, for one run of the loop.
+struct LoopFixture
 {
     CIdleApp app;
     CLoopWnd wnd;
-    wnd.m_pApp = &app;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    app.m_pMainWnd = &wnd;
+
+    LoopFixture()
+    {
+        wnd.m_pApp = &app;
+        wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &wnd;
+    }
+    ~LoopFixture() { app.m_pMainWnd = nullptr; }
+};
+
+TEST(WinAppTest, RunCallsOnIdleWithRisingCountsUntilItSaysEnoughAndAgainAfterAMessage)
+{
+    LoopFixture f;
+    CIdleApp& app = f.app;
+    CLoopWnd& wnd = f.wnd;
     EXPECT_EQ(&app, AfxGetApp());
     EXPECT_EQ(&wnd, AfxGetMainWnd());
 
@@ -92,7 +105,6 @@ TEST(WinAppTest, RunCallsOnIdleWithRisingCountsUntilItSaysEnoughAndAgainAfterAMe
     EXPECT_TRUE(app.m_bExitInstance);
     EXPECT_EQ((std::vector<std::string>{"idle:0", "idle:1", "idle:2", "poke", "idle:0", "idle:1", "idle:2"}),
               app.m_events);
-    app.m_pMainWnd = nullptr;
 }
 
 TEST(WinAppTest, RunEndsAtOnceWithoutAMainWindow)
@@ -105,37 +117,27 @@ TEST(WinAppTest, RunEndsAtOnceWithoutAMainWindow)
 
 TEST(WinAppTest, AnMfcExceptionInAHandlerIsReportedAndTheLoopGoesOn)
 {
-    CIdleApp app;
-    CLoopWnd wnd;
-    wnd.m_pApp = &app;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    app.m_pMainWnd = &wnd;
-    wnd.PostMessage(kMsgThrowMfc);
-    EXPECT_EQ(5, app.Run());
-    EXPECT_EQ(1, app.m_nWndProcExceptions);
-    EXPECT_EQ("exception:" + std::to_string(kMsgThrowMfc), app.m_events.at(0));
-    app.m_pMainWnd = nullptr;
+    LoopFixture f;
+    f.wnd.PostMessage(kMsgThrowMfc);
+    EXPECT_EQ(5, f.app.Run());
+    EXPECT_EQ(1, f.app.m_nWndProcExceptions);
+    EXPECT_EQ("exception:" + std::to_string(kMsgThrowMfc), f.app.m_events.at(0));
 }
 
 TEST(WinAppTest, AnyOtherExceptionLeavesRunWithoutExitInstance)
 {
-    CIdleApp app;
-    CLoopWnd wnd;
-    wnd.m_pApp = &app;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    app.m_pMainWnd = &wnd;
-    wnd.PostMessage(kMsgThrow);
+    LoopFixture f;
+    f.wnd.PostMessage(kMsgThrow);
     try
     {
-        app.Run();
+        f.app.Run();
         ADD_FAILURE() << "Run returned";
     }
     catch (int n)
     {
         EXPECT_EQ(42, n);
     }
-    EXPECT_FALSE(app.m_bExitInstance);
-    app.m_pMainWnd = nullptr;
+    EXPECT_FALSE(f.app.m_bExitInstance);
 }
 
 TEST(WinAppTest, DestroyingTheMainWindowEndsTheLoop)

@@ -137,8 +137,7 @@ TEST(WindowTest, KeysGiveVirtualKeyCodesThenTheirCharacters)
 {
     CRecordingWnd wnd;
     ASSERT_TRUE(wnd.CreateTopLevel());
-    wnd.SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &wnd; }));
+    ASSERT_TRUE(GiveFocus(&wnd));
     wnd.m_seen.clear();
     PressKey('A');
     KeyDown(VK_SHIFT);
@@ -172,26 +171,6 @@ TEST(WindowTest, KeysGiveVirtualKeyCodesThenTheirCharacters)
     EXPECT_NE(0u, static_cast<DWORD>(keys[8].lParam) & (1u << 24));
 }
 
-TEST(WindowTest, F1ThatNobodyTakesBecomesWmHelpForTheParent)
-{
-    CRecordingWnd parent;
-    ASSERT_TRUE(parent.CreateTopLevel());
-    CRecordingWnd child;
-    ASSERT_TRUE(child.CreateChild(&parent, 1234, CRect(10, 10, 60, 40)));
-    child.SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &child; }));
-    PressKey(VK_F1);
-    const std::vector<SeenMessage> helps = Only(parent.m_seen, {WM_HELP});
-    ASSERT_EQ(1u, helps.size());
-    EXPECT_NE(0, helps[0].lParam);
-
-    // A child that keeps F1 to itself gives no help request.
-    parent.m_seen.clear();
-    child.m_swallow.push_back(WM_KEYDOWN);
-    PressKey(VK_F1);
-    EXPECT_TRUE(Only(parent.m_seen, {WM_HELP}).empty());
-}
-
 // Notes the control id of the help request while the record exists.
 class CHelpWnd : public CRecordingWnd
 {
@@ -211,16 +190,22 @@ BEGIN_MESSAGE_MAP(CHelpWnd, CRecordingWnd)
     ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
-TEST(WindowTest, TheHelpRequestNamesTheFocusControl)
+TEST(WindowTest, F1ThatNobodyTakesBecomesWmHelpForTheParentNamingTheFocusControl)
 {
     CHelpWnd parent;
     ASSERT_TRUE(parent.CreateTopLevel());
     CRecordingWnd child;
     ASSERT_TRUE(child.CreateChild(&parent, 1234, CRect(10, 10, 60, 40)));
-    child.SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &child; }));
+    ASSERT_TRUE(GiveFocus(&child));
     PressKey(VK_F1);
+    EXPECT_EQ(1u, Only(parent.m_seen, {WM_HELP}).size());
     EXPECT_EQ(1234, parent.m_nHelpCtrlId);
+
+    // A child that keeps F1 to itself gives no help request.
+    parent.m_seen.clear();
+    child.m_swallow.push_back(WM_KEYDOWN);
+    PressKey(VK_F1);
+    EXPECT_TRUE(Only(parent.m_seen, {WM_HELP}).empty());
 }
 
 TEST(WindowTest, FocusMovesWithKillAndSetFocusNamingTheOtherWindow)
@@ -231,8 +216,7 @@ TEST(WindowTest, FocusMovesWithKillAndSetFocusNamingTheOtherWindow)
     CRecordingWnd second;
     ASSERT_TRUE(first.CreateChild(&parent, 1, CRect(0, 0, 50, 20)));
     ASSERT_TRUE(second.CreateChild(&parent, 2, CRect(0, 30, 50, 50)));
-    first.SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &first; }));
+    ASSERT_TRUE(GiveFocus(&first));
     EXPECT_EQ(&first, second.SetFocus());
     EXPECT_EQ(&second, CWnd::GetFocus());
     const std::vector<SeenMessage> lost = Only(first.m_seen, {WM_KILLFOCUS});

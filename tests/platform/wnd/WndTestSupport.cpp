@@ -58,6 +58,12 @@ void PumpFor(DWORD dwMs)
     PumpUntil([&] { return GetTickCount() >= dwEnd; }, dwMs + 1000);
 }
 
+bool GiveFocus(CWnd* pWnd)
+{
+    pWnd->SetFocus();
+    return PumpUntil([&] { return CWnd::GetFocus() == pWnd; });
+}
+
 BOOL CRecordingWnd::CreateTopLevel(int cx, int cy)
 {
     if (!CreateEx(0, nullptr, _T("recording"), WS_OVERLAPPED | WS_VISIBLE, 20, 20, cx, cy, nullptr, nullptr))

@@ -11,6 +11,8 @@
 // Handles messages until the condition holds or the time is up; whether it held.
 bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs = 3000);
 void PumpFor(DWORD dwMs);
+// Focus on the window, once its top-level window has become active.
+bool GiveFocus(CWnd* pWnd);
 
 // One message as a recording window saw it.
 struct SeenMessage
