@@ -1041,13 +1041,14 @@ protected:
 void AfxRegisterMoreControlClasses()
 {
     AfxRegisterWidgetClass(u"SysListView32", &MakeListView, &AfxControlClassProc);
+    AfxRegisterTabClasses();
 }
 
 CWnd* AfxNewMoreTemplateControl(LPCTSTR lpszClassName)
 {
     if (CString(lpszClassName).CompareNoCase(u"SysListView32") == 0)
         return new TemplateListControl<CListCtrl>;
-    return nullptr;
+    return AfxNewTabTemplateControl(lpszClassName);
 }
 
 BOOL AfxMoreControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -1056,7 +1057,7 @@ BOOL AfxMoreControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wPara
         return ListProc(pWnd, view, message, wParam, lParam, pResult);
     if (auto* header = qobject_cast<QHeaderView*>(w))
         return HeaderProc(header, message, wParam, lParam, pResult);
-    return FALSE;
+    return AfxTabControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
 }
 
 // CHeaderCtrl

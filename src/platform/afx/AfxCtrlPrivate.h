@@ -38,3 +38,7 @@ CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName);
 void AfxRegisterMoreControlClasses();
 CWnd* AfxNewMoreTemplateControl(LPCTSTR lpszClassName);
 BOOL AfxMoreControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+// And of AfxCtrlTab.cpp (tabs, tooltips).
+void AfxRegisterTabClasses();
+CWnd* AfxNewTabTemplateControl(LPCTSTR lpszClassName);
+BOOL AfxTabControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);

@@ -27,3 +27,4 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxPropSheet.h"
+#include "afx/AfxCtrlTab.h"
