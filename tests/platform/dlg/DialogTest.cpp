@@ -1,4 +1,5 @@
 #include "afx/AfxCtrl.h"
+#include "afx/AfxDC.h"
 #include "afx/AfxDialog.h"
 #include "afx/AfxWinApp.h"
 #include "res/DialogTemplates.h"
@@ -245,6 +246,126 @@ TEST_F(DialogFixture, AMissingTemplateFailsAtOnce)
     EXPECT_EQ(modal.DoModal(), -1);
     CDialog modeless;
     EXPECT_FALSE(modeless.Create(61999, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// Records the notifications its controls send.
+class CNotifiedDialog : public CDialog
+{
+public:
+    std::vector<std::pair<UINT, UINT>> m_events; // control id, code
+
+protected:
+    afx_msg void OnNameChange() { m_events.emplace_back(kIdName, EN_CHANGE); }
+    afx_msg void OnCheckClicked() { m_events.emplace_back(kIdCheck, BN_CLICKED); }
+    afx_msg void OnRadio(UINT nID) { m_events.emplace_back(nID, BN_CLICKED); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNotifiedDialog, CDialog)
+    ON_EN_CHANGE(kIdName, OnNameChange)
+    ON_BN_CLICKED(kIdCheck, OnCheckClicked)
+    ON_CONTROL_RANGE(BN_CLICKED, kIdRadio1, kIdRadio3, OnRadio)
+END_MESSAGE_MAP()
+
+// A button that draws itself; the dialog hands WM_DRAWITEM back to it.
+class COwnerButton : public CButton
+{
+public:
+    int m_nDrawn = 0;
+    UINT m_nID = 0;
+    CRect m_rcItem;
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override
+    {
+        ++m_nDrawn;
+        m_nID = lpDrawItemStruct->CtlID;
+        m_rcItem = lpDrawItemStruct->rcItem;
+        CDC* pDC = CDC::FromHandle(lpDrawItemStruct->hDC);
+        EXPECT_NE(pDC, nullptr);
+    }
+};
+
+TEST_F(DialogFixture, ControlsNotifyTheirDialog)
+{
+    CNotifiedDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+    dlg.m_events.clear();
+    dlg.SetDlgItemText(kIdName, u"typed");
+    dlg.GetDlgItem(kIdCheck)->SendMessage(BM_CLICK);
+    dlg.GetDlgItem(kIdRadio2)->SendMessage(BM_CLICK);
+    const std::vector<std::pair<UINT, UINT>> expected = {
+        {kIdName, EN_CHANGE}, {kIdCheck, BN_CLICKED}, {kIdRadio2, BN_CLICKED}};
+    EXPECT_EQ(dlg.m_events, expected);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdCheck), BST_CHECKED);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogFixture, SortedListBoxKeepsEachRowsDataAndPosition)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+    auto* pList = static_cast<CListBox*>(dlg.GetDlgItem(kIdList));
+    const char16_t* texts[] = {u"b", u"a", u"c", u"B"};
+    for (int i = 0; i < 4; ++i)
+        pList->SetItemData(pList->AddString(texts[i]), static_cast<DWORD_PTR>(i));
+    CString row;
+    std::vector<std::u16string> shown;
+    std::vector<DWORD_PTR> data;
+    for (int i = 0; i < pList->GetCount(); ++i) {
+        pList->GetText(i, row);
+        shown.emplace_back(row.View());
+        data.push_back(pList->GetItemData(i));
+    }
+    // Sorted without regard to case; equal texts keep the order they came in.
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"a", u"b", u"B", u"c"}));
+    EXPECT_EQ(data, (std::vector<DWORD_PTR>{1, 0, 3, 2}));
+    EXPECT_EQ(pList->FindStringExact(-1, u"C"), 3);
+    EXPECT_EQ(pList->FindStringExact(-1, u"d"), LB_ERR);
+    EXPECT_EQ(pList->GetCurSel(), LB_ERR);
+    EXPECT_EQ(pList->SetCurSel(2), 2);
+    EXPECT_EQ(pList->GetCurSel(), 2);
+    // A single-selection list has no multiple selection to count.
+    EXPECT_EQ(pList->GetSelCount(), LB_ERR);
+
+    auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(kIdCombo));
+    pCombo->AddString(u"first");
+    pCombo->SetItemData(pCombo->AddString(u"second"), 20);
+    EXPECT_EQ(pCombo->GetCurSel(), CB_ERR);
+    EXPECT_EQ(pCombo->FindStringExact(-1, u"SECOND"), 1);
+    EXPECT_EQ(pCombo->GetItemData(1), 20u);
+    CString text;
+    pCombo->GetLBText(1, text);
+    EXPECT_EQ(text, u"second");
+    EXPECT_EQ(pCombo->SetCurSel(5), CB_ERR);
+    dlg.DestroyWindow();
+}
+
+const res::DialogControl kOwnerDrawControls[] = {
+    {u"Button", u"", 1601, 7, 7, 60, 20, BS_OWNERDRAW | WS_TABSTOP, 0},
+    {u"Button", u"OK", IDOK, 80, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+};
+const res::DialogTemplate kOwnerDrawTemplates[] = {
+    {61003, u"Owner", DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 140, 40, kOwnerDrawControls,
+     std::size(kOwnerDrawControls)},
+};
+
+TEST_F(DialogFixture, AnOwnerDrawnButtonDrawsItselfWhenItPaints)
+{
+    res::AddDialogTemplates(kOwnerDrawTemplates, std::size(kOwnerDrawTemplates));
+    COwnerButton button;
+    CScriptedDialog dlg(61003, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+    dlg.m_exchange = [&button](CDataExchange* pDX) { DDX_Control(pDX, 1601, button); };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_GT(button.m_nDrawn, 0);
+    EXPECT_EQ(button.m_nID, 1601u);
+    // The item rectangle is the button's own, in pixels of the template's 60 x 20 units.
+    EXPECT_GT(button.m_rcItem.Width(), 60);
+    EXPECT_GT(button.m_rcItem.Height(), 20);
+    EXPECT_EQ(button.GetSafeHwnd(), nullptr);
 }
 
 } // namespace
