@@ -51,6 +51,16 @@ CString AfxFromQString(const QString& s)
     return CString(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())));
 }
 
+int AfxCopyText(const QString& text, LPTSTR buffer, int cch)
+{
+    if (!buffer || cch <= 0)
+        return 0;
+    int n = std::min<int>(static_cast<int>(text.size()), cch - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
 void AfxNotifyFromWidget(QWidget* widget, UINT nCode)
 {
     if (CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(widget)))
@@ -383,15 +393,7 @@ BOOL StaticProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
             *pResult = text.size();
             return TRUE;
         }
-        int n = std::min<int>(text.size(), static_cast<int>(wParam) - 1);
-        if (wParam == 0 || !lParam) {
-            *pResult = 0;
-            return TRUE;
-        }
-        auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-        std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, buffer);
-        buffer[n] = 0;
-        *pResult = n;
+        *pResult = AfxCopyText(text, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
         return TRUE;
     }
     case STM_SETIMAGE:
@@ -578,13 +580,7 @@ void GetSelection(QWidget* w, int& start, int& end)
 
 int ReplyText(const QString& text, WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 0 || !lParam)
-        return 0;
-    int n = std::min<int>(text.size(), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)) - 1);
-    auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, buffer);
-    buffer[n] = 0;
-    return n;
+    return AfxCopyText(text, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
 }
 
 BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -849,10 +845,7 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             return TRUE;
         }
         QString t = combo->itemText(index);
-        auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-        std::copy_n(reinterpret_cast<const char16_t*>(t.utf16()), t.size(), buffer);
-        buffer[t.size()] = 0;
-        *pResult = t.size();
+        *pResult = AfxCopyText(t, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(t.size()) + 1);
         return TRUE;
     }
     case CB_GETLBTEXTLEN: *pResult = valid(index) ? combo->itemText(index).size() : CB_ERR; return TRUE;
@@ -1048,10 +1041,7 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             return TRUE;
         }
         QString t = list->item(index)->text();
-        auto* buffer = reinterpret_cast<LPTSTR>(lParam);
-        std::copy_n(reinterpret_cast<const char16_t*>(t.utf16()), t.size(), buffer);
-        buffer[t.size()] = 0;
-        *pResult = t.size();
+        *pResult = AfxCopyText(t, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(t.size()) + 1);
         return TRUE;
     }
     case LB_GETTEXTLEN: *pResult = valid(index) ? list->item(index)->text().size() : LB_ERR; return TRUE;
@@ -1257,13 +1247,6 @@ BOOL DateTimeProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     }
 }
 
-template <typename T>
-class TemplateControl : public T, public AfxTemplateControl
-{
-protected:
-    void PostNcDestroy() override { delete this; }
-};
-
 } // namespace
 
 void AfxRegisterControlClasses()
@@ -1285,22 +1268,22 @@ CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName)
 {
     CString name(lpszClassName);
     if (name.CompareNoCase(u"Button") == 0)
-        return new TemplateControl<CButton>;
+        return new AfxTemplateControlOf<CButton>;
     if (name.CompareNoCase(u"Static") == 0)
-        return new TemplateControl<CStatic>;
+        return new AfxTemplateControlOf<CStatic>;
     if (name.CompareNoCase(u"Edit") == 0)
-        return new TemplateControl<CEdit>;
+        return new AfxTemplateControlOf<CEdit>;
     if (name.CompareNoCase(u"ComboBox") == 0)
-        return new TemplateControl<CComboBox>;
+        return new AfxTemplateControlOf<CComboBox>;
     if (name.CompareNoCase(u"ListBox") == 0)
-        return new TemplateControl<CListBox>;
+        return new AfxTemplateControlOf<CListBox>;
     if (name.CompareNoCase(u"msctls_progress32") == 0)
-        return new TemplateControl<CProgressCtrl>;
+        return new AfxTemplateControlOf<CProgressCtrl>;
     if (name.CompareNoCase(u"SysDateTimePick32") == 0)
-        return new TemplateControl<CDateTimeCtrl>;
+        return new AfxTemplateControlOf<CDateTimeCtrl>;
     if (CWnd* pMore = AfxNewMoreTemplateControl(lpszClassName))
         return pMore;
-    return new TemplateControl<CWnd>;
+    return new AfxTemplateControlOf<CWnd>;
 }
 
 LRESULT AfxControlClassProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL* pbHandled)

@@ -867,12 +867,8 @@ BOOL HeaderProc(QHeaderView* header, UINT message, WPARAM wParam, LPARAM lParam,
                 Qt::Alignment a = model->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
                 item->fmt = HDF_STRING | ((a & Qt::AlignRight) ? HDF_RIGHT : (a & Qt::AlignHCenter) ? HDF_CENTER : HDF_LEFT);
             }
-            if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
-                QString text = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-                int n = std::min<int>(text.size(), item->cchTextMax - 1);
-                std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, item->pszText);
-                item->pszText[n] = 0;
-            }
+            if (item->mask & HDI_TEXT)
+                AfxCopyText(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), item->pszText, item->cchTextMax);
         } else if (item->mask & HDI_WIDTH) {
             header->resizeSection(i, item->cxy);
         }
@@ -961,15 +957,7 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
     }
     case LVM_GETITEMTEXTW: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
-        if (!item || !item->pszText || item->cchTextMax <= 0) {
-            *pResult = 0;
-            return TRUE;
-        }
-        QString text = view->m_model->Text(i, item->iSubItem);
-        int n = std::min<int>(text.size(), item->cchTextMax - 1);
-        std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, item->pszText);
-        item->pszText[n] = 0;
-        *pResult = n;
+        *pResult = item ? AfxCopyText(view->m_model->Text(i, item->iSubItem), item->pszText, item->cchTextMax) : 0;
         return TRUE;
     }
     case LVM_DELETEALLITEMS:
@@ -1029,13 +1017,6 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-template <typename T>
-class TemplateListControl : public T, public AfxTemplateControl
-{
-protected:
-    void PostNcDestroy() override { delete this; }
-};
-
 } // namespace
 
 void AfxRegisterMoreControlClasses()
@@ -1047,7 +1028,7 @@ void AfxRegisterMoreControlClasses()
 CWnd* AfxNewMoreTemplateControl(LPCTSTR lpszClassName)
 {
     if (CString(lpszClassName).CompareNoCase(u"SysListView32") == 0)
-        return new TemplateListControl<CListCtrl>;
+        return new AfxTemplateControlOf<CListCtrl>;
     return AfxNewTabTemplateControl(lpszClassName);
 }
 

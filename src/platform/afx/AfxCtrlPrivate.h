@@ -31,6 +31,17 @@ public:
     virtual ~AfxTemplateControl() = default;
 };
 
+template <typename T>
+class AfxTemplateControlOf : public T, public AfxTemplateControl
+{
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+// Copies a text into a caller's buffer of cch characters, cut to fit and ended with a null;
+// the number of characters copied.
+int AfxCopyText(const QString& text, LPTSTR buffer, int cch);
+
 // Makes the C++ object of a template's control by its window class.
 CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName);
 

@@ -155,12 +155,8 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             return TRUE;
         }
         if (message == TCM_GETITEMW) {
-            if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
-                QString text = bar->tabText(i);
-                int n = std::min<int>(text.size(), item->cchTextMax - 1);
-                std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, item->pszText);
-                item->pszText[n] = 0;
-            }
+            if (item->mask & TCIF_TEXT)
+                AfxCopyText(bar->tabText(i), item->pszText, item->cchTextMax);
             if (item->mask & TCIF_PARAM)
                 item->lParam = tab->m_params[static_cast<size_t>(i)];
         } else {
@@ -383,10 +379,7 @@ BOOL TipProc(CWnd* pWnd, TipWidget* tip, UINT message, WPARAM wParam, LPARAM lPa
         return TRUE;
     case TTM_GETTEXTW:
         if (Tool* t = ti ? FindTool(tip, ti) : nullptr; t && ti->lpszText) {
-            CString text = ToolText(pWnd->GetSafeHwnd(), *t);
-            int n = std::min<int>(text.GetLength(), static_cast<int>(wParam ? wParam : 80) - 1);
-            std::copy_n(text.GetString(), n, ti->lpszText);
-            ti->lpszText[n] = 0;
+            AfxCopyText(AfxToQString(ToolText(pWnd->GetSafeHwnd(), *t)), ti->lpszText, static_cast<int>(wParam ? wParam : 80));
         }
         *pResult = 0;
         return TRUE;
@@ -405,13 +398,6 @@ BOOL TipProc(CWnd* pWnd, TipWidget* tip, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-template <typename T>
-class TemplateTabControl : public T, public AfxTemplateControl
-{
-protected:
-    void PostNcDestroy() override { delete this; }
-};
-
 } // namespace
 
 void AfxRegisterTabClasses()
@@ -423,7 +409,7 @@ void AfxRegisterTabClasses()
 CWnd* AfxNewTabTemplateControl(LPCTSTR lpszClassName)
 {
     if (CString(lpszClassName).CompareNoCase(u"SysTabControl32") == 0)
-        return new TemplateTabControl<CTabCtrl>;
+        return new AfxTemplateControlOf<CTabCtrl>;
     return nullptr;
 }
 

@@ -350,35 +350,41 @@ void DDX_DateTimeCtrl(CDataExchange* pDX, int nIDC, CTime& value)
     }
 }
 
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
+namespace {
+
+CString FormatWhole(long long value)
 {
-    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
-        return;
-    CString lo, hi, prompt;
-    lo.Format(_T("%d"), minVal);
-    hi.Format(_T("%d"), maxVal);
-    AfxFormatString2(prompt, AFX_IDP_PARSE_INT_RANGE, lo, hi);
-    FailWithText(pDX, prompt, AFX_IDP_PARSE_INT_RANGE);
+    CString text;
+    text.Format(_T("%I64d"), value);
+    return text;
 }
 
-void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
-{
-    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
-        return;
-    CString lo, hi, prompt;
-    lo.Format(_T("%u"), minVal);
-    hi.Format(_T("%u"), maxVal);
-    AfxFormatString2(prompt, AFX_IDP_PARSE_INT_RANGE, lo, hi);
-    FailWithText(pDX, prompt, AFX_IDP_PARSE_INT_RANGE);
-}
-
-void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal)
+// A value outside its bounds fails the save with the range prompt that names them.
+template <typename T, typename Format>
+void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal, UINT nIDPrompt, Format format)
 {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     CString prompt;
-    AfxFormatString2(prompt, AFX_IDP_PARSE_REAL_RANGE, FormatReal(minVal), FormatReal(maxVal));
-    FailWithText(pDX, prompt, AFX_IDP_PARSE_REAL_RANGE);
+    AfxFormatString2(prompt, nIDPrompt, format(minVal), format(maxVal));
+    FailWithText(pDX, prompt, nIDPrompt);
+}
+
+} // namespace
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
+{
+    CheckRange(pDX, value, minVal, maxVal, AFX_IDP_PARSE_INT_RANGE, [](int v) { return FormatWhole(v); });
+}
+
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
+{
+    CheckRange(pDX, value, minVal, maxVal, AFX_IDP_PARSE_INT_RANGE, [](UINT v) { return FormatWhole(v); });
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal)
+{
+    CheckRange(pDX, value, minVal, maxVal, AFX_IDP_PARSE_REAL_RANGE, [](double v) { return FormatReal(v); });
 }
 
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)

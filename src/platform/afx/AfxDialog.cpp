@@ -335,28 +335,28 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
         pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
 }
 
-void CDialog::NextDlgCtrl() const
+// The next control of the dialog that takes the Tab key, after (or before) the focus.
+static void MoveDlgFocus(const CDialog* pDialog, bool bForward)
 {
-    QWidget* widget = AfxGetWidget(this);
+    QWidget* widget = AfxGetWidget(pDialog);
     QWidget* focus = widget ? widget->focusWidget() : nullptr;
-    for (QWidget* w = focus ? focus->nextInFocusChain() : nullptr; w && w != focus; w = w->nextInFocusChain()) {
+    auto step = [bForward](QWidget* w) { return bForward ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = focus ? step(focus) : nullptr; w && w != focus; w = step(w)) {
         if (widget->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
-            w->setFocus(Qt::TabFocusReason);
+            w->setFocus(bForward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }
     }
 }
 
+void CDialog::NextDlgCtrl() const
+{
+    MoveDlgFocus(this, true);
+}
+
 void CDialog::PrevDlgCtrl() const
 {
-    QWidget* widget = AfxGetWidget(this);
-    QWidget* focus = widget ? widget->focusWidget() : nullptr;
-    for (QWidget* w = focus ? focus->previousInFocusChain() : nullptr; w && w != focus; w = w->previousInFocusChain()) {
-        if (widget->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
-            w->setFocus(Qt::BacktabFocusReason);
-            return;
-        }
-    }
+    MoveDlgFocus(this, false);
 }
 
 void CDialog::MapDialogRect(LPRECT lpRect) const
