@@ -16,14 +16,14 @@ UINT RemapEPSGCode(UINT nCode)
 
 namespace {
 
-// The first location, in table order, whose UTM datums include the datum; 0 for none.
+// The first location, in table order, whose UTM datums include the datum; 0 for none. The
+// UTM row has no WKT, so the datums offered with it at a location are the location's own list.
 UINT FindLocationOfferingDatum(const CDatum* pDatum)
 {
     const UINT nDatumCode = static_cast<UINT>(pDatum->GetDatumCode());
     for (const LocationRecord& location : g_LocationTable) {
         CUIntArray arrCodes;
-        CString strUnused;
-        GetDatumCodesForFormat(arrCodes, location.code, LocationCode("utm"), LocationCode("utm"), strUnused);
+        GetLocationDatumCodes(arrCodes, location.code);
         for (INT_PTR i = 0; i < arrCodes.GetSize(); ++i) {
             if (arrCodes.GetAt(i) == nDatumCode)
                 return location.code;
