@@ -1,6 +1,7 @@
 #include "afx/AfxWnd.h"
 
 #include "afx/AfxException.h"
+#include "afx/AfxGdi.h"
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxWinApp.h"
@@ -870,6 +871,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_GETFONT:
+    {
+        // The font SetFont gave the window (WM_SETFONT itself changes nothing by default).
+        CFont* pFont = GetFont();
+        return pFont ? reinterpret_cast<LRESULT>(pFont->m_hObject) : 0;
+    }
     case WM_NCHITTEST:
         return HTCLIENT;
     case WM_GETDLGCODE:

@@ -321,6 +321,51 @@ TEST(WinAppTest, TheRecentFileMenuItemBecomesOneItemPerFile)
     EXPECT_EQ(static_cast<UINT>(MF_GRAYED), menu.GetMenuState(ID_FILE_NEW, MF_BYCOMMAND) & MF_GRAYED);
 }
 
+// Makes its main window when asked for a new file, as a program's File New does.
+class CShellApp : public CIdleApp
+{
+public:
+    CWnd m_mainWnd;
+    int m_nNewFiles = 0;
+
+protected:
+    afx_msg void OnNewFile()
+    {
+        ++m_nNewFiles;
+        if (m_mainWnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr))
+            m_pMainWnd = &m_mainWnd;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CShellApp, CIdleApp)
+    ON_COMMAND(ID_FILE_NEW, OnNewFile)
+END_MESSAGE_MAP()
+
+TEST(WinAppTest, TheShellCommandRunsFileNewOrOpensTheFile)
+{
+    CShellApp app;
+    CCommandLineInfo info;
+    EXPECT_TRUE(app.ProcessShellCommand(info)); // FileNew made the main window
+    EXPECT_EQ(1, app.m_nNewFiles);
+    EXPECT_EQ(&app.m_mainWnd, app.m_pMainWnd);
+
+    // No document template opens the file.
+    info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    info.m_strFileName = _T("/nowhere/trip.gpx");
+    EXPECT_FALSE(app.ProcessShellCommand(info));
+    info.m_nShellCommand = CCommandLineInfo::FileNothing;
+    EXPECT_TRUE(app.ProcessShellCommand(info));
+    EXPECT_EQ(1, app.m_nNewFiles);
+
+    // File Exit closes the main window.
+    EXPECT_TRUE(app.OnCmdMsg(ID_APP_EXIT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(nullptr, app.m_mainWnd.m_hWnd);
+    EXPECT_EQ(nullptr, app.m_pMainWnd);
+    // Losing the main window asked the loop to end.
+    EXPECT_TRUE(PumpUntil([] { return !AfxPumpMessage(); }));
+}
+
 TEST(WinAppTest, TheCommandLineNamesTheShellCommandAndTheFile)
 {
     struct Case

@@ -476,6 +476,17 @@ TEST(WindowTest, OnCreateReturningMinusOneFailsTheCreation)
     EXPECT_TRUE(IsWindow(accepted.m_hWnd));
 }
 
+TEST(WindowTest, WmGetFontAnswersWithTheFontTheWindowWasGiven)
+{
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    EXPECT_EQ(0, wnd.SendMessage(WM_GETFONT));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(90, _T("Sans")));
+    wnd.SetFont(&font);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(font.m_hObject), wnd.SendMessage(WM_GETFONT));
+}
+
 TEST(WindowTest, ShowEnableAndStyleFollowTheWindow)
 {
     CRecordingWnd parent;
