@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWhatsThis>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -39,6 +40,18 @@ public:
     void reject() override { Command(IDCANCEL); }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // The caption's "?" button asks the dialog as Windows does, with SC_CONTEXTHELP.
+        if (event->type() == QEvent::EnterWhatsThisMode) {
+            QWhatsThis::leaveWhatsThisMode();
+            if (CDialog* pDialog = Dialog())
+                pDialog->SendMessage(WM_SYSCOMMAND, SC_CONTEXTHELP);
+            return true;
+        }
+        return QDialog::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         int key = event->key();
@@ -144,6 +157,8 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate& tmpl, CWnd* pParentW
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (!child && (tmpl.style & WS_THICKFRAME) == 0)
         flags |= Qt::MSWindowsFixedSizeDialogHint;
+    if (!child && ((tmpl.style & DS_CONTEXTHELP) || (tmpl.exStyle & WS_EX_CONTEXTHELP)))
+        flags |= Qt::WindowContextHelpButtonHint;
     auto* widget = new DialogWidget(child ? parentWidget : (parentWidget ? parentWidget->window() : nullptr), flags);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     QFont font = AfxDialogTemplateFont(tmpl.fontFace, tmpl.pointSize);

@@ -207,8 +207,6 @@ void CPropertySheet::AddPage(CPropertyPage* pPage)
     m_psh.nPages = static_cast<UINT>(m_pages.size());
     if (SheetImpl* impl = Impl(m_pImpl); impl && impl->tabs) {
         auto* holder = new QWidget;
-        holder->setLayout(new QVBoxLayout);
-        holder->layout()->setContentsMargins(0, 0, 0, 0);
         impl->holders.push_back(holder);
         impl->switching = true;
         impl->tabs->addTab(holder, AfxToQString(pPage->GetTitle()));
@@ -290,11 +288,15 @@ BOOL CPropertySheet::CreatePageWindow(int nPage)
     pPage->m_bFirstSetActive = TRUE;
     if (!pPage->CreateFromTemplate(*tmpl, this, FALSE, TRUE))
         return FALSE;
+    // The page fills its tab, no smaller than its template.
     QWidget* holder = impl->holders[static_cast<size_t>(nPage)];
     QWidget* widget = AfxGetWidget(pPage);
-    widget->setParent(holder);
-    widget->move(0, 0);
-    holder->setMinimumSize(widget->size());
+    if (!holder->layout()) {
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    widget->setMinimumSize(widget->size());
+    holder->layout()->addWidget(widget);
     widget->show();
     return TRUE;
 }

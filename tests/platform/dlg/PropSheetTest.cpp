@@ -180,3 +180,64 @@ TEST_F(SheetFixture, EscapeCancelsAndReturnAppliesFromInsideAPage)
 }
 
 } // namespace
+
+#include "resizable/ResizablePage.h"
+
+namespace {
+
+class CStretchingPage : public CResizablePage
+{
+public:
+    CStretchingPage() : CResizablePage(kPageUnits) {}
+    CRect m_before, m_after;
+    std::function<void(CStretchingPage&)> m_script;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        AddAnchor(kIdValue, TOP_LEFT, TOP_RIGHT);
+        BOOL result = CResizablePage::OnInitDialog();
+        SetTimer(1, 10, nullptr);
+        return result;
+    }
+    afx_msg void OnTimer(UINT_PTR nIDEvent)
+    {
+        KillTimer(nIDEvent);
+        m_script(*this);
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CStretchingPage, CResizablePage)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CRect ValueRect(CWnd& page)
+{
+    CRect rc;
+    page.GetDlgItem(kIdValue)->GetWindowRect(&rc);
+    page.ScreenToClient(&rc);
+    return rc;
+}
+
+TEST_F(SheetFixture, AResizablePageStretchesItsAnchoredControlsWithTheSheet)
+{
+    CStretchingPage page;
+    CPropertySheet sheet(u"Preferences");
+    sheet.AddPage(&page);
+    page.m_script = [&](CStretchingPage& p) {
+        p.m_before = ValueRect(p);
+        CRect rc;
+        sheet.GetWindowRect(&rc);
+        sheet.SetWindowPos(nullptr, 0, 0, rc.Width() + 90, rc.Height() + 30, SWP_NOMOVE | SWP_NOZORDER);
+        p.m_after = ValueRect(p);
+        sheet.PressButton(PSBTN_CANCEL);
+    };
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(page.m_after.TopLeft(), page.m_before.TopLeft());
+    EXPECT_GE(page.m_after.Width(), page.m_before.Width() + 80);
+    EXPECT_EQ(page.m_after.Height(), page.m_before.Height());
+}
+
+} // namespace
