@@ -303,30 +303,18 @@ int CProjectionBNG::FormatGridReference(const char* pszLetters, int nSquareEasti
 
 int CProjectionBNG::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dGridLat = 0, dGridLon = 0;
-        ShiftToGrid(pLat[i], pLon[i], dGridLat, dGridLon);
-        nFlags |= GeodeticToEastingNorthing(dGridLat, dGridLon, pX[i], pY[i]);
-    }
-    return nFlags;
+    return ForwardArrayOnDatum(*m_pDatum, nCount, pLat, pLon, pX, pY,
+                               [this](double dLat, double dLon, double& x, double& y) {
+                                   return GeodeticToEastingNorthing(dLat, dLon, x, y);
+                               });
 }
 
 int CProjectionBNG::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = 0, dLon = 0, dHeight = 0;
-        int nCode = EastingNorthingToGeodetic(pX[i], pY[i], dLat, dLon);
-        if (nCode == 0)
-            nCode = m_pDatum->ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        if (nCode == 0) {
-            pLat[i] = RadiansToDegrees(dLat);
-            pLon[i] = RadiansToDegrees(dLon);
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
+    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
+                               [this](double x, double y, double& dLat, double& dLon) {
+                                   return EastingNorthingToGeodetic(x, y, dLat, dLon);
+                               });
 }
 
 CString CProjectionBNG::GetDescription() const

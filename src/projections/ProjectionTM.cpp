@@ -321,31 +321,19 @@ int CProjectionTransverseMercator::UnprojectCore(double x, double y, double& dLa
 int CProjectionTransverseMercator::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX,
                                                 double* pY)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = DegreesToRadians(pLat[i]), dLon = DegreesToRadians(pLon[i]), dHeight = 0;
-        m_pDatum->ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        nFlags |= ProjectCore(dLat, dLon, pX[i], pY[i]);
-    }
-    return nFlags;
+    return ForwardArrayOnDatum(*m_pDatum, nCount, pLat, pLon, pX, pY,
+                               [this](double dLat, double dLon, double& x, double& y) {
+                                   return ProjectCore(dLat, dLon, x, y);
+                               });
 }
 
 int CProjectionTransverseMercator::InverseArray(int nCount, const double* pX, const double* pY, double* pLat,
                                                 double* pLon)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = 0, dLon = 0, dHeight = 0;
-        int nCode = UnprojectCore(pX[i], pY[i], dLat, dLon);
-        if (nCode == 0)
-            nCode = m_pDatum->ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        if (nCode == 0) {
-            pLat[i] = RadiansToDegrees(dLat);
-            pLon[i] = RadiansToDegrees(dLon);
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
+    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
+                               [this](double x, double y, double& dLat, double& dLon) {
+                                   return UnprojectCore(x, y, dLat, dLon);
+                               });
 }
 
 CString CProjectionTransverseMercator::GetErrorText(UINT nCode) const

@@ -45,6 +45,19 @@ const SpecialZone kSpecialZones[] = {
     {72, 90, 9, 20, 33}, {72, 90, 21, 32, 35}, {72, 90, 33, 41, 37},
 };
 
+// Positions in radians outside the zones' latitudes or the longitude range.
+int ZoneLimitFlags(double dLat, double dLon)
+{
+    int nFlags = 0;
+    if (dLat < kSouthLimit)
+        nFlags |= CProjectionUTM::UTM_SOUTH_LATITUDE_ERROR;
+    if (dLat > kNorthLimit)
+        nFlags |= CProjectionUTM::UTM_NORTH_LATITUDE_ERROR;
+    if (dLon < -kPi || dLon > kTwoPi)
+        nFlags |= CProjectionUTM::UTM_LONGITUDE_ERROR;
+    return nFlags;
+}
+
 LPCTSTR HemisphereWord(int nZone)
 {
     return nZone < 0 ? _T("southern") : _T("northern");
@@ -123,13 +136,7 @@ void CProjectionUTM::FromStyleUnits(double& dEasting, double& dNorthing) const
 int CProjectionUTM::LatLonToZoneCore(double dLat, double dLon, int* pZone, double* pEasting, double* pNorthing)
 {
     *pZone = 0;
-    int nCode = 0;
-    if (dLat < kSouthLimit)
-        nCode |= UTM_SOUTH_LATITUDE_ERROR;
-    if (dLat > kNorthLimit)
-        nCode |= UTM_NORTH_LATITUDE_ERROR;
-    if (dLon < -kPi || dLon > kTwoPi)
-        nCode |= UTM_LONGITUDE_ERROR;
+    int nCode = ZoneLimitFlags(dLat, dLon);
     if (nCode != 0)
         return nCode;
 
@@ -186,10 +193,7 @@ int CProjectionUTM::ZoneToLatLonCore(int /*nZone*/, double dEasting, double dNor
     if (nInverse != 0)
         nCode |= UTM_NORTHING_ERROR;
     if (nInverse == 0 || nInverse == CProjectionTransverseMercator::TM_LONGITUDE_WARNING) {
-        if (dLat < kSouthLimit)
-            nCode |= UTM_SOUTH_LATITUDE_ERROR;
-        if (dLat > kNorthLimit)
-            nCode |= UTM_NORTH_LATITUDE_ERROR;
+        nCode |= ZoneLimitFlags(dLat, 0.0);
         *pLat = dLat;
         *pLon = dLon;
     }
@@ -257,66 +261,40 @@ CString CProjectionUTM::GetPrecisionKey() const
 
 int CProjectionUTM::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = DegreesToRadians(pLat[i]), dLon = DegreesToRadians(pLon[i]), dHeight = 0;
-        m_pDatum->ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        int nCode = 0;
-        if (dLat < kSouthLimit)
-            nCode |= UTM_SOUTH_LATITUDE_ERROR;
-        if (dLat > kNorthLimit)
-            nCode |= UTM_NORTH_LATITUDE_ERROR;
-        if (dLon < -kPi || dLon > kTwoPi)
-            nCode |= UTM_LONGITUDE_ERROR;
-        if (nCode == 0) {
-            double dEasting = 0, dNorthing = 0;
-            nCode = m_pZoneProjection->ProjectCore(dLat, dLon, dEasting, dNorthing);
-            if (nCode == 0 || nCode == CProjectionTransverseMercator::TM_LONGITUDE_WARNING) {
-                ToStyleUnits(dEasting, dNorthing);
-                pX[i] = dEasting;
-                pY[i] = dNorthing;
-            }
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
+    // Every point is projected in the current zone, whatever zone it lies in.
+    return ForwardArrayOnDatum(*m_pDatum, nCount, pLat, pLon, pX, pY,
+                               [this](double dLat, double dLon, double& x, double& y) {
+                                   int nCode = ZoneLimitFlags(dLat, dLon);
+                                   if (nCode != 0)
+                                       return nCode;
+                                   double dEasting = 0, dNorthing = 0;
+                                   nCode = m_pZoneProjection->ProjectCore(dLat, dLon, dEasting, dNorthing);
+                                   if (nCode == 0 || nCode == CProjectionTransverseMercator::TM_LONGITUDE_WARNING) {
+                                       ToStyleUnits(dEasting, dNorthing);
+                                       x = dEasting;
+                                       y = dNorthing;
+                                   }
+                                   return nCode;
+                               });
 }
 
 int CProjectionUTM::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
 {
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dEasting = pX[i], dNorthing = pY[i];
-        FromStyleUnits(dEasting, dNorthing);
-        int nCode = 0;
-        if (dNorthing < 0.0 || dNorthing > 10000000.0)
-            nCode = UTM_NORTHING_ERROR;
-        if ((dEasting > 900000.0 || dEasting < 100000.0) &&
-            static_cast<long long>(dEasting) / 1000000 == m_nZone)
-            dEasting -= m_nZone * 1000000.0;
-        double dLat = 0, dLon = 0;
-        if (nCode == 0) {
-            const int nInverse = m_pZoneProjection->UnprojectCore(dEasting, dNorthing, dLat, dLon);
-            if (nInverse != 0 && nInverse != CProjectionTransverseMercator::TM_LONGITUDE_WARNING) {
-                nCode |= UTM_NORTHING_ERROR;
-            } else {
-                if (dLat < kSouthLimit)
-                    nCode |= UTM_SOUTH_LATITUDE_ERROR;
-                if (dLat > kNorthLimit)
-                    nCode |= UTM_NORTH_LATITUDE_ERROR;
-            }
-        }
-        if (nCode == 0) {
-            double dHeight = 0;
-            nCode = m_pDatum->ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-            if (nCode == 0) {
-                pLat[i] = RadiansToDegrees(dLat);
-                pLon[i] = RadiansToDegrees(dLon);
-            }
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
+    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
+                               [this](double dEasting, double dNorthing, double& dLat, double& dLon) {
+                                   FromStyleUnits(dEasting, dNorthing);
+                                   if (dNorthing < 0.0 || dNorthing > 10000000.0)
+                                       return static_cast<int>(UTM_NORTHING_ERROR);
+                                   // An easting written with the zone in front of it.
+                                   if ((dEasting > 900000.0 || dEasting < 100000.0) &&
+                                       static_cast<long long>(dEasting) / 1000000 == m_nZone)
+                                       dEasting -= m_nZone * 1000000.0;
+                                   const int nInverse =
+                                       m_pZoneProjection->UnprojectCore(dEasting, dNorthing, dLat, dLon);
+                                   if (nInverse != 0 && nInverse != CProjectionTransverseMercator::TM_LONGITUDE_WARNING)
+                                       return static_cast<int>(UTM_NORTHING_ERROR);
+                                   return ZoneLimitFlags(dLat, 0.0);
+                               });
 }
 
 CString CProjectionUTM::GetErrorText(UINT nCode) const

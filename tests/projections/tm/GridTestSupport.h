@@ -6,6 +6,7 @@
 #include "common/DatumFixtures.h"
 #include "geodesy/Datum.h"
 #include "projections/Projection.h"
+#include "projections/ProjectionUTM.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,15 @@ inline void ExpectRoundTrip(CProjection& projection, double dLat, double dLon)
     EXPECT_NEAR(dBackLon, RadiansToDegrees(dDatumLon), 1e-8) << dLat << " " << dLon;
     EXPECT_NEAR(dBackLat, dLat, 1e-6) << dLat << " " << dLon;
     EXPECT_NEAR(dBackLon, dLon, 1e-6) << dLat << " " << dLon;
+}
+
+// One column of a position written by a new projection of the UTM family; "untouched" when the
+// projection leaves the text alone.
+inline std::string UTMText(UINT nStyle, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision,
+                           CDatum* pDatum = nullptr)
+{
+    CProjectionUTM projection(pDatum ? pDatum : AfxTestDatumWGS84(), nStyle);
+    CString strText(u"untouched");
+    projection.FormatXYEx(strText, dLat, dLon, bForDisplay, nColumn, nPrecision);
+    return Utf8(strText);
 }

@@ -22,10 +22,7 @@ constexpr int kLetterX = 23;
 
 std::string Reference(UINT nStyle, double dLat, double dLon, int nPrecision, CDatum* pDatum = nullptr)
 {
-    CProjectionUTM projection(pDatum ? pDatum : AfxTestDatumWGS84(), nStyle);
-    CString strText(u"untouched");
-    projection.FormatXYEx(strText, dLat, dLon, true, kColumnCoordinates, nPrecision);
-    return Utf8(strText);
+    return UTMText(nStyle, dLat, dLon, true, kColumnCoordinates, nPrecision, pDatum);
 }
 
 TEST(MGRSTexts, ReferencesAtEachPrecision)
@@ -183,6 +180,19 @@ TEST(MGRSPieces, WritingTruncatesWithinTheSquare)
     EXPECT_STREQ(szText, "18TWK1234432757");
     ASSERT_EQ(projection.ZoneToGridReference(18, 512345.5, 4432757.0, 5, false, szText), 0);
     EXPECT_STREQ(szText, "18TWK1234632757");
+}
+
+TEST(MGRSPieces, ZoneThirtyOneCoordinatesOfSouthWestNorwayAreWrittenInZoneThirtyTwo)
+{
+    CProjectionUTM projection(AfxTestDatumWGS84(), kUTMStyleMGRS);
+    ASSERT_TRUE(projection.SetZone(1, 31));
+    const double dLat = 60.0, dLon = 4.0;
+    double dEasting = 0, dNorthing = 0;
+    ASSERT_EQ(projection.ForwardArray(1, &dLat, &dLon, &dEasting, &dNorthing), 0);
+    char szText[kGridReferenceSize];
+    ASSERT_EQ(projection.ZoneToGridReference(31, dEasting, dNorthing, 3, false, szText), 0);
+    EXPECT_EQ(szText, Reference(kUTMStyleMGRS, dLat, dLon, 3));
+    EXPECT_EQ(std::string(szText).substr(0, 3), "32V");
 }
 
 TEST(MGRSPieces, ZoneToGridReferenceChecksItsInput)

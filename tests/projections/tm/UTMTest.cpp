@@ -27,14 +27,6 @@ protected:
         projection.LatLonToZone(dLat, dLon, &nZone, &dEasting, &dNorthing);
         return nZone;
     }
-
-    static std::string Text(UINT nStyle, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision)
-    {
-        CProjectionUTM projection(AfxTestDatumWGS84(), nStyle);
-        CString strText(u"untouched");
-        projection.FormatXYEx(strText, dLat, dLon, bForDisplay, nColumn, nPrecision);
-        return Utf8(strText);
-    }
 };
 
 TEST_F(UTMProjection, ZonesIncludingNorwayAndSvalbard)
@@ -121,14 +113,14 @@ TEST_F(UTMProjection, TextsByColumn)
         {kUTMStyleMeters, -33.9, 18.4, true, kColumnZone, "34H"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text(c.nStyle, c.dLat, c.dLon, c.bForDisplay, c.nColumn, 2), c.pszExpected)
+        EXPECT_EQ(UTMText(c.nStyle, c.dLat, c.dLon, c.bForDisplay, c.nColumn, 2), c.pszExpected)
             << c.dLat << " " << c.dLon << " " << c.nColumn;
 }
 
 TEST_F(UTMProjection, PrecisionComesFromTheXYPreference)
 {
     SetSettingInt(_T("Precision"), _T("XY"), 0);
-    EXPECT_EQ(Text(kUTMStyleMeters, 40.0, -75.0, true, kColumnCoordinates, -1), "500 000E 4427 757N Zone 18T");
+    EXPECT_EQ(UTMText(kUTMStyleMeters, 40.0, -75.0, true, kColumnCoordinates, -1), "500 000E 4427 757N Zone 18T");
     SetSettingInt(_T("Precision"), _T("XY"), 2);
 }
 
