@@ -4,6 +4,7 @@
 #include "afx/AfxGdiPrivate.h"
 #include "afx/AfxWndPrivate.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -95,6 +96,25 @@ private:
     bool m_ownUpdate = false;
 };
 
+// The font handle of what the widget shows, made once and kept with the widget.
+HFONT WidgetFont(QWidget* pWidget)
+{
+    const auto hFont = reinterpret_cast<HFONT>(pWidget->property(kFontProperty).value<quintptr>());
+    if (AfxGdiLookup(hFont, AfxGdiObjectData::Kind::Font))
+        return hFont;
+    const LOGFONT lf = AfxLogFontFromFont(pWidget->font());
+    HFONT hOwn = CreateFontIndirect(&lf);
+    pWidget->setProperty(kFontProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hOwn)));
+    QObject::connect(pWidget, &QObject::destroyed, [hOwn] { DeleteObject(hOwn); });
+    return hOwn;
+}
+
+// A window's DC draws text in the window's font, as a control's owner-draw DC does.
+void SelectWindowFont(HDC hDC, QWidget* pWidget)
+{
+    SelectObject(hDC, WidgetFont(pWidget));
+}
+
 HDC NewDisplayDC()
 {
     return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
@@ -107,9 +127,13 @@ HDC NewClientDC(HWND hWnd)
     QWidget* pWidget = AfxWidgetFromHandle(hWnd);
     if (!pWidget)
         return nullptr;
-    if (pWidget->testAttribute(Qt::WA_WState_InPaintEvent))
-        return AfxDCNewForWidget(pWidget, QRegion(pWidget->rect()), nullptr);
+    if (pWidget->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        HDC hDC = AfxDCNewForWidget(pWidget, QRegion(pWidget->rect()), nullptr);
+        SelectWindowFont(hDC, pWidget);
+        return hDC;
+    }
     HDC hDC = AfxDCNewForWidget(pWidget, QRegion(), nullptr);
+    SelectWindowFont(hDC, pWidget);
     ClientCanvas* canvas = ClientCanvas::For(pWidget);
     AfxDCData* dc = AfxDCLookup(hDC);
     dc->canvas = canvas->Open(hDC);
@@ -119,14 +143,6 @@ HDC NewClientDC(HWND hWnd)
             guard->Close(hDC);
     };
     return hDC;
-}
-
-void SelectWindowFont(HDC hDC, HWND hWnd)
-{
-    CWnd* pWnd = CWnd::FromHandle(hWnd);
-    CFont* pFont = pWnd ? pWnd->GetFont() : nullptr;
-    if (pFont && pFont->m_hObject)
-        SelectObject(hDC, pFont->m_hObject);
 }
 
 } // namespace
@@ -214,10 +230,7 @@ CWindowDC::~CWindowDC()
 
 CDC* CWnd::GetDC()
 {
-    HDC hDC = ::GetDC(GetSafeHwnd());
-    if (hDC && GetSafeHwnd())
-        SelectWindowFont(hDC, GetSafeHwnd());
-    return CDC::FromHandle(hDC);
+    return CDC::FromHandle(::GetDC(GetSafeHwnd()));
 }
 
 CDC* CWnd::GetWindowDC()
@@ -249,15 +262,9 @@ CFont* CWnd::GetFont() const
     QWidget* pWidget = AfxGetWidget(this);
     if (!pWidget)
         return nullptr;
+    // A window showing the application's own font has none of its own.
     const auto hFont = reinterpret_cast<HFONT>(pWidget->property(kFontProperty).value<quintptr>());
-    if (AfxGdiLookup(hFont, AfxGdiObjectData::Kind::Font))
-        return CFont::FromHandle(hFont);
-    if (!pWidget->testAttribute(Qt::WA_SetFont))
+    if (!AfxGdiLookup(hFont, AfxGdiObjectData::Kind::Font) && pWidget->font() == QApplication::font(pWidget))
         return nullptr;
-    // A font given to the widget directly: described once, kept with the widget.
-    const LOGFONT lf = AfxLogFontFromFont(pWidget->font());
-    HFONT hOwn = CreateFontIndirect(&lf);
-    pWidget->setProperty(kFontProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hOwn)));
-    QObject::connect(pWidget, &QObject::destroyed, [hOwn] { DeleteObject(hOwn); });
-    return CFont::FromHandle(hOwn);
+    return CFont::FromHandle(WidgetFont(pWidget));
 }

@@ -20,7 +20,7 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 // Outside WM_PAINT the update region is empty and nothing can be drawn.
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
-// A null window is the screen.
+// A null window is the screen. A window's DC holds the window's font.
 HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);

@@ -117,6 +117,18 @@ TEST_F(WindowDC, PaintDCOutsidePaintingDrawsNothing)
 TEST_F(WindowDC, TheWindowFontIsSelectedIntoItsDC)
 {
     EXPECT_EQ(nullptr, wnd.GetFont());
+    {
+        // Without a font of its own the window's DC writes in what the window shows, not in
+        // the bold system font of a bare context.
+        CClientDC plain(&wnd);
+        TEXTMETRIC tm{};
+        plain.GetTextMetrics(&tm);
+        EXPECT_EQ(FW_NORMAL, tm.tmWeight);
+        CDC bare;
+        ASSERT_TRUE(bare.CreateCompatibleDC(&plain));
+        bare.GetTextMetrics(&tm);
+        EXPECT_EQ(FW_BOLD, tm.tmWeight);
+    }
     LOGFONT lf{};
     lf.lfHeight = -30;
     CFont font;
