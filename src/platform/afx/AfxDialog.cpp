@@ -128,6 +128,54 @@ bool ChildWantsKey(QWidget* focus, UINT vk)
 
 } // namespace
 
+// The controls of a template, made as children of pParent in the template's order (which is
+// their Tab order); automatic radio buttons from one WS_GROUP to the next exclude each other.
+static void AfxBuildTemplateControls(CWnd* pParent, const res::DialogTemplate& tmpl, const AfxDialogBaseUnits& units,
+                                     UINT* pDefID)
+{
+    QWidget* widget = AfxGetWidget(pParent);
+    QButtonGroup* group = nullptr;
+    for (size_t i = 0; i < tmpl.controlCount; ++i) {
+        const res::DialogControl& c = tmpl.controls[i];
+        CRect rc(c.x, c.y, c.x + c.cx, c.y + c.cy);
+        AfxMapDialogRect(units, &rc);
+        DWORD style = c.style | WS_CHILD | WS_VISIBLE;
+        CWnd* pCtrl = AfxNewTemplateControl(c.className);
+        if (!pCtrl->CreateEx(c.exStyle, c.className, c.text, style, rc, pParent, static_cast<UINT>(c.id))) {
+            delete pCtrl;
+            continue;
+        }
+        QWidget* w = AfxGetWidget(pCtrl);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            combo->resize(rc.Width(), combo->sizeHint().height());
+        CString className(c.className);
+        if (style & WS_GROUP)
+            group = nullptr;
+        if (className.CompareNoCase(u"Button") == 0 && IsRadio(style)) {
+            if (!group) {
+                group = new QButtonGroup(widget);
+                group->setExclusive(true);
+            }
+            if (auto* radio = qobject_cast<QRadioButton*>(w))
+                group->addButton(radio);
+        }
+        if (pDefID && className.CompareNoCase(u"Button") == 0 && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            *pDefID = static_cast<UINT>(c.id);
+    }
+}
+
+BOOL AfxCreateTemplateControls(CWnd* pParentWnd, UINT nIDTemplate)
+{
+    const res::DialogTemplate* tmpl = res::FindDialogTemplate(nIDTemplate);
+    QWidget* widget = pParentWnd ? AfxGetWidget(pParentWnd) : nullptr;
+    if (!tmpl || !widget)
+        return FALSE;
+    QFont font = AfxDialogTemplateFont(tmpl->fontFace, tmpl->pointSize);
+    widget->setFont(font);
+    AfxBuildTemplateControls(pParentWnd, *tmpl, AfxGetDialogBaseUnits(font), nullptr);
+    return TRUE;
+}
+
 CDialog::CDialog()
     : m_nIDHelp(0), m_lpszTemplateName(nullptr), m_nIDTemplate(0), m_pParentWnd(nullptr), m_nModalResult(-1),
       m_bModal(FALSE), m_bEnded(FALSE), m_nDefID(IDOK)
@@ -199,34 +247,10 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate& tmpl, CWnd* pParentW
         return FALSE;
     }
 
-    QButtonGroup* group = nullptr;
-    for (size_t i = 0; i < tmpl.controlCount; ++i) {
-        const res::DialogControl& c = tmpl.controls[i];
-        CRect rc(c.x, c.y, c.x + c.cx, c.y + c.cy);
-        AfxMapDialogRect(units, &rc);
-        DWORD style = c.style | WS_CHILD | WS_VISIBLE;
-        CWnd* pCtrl = AfxNewTemplateControl(c.className);
-        if (!pCtrl->CreateEx(c.exStyle, c.className, c.text, style, rc, this, static_cast<UINT>(c.id))) {
-            delete pCtrl;
-            continue;
-        }
-        QWidget* w = AfxGetWidget(pCtrl);
-        if (auto* combo = qobject_cast<QComboBox*>(w))
-            combo->resize(rc.Width(), combo->sizeHint().height());
-        CString className(c.className);
-        if (style & WS_GROUP)
-            group = nullptr;
-        if (className.CompareNoCase(u"Button") == 0 && IsRadio(style)) {
-            if (!group) {
-                group = new QButtonGroup(widget);
-                group->setExclusive(true);
-            }
-            if (auto* radio = qobject_cast<QRadioButton*>(w))
-                group->addButton(radio);
-        }
-        if (className.CompareNoCase(u"Button") == 0 && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-            m_nDefID = static_cast<UINT>(c.id);
-    }
+    UINT nDefID = 0;
+    AfxBuildTemplateControls(this, tmpl, units, &nDefID);
+    if (nDefID)
+        m_nDefID = nDefID;
 
     if (!child) {
         QRect area = parentWidget ? parentWidget->window()->frameGeometry()

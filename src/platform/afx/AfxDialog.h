@@ -16,6 +16,10 @@ struct DialogTemplate;
 #define ID_HELP 0xE146
 #endif
 
+// Makes the controls of a dialog template inside an existing window (a form view), in dialog
+// units of the template's font, which the window takes. FALSE without the template.
+BOOL AfxCreateTemplateControls(CWnd* pParentWnd, UINT nIDTemplate);
+
 class CDialog : public CWnd
 {
     DECLARE_DYNAMIC(CDialog)

@@ -115,8 +115,9 @@ TEST_F(DialogFixture, TemplateBecomesControlsWithTheirIdsKindsAndPlaces)
         EXPECT_EQ(got.top, want.top) << c.id;
         EXPECT_EQ(got.Width(), want.Width()) << c.id;
         // A combo box is as tall as its closed field; the template's height is its list's.
-        if (c.id != kIdCombo)
+        if (c.id != kIdCombo) {
             EXPECT_EQ(got.Height(), want.Height()) << c.id;
+        }
     }
 
     CString text;
@@ -126,6 +127,24 @@ TEST_F(DialogFixture, TemplateBecomesControlsWithTheirIdsKindsAndPlaces)
     EXPECT_EQ(text, u"&Name:");
     EXPECT_EQ(LOWORD(dlg.GetDefID()), IDOK);
     EXPECT_EQ(HIWORD(dlg.GetDefID()), DC_HASDEFID);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogFixture, ATemplatesControlsCanFillAnyWindow)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
+    CWnd form;
+    ASSERT_TRUE(form.CreateEx(0, nullptr, u"Form", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 400), nullptr, 0));
+    ASSERT_TRUE(AfxCreateTemplateControls(&form, kTestDialog));
+    for (UINT id : {UINT(kIdName), UINT(kIdList), UINT(IDOK)}) {
+        CWnd* pCtrl = form.GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(pCtrl, nullptr) << id;
+        EXPECT_EQ(ChildRect(&form, pCtrl), ChildRect(&dlg, dlg.GetDlgItem(static_cast<int>(id)))) << id;
+    }
+    EXPECT_TRUE(form.GetDlgItem(kIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
+    EXPECT_FALSE(AfxCreateTemplateControls(&form, 61999));
+    form.DestroyWindow();
     dlg.DestroyWindow();
 }
 
@@ -207,8 +226,9 @@ TEST_F(DialogFixture, ReturnAndEscapeEndTheModalDialogAsTheDialogManagerDoes)
             }
         });
         EXPECT_EQ(dlg.DoModal(), k.result) << k.focus << " " << k.vk;
-        if (k.result == -2)
+        if (k.result == -2) {
             EXPECT_TRUE(stayed);
+        }
         EXPECT_EQ(dlg.m_nOK, k.result == IDOK ? 1 : 0);
     }
 }
