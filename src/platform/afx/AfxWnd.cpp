@@ -62,7 +62,7 @@ QWidget* WidgetOf(const CWnd* pWnd)
 
 } // namespace
 
-HWND AfxNewHandle(CWndState* pState)
+HWND AfxNewWindowHandle(CWndState* pState)
 {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> lock(table.mutex);
@@ -71,7 +71,7 @@ HWND AfxNewHandle(CWndState* pState)
     return reinterpret_cast<HWND>(nHandle);
 }
 
-CWndState* AfxLookupHandle(HWND hWnd)
+CWndState* AfxLookupWindow(HWND hWnd)
 {
     if (!hWnd)
         return nullptr;
@@ -81,7 +81,7 @@ CWndState* AfxLookupHandle(HWND hWnd)
     return it == table.states.end() ? nullptr : it->second;
 }
 
-void AfxForgetHandle(HWND hWnd)
+void AfxForgetWindowHandle(HWND hWnd)
 {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> lock(table.mutex);
@@ -210,7 +210,7 @@ QWidget* AfxGetWidget(const CWnd* pWnd)
 
 QWidget* AfxWidgetFromHandle(HWND hWnd)
 {
-    CWndState* pState = AfxLookupHandle(hWnd);
+    CWndState* pState = AfxLookupWindow(hWnd);
     return pState ? pState->m_pWidget.data() : nullptr;
 }
 
@@ -279,7 +279,7 @@ void AfxAttachWidget(CWnd* pWnd, QWidget* pWidget, bool bOwnsWidget, AFX_CLASSPR
     pState->m_bOwnsWidget = bOwnsWidget;
     pState->m_dwStyle = (pWidget->isWindow() ? WS_OVERLAPPED : WS_CHILD) |
                         (pWidget->isVisibleTo(pWidget->parentWidget()) && !pWidget->isHidden() ? WS_VISIBLE : 0u);
-    pState->m_hWnd = AfxNewHandle(pState);
+    pState->m_hWnd = AfxNewWindowHandle(pState);
     WidgetStates().insert(pWidget, pState);
     pWnd->m_hWnd = pState->m_hWnd;
     pWnd->m_pState = pState;
@@ -291,7 +291,7 @@ static void AfxReleaseState(CWndState* pState)
 {
     AfxKillWindowTimers(pState->m_hWnd);
     AfxRemoveEventFilter(pState);
-    AfxForgetHandle(pState->m_hWnd);
+    AfxForgetWindowHandle(pState->m_hWnd);
     if (QWidget* pWidget = pState->m_pWidget.data())
     {
         WidgetStates().remove(pWidget);
@@ -321,9 +321,9 @@ void AfxWidgetDestroyed(CWndState* pState, QObject* pWidget)
     {
         const HWND hWnd = pState->m_hWnd;
         AfxCallWndProc(pWnd, WM_DESTROY, 0, 0);
-        if (AfxLookupHandle(hWnd) == pState)
+        if (AfxLookupWindow(hWnd) == pState)
             AfxCallWndProc(pWnd, WM_NCDESTROY, 0, 0);
-        if (AfxLookupHandle(hWnd) == pState)
+        if (AfxLookupWindow(hWnd) == pState)
             AfxReleaseState(pState);
     }
     else
@@ -367,13 +367,13 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    CWndState* pState = AfxLookupHandle(hWnd);
+    CWndState* pState = AfxLookupWindow(hWnd);
     return pState ? pState->m_pWnd : nullptr;
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    CWndState* pState = AfxLookupHandle(hWndNew);
+    CWndState* pState = AfxLookupWindow(hWndNew);
     if (m_pState || !pState || pState->m_pWnd)
         return FALSE;
     pState->m_pWnd = this;
@@ -394,7 +394,7 @@ HWND CWnd::Detach()
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
-    CWndState* pState = AfxLookupHandle(hWnd);
+    CWndState* pState = AfxLookupWindow(hWnd);
     if (m_pState || !pState)
         return FALSE;
     if (CWnd* pOld = pState->m_pWnd)
@@ -494,11 +494,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         SetMenu(CMenu::FromHandle(cs.hMenu));
     if (AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
     {
-        if (AfxLookupHandle(hWnd))
+        if (AfxLookupWindow(hWnd))
             ::DestroyWindow(hWnd);
         return FALSE;
     }
-    if (!AfxLookupHandle(hWnd))
+    if (!AfxLookupWindow(hWnd))
         return FALSE;
     if (dwFinalStyle & WS_VISIBLE)
         ShowWindow(SW_SHOW);
@@ -539,22 +539,22 @@ BOOL CWnd::DestroyWindow()
     {
         // Children go before the parent's WM_NCDESTROY, each with its own pair of messages.
         const HWND hChild = pChild->m_hWnd;
-        if (AfxLookupHandle(hChild) == pChild)
+        if (AfxLookupWindow(hChild) == pChild)
             ::DestroyWindow(hChild);
     }
-    if (AfxLookupHandle(hWnd) != pState)
+    if (AfxLookupWindow(hWnd) != pState)
         return TRUE;
     if (pState->m_pWnd)
         AfxCallWndProc(pState->m_pWnd, WM_NCDESTROY, 0, 0);
     // OnNcDestroy lets go of the window; one that does not call it still loses it here.
-    if (AfxLookupHandle(hWnd) == pState)
+    if (AfxLookupWindow(hWnd) == pState)
         AfxReleaseState(pState);
     return TRUE;
 }
 
 BOOL DestroyWindow(HWND hWnd)
 {
-    CWndState* pState = AfxLookupHandle(hWnd);
+    CWndState* pState = AfxLookupWindow(hWnd);
     if (!pState)
         return FALSE;
     if (pState->m_pWnd)
@@ -564,7 +564,7 @@ BOOL DestroyWindow(HWND hWnd)
     AfxChildWindows(pState, children);
     for (CWndState* pChild : children)
         ::DestroyWindow(pChild->m_hWnd);
-    if (AfxLookupHandle(hWnd) == pState)
+    if (AfxLookupWindow(hWnd) == pState)
         AfxReleaseState(pState);
     return TRUE;
 }
@@ -921,7 +921,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
             continue;
         static_cast<void>(bOnlyPerm); // every CWnd here is permanent
         pChild->SendMessage(message, wParam, lParam);
-        if (bDeep && AfxLookupHandle(hChild))
+        if (bDeep && AfxLookupWindow(hChild))
             pChild->SendMessageToDescendants(message, wParam, lParam, bDeep, bOnlyPerm);
     }
 }
@@ -938,7 +938,7 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             pDispatcher, [&] { lResult = SendMessage(hWnd, Msg, wParam, lParam); }, Qt::BlockingQueuedConnection);
         return lResult;
     }
-    CWndState* pState = AfxLookupHandle(hWnd);
+    CWndState* pState = AfxLookupWindow(hWnd);
     if (!pState || !pState->m_pWnd)
         return 0;
     return AfxCallWndProc(pState->m_pWnd, Msg, wParam, lParam);
@@ -946,7 +946,7 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 BOOL IsWindow(HWND hWnd)
 {
-    return AfxLookupHandle(hWnd) != nullptr;
+    return AfxLookupWindow(hWnd) != nullptr;
 }
 
 int CWnd::GetDlgCtrlID() const

@@ -209,14 +209,14 @@ protected:
         if (pEvent->type() != kPostedMessageEvent)
             return;
         auto* pPosted = static_cast<PostedMessageEvent*>(pEvent);
-        CWndState* pState = AfxLookupHandle(pPosted->m_hWnd);
+        CWndState* pState = AfxLookupWindow(pPosted->m_hWnd);
         if (!pState || !pState->m_pWnd)
             return;
         AfxNoteActivity();
         MSG msg{pPosted->m_hWnd, pPosted->m_nMsg, pPosted->m_wParam, pPosted->m_lParam, 0, POINT{0, 0}};
         if (AfxPreTranslate(&msg))
             return;
-        pState = AfxLookupHandle(pPosted->m_hWnd);
+        pState = AfxLookupWindow(pPosted->m_hWnd);
         if (pState && pState->m_pWnd)
             AfxCallWndProc(pState->m_pWnd, msg.message, msg.wParam, msg.lParam, nullptr, false, true);
     }
@@ -227,7 +227,7 @@ protected:
         if (it == m_timers.end())
             return;
         const TimerEntry entry = it->second;
-        CWndState* pState = AfxLookupHandle(entry.hWnd);
+        CWndState* pState = AfxLookupWindow(entry.hWnd);
         if (!pState || !pState->m_pWnd)
             return;
         AfxNoteActivity();
@@ -324,7 +324,7 @@ bool AfxWndEventFilter::Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEven
         pEvent->accept();
         return true;
     }
-    if (!AfxLookupHandle(hWnd))
+    if (!AfxLookupWindow(hWnd))
         return true;
     return Dispatch(msg.message, msg.wParam, msg.lParam, pEvent, false);
 }
@@ -343,7 +343,7 @@ bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
         GetCursorPos(&msg.pt);
         if (AfxPreTranslate(&msg))
             return false;
-        CWndState* pState = AfxLookupHandle(hWnd);
+        CWndState* pState = AfxLookupWindow(hWnd);
         if (!pState || !pState->m_pWnd)
             return false;
         AfxMessageRecord record{};
@@ -363,9 +363,9 @@ bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
     }
     const QString strText = pEvent->text();
     for (const QChar ch : strText)
-        if (AfxLookupHandle(hWnd))
+        if (AfxLookupWindow(hWnd))
             dispatchDeferred(bAlt ? WM_SYSCHAR : WM_CHAR, ch.unicode());
-    if (bWidgetDefault && AfxLookupHandle(hWnd))
+    if (bWidgetDefault && AfxLookupWindow(hWnd))
         return false;
     pEvent->accept();
     return true;
@@ -432,7 +432,7 @@ bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
     {
         if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == pWidget)
             SendMessage(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, nMsg));
-        if (!AfxLookupHandle(hWnd))
+        if (!AfxLookupWindow(hWnd))
             return true;
     }
     const WPARAM wParam = MouseKeyFlags(pEvent->buttons(), pEvent->modifiers());

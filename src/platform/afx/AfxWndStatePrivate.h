@@ -45,9 +45,9 @@ struct AfxMessageRecord
 };
 
 // Handles
-HWND AfxNewHandle(CWndState* pState);
-CWndState* AfxLookupHandle(HWND hWnd);
-void AfxForgetHandle(HWND hWnd);
+HWND AfxNewWindowHandle(CWndState* pState);
+CWndState* AfxLookupWindow(HWND hWnd);
+void AfxForgetWindowHandle(HWND hWnd);
 // The state of the nearest window at or above the widget.
 CWndState* AfxStateOfWidget(const QWidget* pWidget);
 // Child windows: the windows whose nearest window above is this one, in stacking order.
