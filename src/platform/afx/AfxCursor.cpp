@@ -13,28 +13,30 @@
 
 namespace {
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& IconMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unordered_map<HICON, std::unique_ptr<AfxIconData>>& Icons()
 {
-    static std::unordered_map<HICON, std::unique_ptr<AfxIconData>> icons;
-    return icons;
+    static auto* icons = new std::unordered_map<HICON, std::unique_ptr<AfxIconData>>();
+    return *icons;
 }
 
 std::map<UINT, HICON>& IconResources()
 {
-    static std::map<UINT, HICON> resources;
-    return resources;
+    static auto* resources = new std::map<UINT, HICON>();
+    return *resources;
 }
 
 std::map<UINT, HCURSOR>& CursorResources()
 {
-    static std::map<UINT, HCURSOR> resources;
-    return resources;
+    static auto* resources = new std::map<UINT, HCURSOR>();
+    return *resources;
 }
 
 HCURSOR g_current = nullptr;

@@ -12,16 +12,18 @@ namespace {
 
 using Kind = AfxGdiObjectData::Kind;
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& DCMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unordered_map<HDC, std::unique_ptr<AfxDCData>>& DCRegistry()
 {
-    static std::unordered_map<HDC, std::unique_ptr<AfxDCData>> registry;
-    return registry;
+    static auto* registry = new std::unordered_map<HDC, std::unique_ptr<AfxDCData>>();
+    return *registry;
 }
 
 void HoldState(const AfxDCState& state)

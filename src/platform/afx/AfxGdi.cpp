@@ -21,16 +21,18 @@ namespace {
 
 using Kind = AfxGdiObjectData::Kind;
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& RegistryMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unordered_map<HGDIOBJ, std::unique_ptr<AfxGdiObjectData>>& Registry()
 {
-    static std::unordered_map<HGDIOBJ, std::unique_ptr<AfxGdiObjectData>> registry;
-    return registry;
+    static auto* registry = new std::unordered_map<HGDIOBJ, std::unique_ptr<AfxGdiObjectData>>();
+    return *registry;
 }
 
 void FreeObject(HGDIOBJ h)
@@ -181,8 +183,8 @@ std::unique_ptr<AfxGdiObjectData> NewBitmap(int nWidth, int nHeight, int nBitsPi
 
 std::map<UINT, QImage>& BitmapResources()
 {
-    static std::map<UINT, QImage> resources;
-    return resources;
+    static auto* resources = new std::map<UINT, QImage>();
+    return *resources;
 }
 
 int RegionKind(const QRegion& region)

@@ -21,16 +21,18 @@ struct ImageListData
     std::vector<QImage> images; // ARGB32
 };
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& ListMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unordered_map<HIMAGELIST, std::unique_ptr<ImageListData>>& Lists()
 {
-    static std::unordered_map<HIMAGELIST, std::unique_ptr<ImageListData>> lists;
-    return lists;
+    static auto* lists = new std::unordered_map<HIMAGELIST, std::unique_ptr<ImageListData>>();
+    return *lists;
 }
 
 ImageListData* Lookup(HIMAGELIST himl)

@@ -29,16 +29,18 @@ namespace {
 
 constexpr UINT kFirstRegistered = 0xC000;
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& FormatMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::vector<CString>& RegisteredNames()
 {
-    static std::vector<CString> names;
-    return names;
+    static auto* names = new std::vector<CString>();
+    return *names;
 }
 
 CString FormatName(CLIPFORMAT cf)
@@ -186,14 +188,14 @@ class OleMimeData;
 
 std::mutex& LiveMimeMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::set<OleMimeData*>& LiveMime()
 {
-    static std::set<OleMimeData*> live;
-    return live;
+    static auto* live = new std::set<OleMimeData*>();
+    return *live;
 }
 
 // A data source's formats as Qt sees them: rendered only when someone reads them.

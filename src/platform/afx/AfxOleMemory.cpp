@@ -18,16 +18,18 @@ struct Block
     int locks = 0;
 };
 
+// The registries live as long as the process: objects destroyed at exit still let go
+// of their handles through them.
 std::mutex& BlockMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::unordered_map<HGLOBAL, std::unique_ptr<Block>>& Blocks()
 {
-    static std::unordered_map<HGLOBAL, std::unique_ptr<Block>> blocks;
-    return blocks;
+    static auto* blocks = new std::unordered_map<HGLOBAL, std::unique_ptr<Block>>();
+    return *blocks;
 }
 
 // A fixed block's handle is its address, which moves when the block grows.
