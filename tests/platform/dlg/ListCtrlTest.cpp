@@ -74,10 +74,28 @@ protected:
         }
     }
 
+    afx_msg void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        *pResult = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item.iItem == m_nLocked;
+    }
+    afx_msg void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pInfo = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
+        m_edited = pInfo->item.pszText ? CString(pInfo->item.pszText) : CString(u"<cancelled>");
+        *pResult = TRUE;
+    }
+
+public:
+    int m_nLocked = -1;
+    CString m_edited;
+
+protected:
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CListParent, CDialog)
+    ON_NOTIFY(LVN_BEGINLABELEDIT, kIdPlain, OnBeginLabelEdit)
+    ON_NOTIFY(LVN_ENDLABELEDIT, kIdPlain, OnEndLabelEdit)
     ON_NOTIFY(LVN_GETDISPINFO, kIdOwnerData, OnGetDispInfo)
     ON_NOTIFY(LVN_ITEMCHANGED, kIdOwnerData, OnItemChanged)
     ON_NOTIFY(NM_CUSTOMDRAW, kIdOwnerData, OnCustomDraw)
@@ -229,6 +247,22 @@ TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)
     EXPECT_EQ(pPlain->GetItemData(1), 77u);
     EXPECT_TRUE(pPlain->DeleteItem(0));
     EXPECT_EQ(pPlain->GetItemText(0, 0), u"beta");
+
+    // Editing a label: the parent may refuse to start, and gets the new text at the end.
+    pPlain->InsertItem(1, u"gamma");
+    m_dlg.m_nLocked = 1;
+    EXPECT_EQ(pPlain->EditLabel(1), nullptr);
+    CEdit* pEdit = pPlain->EditLabel(0);
+    ASSERT_NE(pEdit, nullptr);
+    EXPECT_EQ(pPlain->GetEditControl(), pEdit);
+    CString text;
+    pEdit->GetWindowText(text);
+    EXPECT_EQ(text, u"beta");
+    pEdit->SetWindowText(u"renamed");
+    pPlain->EditLabel(-1);
+    EXPECT_EQ(m_dlg.m_edited, u"renamed");
+    EXPECT_EQ(pPlain->GetItemText(0, 0), u"renamed");
+    EXPECT_EQ(pPlain->GetEditControl(), nullptr);
 
     CRect client;
     pPlain->GetClientRect(&client);
