@@ -59,8 +59,8 @@ private:
 
 // A position through the projection and back comes home as closely as the datum shift alone
 // brings it back (the three- and seven-parameter shifts are not exact inverses); the grid
-// adds less than a millimetre.
-inline void ExpectRoundTrip(CProjection& projection, double dLat, double dLon)
+// adds less than a millimetre by default.
+inline void ExpectRoundTrip(CProjection& projection, double dLat, double dLon, double dGridTolerance = 1e-8)
 {
     double x = 0, y = 0, dBackLat = 0, dBackLon = 0;
     CString strError;
@@ -70,8 +70,8 @@ inline void ExpectRoundTrip(CProjection& projection, double dLat, double dLon)
     double dDatumLat = 0, dDatumLon = 0, dHeight = 0;
     pDatum->ShiftFromWGS84(DegreesToRadians(dLat), DegreesToRadians(dLon), 0.0, &dDatumLat, &dDatumLon, &dHeight);
     pDatum->ShiftToWGS84(dDatumLat, dDatumLon, 0.0, &dDatumLat, &dDatumLon, &dHeight);
-    EXPECT_NEAR(dBackLat, RadiansToDegrees(dDatumLat), 1e-8) << dLat << " " << dLon;
-    EXPECT_NEAR(dBackLon, RadiansToDegrees(dDatumLon), 1e-8) << dLat << " " << dLon;
+    EXPECT_NEAR(dBackLat, RadiansToDegrees(dDatumLat), dGridTolerance) << dLat << " " << dLon;
+    EXPECT_NEAR(dBackLon, RadiansToDegrees(dDatumLon), dGridTolerance) << dLat << " " << dLon;
     EXPECT_NEAR(dBackLat, dLat, 1e-6) << dLat << " " << dLon;
     EXPECT_NEAR(dBackLon, dLon, 1e-6) << dLat << " " << dLon;
 }

@@ -95,6 +95,21 @@ TEST(MGRSTexts, AgreeWithGeographicLibAtTenMetres)
     EXPECT_GT(nCompared, 1000);
 }
 
+TEST(MGRSTexts, TheExampleIsTheReferenceOfAPlaceInConnecticut)
+{
+    CProjectionUTM projection(AfxTestDatumWGS84(), kUTMStyleUSNG);
+    CString strText;
+    projection.GetExampleText(strText, 3, kColumnCoordinates);
+    int nZone = 0;
+    bool bNorth = false;
+    double x = 0, y = 0;
+    GeographicLib::UTMUPS::Forward(41.2345678, -72.2345678, nZone, bNorth, x, y);
+    std::string strExpected;
+    GeographicLib::MGRS::Forward(nZone, bNorth, x, y, 41.2345678, 3, strExpected);
+    EXPECT_EQ(Utf8(strText), strExpected.substr(0, 3) + " " + strExpected.substr(3, 2) + " " +
+                                 strExpected.substr(5, 3) + " " + strExpected.substr(8));
+}
+
 TEST(MGRSPieces, RoundHalfEvenToWholeMetres)
 {
     const struct

@@ -442,6 +442,31 @@ TEST(TransverseMercatorNationalGrid, CatalogueRowsGiveTheirParameters)
     }
 }
 
+TEST(TransverseMercatorNationalGrid, PositionsOfTheirCountriesRoundTripThroughTheirDatums)
+{
+    EnsureCatalogue();
+    const struct
+    {
+        int nCode;
+        double dLat;
+        double dLon;
+        double dTolerance;
+    } cases[] = {
+        {2100, 37.97, 23.72, 1e-8}, {2100, 40.64, 22.94, 1e-8}, {2157, 53.35, -6.26, 1e-8},
+        {29903, 51.9, -8.47, 1e-8}, {2193, -41.29, 174.78, 1e-8}, {28600, 25.29, 51.53, 1e-8},
+        {3006, 59.33, 18.07, 1e-8},
+        // The Chatham Islands lie across the antimeridian, 10.5 degrees from the central
+        // meridian, where the series keep to a few centimetres.
+        {2193, -43.95, -176.56, 1e-6},
+    };
+    for (const auto& c : cases) {
+        const int nIndex = FindDynamicFormat(LocationCode("ngtm"), static_cast<UINT>(c.nCode));
+        ASSERT_GE(nIndex, 0) << c.nCode;
+        CProjectionTransverseMercatorNationalGrid grid(GetDynamicFormatDatum(nIndex), c.nCode);
+        ExpectRoundTrip(grid, c.dLat, c.dLon, c.dTolerance);
+    }
+}
+
 TEST(TransverseMercatorNationalGrid, CodesWithoutACatalogueRowCannotBeMade)
 {
     EnsureCatalogue();
