@@ -92,7 +92,7 @@ TEST(EPSGRemap, SetsAndTellingRows)
         EXPECT_EQ(RemapEPSGCode(pair.nFrom), pair.nTo) << pair.nFrom;
 }
 
-TEST_F(CatalogueTest, RemapNeverHidesACatalogueRow)
+TEST_F(CatalogueTest, RemapNeverHidesARowOrAGeographicSystem)
 {
     for (int i = 0; i < g_nEPSGRemapCount; ++i) {
         const UINT nFrom = g_EPSGRemapTable[i].nFrom;
@@ -100,6 +100,7 @@ TEST_F(CatalogueTest, RemapNeverHidesACatalogueRow)
             EXPECT_NE(GetDynamicFormatCode(n), nFrom) << n;
         for (INT_PTR n = 0; n < DynamicUTMZoneArray.GetSize(); ++n)
             EXPECT_NE(static_cast<UINT>(DynamicUTMZoneArray.GetAt(n)->m_nEPSG), nFrom);
+        EXPECT_EQ(FindDatumByGCSCode(static_cast<int>(nFrom)), nullptr) << nFrom;
     }
 }
 
