@@ -1,0 +1,3 @@
+#include "resizable/ResizableSplitterWnd.h"
+
+IMPLEMENT_DYNAMIC(CResizableSplitterWnd, CSplitterWnd)
