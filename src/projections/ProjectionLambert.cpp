@@ -405,15 +405,8 @@ bool CProjectionLambert::IsEqual(const CProjection* pOther) const
            m_dUnitFactor == pLambert->m_dUnitFactor;
 }
 
-// ---- CProjectionLambertNationalGrid ----------------------------------------------------
-
-CProjectionLambertNationalGrid::CProjectionLambertNationalGrid(CDatum* pDatum, int nEPSGCode)
-    : CProjectionLambert(pDatum, DefaultsOnly{})
+void CProjectionLambert::ApplyCatalogueParameters(const NationalGridParameters& parameters)
 {
-    m_nFormatCode = LocationCode("ngla");
-    m_nEPSGCode = nEPSGCode;
-    NationalGridParameters parameters;
-    const bool bRead = ReadNationalGridParameters(m_nFormatCode, nEPSGCode, parameters);
     m_dFalseEasting = parameters.dFalseEasting;
     m_dFalseNorthing = parameters.dFalseNorthing;
     m_dCentralMeridian = parameters.dCentralMeridian;
@@ -422,23 +415,4 @@ CProjectionLambertNationalGrid::CProjectionLambertNationalGrid(CDatum* pDatum, i
     m_dStandardParallel1 = parameters.dStandardParallel1;
     m_dStandardParallel2 = parameters.dStandardParallel2;
     m_dUnitFactor = parameters.dUnitFactor;
-    CString strError;
-    if (!SetDatum(pDatum, strError) || !bRead)
-        AfxThrowNotSupportedException();
-}
-
-CString CProjectionLambertNationalGrid::GetDescription() const
-{
-    return NationalGridDescription(m_nEPSGCode);
-}
-
-CProjection* CProjectionLambertNationalGrid::Clone() const
-{
-    return new CProjectionLambertNationalGrid(m_pDatum, m_nEPSGCode);
-}
-
-bool CProjectionLambertNationalGrid::IsEqual(const CProjection* pOther) const
-{
-    const auto* pGrid = dynamic_cast<const CProjectionLambertNationalGrid*>(pOther);
-    return pGrid && IsEqualBase(pOther) && m_nEPSGCode == pGrid->m_nEPSGCode;
 }

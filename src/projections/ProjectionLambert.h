@@ -7,6 +7,7 @@
 #include "projections/Projection.h"
 
 #include <cstddef>
+#include <limits>
 
 // ---- Shared by the catalogue-defined grid families ---------------------------------------
 
@@ -23,7 +24,7 @@ void ReadProjectionDefaults(LPCTSTR pszSubkey, const ProjectionDefault* pDefault
                             size_t nCount);
 
 // Every parameter the catalogue's WKT can give a grid; each family keeps what it uses. The
-// azimuth is not reset by the reader, so it keeps the value it is given.
+// reader does not reset the azimuth, which stays NaN when the WKT has none.
 struct NationalGridParameters
 {
     double dFalseEasting = 0;
@@ -33,7 +34,7 @@ struct NationalGridParameters
     double dOriginLatitude = 0;
     double dStandardParallel1 = 0;
     double dStandardParallel2 = 0;
-    double dAzimuth = 0;
+    double dAzimuth = std::numeric_limits<double>::quiet_NaN();
     double dUnitFactor = 1;
 };
 // Reads the WKT of the catalogue row (kind, EPSG code). Throws CNotSupportedException* when
@@ -41,6 +42,41 @@ struct NationalGridParameters
 bool ReadNationalGridParameters(UINT nKind, int nEPSGCode, NationalGridParameters& parameters);
 // "EPSG %d\r\n".
 CString NationalGridDescription(int nEPSGCode);
+
+// A family's projection whose parameters come from the catalogue row (kind, EPSG code). The
+// family gives a constructor that only reads the user's stored defaults and an
+// ApplyCatalogueParameters that keeps what it uses of the row.
+template <class TFamily, class TGrid>
+class CCatalogueGrid : public TFamily
+{
+public:
+    CString GetDescription() const override { return NationalGridDescription(this->m_nEPSGCode); }
+    // Reads the catalogue row and the stored defaults again.
+    CProjection* Clone() const override { return new TGrid(this->m_pDatum, this->m_nEPSGCode); }
+    // The same datum and EPSG code; the parameters are not compared.
+    bool IsEqual(const CProjection* pOther) const override
+    {
+        const auto* pGrid = dynamic_cast<const TGrid*>(pOther);
+        return pGrid && this->IsEqualBase(pOther) && GetEPSGCode() == pGrid->GetEPSGCode();
+    }
+    int GetEPSGCode() const { return this->m_nEPSGCode; }
+
+protected:
+    // Throws CNotSupportedException* when the catalogue has no such row, its WKT cannot be
+    // read or its parameters do not fit the datum. The stored defaults are read but replaced,
+    // so one bad default does not stop the grid.
+    CCatalogueGrid(CDatum* pDatum, UINT nKind, int nEPSGCode) : TFamily(pDatum, typename TFamily::DefaultsOnly{})
+    {
+        this->m_nFormatCode = nKind;
+        this->m_nEPSGCode = nEPSGCode;
+        NationalGridParameters parameters;
+        const bool bRead = ReadNationalGridParameters(nKind, nEPSGCode, parameters);
+        this->ApplyCatalogueParameters(parameters);
+        CString strError;
+        if (!this->SetDatum(pDatum, strError) || !bRead)
+            AfxThrowNotSupportedException();
+    }
+};
 
 // The point arrays of these families: degrees on WGS 84 through the datum shift and the core
 // formulae. A failed point keeps its outputs and the result ORs the codes of every point, so
@@ -132,6 +168,7 @@ protected:
     {
     };
     CProjectionLambert(CDatum* pDatum, DefaultsOnly);
+    void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;    // degrees
     double m_dCentralMeridian = 0;   // degrees
@@ -157,18 +194,11 @@ private:
 };
 
 // A national grid of the coordinate-system catalogue (kind 'ngla') on the Lambert conic.
-class CProjectionLambertNationalGrid : public CProjectionLambert
+class CProjectionLambertNationalGrid : public CCatalogueGrid<CProjectionLambert, CProjectionLambertNationalGrid>
 {
 public:
-    // Throws CNotSupportedException* when the catalogue has no 'ngla' row of the code, its WKT
-    // cannot be read or its parameters do not fit the datum. The user's stored defaults are
-    // read but replaced, so a bad default does not stop the grid.
-    CProjectionLambertNationalGrid(CDatum* pDatum, int nEPSGCode);
-
-    CString GetDescription() const override;
-    CProjection* Clone() const override;
-    // The same datum and EPSG code; the parameters are not compared.
-    bool IsEqual(const CProjection* pOther) const override;
-
-    int GetEPSGCode() const { return m_nEPSGCode; }
+    CProjectionLambertNationalGrid(CDatum* pDatum, int nEPSGCode)
+        : CCatalogueGrid(pDatum, LocationCode("ngla"), nEPSGCode)
+    {
+    }
 };

@@ -2,7 +2,6 @@
 
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
-#include "projections/ProjectionLambert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,9 +180,9 @@ int CProjectionPolyconic::UnprojectCore(double x, double y, double& dLat, double
                                        6.0 * m_c3 * std::cos(6.0 * dPhi);
             const double dSin2Phi = std::sin(2.0 * dPhi);
             const double dMaB = Ma * Ma + B;
-            dStep = (A * Ma * C + (A - Ma) - 0.5 * dMaB * C) /
-                    (m_e2 * dSin2Phi * (dMaB - 2.0 * A * Ma) / (4.0 * C) + (A - Ma) * (C * dDerivative - 2.0 / dSin2Phi) -
-                     dDerivative);
+            const double dSlope = m_e2 * dSin2Phi * (dMaB - 2.0 * A * Ma) / (4.0 * C) +
+                                  (A - Ma) * (C * dDerivative - 2.0 / dSin2Phi) - dDerivative;
+            dStep = (A * Ma * C + (A - Ma) - 0.5 * dMaB * C) / dSlope;
             // A step past a pole would leave the latitudes for good.
             while (std::fabs(dPhi - dStep) >= kHalfPi && std::fabs(dStep) > 1e-12)
                 dStep /= 2.0;
@@ -238,37 +237,11 @@ bool CProjectionPolyconic::IsEqual(const CProjection* pOther) const
            m_dFalseNorthing == pPoly->m_dFalseNorthing && m_dUnitFactor == pPoly->m_dUnitFactor;
 }
 
-// ---- CProjectionPolyconicNationalGrid --------------------------------------------------
-
-CProjectionPolyconicNationalGrid::CProjectionPolyconicNationalGrid(CDatum* pDatum, int nEPSGCode)
-    : CProjectionPolyconic(pDatum, DefaultsOnly{})
+void CProjectionPolyconic::ApplyCatalogueParameters(const NationalGridParameters& parameters)
 {
-    m_nFormatCode = LocationCode("ngpc");
-    m_nEPSGCode = nEPSGCode;
-    NationalGridParameters parameters;
-    const bool bRead = ReadNationalGridParameters(m_nFormatCode, nEPSGCode, parameters);
     m_dFalseEasting = parameters.dFalseEasting;
     m_dFalseNorthing = parameters.dFalseNorthing;
     m_dCentralMeridian = parameters.dCentralMeridian;
     m_dOriginLatitude = parameters.dOriginLatitude;
     m_dUnitFactor = parameters.dUnitFactor;
-    CString strError;
-    if (!SetDatum(pDatum, strError) || !bRead)
-        AfxThrowNotSupportedException();
-}
-
-CString CProjectionPolyconicNationalGrid::GetDescription() const
-{
-    return NationalGridDescription(m_nEPSGCode);
-}
-
-CProjection* CProjectionPolyconicNationalGrid::Clone() const
-{
-    return new CProjectionPolyconicNationalGrid(m_pDatum, m_nEPSGCode);
-}
-
-bool CProjectionPolyconicNationalGrid::IsEqual(const CProjection* pOther) const
-{
-    const auto* pGrid = dynamic_cast<const CProjectionPolyconicNationalGrid*>(pOther);
-    return pGrid && IsEqualBase(pOther) && m_nEPSGCode == pGrid->m_nEPSGCode;
 }

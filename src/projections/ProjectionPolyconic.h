@@ -3,7 +3,7 @@
 // that latitude, and the central meridian is true to scale, measured with the meridian-arc
 // series. The national grids of the catalogue that run on it take their parameters from WKT.
 
-#include "projections/Projection.h"
+#include "projections/ProjectionLambert.h"
 
 class CProjectionPolyconic : public CProjectionXY
 {
@@ -55,6 +55,7 @@ protected:
     {
     };
     CProjectionPolyconic(CDatum* pDatum, DefaultsOnly);
+    void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;  // degrees
     double m_dCentralMeridian = 0; // degrees
@@ -73,16 +74,11 @@ private:
 };
 
 // A national grid of the coordinate-system catalogue (kind 'ngpc') on the polyconic.
-class CProjectionPolyconicNationalGrid : public CProjectionPolyconic
+class CProjectionPolyconicNationalGrid : public CCatalogueGrid<CProjectionPolyconic, CProjectionPolyconicNationalGrid>
 {
 public:
-    // Throws CNotSupportedException* when the catalogue has no 'ngpc' row of the code, its WKT
-    // cannot be read or its parameters do not fit the datum.
-    CProjectionPolyconicNationalGrid(CDatum* pDatum, int nEPSGCode);
-
-    CString GetDescription() const override;
-    CProjection* Clone() const override;
-    bool IsEqual(const CProjection* pOther) const override;
-
-    int GetEPSGCode() const { return m_nEPSGCode; }
+    CProjectionPolyconicNationalGrid(CDatum* pDatum, int nEPSGCode)
+        : CCatalogueGrid(pDatum, LocationCode("ngpc"), nEPSGCode)
+    {
+    }
 };

@@ -2,7 +2,6 @@
 
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
-#include "projections/ProjectionLambert.h"
 
 #include <cmath>
 #include <iterator>
@@ -234,38 +233,12 @@ bool CProjectionStereographic::IsEqual(const CProjection* pOther) const
            m_dUnitFactor == pStereo->m_dUnitFactor;
 }
 
-// ---- CProjectionStereographicNationalGrid ----------------------------------------------
-
-CProjectionStereographicNationalGrid::CProjectionStereographicNationalGrid(CDatum* pDatum, int nEPSGCode)
-    : CProjectionStereographic(pDatum, DefaultsOnly{})
+void CProjectionStereographic::ApplyCatalogueParameters(const NationalGridParameters& parameters)
 {
-    m_nFormatCode = LocationCode("ngst");
-    m_nEPSGCode = nEPSGCode;
-    NationalGridParameters parameters;
-    const bool bRead = ReadNationalGridParameters(m_nFormatCode, nEPSGCode, parameters);
     m_dFalseEasting = parameters.dFalseEasting;
     m_dFalseNorthing = parameters.dFalseNorthing;
     m_dCentralMeridian = parameters.dCentralMeridian;
     m_dScaleFactor = parameters.dScaleFactor;
     m_dOriginLatitude = parameters.dOriginLatitude;
     m_dUnitFactor = parameters.dUnitFactor;
-    CString strError;
-    if (!SetDatum(pDatum, strError) || !bRead)
-        AfxThrowNotSupportedException();
-}
-
-CString CProjectionStereographicNationalGrid::GetDescription() const
-{
-    return NationalGridDescription(m_nEPSGCode);
-}
-
-CProjection* CProjectionStereographicNationalGrid::Clone() const
-{
-    return new CProjectionStereographicNationalGrid(m_pDatum, m_nEPSGCode);
-}
-
-bool CProjectionStereographicNationalGrid::IsEqual(const CProjection* pOther) const
-{
-    const auto* pGrid = dynamic_cast<const CProjectionStereographicNationalGrid*>(pOther);
-    return pGrid && IsEqualBase(pOther) && m_nEPSGCode == pGrid->m_nEPSGCode;
 }

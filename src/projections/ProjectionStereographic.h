@@ -3,7 +3,7 @@
 // mapped conformally onto the Gauss sphere chosen at the origin latitude, and that sphere is
 // projected stereographically onto the plane touching it at the image of the origin.
 
-#include "projections/Projection.h"
+#include "projections/ProjectionLambert.h"
 
 #include <memory>
 
@@ -77,6 +77,7 @@ protected:
     {
     };
     CProjectionStereographic(CDatum* pDatum, DefaultsOnly);
+    void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;  // degrees
     double m_dCentralMeridian = 0; // degrees
@@ -94,16 +95,12 @@ private:
 };
 
 // A national grid of the coordinate-system catalogue (kind 'ngst') on the stereographic.
-class CProjectionStereographicNationalGrid : public CProjectionStereographic
+class CProjectionStereographicNationalGrid
+    : public CCatalogueGrid<CProjectionStereographic, CProjectionStereographicNationalGrid>
 {
 public:
-    // Throws CNotSupportedException* when the catalogue has no 'ngst' row of the code or its
-    // WKT cannot be read.
-    CProjectionStereographicNationalGrid(CDatum* pDatum, int nEPSGCode);
-
-    CString GetDescription() const override;
-    CProjection* Clone() const override;
-    bool IsEqual(const CProjection* pOther) const override;
-
-    int GetEPSGCode() const { return m_nEPSGCode; }
+    CProjectionStereographicNationalGrid(CDatum* pDatum, int nEPSGCode)
+        : CCatalogueGrid(pDatum, LocationCode("ngst"), nEPSGCode)
+    {
+    }
 };

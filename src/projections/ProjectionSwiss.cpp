@@ -2,7 +2,6 @@
 
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
-#include "projections/ProjectionLambert.h"
 
 #include <cmath>
 #include <iterator>
@@ -197,40 +196,15 @@ bool CProjectionSwissObliqueMercator::IsEqual(const CProjection* pOther) const
            m_dAzimuth == pSwiss->m_dAzimuth && m_dUnitFactor == pSwiss->m_dUnitFactor;
 }
 
-// ---- CProjectionSwissObliqueMercatorNationalGrid ---------------------------------------
-
-CProjectionSwissObliqueMercatorNationalGrid::CProjectionSwissObliqueMercatorNationalGrid(CDatum* pDatum,
-                                                                                         int nEPSGCode)
-    : CProjectionSwissObliqueMercator(pDatum, DefaultsOnly{})
+void CProjectionSwissObliqueMercator::ApplyCatalogueParameters(const NationalGridParameters& parameters)
 {
-    m_nEPSGCode = nEPSGCode;
-    NationalGridParameters parameters;
-    parameters.dAzimuth = m_dAzimuth;
-    const bool bRead = ReadNationalGridParameters(kFormatSwiss, nEPSGCode, parameters);
     m_dFalseEasting = parameters.dFalseEasting;
     m_dFalseNorthing = parameters.dFalseNorthing;
     m_dCentralMeridian = parameters.dCentralMeridian;
     m_dScaleFactor = parameters.dScaleFactor;
     m_dOriginLatitude = parameters.dOriginLatitude;
-    m_dAzimuth = parameters.dAzimuth;
     m_dUnitFactor = parameters.dUnitFactor;
-    CString strError;
-    if (!SetDatum(pDatum, strError) || !bRead)
-        AfxThrowNotSupportedException();
-}
-
-CString CProjectionSwissObliqueMercatorNationalGrid::GetDescription() const
-{
-    return NationalGridDescription(m_nEPSGCode);
-}
-
-CProjection* CProjectionSwissObliqueMercatorNationalGrid::Clone() const
-{
-    return new CProjectionSwissObliqueMercatorNationalGrid(m_pDatum, m_nEPSGCode);
-}
-
-bool CProjectionSwissObliqueMercatorNationalGrid::IsEqual(const CProjection* pOther) const
-{
-    const auto* pGrid = dynamic_cast<const CProjectionSwissObliqueMercatorNationalGrid*>(pOther);
-    return pGrid && IsEqualBase(pOther) && m_nEPSGCode == pGrid->m_nEPSGCode;
+    // A row without an azimuth keeps the stored default's.
+    if (!std::isnan(parameters.dAzimuth))
+        m_dAzimuth = parameters.dAzimuth;
 }

@@ -4,7 +4,7 @@
 // its equator, and the turned sphere is projected with the normal Mercator. The central line
 // runs east-west through the origin.
 
-#include "projections/Projection.h"
+#include "projections/ProjectionLambert.h"
 
 class CProjectionSwissObliqueMercator : public CProjectionXY
 {
@@ -56,6 +56,7 @@ protected:
     {
     };
     CProjectionSwissObliqueMercator(CDatum* pDatum, DefaultsOnly);
+    void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;  // degrees
     double m_dCentralMeridian = 0; // degrees
@@ -74,16 +75,12 @@ private:
 };
 
 // A national grid of the coordinate-system catalogue (kind 'ngsw') on the Swiss projection.
-class CProjectionSwissObliqueMercatorNationalGrid : public CProjectionSwissObliqueMercator
+class CProjectionSwissObliqueMercatorNationalGrid
+    : public CCatalogueGrid<CProjectionSwissObliqueMercator, CProjectionSwissObliqueMercatorNationalGrid>
 {
 public:
-    // Throws CNotSupportedException* when the catalogue has no 'ngsw' row of the code or its
-    // WKT cannot be read. A WKT without an azimuth keeps the stored default's.
-    CProjectionSwissObliqueMercatorNationalGrid(CDatum* pDatum, int nEPSGCode);
-
-    CString GetDescription() const override;
-    CProjection* Clone() const override;
-    bool IsEqual(const CProjection* pOther) const override;
-
-    int GetEPSGCode() const { return m_nEPSGCode; }
+    CProjectionSwissObliqueMercatorNationalGrid(CDatum* pDatum, int nEPSGCode)
+        : CCatalogueGrid(pDatum, LocationCode("ngsw"), nEPSGCode)
+    {
+    }
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@
 inline std::string Utf8(const CString& s)
 {
     return AfxStringToUtf8(s);
+}
+
+// True when building throws the framework's not-supported exception.
+inline bool ThrowsNotSupported(const std::function<void()>& build)
+{
+    try {
+        build();
+    } catch (CNotSupportedException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
 }
 
 // A datum that is only an ellipsoid: positions pass the shift unchanged, so the core formulae
@@ -131,4 +144,30 @@ inline CString CatalogueWKT(const char* pszMethod, const char* pszSpheroid, cons
                              pszSpheroid + "]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]," +
                              "PROJECTION[\"" + pszMethod + "\"]," + pszParameters + "," + pszUnit + "]";
     return AfxUtf8ToString(text.c_str());
+}
+
+// Compares a projection with PROJ over a box of positions (degrees) and checks that each grid
+// position comes back: grid values within dTolerance (grid units), positions within
+// dBackTolerance degrees.
+inline void ExpectAgreesWithProj(CProjection& projection, const char* pszProj, double dSouth, double dNorth,
+                                 double dLatStep, double dWest, double dEast, double dLonStep, double dTolerance,
+                                 double dBackTolerance)
+{
+    const ProjConversion proj(pszProj);
+    ASSERT_TRUE(proj.IsValid()) << pszProj;
+    for (double dLat = dSouth; dLat <= dNorth; dLat += dLatStep) {
+        for (double dLon = dWest; dLon <= dEast; dLon += dLonStep) {
+            double x = 0, y = 0, px = 0, py = 0;
+            CString error;
+            ASSERT_TRUE(projection.FromLatLon(dLat, dLon, x, y, error)) << Utf8(error);
+            proj.Forward(dLat, dLon, px, py);
+            EXPECT_NEAR(x, px, dTolerance) << pszProj << " at " << dLat << "," << dLon;
+            EXPECT_NEAR(y, py, dTolerance) << pszProj << " at " << dLat << "," << dLon;
+            double dBackLat = 0, dBackLon = 0;
+            ASSERT_TRUE(projection.ToLatLon(x, y, dBackLat, dBackLon, error))
+                << Utf8(error) << " at " << dLat << "," << dLon;
+            EXPECT_NEAR(dBackLat, dLat, dBackTolerance) << pszProj << " at " << dLat << "," << dLon;
+            EXPECT_NEAR(dBackLon, dLon, dBackTolerance) << pszProj << " at " << dLat << "," << dLon;
+        }
+    }
 }

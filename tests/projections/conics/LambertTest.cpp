@@ -3,22 +3,10 @@
 #include "ConicsFixtures.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
 constexpr double kToRadians = 0.017453292519943295;
-
-bool ThrowsNotSupported(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (CNotSupportedException* e) {
-        e->Delete();
-        return true;
-    }
-    return false;
-}
 
 // The stored defaults: parallels 27.5 and 35, central meridian -100, origin 18.
 CProjectionLambert DefaultsLambert(CDatum* pDatum)
@@ -87,35 +75,10 @@ TEST(Lambert, AgreesWithProjInBothForms)
     const auto pEverest = MakeEllipsoid(6377299.151, 300.8017255);
     CProjectionLambert twoParallels = DefaultsLambert(pWgs84.get());
     CProjectionLambert oneParallel = IndiaZoneI(pEverest.get());
-    struct Form
-    {
-        CProjectionLambert* pProjection;
-        std::string proj;
-        double dCentreLat, dCentreLon;
-    };
-    const Form kForms[] = {
-        {&twoParallels,
-         "+proj=lcc +lat_1=27.5 +lat_2=35 +lat_0=18 +lon_0=-100 +x_0=1500000 +y_0=5000000 +ellps=WGS84", 30, -100},
-        {&oneParallel, kIndiaZoneIProj, 30, 70},
-    };
-    for (const Form& form : kForms) {
-        const ProjConversion proj(form.proj);
-        ASSERT_TRUE(proj.IsValid()) << form.proj;
-        for (double dLat = form.dCentreLat - 25; dLat <= form.dCentreLat + 25; dLat += 5) {
-            for (double dLon = form.dCentreLon - 40; dLon <= form.dCentreLon + 40; dLon += 10) {
-                double x = 0, y = 0, px = 0, py = 0;
-                CString error;
-                ASSERT_TRUE(form.pProjection->FromLatLon(dLat, dLon, x, y, error)) << Utf8(error);
-                proj.Forward(dLat, dLon, px, py);
-                EXPECT_NEAR(x, px, 1e-3) << form.proj << " at " << dLat << "," << dLon;
-                EXPECT_NEAR(y, py, 1e-3) << form.proj << " at " << dLat << "," << dLon;
-                double dBackLat = 0, dBackLon = 0;
-                ASSERT_TRUE(form.pProjection->ToLatLon(x, y, dBackLat, dBackLon, error)) << Utf8(error);
-                EXPECT_NEAR(dBackLat, dLat, 1e-8);
-                EXPECT_NEAR(dBackLon, dLon, 1e-8);
-            }
-        }
-    }
+    ExpectAgreesWithProj(twoParallels,
+                         "+proj=lcc +lat_1=27.5 +lat_2=35 +lat_0=18 +lon_0=-100 +x_0=1500000 +y_0=5000000 +ellps=WGS84",
+                         5, 55, 5, -140, -60, 10, 1e-3, 1e-8);
+    ExpectAgreesWithProj(oneParallel, kIndiaZoneIProj, 5, 55, 5, 30, 110, 10, 1e-3, 1e-8);
 }
 
 TEST(Lambert, StoredDefaultsAreClampedAndZeroParallelsBecomeATangentConeOn45)

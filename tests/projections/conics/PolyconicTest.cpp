@@ -3,22 +3,10 @@
 #include "ConicsFixtures.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
 constexpr double kToRadians = 0.017453292519943295;
-
-bool ThrowsNotSupported(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (CNotSupportedException* e) {
-        e->Delete();
-        return true;
-    }
-    return false;
-}
 
 std::unique_ptr<CDatum> Wgs84Ellipsoid()
 {
@@ -73,43 +61,16 @@ TEST(Polyconic, WorkedValuesOfTheCoreBothWays)
 TEST(Polyconic, AgreesWithProjBothWays)
 {
     // SAD69 Brazil Polyconic on the South American 1969 ellipsoid, and a grid in feet with a
-    // northern origin.
+    // northern origin. The meridian-arc series ends at e^6, PROJ's does not: 2 mm.
     const auto pSad69 = MakeEllipsoid(6378160, 298.25);
     const auto pWgs84 = Wgs84Ellipsoid();
     CProjectionPolyconic brazil(pSad69.get(), 1.0, 0, -54, 5000000, 10000000);
     CProjectionPolyconic inFeet(pWgs84.get(), 0.3048, 30, 100, 1000000, 500000);
-    struct Form
-    {
-        CProjectionPolyconic* pProjection;
-        const char* pszProj;
-        double dCentreLat, dCentreLon;
-        double dTolerance; // grid units: the meridian-arc series ends at e^6, PROJ's does not
-    };
-    const Form kForms[] = {
-        {&brazil, "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378160 +rf=298.25", -10, -54,
-         2e-3},
-        {&inFeet, "+proj=poly +lat_0=30 +lon_0=100 +x_0=304800 +y_0=152400 +ellps=WGS84 +units=ft", 30, 100,
-         2e-3 / 0.3048},
-    };
-    for (const Form& form : kForms) {
-        const ProjConversion proj(form.pszProj);
-        ASSERT_TRUE(proj.IsValid()) << form.pszProj;
-        for (double dLat = form.dCentreLat - 40; dLat <= form.dCentreLat + 40; dLat += 10) {
-            for (double dLon = form.dCentreLon - 60; dLon <= form.dCentreLon + 60; dLon += 15) {
-                double x = 0, y = 0, px = 0, py = 0;
-                CString error;
-                ASSERT_TRUE(form.pProjection->FromLatLon(dLat, dLon, x, y, error)) << Utf8(error);
-                proj.Forward(dLat, dLon, px, py);
-                EXPECT_NEAR(x, px, form.dTolerance) << form.pszProj << " at " << dLat << "," << dLon;
-                EXPECT_NEAR(y, py, form.dTolerance) << form.pszProj << " at " << dLat << "," << dLon;
-                double dBackLat = 0, dBackLon = 0;
-                ASSERT_TRUE(form.pProjection->ToLatLon(x, y, dBackLat, dBackLon, error))
-                    << Utf8(error) << " at " << dLat << "," << dLon;
-                EXPECT_NEAR(dBackLat, dLat, 1e-8) << dLat << "," << dLon;
-                EXPECT_NEAR(dBackLon, dLon, 1e-8) << dLat << "," << dLon;
-            }
-        }
-    }
+    ExpectAgreesWithProj(brazil, "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378160 +rf=298.25",
+                         -50, 30, 10, -114, 6, 15, 2e-3, 1e-8);
+    ExpectAgreesWithProj(inFeet,
+                         "+proj=poly +lat_0=30 +lon_0=100 +x_0=304800 +y_0=152400 +ellps=WGS84 +units=ft", -10, 70,
+                         10, 40, 160, 15, 2e-3 / 0.3048, 1e-8);
 }
 
 TEST(Polyconic, EquatorAndCentralMeridianInGridUnits)

@@ -3,24 +3,12 @@
 #include "ConicsFixtures.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
 constexpr double kToRadians = 0.017453292519943295;
 const char* kNetherlandsProj = "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 "
                                "+x_0=155000 +y_0=463000 +ellps=bessel";
-
-bool ThrowsNotSupported(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (CNotSupportedException* e) {
-        e->Delete();
-        return true;
-    }
-    return false;
-}
 
 std::unique_ptr<CDatum> BesselEllipsoid()
 {
@@ -125,40 +113,15 @@ TEST(Stereographic, WorkedValueAndTheOriginBothWays)
 TEST(Stereographic, AgreesWithProjBothWays)
 {
     const auto pBessel = BesselEllipsoid();
-    const auto pSouth = MakeEllipsoid(6378137, 298.257223563);
+    const auto pWgs84 = MakeEllipsoid(6378137, 298.257223563);
     CProjectionStereographic netherlands(pBessel.get());
     // A southern origin in US survey feet.
-    CProjectionStereographic south(pSouth.get(), 0.3048006096012192, -33, 130, 1.0, 100000, 200000);
-    struct Form
-    {
-        CProjectionStereographic* pProjection;
-        const char* pszProj;
-        double dCentreLat, dCentreLon;
-    };
-    const Form kForms[] = {
-        {&netherlands, kNetherlandsProj, 52, 5},
-        {&south, "+proj=sterea +lat_0=-33 +lon_0=130 +k=1 +x_0=30480.06096012192 +y_0=60960.12192024384 "
-                 "+ellps=WGS84 +units=us-ft",
-         -33, 130},
-    };
-    for (const Form& form : kForms) {
-        const ProjConversion proj(form.pszProj);
-        ASSERT_TRUE(proj.IsValid()) << form.pszProj;
-        for (double dLat = form.dCentreLat - 30; dLat <= form.dCentreLat + 30; dLat += 7.5) {
-            for (double dLon = form.dCentreLon - 45; dLon <= form.dCentreLon + 45; dLon += 15) {
-                double x = 0, y = 0, px = 0, py = 0;
-                CString error;
-                ASSERT_TRUE(form.pProjection->FromLatLon(dLat, dLon, x, y, error)) << Utf8(error);
-                proj.Forward(dLat, dLon, px, py);
-                EXPECT_NEAR(x, px, 1e-3) << form.pszProj << " at " << dLat << "," << dLon;
-                EXPECT_NEAR(y, py, 1e-3) << form.pszProj << " at " << dLat << "," << dLon;
-                double dBackLat = 0, dBackLon = 0;
-                ASSERT_TRUE(form.pProjection->ToLatLon(x, y, dBackLat, dBackLon, error)) << Utf8(error);
-                EXPECT_NEAR(dBackLat, dLat, 1e-9);
-                EXPECT_NEAR(dBackLon, dLon, 1e-9);
-            }
-        }
-    }
+    CProjectionStereographic south(pWgs84.get(), 0.3048006096012192, -33, 130, 1.0, 100000, 200000);
+    ExpectAgreesWithProj(netherlands, kNetherlandsProj, 22, 82, 7.5, -40, 50, 15, 1e-3, 1e-9);
+    ExpectAgreesWithProj(south,
+                         "+proj=sterea +lat_0=-33 +lon_0=130 +k=1 +x_0=30480.06096012192 +y_0=60960.12192024384 "
+                         "+ellps=WGS84 +units=us-ft",
+                         -63, -3, 7.5, 85, 175, 15, 1e-3, 1e-9);
 }
 
 TEST(Stereographic, ThePointOppositeTheOriginFails)

@@ -3,22 +3,10 @@
 #include "ConicsFixtures.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
 constexpr double kToRadians = 0.017453292519943295;
-
-bool ThrowsNotSupported(const std::function<void()>& build)
-{
-    try {
-        build();
-    } catch (CNotSupportedException* e) {
-        e->Delete();
-        return true;
-    }
-    return false;
-}
 
 std::unique_ptr<CDatum> BesselEllipsoid()
 {
@@ -84,22 +72,7 @@ TEST(Swiss, AgreesWithProjBothWays)
 {
     const auto pBessel = BesselEllipsoid();
     CProjectionSwissObliqueMercator swissGrid = SwissGrid(pBessel.get());
-    const ProjConversion proj(kSwissProj);
-    ASSERT_TRUE(proj.IsValid());
-    for (double dLat = 40; dLat <= 54; dLat += 2) {
-        for (double dLon = -2; dLon <= 18; dLon += 4) {
-            double x = 0, y = 0, px = 0, py = 0;
-            CString error;
-            ASSERT_TRUE(swissGrid.FromLatLon(dLat, dLon, x, y, error)) << Utf8(error);
-            proj.Forward(dLat, dLon, px, py);
-            EXPECT_NEAR(x, px, 1e-3) << dLat << "," << dLon;
-            EXPECT_NEAR(y, py, 1e-3) << dLat << "," << dLon;
-            double dBackLat = 0, dBackLon = 0;
-            ASSERT_TRUE(swissGrid.ToLatLon(x, y, dBackLat, dBackLon, error)) << Utf8(error);
-            EXPECT_NEAR(dBackLat, dLat, 1e-9);
-            EXPECT_NEAR(dBackLon, dLon, 1e-9);
-        }
-    }
+    ExpectAgreesWithProj(swissGrid, kSwissProj, 40, 54, 2, -2, 18, 4, 1e-3, 1e-9);
 }
 
 TEST(Swiss, TheAzimuthIsClampedAndChangesNoPosition)

@@ -120,16 +120,9 @@ TEST(ProjectionFactory, ANationalGridTheCatalogueCannotGiveLeavesNoObject)
 {
     CatalogueRows catalogue;
     for (const UINT nKind : {LocationCode("ngla"), LocationCode("ngpc"), LocationCode("ngst"), LocationCode("ngsw"),
-                             LocationCode("ngtm")}) {
-        bool bThrown = false;
-        try {
-            delete CreateProjection(nKind, 4326, AfxTestDatumWGS84());
-        } catch (CNotSupportedException* e) {
-            e->Delete();
-            bThrown = true;
-        }
-        EXPECT_TRUE(bThrown) << nKind;
-    }
+                             LocationCode("ngtm")})
+        EXPECT_TRUE(ThrowsNotSupported([nKind] { delete CreateProjection(nKind, 4326, AfxTestDatumWGS84()); }))
+            << nKind;
 }
 
 TEST(ProjectionFactory, EveryCatalogueFormatGetsItsProjection)
