@@ -46,6 +46,8 @@ public:
     // An easting written with the current zone in front of it (17500000 in zone 17) is read.
     int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetErrorText(UINT nCode) const override;
+    // UTM styles write latitude/longitude (and return false) for a position outside the
+    // zones; MGRS and USNG leave the text as it was when no reference can be made.
     bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision) override;
     void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
                     int nPrecision) override;
