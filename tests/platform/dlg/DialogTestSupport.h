@@ -8,14 +8,13 @@
 #include <functional>
 #include <vector>
 
-
 // The application object of the tests; its message boxes are recorded, never shown, and
 // answered with IDOK.
 CWinApp& DlgTestApp();
 std::vector<CString>& DlgTestPrompts();
 
-// Runs the script once the dialog's modal loop runs; the script ends the dialog or lets
-// the next timer tick go on (Step).
+// Runs the script from a timer once the dialog's modal loop runs; the script usually ends
+// the dialog. m_init and m_exchange stand in for OnInitDialog and DoDataExchange.
 class CScriptedDialog : public CDialog
 {
 public:
