@@ -9,6 +9,9 @@
 class CDC;
 struct CCreateContext;
 
+// A splitter whose panes the user can split and join (CreateStatic makes fixed ones).
+#define SPLS_DYNAMIC_SPLIT 0x0001
+
 class CSplitterWnd : public CWnd
 {
     DECLARE_DYNAMIC(CSplitterWnd)
