@@ -5,6 +5,7 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/WinHandle.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -27,9 +28,23 @@ constexpr int kMaxRecentFiles = 16;
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
-CWinThread::CWinThread() : m_pMainWnd(nullptr), m_pActiveWnd(nullptr), m_bAutoDelete(TRUE) {}
+CWinThread::CWinThread()
+    : m_hThread(nullptr), m_nThreadID(0), m_pfnThreadProc(nullptr), m_pThreadParams(nullptr), m_pMainWnd(nullptr),
+      m_pActiveWnd(nullptr), m_bAutoDelete(TRUE), m_nPriority(THREAD_PRIORITY_NORMAL)
+{
+}
 
-CWinThread::~CWinThread() = default;
+CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam) : CWinThread()
+{
+    m_pfnThreadProc = pfnThreadProc;
+    m_pThreadParams = pParam;
+}
+
+CWinThread::~CWinThread()
+{
+    if (m_hThread)
+        CloseHandle(m_hThread);
+}
 
 CWnd* CWinThread::GetMainWnd()
 {
@@ -564,6 +579,8 @@ CWinApp* AfxGetApp()
 
 CWinThread* AfxGetThread()
 {
+    if (CWinThread* pWorker = AfxCurrentWorkerThread())
+        return pWorker;
     if (!g_pTheApp || std::this_thread::get_id() != g_appThread)
         return nullptr;
     return g_pTheApp;

@@ -9,8 +9,10 @@
 #include "afx/AfxString.h"
 #include "win/WinWindow.h"
 
+#include <memory>
 #include <vector>
 
+struct AfxThreadStart;
 class CDocManager;
 class CDocTemplate;
 class CDocument;
@@ -19,14 +21,47 @@ class CWnd;
 
 #define AFX_ABBREV_FILENAME_LEN 30
 
-// A thread with a message loop. The application object is the one of the user-interface
-// thread.
+// Worker threads
+typedef UINT (*AFX_THREADPROC)(LPVOID pParam);
+#define CREATE_SUSPENDED 0x00000004u
+#define STILL_ACTIVE 259u
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+
+// A thread with a message loop (the application object is the one of the user-interface
+// thread), or a worker thread that runs one function (AfxBeginThread).
 class CWinThread : public CCmdTarget
 {
     DECLARE_DYNAMIC(CWinThread)
 public:
     CWinThread();
+    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+    // Closes the thread's handle.
     ~CWinThread() override;
+
+    // Starts the worker (held until ResumeThread with CREATE_SUSPENDED). When the function
+    // returns, the handle is signalled with its result as exit code, and the object deletes
+    // itself when m_bAutoDelete is set. An exception that leaves the function ends the
+    // thread with exit code 0xFFFFFFFF instead of the process.
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, void* lpSecurityAttrs = nullptr);
+    // The previous suspend count, (DWORD)-1 on failure.
+    DWORD ResumeThread();
+    // Holds a worker that has not started to run yet; a running thread cannot be stopped
+    // from outside here, which gives (DWORD)-1.
+    DWORD SuspendThread();
+    // Kept and read back; the system's scheduler is not changed.
+    int GetThreadPriority();
+    BOOL SetThreadPriority(int nPriority);
+
+    HANDLE m_hThread;
+    DWORD m_nThreadID;
+    AFX_THREADPROC m_pfnThreadProc;
+    LPVOID m_pThreadParams;
 
     CWnd* m_pMainWnd;
     CWnd* m_pActiveWnd;
@@ -57,6 +92,10 @@ public:
     // Waits for the next messages and handles what has arrived; FALSE when the quit
     // message was among them.
     virtual BOOL PumpMessage();
+
+private:
+    std::shared_ptr<AfxThreadStart> m_pStart;
+    int m_nPriority;
 };
 
 // What the command line asks for.
@@ -205,8 +244,16 @@ private:
 };
 
 CWinApp* AfxGetApp();
-// The application object on its own thread, null on others.
+// The application object on its own thread, a worker's object on the worker, null on others.
 CWinThread* AfxGetThread();
+// A worker thread that runs pfnThreadProc(pParam); null when it cannot be started.
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                           UINT nStackSize = 0, DWORD dwCreateFlags = 0, void* lpSecurityAttrs = nullptr);
+// Ends the worker thread it is called on, with this exit code (the function does not
+// return); on a thread AfxBeginThread did not start it does nothing.
+void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
+// The worker's exit code, STILL_ACTIVE while it runs.
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxPostQuitMessage(int nExitCode);

@@ -12,6 +12,7 @@
 #include <map>
 
 class AfxWndEventFilter;
+class CWinThread;
 
 // One window: what Windows keeps for a handle. The CWnd that holds it may change
 // (SubclassWindow), the state stays with the handle.
@@ -85,6 +86,9 @@ void AfxSetCurrentKeyModifiers(UINT nModifiers);
 // the user-interface thread. Null until the first window exists.
 QObject* AfxMessageDispatcher();
 QObject* AfxEnsureMessageDispatcher();
+
+// The worker thread object of the calling thread (AfxBeginThread), or null.
+CWinThread* AfxCurrentWorkerThread();
 
 // Text conversions
 inline QString AfxQString(LPCTSTR psz)

@@ -1,0 +1,191 @@
+// Worker threads: a thread that runs one function, started held or at once, with a handle
+// that is signalled when it ends.
+
+#include "afx/AfxWinApp.h"
+
+#include "afx/AfxWndStatePrivate.h"
+#include "win/WinHandle.h"
+#include "win/WinSync.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+struct AfxThreadStart
+{
+    std::mutex mutex;
+    std::condition_variable resumed;
+    DWORD nSuspendCount = 0;
+    bool bRunning = false;
+};
+
+namespace {
+
+thread_local CWinThread* t_pWorker = nullptr;
+
+// Thrown by AfxEndThread and caught where the worker's function was called.
+struct ThreadEnd
+{
+    UINT nExitCode;
+    BOOL bDelete;
+};
+
+// The thread's handle: waitable, signalled with the exit code when the thread ends.
+class ThreadObject : public CWinHandleObject
+{
+public:
+    DWORD Wait(DWORD dwMilliseconds) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto done = [this] { return m_bDone; };
+        if (dwMilliseconds == INFINITE)
+            m_ended.wait(lock, done);
+        else if (!m_ended.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), done))
+            return WAIT_TIMEOUT;
+        return WAIT_OBJECT_0;
+    }
+
+    void Finish(DWORD dwExitCode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_dwExitCode = dwExitCode;
+        m_bDone = true;
+        m_ended.notify_all();
+    }
+
+    DWORD ExitCode()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dwExitCode;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_bDone = false;
+    DWORD m_dwExitCode = STILL_ACTIVE;
+};
+
+} // namespace
+
+CWinThread* AfxCurrentWorkerThread()
+{
+    return t_pWorker;
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
+{
+    if (m_hThread)
+        return FALSE;
+    auto pStart = std::make_shared<AfxThreadStart>();
+    pStart->nSuspendCount = (dwCreateFlags & CREATE_SUSPENDED) ? 1 : 0;
+    const HANDLE hThread = AfxRegisterHandle(std::make_unique<ThreadObject>());
+    std::shared_ptr<ThreadObject> pHandle = AfxLookupHandleAs<ThreadObject>(hThread);
+    if (!pHandle)
+        return FALSE;
+    m_hThread = hThread;
+    m_pStart = pStart;
+    try
+    {
+        std::thread([this, pStart, pHandle] {
+            {
+                std::unique_lock<std::mutex> lock(pStart->mutex);
+                pStart->resumed.wait(lock, [&] { return pStart->nSuspendCount == 0; });
+                pStart->bRunning = true;
+            }
+            t_pWorker = this;
+            m_nThreadID = GetCurrentThreadId();
+            DWORD dwExitCode = 0;
+            BOOL bDelete = m_bAutoDelete;
+            try
+            {
+                dwExitCode = m_pfnThreadProc ? m_pfnThreadProc(m_pThreadParams)
+                                             : static_cast<DWORD>(InitInstance() ? Run() : ExitInstance());
+            }
+            catch (const ThreadEnd& end)
+            {
+                dwExitCode = end.nExitCode;
+                bDelete = end.bDelete && m_bAutoDelete;
+            }
+            catch (...)
+            {
+                std::fputs("An exception left a worker thread's function; the thread ends.\n", stderr);
+                dwExitCode = 0xFFFFFFFFu;
+            }
+            t_pWorker = nullptr;
+            if (bDelete)
+                delete this;
+            pHandle->Finish(dwExitCode);
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD CWinThread::ResumeThread()
+{
+    if (!m_pStart)
+        return static_cast<DWORD>(-1);
+    std::lock_guard<std::mutex> lock(m_pStart->mutex);
+    const DWORD nPrevious = m_pStart->nSuspendCount;
+    if (nPrevious > 0 && --m_pStart->nSuspendCount == 0)
+        m_pStart->resumed.notify_all();
+    return nPrevious;
+}
+
+DWORD CWinThread::SuspendThread()
+{
+    if (!m_pStart)
+        return static_cast<DWORD>(-1);
+    std::lock_guard<std::mutex> lock(m_pStart->mutex);
+    if (m_pStart->bRunning)
+        return static_cast<DWORD>(-1);
+    return m_pStart->nSuspendCount++;
+}
+
+int CWinThread::GetThreadPriority()
+{
+    return m_nPriority;
+}
+
+BOOL CWinThread::SetThreadPriority(int nPriority)
+{
+    m_nPriority = nPriority;
+    return TRUE;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
+                           DWORD dwCreateFlags, void* lpSecurityAttrs)
+{
+    auto* pThread = new CWinThread(pfnThreadProc, pParam);
+    pThread->SetThreadPriority(nPriority);
+    if (!pThread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs))
+    {
+        delete pThread;
+        return nullptr;
+    }
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        pThread->ResumeThread();
+    return pThread;
+}
+
+void AfxEndThread(UINT nExitCode, BOOL bDelete)
+{
+    if (t_pWorker)
+        throw ThreadEnd{nExitCode, bDelete};
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
+{
+    std::shared_ptr<ThreadObject> pThread = AfxLookupHandleAs<ThreadObject>(hThread);
+    if (!pThread || !lpExitCode)
+        return FALSE;
+    *lpExitCode = pThread->ExitCode();
+    return TRUE;
+}
