@@ -131,6 +131,8 @@ int CProjectionStereographic::SetStereographicParameters(double a, double f, dou
                                                          double dCentralMeridian, double dScaleFactor,
                                                          double dFalseEasting, double dFalseNorthing)
 {
+    if (!(dScaleFactor > 0))
+        return STEREO_SCALE_FACTOR_ERROR;
     m_e = std::sqrt(2.0 * f - f * f);
     m_k0 = dScaleFactor;
     m_dOriginLatRadians = dOriginLatitude;

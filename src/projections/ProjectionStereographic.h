@@ -35,6 +35,9 @@ public:
     {
         // The point opposite the origin on the sphere, which lies at infinity on the grid.
         STEREO_ANTIPODE_ERROR = 0x0001,
+        // A scale factor that is not above 0 (a catalogue row without one) would put every
+        // position on the false origin.
+        STEREO_SCALE_FACTOR_ERROR = 0x0010,
     };
 
     // Parameters from the user's "Projection Defaults"\"Stereographic" settings.
@@ -55,7 +58,8 @@ public:
     int ProjectCore(double dLat, double dLon, double& x, double& y) override;
     int UnprojectCore(double x, double y, double& dLat, double& dLon) override;
 
-    // Angles in radians, false values in metres; tests nothing.
+    // Angles in radians, false values in metres; tests only the scale factor, the previous
+    // state staying on a code.
     int SetStereographicParameters(double a, double f, double dOriginLatitude, double dCentralMeridian,
                                    double dScaleFactor, double dFalseEasting, double dFalseNorthing);
 

@@ -78,6 +78,8 @@ int CProjectionSwissObliqueMercator::SetSwissParameters(double a, double f, doub
                                                         double dFalseEasting, double dFalseNorthing,
                                                         double /*dAzimuth*/)
 {
+    if (!(dScaleFactor > 0))
+        return SWISS_SCALE_FACTOR_ERROR;
     m_e2 = 2.0 * f - f * f;
     m_e = std::sqrt(m_e2);
     m_k0 = dScaleFactor;

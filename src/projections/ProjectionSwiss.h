@@ -13,6 +13,8 @@ public:
     {
         // The latitude of an inverse did not settle; nothing is written.
         SWISS_NO_CONVERGENCE_ERROR = 0x0008,
+        // A scale factor that is not above 0 (a catalogue row without one) leaves no grid.
+        SWISS_SCALE_FACTOR_ERROR = 0x0010,
     };
 
     // Parameters from the user's "Projection Defaults"\"SwissObliqueMercator" settings.
@@ -35,7 +37,8 @@ public:
     int ProjectCore(double dLat, double dLon, double& x, double& y) override;
     int UnprojectCore(double x, double y, double& dLat, double& dLon) override;
 
-    // Angles in radians, false values in metres, the azimuth in degrees; tests nothing.
+    // Angles in radians, false values in metres, the azimuth in degrees; tests only the scale
+    // factor, the previous state staying on a code.
     int SetSwissParameters(double a, double f, double dOriginLatitude, double dCentralMeridian, double dScaleFactor,
                            double dFalseEasting, double dFalseNorthing, double dAzimuth);
 

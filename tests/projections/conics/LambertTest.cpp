@@ -372,7 +372,8 @@ TEST(LambertNationalGrid, CloneAndEqualityFollowTheCode)
     std::unique_ptr<CProjection> pClone(grid.Clone());
     ASSERT_NE(dynamic_cast<CProjectionLambertNationalGrid*>(pClone.get()), nullptr);
     EXPECT_TRUE(grid.IsEqual(pClone.get()));
-    EXPECT_FALSE(grid.IsEqual(std::unique_ptr<CProjection>(new CProjectionLambertNationalGrid(pEverest.get(), 24379)).get()));
+    CProjectionLambertNationalGrid otherZone(pEverest.get(), 24379);
+    EXPECT_FALSE(grid.IsEqual(&otherZone));
     {
         StoredDefaults stored(_T("Lambert Conformal Conic"));
         stored.Set(_T("Central Meridian"), _T("12"));

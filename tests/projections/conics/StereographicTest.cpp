@@ -188,3 +188,14 @@ TEST(StereographicNationalGrid, ReadsAnAddedRowAndFailsWithoutOne)
     CProjectionStereographic plain(pBessel.get());
     EXPECT_FALSE(grid.IsEqual(&plain));
 }
+
+TEST(StereographicNationalGrid, ARowWithoutAScaleFactorLeavesNoObject)
+{
+    CatalogueRows catalogue;
+    const auto pBessel = BesselEllipsoid();
+    catalogue.Add(LocationCode("ngst"), 990028,
+                  CatalogueWKT("Double_Stereographic", "\"Bessel_1841\",6377397.155,299.1528128",
+                               "PARAMETER[\"Central_Meridian\",5.0],PARAMETER[\"Latitude_Of_Origin\",52.0]"));
+    EXPECT_TRUE(ThrowsNotSupported([&] { CProjectionStereographicNationalGrid(pBessel.get(), 990028); }));
+    EXPECT_TRUE(ThrowsNotSupported([&] { CProjectionStereographic(pBessel.get(), 1.0, 52, 5, 0, 0, 0); }));
+}

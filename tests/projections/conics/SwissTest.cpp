@@ -166,7 +166,18 @@ TEST(SwissNationalGrid, ReadsAnAddedRowAndFailsWithoutOne)
     std::unique_ptr<CProjection> pClone(grid.Clone());
     ASSERT_NE(dynamic_cast<CProjectionSwissObliqueMercatorNationalGrid*>(pClone.get()), nullptr);
     EXPECT_TRUE(grid.IsEqual(pClone.get()));
-    EXPECT_FALSE(grid.IsEqual(std::unique_ptr<CProjection>(
-                                  new CProjectionSwissObliqueMercatorNationalGrid(pBessel.get(), 990021))
-                                  .get()));
+    CProjectionSwissObliqueMercatorNationalGrid withoutAzimuth(pBessel.get(), 990021);
+    EXPECT_FALSE(grid.IsEqual(&withoutAzimuth));
+}
+
+TEST(SwissNationalGrid, ARowWithoutAScaleFactorLeavesNoObject)
+{
+    CatalogueRows catalogue;
+    const auto pBessel = BesselEllipsoid();
+    catalogue.Add(LocationCode("ngsw"), 990022,
+                  CatalogueWKT("Hotine_Oblique_Mercator_Azimuth_Center", "\"Bessel_1841\",6377397.155,299.1528128",
+                               "PARAMETER[\"Longitude_Of_Center\",7.4],PARAMETER[\"Latitude_Of_Center\",46.9]"));
+    EXPECT_TRUE(ThrowsNotSupported([&] { CProjectionSwissObliqueMercatorNationalGrid(pBessel.get(), 990022); }));
+    EXPECT_TRUE(
+        ThrowsNotSupported([&] { CProjectionSwissObliqueMercator(pBessel.get(), 1.0, 46.9, 7.4, -1, 0, 0, 90); }));
 }
