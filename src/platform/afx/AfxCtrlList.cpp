@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -289,6 +290,7 @@ public:
         COLORREF text = CLR_DEFAULT;
         COLORREF back = CLR_DEFAULT;
         UINT state = 0;
+        std::optional<QFont> font;
     };
 
     DWORD m_style;
@@ -378,17 +380,15 @@ public:
     {
         ListView* v = m_view;
         if (!(v->m_listStage & CDRF_NOTIFYITEMDRAW)) {
-            PaintDefault(painter, option, index, CLR_DEFAULT, CLR_DEFAULT, true);
+            PaintDefault(painter, option, index, CLR_DEFAULT, CLR_DEFAULT, true, nullptr);
             return;
         }
         int row = index.row();
         auto it = v->m_rowStages.find(row);
         if (it == v->m_rowStages.end()) {
             ListView::RowStage stage;
-            QRect rowRect = v->RowRect(row);
-            stage.state = StateOf(row);
-            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT, row, 0, rowRect, stage.state);
-            stage.result = Draw(painter, cd, QRect(), false);
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT, row, 0, v->RowRect(row), StateOf(row));
+            stage.result = Draw(painter, cd, QRect(), false, &stage.font);
             stage.text = cd.clrText;
             stage.back = cd.clrTextBk;
             stage.state = cd.nmcd.uItemState;
@@ -400,18 +400,49 @@ public:
         COLORREF text = stage.text;
         COLORREF back = stage.back;
         bool selected = (stage.state & CDIS_SELECTED) != 0;
+        std::optional<QFont> font = stage.font;
+        DWORD cellResult = CDRF_DODEFAULT;
+        QRect cellRect = option.rect.translated(v->ViewportOffset());
         if (stage.result & CDRF_NOTIFYSUBITEMDRAW) {
-            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT | CDDS_SUBITEM, row, index.column(), option.rect.translated(v->ViewportOffset()), stage.state);
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPREPAINT | CDDS_SUBITEM, row, index.column(), cellRect, stage.state);
             cd.clrText = text;
             cd.clrTextBk = back;
-            DWORD result = Draw(painter, cd, option.rect, true);
-            if (result & CDRF_SKIPDEFAULT)
+            std::optional<QFont> cellFont;
+            cellResult = Draw(painter, cd, option.rect, true, &cellFont);
+            if (cellResult & CDRF_SKIPDEFAULT)
                 return;
             text = cd.clrText;
             back = cd.clrTextBk;
             selected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
+            if (cellFont)
+                font = cellFont;
         }
-        PaintDefault(painter, option, index, text, back, selected);
+        bool lastColumn = v->header()->visualIndex(index.column()) == v->m_model->columnCount() - 1;
+        bool cellAfter = (cellResult & CDRF_NOTIFYPOSTPAINT) != 0;
+        bool rowAfter = (stage.result & CDRF_NOTIFYPOSTPAINT) && lastColumn;
+        if (!cellAfter && !rowAfter) {
+            PaintDefault(painter, option, index, text, back, selected, font ? &*font : nullptr);
+            return;
+        }
+        // The post-paint stages draw over what the list drew, so the cell is drawn into a
+        // picture first. The row's stage comes with its last cell.
+        QImage canvas(std::max(1, option.rect.width()), std::max(1, option.rect.height()), QImage::Format_RGB32);
+        canvas.fill(v->palette().color(QPalette::Base));
+        {
+            QPainter p(&canvas);
+            QStyleOptionViewItem at(option);
+            at.rect.moveTo(0, 0);
+            PaintDefault(&p, at, index, text, back, selected, font ? &*font : nullptr);
+        }
+        if (cellAfter) {
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPOSTPAINT | CDDS_SUBITEM, row, index.column(), cellRect, stage.state);
+            DrawOver(canvas, cd, cellRect);
+        }
+        if (rowAfter) {
+            NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPOSTPAINT, row, 0, v->RowRect(row), stage.state);
+            DrawOver(canvas, cd, cellRect);
+        }
+        painter->drawImage(option.rect.topLeft(), canvas);
     }
 
 private:
@@ -444,37 +475,52 @@ private:
         return cd;
     }
 
-    // Sends the stage with a device context over a picture of the cell (or row), in the
-    // control's client coordinates; what the handler drew there shows when it skips the
-    // default drawing.
-    DWORD Draw(QPainter* painter, NMLVCUSTOMDRAW& cd, const QRect& viewportRect, bool cell) const
+    // Sends the stage with a device context over a picture (in the control's client
+    // coordinates, the picture's corner at pictureAt) and gives back what the handler drew,
+    // and the font it chose with CDRF_NEWFONT.
+    DWORD SendWithPicture(NMLVCUSTOMDRAW& cd, QImage& picture, const QPoint& pictureAt, std::optional<QFont>* pFont) const
     {
-        QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
-        QImage canvas(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
-        canvas.fill(m_view->palette().color(QPalette::Base));
-        HBITMAP hBitmap = AfxBitmapFromImage(canvas);
+        HBITMAP hBitmap = AfxBitmapFromImage(picture);
         HDC hDC = CreateCompatibleDC(nullptr);
         HGDIOBJ hOld = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(hBitmap));
-        CDC::FromHandle(hDC)->SetViewportOrg(-rc.left(), -rc.top());
+        CDC::FromHandle(hDC)->SetViewportOrg(-pictureAt.x(), -pictureAt.y());
         cd.nmcd.hdc = hDC;
         DWORD result = static_cast<DWORD>(m_view->Notify(&cd.nmcd.hdr));
-        if (result & CDRF_SKIPDEFAULT) {
-            if (AfxGdiObjectData* data = AfxGdiLookup(reinterpret_cast<HGDIOBJ>(hBitmap), AfxGdiObjectData::Kind::Bitmap)) {
-                QPoint at = cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset();
-                painter->drawImage(at, data->image);
-            }
-        }
+        if (pFont && (result & CDRF_NEWFONT))
+            if (AfxDCData* dc = AfxDCLookup(hDC))
+                *pFont = AfxDCFont(dc);
         SelectObject(hDC, hOld);
+        if (AfxGdiObjectData* data = AfxGdiLookup(reinterpret_cast<HGDIOBJ>(hBitmap), AfxGdiObjectData::Kind::Bitmap))
+            picture = data->image;
         DeleteDC(hDC);
         DeleteObject(reinterpret_cast<HGDIOBJ>(hBitmap));
         return result;
     }
 
+    // A pre-paint stage: what the handler drew shows only when it skips the default drawing.
+    DWORD Draw(QPainter* painter, NMLVCUSTOMDRAW& cd, const QRect& viewportRect, bool cell, std::optional<QFont>* pFont) const
+    {
+        QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
+        QImage canvas(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
+        canvas.fill(m_view->palette().color(QPalette::Base));
+        DWORD result = SendWithPicture(cd, canvas, rc.topLeft(), pFont);
+        if (result & CDRF_SKIPDEFAULT)
+            painter->drawImage(cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset(), canvas);
+        return result;
+    }
+
+    void DrawOver(QImage& canvas, NMLVCUSTOMDRAW& cd, const QRect& cellRect) const
+    {
+        SendWithPicture(cd, canvas, cellRect.topLeft(), nullptr);
+    }
+
     void PaintDefault(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, COLORREF text,
-                      COLORREF back, bool selected) const
+                      COLORREF back, bool selected, const QFont* font) const
     {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
+        if (font)
+            opt.font = *font;
         if (!selected)
             opt.state &= ~QStyle::State_Selected;
         COLORREF textColor = text != CLR_DEFAULT ? text : m_view->m_textColor;

@@ -68,7 +68,7 @@ protected:
         case CDDS_PREPAINT: *pResult = CDRF_NOTIFYITEMDRAW; break;
         case CDDS_ITEMPREPAINT:
             pDraw->clrTextBk = m_rowColour;
-            *pResult = CDRF_NOTIFYSUBITEMDRAW;
+            *pResult = CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
             break;
         default: *pResult = CDRF_DODEFAULT; break;
         }
@@ -214,12 +214,14 @@ TEST_F(ListFixture, CustomDrawAsksForTheListThenEachRowThenEachCell)
     pause.DoModal();
     ASSERT_FALSE(m_dlg.m_stages.empty());
     EXPECT_EQ(m_dlg.m_stages.front(), CDDS_PREPAINT);
-    // Every paint asks once for the list, then once for each row and each of its cells.
-    int rows = 0, cells = 0;
+    // Every paint asks once for the list, then once for each row and each of its cells, and
+    // after each row that asked for it.
+    int rows = 0, cells = 0, after = 0;
     auto checkCycle = [&] {
         EXPECT_EQ(rows, 3);
         EXPECT_EQ(cells, 6);
-        rows = cells = 0;
+        EXPECT_EQ(after, 3);
+        rows = cells = after = 0;
     };
     for (size_t i = 0; i < m_dlg.m_stages.size(); ++i) {
         DWORD stage = m_dlg.m_stages[i];
@@ -227,6 +229,7 @@ TEST_F(ListFixture, CustomDrawAsksForTheListThenEachRowThenEachCell)
             checkCycle();
         rows += stage == CDDS_ITEMPREPAINT;
         cells += stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+        after += stage == CDDS_ITEMPOSTPAINT;
     }
     checkCycle();
 }
