@@ -190,6 +190,28 @@ TEST_F(MdiFrameTest, TheMenuBarIsTheTemplatesWhileAChildIsActive)
     EXPECT_EQ(m_pFrame->GetMenu()->GetSafeHmenu(), pOwnMenu->GetSafeHmenu());
 }
 
+TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
+{
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    CMDIChildWnd* pFirst = m_pFrame->MDIGetActive();
+    ASSERT_NE(pFirst, nullptr);
+    BOOL bMaximized = TRUE;
+    m_pFrame->MDIGetActive(&bMaximized);
+    EXPECT_FALSE(bMaximized);
+
+    pFirst->ActivateFrame(SW_SHOWMAXIMIZED);
+    ProcessEvents();
+    m_pFrame->MDIGetActive(&bMaximized);
+    EXPECT_TRUE(bMaximized);
+
+    m_pApp->OnFileNew();
+    ProcessEvents();
+    CMDIChildWnd* pSecond = m_pFrame->MDIGetActive(&bMaximized);
+    EXPECT_NE(pSecond, pFirst);
+    EXPECT_TRUE(bMaximized);
+}
+
 TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)
 {
     m_pApp->OnFileNew();
