@@ -1,0 +1,289 @@
+#include "objects/Segment.h"
+
+#include "foundation/Errors.h"
+#include "geodesy/Datum.h"
+#include "objects/SegmentGuard.h"
+#include "objects/TrackpointBase.h"
+#include "projections/ProjectionEquirectangular.h"
+#include "projections/ProjectionUTM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+const char kSegmentSourceFile[] = "src\\core\\Segment";
+
+CString StorageExceptionText(CException* e, UINT nMaxChars)
+{
+    std::vector<TCHAR> buffer(nMaxChars + 1, 0);
+    if (!e || !e->GetErrorMessage(buffer.data(), nMaxChars + 1))
+        return CString();
+    return CString(buffer.data());
+}
+
+namespace
+{
+// A new array of the size with the first nCopy values of the old one.
+template <class T> std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize, bool bZero)
+{
+    std::unique_ptr<T[]> pNew(bZero ? new T[nSize]() : new T[nSize]);
+    if (pOld)
+        std::copy(pOld.get(), pOld.get() + nCopy, pNew.get());
+    return pNew;
+}
+} // namespace
+
+CSegment::CSegment(int nInitialCapacity) : m_nCapacity(std::max(nInitialCapacity, 1))
+{
+}
+
+CSegment::~CSegment() = default;
+
+void CSegment::Grow(int& nStep)
+{
+    nStep = 2;
+    const int nNewCapacity = m_nCapacity * 2;
+    // Everything is allocated before anything is replaced, so running out of memory leaves
+    // the segment as it was.
+    std::unique_ptr<CTrackpointBase*[]> pPoints = GrownCopy(m_pPoints, m_nCount, nNewCapacity, true);
+    std::vector<std::unique_ptr<double[]>> xs, ys;
+    for (int c = 0; c < m_nCacheCount; ++c) {
+        xs.push_back(GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity, false));
+        ys.push_back(GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity, false));
+    }
+    m_pPoints = std::move(pPoints);
+    for (int c = 0; c < m_nCacheCount; ++c) {
+        m_pCacheX[c] = std::move(xs[c]);
+        m_pCacheY[c] = std::move(ys[c]);
+    }
+    m_nCapacity = nNewCapacity;
+}
+
+bool CSegment::AddPoint(double dLatitude, double dLongitude, int nCommandHint, CTrackpointBase* pPoint,
+                        CString& strError)
+{
+    int nStep = 1;
+    return GuardStorageStep(
+        [&]() -> bool {
+            if (!pPoint && ReportAssertion(0, 1, kSegmentSourceFile, __LINE__))
+                ExitCurrentThread(-1);
+            if (m_nCount >= m_nCapacity)
+                Grow(nStep);
+            nStep = 3;
+            if (!m_pPoints)
+                m_pPoints.reset(new CTrackpointBase*[m_nCapacity]());
+            nStep = 4;
+            if (m_nCacheCount == 0) {
+                nStep = 5;
+                std::unique_ptr<double[]> pX(new double[m_nCapacity]);
+                std::unique_ptr<double[]> pY(new double[m_nCapacity]);
+                auto pProjection = std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
+                m_pCacheX[0] = std::move(pX);
+                m_pCacheY[0] = std::move(pY);
+                m_pCacheProjection[0] = std::move(pProjection);
+                m_nCacheCount = 1;
+            }
+            nStep = 6;
+            if (m_nCount >= m_nCapacity) {
+                nStep = 7;
+                CString strMessage;
+                strMessage.Format(_T("An error occurred while adding points to a track segment.  Points: %d, Max: %d"),
+                                  m_nCount, m_nCapacity);
+                ReportFatalError(0, kSegmentSourceFile, __LINE__, strMessage);
+                return false;
+            }
+            const int i = m_nCount;
+            m_pPoints[i] = pPoint;
+            m_pCacheX[0][i] = dLongitude;
+            m_pCacheY[0][i] = dLatitude;
+            m_nCount = i + 1;
+            UpdateBounds(i);
+            nStep = 8;
+            for (int c = 1; c < m_nCacheCount; ++c)
+                m_pCacheProjection[c]->ForwardArray(1, &m_pCacheY[0][i], &m_pCacheX[0][i], &m_pCacheX[c][i],
+                                                    &m_pCacheY[c][i]);
+            return true;
+        },
+        [&](CException* e) -> bool {
+            FreeMemoryReserve();
+            strError.Format(_T("The program exceeded its 3GB process address space while adding points to a track ")
+                            _T("segment.  Points: %d, Max: %d  Cmd: %d, Error %d\r\n%s"),
+                            m_nCount, m_nCapacity, nCommandHint, nStep, StorageExceptionText(e, 4000));
+            ReportException(0, kSegmentSourceFile, __LINE__, strError, e);
+            return false;
+        },
+        [&](CException* e) -> bool {
+            strError.Format(_T("An error occurred while adding points to a track segment.  Points: %d, Max: %d  Cmd: ")
+                            _T("%d, Error %d"),
+                            m_nCount, m_nCapacity, nCommandHint, nStep);
+            ReportException(0, kSegmentSourceFile, __LINE__, strError, e);
+            return false;
+        });
+}
+
+CTrackpointBase* CSegment::RemoveLastPoint()
+{
+    if (m_nCount < 2 && ReportAssertion(m_nCount, 2, kSegmentSourceFile, __LINE__))
+        ExitCurrentThread(-1);
+    --m_nCount;
+    return m_pPoints[m_nCount];
+}
+
+CTrackpointBase* CSegment::GetPoint(int nCallSite, int nIndex) const
+{
+    if ((nIndex < 0 || nIndex >= m_nCount) && ReportAssertion(0, nCallSite, kSegmentSourceFile, __LINE__))
+        ExitCurrentThread(-1);
+    return m_pPoints[nIndex];
+}
+
+int CSegment::FindCache(const CProjection* pProjection) const
+{
+    for (int c = 0; c < m_nCacheCount; ++c)
+        if (m_pCacheProjection[c] && m_pCacheProjection[c]->IsEqual(pProjection))
+            return c;
+    return -1;
+}
+
+int CSegment::TakeCacheSlot()
+{
+    if (m_nCacheCount < kMaxSegmentCaches)
+        return m_nCacheCount;
+    // The table is full: the projection asked for least recently gives up its cache.
+    int nOldest = 1;
+    for (int c = 2; c < kMaxSegmentCaches; ++c)
+        if (m_nCacheUse[c] < m_nCacheUse[nOldest])
+            nOldest = c;
+    return nOldest;
+}
+
+bool CSegment::GetCoordinates(const CProjection* pProjection, const double*& pX, const double*& pY)
+{
+    pX = nullptr;
+    pY = nullptr;
+    int nStep = 1;
+    return GuardStorageStep(
+        [&]() -> bool {
+            if (m_nCount == 0 || m_nCacheCount == 0)
+                return true;
+            int c = FindCache(pProjection);
+            if (c < 0) {
+                nStep = 2;
+                std::unique_ptr<CProjection> pCopy(pProjection->Clone());
+                nStep = 3;
+                std::unique_ptr<double[]> pNewX(new double[m_nCapacity]);
+                std::unique_ptr<double[]> pNewY(new double[m_nCapacity]);
+                nStep = 4;
+                pCopy->ForwardArray(m_nCount, m_pCacheY[0].get(), m_pCacheX[0].get(), pNewX.get(), pNewY.get());
+                nStep = 5;
+                c = TakeCacheSlot();
+                m_pCacheProjection[c] = std::move(pCopy);
+                m_pCacheX[c] = std::move(pNewX);
+                m_pCacheY[c] = std::move(pNewY);
+                if (c == m_nCacheCount)
+                    ++m_nCacheCount;
+            }
+            m_nCacheUse[c] = ++m_nUseClock;
+            pX = m_pCacheX[c].get();
+            pY = m_pCacheY[c].get();
+            return true;
+        },
+        [&](CException* e) -> bool {
+            CString strMessage;
+            strMessage.Format(_T("The program exceeded its 3GB process address space while trying to allocate %d ")
+                              _T("bytes for a new segment."),
+                              m_nCapacity * 16);
+            ReportException(static_cast<DWORD>(nStep), kSegmentSourceFile, __LINE__, strMessage, e);
+            return false;
+        },
+        [&](CException* e) -> bool {
+            ReportExceptionA(static_cast<DWORD>(nStep), kSegmentSourceFile, __LINE__, "CSegment::GetCoordinates", e);
+            return false;
+        });
+}
+
+bool CSegment::GetBounds(double& dMinLatitude, double& dMinLongitude, double& dMaxLatitude,
+                         double& dMaxLongitude) const
+{
+    dMinLatitude = m_dMinLatitude;
+    dMinLongitude = m_dMinLongitude;
+    dMaxLatitude = m_dMaxLatitude;
+    dMaxLongitude = m_dMaxLongitude;
+    return true;
+}
+
+void CSegment::UpdateBounds(int nFirstIndex)
+{
+    if (nFirstIndex == 0) {
+        m_dMinLatitude = 90.0;
+        m_dMaxLatitude = -90.0;
+        m_dMinLongitude = 180.0;
+        m_dMaxLongitude = -180.0;
+    }
+    if (m_nCacheCount == 0)
+        return;
+    const double* pLon = m_pCacheX[0].get();
+    const double* pLat = m_pCacheY[0].get();
+    for (int i = std::max(nFirstIndex, 0); i < m_nCount; ++i) {
+        if (pLon[i] < m_dMinLongitude)
+            m_dMinLongitude = pLon[i];
+        if (pLon[i] > m_dMaxLongitude)
+            m_dMaxLongitude = pLon[i];
+        if (pLat[i] < m_dMinLatitude)
+            m_dMinLatitude = pLat[i];
+        if (pLat[i] > m_dMaxLatitude)
+            m_dMaxLatitude = pLat[i];
+    }
+}
+
+bool CSegment::IsPointInside(double dLatitude, double dLongitude, bool /*bFlag*/) const
+{
+    bool bInside = false;
+    if (m_nCount == 0)
+        return false;
+    const double* pLon = m_pCacheX[0].get();
+    const double* pLat = m_pCacheY[0].get();
+    for (int i = 0, j = m_nCount - 1; i < m_nCount; j = i++) {
+        if ((pLat[i] > dLatitude) != (pLat[j] > dLatitude) &&
+            pLon[i] + (pLon[j] - pLon[i]) * (dLatitude - pLat[i]) / (pLat[j] - pLat[i]) > dLongitude)
+            bInside = !bInside;
+    }
+    return bInside;
+}
+
+double CSegment::GetArea(bool /*bFlag*/) const
+{
+    int nStep = 1;
+    try {
+        const int n = m_nCount;
+        if (n < 3)
+            return 0.0;
+        nStep = 2;
+        CProjectionUTM utm(GetDatumNAD83(), kUTMStyleMeters);
+        CString strError;
+        const double* pLon = m_pCacheX[0].get();
+        const double* pLat = m_pCacheY[0].get();
+        nStep = 3;
+        // Selects the first point's zone; every point is then projected in it.
+        utm.CheckLatLon(pLat[0], pLon[0], strError);
+        nStep = 4;
+        std::vector<double> x(n + 2), y(n + 2);
+        for (int i = 0; i < n; ++i)
+            if (!utm.FromLatLon(pLat[i], pLon[i], x[i], y[i], strError))
+                return 0.0;
+        nStep = 5;
+        x[n] = x[0];
+        y[n] = y[0];
+        x[n + 1] = x[1];
+        y[n + 1] = y[1];
+        double dSum = 0.0;
+        for (int i = 1; i <= n; ++i)
+            dSum += x[i] * (y[i + 1] - y[i - 1]);
+        return std::fabs(dSum) / 2.0;
+    } catch (CInternalErrorException*) {
+        throw;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nStep), kSegmentSourceFile, __LINE__, "CSegment::GetArea", e);
+        e->Delete();
+        return 0.0;
+    }
+}
