@@ -79,6 +79,10 @@ TEST(Lambert, AgreesWithProjInBothForms)
                          "+proj=lcc +lat_1=27.5 +lat_2=35 +lat_0=18 +lon_0=-100 +x_0=1500000 +y_0=5000000 +ellps=WGS84",
                          5, 55, 5, -140, -60, 10, 1e-3, 1e-8);
     ExpectAgreesWithProj(oneParallel, kIndiaZoneIProj, 5, 55, 5, 30, 110, 10, 1e-3, 1e-8);
+    // A southern cone, whose constant is negative.
+    CProjectionLambert southern(pWgs84.get(), 1.0, -18, -36, 134, 0, 0, 0, 0);
+    ExpectAgreesWithProj(southern, "+proj=lcc +lat_1=-18 +lat_2=-36 +lat_0=0 +lon_0=134 +ellps=WGS84", -50, 0, 5,
+                         100, 170, 10, 1e-3, 1e-8);
 }
 
 TEST(Lambert, StoredDefaultsAreClampedAndZeroParallelsBecomeATangentConeOn45)
