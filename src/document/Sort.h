@@ -1,0 +1,64 @@
+#pragma once
+// The sort comparators that the sort nodes carry: each binds one object to the sort
+// context (document, column, reference point) and answers whether its object sorts after
+// the other's. They own nothing.
+
+#include "afx/afx.h"
+
+class CTerraDoc;
+class CWaypoint;
+class CNote;
+class CTrack;
+class CShape;
+
+class CSortWaypoint
+{
+public:
+    CSortWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
+    virtual ~CSortWaypoint() = default;
+    virtual BOOL Compare(const CSortWaypoint& other) const;
+
+    CWaypoint* m_pWaypoint;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+    double m_dRefLat;
+    double m_dRefLon;
+};
+
+class CSortNote
+{
+public:
+    CSortNote(CNote* pNote, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
+    virtual ~CSortNote() = default;
+    virtual BOOL Compare(const CSortNote& other) const;
+
+    CNote* m_pNote;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+    double m_dRefLat;
+    double m_dRefLon;
+};
+
+class CSortTrack
+{
+public:
+    CSortTrack(CTerraDoc* pDoc, CTrack* pTrack, int nColumn);
+    virtual ~CSortTrack() = default;
+    virtual BOOL Compare(const CSortTrack& other) const;
+
+    CTrack* m_pTrack;
+    int m_nColumn;
+    CTerraDoc* m_pDoc;
+};
+
+class CSortShape
+{
+public:
+    CSortShape(CTerraDoc* pDoc, CShape* pShape, int nColumn);
+    virtual ~CSortShape() = default;
+    virtual BOOL Compare(const CSortShape& other) const;
+
+    CShape* m_pShape;
+    int m_nColumn;
+    CTerraDoc* m_pDoc;
+};

@@ -1,0 +1,104 @@
+#include "objects/GeoPointObject.h"
+
+#include "foundation/Errors.h"
+#include "geodesy/BearingTexts.h"
+#include "geodesy/Datum.h"
+#include "geodesy/GeocacheTexts.h"
+#include "geodesy/Geodesic.h"
+#include "geodesy/TimeUtils.h"
+#include "geodesy/Units.h"
+#include "geodesy/ValueTexts.h"
+#include "projections/ProjectionEquirectangular.h"
+
+#include <memory>
+
+CProjection* GetDefaultColumnProjection()
+{
+    // The source can only be read by exchanging it; columns are asked on the user-interface
+    // thread, the only one that installs it.
+    const DefaultProjectionSource source = SetDefaultProjectionSource(nullptr);
+    SetDefaultProjectionSource(source);
+    if (CProjection* pDefault = source ? source() : nullptr)
+        return pDefault;
+    // Without a default format the columns are in decimal degrees on WGS 84.
+    static const std::unique_ptr<CProjection> pFallback =
+        std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
+    return pFallback.get();
+}
+
+CGeoPointObject::CGeoPointObject(double dLatitude, double dLongitude, float fElevation)
+    : CGeoObject(), CGeoPoint3d(dLatitude, dLongitude, fElevation)
+{
+}
+
+CGeoPointObject::CGeoPointObject(const CGeoPointObject& source) : CGeoObject(source), CGeoPoint3d(source)
+{
+}
+
+void CGeoPointObject::CopyFrom(const CGeoPointObject* pSource, bool bKeepIdentity)
+{
+    if (pSource == this)
+        return;
+    CGeoObject::CopyFrom(pSource, bKeepIdentity);
+    if (pSource)
+        CGeoPoint3d::CopyFrom(*pSource);
+}
+
+void CGeoPointObject::GetStr(CTerraDoc*, int nColumn, CString& strText, double dRefLat, double dRefLon,
+                             bool bWithUnits) const
+{
+    strText.Empty();
+    switch (nColumn) {
+    case COLUMN_LABEL:
+        strText = m_strLabel;
+        break;
+    case COLUMN_TYPE:
+        strText = m_strType;
+        break;
+    case COLUMN_ELEVATION:
+        if (!IsNoValue(m_fElevation))
+            FormatElevation(strText, m_fElevation, bWithUnits, -1);
+        break;
+    case COLUMN_MODIFIED:
+        if (!IsNoValue(m_dModifiedTime))
+            FormatDateTime(strText, m_dModifiedTime, 0, false, true, 0);
+        break;
+    case COLUMN_DISTANCE_TO_ACTIVE_POINT:
+        if (dRefLat == 0.0 && dRefLon == 0.0)
+            FormatNotAvailable(strText, 0.0, bWithUnits);
+        else
+            FormatDistance(strText, GetDistanceFrom(dRefLat, dRefLon), bWithUnits, -1);
+        break;
+    case COLUMN_BEARING:
+        if (dRefLat == 0.0 && dRefLon == 0.0)
+            FormatNotAvailable(strText, 0.0, bWithUnits);
+        else
+            FormatBearing(strText, GetBearingFrom(dRefLat, dRefLon), bWithUnits, GetUnitsPreference(_T("Magnetic")),
+                          -1);
+        break;
+    case COLUMN_COORDINATES:
+        GetDefaultColumnProjection()->FormatXY(strText, m_dLatitude, m_dLongitude, bWithUnits, -1);
+        break;
+    case COLUMN_LATITUDE:
+    case COLUMN_LONGITUDE:
+    case COLUMN_EASTING:
+    case COLUMN_NORTHING:
+    case COLUMN_ZONE:
+    case COLUMN_X:
+    case COLUMN_Y:
+        GetDefaultColumnProjection()->FormatXYEx(strText, m_dLatitude, m_dLongitude, bWithUnits, nColumn, -1);
+        break;
+    default:
+        AfxThrowNotSupportedException();
+    }
+}
+
+bool CGeoPointObject::QuickFindMatch(CTerraDoc* pDoc, int nColumn, const CString& strFind, double dRefLat,
+                                     double dRefLon) const
+{
+    if (nColumn == COLUMN_NONE && ReportAssertion(nColumn, COLUMN_NONE, kGeoSourceFile, 134))
+        ExitCurrentThread(-1);
+    CString strText;
+    GetStr(pDoc, nColumn, strText, dRefLat, dRefLon, true);
+    return ContainsWord(strText, strFind);
+}

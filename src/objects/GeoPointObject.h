@@ -1,0 +1,30 @@
+#pragma once
+// The base of the objects at one position (waypoints, geocaches, notes, photos). Callers
+// that want a column go through the position part's CGeoBase operations, which the kinds
+// override.
+
+#include "objects/GeoObject.h"
+#include "objects/GeoPoint3d.h"
+
+class CGeoPointObject : public CGeoObject, public CGeoPoint3d
+{
+public:
+    CGeoPointObject(double dLatitude, double dLongitude, float fElevation);
+    // A new identity, the source's position, then CopyFrom without identity.
+    CGeoPointObject(const CGeoPointObject& source);
+
+    void CopyFrom(const CGeoPointObject* pSource, bool bKeepIdentity);
+
+    // The common point columns 0, 1, 7, 12, 13, 14 and 23 to 30; any other column throws
+    // CNotSupportedException*.
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
+                bool bWithUnits) const override;
+
+    // Whether the display text of the column holds the word (ContainsWord).
+    bool QuickFindMatch(CTerraDoc* pDoc, int nColumn, const CString& strFind, double dRefLat, double dRefLon) const;
+};
+
+// The projection of the default coordinate format that the coordinate columns use: the
+// one the default projection source of the geodesy gives (null until one is installed).
+class CProjection;
+CProjection* GetDefaultColumnProjection();
