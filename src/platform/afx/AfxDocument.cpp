@@ -114,23 +114,28 @@ BOOL CDocument::OnNewDocument()
     return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
+BOOL CDocument::SerializeFile(LPCTSTR lpszPathName, BOOL bSaving)
 {
+    const UINT nIDPDefault = bSaving ? AFX_IDP_FAILED_TO_SAVE_DOC : AFX_IDP_FAILED_TO_OPEN_DOC;
+    const UINT nOpenFlags = bSaving ? CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive
+                                    : CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary;
     CFile file;
     CFileException* pError = new CFileException;
-    if (!file.Open(lpszPathName, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, pError))
-    {
-        ReportSaveLoadException(lpszPathName, pError, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
-        pError->Delete();
-        return FALSE;
-    }
+    BOOL bOpened = file.Open(lpszPathName, nOpenFlags, pError);
+    if (!bOpened)
+        ReportSaveLoadException(lpszPathName, pError, bSaving, nIDPDefault);
     pError->Delete();
+    if (!bOpened)
+        return FALSE;
 
-    DeleteContents();
-    SetModifiedFlag();
+    if (!bSaving)
+    {
+        DeleteContents();
+        SetModifiedFlag();
+    }
     try
     {
-        CArchive archive(&file, CArchive::load);
+        CArchive archive(&file, bSaving ? CArchive::store : CArchive::load);
         archive.m_pDocument = this;
         Serialize(archive);
         archive.Close();
@@ -139,8 +144,10 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     catch (CException* e)
     {
         file.Abort();
-        DeleteContents();
-        ReportSaveLoadException(lpszPathName, e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        // A document that could not be read is left empty rather than half read.
+        if (!bSaving)
+            DeleteContents();
+        ReportSaveLoadException(lpszPathName, e, bSaving, nIDPDefault);
         e->Delete();
         return FALSE;
     }
@@ -148,34 +155,14 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
+BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    return SerializeFile(lpszPathName, FALSE);
+}
+
 BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 {
-    CFile file;
-    CFileException* pError = new CFileException;
-    if (!file.Open(lpszPathName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, pError))
-    {
-        ReportSaveLoadException(lpszPathName, pError, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-        pError->Delete();
-        return FALSE;
-    }
-    pError->Delete();
-    try
-    {
-        CArchive archive(&file, CArchive::store);
-        archive.m_pDocument = this;
-        Serialize(archive);
-        archive.Close();
-        file.Close();
-    }
-    catch (CException* e)
-    {
-        file.Abort();
-        ReportSaveLoadException(lpszPathName, e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-        e->Delete();
-        return FALSE;
-    }
-    SetModifiedFlag(FALSE);
-    return TRUE;
+    return SerializeFile(lpszPathName, TRUE);
 }
 
 void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault)

@@ -87,6 +87,9 @@ public:
     BOOL m_bEmbedded;
 
 protected:
+    // Opens the file and reads (or writes) the document through Serialize; failures are reported.
+    BOOL SerializeFile(LPCTSTR lpszPathName, BOOL bSaving);
+
     CString m_strTitle;
     CString m_strPathName;
     CDocTemplate* m_pDocTemplate;

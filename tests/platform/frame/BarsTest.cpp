@@ -91,35 +91,21 @@ BEGIN_MESSAGE_MAP(CBarFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(kScalePane, OnUpdateScale)
 END_MESSAGE_MAP()
 
-class BarsTest : public ::testing::Test
+class BarsTest : public MdiFixture
 {
 protected:
     void SetUp() override
     {
         static const uint32_t commands[] = {kPaste, 0, kReceive, kCut};
         res::RegisterToolbar({kToolbarResource, 24, 22, 0, commands, std::size(commands)});
-        RegisterTestMenus();
-        m_pApp = std::make_unique<CWinApp>(u"FrameTest");
-        m_pFrame = new CBarFrame;
-        ASSERT_TRUE(m_pFrame->LoadFrame(kFrameResource));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pFrame->MoveWindow(0, 0, 900, 600);
-        m_pFrame->ShowWindow(SW_SHOW);
-        ProcessEvents();
-    }
-
-    void TearDown() override
-    {
-        m_pApp->m_pMainWnd = nullptr;
-        if (m_pFrame->GetSafeHwnd())
-            m_pFrame->DestroyWindow();
-        m_pApp.reset();
+        m_pBarFrame = new CBarFrame;
+        Start(nullptr, m_pBarFrame, 900, 600);
     }
 
     CString FirstPaneShows() const
     {
         TCHAR szText[256] = {};
-        m_pFrame->m_statusBar.SendMessage(SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(szText));
+        m_pBarFrame->m_statusBar.SendMessage(SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(szText));
         return szText;
     }
 
@@ -127,15 +113,15 @@ protected:
     CPoint ButtonPoint(UINT nID) const
     {
         CRect rect;
-        m_pFrame->m_toolBar.GetItemRect(m_pFrame->m_toolBar.CommandToIndex(nID), &rect);
-        m_pFrame->m_toolBar.ClientToScreen(&rect);
+        m_pBarFrame->m_toolBar.GetItemRect(m_pBarFrame->m_toolBar.CommandToIndex(nID), &rect);
+        m_pBarFrame->m_toolBar.ClientToScreen(&rect);
         return rect.CenterPoint();
     }
     CPoint PanePoint(int nIndex) const
     {
         CRect rect;
-        m_pFrame->m_statusBar.GetItemRect(nIndex, &rect);
-        m_pFrame->m_statusBar.ClientToScreen(&rect);
+        m_pBarFrame->m_statusBar.GetItemRect(nIndex, &rect);
+        m_pBarFrame->m_statusBar.ClientToScreen(&rect);
         return rect.CenterPoint();
     }
 
@@ -158,37 +144,36 @@ protected:
         ProcessEvents();
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CBarFrame* m_pFrame = nullptr;
+    CBarFrame* m_pBarFrame = nullptr;
 };
 
 TEST_F(BarsTest, TheToolbarHasTheResourcesButtonsInItsRebar)
 {
-    CToolBar& toolBar = m_pFrame->m_toolBar;
+    CToolBar& toolBar = m_pBarFrame->m_toolBar;
     EXPECT_EQ(toolBar.GetCount(), 4);
     EXPECT_EQ(toolBar.GetItemID(1), UINT(ID_SEPARATOR));
     EXPECT_EQ(toolBar.CommandToIndex(kReceive), 2);
     EXPECT_EQ(toolBar.CommandToIndex(1), -1);
-    EXPECT_EQ(toolBar.GetParent(), &m_pFrame->m_reBar);
-    EXPECT_EQ(toolBar.GetParentFrame(), m_pFrame);
-    EXPECT_EQ(m_pFrame->GetMessageBar(), &m_pFrame->m_statusBar);
-    EXPECT_EQ(m_pFrame->GetControlBar(AFX_IDW_TOOLBAR), &toolBar);
+    EXPECT_EQ(toolBar.GetParent(), &m_pBarFrame->m_reBar);
+    EXPECT_EQ(toolBar.GetParentFrame(), m_pBarFrame);
+    EXPECT_EQ(m_pBarFrame->GetMessageBar(), &m_pBarFrame->m_statusBar);
+    EXPECT_EQ(m_pBarFrame->GetControlBar(AFX_IDW_TOOLBAR), &toolBar);
 }
 
 TEST_F(BarsTest, IdleUpdatesEnableCheckAndTextButtonsAndPanes)
 {
     m_pApp->OnIdle(0);
-    CToolBarCtrl& ctrl = m_pFrame->m_toolBar.GetToolBarCtrl();
+    CToolBarCtrl& ctrl = m_pBarFrame->m_toolBar.GetToolBarCtrl();
     EXPECT_TRUE(ctrl.IsButtonEnabled(kPaste));
     EXPECT_TRUE(ctrl.IsButtonChecked(kReceive));
     EXPECT_FALSE(ctrl.IsButtonEnabled(kCut)); // no handler at all: disabled
-    CStatusBar& statusBar = m_pFrame->m_statusBar;
+    CStatusBar& statusBar = m_pBarFrame->m_statusBar;
     EXPECT_EQ(statusBar.GetPaneText(statusBar.CommandToIndex(kCoordinatePane)), CString(u"47.5 N"));
     EXPECT_NE(statusBar.GetPaneStyle(statusBar.CommandToIndex(kScalePane)) & SBPS_DISABLED, 0u);
     EXPECT_EQ(statusBar.GetPaneStyle(statusBar.CommandToIndex(kCoordinatePane)) & SBPS_DISABLED, 0u);
 
-    m_pFrame->m_bPasteEnabled = FALSE;
-    m_pFrame->m_strCoordinate = _T("12.25 S");
+    m_pBarFrame->m_bPasteEnabled = FALSE;
+    m_pBarFrame->m_strCoordinate = _T("12.25 S");
     m_pApp->OnIdle(0);
     EXPECT_FALSE(ctrl.IsButtonEnabled(kPaste));
     EXPECT_EQ(statusBar.GetPaneText(1), CString(u"12.25 S"));
@@ -201,19 +186,19 @@ TEST_F(BarsTest, AClickedButtonSendsItsCommandToTheFrame)
     Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     MouseTo(ButtonPoint(kReceive));
     Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    EXPECT_EQ(m_pFrame->m_nPastes, 2);
+    EXPECT_EQ(m_pBarFrame->m_nPastes, 2);
 }
 
 TEST_F(BarsTest, TheHoveredCommandsPromptIsShownInTheFirstPane)
 {
-    HMENU hMenu = m_pFrame->GetMenu()->GetSafeHmenu();
-    m_pFrame->SendMessage(WM_MENUSELECT, MAKEWPARAM(kReceive, MF_STRING), reinterpret_cast<LPARAM>(hMenu));
+    HMENU hMenu = m_pBarFrame->GetMenu()->GetSafeHmenu();
+    m_pBarFrame->SendMessage(WM_MENUSELECT, MAKEWPARAM(kReceive, MF_STRING), reinterpret_cast<LPARAM>(hMenu));
     EXPECT_EQ(FirstPaneShows(), CString(u"&Receive Waypoints from GPS"));
-    EXPECT_EQ(m_pFrame->m_nIDTracking, kReceive);
+    EXPECT_EQ(m_pBarFrame->m_nIDTracking, kReceive);
 
-    m_pFrame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    m_pBarFrame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     EXPECT_EQ(FirstPaneShows(), CString(u"Ready"));
-    EXPECT_EQ(m_pFrame->m_nIDLastMessage, UINT(AFX_IDS_IDLEMESSAGE));
+    EXPECT_EQ(m_pBarFrame->m_nIDLastMessage, UINT(AFX_IDS_IDLEMESSAGE));
 
     // A toolbar button shows its prompt while the mouse is over it.
     MouseTo(ButtonPoint(kPaste));
@@ -224,7 +209,7 @@ TEST_F(BarsTest, TheHoveredCommandsPromptIsShownInTheFirstPane)
 
 TEST_F(BarsTest, PaneTextsAndClicksPassThroughTheBarsDefaultProcessing)
 {
-    CWatchedStatusBar& statusBar = m_pFrame->m_statusBar;
+    CWatchedStatusBar& statusBar = m_pBarFrame->m_statusBar;
     ASSERT_TRUE(statusBar.SetPaneText(1, _T("Grid 33U\nClick to change the grid")));
     EXPECT_EQ(statusBar.GetPaneText(1), CString(u"Grid 33U\nClick to change the grid"));
     TCHAR szShown[128] = {};

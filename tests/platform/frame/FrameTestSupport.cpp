@@ -93,3 +93,31 @@ std::vector<CTestView*> ViewsOf(CDocument* pDoc)
         views.push_back(static_cast<CTestView*>(pDoc->GetNextView(pos)));
     return views;
 }
+
+void MdiFixture::Start(CMultiDocTemplate* pTemplate, CMDIFrameWnd* pFrame, int cx, int cy)
+{
+    RegisterTestMenus();
+    m_pApp = std::make_unique<CWinApp>(u"FrameTest");
+    m_pTemplate = pTemplate;
+    if (pTemplate)
+        m_pApp->AddDocTemplate(pTemplate);
+    m_pFrame = pFrame;
+    ASSERT_TRUE(m_pFrame->LoadFrame(kFrameResource));
+    m_pApp->m_pMainWnd = m_pFrame;
+    if (cx > 0 && cy > 0)
+        m_pFrame->MoveWindow(0, 0, cx, cy);
+    m_pFrame->ShowWindow(SW_SHOW);
+    ProcessEvents();
+}
+
+void MdiFixture::TearDown()
+{
+    if (!m_pApp)
+        return;
+    m_pApp->CloseAllDocuments(FALSE);
+    // Without a main window the frame's end does not ask the loop to quit.
+    m_pApp->m_pMainWnd = nullptr;
+    if (m_pFrame && m_pFrame->GetSafeHwnd())
+        m_pFrame->DestroyWindow();
+    m_pApp.reset();
+}

@@ -7,6 +7,10 @@
 #include "afx/AfxView.h"
 #include "afx/afxwin.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include <vector>
 
 // Reads nothing: a file opens when its name does not start with "bad".
@@ -49,3 +53,17 @@ void ProcessEvents();
 
 // The views of a document in their order.
 std::vector<CTestView*> ViewsOf(CDocument* pDoc);
+
+// An application with the test menus, an optional document template and a shown MDI main
+// frame; the frame and all documents go at the end of the test.
+class MdiFixture : public ::testing::Test
+{
+protected:
+    // pTemplate may be null; the application takes it, the frame is loaded from kFrameResource.
+    void Start(CMultiDocTemplate* pTemplate, CMDIFrameWnd* pFrame, int cx = 0, int cy = 0);
+    void TearDown() override;
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    CMDIFrameWnd* m_pFrame = nullptr;
+};

@@ -38,31 +38,15 @@ BEGIN_MESSAGE_MAP(CRoutedView, CTestView)
     ON_COMMAND(4699, OnPaste)
 END_MESSAGE_MAP()
 
-class MdiFrameTest : public ::testing::Test
+class MdiFrameTest : public MdiFixture
 {
 protected:
     void SetUp() override
     {
-        RegisterTestMenus();
-        m_pApp = std::make_unique<CWinApp>(u"FrameTest");
-        m_pTemplate = new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CRoutedDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                            RUNTIME_CLASS(CRoutedView));
-        m_pApp->AddDocTemplate(m_pTemplate);
-        m_pFrame = new CMDIFrameWnd;
-        ASSERT_TRUE(m_pFrame->LoadFrame(kFrameResource));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pFrame->ShowWindow(SW_SHOW);
-        ProcessEvents();
+        Start(new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CRoutedDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                    RUNTIME_CLASS(CRoutedView)),
+              new CMDIFrameWnd);
         m_nLiveBefore = CTestDoc::s_nLive;
-    }
-
-    void TearDown() override
-    {
-        m_pApp->CloseAllDocuments(FALSE);
-        m_pApp->m_pMainWnd = nullptr;
-        if (m_pFrame->GetSafeHwnd())
-            m_pFrame->DestroyWindow();
-        m_pApp.reset();
     }
 
     static CMDIChildWnd* FrameOf(CDocument* pDoc)
@@ -78,9 +62,6 @@ protected:
         return strText;
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CMultiDocTemplate* m_pTemplate = nullptr;
-    CMDIFrameWnd* m_pFrame = nullptr;
     int m_nLiveBefore = 0;
 };
 

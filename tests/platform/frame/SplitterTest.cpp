@@ -71,36 +71,20 @@ protected:
 
 IMPLEMENT_DYNCREATE(CSplitChild, CMDIChildWnd)
 
-class SplitterFrameTest : public ::testing::Test
+class SplitterFrameTest : public MdiFixture
 {
 protected:
     void SetUp() override
     {
-        RegisterTestMenus();
-        m_pApp = std::make_unique<CWinApp>(u"FrameTest");
-        m_pTemplate = new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CSplitChild),
-                                            RUNTIME_CLASS(CTestView));
-        m_pApp->AddDocTemplate(m_pTemplate);
-        m_pFrame = new CMDIFrameWnd;
-        ASSERT_TRUE(m_pFrame->LoadFrame(kFrameResource));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pFrame->MoveWindow(0, 0, 1000, 700);
-        m_pFrame->ShowWindow(SW_SHOW);
+        Start(new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CSplitChild),
+                                    RUNTIME_CLASS(CTestView)),
+              new CMDIFrameWnd, 1000, 700);
         m_pApp->OnFileNew();
         ProcessEvents();
         m_pChild = DYNAMIC_DOWNCAST(CSplitChild, m_pFrame->MDIGetActive());
         ASSERT_NE(m_pChild, nullptr);
         m_pChild->MDIMaximize();
         ProcessEvents();
-    }
-
-    void TearDown() override
-    {
-        m_pApp->CloseAllDocuments(FALSE);
-        m_pApp->m_pMainWnd = nullptr;
-        if (m_pFrame->GetSafeHwnd())
-            m_pFrame->DestroyWindow();
-        m_pApp.reset();
     }
 
     static CSize SizeOf(CWnd* pWnd)
@@ -110,9 +94,6 @@ protected:
         return rect.Size();
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CMultiDocTemplate* m_pTemplate = nullptr;
-    CMDIFrameWnd* m_pFrame = nullptr;
     CSplitChild* m_pChild = nullptr;
 };
 
