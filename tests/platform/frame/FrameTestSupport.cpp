@@ -2,6 +2,7 @@
 
 #include "res/MenuResources.h"
 
+#include <cerrno>
 #include <iterator>
 
 IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
@@ -12,6 +13,8 @@ BOOL CTestDoc::OnOpenDocument(LPCTSTR lpszPathName)
 {
     CString strName(lpszPathName);
     strName = strName.Mid(strName.ReverseFind(_T('/')) + 1);
+    if (strName.Left(5) == _T("throw"))
+        CFileException::ThrowErrno(EACCES, lpszPathName);
     return strName.Left(3) != _T("bad");
 }
 

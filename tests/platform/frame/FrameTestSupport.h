@@ -13,7 +13,7 @@
 
 #include <vector>
 
-// Reads nothing: a file opens when its name does not start with "bad".
+// Reads nothing: a file opens unless its name starts with "bad" (fails) or "throw" (throws).
 class CTestDoc : public CDocument
 {
     DECLARE_DYNCREATE(CTestDoc)

@@ -119,6 +119,25 @@ TEST_F(MdiFrameTest, AFileThatDoesNotOpenLeavesNeitherDocumentNorFrame)
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
 }
 
+TEST_F(MdiFrameTest, AnOpenThatThrowsTakesItsNewFrameAndDocumentAway)
+{
+    CFileException* pThrown = nullptr;
+    try
+    {
+        m_pApp->OpenDocumentFile(u"/data/trips/throw.gpx");
+    }
+    catch (CFileException* e)
+    {
+        pThrown = e;
+    }
+    ASSERT_NE(pThrown, nullptr);
+    pThrown->Delete();
+    ProcessEvents();
+    EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
+    EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+}
+
 TEST_F(MdiFrameTest, UpdateAllViewsReachesEveryViewButTheSender)
 {
     m_pApp->OnFileNew();
