@@ -617,6 +617,11 @@ BOOL AfxOleInit()
 
 void AfxEnableControlContainer() {}
 
+BOOL AfxInitRichEdit()
+{
+    return TRUE;
+}
+
 BOOL AfxInitRichEdit2()
 {
     return TRUE;

@@ -267,4 +267,5 @@ int AfxWinMain(int argc, char* argv[]);
 // Libraries that needed starting on Windows; there is nothing to start here.
 BOOL AfxOleInit();
 void AfxEnableControlContainer();
+BOOL AfxInitRichEdit();
 BOOL AfxInitRichEdit2();
