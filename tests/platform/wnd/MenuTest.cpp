@@ -208,8 +208,16 @@ TEST(MenuTest, WithoutReturnCmdTheChoiceArrivesAsAMenuCommandAfterTheMenuCloses)
     EXPECT_EQ(std::vector<UINT>{7102}, f.owner.m_commands);
     bool bSawCommand = false;
     bool bSawClose = false;
+    bool bSawHover = false;
     for (const SeenMessage& m : f.owner.m_seen)
     {
+        // Moving onto an item names it, its state and its menu.
+        if (m.nMsg == WM_MENUSELECT && LOWORD(m.wParam) == 7102 &&
+            m.lParam == reinterpret_cast<LPARAM>(f.popup.GetSafeHmenu()))
+        {
+            EXPECT_NE(0u, HIWORD(m.wParam) & MF_HILITE);
+            bSawHover = true;
+        }
         if (m.nMsg == WM_COMMAND)
         {
             EXPECT_EQ(MAKEWPARAM(7102, 0), m.wParam);
@@ -221,6 +229,7 @@ TEST(MenuTest, WithoutReturnCmdTheChoiceArrivesAsAMenuCommandAfterTheMenuCloses)
             bSawClose = true;
     }
     EXPECT_TRUE(bSawCommand);
+    EXPECT_TRUE(bSawHover);
 }
 
 // Translates its keys with an accelerator table, as a frame does.
