@@ -236,7 +236,7 @@ CNoteLink* CNoteLink::Merge(CNoteLink* pFirst, CNoteLink* pSecond)
         } else if (pSecond->IsEnd()) {
             ppTaken = &pFirst;
         } else {
-            // Ties take the first run's node, so equal keys keep their order.
+            // True when the second run's head sorts after (or, for numbers, with) the first's.
             ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
         }
         pTail->m_pNext = *ppTaken;

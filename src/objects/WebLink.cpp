@@ -1,0 +1,87 @@
+#include "objects/WebLink.h"
+
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XMLUtils.h"
+#include "lists/EditDialogs.h"
+#include "shell/ShellServices.h"
+
+CWebLink::CWebLink(const CString& strHref, const CString& strText, const CString& strType)
+    : m_strHref(strHref), m_strText(strText), m_strType(strType)
+{
+}
+
+void CWebLink::DeleteAll(CWebLinkList& list)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        delete list.GetNext(pos);
+    list.RemoveAll();
+}
+
+void CWebLink::MergeLinks(CWebLinkList& destination, const CWebLinkList& source)
+{
+    for (POSITION pos = source.GetHeadPosition(); pos != nullptr;) {
+        const CWebLink* pLink = source.GetNext(pos);
+        bool bHeld = false;
+        for (POSITION posHeld = destination.GetHeadPosition(); posHeld != nullptr && !bHeld;)
+            bHeld = destination.GetNext(posHeld)->m_strHref == pLink->m_strHref;
+        if (!bHeld)
+            destination.AddTail(new CWebLink(*pLink));
+    }
+}
+
+bool CWebLink::Open(CTerraDoc* pDoc)
+{
+    if (CShellServices* pServices = GetShellServices())
+        pServices->LaunchLink(m_strHref, pDoc);
+    return true;
+}
+
+bool CWebLink::OpenFirst(const CWebLinkList& list, CTerraDoc* pDoc)
+{
+    if (list.IsEmpty())
+        return false;
+    return list.GetHead()->Open(pDoc);
+}
+
+bool CWebLink::Edit(CWebLink* pLink, CTerraDoc* pDoc)
+{
+    CDlgEditLink dlg(pLink, pDoc, nullptr);
+    return dlg.DoModal() == IDOK;
+}
+
+void CWebLink::GetRelativeHref(CString& strOut, const CString& strBaseFolder, const CString& strBaseUrl) const
+{
+    strOut = m_strHref;
+    if (CStringUtils::IsRelativePath(m_strHref))
+        return;
+    if (CStringUtils::IsWindowsPath(m_strHref))
+        strOut = CStringUtils::MakeRelativePath(m_strHref, strBaseFolder);
+    else
+        strOut = CStringUtils::MakeRelativeUrl(m_strHref, strBaseUrl);
+}
+
+bool CWebLink::StoreGPX(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD dwLinkNamespace,
+                        DWORD* pdwNamespaces, const CString& strBaseFolder, const CString& strBaseUrl) const
+{
+    CString strRelative;
+    GetRelativeHref(strRelative, strBaseFolder, strBaseUrl);
+    const CString strValue = CStringUtils::PathToUrl(strRelative);
+    if (strValue.IsEmpty())
+        return true;
+    MSXML2::IXMLDOMElementPtr pLink =
+        CXMLUtils::CreateChildElement(pDoc, pParent, pdwNamespaces, dwLinkNamespace, _T("link"));
+    CXMLUtils::SetAttribute(pDoc, pLink, _T("href"), strValue);
+    CXMLUtils::AddElementString(pDoc, pLink, pdwNamespaces, GPX_NS_GPX11, _T("text"), m_strText);
+    CXMLUtils::AddElementString(pDoc, pLink, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
+    return true;
+}
+
+bool CWebLink::StoreGPX10(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                          const CString&, const CString&) const
+{
+    CXMLUtils::AddElementString(pDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("url"),
+                                CStringUtils::PathToUrl(m_strHref));
+    CXMLUtils::AddElementString(pDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("urlname"), m_strText);
+    return true;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// Small implementations of the objects' neighbours that record what the objects ask.
+
+#include "afx/afx.h"
+#include "common/DatumFixtures.h"
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "lists/EditDialogs.h"
+#include "objects/GeoLineObject.h"
+#include "objects/Note.h"
+#include "shell/ShellServices.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMenu.h"
+#include "styles/RouteStyle.h"
+#include "styles/WaypointStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+inline std::string U8(const CString& text)
+{
+    return AfxStringToUtf8(text);
+}
+
+// Records the change notices and performs the undo recording of notes.
+class CRecordingDoc : public CTerraDoc
+{
+public:
+    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
+    void UndoPointModifyNote(int nLine, CNote* pNote, int nToken) override
+    {
+        noteRecords.push_back({nLine, nToken});
+        pNote->SetUndoMark(kUndoMarkRecorded);
+    }
+    void UndoPointModifyRoute(int, CRoute*, int) override {}
+    void UndoPointModifyTrack(int, CTrack*, int) override {}
+    void UndoPointModifyShape(int, CShape*, int) override {}
+    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
+    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
+    void SetWaypointsModified(CWaypoint*, int) override {}
+    void SetNotesModified(CNote* pNote, int nToken) override { notesModified.push_back({pNote, nToken}); }
+    void SetRoutesModified(CRoute*, int) override {}
+    void SetTracksModified(CTrack*, int) override {}
+    void SetShapesModified(CShape*, int) override {}
+    void SetPhotosModified(CPhoto*, int) override {}
+    void SetGeocachesModified(CGeocache*, int) override {}
+    void AddChangedRoute(CRoute*, int) override {}
+    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
+    CRoute* RouteGetById(int64_t) override { return nullptr; }
+    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
+    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
+    CWaypointStyle* GetWaypointStyle(const CString& strType, bool) override
+    {
+        auto it = waypointStyles.find(U8(strType));
+        return it == waypointStyles.end() ? nullptr : &it->second;
+    }
+    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
+    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
+    CWaypointStyle* GetDefaultWaypointStyle() override { return &defaultWaypointStyle; }
+    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
+    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
+    void GetFromActivePointText(CString& strText, double, double, double) override { strText = fromActivePoint; }
+    void ViewWaypointOnline(double dLat, double dLon, double dEle, const CString& strName,
+                            const CString& strDescription) override
+    {
+        viewedOnline.push_back({dLat, dLon, dEle, U8(strName), U8(strDescription)});
+    }
+
+    struct Record
+    {
+        int nLine;
+        int nToken;
+    };
+    struct Notice
+    {
+        CNote* pNote;
+        int nToken;
+    };
+    struct Viewed
+    {
+        double dLat, dLon, dEle;
+        std::string name, description;
+    };
+    std::vector<Record> noteRecords;
+    std::vector<Notice> notesModified;
+    std::vector<Viewed> viewedOnline;
+    std::map<std::string, CWaypointStyle> waypointStyles;
+    CWaypointStyle defaultWaypointStyle;
+    CString fromActivePoint;
+};
+
+// Records posts, launched links and routed commands; a menu chooses chosenCommand.
+class CRecordingShell : public CShellServices
+{
+public:
+    CRecordingShell() : m_pPrevious(SetShellServices(this)) {}
+    ~CRecordingShell() override { SetShellServices(m_pPrevious); }
+
+    void LaunchLink(const CString& strLink, CTerraDoc*) override { links.push_back(U8(strLink)); }
+    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override
+    {
+        posts.push_back({nMessage, wParam, lParam});
+    }
+    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
+    {
+        menus.push_back(menu.GetItems());
+        return chosenCommand;
+    }
+    void RouteCommand(UINT nCommandId) override { routed.push_back(nCommandId); }
+
+    struct Post
+    {
+        UINT nMessage;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<std::string> links;
+    std::vector<Post> posts;
+    std::vector<std::vector<CSolvantricMenu::Item>> menus;
+    std::vector<UINT> routed;
+    UINT chosenCommand = 0;
+
+private:
+    CShellServices* m_pPrevious;
+};
+
+// A line of nPoints points on the equator, one step of dStep radians apart; its
+// interpolation gives the point at or before the distance and counts its calls.
+class CStraightLine : public CGeoLineObject
+{
+public:
+    CStraightLine(int nPoints = 5, double dStep = 0.001) : m_nPoints(nPoints), m_dStep(dStep) {}
+    CStraightLine(const CStraightLine& source, bool bWithLineState)
+        : CGeoLineObject(source, bWithLineState), m_nPoints(source.m_nPoints), m_dStep(source.m_dStep)
+    {
+    }
+
+    void SetModified(CTerraDoc*, int) override {}
+    double GetLength() override { return m_nPoints > 0 ? (m_nPoints - 1) * m_dStep : 0.0; }
+    int32_t GetInterpolatedPoint(double dDistance, double* pLat, double* pLon, double* pEle, double*, bool*,
+                                 double*, double*, double*, double*) override
+    {
+        ++interpolations;
+        if (dDistance < 0 || m_nPoints == 0)
+            return -1;
+        const int nIndex = std::min(m_nPoints - 1, static_cast<int>(dDistance / m_dStep + 1e-9));
+        if (pLat)
+            *pLat = 0.0;
+        if (pLon)
+            *pLon = dDistance * 57.29577951308232;
+        if (pEle)
+            *pEle = 100.0 + nIndex;
+        return nIndex;
+    }
+    void PostObjectMessage(int nWhat) override { PostLineMessage(kKindTrack, nWhat); }
+
+    int interpolations = 0;
+
+private:
+    int m_nPoints;
+    double m_dStep;
+};
+
+// An application object for the message log and preferences, and reports recorded
+// instead of shown.
+class ObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_pApp = &app;
+        AfxTestEnsureDatumTable();
+        m_previous = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
+            reports.push_back(U8(strMessage));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetErrorReportPresenter(m_previous);
+        g_pApp = nullptr;
+    }
+
+    CSolvantricApp app;
+    std::vector<std::string> reports;
+
+private:
+    ErrorReportPresenter m_previous;
+};
