@@ -1,6 +1,5 @@
 #include "shell/SolvantricMenu.h"
 
-#include "afx/AfxMenu.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/StringUtils.h"

@@ -2,6 +2,7 @@
 // The popup menu of every shortcut menu: items are collected here, then the shell tracks
 // the menu and routes the chosen command as a menu command.
 
+#include "afx/AfxMenu.h"
 #include "afx/afx.h"
 
 #include <vector>
