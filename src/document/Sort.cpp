@@ -1,7 +1,8 @@
 #include "document/Sort.h"
 
+#include "document/SortRulesPrivate.h"
 #include "foundation/Errors.h"
-#include "objects/GeoObject.h"
+#include "objects/GeoLineObject.h"
 #include "objects/Note.h"
 
 #include <cmath>
@@ -14,12 +15,79 @@ bool IsAtLeast(double a, double b)
     return !std::isnan(a) && !std::isnan(b) && a >= b;
 }
 
+bool IsTextAfter(const CString& a, const CString& b)
+{
+    return a.CompareNoCase(b) > 0;
+}
+} // namespace
+
 void CheckSortColumn(int nColumn, UINT nLine)
 {
     if (nColumn == COLUMN_NONE && ReportAssertion(nColumn, COLUMN_NONE, __FILE__, nLine))
         ExitCurrentThread(-1);
 }
-} // namespace
+
+bool ComparePointsByRule(SortRule rule, const CGeoPointObject& a, const CGeoPointObject& b, CTerraDoc* pDoc,
+                         int nColumn, double dRefLat, double dRefLon)
+{
+    switch (rule) {
+    case SortRule::Number:
+    case SortRule::Integer:
+        return IsAtLeast(a.GetDouble(nColumn), b.GetDouble(nColumn));
+    case SortRule::ReversedNumber:
+        return IsAtLeast(b.GetDouble(nColumn), a.GetDouble(nColumn));
+    case SortRule::Distance:
+        return IsAtLeast(a.GetDistanceFrom(dRefLat, dRefLon), b.GetDistanceFrom(dRefLat, dRefLon));
+    case SortRule::Bearing:
+        return IsAtLeast(a.GetBearingFrom(dRefLat, dRefLon), b.GetBearingFrom(dRefLat, dRefLon));
+    case SortRule::Text:
+        break;
+    }
+    CheckSortColumn(nColumn, __LINE__);
+    CString strA, strB;
+    a.GetStr(pDoc, nColumn, strA, dRefLat, dRefLon, false);
+    b.GetStr(pDoc, nColumn, strB, dRefLat, dRefLon, false);
+    return IsTextAfter(strA, strB);
+}
+
+bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn)
+{
+    switch (rule) {
+    case SortRule::Number:
+        return IsAtLeast(a.GetDouble(nColumn), b.GetDouble(nColumn));
+    case SortRule::ReversedNumber:
+        return IsAtLeast(b.GetDouble(nColumn), a.GetDouble(nColumn));
+    case SortRule::Integer:
+        return a.GetInt(pDoc, nColumn) >= b.GetInt(pDoc, nColumn);
+    case SortRule::Distance:
+    case SortRule::Bearing:
+    case SortRule::Text:
+        break;
+    }
+    CheckSortColumn(nColumn, __LINE__);
+    CString strA, strB;
+    a.GetStr(pDoc, nColumn, strA, false);
+    b.GetStr(pDoc, nColumn, strB, false);
+    return IsTextAfter(strA, strB);
+}
+
+SortRule GetTrackShapeSortRule(int nColumn)
+{
+    switch (nColumn) {
+    case COLUMN_ROUTE_DISTANCE:
+    case COLUMN_AREA:
+    case COLUMN_CREATED:
+    case COLUMN_MODIFIED:
+        return SortRule::Number;
+    case COLUMN_SEGMENTS:
+    case COLUMN_POINTS_PER_SEGMENT:
+    case 47: // Track Num Trackpoints
+        return SortRule::Integer;
+    default:
+        // 48 Track Duration to 58 Track Average Pace.
+        return (nColumn >= 48 && nColumn <= 58) ? SortRule::Number : SortRule::Text;
+    }
+}
 
 CSortNote::CSortNote(CNote* pNote, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon)
     : m_pNote(pNote), m_pDoc(pDoc), m_nColumn(nColumn), m_dRefLat(dRefLat), m_dRefLon(dRefLon)
@@ -29,6 +97,7 @@ CSortNote::CSortNote(CNote* pNote, CTerraDoc* pDoc, int nColumn, double dRefLat,
 
 BOOL CSortNote::Compare(const CSortNote& other) const
 {
+    SortRule rule = SortRule::Text;
     switch (m_nColumn) {
     case COLUMN_ROTATION:
     case COLUMN_LATITUDE:
@@ -37,19 +106,16 @@ BOOL CSortNote::Compare(const CSortNote& other) const
     case COLUMN_NORTHING:
     case COLUMN_X:
     case COLUMN_Y:
-        return IsAtLeast(m_pNote->GetDouble(m_nColumn), other.m_pNote->GetDouble(m_nColumn));
+        rule = SortRule::Number;
+        break;
     case COLUMN_DISTANCE_TO_ACTIVE_POINT:
-        return IsAtLeast(m_pNote->GetDistanceFrom(m_dRefLat, m_dRefLon),
-                         other.m_pNote->GetDistanceFrom(m_dRefLat, m_dRefLon));
+        rule = SortRule::Distance;
+        break;
     case COLUMN_BEARING:
-        return IsAtLeast(m_pNote->GetBearingFrom(m_dRefLat, m_dRefLon),
-                         other.m_pNote->GetBearingFrom(m_dRefLat, m_dRefLon));
-    default: {
-        CheckSortColumn(m_nColumn, __LINE__);
-        CString a, b;
-        m_pNote->GetStr(m_pDoc, m_nColumn, a, m_dRefLat, m_dRefLon, false);
-        other.m_pNote->GetStr(m_pDoc, m_nColumn, b, m_dRefLat, m_dRefLon, false);
-        return a.CompareNoCase(b) > 0;
+        rule = SortRule::Bearing;
+        break;
+    default:
+        break;
     }
-    }
+    return ComparePointsByRule(rule, *m_pNote, *other.m_pNote, m_pDoc, m_nColumn, m_dRefLat, m_dRefLon);
 }

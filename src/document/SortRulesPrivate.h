@@ -1,0 +1,27 @@
+#pragma once
+// The comparison rules shared by the sort comparators of every kind.
+
+#include "afx/afx.h"
+
+class CGeoPointObject;
+class CGeoLineObject;
+class CTerraDoc;
+
+enum class SortRule
+{
+    Number,
+    ReversedNumber,
+    Integer,
+    Distance,
+    Bearing,
+    Text,
+};
+
+// Whether a sorts after b (or, except for the text rule, with it).
+bool ComparePointsByRule(SortRule rule, const CGeoPointObject& a, const CGeoPointObject& b, CTerraDoc* pDoc,
+                         int nColumn, double dRefLat, double dRefLon);
+bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn);
+// Column 172 is never a sort column: a failed internal check.
+void CheckSortColumn(int nColumn, UINT nLine);
+// The rule of a track or shape column.
+SortRule GetTrackShapeSortRule(int nColumn);
