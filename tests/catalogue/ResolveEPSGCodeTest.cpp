@@ -32,8 +32,9 @@ TEST(EPSGRemap, TableIsSortedAndMapsOnce)
     ASSERT_GT(g_nEPSGRemapCount, 0);
     std::set<UINT> inputs;
     for (int i = 0; i < g_nEPSGRemapCount; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(g_EPSGRemapTable[i - 1].nFrom, g_EPSGRemapTable[i].nFrom);
+        }
         inputs.insert(g_EPSGRemapTable[i].nFrom);
         EXPECT_NE(g_EPSGRemapTable[i].nFrom, g_EPSGRemapTable[i].nTo);
     }
@@ -133,12 +134,14 @@ TEST_F(CatalogueTest, ResolvesCodes)
         SCOPED_TRACE(c.nCode);
         Resolution r = Resolve(c.nCode);
         EXPECT_EQ(r.nIndex, c.nIndex);
-        if (c.pszLocation)
+        if (c.pszLocation) {
             EXPECT_EQ(r.nLocation, CodeOf(c.pszLocation));
-        else
+        } else {
             EXPECT_FALSE(GetLocationName(r.nLocation).IsEmpty()) << r.nLocation;
-        if (c.pszDatum)
+        }
+        if (c.pszDatum) {
             EXPECT_EQ(r.pDatum, FindDatumByESRIName(c.pszDatum, false));
+        }
         EXPECT_NE(r.pDatum, nullptr);
         EXPECT_EQ(r.nZone, c.nZone);
     }

@@ -1,4 +1,5 @@
 #include "afx/AfxMsgBox.h"
+#include "afx/AfxWinApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,7 +48,14 @@ std::vector<ButtonRow> ButtonsOf(UINT nType)
 
 } // namespace
 
-int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT)
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
+{
+    if (CWinApp* pApp = AfxGetApp())
+        return pApp->DoMessageBox(lpszText, nType, nIDHelp);
+    return AfxShowMessageBox(lpszText, nType, nIDHelp);
+}
+
+int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, UINT)
 {
     CString title;
     if (!title.LoadString(kAppTitleId))

@@ -542,7 +542,7 @@ void CWinApp::EnableShellOpen() {}
 
 int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 {
-    return AfxMessageBox(lpszPrompt, nType, nIDPrompt);
+    return AfxShowMessageBox(lpszPrompt, nType, nIDPrompt);
 }
 
 void CWinApp::OnAppExit()
