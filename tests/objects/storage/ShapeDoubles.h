@@ -1,0 +1,162 @@
+#pragma once
+// Small implementations of a shape's neighbours that record what the shape asks, and a
+// fixture with an application object, captured reports and the recording shell.
+
+#include "StorageTestSupport.h"
+
+#include "common/DatumFixtures.h"
+#include "document/TerraDoc.h"
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/XMLUtils.h"
+#include "lists/EditDialogs.h"
+#include "objects/Shape.h"
+#include "objects/Shapepoint.h"
+#include "shell/ShellServices.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMenu.h"
+#include "styles/RouteStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+class CTestTrackStyle : public CTrackStyle
+{
+public:
+    CTestTrackStyle(uint32_t nColor = 0xFF0000FF, int32_t nFill = 0) : color(nColor), fill(nFill) {}
+    uint32_t GetColor() const override { return color; }
+    int32_t GetFillPattern() const override { return fill; }
+    void StoreGPXStyle(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc*,
+                       DWORD* pdwNamespaces) const override
+    {
+        CString strColor;
+        strColor.Format(_T("%06x"), static_cast<UINT>(color & 0xFFFFFF));
+        CXMLUtils::AddElementString(pXmlDoc, pParent, pdwNamespaces, GPX_NS_STYLE, _T("line_color"), strColor);
+    }
+
+    uint32_t color;
+    int32_t fill;
+};
+
+class CShapeDoc : public CTerraDoc
+{
+public:
+    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
+    void UndoPointModifyNote(int, CNote*, int) override {}
+    void UndoPointModifyRoute(int, CRoute*, int) override {}
+    void UndoPointModifyTrack(int, CTrack*, int) override {}
+    void UndoPointModifyShape(int, CShape* pShape, int nToken) override
+    {
+        recorded.push_back(nToken);
+        pShape->SetUndoMark(kUndoMarkRecorded);
+    }
+    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
+    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
+    void SetWaypointsModified(CWaypoint*, int) override {}
+    void SetNotesModified(CNote*, int) override {}
+    void SetRoutesModified(CRoute*, int) override {}
+    void SetTracksModified(CTrack*, int) override {}
+    void SetShapesModified(CShape* pShape, int nToken) override { modified.push_back({pShape, nToken}); }
+    void SetPhotosModified(CPhoto*, int) override {}
+    void SetGeocachesModified(CGeocache*, int) override {}
+    void AddChangedRoute(CRoute*, int) override {}
+    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
+    CRoute* RouteGetById(int64_t) override { return nullptr; }
+    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
+    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
+    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
+    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
+    CTrackStyle* GetTrackStyle(const CString& strType, bool) override
+    {
+        auto it = trackStyles.find(U8(strType));
+        return it == trackStyles.end() ? nullptr : &it->second;
+    }
+    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
+    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
+    CTrackStyle* GetDefaultTrackStyle() override { return &defaultTrackStyle; }
+    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
+    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
+
+    struct Notice
+    {
+        CShape* pShape;
+        int nToken;
+    };
+    std::vector<Notice> modified;
+    std::vector<int> recorded;
+    std::map<std::string, CTestTrackStyle> trackStyles;
+    CTestTrackStyle defaultTrackStyle{0xFF00FF00, 0};
+};
+
+class CShapeShell : public CShellServices
+{
+public:
+    CShapeShell() : m_pPrevious(SetShellServices(this)) {}
+    ~CShapeShell() override { SetShellServices(m_pPrevious); }
+
+    void LaunchLink(const CString& strLink, CTerraDoc*) override { links.push_back(U8(strLink)); }
+    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override
+    {
+        posts.push_back({nMessage, wParam, lParam});
+    }
+    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
+    {
+        menus.push_back(menu.GetItems());
+        return 0;
+    }
+    void RouteCommand(UINT) override {}
+
+    struct Post
+    {
+        UINT nMessage;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<std::string> links;
+    std::vector<Post> posts;
+    std::vector<std::vector<CSolvantricMenu::Item>> menus;
+
+private:
+    CShellServices* m_pPrevious;
+};
+
+// A point of a test shape: latitude, longitude and an elevation (1e25 for none).
+struct ShapeVertex
+{
+    double dLat;
+    double dLon;
+    double dEle = 1e25;
+};
+
+class ShapeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_pApp = &app;
+        AfxTestEnsureDatumTable();
+    }
+    void TearDown() override { g_pApp = nullptr; }
+
+    // Segment by segment, each begun with the new-segment flag after the first.
+    static void AddSegments(CShape& shape, const std::vector<std::vector<ShapeVertex>>& segments,
+                            bool bDeferStatistics = false)
+    {
+        CString strError;
+        for (size_t s = 0; s < segments.size(); ++s) {
+            for (size_t i = 0; i < segments[s].size(); ++i) {
+                const ShapeVertex& v = segments[s][i];
+                auto* pPoint = new CShapepoint(&shape, v.dLat, v.dLon, v.dEle);
+                ASSERT_TRUE(shape.AddPoint(nullptr, 0, pPoint, s > 0 && i == 0, 0, bDeferStatistics, strError))
+                    << U8(strError);
+            }
+        }
+        if (bDeferStatistics)
+            shape.UpdateStatsEntireTrack(__LINE__, false);
+    }
+
+    CSolvantricApp app;
+    CapturedReports reports;
+    CShapeShell shell;
+    CShapeDoc doc;
+};
