@@ -1,0 +1,119 @@
+#pragma once
+// A recorded or drawn track: its points are CTrackpoint objects in the segmented storage of
+// CTrackShapeBase; the track adds a name, the time and speed statistics and its web links.
+
+#include "objects/TrackShapeBase.h"
+#include "objects/WebLink.h"
+
+#include <vector>
+
+class CTrackpoint;
+
+// The track list columns only tracks answer.
+constexpr int COLUMN_TRACK_DURATION = 48;
+constexpr int COLUMN_TRACK_MINIMUM_SPEED = 53;
+constexpr int COLUMN_TRACK_MAXIMUM_SPEED = 54;
+constexpr int COLUMN_TRACK_AVERAGE_SPEED = 55;
+constexpr int COLUMN_TRACK_MINIMUM_PACE = 56;
+constexpr int COLUMN_TRACK_MAXIMUM_PACE = 57;
+constexpr int COLUMN_TRACK_AVERAGE_PACE = 58;
+
+// The speed range before any leg has been seen.
+constexpr double kNoMinSpeed = 999999.9;
+constexpr double kNoMaxSpeed = -999999.9;
+// What a redraw notice of changed points says (OR the track's kind code).
+constexpr int kTrackPointsChanged = 122;
+
+class CTrack : public CTrackShapeBase
+{
+public:
+    CTrack(CString strName, CString strDescription, CString strType, CString strLabel, int32_t nColor);
+    // The fields and links of the source; no points, stale statistics.
+    CTrack(const CTrack& source, bool bKeepIdentity, bool bCopyLineState);
+    CTrack(const CTrack&) = delete;
+    CTrack& operator=(const CTrack&) = delete;
+    ~CTrack() override;
+
+    void CopyFrom(const CTrack* pSource, bool bKeepIdentity, bool bCopyLineState);
+    // This track takes the source's identity and copies of its points (deferred statistics:
+    // the length stays stale until asked for). False when an append failed.
+    bool CopyPoints(const CTrack* pSource, CString& strError);
+    // The fields of a newer copy from a merged file; the points stay. False, nothing
+    // changed, when the source is not newer.
+    bool UpdateFromNewer(const CTrack* pSource, CTerraDoc* pDoc, int nCommandHint);
+
+    void SetModified(CTerraDoc* pDoc, int nCommandHint) override;
+    void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUnits) override;
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUnits) override;
+    int32_t GetInt(CTerraDoc* pDoc, int nColumn) override;
+    double GetDouble(int nColumn) override;
+    void SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, CString strText);
+    void SetInt(CTerraDoc* pDoc, int nCommandHint, int nColumn, int32_t nValue);
+    static bool CanSetStr(int nColumn);
+    // Choice 1 description, 2 name, else the label; -1 takes "Track"\"Select Column".
+    void GetIdentifierText(CString& strText, int nChoice);
+
+    // Appends a point owned by this track. With bNewSegment and no point, the new segment
+    // starts with a copy of the last point. With bDeferStatistics the point is not linked
+    // and the caller runs UpdateStatsEntireTrack once after the last one.
+    bool AddPoint(CTerraDoc* pDoc, int nCommandHint, CTrackpoint* pPoint, bool bNewSegment, int nCapacityHint,
+                  bool bDeferStatistics, CString& strError);
+
+    void AddWebLink(CTerraDoc* pDoc, int nCommandHint, CWebLink* pLink);
+    bool ViewOnline(CTerraDoc* pDoc);
+    const CWebLinkList& GetLinks() const { return m_links; }
+
+    void PostObjectMessage(int nWhat) override;
+
+    // Statistics and interpolation.
+    bool UpdateStatsEntireTrack(int nCallSite, bool bWithDistances) override;
+    int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
+                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
+                                 double* pBearing, double* pDepth) override;
+    // The same values as GetInterpolatedPoint, found by walking the points.
+    virtual int32_t GetInterpolatedPointLinearSearch(double dDistance, double* pLatitude, double* pLongitude,
+                                                     double* pElevation, double* pTime, bool* pExact,
+                                                     double* pSpeed, double* pCumulativeTime, double* pBearing,
+                                                     double* pDepth);
+    // The position at a time inside a segment whose first and last times enclose it.
+    bool GetTimestampInterpolatedPoint(double dTime, double* pLatitude, double* pLongitude, double* pElevation,
+                                       double* pSpeed, double* pCumulativeDistance);
+
+    // Editing: each rebuilds the storage from copies of the points; a failure leaves the
+    // track as it was.
+    bool Close(CTerraDoc* pDoc, int nCommandHint, CString& strError);
+    bool Reverse(CTerraDoc* pDoc, int nCommandHint, CString& strError);
+    bool SplitAt(CTerraDoc* pDoc, int nCommandHint, CTrack* pOther, double dDistance, bool bRotate,
+                 CString& strError);
+    bool Simplify(CTerraDoc* pDoc, int nCommandHint, double dTolerance, bool bRetry, int nFirst, int nLast,
+                  CString& strError);
+
+    CString m_strName;
+    double m_dTotalTime;
+    double m_dMinSpeed;
+    double m_dMaxSpeed;
+    double m_dAverageSpeed;
+    CWebLinkList m_links;
+
+private:
+    void InitDefaults();
+    // The values of one point, as the interpolations give them at a point.
+    static void GetPointValues(const CTrackpoint* p, double* pLatitude, double* pLongitude, double* pElevation,
+                               double* pTime, double* pSpeed, double* pCumulativeTime, double* pBearing,
+                               double* pDepth);
+    // The values between a and its next point b at the distance.
+    static void InterpolateLeg(const CTrackpoint* a, const CTrackpoint* b, double dDistance, double* pLatitude,
+                               double* pLongitude, double* pElevation, double* pTime, bool* pExact, double* pSpeed,
+                               double* pCumulativeTime, double* pBearing, double* pDepth);
+    struct PendingPoint
+    {
+        CTrackpoint* pPoint;
+        bool bNewSegment;
+        int nCapacity;
+    };
+    // Appends the points (owned by this track) with deferred statistics to a new storage and
+    // returns it, leaving the track's own storage untouched; null, with every pending point
+    // deleted, when an append failed.
+    CSegmentManager* BuildStorage(CTerraDoc* pDoc, int nCommandHint, std::vector<PendingPoint>& points,
+                                  CString& strError);
+};

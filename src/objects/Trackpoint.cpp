@@ -1,0 +1,272 @@
+#include "objects/Trackpoint.h"
+
+#include "foundation/Errors.h"
+#include "geodesy/BearingTexts.h"
+#include "geodesy/Geodesic.h"
+#include "geodesy/TimeUtils.h"
+#include "geodesy/Units.h"
+#include "geodesy/ValueTexts.h"
+#include "objects/GeoObject.h"
+#include "objects/GeoPointObject.h"
+#include "objects/TrackShapeBase.h"
+#include "projections/Projection.h"
+
+const char kTrackpointSourceFile[] = "src\\core\\Trackpoint";
+
+namespace
+{
+// Two consecutive points with the same time still make a leg of half a second.
+constexpr double kSameTimeLeg = 0.5;
+} // namespace
+
+CTrackpoint::CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation,
+                         double dTime, double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence)
+    : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation)), m_pTrack(pTrack), m_dTime(dTime),
+      m_dTemperature(dTemperature), m_dDepth(dDepth), m_nHeartRate(nHeartRate), m_nCadence(nCadence),
+      m_dCumulativeTime(0.0)
+{
+}
+
+CTrackpoint::CTrackpoint(const CTrackpoint& source)
+    : CTrackpointBase(source), m_pTrack(nullptr), m_dTime(kNoValue), m_dTemperature(kNoValue), m_dDepth(kNoValue),
+      m_nHeartRate(0), m_nCadence(0), m_dCumulativeTime(0.0)
+{
+    CopyFrom(source);
+}
+
+void CTrackpoint::CopyFrom(const CTrackpoint& source)
+{
+    if (&source == this)
+        return;
+    m_pTrack = source.m_pTrack;
+    m_dTime = source.m_dTime;
+    m_dTemperature = source.m_dTemperature;
+    m_dDepth = source.m_dDepth;
+    m_nHeartRate = source.m_nHeartRate;
+    m_nCadence = source.m_nCadence;
+    m_dCumulativeTime = source.m_dCumulativeTime;
+}
+
+bool CTrackpoint::HasLegInSegment() const
+{
+    return m_pNext && m_pNext->m_nSegmentIndex == m_nSegmentIndex;
+}
+
+const CTrackpoint* CTrackpoint::GetPreviousPoint(int nLine) const
+{
+    const CTrackpointBase* pPrevious = m_pTrack ? m_pTrack->GetPoint(nLine, m_nIndex - 1) : nullptr;
+    if (!pPrevious && ReportAssertion(0, nLine, kTrackpointSourceFile, static_cast<UINT>(nLine)))
+        ExitCurrentThread(-1);
+    return static_cast<const CTrackpoint*>(pPrevious);
+}
+
+const CTrackpoint* CTrackpoint::FindLegStart() const
+{
+    // Iterative, so a long run of one-point segments cannot exhaust the stack.
+    const CTrackpoint* p = this;
+    while (!p->HasLegInSegment()) {
+        if (p->m_nIndex <= 0)
+            return nullptr;
+        p = p->GetPreviousPoint(__LINE__);
+    }
+    return p;
+}
+
+double CTrackpoint::GetTimeToNext() const
+{
+    if (!HasLegInSegment())
+        return 0.0;
+    return GetValidDifference(m_dTime, static_cast<const CTrackpoint*>(m_pNext)->m_dTime);
+}
+
+double CTrackpoint::GetSpeed() const
+{
+    int nStep = 1;
+    try {
+        if (HasLegInSegment()) {
+            const CTrackpoint* pNext = static_cast<const CTrackpoint*>(m_pNext);
+            const double d = Get3DDistance(m_dLatitude, m_dLongitude, m_fElevation, pNext->m_dLatitude,
+                                           pNext->m_dLongitude, pNext->m_fElevation);
+            double t = GetValidDifference(m_dTime, pNext->m_dTime);
+            if (t == 0.0 && !IsNoValue(m_dTime))
+                t = kSameTimeLeg;
+            return CalcSpeed(d, t);
+        }
+        nStep = 2;
+        if (m_nIndex > 0) {
+            const CTrackpoint* pPrevious = GetPreviousPoint(__LINE__);
+            if (pPrevious->m_nSegmentIndex == m_nSegmentIndex)
+                return pPrevious->GetSpeed();
+        }
+        return 0.0;
+    } catch (CInternalErrorException*) {
+        throw;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nStep), kTrackpointSourceFile, __LINE__, "CTrackpoint::GetSpeed", e);
+        e->Delete();
+        return 0.0;
+    }
+}
+
+double CTrackpoint::GetGrade() const
+{
+    const CTrackpoint* p = FindLegStart();
+    if (!p)
+        return 0.0;
+    const CTrackpointBase* pNext = p->m_pNext;
+    if (IsNoValue(p->m_fElevation) || IsNoValue(pNext->m_fElevation))
+        return 0.0;
+    return GetGradePercent(GetDistance(p->m_dLatitude, p->m_dLongitude, pNext->m_dLatitude, pNext->m_dLongitude),
+                           static_cast<double>(pNext->m_fElevation) - p->m_fElevation);
+}
+
+double CTrackpoint::GetBearingToNext(int nBearingType) const
+{
+    const CTrackpoint* p = FindLegStart();
+    if (!p)
+        return 0.0;
+    return GetBearing(p->m_dLatitude, p->m_dLongitude, p->m_pNext->m_dLatitude, p->m_pNext->m_dLongitude,
+                      nBearingType);
+}
+
+double CTrackpoint::GetTrueBearingToNext() const
+{
+    return GetBearingToNext(BEARING_TRUE);
+}
+
+double CTrackpoint::GetBearingToNext() const
+{
+    return GetBearingToNext(GetUnitsPreference(_T("Magnetic")));
+}
+
+void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, double, bool bWithUnits) const
+{
+    strText.Empty();
+    switch (nColumn) {
+    case COLUMN_PARENT:
+        if (m_pTrack)
+            m_pTrack->GetStr(nullptr, COLUMN_LABEL, strText, true);
+        break;
+    case COLUMN_ELEVATION:
+        FormatElevation(strText, m_fElevation, bWithUnits, -1);
+        break;
+    case COLUMN_TEMPERATURE:
+        FormatTemperature(strText, m_dTemperature, bWithUnits);
+        break;
+    case COLUMN_DEPTH:
+        FormatDepth(strText, m_dDepth, bWithUnits, -1);
+        break;
+    case COLUMN_CREATED:
+        FormatDateTime(strText, m_dTime, 0, false, true, -1);
+        break;
+    case COLUMN_COORDINATES:
+        GetDefaultColumnProjection()->FormatXY(strText, m_dLatitude, m_dLongitude, bWithUnits, -1);
+        break;
+    case COLUMN_LATITUDE:
+    case COLUMN_LONGITUDE:
+    case COLUMN_EASTING:
+    case COLUMN_NORTHING:
+    case COLUMN_ZONE:
+    case COLUMN_X:
+    case COLUMN_Y:
+        GetDefaultColumnProjection()->FormatXYEx(strText, m_dLatitude, m_dLongitude, bWithUnits, nColumn, -1);
+        break;
+    case COLUMN_TRACKPOINT_ORDER:
+        strText.Format(_T("%d"), m_nIndex + 1);
+        break;
+    case COLUMN_TRACKPOINT_HEARTRATE:
+        FormatHeartRate(strText, m_nHeartRate);
+        break;
+    case COLUMN_TRACKPOINT_CADENCE:
+        FormatCadence(strText, m_nCadence);
+        break;
+    case COLUMN_TRACKPOINT_CUMULATIVE_DISTANCE:
+        FormatDistance(strText, m_dCumulativeDistance, bWithUnits, -1);
+        break;
+    case COLUMN_TRACKPOINT_CUMULATIVE_TIME:
+        FormatDuration(strText, m_dCumulativeTime, bWithUnits, true);
+        break;
+    case COLUMN_TRACKPOINT_DISTANCE:
+        FormatDistance(strText, GetDistanceToNext(), bWithUnits, -1);
+        break;
+    case COLUMN_TRACKPOINT_BEARING:
+        FormatBearing(strText, GetBearingToNext(), bWithUnits, GetUnitsPreference(_T("Magnetic")), -1);
+        break;
+    case COLUMN_TRACKPOINT_GRADE:
+        FormatPercent(strText, GetGrade(), bWithUnits);
+        break;
+    case COLUMN_TRACKPOINT_SPEED:
+        FormatSpeed(strText, GetSpeed(), bWithUnits);
+        break;
+    case COLUMN_TRACKPOINT_PACE:
+        FormatPace(strText, GetSpeed(), bWithUnits);
+        break;
+    case COLUMN_TRACKPOINT_DELTA_TIME:
+        FormatDuration(strText, GetTimeToNext(), bWithUnits, true);
+        break;
+    default:
+        if (ReportAssertion(0, nColumn, kTrackpointSourceFile, __LINE__))
+            ExitCurrentThread(-1);
+    }
+}
+
+double CTrackpoint::GetDouble(int nColumn) const
+{
+    switch (nColumn) {
+    case COLUMN_ELEVATION:
+        return m_fElevation;
+    case COLUMN_TEMPERATURE:
+        return m_dTemperature;
+    case COLUMN_DEPTH:
+        return m_dDepth;
+    case COLUMN_CREATED:
+    case COLUMN_MODIFIED:
+        return m_dTime;
+    case COLUMN_LATITUDE:
+    case COLUMN_LONGITUDE:
+    case COLUMN_EASTING:
+    case COLUMN_NORTHING:
+    case COLUMN_X:
+    case COLUMN_Y: {
+        double x = 0.0, y = 0.0;
+        if (GetDefaultColumnProjection()->FromLatLonCode(m_dLatitude, m_dLongitude, x, y) != 0)
+            return kNoValue;
+        const bool bFirst = nColumn == COLUMN_LONGITUDE || nColumn == COLUMN_EASTING || nColumn == COLUMN_X;
+        return bFirst ? x : y;
+    }
+    case COLUMN_TRACKPOINT_CUMULATIVE_DISTANCE:
+        return m_dCumulativeDistance;
+    case COLUMN_TRACKPOINT_CUMULATIVE_TIME:
+        return m_dCumulativeTime;
+    case COLUMN_TRACKPOINT_DISTANCE:
+        return GetDistanceToNext();
+    case COLUMN_TRACKPOINT_BEARING:
+        return GetBearingToNext();
+    case COLUMN_TRACKPOINT_GRADE:
+        return GetGrade();
+    case COLUMN_TRACKPOINT_SPEED:
+        return GetSpeed();
+    case COLUMN_TRACKPOINT_PACE: {
+        const double dSpeed = GetSpeed();
+        return dSpeed == 0.0 ? kStoppedPace : 1.0 / dSpeed;
+    }
+    case COLUMN_TRACKPOINT_DELTA_TIME:
+        return GetTimeToNext();
+    default:
+        AfxThrowNotSupportedException();
+    }
+}
+
+int CTrackpoint::GetInt(int nColumn) const
+{
+    switch (nColumn) {
+    case COLUMN_TRACKPOINT_ORDER:
+        return m_nIndex + 1;
+    case COLUMN_TRACKPOINT_HEARTRATE:
+        return m_nHeartRate;
+    case COLUMN_TRACKPOINT_CADENCE:
+        return m_nCadence;
+    default:
+        AfxThrowNotSupportedException();
+    }
+}

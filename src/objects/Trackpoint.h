@@ -1,0 +1,87 @@
+#pragma once
+// One recorded point of a track: its time, the sensor values receivers and activity files
+// record, the elapsed time from the start of the track and the track that owns it. The leg
+// values are those from this point to its next point; the owning track keeps the links.
+
+#include "objects/TrackpointBase.h"
+
+#include <cstdint>
+
+class CTrackShapeBase;
+
+// The trackpoint list columns.
+constexpr int COLUMN_TRACKPOINT_ORDER = 87;
+constexpr int COLUMN_TRACKPOINT_HEARTRATE = 88;
+constexpr int COLUMN_TRACKPOINT_CADENCE = 89;
+constexpr int COLUMN_TRACKPOINT_CUMULATIVE_DISTANCE = 90;
+constexpr int COLUMN_TRACKPOINT_CUMULATIVE_TIME = 91;
+constexpr int COLUMN_TRACKPOINT_DISTANCE = 92;
+constexpr int COLUMN_TRACKPOINT_BEARING = 93;
+constexpr int COLUMN_TRACKPOINT_GRADE = 94;
+constexpr int COLUMN_TRACKPOINT_SPEED = 95;
+constexpr int COLUMN_TRACKPOINT_PACE = 96;
+constexpr int COLUMN_TRACKPOINT_DELTA_TIME = 97;
+
+// The pace of a point that does not move.
+constexpr double kStoppedPace = 99999999.9;
+
+class CTrackpoint : public CTrackpointBase
+{
+public:
+    CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation, double dTime,
+                double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence);
+    // The whole point, links and owner included; the receiving track relinks it.
+    CTrackpoint(const CTrackpoint& source);
+    CTrackpoint& operator=(const CTrackpoint&) = delete;
+
+    // The point's own part: owner, time, sensor values and cumulative time.
+    void CopyFrom(const CTrackpoint& source);
+
+    CTrackShapeBase* GetTrack() const { return m_pTrack; }
+    void SetTrack(CTrackShapeBase* pTrack) { m_pTrack = pTrack; }
+    double GetTime() const { return m_dTime; }
+    double GetTemperature() const { return m_dTemperature; }
+    double GetDepth() const { return m_dDepth; }
+    uint8_t GetHeartRate() const { return m_nHeartRate; }
+    uint8_t GetCadence() const { return m_nCadence; }
+    double GetCumulativeTime() const { return m_dCumulativeTime; }
+    void SetCumulativeTime(double dSeconds) { m_dCumulativeTime = dSeconds; }
+
+    // An unknown column, and column 12, are failed internal checks.
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
+                bool bWithUnits) const override;
+    // Throws the not-supported exception for a column without a value.
+    double GetDouble(int nColumn) const override;
+    int GetInt(int nColumn) const;
+
+    // Seconds to the next point of the same segment; 0 otherwise or when a time is unset.
+    double GetTimeToNext() const;
+    // Radians per second over the leg to the next point; a segment's last point repeats
+    // the segment's last leg, a point without a leg has 0.
+    double GetSpeed() const;
+    // Percent; a point without a leg of its own repeats the one before it.
+    double GetGrade() const;
+    double GetTrueBearingToNext() const;
+    // Referred to the north of "Units"\"Magnetic".
+    double GetBearingToNext() const;
+
+    CTrackShapeBase* m_pTrack;
+    double m_dTime;
+    double m_dTemperature;
+    double m_dDepth;
+    uint8_t m_nHeartRate;
+    uint8_t m_nCadence;
+    double m_dCumulativeTime;
+
+private:
+    bool HasLegInSegment() const;
+    // The point before this one on the owning track; a missing one is a failed check.
+    const CTrackpoint* GetPreviousPoint(int nLine) const;
+    // This point, or the nearest one before it that has a leg in its segment; null when
+    // the walk reaches the first point without finding one.
+    const CTrackpoint* FindLegStart() const;
+    double GetBearingToNext(int nBearingType) const;
+};
+
+// The source name the point reports carry.
+extern const char kTrackpointSourceFile[];
