@@ -405,8 +405,7 @@ double GetGridConvergence(double dLat, double dLon, CProjection* pProjection)
         return 0.0;
     }
     if (!pProjection) {
-        const DefaultProjectionSource source = g_defaultProjectionSource.load();
-        pProjection = source ? source() : nullptr;
+        pProjection = GetDefaultProjection();
     }
     if (!pProjection || pProjection->GetProjectionCode() == LocationCode("equi"))
         return 0.0;
@@ -428,4 +427,10 @@ double GetGridConvergence(double dLat, double dLon, CProjection* pProjection)
 DefaultProjectionSource SetDefaultProjectionSource(DefaultProjectionSource source)
 {
     return g_defaultProjectionSource.exchange(source);
+}
+
+CProjection* GetDefaultProjection()
+{
+    const DefaultProjectionSource source = g_defaultProjectionSource.load();
+    return source ? source() : nullptr;
 }

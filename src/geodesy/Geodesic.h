@@ -76,3 +76,5 @@ double GetGridConvergence(double dLat, double dLon, CProjection* pProjection);
 // then there is none and grid north is true north.
 typedef CProjection* (*DefaultProjectionSource)();
 DefaultProjectionSource SetDefaultProjectionSource(DefaultProjectionSource source);
+// The installed source's projection; null when no source is installed or it has none.
+CProjection* GetDefaultProjection();

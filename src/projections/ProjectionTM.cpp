@@ -42,11 +42,7 @@ const DefaultValue kDefaults[] = {
 // while there is no default format.
 CString FormatInDefaultFormat(double dLat, double dLon)
 {
-    // The source can only be read by exchanging it; positions are checked on the
-    // user-interface thread, the only one that installs it.
-    const DefaultProjectionSource source = SetDefaultProjectionSource(nullptr);
-    SetDefaultProjectionSource(source);
-    CProjection* pDefault = source ? source() : nullptr;
+    CProjection* pDefault = GetDefaultProjection();
     std::unique_ptr<CProjection> pFallback;
     if (!pDefault) {
         pFallback = std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
@@ -316,24 +312,6 @@ int CProjectionTransverseMercator::UnprojectCore(double x, double y, double& dLa
     dLat = dLatitude;
     dLon = dLongitude;
     return nCode;
-}
-
-int CProjectionTransverseMercator::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX,
-                                                double* pY)
-{
-    return ForwardArrayOnDatum(*m_pDatum, nCount, pLat, pLon, pX, pY,
-                               [this](double dLat, double dLon, double& x, double& y) {
-                                   return ProjectCore(dLat, dLon, x, y);
-                               });
-}
-
-int CProjectionTransverseMercator::InverseArray(int nCount, const double* pX, const double* pY, double* pLat,
-                                                double* pLon)
-{
-    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
-                               [this](double x, double y, double& dLat, double& dLon) {
-                                   return UnprojectCore(x, y, dLat, dLon);
-                               });
 }
 
 CString CProjectionTransverseMercator::GetErrorText(UINT nCode) const
