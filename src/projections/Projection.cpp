@@ -371,31 +371,51 @@ CDlgEditCoordinates* CProjection::CreateEditPane(EditPaneKind kind, double* pLat
 
 // ---- CProjectionXY ---------------------------------------------------------------------
 
-int CProjectionXY::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
+int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX,
+                        double* pY, const PointConversion& forward, bool bCountShiftFlags)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {
         double dLat = DegreesToRadians(pLat[i]), dLon = DegreesToRadians(pLon[i]), dHeight = 0;
-        m_pDatum->ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        nFlags = ProjectCore(dLat, dLon, pX[i], pY[i]);
+        const int nShift = datum.ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
+        if (bCountShiftFlags)
+            nFlags |= nShift;
+        nFlags |= forward(dLat, dLon, pX[i], pY[i]);
     }
     return nFlags;
 }
 
-int CProjectionXY::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
+int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat,
+                        double* pLon, const PointConversion& inverse)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {
-        double dLat = 0, dLon = 0;
-        nFlags = UnprojectCore(pX[i], pY[i], dLat, dLon);
-        if (nFlags != 0)
-            continue;
-        double dHeight = 0;
-        nFlags = m_pDatum->ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        pLat[i] = RadiansToDegrees(dLat);
-        pLon[i] = RadiansToDegrees(dLon);
+        double dLat = 0, dLon = 0, dHeight = 0;
+        int nCode = inverse(pX[i], pY[i], dLat, dLon);
+        if (nCode == 0)
+            nCode = datum.ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
+        if (nCode == 0) {
+            pLat[i] = RadiansToDegrees(dLat);
+            pLon[i] = RadiansToDegrees(dLon);
+        }
+        nFlags |= nCode;
     }
     return nFlags;
+}
+
+int CProjectionXY::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
+{
+    return ForwardArrayOnDatum(
+        *m_pDatum, nCount, pLat, pLon, pX, pY,
+        [this](double dLat, double dLon, double& x, double& y) { return ProjectCore(dLat, dLon, x, y); },
+        CountsForwardShiftFlags());
+}
+
+int CProjectionXY::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
+{
+    return InverseArrayOnDatum(
+        *m_pDatum, nCount, pX, pY, pLat, pLon,
+        [this](double x, double y, double& dLat, double& dLon) { return UnprojectCore(x, y, dLat, dLon); });
 }
 
 bool CProjectionXY::FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision)

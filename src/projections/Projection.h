@@ -5,6 +5,8 @@
 #include "afx/afx.h"
 #include "geodesy/Locations.h"
 
+#include <functional>
+
 class CDatum;
 class CDlgEditCoordinates;
 class CProjection;
@@ -23,6 +25,16 @@ constexpr int kColumnNorthing = 27;
 constexpr int kColumnZone = 28;
 constexpr int kColumnX = 29;
 constexpr int kColumnY = 30;
+
+// The array rule of every grid: each point is shifted between WGS 84 degrees and radians on
+// the datum around the grid's own conversion. A failed point keeps its outputs, and the
+// result ORs the codes of all points, so that no failure hides behind a later success. The
+// inverse counts the datum shift's code; the forward shift's flags count only when asked.
+using PointConversion = std::function<int(double, double, double&, double&)>;
+int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX,
+                        double* pY, const PointConversion& forward, bool bCountShiftFlags = false);
+int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat,
+                        double* pLon, const PointConversion& inverse);
 
 // Linear units of a grid: the code of a factor in metres per unit, and the unit's name.
 int GetLinearUnitCode(double dMetersPerUnit);
@@ -127,4 +139,7 @@ public:
 
 protected:
     using CProjection::CProjection;
+
+    // Whether the forward datum shift's own flags join the array's result.
+    virtual bool CountsForwardShiftFlags() const { return false; }
 };

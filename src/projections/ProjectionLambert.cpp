@@ -68,40 +68,6 @@ CString NationalGridDescription(int nEPSGCode)
     return strText;
 }
 
-int GridForwardArray(CProjectionXY& projection, int nCount, const double* pLat, const double* pLon, double* pX,
-                     double* pY, bool bReportShiftFlags)
-{
-    const CDatum* pDatum = projection.GetDatum();
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = DegreesToRadians(pLat[i]), dLon = DegreesToRadians(pLon[i]), dHeight = 0;
-        const int nShift = pDatum->ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        if (bReportShiftFlags)
-            nFlags |= nShift;
-        nFlags |= projection.ProjectCore(dLat, dLon, pX[i], pY[i]);
-    }
-    return nFlags;
-}
-
-int GridInverseArray(CProjectionXY& projection, int nCount, const double* pX, const double* pY, double* pLat,
-                     double* pLon)
-{
-    const CDatum* pDatum = projection.GetDatum();
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = 0, dLon = 0, dHeight = 0;
-        int nCode = projection.UnprojectCore(pX[i], pY[i], dLat, dLon);
-        if (nCode == 0)
-            nCode = pDatum->ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        if (nCode == 0) {
-            pLat[i] = RadiansToDegrees(dLat);
-            pLon[i] = RadiansToDegrees(dLon);
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
-}
-
 // ---- CProjectionLambert ----------------------------------------------------------------
 
 CProjectionLambert::CProjectionLambert(CDatum* pDatum, DefaultsOnly)
@@ -352,16 +318,6 @@ int CProjectionLambert::UnprojectCore(double x, double y, double& dLat, double& 
     dLat = dNewLat;
     dLon = dNewLon;
     return nSteps == kMaxRefinements ? LAMBERT_NORTHING_ERROR : 0;
-}
-
-int CProjectionLambert::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
-{
-    return GridForwardArray(*this, nCount, pLat, pLon, pX, pY, false);
-}
-
-int CProjectionLambert::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
-{
-    return GridInverseArray(*this, nCount, pX, pY, pLat, pLon);
 }
 
 CString CProjectionLambert::GetErrorText(UINT nCode) const

@@ -78,15 +78,6 @@ protected:
     }
 };
 
-// The point arrays of these families: degrees on WGS 84 through the datum shift and the core
-// formulae. A failed point keeps its outputs and the result ORs the codes of every point, so
-// one bad point in a track is never reported as success. The forward shift's own flags count
-// only with bReportShiftFlags.
-int GridForwardArray(CProjectionXY& projection, int nCount, const double* pLat, const double* pLon, double* pX,
-                     double* pY, bool bReportShiftFlags);
-int GridInverseArray(CProjectionXY& projection, int nCount, const double* pX, const double* pY, double* pLat,
-                     double* pLon);
-
 // ---- Lambert conformal conic ---------------------------------------------------------------
 
 // The one-parallel cone that the set-up derives and stores.
@@ -133,8 +124,6 @@ public:
                        double dCentralMeridian, double dOriginLatitude, double dFalseEasting,
                        double dFalseNorthing, double dScaleFactor);
 
-    int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override;
-    int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetErrorText(UINT nCode) const override;
     CProjection* Clone() const override;
     bool IsEqual(const CProjection* pOther) const override;

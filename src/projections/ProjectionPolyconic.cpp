@@ -206,16 +206,6 @@ int CProjectionPolyconic::UnprojectCore(double x, double y, double& dLat, double
     return 0;
 }
 
-int CProjectionPolyconic::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
-{
-    return GridForwardArray(*this, nCount, pLat, pLon, pX, pY, false);
-}
-
-int CProjectionPolyconic::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
-{
-    return GridInverseArray(*this, nCount, pX, pY, pLat, pLon);
-}
-
 CString CProjectionPolyconic::GetDescription() const
 {
     CString strText;

@@ -31,8 +31,6 @@ public:
     CProjectionPolyconic(CDatum* pDatum, double dUnitFactor, double dOriginLatitude, double dCentralMeridian,
                          double dFalseEasting, double dFalseNorthing);
 
-    int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override;
-    int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetDescription() const override;
     CProjection* Clone() const override;
     bool IsEqual(const CProjection* pOther) const override;

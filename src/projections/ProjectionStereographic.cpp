@@ -201,18 +201,6 @@ int CProjectionStereographic::UnprojectCore(double x, double y, double& dLat, do
     return 0;
 }
 
-int CProjectionStereographic::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX,
-                                           double* pY)
-{
-    return GridForwardArray(*this, nCount, pLat, pLon, pX, pY, false);
-}
-
-int CProjectionStereographic::InverseArray(int nCount, const double* pX, const double* pY, double* pLat,
-                                           double* pLon)
-{
-    return GridInverseArray(*this, nCount, pX, pY, pLat, pLon);
-}
-
 CString CProjectionStereographic::GetDescription() const
 {
     CString strText;

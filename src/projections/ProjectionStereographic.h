@@ -47,8 +47,6 @@ public:
                              double dScaleFactor, double dFalseEasting, double dFalseNorthing);
     ~CProjectionStereographic() override;
 
-    int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override;
-    int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetDescription() const override;
     CProjection* Clone() const override;
     bool IsEqual(const CProjection* pOther) const override;

@@ -164,18 +164,6 @@ int CProjectionSwissObliqueMercator::UnprojectCore(double x, double y, double& d
     return 0;
 }
 
-int CProjectionSwissObliqueMercator::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX,
-                                                  double* pY)
-{
-    return GridForwardArray(*this, nCount, pLat, pLon, pX, pY, true);
-}
-
-int CProjectionSwissObliqueMercator::InverseArray(int nCount, const double* pX, const double* pY, double* pLat,
-                                                  double* pLon)
-{
-    return GridInverseArray(*this, nCount, pX, pY, pLat, pLon);
-}
-
 CString CProjectionSwissObliqueMercator::GetDescription() const
 {
     CString strText;

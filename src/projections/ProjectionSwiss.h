@@ -25,9 +25,6 @@ public:
                                     double dCentralMeridian, double dScaleFactor, double dFalseEasting,
                                     double dFalseNorthing, double dAzimuth);
 
-    // The datum shift's flags count too.
-    int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override;
-    int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetDescription() const override;
     CProjection* Clone() const override;
     bool IsEqual(const CProjection* pOther) const override;
@@ -59,6 +56,8 @@ protected:
     {
     };
     CProjectionSwissObliqueMercator(CDatum* pDatum, DefaultsOnly);
+    // The forward datum shift's flags count too.
+    bool CountsForwardShiftFlags() const override { return true; }
     void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;  // degrees

@@ -45,8 +45,6 @@ public:
     int UnprojectCore(double x, double y, double& dLat, double& dLon) override;
 
     // ForwardArrayOnDatum and InverseArrayOnDatum below.
-    int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override;
-    int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
 
     CString GetErrorText(UINT nCode) const override;
     CProjection* Clone() const override;
@@ -86,39 +84,3 @@ private:
     double m_m0 = 0, m_m2 = 0, m_m4 = 0, m_m6 = 0, m_m8 = 0;
     double m_dEastingHalfRange = 0, m_dNorthingHalfRange = 0;
 };
-
-// The array rule of the grids built on this projection: each point is shifted between WGS 84
-// degrees and radians on the datum around the grid's own formulae. A failed point keeps its
-// outputs, and the result ORs the codes of all points, so that no failure hides behind a
-// later success.
-template <typename Forward>
-int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX,
-                        double* pY, Forward forward)
-{
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = DegreesToRadians(pLat[i]), dLon = DegreesToRadians(pLon[i]), dHeight = 0;
-        datum.ShiftFromWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        nFlags |= forward(dLat, dLon, pX[i], pY[i]);
-    }
-    return nFlags;
-}
-
-template <typename Inverse>
-int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat,
-                        double* pLon, Inverse inverse)
-{
-    int nFlags = 0;
-    for (int i = 0; i < nCount; ++i) {
-        double dLat = 0, dLon = 0, dHeight = 0;
-        int nCode = inverse(pX[i], pY[i], dLat, dLon);
-        if (nCode == 0)
-            nCode = datum.ShiftToWGS84(dLat, dLon, 0.0, &dLat, &dLon, &dHeight);
-        if (nCode == 0) {
-            pLat[i] = RadiansToDegrees(dLat);
-            pLon[i] = RadiansToDegrees(dLon);
-        }
-        nFlags |= nCode;
-    }
-    return nFlags;
-}
