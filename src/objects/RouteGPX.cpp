@@ -1,0 +1,133 @@
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/Errors.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XMLUtils.h"
+#include "objects/Leg.h"
+#include "objects/Route.h"
+#include "styles/RouteStyle.h"
+
+#include <cstdint>
+
+namespace
+{
+const char kRouteSourceFile[] = "src\\core\\Route";
+constexpr UINT IDS_ROUTE_NOT_CONVERTED = 2799;
+constexpr UINT IDS_ROUTE_WAYPOINTS_NOT_CONVERTED = 2804;
+} // namespace
+
+void CRoute::GetGPXName(CTerraDoc* pDoc, CString& strName)
+{
+    strName = m_strName;
+    if (strName.IsEmpty())
+        GetStr(pDoc, COLUMN_NAME, strName, true);
+    if (strName.IsEmpty())
+        strName = m_strLabel;
+    if (strName.IsEmpty())
+        CStringUtils::Format(strName, _T("RTE %X"),
+                             static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+}
+
+void CRoute::FailGPX(bool bWaypointFailed, CString& strError)
+{
+    CString strIdentifier;
+    GetIdentifierText(strIdentifier, -1);
+    const CString strPrevious = strError;
+    CStringUtils::FormatResource(strError, bWaypointFailed ? IDS_ROUTE_WAYPOINTS_NOT_CONVERTED : IDS_ROUTE_NOT_CONVERTED,
+                                 strIdentifier, strPrevious);
+}
+
+MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                           const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                           DWORD* pdwNamespaces, bool bForReceiver, CString& strError)
+{
+    bool bOk = true;
+    bool bWaypointFailed = false;
+    MSXML2::IXMLDOMElementPtr pRoute;
+    try {
+        pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("rte"));
+        CString strName = m_strName;
+        if (bForReceiver)
+            GetGPXName(pDoc, strName);
+        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
+        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("desc"), m_strDescription);
+        POSITION pos = m_links.GetHeadPosition();
+        while (pos)
+            m_links.GetNext(pos)->StoreGPX(pXmlDoc, pRoute, GPX_NS_GPX11, pdwNamespaces, strBaseFolder, strBaseUrl);
+        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
+
+        MSXML2::IXMLDOMElementPtr pExtensions =
+            CXMLUtils::CreateChildElement(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
+        CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"), m_dModifiedTime);
+        bool bHasPoint = false;
+        double dLabelLat = 0.0, dLabelLon = 0.0;
+        if (IsFilled(pDoc)) {
+            bHasPoint = GetFilledLabelLocation(dLabelLat, dLabelLon);
+        } else if (m_dLabelDistance != -1.0) {
+            GetInterpolatedPoint(m_dLabelDistance, &dLabelLat, &dLabelLon, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr);
+            bHasPoint = true;
+        }
+        if (!StoreGPXLineLabel(pXmlDoc, pExtensions, pDoc, bHasPoint, dLabelLat, dLabelLon, m_strLabel,
+                               static_cast<uint8_t>(m_nImportance), pdwNamespaces, strError))
+            bOk = false;
+        if (CRouteStyle* pStyle = FindStyle(pDoc))
+            pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
+
+        for (CLeg* pLeg : m_legs) {
+            if (!pLeg->StoreGPX(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver,
+                                strError)) {
+                bOk = false;
+                bWaypointFailed = true;
+                break;
+            }
+        }
+    } catch (const _com_error& e) {
+        FormatComExceptionText(e, bOk, strError, kRouteSourceFile, 1557);
+        bOk = false;
+    } catch (CException* e) {
+        FormatExceptionText(e, bOk, strError, kRouteSourceFile, 1557);
+        bOk = false;
+        e->Delete();
+    }
+    if (bOk)
+        return pRoute;
+    // The caller gets no element and stops writing, so nothing of the route reaches a file.
+    FailGPX(bWaypointFailed, strError);
+    return MSXML2::IXMLDOMElementPtr();
+}
+
+MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                             const CString& strBaseFolder, const CString& strBaseUrl,
+                                             CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError)
+{
+    bool bOk = true;
+    bool bWaypointFailed = false;
+    MSXML2::IXMLDOMElementPtr pRoute;
+    try {
+        pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("rte"));
+        CString strName;
+        GetGPXName(pDoc, strName);
+        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
+        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
+        if (!m_links.IsEmpty())
+            m_links.GetHead()->StoreGPX10(pXmlDoc, pRoute, pdwNamespaces, strBaseFolder, strBaseUrl);
+        for (CLeg* pLeg : m_legs) {
+            if (!pLeg->StoreGPX10(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError)) {
+                bOk = false;
+                bWaypointFailed = true;
+                break;
+            }
+        }
+    } catch (const _com_error& e) {
+        FormatComExceptionText(e, bOk, strError, kRouteSourceFile, 1628);
+        bOk = false;
+    } catch (CException* e) {
+        FormatExceptionText(e, bOk, strError, kRouteSourceFile, 1628);
+        bOk = false;
+        e->Delete();
+    }
+    if (bOk)
+        return pRoute;
+    FailGPX(bWaypointFailed, strError);
+    return MSXML2::IXMLDOMElementPtr();
+}
