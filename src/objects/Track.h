@@ -116,4 +116,6 @@ private:
     // deleted, when an append failed.
     CSegmentManager* BuildStorage(CTerraDoc* pDoc, int nCommandHint, std::vector<PendingPoint>& points,
                                   CString& strError);
+    // Deletes a storage BuildStorage made, with its points.
+    void DiscardStorage(CSegmentManager* pStorage);
 };
