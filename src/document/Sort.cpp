@@ -71,6 +71,25 @@ bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTe
     return IsTextAfter(strA, strB);
 }
 
+SortRule GetPointSortRule(int nColumn)
+{
+    switch (nColumn) {
+    case COLUMN_DISTANCE_TO_ACTIVE_POINT:
+        return SortRule::Distance;
+    case COLUMN_BEARING:
+        return SortRule::Bearing;
+    case COLUMN_LATITUDE:
+    case COLUMN_LONGITUDE:
+    case COLUMN_EASTING:
+    case COLUMN_NORTHING:
+    case COLUMN_X:
+    case COLUMN_Y:
+        return SortRule::Number;
+    default:
+        return SortRule::Text;
+    }
+}
+
 SortRule GetTrackShapeSortRule(int nColumn)
 {
     switch (nColumn) {
@@ -97,25 +116,6 @@ CSortNote::CSortNote(CNote* pNote, CTerraDoc* pDoc, int nColumn, double dRefLat,
 
 BOOL CSortNote::Compare(const CSortNote& other) const
 {
-    SortRule rule = SortRule::Text;
-    switch (m_nColumn) {
-    case COLUMN_ROTATION:
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_X:
-    case COLUMN_Y:
-        rule = SortRule::Number;
-        break;
-    case COLUMN_DISTANCE_TO_ACTIVE_POINT:
-        rule = SortRule::Distance;
-        break;
-    case COLUMN_BEARING:
-        rule = SortRule::Bearing;
-        break;
-    default:
-        break;
-    }
+    const SortRule rule = m_nColumn == COLUMN_ROTATION ? SortRule::Number : GetPointSortRule(m_nColumn);
     return ComparePointsByRule(rule, *m_pNote, *other.m_pNote, m_pDoc, m_nColumn, m_dRefLat, m_dRefLon);
 }

@@ -23,5 +23,7 @@ bool ComparePointsByRule(SortRule rule, const CGeoPointObject& a, const CGeoPoin
 bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn);
 // Column 172 is never a sort column: a failed internal check.
 void CheckSortColumn(int nColumn, UINT nLine);
+// Distance and bearing from the reference, the numeric coordinates, else text.
+SortRule GetPointSortRule(int nColumn);
 // The rule of a track or shape column.
 SortRule GetTrackShapeSortRule(int nColumn);

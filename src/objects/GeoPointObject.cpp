@@ -26,6 +26,23 @@ CProjection* GetDefaultColumnProjection()
     return pFallback.get();
 }
 
+void FormatCoordinateColumn(CString& strText, double dLatitude, double dLongitude, int nColumn, bool bWithUnits)
+{
+    if (nColumn == COLUMN_COORDINATES)
+        GetDefaultColumnProjection()->FormatXY(strText, dLatitude, dLongitude, bWithUnits, -1);
+    else
+        GetDefaultColumnProjection()->FormatXYEx(strText, dLatitude, dLongitude, bWithUnits, nColumn, -1);
+}
+
+double GetProjectedCoordinate(double dLatitude, double dLongitude, int nColumn)
+{
+    double x = 0.0, y = 0.0;
+    if (GetDefaultColumnProjection()->FromLatLonCode(dLatitude, dLongitude, x, y) != 0)
+        return kNoValue;
+    const bool bFirst = nColumn == COLUMN_LONGITUDE || nColumn == COLUMN_EASTING || nColumn == COLUMN_X;
+    return bFirst ? x : y;
+}
+
 CGeoPointObject::CGeoPointObject(double dLatitude, double dLongitude, float fElevation)
     : CGeoObject(), CGeoPoint3d(dLatitude, dLongitude, fElevation)
 {
@@ -77,8 +94,6 @@ void CGeoPointObject::GetStr(CTerraDoc*, int nColumn, CString& strText, double d
                           -1);
         break;
     case COLUMN_COORDINATES:
-        GetDefaultColumnProjection()->FormatXY(strText, m_dLatitude, m_dLongitude, bWithUnits, -1);
-        break;
     case COLUMN_LATITUDE:
     case COLUMN_LONGITUDE:
     case COLUMN_EASTING:
@@ -86,7 +101,7 @@ void CGeoPointObject::GetStr(CTerraDoc*, int nColumn, CString& strText, double d
     case COLUMN_ZONE:
     case COLUMN_X:
     case COLUMN_Y:
-        GetDefaultColumnProjection()->FormatXYEx(strText, m_dLatitude, m_dLongitude, bWithUnits, nColumn, -1);
+        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
         break;
     default:
         AfxThrowNotSupportedException();

@@ -28,3 +28,9 @@ public:
 // one the default projection source of the geodesy gives (null until one is installed).
 class CProjection;
 CProjection* GetDefaultColumnProjection();
+
+// The texts of the coordinate columns 23 to 30 in the default projection.
+void FormatCoordinateColumn(CString& strText, double dLatitude, double dLongitude, int nColumn, bool bWithUnits);
+// The number of a coordinate column: x (the first coordinate) for 25, 26 and 29, y for 24,
+// 27 and 30; no value when the position cannot be projected.
+double GetProjectedCoordinate(double dLatitude, double dLongitude, int nColumn);

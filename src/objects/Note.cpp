@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
+#include "objects/LinkSort.h"
 #include "projections/Projection.h"
 #include "shell/SolvantricMenu.h"
 #include "styles/WaypointStyle.h"
@@ -119,13 +120,8 @@ double CNote::GetDouble(int nColumn) const
     case COLUMN_EASTING:
     case COLUMN_NORTHING:
     case COLUMN_X:
-    case COLUMN_Y: {
-        double x = 0.0, y = 0.0;
-        if (GetDefaultColumnProjection()->FromLatLonCode(m_dLatitude, m_dLongitude, x, y) != 0)
-            return kNoValue;
-        const bool bFirst = nColumn == COLUMN_LONGITUDE || nColumn == COLUMN_EASTING || nColumn == COLUMN_X;
-        return bFirst ? x : y;
-    }
+    case COLUMN_Y:
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     default:
         AfxThrowNotSupportedException();
     }
@@ -208,45 +204,10 @@ CNoteLink::CNoteLink(CSortNote* pPayload) : m_pPayload(pPayload), m_pNext(nullpt
 
 CNoteLink* CNoteLink::Sort()
 {
-    if (m_pNext->IsEnd())
-        return this;
-    CNoteLink* pFast = m_pNext->m_pNext->m_pNext;
-    CNoteLink* pSlow = this;
-    while (!pFast->IsEnd()) {
-        pFast = pFast->m_pNext->m_pNext;
-        pSlow = pSlow->m_pNext;
-    }
-    CNoteLink* pSecond = pSlow->m_pNext;
-    pSlow->m_pNext = new CNoteLink();
-    pSecond = pSecond->Sort();
-    CNoteLink* pFirst = Sort();
-    return Merge(pFirst, pSecond);
+    return SortLinkList(this);
 }
 
 CNoteLink* CNoteLink::Merge(CNoteLink* pFirst, CNoteLink* pSecond)
 {
-    CNoteLink* pHead = new CNoteLink();
-    CNoteLink* pTail = pHead;
-    for (;;) {
-        CNoteLink** ppTaken = nullptr;
-        if (pFirst->IsEnd()) {
-            if (pSecond->IsEnd())
-                break;
-            ppTaken = &pSecond;
-        } else if (pSecond->IsEnd()) {
-            ppTaken = &pFirst;
-        } else {
-            // True when the second run's head sorts after (or, for numbers, with) the first's.
-            ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
-        }
-        pTail->m_pNext = *ppTaken;
-        pTail = *ppTaken;
-        *ppTaken = (*ppTaken)->m_pNext;
-    }
-    pTail->m_pNext = new CNoteLink();
-    CNoteLink* pResult = pHead->m_pNext;
-    delete pHead;
-    delete pFirst;
-    delete pSecond;
-    return pResult;
+    return MergeLinkRuns(pFirst, pSecond);
 }

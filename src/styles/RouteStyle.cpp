@@ -2,6 +2,7 @@
 
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
+#include "styles/LabelPointPrivate.h"
 #include "styles/WaypointStyle.h"
 
 bool StoreGPXLineLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc*, bool bHasPoint,
@@ -11,12 +12,8 @@ bool StoreGPXLineLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pP
     bool bOk = true;
     MSXML2::IXMLDOMElementPtr pLabel =
         CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_OVERLAY, _T("label"));
-    if (bHasPoint) {
-        MSXML2::IXMLDOMElementPtr pPoint =
-            CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("point"), true);
-        bOk &= CXMLUtils::SetAttributeLatitude(pXmlDoc, pPoint, _T("lat"), dLatitude, strError);
-        bOk &= CXMLUtils::SetAttributeLongitude(pXmlDoc, pPoint, _T("lon"), dLongitude, strError);
-    }
+    if (bHasPoint)
+        bOk = StoreGPXLabelPoint(pXmlDoc, pLabel, pdwNamespaces, dLatitude, dLongitude, strError);
     CXMLUtils::AddElementString(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("label_text"), strText);
     WriteLabelStyleXML(pXmlDoc, pLabel, nSizeCode, pdwNamespaces);
     return bOk;

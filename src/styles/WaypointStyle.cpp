@@ -3,6 +3,7 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 #include "objects/GeoBase.h"
+#include "styles/LabelPointPrivate.h"
 #include "styles/SymbolRegistry.h"
 
 #include <mutex>
@@ -38,6 +39,16 @@ void WriteLabelStyleXML(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* p
         writer(pXmlDoc, pParent, nSizeCode, pdwNamespaces);
 }
 
+bool StoreGPXLabelPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pLabel, DWORD* pdwNamespaces,
+                        double dLatitude, double dLongitude, CString& strError)
+{
+    MSXML2::IXMLDOMElementPtr pPoint =
+        CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("point"), true);
+    bool bOk = CXMLUtils::SetAttributeLatitude(pXmlDoc, pPoint, _T("lat"), dLatitude, strError);
+    bOk &= CXMLUtils::SetAttributeLongitude(pXmlDoc, pPoint, _T("lon"), dLongitude, strError);
+    return bOk;
+}
+
 CWaypointStyle::CWaypointStyle() : m_strName(_T("Default")), m_nSymbolType(SYMBOL_TYPE_SYMBOL), m_nSymbolIndex(-1)
 {
 }
@@ -53,12 +64,8 @@ MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument*
     bool bOk = true;
     MSXML2::IXMLDOMElementPtr pLabel =
         CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_OVERLAY, _T("label"));
-    if (bWritePoint) {
-        MSXML2::IXMLDOMElementPtr pPoint =
-            CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("point"), true);
-        bOk &= CXMLUtils::SetAttributeLatitude(pXmlDoc, pPoint, _T("lat"), dLatitude, strError);
-        bOk &= CXMLUtils::SetAttributeLongitude(pXmlDoc, pPoint, _T("lon"), dLongitude, strError);
-    }
+    if (bWritePoint)
+        bOk = StoreGPXLabelPoint(pXmlDoc, pLabel, pdwNamespaces, dLatitude, dLongitude, strError);
     if (dRotation != 0.0)
         CXMLUtils::AddElementDouble(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("rotate"),
                                     dRotation > 359.99 ? 0.0 : dRotation, 2);

@@ -115,36 +115,21 @@ TEST_F(ColumnTest, WithoutAShellMenusChooseNothing)
 
 // ---- Line labels -----------------------------------------------------------------------
 
-class LineLabelTest : public ObjectTest
+class LineLabelTest : public XmlObjectTest
 {
-protected:
-    void SetUp() override
-    {
-        ObjectTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"extensions");
-    }
-    std::string Xml() { return AfxStringToUtf8(parent->Getxml().View()); }
-
-    IXMLDOMDocument2Ptr xml;
-    IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };
 
 TEST_F(LineLabelTest, APointAndTheLabelText)
 {
-    const std::string overlay = " xmlns=\"" + U8(GetXMLNamespaceURI(GPX_NS_OVERLAY)) + "\"";
+    const std::string overlay = Ns(GPX_NS_OVERLAY);
     EXPECT_TRUE(StoreGPXLineLabel(xml, parent, nullptr, true, 46.5, 7.25, _T("Ridge"), 3, &mask, error));
     EXPECT_TRUE(StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T(""), 3, &mask, error));
-    EXPECT_EQ("<extensions><label" + overlay + ">\r\n"
+    EXPECT_EQ("<p><label" + overlay + ">\r\n"
               "<point lat=\"46.50000000\" lon=\"7.25000000\"/>\r\n"
               "<label_text>Ridge</label_text>\r\n"
               "</label>\r\n"
               "<label" + overlay + ">\r\n</label>\r\n"
-              "</extensions>",
+              "</p>",
               Xml());
     EXPECT_EQ(GPX_NS_OVERLAY, mask);
 }

@@ -15,11 +15,6 @@ class NoteTest : public ObjectTest
 protected:
     CRecordingDoc doc;
 };
-
-std::string Ns(DWORD dwBit)
-{
-    return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
-}
 } // namespace
 
 TEST_F(NoteTest, RotationIsBroughtOnceIntoAFullTurn)
@@ -181,23 +176,10 @@ TEST_F(NoteTest, TheShortcutMenuOffersDeletionByTheSelection)
 
 // ---- GPX labels ------------------------------------------------------------------------
 
-class NoteGPXTest : public NoteTest
+class NoteGPXTest : public XmlObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        NoteTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
-    }
-    std::string Xml() { return AfxStringToUtf8(parent->Getxml().View()); }
-
-    IXMLDOMDocument2Ptr xml;
-    IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
+    CRecordingDoc doc;
 };
 
 TEST_F(NoteGPXTest, APlainNoteWithTheDefaultStyle)
@@ -257,7 +239,7 @@ TEST_F(NoteGPXTest, MarginsOfTheNinePlaces)
         CNote note(1, 1);
         note.m_nAlignment = static_cast<uint8_t>(nPlace);
         ASSERT_TRUE(note.StoreGPX(xml, p, &doc, &mask, error));
-        const std::string text = AfxStringToUtf8(p->Getxml().View());
+        const std::string text = Xml(p);
         if (nPlace == 9)
             EXPECT_EQ(std::string::npos, text.find("margin"));
         else

@@ -5,6 +5,8 @@
 #include "common/DatumFixtures.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/XMLUtils.h"
 #include "lists/EditDialogs.h"
 #include "objects/GeoLineObject.h"
 #include "objects/Note.h"
@@ -189,4 +191,27 @@ protected:
 
 private:
     ErrorReportPresenter m_previous;
+};
+
+// A document to write elements into, under the parent element "p".
+class XmlObjectTest : public ObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        CString strError;
+        xml = CXMLUtils::CreateDOMDocument(strError);
+        ASSERT_TRUE(xml);
+        parent = xml->createElement(u"p");
+    }
+    static std::string Xml(MSXML2::IXMLDOMElement* pElement) { return AfxStringToUtf8(pElement->Getxml().View()); }
+    std::string Xml() { return Xml(parent); }
+    // The declaration an element of the namespace bit carries.
+    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\""; }
+
+    MSXML2::IXMLDOMDocument2Ptr xml;
+    MSXML2::IXMLDOMElementPtr parent;
+    DWORD mask = 0;
+    CString error;
 };

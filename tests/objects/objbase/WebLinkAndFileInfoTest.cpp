@@ -9,28 +9,8 @@ using namespace MSXML2;
 
 namespace
 {
-std::string Ns(DWORD dwBit)
+class GPXTest : public XmlObjectTest
 {
-    return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
-}
-
-class GPXTest : public ObjectTest
-{
-protected:
-    void SetUp() override
-    {
-        ObjectTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
-    }
-    std::string Xml() { return AfxStringToUtf8(parent->Getxml().View()); }
-
-    IXMLDOMDocument2Ptr xml;
-    IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };
 
 // Presents every edit dialog by answering nAnswer.
@@ -127,7 +107,7 @@ TEST_F(GPXTest, HrefsAreWrittenRelativeToTheBases)
         CWebLink link(AfxUtf8ToString(c.href), _T("T"));
         EXPECT_TRUE(link.StoreGPX(xml, p, GPX_NS_GPX11, &mask, AfxUtf8ToString(c.folder), AfxUtf8ToString(c.url)));
         EXPECT_EQ(std::string("<p><link href=\"") + c.written + "\">\r\n<text>T</text>\r\n</link>\r\n</p>",
-                  AfxStringToUtf8(p->Getxml().View()))
+                  Xml(p))
             << c.href;
     }
 }
@@ -149,7 +129,7 @@ TEST_F(GPXTest, LinkElementsOfBothVersions)
     EXPECT_TRUE(textOnly.StoreGPX10(xml, old, &mask, _T(""), _T("")));
     EXPECT_EQ("<wpt><url>http://example.org/a%20b</url>\r\n<urlname>Page</urlname>\r\n"
               "<urlname>Just text</urlname>\r\n</wpt>",
-              AfxStringToUtf8(old->Getxml().View()));
+              Xml(old));
     EXPECT_EQ(GPX_NS_OVERLAY | GPX_NS_GPX11 | GPX_NS_GPX10, mask);
 }
 
