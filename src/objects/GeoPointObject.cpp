@@ -1,5 +1,6 @@
 #include "objects/GeoPointObject.h"
 
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "geodesy/BearingTexts.h"
 #include "geodesy/Datum.h"
@@ -24,6 +25,19 @@ CProjection* GetDefaultColumnProjection()
     static const std::unique_ptr<CProjection> pFallback =
         std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
     return pFallback.get();
+}
+
+void FinishHoverText(CTerraDoc* pDoc, double dLatitude, double dLongitude, double dElevation, CString& strText)
+{
+    if (pDoc) {
+        CString strFromActive;
+        pDoc->GetFromActivePointText(strFromActive, dLatitude, dLongitude, dElevation);
+        strText += strFromActive;
+    }
+    if (strText.GetLength() < 2)
+        strText.Empty();
+    else
+        strText.Truncate(strText.GetLength() - 2);
 }
 
 void FormatCoordinateColumn(CString& strText, double dLatitude, double dLongitude, int nColumn, bool bWithUnits)

@@ -29,6 +29,10 @@ public:
 class CProjection;
 CProjection* GetDefaultColumnProjection();
 
+// The common end of the point kinds' hover texts: the document's block "From Active
+// Point", then the last line's CR LF taken off (a text shorter than that becomes empty).
+void FinishHoverText(CTerraDoc* pDoc, double dLatitude, double dLongitude, double dElevation, CString& strText);
+
 // The texts of the coordinate columns 23 to 30 in the default projection.
 void FormatCoordinateColumn(CString& strText, double dLatitude, double dLongitude, int nColumn, bool bWithUnits);
 // The number of a coordinate column: x (the first coordinate) for 25, 26 and 29, y for 24,

@@ -176,16 +176,7 @@ void CNote::GetHoverText(CTerraDoc* pDoc, int nMode, CString& strText) const
         strText += m_strLabel;
         strText += _T("\r\n");
     }
-    if (pDoc) {
-        CString strFromActive;
-        pDoc->GetFromActivePointText(strFromActive, m_dLatitude, m_dLongitude, m_fElevation);
-        strText += strFromActive;
-    }
-    // The last line's CR LF.
-    if (strText.GetLength() < 2)
-        strText.Empty();
-    else
-        strText.Truncate(strText.GetLength() - 2);
+    FinishHoverText(pDoc, m_dLatitude, m_dLongitude, m_fElevation, strText);
 }
 
 void CNote::ViewOnline(CTerraDoc* pDoc) const
