@@ -20,9 +20,111 @@ constexpr DialogControl kAbout[] = {
     {u"Button", u"Cancel", 2, 129, 25, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
 };
 
+constexpr uint32_t kSizable = DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr uint32_t kTab = WS_TABSTOP;
+constexpr uint32_t kReadOnlyText = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP;
+
+#define QV_MESSAGE_BOX(name, textId, okText, cancelStyle)                                \
+    constexpr DialogControl name[] = {                                                   \
+        {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},                                \
+        {u"Static", u"", textId, 33, 7, 220, 64, SS_LEFT | SS_NOPREFIX, 0},              \
+        {u"Button", u"&Help", 57670, 7, 79, 50, 14, BS_PUSHBUTTON | kTab, 0},            \
+        {u"Button", okText, 1, 149, 79, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},             \
+        {u"Button", u"Cancel", 2, 203, 79, 50, 14, cancelStyle | kTab, 0},               \
+    }
+
+QV_MESSAGE_BOX(kGenericError, 1568, u"OK", BS_PUSHBUTTON);
+QV_MESSAGE_BOX(kGenericInformation, 1580, u"OK", BS_PUSHBUTTON);
+QV_MESSAGE_BOX(kGenericQuestion, 1590, u"OK", BS_PUSHBUTTON);
+QV_MESSAGE_BOX(kGenericWarning, 1592, u"OK", BS_PUSHBUTTON);
+QV_MESSAGE_BOX(kGenericErrorRetry, 1568, u"Retry", BS_PUSHBUTTON);
+#undef QV_MESSAGE_BOX
+
+constexpr DialogControl kGenericInformationTall[] = {
+    {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},
+    {u"Static", u"", 1580, 33, 7, 220, 124, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Button", u"&Help", 57670, 7, 139, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 149, 139, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 203, 139, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kGenericErrorCancelOnly[] = {
+    {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},
+    {u"Static", u"", 1568, 33, 7, 220, 64, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Button", u"&Help", 57670, 7, 79, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 203, 79, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kReportError[] = {
+    {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},
+    {u"Button", u"OK", 1, 86, 69, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Edit", u"", 1568, 33, 7, 180, 59, kReadOnlyText, 0},
+};
+
+constexpr DialogControl kGetNumber[] = {
+    {u"Static", u"", 1572, 7, 7, 186, 18, SS_LEFT, 0},
+    {u"Edit", u"", 1574, 7, 28, 186, 14, ES_AUTOHSCROLL | ES_NUMBER | kTab, 0},
+    {u"Button", u"OK", 1, 89, 49, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 143, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kGetText[] = {
+    {u"Static", u"", 1576, 7, 7, 236, 18, SS_LEFT, 0},
+    {u"Edit", u"", 1578, 7, 28, 236, 14, ES_AUTOHSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 139, 49, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 193, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kGetTextBig[] = {
+    {u"Static", u"", 1576, 7, 7, 286, 9, SS_LEFT, 0},
+    {u"Edit", u"", 1578, 7, 19, 286, 140,
+     ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 189, 166, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 243, 166, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kMessageScroll[] = {
+    {u"Edit", u"", 1786, 7, 7, 286, 150, kReadOnlyText | WS_VSCROLL, 0},
+    {u"Button", u"OK", 1, 243, 164, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kMessageScrollCancel[] = {
+    {u"Edit", u"", 1786, 7, 7, 286, 150, kReadOnlyText | WS_VSCROLL, 0},
+    {u"Button", u"OK", 1, 189, 164, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 243, 164, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kMessageStaticCancel[] = {
+    {u"Static", u"", 1786, 7, 7, 286, 60, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Button", u"OK", 1, 189, 74, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 243, 74, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kGetDate[] = {
+    {u"Static", u"", 1572, 7, 7, 156, 18, SS_LEFT, 0},
+    {u"SysDateTimePick32", u"", 2929, 7, 28, 100, 14, kTab, 0},
+    {u"Button", u"OK", 1, 59, 49, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 113, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2282, u"About", kModal, 0, u"Segoe UI", 9, 0, 0, 186, 52, kAbout, std::size(kAbout)},
+    {2404, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericError, std::size(kGenericError)},
+    {2405, u"Error", kModal, 0, u"Segoe UI", 9, 0, 0, 223, 93, kReportError, std::size(kReportError)},
+    {2406, u"Enter a Number", kModal, 0, u"Segoe UI", 9, 0, 0, 200, 70, kGetNumber, std::size(kGetNumber)},
+    {2410, u"Enter Text", kModal, 0, u"Segoe UI", 9, 0, 0, 250, 70, kGetText, std::size(kGetText)},
+    {2412, u"Enter Text", kSizable, 0, u"Segoe UI", 9, 0, 0, 300, 187, kGetTextBig, std::size(kGetTextBig)},
+    {2418, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericInformation, std::size(kGenericInformation)},
+    {2420, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 160, kGenericInformationTall, std::size(kGenericInformationTall)},
+    {2426, u"Question", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericQuestion, std::size(kGenericQuestion)},
+    {2430, u"Warning", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericWarning, std::size(kGenericWarning)},
+    {2464, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScroll, std::size(kMessageScroll)},
+    {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel, std::size(kMessageScrollCancel)},
+    {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
+    {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
+    {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly, std::size(kGenericErrorCancelOnly)},
+    {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
 };
 
 struct AddedTable
