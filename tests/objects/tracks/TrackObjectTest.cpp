@@ -1,0 +1,187 @@
+#include "TrackTestSupport.h"
+
+#include "receivers/GPS.h"
+
+namespace
+{
+constexpr double kLeg = 0.001;
+
+class CNamingGPS : public CGPS
+{
+public:
+    void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = strName; }
+    void ConvertComment(CString& strOut, const CString& strComment) override { strOut = strComment; }
+    void ConvertTrackName(CString& strOut, const CString& strName) override { strOut = strName.Left(3); }
+};
+} // namespace
+
+TEST_F(TrackTest, LegValuesOfPoints)
+{
+    double dLat = 0, dLon = 0;
+    GeoOffset(0, 0, 90, 100, dLat, dLon);
+    Fill(track, {{{0, 0, kNoValue, 0}, {dLat, dLon, kNoValue, 20}}, {{1, 0, kNoValue, 40}}});
+    EXPECT_NEAR(Point(track, 0)->GetSpeed(), 100 / kSphereRadius / 20, 1e-12);
+    // The last point of a segment repeats the last leg, but has no delta time.
+    EXPECT_DOUBLE_EQ(Point(track, 1)->GetSpeed(), Point(track, 0)->GetSpeed());
+    EXPECT_DOUBLE_EQ(Point(track, 1)->GetTimeToNext(), 0.0);
+    EXPECT_DOUBLE_EQ(Point(track, 1)->GetTrueBearingToNext(), Point(track, 0)->GetTrueBearingToNext());
+    // A lone point after another segment: no speed, but the bearing of the point before.
+    EXPECT_DOUBLE_EQ(Point(track, 2)->GetSpeed(), 0.0);
+    EXPECT_DOUBLE_EQ(Point(track, 2)->GetTrueBearingToNext(), Point(track, 0)->GetTrueBearingToNext());
+    EXPECT_EQ(Point(track, 0)->GetInt(COLUMN_TRACKPOINT_ORDER), 1);
+    CString strText;
+    Point(track, 2)->GetStr(nullptr, COLUMN_PARENT, strText, 0, 0, true);
+    EXPECT_EQ(U8(strText), "Label");
+}
+
+TEST_F(TrackTest, SpeedOfPointsAtTheSameTimeOrWithoutTimes)
+{
+    double dLat = 0, dLon = 0;
+    GeoOffset(0, 0, 90, 10, dLat, dLon);
+    struct Case
+    {
+        double dFirstTime;
+        double dSpeed; // metres per second; 0 for no value
+    };
+    for (const Case& c : {Case{5.0, 20.0}, Case{kNoValue, 0.0}}) {
+        CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+        Fill(t, {{{0, 0, kNoValue, c.dFirstTime}, {dLat, dLon, kNoValue, 5.0}}});
+        if (c.dSpeed == 0.0)
+            EXPECT_EQ(Point(t, 0)->GetSpeed(), kNoValue);
+        else
+            EXPECT_NEAR(Point(t, 0)->GetSpeed() * kSphereRadius, c.dSpeed, 1e-6);
+    }
+    CTrack still(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+    Fill(still, {{{0, 0, kNoValue, 5}, {0, 0, kNoValue, 9}}});
+    EXPECT_DOUBLE_EQ(Point(still, 0)->GetDouble(COLUMN_TRACKPOINT_PACE), kStoppedPace);
+}
+
+TEST_F(TrackTest, GradeOfSteepAndFlatLegs)
+{
+    double dLat = 0, dLon = 0;
+    GeoOffset(0, 0, 0, 0.005, dLat, dLon);
+    struct Case
+    {
+        double dRise;
+        double dGrade;
+    };
+    for (const Case& c : {Case{5, 9999}, Case{0, 0}}) {
+        CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+        Fill(t, {{{0, 0, 100, kNoValue}, {dLat, dLon, 100 + c.dRise, kNoValue}}});
+        EXPECT_DOUBLE_EQ(Point(t, 0)->GetGrade(), c.dGrade);
+    }
+    CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+    GeoOffset(0, 0, 0, 100, dLat, dLon);
+    Fill(t, {{{0, 0, 100, kNoValue}, {dLat, dLon, 110, kNoValue}}});
+    EXPECT_NEAR(Point(t, 0)->GetGrade(), 10.0, 1e-6);
+    EXPECT_NEAR(Point(t, 1)->GetGrade(), 10.0, 1e-6);
+}
+
+TEST_F(TrackTest, ColumnsOfTheTrack)
+{
+    CTrack t(_T(""), _T(""), _T(""), _T("A\r\nB"), kNoOwnColor);
+    CString strError;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t.AddPoint(nullptr, 0, new CTrackpoint(&t, 0, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue,
+                                                           0, 0),
+                               false, 4, true, strError));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(t.AddPoint(nullptr, 0, new CTrackpoint(&t, 1, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue,
+                                                           0, 0),
+                               i == 0, 8, true, strError));
+    t.UpdateStatsEntireTrack(0, true);
+    CString strText;
+    t.GetStr(nullptr, COLUMN_POINTS_PER_SEGMENT, strText, true);
+    EXPECT_EQ(U8(strText), "3/4,5/8");
+    t.GetStr(nullptr, COLUMN_TRACK_NUM_TRACKPOINTS, strText, false);
+    EXPECT_EQ(U8(strText), "       8");
+    EXPECT_EQ(t.GetInt(nullptr, COLUMN_POINTS_PER_SEGMENT), 3);
+
+    // An empty name is shown as the current receiver would name the label; raw it is empty.
+    t.GetStr(nullptr, COLUMN_NAME, strText, true);
+    EXPECT_EQ(U8(strText), "");
+    t.GetRawStr(nullptr, COLUMN_NAME, strText, true);
+    EXPECT_EQ(U8(strText), "");
+    CNamingGPS gps;
+    app.m_pGPS = &gps;
+    t.SetStr(nullptr, 0, COLUMN_LABEL, _T("Morning ride"));
+    t.GetStr(nullptr, COLUMN_NAME, strText, true);
+    app.m_pGPS = nullptr;
+    EXPECT_EQ(U8(strText), "Mor");
+    t.GetRawStr(nullptr, COLUMN_NAME, strText, true);
+    EXPECT_EQ(U8(strText), "");
+    t.SetStr(nullptr, 0, COLUMN_LABEL, _T("A\r\nB"));
+    t.GetIdentifierText(strText, 2);
+    EXPECT_EQ(U8(strText), "A  B");
+
+    CTrack empty(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+    EXPECT_EQ(empty.GetDouble(COLUMN_CREATED), kNoValue);
+    EXPECT_DOUBLE_EQ(empty.GetDouble(COLUMN_TRACK_MINIMUM_PACE), -kNoMinSpeed);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
+{
+    CTrackDoc doc;
+    track.SetUndoMark(kUndoMarkRecorded);
+    track.SetStr(&doc, 5, COLUMN_ROUTE_DISTANCE, _T("x"));
+    EXPECT_TRUE(doc.modified.empty());
+    EXPECT_EQ(track.GetDouble(COLUMN_LABEL), -1.0);
+    EXPECT_EQ(track.GetInt(&doc, COLUMN_LABEL), 0);
+    EXPECT_EQ(reports.size(), 1u); // only the first exception of a run is reported
+    track.SetStr(&doc, 5, COLUMN_NAME, _T("New"));
+    EXPECT_EQ(U8(track.m_strName), "New");
+    EXPECT_EQ(doc.modified.size(), 1u);
+    EXPECT_TRUE(CTrack::CanSetStr(COLUMN_NAME));
+    EXPECT_FALSE(CTrack::CanSetStr(COLUMN_ROUTE_DISTANCE));
+}
+
+TEST_F(TrackTest, AppendingWithStatisticsExtendsLengthAndTime)
+{
+    CString strError;
+    ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, 0, kNoValue, 10, kNoValue, kNoValue, 0, 0),
+                               false, 0, false, strError));
+    EXPECT_EQ(track.GetCachedLength(), kNoValue);
+    EXPECT_DOUBLE_EQ(track.GetLength(), 0.0);
+    ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, kLeg, kNoValue, 25, kNoValue, kNoValue, 0, 0),
+                               false, 0, false, strError));
+    EXPECT_NEAR(track.GetCachedLength() * kSphereRadius, GeoMeters(0, 0, 0, kLeg), 1e-6);
+    EXPECT_DOUBLE_EQ(track.m_dTotalTime, 15.0);
+    EXPECT_DOUBLE_EQ(Point(track, 1)->GetCumulativeTime(), 15.0);
+    // A new segment without a point starts with a copy of the last one.
+    ASSERT_TRUE(track.AddPoint(nullptr, 0, nullptr, true, 0, false, strError));
+    EXPECT_EQ(track.GetSegmentCount(), 2);
+    EXPECT_EQ(Point(track, 2)->m_dLongitude, kLeg);
+    // An invalid position is refused and not linked.
+    auto* pBad = new CTrackpoint(&track, 91, 0, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0);
+    EXPECT_FALSE(track.AddPoint(nullptr, 0, pBad, false, 0, false, strError));
+    EXPECT_FALSE(strError.IsEmpty());
+    delete pBad;
+    EXPECT_EQ(track.GetPointCount(), 3);
+}
+
+TEST_F(TrackTest, CopiesAndUpdatesFromNewerCopies)
+{
+    Fill(track, {Equator(3)});
+    track.AddWebLink(nullptr, 0, new CWebLink(_T("http://a.example/"), _T("a")));
+    CTrack copy(track, false, false);
+    EXPECT_NE(copy.GetId(), track.GetId());
+    EXPECT_EQ(copy.GetPointCount(), 0);
+    EXPECT_EQ(copy.GetLinks().GetCount(), 1);
+    CString strError;
+    ASSERT_TRUE(copy.CopyPoints(&track, strError));
+    EXPECT_EQ(copy.GetId(), track.GetId());
+    EXPECT_DOUBLE_EQ(copy.GetLength(), track.GetLength());
+
+    CTrackDoc doc;
+    copy.SetModifiedTime(200);
+    track.SetModifiedTime(100);
+    copy.m_strName = _T("Newer");
+    EXPECT_FALSE(copy.UpdateFromNewer(&track, &doc, 3));
+    EXPECT_TRUE(track.UpdateFromNewer(&copy, &doc, 3));
+    EXPECT_EQ(U8(track.m_strName), "Newer");
+    EXPECT_EQ(doc.undoRecords, 1);
+    EXPECT_EQ(track.GetLinks().GetCount(), 1);
+    CTrack unset(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+    EXPECT_TRUE(unset.UpdateFromNewer(&track, nullptr, 0));
+}
