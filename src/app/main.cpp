@@ -1,0 +1,11 @@
+#include "afx/AfxWinApp.h"
+#include "shell/QuorvelApp.h"
+
+namespace {
+CQuorvelApp theApp;
+}
+
+int main(int argc, char* argv[])
+{
+    return AfxWinMain(argc, argv);
+}

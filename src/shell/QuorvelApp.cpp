@@ -1,0 +1,80 @@
+#include "shell/QuorvelApp.h"
+
+#include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "foundation/Preferences.h"
+#include "geodesy/TimeUtils.h"
+
+BOOL CQuorvelApp::InitInstance()
+{
+    g_pApp = this;
+    m_strProgramName = _T("Quorvel");
+    m_strSupportPage = kSolvantricSupportPage;
+    OpenMessageLog(_T("Quorvel"));
+    m_strMessageLogPath = GetMessageLogPath();
+    if (!CSolvantricApp::InitInstance())
+        return FALSE;
+    ApplyOneShotSettings();
+    m_geocachingUser.m_nId = GetSettingInt(_T("Geocaching"), _T("UserID"), 0);
+    GetPreferences().GetSettingString(_T("Geocaching"), _T("Username"), m_geocachingUser.m_strName);
+    ProcessCommandLine();
+    return TRUE;
+}
+
+void CQuorvelApp::ApplyOneShotSettings()
+{
+    SetSettingInt(_T("OneShots"), _T("GPS"), 4);
+    if (GetSettingInt(_T("OneShots"), _T("Map Display Options"), 0) != 0)
+        return;
+    const int nOpaqueBlack = static_cast<int>(0xFF000000u);
+    SetSettingInt(_T("OpenStreetMap"), _T("Grid Color"), nOpaqueBlack);
+    SetSettingInt(_T("OpenStreetMap"), _T("Scale Color"), nOpaqueBlack);
+    SetSettingInt(_T("OpenStreetMap"), _T("Text Color"), nOpaqueBlack);
+    SetSettingInt(_T("OpenStreetMap"), _T("Background Type"), 0);
+    SetSettingInt(_T("OneShots"), _T("Map Display Options"), 1);
+}
+
+void CQuorvelApp::OnMainFrameClosing()
+{
+    const int nMinutes = static_cast<int>((GetCurrentUnixTime() - m_dRunStartTime) / 60);
+    SetSettingInt(_T("Stats"), _T("Runtime Mins"), GetSettingInt(_T("Stats"), _T("Runtime Mins"), 0) + nMinutes);
+    SaveUninstallStatistics();
+}
+
+int CQuorvelApp::Run()
+{
+    try
+    {
+        return CSolvantricApp::Run();
+    }
+    catch (int nCode)
+    {
+        ReportFatalError(static_cast<DWORD>(nCode), "src/shell/QuorvelApp", __LINE__, _T("CQuorvel::Run"));
+    }
+    catch (const char* pszText)
+    {
+        ReportFatalError(static_cast<DWORD>(-1), "src/shell/QuorvelApp", __LINE__, AfxUtf8ToString(pszText));
+    }
+    catch (CMemoryException* e)
+    {
+        FreeMemoryReserve();
+        ReportException(0, "src/shell/QuorvelApp", __LINE__, _T("Quorvel exceeded its 3GB process address space!"), e);
+        e->Delete();
+    }
+    catch (_com_error& error)
+    {
+        CString strText;
+        strText.Format(_T("A COM error %X occurred in Quorvel. %s"), static_cast<unsigned>(error.Error()),
+                       CString(error.ErrorMessage()).GetString());
+        ReportFatalError(0, "src/shell/QuorvelApp", __LINE__, strText);
+    }
+    catch (...)
+    {
+        CString strText;
+        strText.Format(_T("An error occurred in Quorvel.  To help us fix this error, please briefly describe what you "
+                          "were doing when the error occurred.\r\n%s"),
+                       GetMessageLog().GetRecentEvents(3500).Left(100).GetString());
+        ReportFatalError(0, "src/shell/QuorvelApp", __LINE__, strText);
+    }
+    return 0;
+}

@@ -1,0 +1,460 @@
+#include "shell/SolvantricMDIFrameWnd.h"
+
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMenu.h"
+
+#include <iterator>
+
+IMPLEMENT_DYNAMIC(CSolvantricMDIFrameWnd, CMDIFrameWnd)
+
+namespace {
+
+constexpr UINT kCoordinatePaneA = 1014;
+constexpr UINT kCoordinatePaneB = 1015;
+constexpr UINT kUnitsPane = 1016;
+constexpr UINT kScalePane = 1017;
+constexpr UINT kFirstUnitsCommand = 7100;
+constexpr UINT kLastUnitsCommand = 7134;
+constexpr UINT kHelpIndexCommand = 57666;
+constexpr UINT kFirstLastCommandHelp = 6007;
+constexpr UINT kLastLastCommandHelp = 6011;
+constexpr LPARAM kHintRedrawLists = 1;
+
+const UINT kIndicators[] = {0, kCoordinatePaneB, kScalePane, kCoordinatePaneA, kUnitsPane};
+
+struct UnitsCommand
+{
+    UINT nId;
+    CPreferenceItem CPreferences::*pItem; // null: the command changes no preference
+    int nValue;
+};
+
+const UnitsCommand kUnitsCommands[] = {
+    {7100, &CPreferences::m_UnitsSpeed, 0},       {7101, &CPreferences::m_UnitsSpeed, 1},
+    {7102, &CPreferences::m_UnitsSpeed, 2},       {7103, &CPreferences::m_UnitsSpeed, 3},
+    {7104, &CPreferences::m_UnitsElevation, 0},   {7105, &CPreferences::m_UnitsElevation, 1},
+    {7106, &CPreferences::m_UnitsDistance, 0},    {7107, &CPreferences::m_UnitsDistance, 1},
+    {7108, &CPreferences::m_UnitsDistance, 2},    {7109, &CPreferences::m_UnitsDistance, 3},
+    {7110, &CPreferences::m_UnitsDistance, 4},    {7111, &CPreferences::m_UnitsDistance, 5},
+    {7112, nullptr, 0},                           {7113, nullptr, 0},
+    {7114, &CPreferences::m_UnitsTemperature, 0}, {7115, &CPreferences::m_UnitsTemperature, 1},
+    {7116, &CPreferences::m_UnitsDepth, 0},       {7117, &CPreferences::m_UnitsDepth, 1},
+    {7118, &CPreferences::m_UnitsDepth, 2},       {7119, &CPreferences::m_UnitsMagnetic, 3},
+    {7120, &CPreferences::m_UnitsMagnetic, 2},    {7121, &CPreferences::m_UnitsMagnetic, 1},
+    {7122, &CPreferences::m_UnitsMagnetic, 0},    {7123, &CPreferences::m_UnitsBearing, 0},
+    {7124, &CPreferences::m_UnitsBearing, 1},     {7125, &CPreferences::m_UnitsBearing, 2},
+    {7126, &CPreferences::m_UnitsBearing, 3},     {7127, &CPreferences::m_UnitsBearing, 4},
+    {7128, &CPreferences::m_UnitsBearing, 5},     {7129, &CPreferences::m_UnitsArea, 0},
+    {7130, &CPreferences::m_UnitsArea, 1},        {7131, &CPreferences::m_UnitsArea, 2},
+    {7132, &CPreferences::m_UnitsArea, 3},        {7133, &CPreferences::m_UnitsArea, 4},
+    {7134, &CPreferences::m_UnitsArea, 5},
+};
+
+const UnitsCommand* FindUnitsCommand(UINT nId)
+{
+    for (const UnitsCommand& command : kUnitsCommands)
+        if (command.nId == nId)
+            return &command;
+    return nullptr;
+}
+
+CPreferences& Preferences()
+{
+    static CPreferences s_withoutApplication;
+    return g_pApp ? g_pApp->GetPreferences() : s_withoutApplication;
+}
+
+CString CommandTextWithoutAmpersands(UINT nId)
+{
+    CString strText;
+    CStringUtils::LoadString(__LINE__, strText, LOWORD(nId));
+    strText.Remove(_T('&'));
+    return strText;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSolvantricMDIFrameWnd, CMDIFrameWnd)
+    ON_WM_CLOSE()
+    ON_WM_SIZE()
+    ON_WM_CREATE()
+    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_COMMAND_RANGE(kFirstUnitsCommand, kLastUnitsCommand, OnSelectUnitsOfMeasure)
+    ON_UPDATE_COMMAND_UI_RANGE(kFirstUnitsCommand, kLastUnitsCommand, OnUpdateSelectUnitsOfMeasure)
+    ON_MESSAGE(WM_ZOLX_UPDATE_ALL_DOCUMENTS, OnZOLXUpdateAllDocuments)
+    ON_MESSAGE(WM_ZOLX_UPDATE_ALL_VIEWS, OnZOLXUpdateAllViews)
+    ON_MESSAGE(WM_ZOLX_SEND_COMMAND, OnZOLXSendCommand)
+    ON_MESSAGE(WM_ZOLX_PHOTO_COMMAND, OnPhotoCommandById)
+    ON_WM_HELPINFO()
+    ON_COMMAND(kHelpIndexCommand, OnHelpIndex)
+    ON_COMMAND_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnHelpLastCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnUpdateHelpLastCommand)
+END_MESSAGE_MAP()
+
+CSolvantricMDIFrameWnd::CSolvantricMDIFrameWnd() : m_nLastPromptId(0) {}
+
+CSolvantricMDIFrameWnd::~CSolvantricMDIFrameWnd() = default;
+
+BOOL CSolvantricMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    const int nShow = GetSettingInt(_T("Frame"), _T("show"), -1);
+    if (nShow != -1)
+    {
+        if (nShow == SW_SHOWMAXIMIZED && AfxGetApp())
+            AfxGetApp()->m_nCmdShow = SW_SHOWMAXIMIZED;
+        const int nLeft = GetSettingInt(_T("Frame"), _T("Left"), 0);
+        const int nTop = GetSettingInt(_T("Frame"), _T("Top"), 0);
+        const int nWidth = GetSettingInt(_T("Frame"), _T("Right"), 0) - nLeft;
+        const int nHeight = GetSettingInt(_T("Frame"), _T("Bottom"), 0) - nTop;
+        if (nWidth > 200 && nHeight > 200)
+        {
+            cs.x = nLeft;
+            cs.y = nTop;
+            cs.cx = nWidth;
+            cs.cy = nHeight;
+        }
+    }
+    if (!CMDIFrameWnd::PreCreateWindow(cs))
+    {
+        LogValueA("CSolvantricMDIFrameWnd::PreCreateWindow failed", static_cast<DWORD>(nShow));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CSolvantricMDIFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+        return -1;
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
+    {
+        LogValueA("Failed to create status bar\r\n", 0);
+        return -1;
+    }
+    return 0;
+}
+
+void CSolvantricMDIFrameWnd::InitializeMenus()
+{
+    // The menu bar has no item that needs building in code; it stays as loaded.
+}
+
+void CSolvantricMDIFrameWnd::SetStatusText(CString strText)
+{
+    m_strKeptStatusText = strText;
+    if (m_wndStatusBar.GetSafeHwnd())
+        m_wndStatusBar.SetWindowText(strText);
+}
+
+void CSolvantricMDIFrameWnd::ResetStatusText()
+{
+    CStringUtils::LoadString(__LINE__, m_strKeptStatusText, AFX_IDS_IDLEMESSAGE);
+    if (m_wndStatusBar.GetSafeHwnd())
+        m_wndStatusBar.SetWindowText(m_strKeptStatusText);
+    m_strKeptStatusText.Empty();
+}
+
+void CSolvantricMDIFrameWnd::SetCommandMessageString(UINT nID, CString strText)
+{
+    CString strKey;
+    strKey.Format(_T("%d"), static_cast<int>(nID));
+    m_mapPromptOverrides.SetAt(strKey, strText);
+}
+
+void CSolvantricMDIFrameWnd::GetStatusMessage(UINT nID, CString& strText)
+{
+    m_nLastPromptId = nID;
+    CString strKey;
+    strKey.Format(_T("%d"), static_cast<int>(nID));
+    CString strOverride;
+    if (m_mapPromptOverrides.Lookup(strKey, strOverride) && !strOverride.IsEmpty())
+        strText = strOverride;
+    else
+        GetMessageString(nID, strText);
+}
+
+LRESULT CSolvantricMDIFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam == 0 && wParam == AFX_IDS_IDLEMESSAGE && !m_strKeptStatusText.IsEmpty())
+    {
+        const UINT nPrevious = m_nIDLastMessage;
+        if (m_wndStatusBar.GetSafeHwnd())
+            m_wndStatusBar.SetWindowText(m_strKeptStatusText);
+        m_nIDLastMessage = static_cast<UINT>(wParam);
+        m_nIDTracking = static_cast<UINT>(wParam);
+        return nPrevious;
+    }
+    return CMDIFrameWnd::OnSetMessageString(wParam, lParam);
+}
+
+void CSolvantricMDIFrameWnd::OnSizeFrame(UINT nType, int cx, int cy)
+{
+    CMDIFrameWnd::OnSize(nType, cx, cy);
+    CString strText;
+    strText.Format(_T("%d x %d"), cx, cy);
+    SetStatusText(strText);
+}
+
+void CSolvantricMDIFrameWnd::SaveFrameState()
+{
+    if (g_pApp)
+        g_pApp->OnMainFrameClosing();
+    SaveBarState(_T("Toolbars 2.4\\Toolbar"));
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(&placement))
+    {
+        SetSettingInt(_T("Frame"), _T("show"), placement.showCmd == SW_SHOWMAXIMIZED ? 3 : 1);
+        SetSettingInt(_T("Frame"), _T("left"), placement.rcNormalPosition.left);
+        SetSettingInt(_T("Frame"), _T("top"), placement.rcNormalPosition.top);
+        SetSettingInt(_T("Frame"), _T("right"), placement.rcNormalPosition.right);
+        SetSettingInt(_T("Frame"), _T("bottom"), placement.rcNormalPosition.bottom);
+    }
+    CMDIFrameWnd::OnClose();
+}
+
+CDocument* CSolvantricMDIFrameWnd::GetActiveTerraDoc()
+{
+    CMDIChildWnd* pChild = MDIGetActive();
+    return pChild ? pChild->GetActiveDocument() : nullptr;
+}
+
+BOOL CSolvantricMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nCode == CN_COMMAND && pExtra == nullptr && nID != ID_HELP && g_pApp)
+        g_pApp->m_nCurrentCommandId = nID;
+    try
+    {
+        return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+    catch (CException* e)
+    {
+        CString strText;
+        strText.Format(_T("An error occurred during the command %s.\r\nFrame Command: %d, Code: %d, Extra: %08x"),
+                       CommandTextWithoutAmpersands(nID).GetString(), static_cast<int>(nID), nCode,
+                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(pExtra)));
+        ReportException(nID, __FILE__, __LINE__, strText, e);
+        e->Delete();
+        return FALSE;
+    }
+}
+
+void CSolvantricMDIFrameWnd::ShowUnitsMenu()
+{
+    struct Item
+    {
+        UINT nId;
+        UINT nStringId;
+    };
+    static const Item kItems[] = {
+        {7100, 2552}, {7101, 2553}, {7102, 2554}, {7103, 2555}, {0, 0},    {7104, 1354},
+        {7105, 2150}, {0, 0},       {7106, 2152}, {7107, 2164}, {7108, 2551}, {7109, 1354},
+        {7110, 2058}, {7111, 2150}, {0, 0},       {5566, 5567},
+    };
+    if (g_pApp)
+        g_pApp->GetMessageLog().AddLastCommandHelp(_T("Changing the Units of Measure"), _T("dlg-units-of-measure.asp"));
+    CSolvantricMenu menu;
+    for (const Item& item : kItems)
+    {
+        if (item.nId == 0)
+            menu.AppendMenu(MF_SEPARATOR);
+        else
+            menu.AppendMenuString(item.nId, item.nStringId);
+    }
+    CPoint ptCursor;
+    GetCursorPos(&ptCursor);
+    menu.DoPopupMenu(ptCursor);
+}
+
+BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT nPane = LOWORD(wParam);
+    if (nPane == kUnitsPane)
+    {
+        ShowUnitsMenu();
+        return FALSE;
+    }
+    if (nPane == kCoordinatePaneA || nPane == kCoordinatePaneB || nPane == kScalePane)
+        return FALSE;
+    // Help from the F1 accelerator reaches the help handling another way.
+    if (wParam == 0x1E146)
+        return FALSE;
+    if (wParam == ID_APP_EXIT)
+        return CMDIFrameWnd::OnCommand(wParam, lParam);
+
+    BOOL bResult = FALSE;
+    const CString strCommand = CommandTextWithoutAmpersands(static_cast<UINT>(wParam));
+    try
+    {
+        const CString strName = GetCommandName(static_cast<UINT>(wParam));
+        CMessageLog* pLog = g_pApp ? &g_pApp->GetMessageLog() : nullptr;
+        if (pLog && !strName.IsEmpty())
+            pLog->AddLastCommand('c', strName);
+        if (pLog)
+            pLog->LogEvent('f', wParam, static_cast<uint64_t>(lParam), 0);
+        bResult = CMDIFrameWnd::OnCommand(wParam, lParam);
+    }
+    catch (int nCode)
+    {
+        ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__, _T("CSolvantricMDIFrameWnd::OnCommand"));
+    }
+    catch (const char* pszText)
+    {
+        ReportFatalError(static_cast<DWORD>(-1), __FILE__, __LINE__, AfxUtf8ToString(pszText));
+    }
+    catch (CMemoryException* e)
+    {
+        FreeMemoryReserve();
+        ReportException(0, __FILE__, __LINE__, _T("The program exceeded its 3GB process address space!"), e);
+        e->Delete();
+    }
+    catch (_com_error& error)
+    {
+        CString strText;
+        strText.Format(_T("A COM error occurred in the %s command.\r\n%s (%X)\r\nSolvantricMDIFrameWnd( %d, %d )"),
+                       strCommand.GetString(), CString(error.ErrorMessage()).GetString(),
+                       static_cast<unsigned>(error.Error()), static_cast<int>(wParam), static_cast<int>(lParam));
+        ReportFatalError(static_cast<DWORD>(wParam), __FILE__, __LINE__, strText);
+    }
+    catch (...)
+    {
+        CString strText;
+        strText.Format(_T("An error occurred in the %s command.\r\nSolvantricMDIFrameWnd( %d, %d )"),
+                       strCommand.GetString(), static_cast<int>(wParam), static_cast<int>(lParam));
+        ReportFatalError(static_cast<DWORD>(wParam), __FILE__, __LINE__, strText);
+    }
+    return bResult;
+}
+
+LRESULT CSolvantricMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try
+    {
+        return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    }
+    catch (CException* e)
+    {
+        CString strText;
+        strText.Format(_T("An exception error occurred in the frame while processing message %d."), static_cast<int>(message));
+        ReportException(message, __FILE__, __LINE__, strText, e);
+        e->Delete();
+        return 0;
+    }
+}
+
+LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lParam)
+{
+    try
+    {
+        if (CDocument* pDoc = GetActiveTerraDoc())
+            pDoc->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam), reinterpret_cast<CObject*>(lParam));
+    }
+    catch (CException* e)
+    {
+        ReportExceptionA(static_cast<DWORD>(wParam), __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews", e);
+        e->Delete();
+    }
+    return 0;
+}
+
+LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllDocuments(WPARAM wParam, LPARAM lParam)
+{
+    try
+    {
+        CWinApp* pApp = AfxGetApp();
+        for (POSITION posTemplate = pApp ? pApp->GetFirstDocTemplatePosition() : nullptr; posTemplate;)
+        {
+            CDocTemplate* pTemplate = pApp->GetNextDocTemplate(posTemplate);
+            for (POSITION posDoc = pTemplate->GetFirstDocPosition(); posDoc;)
+                pTemplate->GetNextDoc(posDoc)->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam),
+                                                              reinterpret_cast<CObject*>(lParam));
+        }
+    }
+    catch (CException* e)
+    {
+        ReportExceptionA(static_cast<DWORD>(wParam), __FILE__, __LINE__, "CSolvantricApp::OnZOLXUpdateAllDocuments", e);
+        e->Delete();
+    }
+    return 0;
+}
+
+LRESULT CSolvantricMDIFrameWnd::OnZOLXSendCommand(WPARAM wParam, LPARAM lParam)
+{
+    try
+    {
+        if (g_pApp)
+            g_pApp->GetMessageLog().LogEvent('x', wParam, static_cast<uint64_t>(lParam), 0);
+        return OnCommand(wParam, lParam);
+    }
+    catch (int nCode)
+    {
+        ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__, _T("CSolvantricMDIFrameWnd::OnZOLXSendCommand"));
+    }
+    catch (const char* pszText)
+    {
+        ReportFatalError(static_cast<DWORD>(-1), __FILE__, __LINE__, AfxUtf8ToString(pszText));
+    }
+    catch (CMemoryException* e)
+    {
+        FreeMemoryReserve();
+        ReportExceptionA(0, __FILE__, __LINE__, "The program exceeded its 3GB process address space!", e);
+        e->Delete();
+    }
+    return 0;
+}
+
+LRESULT CSolvantricMDIFrameWnd::OnPhotoCommandById(WPARAM, LPARAM)
+{
+    // The photo actions belong to the data document; until it exists no document holds photos.
+    return 0;
+}
+
+void CSolvantricMDIFrameWnd::OnSelectUnitsOfMeasure(UINT nID)
+{
+    const UnitsCommand* pCommand = FindUnitsCommand(nID);
+    if (pCommand && pCommand->pItem)
+        (Preferences().*(pCommand->pItem)).SetValue(pCommand->nValue);
+    if (CWnd* pMain = AfxGetMainWnd())
+        pMain->PostMessage(WM_ZOLX_UPDATE_ALL_DOCUMENTS, kHintRedrawLists, 0);
+}
+
+void CSolvantricMDIFrameWnd::OnUpdateSelectUnitsOfMeasure(CCmdUI* pCmdUI)
+{
+    const UnitsCommand* pCommand = FindUnitsCommand(pCmdUI->m_nID);
+    const bool bChecked = pCommand && pCommand->pItem &&
+                          (Preferences().*(pCommand->pItem)).GetValue() == pCommand->nValue;
+    pCmdUI->SetCheck(bChecked ? 1 : 0);
+}
+
+void CSolvantricMDIFrameWnd::OnHelpIndex()
+{
+    if (g_pApp)
+        g_pApp->OpenHelpPage(_T("index-quorvel.asp?type=index"));
+}
+
+BOOL CSolvantricMDIFrameWnd::OnHelpInfo(HELPINFO*)
+{
+    OnHelpIndex();
+    return TRUE;
+}
+
+void CSolvantricMDIFrameWnd::OnHelpLastCommand(UINT nID)
+{
+    if (g_pApp)
+        g_pApp->GetMessageLog().OpenLastCommandHelp(static_cast<int>(nID - kFirstLastCommandHelp + 1));
+}
+
+void CSolvantricMDIFrameWnd::OnUpdateHelpLastCommand(CCmdUI* pCmdUI)
+{
+    if (g_pApp)
+        g_pApp->GetMessageLog().UpdateLastCommandHelpMenu(static_cast<int>(pCmdUI->m_nID - kFirstLastCommandHelp + 1), pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The main frame: every command enters here to be recorded, routed and trapped, and the
+// other windows reach the documents through its private messages.
+
+#include "afx/AfxBars.h"
+#include "afx/AfxFrameMDI.h"
+#include "afx/afxwin.h"
+
+// Private messages of the main frame.
+#define WM_ZOLX_UPDATE_ALL_VIEWS 0x8001     // wParam hint, lParam CObject* or 0
+#define WM_ZOLX_SEND_COMMAND 0x8002         // wParam command word, lParam its second parameter
+#define WM_ZOLX_PHOTO_COMMAND 0x8009        // wParam photo object id, lParam action
+#define WM_ZOLX_UPDATE_ALL_DOCUMENTS 0x800B // as 0x8001, for every open document
+
+class CSolvantricMDIFrameWnd : public CMDIFrameWnd
+{
+    DECLARE_DYNAMIC(CSolvantricMDIFrameWnd)
+public:
+    CSolvantricMDIFrameWnd();
+    ~CSolvantricMDIFrameWnd() override;
+
+    virtual void SaveFrameState();
+    virtual void OnSizeFrame(UINT nType, int cx, int cy);
+    virtual void GetStatusMessage(UINT nID, CString& strText);
+
+    // The kept text stands in the message pane in place of the idle prompt until reset.
+    void SetStatusText(CString strText);
+    void ResetStatusText();
+    void SetCommandMessageString(UINT nID, CString strText);
+    void InitializeMenus();
+    CDocument* GetActiveTerraDoc();
+    const CString& GetKeptStatusText() const { return m_strKeptStatusText; }
+    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnClose() { SaveFrameState(); }
+    afx_msg void OnSize(UINT nType, int cx, int cy) { OnSizeFrame(nType, cx, cy); }
+    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnZOLXSendCommand(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPhotoCommandById(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnZOLXUpdateAllDocuments(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSelectUnitsOfMeasure(UINT nID);
+    afx_msg void OnUpdateSelectUnitsOfMeasure(CCmdUI* pCmdUI);
+    afx_msg void OnHelpIndex();
+    afx_msg BOOL OnHelpInfo(HELPINFO* pInfo);
+    afx_msg void OnHelpLastCommand(UINT nID);
+    afx_msg void OnUpdateHelpLastCommand(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowUnitsMenu();
+
+    CStatusBar m_wndStatusBar;
+    UINT m_nLastPromptId;
+    CMapStringToString m_mapPromptOverrides;
+    CString m_strKeptStatusText;
+};
