@@ -1,0 +1,293 @@
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "afx/AfxView.h"
+#include "afx/afxwin.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "shell/QuorvelApp.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UINT kFlushMessage = WM_APP + 91;
+
+// Receives a message posted behind everything queued before it.
+class CFlushWnd : public CWnd
+{
+public:
+    bool m_bArrived = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kFlushMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_bArrived = true;
+        return 0;
+    }
+};
+
+// Lets what is queued now (and what that queues in turn) happen.
+void ProcessEvents()
+{
+    CFlushWnd flush;
+    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
+        return;
+    for (int i = 0; i < 3; ++i)
+    {
+        flush.m_bArrived = false;
+        flush.PostMessage(kFlushMessage);
+        while (!flush.m_bArrived && AfxPumpMessage())
+            ;
+    }
+    flush.DestroyWindow();
+}
+
+class CShellTestDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CShellTestDoc)
+};
+IMPLEMENT_DYNCREATE(CShellTestDoc, CDocument)
+
+constexpr UINT kViewCommand = 4587;
+constexpr UINT kThrowingCommand = 4588;
+
+class CShellTestView : public CView
+{
+    DECLARE_DYNCREATE(CShellTestView)
+public:
+    void OnDraw(CDC*) override {}
+    void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override { m_updates.push_back({lHint, pHint}); }
+    void OnViewCommand() { ++m_nCommands; }
+    void OnThrowingCommand() { AfxThrowNotSupportedException(); }
+    void OnUpdatePane(CCmdUI* pCmdUI) { pCmdUI->SetText(_T("N 47")); }
+
+    std::vector<std::pair<LPARAM, CObject*>> m_updates;
+    int m_nCommands = 0;
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CShellTestView, CView)
+BEGIN_MESSAGE_MAP(CShellTestView, CView)
+    ON_COMMAND(kViewCommand, OnViewCommand)
+    ON_COMMAND(kThrowingCommand, OnThrowingCommand)
+    ON_UPDATE_COMMAND_UI(1014, OnUpdatePane)
+END_MESSAGE_MAP()
+
+CShellTestView* ViewOf(CDocument* pDoc)
+{
+    POSITION pos = pDoc->GetFirstViewPosition();
+    return static_cast<CShellTestView*>(pDoc->GetNextView(pos));
+}
+
+class CRecordingCmdUI : public CCmdUI
+{
+public:
+    int m_nCheck = -1;
+    void SetCheck(int nCheck) override { m_nCheck = nCheck; }
+};
+
+// The shared application with the main frame and two documents, the second one active.
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pApp = std::make_unique<CSolvantricApp>();
+        g_pApp = m_pApp.get();
+        m_pTemplate = new CMultiDocTemplate(1001, RUNTIME_CLASS(CShellTestDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                            RUNTIME_CLASS(CShellTestView));
+        m_pApp->AddDocTemplate(m_pTemplate);
+        m_pFrame = new CSolvantricMDIFrameWnd;
+        ASSERT_TRUE(m_pFrame->LoadFrame(1000));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOW);
+        m_pApp->OnFileNew();
+        m_pApp->OnFileNew();
+        ProcessEvents();
+        POSITION pos = m_pTemplate->GetFirstDocPosition();
+        m_pFirst = m_pTemplate->GetNextDoc(pos);
+        m_pSecond = m_pTemplate->GetNextDoc(pos);
+        ASSERT_EQ(m_pFrame->GetActiveTerraDoc(), m_pSecond);
+        // What the views saw of their own initial update is no concern here.
+        ViewOf(m_pFirst)->m_updates.clear();
+        ViewOf(m_pSecond)->m_updates.clear();
+    }
+    void TearDown() override
+    {
+        m_pApp->CloseAllDocuments(FALSE);
+        m_pApp.reset();
+    }
+
+    std::unique_ptr<CSolvantricApp> m_pApp;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    CSolvantricMDIFrameWnd* m_pFrame = nullptr;
+    CDocument* m_pFirst = nullptr;
+    CDocument* m_pSecond = nullptr;
+};
+
+TEST_F(FrameTest, UpdateMessagesReachTheActiveDocumentOrEveryDocument)
+{
+    CShellTestDoc hint;
+    EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_UPDATE_ALL_VIEWS, 73, reinterpret_cast<LPARAM>(&hint)), 0);
+    ASSERT_EQ(ViewOf(m_pSecond)->m_updates.size(), 1u);
+    EXPECT_EQ(ViewOf(m_pSecond)->m_updates[0].first, 73);
+    EXPECT_EQ(ViewOf(m_pSecond)->m_updates[0].second, &hint);
+    EXPECT_TRUE(ViewOf(m_pFirst)->m_updates.empty());
+
+    EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_UPDATE_ALL_DOCUMENTS, 2, 0), 0);
+    for (CDocument* pDoc : {m_pFirst, m_pSecond})
+    {
+        ASSERT_FALSE(ViewOf(pDoc)->m_updates.empty());
+        EXPECT_EQ(ViewOf(pDoc)->m_updates.back().first, 2);
+        EXPECT_EQ(ViewOf(pDoc)->m_updates.back().second, nullptr);
+    }
+}
+
+TEST_F(FrameTest, SentCommandIsRoutedToTheActiveViewAndRecorded)
+{
+    m_pFrame->PostMessage(WM_ZOLX_SEND_COMMAND, kViewCommand, 0);
+    EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 0) << "a posted command runs only after the poster returns";
+    ProcessEvents();
+    EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 1);
+    EXPECT_EQ(ViewOf(m_pFirst)->m_nCommands, 0);
+    EXPECT_EQ(m_pApp->m_nCurrentCommandId, kViewCommand);
+}
+
+TEST_F(FrameTest, AThrowingCommandIsReportedAndTheFrameGoesOn)
+{
+    std::vector<CString> reports;
+    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(strMessage);
+        return true;
+    });
+    EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_SEND_COMMAND, kThrowingCommand, 0), 0);
+    SetErrorReportPresenter(previous);
+    EXPECT_FALSE(reports.empty());
+    EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_SEND_COMMAND, kViewCommand, 0), TRUE);
+    EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 1);
+}
+
+TEST_F(FrameTest, UnitsCommandsSetThePreferenceAndTickTheirItem)
+{
+    struct Case
+    {
+        UINT nCommand;
+        CPreferenceItem CPreferences::*pItem;
+        int nValue;
+    };
+    const Case cases[] = {
+        {7101, &CPreferences::m_UnitsSpeed, 1},
+        {7105, &CPreferences::m_UnitsElevation, 1},
+        {7110, &CPreferences::m_UnitsDistance, 4},
+        {7119, &CPreferences::m_UnitsMagnetic, 3},
+        {7134, &CPreferences::m_UnitsArea, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nCommand);
+        m_pFrame->SendMessage(WM_COMMAND, c.nCommand, 0);
+        EXPECT_EQ((m_pApp->GetPreferences().*(c.pItem)).GetValue(), c.nValue);
+
+        CRecordingCmdUI chosen;
+        chosen.m_nID = c.nCommand;
+        EXPECT_TRUE(chosen.DoUpdate(m_pFrame, FALSE));
+        EXPECT_EQ(chosen.m_nCheck, 1);
+        CRecordingCmdUI other;
+        other.m_nID = c.nCommand - 1;
+        other.DoUpdate(m_pFrame, FALSE);
+        EXPECT_EQ(other.m_nCheck, 0);
+    }
+    CRecordingCmdUI rods;
+    rods.m_nID = 7112;
+    rods.DoUpdate(m_pFrame, FALSE);
+    EXPECT_EQ(rods.m_nCheck, 0);
+
+    // Every document redraws its lists after a change of units.
+    ViewOf(m_pFirst)->m_updates.clear();
+    m_pFrame->SendMessage(WM_COMMAND, 7100, 0);
+    ProcessEvents();
+    ASSERT_FALSE(ViewOf(m_pFirst)->m_updates.empty());
+    EXPECT_EQ(ViewOf(m_pFirst)->m_updates.back().first, 1);
+}
+
+TEST_F(FrameTest, ActiveViewFillsTheReadoutPaneAtIdleTime)
+{
+    m_pApp->OnIdle(0);
+    ProcessEvents();
+    CStatusBar& bar = m_pFrame->GetStatusBar();
+    EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(1014)), CString(_T("N 47")));
+}
+
+TEST_F(FrameTest, KeptStatusTextStandsForTheIdlePromptUntilReset)
+{
+    m_pFrame->SetStatusText(_T("1024 x 700"));
+    m_pFrame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+    EXPECT_EQ(m_pFrame->GetStatusBar().GetPaneText(0), CString(_T("1024 x 700")));
+    m_pFrame->ResetStatusText();
+    EXPECT_TRUE(m_pFrame->GetKeptStatusText().IsEmpty());
+    EXPECT_EQ(m_pFrame->GetStatusBar().GetPaneText(0), CString(_T("Ready")));
+}
+
+// Starts the program as main does, without running the loop.
+std::unique_ptr<CQuorvelApp> StartProgram()
+{
+    auto pApp = std::make_unique<CQuorvelApp>();
+    EXPECT_TRUE(pApp->InitInstance());
+    return pApp;
+}
+
+void EndProgram(std::unique_ptr<CQuorvelApp>& pApp)
+{
+    pApp->m_pMainWnd->SendMessage(WM_CLOSE);
+    ProcessEvents();
+    pApp->ExitInstance();
+    pApp.reset();
+}
+
+TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
+{
+    auto pFirst = StartProgram();
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Run"), -1), 1);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Running"), -1), 1);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Successful"), -1), 1);
+    EXPECT_EQ(GetSettingInt(_T("Toolbar"), _T("Photo Viewer"), -1), 0);
+    EXPECT_EQ(GetSettingInt(_T("OneShots"), _T("GPS"), -1), 4);
+    EXPECT_EQ(pFirst->m_nCmdShow, SW_SHOWMAXIMIZED) << "the first run opens maximised";
+    EXPECT_NE(GetSettingInt(_T("Stats"), _T("Auto Check Last"), 0), 0);
+    ASSERT_NE(pFirst->m_pMainWnd, nullptr);
+
+    // A run that dies never gets to its destructor, which is what clears "Running".
+    pFirst->m_pMainWnd->DestroyWindow();
+    pFirst->m_pMainWnd = nullptr;
+    ProcessEvents();
+    pFirst.release();
+
+    auto pSecond = StartProgram();
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Unsuccessful"), -1), 1);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Successful"), -1), 1);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Run"), -1), 2);
+    EXPECT_GE(ReadMessageLog().Find(_T("Last Run was Unsuccessful")), 0);
+    CString strLastLog;
+    CPreferences().GetSettingString(_T("Last"), _T("Error Log"), strLastLog);
+    EXPECT_EQ(strLastLog, GetMessageLogPath());
+
+    EndProgram(pSecond);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Running"), -1), 0);
+    EXPECT_GE(ReadMessageLog().Find(_T("The program exited normally.")), 0);
+    EXPECT_EQ(GetSettingInt(_T("Frame"), _T("Show"), -1) == 1 || GetSettingInt(_T("Frame"), _T("Show"), -1) == 3, true);
+    CString strUninstall;
+    CPreferences().GetSettingString(_T("Stats"), _T("Uninstall"), strUninstall);
+    EXPECT_FALSE(strUninstall.IsEmpty());
+
+    auto pThird = StartProgram();
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Successful"), -1), 2);
+    EXPECT_EQ(pThird->m_nCmdShow == SW_SHOWMAXIMIZED, GetSettingInt(_T("Frame"), _T("show"), 1) == 3);
+    EndProgram(pThird);
+}
+
+} // namespace
