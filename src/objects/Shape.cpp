@@ -347,21 +347,8 @@ bool CShape::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
                         m_dLength += pPrevious->GetDistanceToNext();
                     }
                 }
-                if (p->m_dLatitude < m_dMinLatitude)
-                    m_dMinLatitude = p->m_dLatitude;
-                if (p->m_dLatitude > m_dMaxLatitude)
-                    m_dMaxLatitude = p->m_dLatitude;
-                if (p->m_dLongitude < m_dMinLongitude)
-                    m_dMinLongitude = p->m_dLongitude;
-                if (p->m_dLongitude > m_dMaxLongitude)
-                    m_dMaxLongitude = p->m_dLongitude;
-                const double dElevation = p->m_fElevation;
-                if (!IsNoValue(dElevation)) {
-                    if (dElevation < m_dMinElevation)
-                        m_dMinElevation = dElevation;
-                    if (dElevation > m_dMaxElevation)
-                        m_dMaxElevation = dElevation;
-                }
+                WidenBounds(p);
+                WidenElevationRange(p);
                 pPrevious = p;
             }
         }
@@ -516,21 +503,7 @@ bool CShape::UpdateFromNewer(const CShape* pSource, CTerraDoc* pDoc, int nComman
         return false;
     if (m_nUndoMark == 0 && pDoc)
         pDoc->UndoPointModifyShape(__LINE__, this, nCommandHint);
-    m_dModifiedTime = pSource->m_dModifiedTime;
-    m_nColor = pSource->m_nColor;
-    m_strLabel = pSource->m_strLabel;
-    m_strDescription = pSource->m_strDescription;
-    m_strType = pSource->m_strType;
-    m_dMarkerDistance = pSource->m_dMarkerDistance;
-    m_dLabelDistance = pSource->m_dLabelDistance;
-    m_dSelectionStart = pSource->m_dSelectionStart;
-    m_dSelectionEnd = pSource->m_dSelectionEnd;
-    m_nMarkerIndex = pSource->m_nMarkerIndex;
-    m_nSelectionStartIndex = pSource->m_nSelectionStartIndex;
-    m_nSelectionEndIndex = pSource->m_nSelectionEndIndex;
-    m_nImportance = pSource->m_nImportance;
-    m_dFilledLabelLatitude = pSource->m_dFilledLabelLatitude;
-    m_dFilledLabelLongitude = pSource->m_dFilledLabelLongitude;
+    TakeNewerFields(*pSource);
     CopyAttributes(pSource->m_attributes, m_attributes);
     SetModified(pDoc, nCommandHint);
     ResetStatistics();

@@ -12,6 +12,15 @@ namespace
 {
 constexpr UINT IDS_SHAPE_NOT_CONVERTED = 2798;
 constexpr UINT IDS_SHAPE_POINTS_NOT_CONVERTED = 2801;
+
+// Wraps the error text in the message that names the shape.
+void NameShapeInError(const CShape& shape, UINT nMessageId, CString& strError)
+{
+    CString strIdentifier;
+    shape.GetIdentifierText(strIdentifier, -1);
+    const CString strPrevious = strError;
+    CStringUtils::FormatResource(strError, nMessageId, strIdentifier, strPrevious);
+}
 } // namespace
 
 bool CShape::StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocument* pXmlDoc,
@@ -37,10 +46,7 @@ bool CShape::StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocumen
     }
     if (bOk)
         return true;
-    CString strIdentifier;
-    GetIdentifierText(strIdentifier, -1);
-    const CString strPrevious = strError;
-    CStringUtils::FormatResource(strError, IDS_SHAPE_POINTS_NOT_CONVERTED, strIdentifier, strPrevious);
+    NameShapeInError(*this, IDS_SHAPE_POINTS_NOT_CONVERTED, strError);
     return false;
 }
 
@@ -114,11 +120,7 @@ MSXML2::IXMLDOMElementPtr CShape::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
     if (bOk && !bPointFailed)
         return pPolyline;
     // A failed point's text already names the shape.
-    if (!bPointFailed) {
-        CString strIdentifier;
-        GetIdentifierText(strIdentifier, -1);
-        const CString strPrevious = strError;
-        CStringUtils::FormatResource(strError, IDS_SHAPE_NOT_CONVERTED, strIdentifier, strPrevious);
-    }
+    if (!bPointFailed)
+        NameShapeInError(*this, IDS_SHAPE_NOT_CONVERTED, strError);
     return MSXML2::IXMLDOMElementPtr();
 }

@@ -294,6 +294,12 @@ CTrackpointBase* CTrackShapeBase::LinkAppendedPoint(CTrackpointBase* pPoint, boo
             m_dLength += dStep;
         pPoint->m_dCumulativeDistance = m_dLength;
     }
+    WidenBounds(pPoint);
+    return pPrevious;
+}
+
+void CTrackShapeBase::WidenBounds(const CTrackpointBase* pPoint)
+{
     if (pPoint->m_dLatitude < m_dMinLatitude)
         m_dMinLatitude = pPoint->m_dLatitude;
     if (pPoint->m_dLatitude > m_dMaxLatitude)
@@ -302,7 +308,36 @@ CTrackpointBase* CTrackShapeBase::LinkAppendedPoint(CTrackpointBase* pPoint, boo
         m_dMinLongitude = pPoint->m_dLongitude;
     if (pPoint->m_dLongitude > m_dMaxLongitude)
         m_dMaxLongitude = pPoint->m_dLongitude;
-    return pPrevious;
+}
+
+void CTrackShapeBase::WidenElevationRange(const CTrackpointBase* pPoint)
+{
+    const double dElevation = pPoint->m_fElevation;
+    if (IsNoValue(dElevation))
+        return;
+    if (dElevation < m_dMinElevation)
+        m_dMinElevation = dElevation;
+    if (dElevation > m_dMaxElevation)
+        m_dMaxElevation = dElevation;
+}
+
+void CTrackShapeBase::TakeNewerFields(const CTrackShapeBase& source)
+{
+    m_dModifiedTime = source.m_dModifiedTime;
+    m_nColor = source.m_nColor;
+    m_strLabel = source.m_strLabel;
+    m_strDescription = source.m_strDescription;
+    m_strType = source.m_strType;
+    m_dMarkerDistance = source.m_dMarkerDistance;
+    m_dLabelDistance = source.m_dLabelDistance;
+    m_dSelectionStart = source.m_dSelectionStart;
+    m_dSelectionEnd = source.m_dSelectionEnd;
+    m_nMarkerIndex = source.m_nMarkerIndex;
+    m_nSelectionStartIndex = source.m_nSelectionStartIndex;
+    m_nSelectionEndIndex = source.m_nSelectionEndIndex;
+    m_nImportance = source.m_nImportance;
+    m_dFilledLabelLatitude = source.m_dFilledLabelLatitude;
+    m_dFilledLabelLongitude = source.m_dFilledLabelLongitude;
 }
 
 void CTrackShapeBase::ClampLineStateToLength()

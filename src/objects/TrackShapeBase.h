@@ -130,6 +130,13 @@ protected:
     // null) in its place.
     void ReplaceStorage(CSegmentManager* pNewStorage);
     void ResetElevationRange();
+    // Strict comparisons; the elevation only when it is set.
+    void WidenBounds(const CTrackpointBase* pPoint);
+    void WidenElevationRange(const CTrackpointBase* pPoint);
+    // The fields a merge takes from a newer copy of the same line: modified time, colour,
+    // label, description, type, the line state (marker, label distance, selection and
+    // their indexes, label location) and the importance.
+    void TakeNewerFields(const CTrackShapeBase& source);
 
 private:
     // Every point the storage holds, each once, leaving the storage's pointers dangling.
