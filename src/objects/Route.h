@@ -105,6 +105,7 @@ public:
 
 private:
     void InitRoute();
+    double ComputeArea();
     void ComputedName(CTerraDoc* pDoc, CString& strText);
     void NotifyLegsChanged(CTerraDoc* pDoc, int nCommandHint);
     // The name written to GPX: stored, computed, label, then "RTE %X".

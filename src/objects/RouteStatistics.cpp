@@ -58,11 +58,22 @@ double CRoute::GetArea()
         return 0.0;
     if (m_dArea != 0.0)
         return m_dArea;
-    CWaypoint* pFirst = m_legs.front()->GetWaypoint();
-    if (!pFirst) {
+    try {
+        m_dArea = ComputeArea();
+    } catch (CException* e) {
+        // List views ask on every repaint; a failure is cached like an unprojectable point.
+        e->Delete();
         m_dArea = kNoValue;
-        return m_dArea;
     }
+    return m_dArea;
+}
+
+double CRoute::ComputeArea()
+{
+    const int n = GetLegCount();
+    CWaypoint* pFirst = m_legs.front()->GetWaypoint();
+    if (!pFirst)
+        return kNoValue;
     // The first waypoint chooses the zone; one zone for all keeps the polygon planar.
     CString strError;
     CProjectionUTM zoning(GetDatumNAD83(), kUTMStyleMeters);
@@ -72,10 +83,8 @@ double CRoute::GetArea()
     for (int i = 0; i < n; ++i) {
         CWaypoint* pWaypoint = m_legs[static_cast<size_t>(i)]->GetWaypoint();
         if (!pWaypoint || !projection.FromLatLon(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(),
-                                                 x[static_cast<size_t>(i)], y[static_cast<size_t>(i)], strError)) {
-            m_dArea = kNoValue;
-            return m_dArea;
-        }
+                                                 x[static_cast<size_t>(i)], y[static_cast<size_t>(i)], strError))
+            return kNoValue;
     }
     x[n] = x[0];
     x[n + 1] = x[1];
@@ -84,8 +93,7 @@ double CRoute::GetArea()
     double dSum = 0.0;
     for (int i = 1; i <= n; ++i)
         dSum += x[i] * (y[i + 1] - y[i - 1]);
-    m_dArea = std::fabs(dSum / 2.0);
-    return m_dArea;
+    return std::fabs(dSum / 2.0);
 }
 
 int32_t CRoute::GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
