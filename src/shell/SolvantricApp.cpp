@@ -2,10 +2,24 @@
 
 #include "afx/AfxBrowser.h"
 #include "afx/AfxClipboard.h"
+#include "catalogue/DynamicFormats.h"
+#include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
+#include "geodesy/Datum.h"
+#include "geodesy/DatumCatalogue.h"
+#include "geodesy/TimeUtils.h"
+#include "geodesy/Units.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+#include "win/WinShell.h"
 
 CSolvantricApp* g_pApp = nullptr;
+
+// The version text of this build (there is no version resource to read it from).
+#ifndef QUORVEL_FILE_VERSION
+#define QUORVEL_FILE_VERSION _T("1.0.0.0")
+#endif
 
 const TCHAR kSolvantricSupportPage[] = _T("https://www.solvantric.com/support.asp");
 const TCHAR kSolvantricHelpBase[] = _T("https://www.solvantric.com/quorvel");
@@ -22,6 +36,9 @@ CSolvantricApp::CSolvantricApp()
       m_nCurrentCommandId(0),
       m_nCommandsSinceLastError(100),
       m_pGPS(nullptr),
+      m_dRunStartTime(0),
+      m_nIconSize(16),
+      m_nMapDetail(0),
       m_pPreferences(std::make_unique<CPreferences>()),
       m_pMessageLog(std::make_unique<CMessageLog>())
 {
@@ -29,6 +46,13 @@ CSolvantricApp::CSolvantricApp()
 
 CSolvantricApp::~CSolvantricApp()
 {
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        m_pMainWnd->DestroyWindow();
+    m_pMainWnd = nullptr;
+    if (g_pApp == this)
+        g_pApp = nullptr;
+    LogMessage(_T("The program exited normally."));
+    SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
     DeleteFallbackCoordinateFormat();
 }
@@ -37,6 +61,255 @@ CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()
 {
     RefreshCoordinateFormatList(m_CoordinateFormatList, m_bCoordinateFormatsLoaded);
     return m_CoordinateFormatList;
+}
+
+BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
+    ON_COMMAND(ID_FILE_NEW, OnFileNewCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+const TCHAR* const kClosedDialogBars[] = {
+    _T("Project Waypoint"), _T("Grid Builder"), _T("Geotag Photos"), _T("Find Address"),
+    _T("Photo Viewer"), _T("Map Display Options"), _T("Measure Options"), _T("Export Image"),
+    _T("Send Map"), _T("Print"),
+};
+
+CString GetStatsString(CPreferences& preferences, LPCTSTR lpszKey)
+{
+    CString strValue;
+    preferences.GetSettingString(_T("Stats"), lpszKey, strValue);
+    return strValue;
+}
+
+} // namespace
+
+BOOL CSolvantricApp::InitInstance()
+{
+    int nStep = 10;
+    try
+    {
+        AfxOleInit();
+        AfxInitRichEdit();
+
+        nStep = 20;
+        SetRegistryKey(_T("Solvantric"));
+        GetPreferences().Initialize(this);
+        LoadStdProfileSettings(9);
+
+        nStep = 40;
+        for (const TCHAR* pszBar : kClosedDialogBars)
+            SetSettingInt(_T("Toolbar"), pszBar, 0);
+        SetSettingInt(_T("Map"), _T("Overlay Topo"), 0);
+        BuildDatumTable();
+        BuildDynamicFormats();
+
+        nStep = 90;
+        TCHAR szPath[MAX_PATH] = {};
+        GetModuleFileName(nullptr, szPath, MAX_PATH);
+        m_strProgramPath = szPath;
+        m_strProgramFolder = m_strProgramPath.Left(m_strProgramPath.ReverseFind(_T('/')) + 1);
+        LogMessage(m_strProgramPath);
+
+        nStep = 100;
+        m_strFileVersion = QUORVEL_FILE_VERSION;
+        LogMessage(m_strFileVersion);
+
+        nStep = 120;
+        UpdateRunStatistics();
+
+        nStep = 130;
+        m_dRunStartTime = GetCurrentUnixTime();
+        SaveUninstallStatistics();
+
+        nStep = 45;
+        auto* pFrame = new CSolvantricMDIFrameWnd;
+        if (!pFrame->LoadFrame(1000, 0x00CF8000))
+        {
+            delete pFrame;
+            return FALSE;
+        }
+        m_pMainWnd = pFrame;
+
+        nStep = 50;
+        pFrame->DragAcceptFiles();
+        nStep = 60;
+        EnableShellOpen();
+
+        nStep = 70;
+        const int nRun = GetSettingInt(_T("Stats"), _T("Run"), 0);
+        if (nRun == 0)
+            m_nCmdShow = SW_SHOWMAXIMIZED;
+        nStep = 71;
+        pFrame->ShowWindow(m_nCmdShow);
+        pFrame->UpdateWindow();
+        nStep = 72;
+        pFrame->InitializeMenus();
+
+        nStep = 80;
+        m_strDecimalSeparator = GetDecimalSymbol();
+        m_strCoordinateSeparators = m_strDecimalSeparator.CompareNoCase(_T(",")) == 0 ? _T(" ") : _T(" ,");
+        nStep = 150;
+        SetSettingInt(_T("Stats"), _T("Running"), 1);
+
+        nStep = 160;
+        CStringUtils::InitInvalidXmlChars();
+        if (nRun == 0)
+            FirstRun();
+        SetSettingInt(_T("Stats"), _T("Run"), nRun + 1);
+        m_nMapDetail = GetSettingInt(_T("Map"), _T("Detail"), 0);
+
+        nStep = 220;
+        AfxEnableControlContainer();
+
+        nStep = 240;
+        CheckAutomaticUpdate();
+        return TRUE;
+    }
+    catch (CException* e)
+    {
+        ReportExceptionA(nStep, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::InitInstance", e);
+        e->Delete();
+        return FALSE;
+    }
+}
+
+void CSolvantricApp::UpdateRunStatistics()
+{
+    const int nSuccessful = GetSettingInt(_T("Stats"), _T("Successful"), 0);
+    const int nUnsuccessful = GetSettingInt(_T("Stats"), _T("Unsuccessful"), 0);
+    if (GetSettingInt(_T("Stats"), _T("Running"), 0) != 0)
+    {
+        SetSettingInt(_T("Stats"), _T("Unsuccessful"), nUnsuccessful + 1);
+        LogMessage(_T("Last Run was Unsuccessful"));
+    }
+    else
+    {
+        SetSettingInt(_T("Stats"), _T("Successful"), nSuccessful + 1);
+        LogMessage(_T("Last Run was Successful"));
+        CString strOldLog;
+        GetPreferences().GetSettingString(_T("Last"), _T("Error Log"), strOldLog);
+        // Only a log in the program's own log folder is ever deleted.
+        if (!strOldLog.IsEmpty() && strOldLog.Find(_T("/Solvantric/Error Logs/")) >= 0)
+            ::DeleteFile(strOldLog);
+    }
+    GetPreferences().SetSettingString(_T("Last"), _T("Error Log"), GetMessageLogPath());
+}
+
+void CSolvantricApp::CheckAutomaticUpdate()
+{
+    const int nDays = GetSettingInt(_T("Stats"), _T("Auto Check Days"), 21);
+    if (nDays == 0)
+        return;
+    const int nToday = static_cast<int>(GetCurrentUnixTime() / 86400);
+    if (GetSettingInt(_T("Stats"), _T("Auto Check Last"), 0) == 0)
+        SetSettingInt(_T("Stats"), _T("Auto Check Last"), nToday);
+}
+
+void CSolvantricApp::FirstRun()
+{
+    CString strNow;
+    FormatDateTime(strNow, GetCurrentUnixTime(), true);
+    GetPreferences().SetSettingString(_T("Stats"), _T("First Run"), strNow);
+    try
+    {
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("2048.0"));
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), _T("38.8951359"));
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), _T("-77.0365588"));
+        struct MapColours
+        {
+            const TCHAR* pszSection;
+            int nColour;
+        };
+        static const MapColours kMaps[] = {
+            {_T("OpenStreetMap"), static_cast<int>(0xFF000000u)},
+            {_T("Aerial Photo Map"), -1},
+            {_T("Scanned Map"), static_cast<int>(0xFF000000u)},
+        };
+        for (const MapColours& map : kMaps)
+        {
+            SetSettingInt(map.pszSection, _T("Grid Color"), map.nColour);
+            SetSettingInt(map.pszSection, _T("Scale Color"), map.nColour);
+            SetSettingInt(map.pszSection, _T("Text Color"), map.nColour);
+            SetSettingInt(map.pszSection, _T("Background Type"), 2);
+        }
+    }
+    catch (CException* e)
+    {
+        ReportExceptionA(0, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::FirstRun", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricApp::SaveUninstallStatistics()
+{
+    const double dNow = GetCurrentUnixTime();
+    int nDays = -1;
+    int nMinutes = -1;
+    const CString strFirstRun = GetStatsString(GetPreferences(), _T("First Run"));
+    if (!strFirstRun.IsEmpty())
+    {
+        const double dFirst = ParseDateTimeText(strFirstRun);
+        nDays = dFirst < 1e20 ? static_cast<int>((dNow - dFirst) / 86400) : -1;
+        nMinutes = static_cast<int>((dNow - m_dRunStartTime) / 60);
+    }
+    CString strCountry = GetStatsString(GetPreferences(), _T("Country"));
+    CString strLine;
+    strLine.Format(_T("%s|%d|%d|%d|%d|%s|%s"), m_strFileVersion.GetString(), nDays,
+                   GetSettingInt(_T("Stats"), _T("Successful"), 0), GetSettingInt(_T("Stats"), _T("Unsuccessful"), 0),
+                   nMinutes, _T("na"), strCountry.GetString());
+    GetPreferences().SetSettingString(_T("Stats"), _T("Uninstall"), CStringUtils::UrlEncode(strLine));
+    GetPreferences().SetSettingString(_T("Stats"), _T("Uninstall Version"), _T("4"));
+}
+
+void CSolvantricApp::OnMainFrameClosing()
+{
+}
+
+void CSolvantricApp::DoFileNew()
+{
+    OnFileNew();
+}
+
+int CSolvantricApp::ExitInstance()
+{
+    FreeDynamicFormats();
+    FreeGeoGCSTables();
+    DeleteDatumList();
+    return CWinApp::ExitInstance();
+}
+
+LRESULT CSolvantricApp::ProcessWndProcException(CException* e, const MSG* pMsg)
+{
+    CString strText;
+    strText.Format(_T("An error occurred during the command %d.\r\nwParam: %d, lParam: %d"),
+                   static_cast<int>(pMsg->message), static_cast<int>(pMsg->wParam), static_cast<int>(pMsg->lParam));
+    ReportException(pMsg->message, "src/shell/SolvantricApp", __LINE__, strText, e);
+    return 0;
+}
+
+BOOL CSolvantricApp::ProcessCommandLine()
+{
+    CCommandLineInfo cmdInfo;
+    try
+    {
+        ParseCommandLine(cmdInfo);
+        if (!ProcessShellCommand(cmdInfo))
+        {
+            LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
+            return FALSE;
+        }
+    }
+    catch (CException* e)
+    {
+        CString strText;
+        strText.Format(_T("An error occurred processing the command line:\r\nCmd: %d\r\nFile: %s\r\nPrint: %s\r\n"),
+                       static_cast<int>(cmdInfo.m_nShellCommand), cmdInfo.m_strFileName.GetString(),
+                       cmdInfo.m_strPrinterName.GetString());
+        ReportException(0, "src/shell/SolvantricApp", __LINE__, strText, e);
+        e->Delete();
+    }
+    return TRUE;
 }
 
 void CSolvantricApp::SetLastErrorText(const CString& strText)

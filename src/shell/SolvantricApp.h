@@ -3,7 +3,7 @@
 // names and addresses of the program, the state of the current command and of the last
 // error, the preference store and the event ring, the help page opener and the clipboard.
 
-#include "afx/AfxProfile.h"
+#include "afx/AfxWinApp.h"
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
 
@@ -26,8 +26,8 @@ struct CCommandErrorDetail
     void Set(LONG nCode, const CString& strSourceFile, LONG nSourceLine);
 };
 
-// The settings profile it derives from is the one every setting of the program goes through.
-class CSolvantricApp : public CWinAppProfile
+// The settings profile of its CWinApp base is the one every setting of the program goes through.
+class CSolvantricApp : public CWinApp
 {
 public:
     CSolvantricApp();
@@ -50,6 +50,20 @@ public:
     // The address OpenHelpPage opens for strPage.
     CString GetHelpPageAddress(const CString& strPage) const;
 
+    // The shared start-up: settings, catalogues, run statistics, the main frame. FALSE when
+    // the frame cannot be loaded or an exception ends it.
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    LRESULT ProcessWndProcException(CException* e, const MSG* pMsg) override;
+    virtual void DoFileNew();
+    // Called by the main frame while it closes, before it saves its bars and placement.
+    virtual void OnMainFrameClosing();
+    BOOL ProcessCommandLine();
+    void FirstRun();
+    void SaveUninstallStatistics();
+    int GetIconSize() const { return m_nIconSize; }
+    int GetMapDetail() const { return m_nMapDetail; }
+
     CPreferences& GetPreferences() { return *m_pPreferences; }
     CMessageLog& GetMessageLog() { return *m_pMessageLog; }
     // Loaded from the registry and sorted on the first call; owns its formats.
@@ -65,8 +79,24 @@ public:
     int m_nCommandsSinceLastError; // 100 at start, counts command transactions
     CCommandErrorDetail CommandErrorDetail;
     CGPS* m_pGPS;               // the current receiver driver, null when none is set up
+    CString m_strFileVersion;
+    CString m_strProgramPath;
+    CString m_strProgramFolder; // with its trailing separator
+    double m_dRunStartTime;     // UTC seconds since 1970
+    CString m_strDecimalSeparator;
+    CString m_strCoordinateSeparators;
+    int m_nIconSize;
+    int m_nMapDetail;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    afx_msg void OnFileNewCommand() { DoFileNew(); }
 
 private:
+    // Counts the previous run as successful or not by the "Running" flag it left behind.
+    void UpdateRunStatistics();
+    void CheckAutomaticUpdate();
+
     std::unique_ptr<CPreferences> m_pPreferences;
     std::unique_ptr<CMessageLog> m_pMessageLog;
     CCoordinateFormatList m_CoordinateFormatList;
