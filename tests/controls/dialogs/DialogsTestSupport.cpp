@@ -1,0 +1,105 @@
+#include "controls/dialogs/DialogsTestSupport.h"
+
+#include "afx/AfxBrowser.h"
+#include "controls/DlgDataExchange.h"
+#include "foundation/MessageLog.h"
+
+#include <memory>
+
+namespace {
+
+class CRecordingApp : public CWinApp
+{
+public:
+    CRecordingApp() : CWinApp(u"Dialog Part Tests") { SetRegistryKey(u"Solvantric"); }
+
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) override
+    {
+        DialogsShownBoxes().push_back({CString(lpszPrompt), nType, DlgGetPendingHelpPage()});
+        return IDOK;
+    }
+};
+
+BOOL RecordUrl(LPCTSTR lpszUrl)
+{
+    DialogsOpenedUrls().push_back(CString(lpszUrl));
+    return TRUE;
+}
+
+DialogScript& Script()
+{
+    static DialogScript script;
+    return script;
+}
+
+void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
+{
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    if (!pWnd)
+        return;
+    pWnd->KillTimer(idEvent);
+    DialogScript script = std::move(Script());
+    Script() = nullptr;
+    if (script)
+        script(*pWnd);
+}
+
+} // namespace
+
+std::vector<ShownBox>& DialogsShownBoxes()
+{
+    static std::vector<ShownBox> boxes;
+    return boxes;
+}
+
+std::vector<CString>& DialogsOpenedUrls()
+{
+    static std::vector<CString> urls;
+    return urls;
+}
+
+CSolvantricApp& DialogsTestApps()
+{
+    static CRecordingApp winApp;
+    static std::unique_ptr<CSolvantricApp> app = [] {
+        auto made = std::make_unique<CSolvantricApp>();
+        made->m_strVersionText = _T("Quorvel 1.0");
+        made->m_strHelpBase = _T("https://help.example/quorvel");
+        made->GetMessageLog().EnableLastCommands();
+        AfxSetUrlOpener(RecordUrl);
+        return made;
+    }();
+    g_pApp = app.get();
+    DialogsShownBoxes().clear();
+    DialogsOpenedUrls().clear();
+    Script() = nullptr;
+    return *app;
+}
+
+void SetDialogScript(DialogScript script)
+{
+    Script() = std::move(script);
+}
+
+void StartDialogScript(CWnd& dlg)
+{
+    dlg.SetTimer(0x5C, 10, RunScript);
+}
+
+void SetControlText(CWnd& dlg, int nID, const CString& text)
+{
+    dlg.GetDlgItem(nID)->SetWindowText(text);
+}
+
+CString ControlText(CWnd& dlg, int nID)
+{
+    CString text;
+    dlg.GetDlgItem(nID)->GetWindowText(text);
+    return text;
+}
+
+void PressButton(CWnd& dlg, int nID)
+{
+    CWnd* pButton = dlg.GetDlgItem(nID);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), LPARAM(pButton ? pButton->GetSafeHwnd() : nullptr));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// What the dialog tests share: an application object whose message boxes are recorded
+// (with the validation page pending while each shows) and answered with IDOK, the program's
+// application object with a browser that records addresses, and a script run by a timer
+// once a dialog's modal loop runs.
+
+#include "afx/afxwin.h"
+#include "shell/SolvantricApp.h"
+
+#include <functional>
+#include <vector>
+
+struct ShownBox
+{
+    CString text;
+    UINT type;
+    CString pendingHelp;
+};
+
+std::vector<ShownBox>& DialogsShownBoxes();
+std::vector<CString>& DialogsOpenedUrls();
+
+// Makes the application objects on first use and clears what was recorded.
+CSolvantricApp& DialogsTestApps();
+
+// The script of the next dialog that runs; it gets the dialog window and usually ends it.
+using DialogScript = std::function<void(CWnd& dlg)>;
+void SetDialogScript(DialogScript script);
+void StartDialogScript(CWnd& dlg);
+
+// Runs a dialog class's DoModal with the script started once its modal loop runs.
+template <class Dialog>
+class CScripted : public Dialog
+{
+public:
+    using Dialog::Dialog;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = Dialog::OnInitDialog();
+        StartDialogScript(*this);
+        return result;
+    }
+};
+
+// Types into a control as a paste would and sends the command of a button.
+void SetControlText(CWnd& dlg, int nID, const CString& text);
+CString ControlText(CWnd& dlg, int nID);
+void PressButton(CWnd& dlg, int nID);

@@ -1,0 +1,117 @@
+#include "foundation/DlgReportError.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "afx/AfxBrowser.h"
+#include "afx/AfxWinApp.h"
+#include "shell/SolvantricApp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<CString> g_opened;
+std::function<void(CWnd&)> g_script;
+
+BOOL RecordUrl(LPCTSTR lpszUrl)
+{
+    g_opened.push_back(CString(lpszUrl));
+    return TRUE;
+}
+
+void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
+{
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    if (!pWnd)
+        return;
+    pWnd->KillTimer(idEvent);
+    auto script = std::move(g_script);
+    g_script = nullptr;
+    if (script)
+        script(*pWnd);
+}
+
+class CScriptedReport : public CDlgReportError
+{
+public:
+    using CDlgReportError::CDlgReportError;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CDlgReportError::OnInitDialog();
+        SetTimer(0x5D, 10, RunScript);
+        return result;
+    }
+};
+
+class ReportDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static CWinApp winApp(u"Report Dialog Tests");
+        app.m_strVersionText = _T("Quorvel 1.0");
+        app.m_strHelpBase = _T("https://help.example/quorvel");
+        g_pApp = &app;
+        g_opened.clear();
+        m_previous = AfxSetUrlOpener(RecordUrl);
+    }
+    void TearDown() override
+    {
+        AfxSetUrlOpener(m_previous);
+        g_pApp = nullptr;
+    }
+
+    CSolvantricApp app;
+    AFX_URL_OPENER m_previous = nullptr;
+};
+
+TEST_F(ReportDialogTest, OKOpensTheHelpQueryBeforeClosing)
+{
+    CString title, text;
+    LONG style = 0;
+    size_t openedBeforeClose = 99;
+    CScriptedReport dlg(1045, _T("Something broke.\r\nClick Check for Solution."), _T("err-report.asp?code=7"), nullptr);
+    g_script = [&](CWnd& w) {
+        w.GetWindowText(title);
+        w.GetDlgItem(1568)->GetWindowText(text);
+        style = LONG(w.GetDlgItem(1568)->GetStyle());
+        openedBeforeClose = g_opened.size();
+        w.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(title, CString(u"An Error Occurred"));
+    EXPECT_EQ(text, CString(u"Something broke.\r\nClick Check for Solution."));
+    EXPECT_TRUE(style & ES_READONLY);
+    EXPECT_EQ(openedBeforeClose, 0u);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0], app.GetHelpPageAddress(_T("err-report.asp?code=7")));
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Last Error"), 0), 1045);
+}
+
+TEST_F(ReportDialogTest, CancelClosesWithoutOpeningAnything)
+{
+    CScriptedReport dlg(2026, _T("Import failed."), _T("err-import.asp"), nullptr);
+    g_script = [](CWnd& w) { w.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Last Error"), 0), 2026);
+}
+
+TEST_F(ReportDialogTest, AReportOfAnotherThreadShowsNoWindow)
+{
+    ErrorReportPresenter previous = SetErrorReportPresenter(nullptr);
+    InstallErrorReportDialog();
+    bool answered = true;
+    std::thread worker([&] { answered = ShowErrorReport(_T("Worker failed."), _T("err-worker.asp")); });
+    worker.join();
+    SetErrorReportPresenter(previous);
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(g_opened.empty());
+}
+
+} // namespace
