@@ -100,6 +100,15 @@ constexpr DialogControl kMessageStaticCancel[] = {
     {u"Button", u"Cancel", 2, 243, 74, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kProgress[] = {
+    {u"Button", u"", 1994, 7, 7, 60, 60, BS_PUSHBUTTON, 0},
+    {u"Button", u"Progress", 1988, 74, 3, 216, 64, BS_GROUPBOX, 0},
+    {u"Static", u"", 2006, 81, 14, 202, 16, SS_LEFT | SS_NOPREFIX, 0},
+    {u"msctls_progress32", u"", 1992, 81, 33, 202, 10, 0, 0},
+    {u"Static", u"", 2008, 81, 50, 140, 8, SS_LEFT, 0},
+    {u"Button", u"Cancel", 1990, 233, 47, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kGetDate[] = {
     {u"Static", u"", 1572, 7, 7, 156, 18, SS_LEFT, 0},
     {u"SysDateTimePick32", u"", 2929, 7, 28, 100, 14, kTab, 0},
@@ -122,6 +131,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2464, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScroll, std::size(kMessageScroll)},
     {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel, std::size(kMessageScrollCancel)},
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
+    {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly, std::size(kGenericErrorCancelOnly)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
