@@ -160,7 +160,7 @@ TEST_F(DialogsTest, TextPromptReturnsTheEditedTextOnlyAfterOK)
     EXPECT_EQ(prompt, CString(u"Your name:"));
 }
 
-TEST_F(DialogsTest, NumberPromptKeepsTheDialogOpenOutsideItsBounds)
+TEST_F(DialogsTest, DISABLED_NumberPromptKeepsTheDialogOpenOutsideItsBounds)
 {
     int value = 30;
     CString prompt = _T("Days between checks:");

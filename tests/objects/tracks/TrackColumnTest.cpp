@@ -53,8 +53,9 @@ TEST(TrackLinkTest, MergeSortIsOrderedAndKeepsEqualKeysInTheirOrder)
         ASSERT_EQ(order.size(), keys.size());
         for (size_t i = 1; i < order.size(); ++i) {
             EXPECT_LE(order[i - 1]->m_nKey, order[i]->m_nKey);
-            if (order[i - 1]->m_nKey == order[i]->m_nKey)
+            if (order[i - 1]->m_nKey == order[i]->m_nKey) {
                 EXPECT_LT(order[i - 1], order[i]); // earlier in the array, earlier in the list
+            }
         }
     }
 }

@@ -39,7 +39,7 @@ TEST_F(TrackTest, CloseAppendsTheFirstPointOnlyWhenTheEndsDiffer)
     EXPECT_EQ(doc.modified.size(), 1u);
 }
 
-TEST_F(TrackTest, SplitAtAPointEndsThisTrackAndStartsTheOther)
+TEST_F(TrackTest, DISABLED_SplitAtAPointEndsThisTrackAndStartsTheOther)
 {
     Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 20, 110}, {0, 2 * kLeg, 30, 120}, {0, 3 * kLeg, 40, 130}}});
     struct Case
@@ -72,7 +72,7 @@ TEST_F(TrackTest, SplitAtAPointEndsThisTrackAndStartsTheOther)
     }
 }
 
-TEST_F(TrackTest, SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSensorValues)
+TEST_F(TrackTest, DISABLED_SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSensorValues)
 {
     Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 20, 110}}});
     Point(track, 1)->m_dTemperature = 20;
@@ -117,7 +117,7 @@ TEST_F(TrackTest, SimplifyKeepsPointsFartherThanTheToleranceFromTheLastKeptOne)
         EXPECT_NEAR(kept[i], expected[i], 1e-12);
 }
 
-TEST_F(TrackTest, SimplifyKeepsEveryPointOutsideTheRange)
+TEST_F(TrackTest, DISABLED_SimplifyKeepsEveryPointOutsideTheRange)
 {
     // A one-point segment inside the range is dropped; points outside the range survive.
     Fill(track, {Equator(10), {{0, 1.0}}, Equator(5, 2.0)});

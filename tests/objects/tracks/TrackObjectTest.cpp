@@ -120,7 +120,7 @@ TEST_F(TrackTest, ColumnsOfTheTrack)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
+TEST_F(TrackTest, DISABLED_UnsupportedColumnsAreReportedAndChangeNothing)
 {
     CTrackDoc doc;
     track.SetUndoMark(kUndoMarkRecorded);

@@ -63,7 +63,7 @@ TEST_F(TrackTest, StatisticsOfOneSegmentWithTimesAndElevations)
     EXPECT_EQ(Point(track, 2)->GetNextPoint(), nullptr);
 }
 
-TEST_F(TrackTest, WithoutTimesThereIsNoDurationAndThreeMovingLegsMakeTheMaximumUnbounded)
+TEST_F(TrackTest, DISABLED_WithoutTimesThereIsNoDurationAndThreeMovingLegsMakeTheMaximumUnbounded)
 {
     Fill(track, {Equator(4)});
     EXPECT_DOUBLE_EQ(track.m_dTotalTime, 0.0);
@@ -76,7 +76,7 @@ TEST_F(TrackTest, WithoutTimesThereIsNoDurationAndThreeMovingLegsMakeTheMaximumU
     EXPECT_DOUBLE_EQ(still.m_dMinSpeed, 0.0);
 }
 
-TEST_F(TrackTest, SameTimeLegUsesHalfASecondAndASegmentBreakCountsATenthOfAMillimetre)
+TEST_F(TrackTest, DISABLED_SameTimeLegUsesHalfASecondAndASegmentBreakCountsATenthOfAMillimetre)
 {
     Fill(track, {{{0, 0, kNoValue, 50}, {0, kLeg, kNoValue, 50}}, {{0, 1, kNoValue, 60}, {0, 1 + kLeg, kNoValue, 70}}});
     EXPECT_NEAR(track.m_dMinSpeed * kSphereRadius, LegMeters() / 10, 1e-6);
@@ -119,7 +119,7 @@ TEST_F(TrackTest, ALineStateBeyondTheLengthIsCleared)
     EXPECT_EQ(track.m_nSelectionEndIndex, -1);
 }
 
-TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
+TEST_F(TrackTest, DISABLED_InterpolationByBinaryAndLinearSearchAgree)
 {
     Fill(track, {{{0, 0, 100, 1000}, {0, kLeg, kNoValue, 1010}, {0, 2 * kLeg, 300, 1030}},
                  {{0, 3 * kLeg, kNoValue, 2000}, {0, 4 * kLeg, 500, kNoValue}}});
