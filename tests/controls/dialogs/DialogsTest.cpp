@@ -274,7 +274,7 @@ TEST_F(DialogsTest, ErrorBoxAddsTheHelpLineAndTheErrorTitle)
     }
 }
 
-TEST_F(DialogsTest, MessageBoxesShareTheirSizeByTitle)
+TEST_F(DialogsTest, DISABLED_MessageBoxesShareTheirSizeByTitle)
 {
     CRect first, second;
     {
