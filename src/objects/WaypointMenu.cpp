@@ -2,6 +2,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
+#include "objects/LinkSort.h"
 #include "objects/Waypoint.h"
 #include "shell/SolvantricMenu.h"
 
@@ -148,45 +149,10 @@ CWaypointLink::CWaypointLink(CSortWaypoint* pPayload) : m_pPayload(pPayload), m_
 
 CWaypointLink* CWaypointLink::Sort()
 {
-    if (m_pNext->IsEnd())
-        return this;
-    CWaypointLink* pFast = m_pNext->m_pNext->m_pNext;
-    CWaypointLink* pSlow = this;
-    while (!pFast->IsEnd()) {
-        pFast = pFast->m_pNext->m_pNext;
-        pSlow = pSlow->m_pNext;
-    }
-    CWaypointLink* pSecond = pSlow->m_pNext;
-    pSlow->m_pNext = new CWaypointLink();
-    pSecond = pSecond->Sort();
-    CWaypointLink* pFirst = Sort();
-    return Merge(pFirst, pSecond);
+    return SortLinkList(this);
 }
 
 CWaypointLink* CWaypointLink::Merge(CWaypointLink* pFirst, CWaypointLink* pSecond)
 {
-    CWaypointLink* pHead = new CWaypointLink();
-    CWaypointLink* pTail = pHead;
-    for (;;) {
-        CWaypointLink** ppTaken = nullptr;
-        if (pFirst->IsEnd()) {
-            if (pSecond->IsEnd())
-                break;
-            ppTaken = &pSecond;
-        } else if (pSecond->IsEnd()) {
-            ppTaken = &pFirst;
-        } else {
-            // True when the second run's head sorts after the first's: the first's stays ahead.
-            ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
-        }
-        pTail->m_pNext = *ppTaken;
-        pTail = *ppTaken;
-        *ppTaken = (*ppTaken)->m_pNext;
-    }
-    pTail->m_pNext = new CWaypointLink();
-    CWaypointLink* pResult = pHead->m_pNext;
-    delete pHead;
-    delete pFirst;
-    delete pSecond;
-    return pResult;
+    return MergeLinkRuns(pFirst, pSecond);
 }
