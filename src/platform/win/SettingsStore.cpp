@@ -662,8 +662,11 @@ SettingsStore::~SettingsStore() = default;
 
 SettingsStore& SettingsStore::Instance()
 {
-    static SettingsStore store(DefaultFolder());
-    return store;
+    // Never destroyed: an application object that is itself static writes its last
+    // settings from its destructor, after function-local statics may be gone. Every
+    // change is saved when it is made, so nothing is left to flush at exit.
+    static SettingsStore* store = new SettingsStore(DefaultFolder());
+    return *store;
 }
 
 std::string SettingsStore::DefaultFolder()
