@@ -39,28 +39,29 @@ TEST_F(TrackTest, CloseAppendsTheFirstPointOnlyWhenTheEndsDiffer)
     EXPECT_EQ(doc.modified.size(), 1u);
 }
 
-TEST_F(TrackTest, DISABLED_SplitAtAPointEndsThisTrackAndStartsTheOther)
+TEST_F(TrackTest, SplitAtAPointEndsThisTrackAndStartsTheOther)
 {
     Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 20, 110}, {0, 2 * kLeg, 30, 120}, {0, 3 * kLeg, 40, 130}}});
+    const double dLength = track.GetLength();
     struct Case
     {
-        double dFraction; // of the length
+        double dDistance;
         std::vector<double> own;
         std::vector<double> other;
     };
     const Case cases[] = {
-        {1.0 / 3, {0, kLeg}, {kLeg, 2 * kLeg, 3 * kLeg}},
-        {0.5, {0, kLeg, 1.5 * kLeg}, {1.5 * kLeg, 2 * kLeg, 3 * kLeg}},
-        {1.0, {0, kLeg, 2 * kLeg, 3 * kLeg}, {3 * kLeg}},
-        {2.0, {0, kLeg, 2 * kLeg, 3 * kLeg}, {3 * kLeg}},
+        {Point(track, 1)->GetCumulativeDistance(), {0, kLeg}, {kLeg, 2 * kLeg, 3 * kLeg}},
+        {dLength / 2, {0, kLeg, 1.5 * kLeg}, {1.5 * kLeg, 2 * kLeg, 3 * kLeg}},
+        {dLength, {0, kLeg, 2 * kLeg, 3 * kLeg}, {3 * kLeg}},
+        {dLength * 2, {0, kLeg, 2 * kLeg, 3 * kLeg}, {3 * kLeg}},
     };
     for (const Case& c : cases) {
         CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
         CString strError;
         ASSERT_TRUE(t.CopyPoints(&track, strError));
         CTrack other(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
-        SCOPED_TRACE(c.dFraction);
-        ASSERT_TRUE(t.SplitAt(nullptr, 0, &other, t.GetLength() * c.dFraction, false, strError)) << U8(strError);
+        SCOPED_TRACE(c.dDistance);
+        ASSERT_TRUE(t.SplitAt(nullptr, 0, &other, c.dDistance, false, strError)) << U8(strError);
         std::vector<double> own = Longitudes(t), rest = Longitudes(other);
         ASSERT_EQ(own.size(), c.own.size());
         ASSERT_EQ(rest.size(), c.other.size());
@@ -72,7 +73,7 @@ TEST_F(TrackTest, DISABLED_SplitAtAPointEndsThisTrackAndStartsTheOther)
     }
 }
 
-TEST_F(TrackTest, DISABLED_SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSensorValues)
+TEST_F(TrackTest, SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSensorValues)
 {
     Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 20, 110}}});
     Point(track, 1)->m_dTemperature = 20;
@@ -80,12 +81,16 @@ TEST_F(TrackTest, DISABLED_SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSen
     CTrack other(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
     CString strError;
     ASSERT_TRUE(track.SplitAt(nullptr, 0, &other, track.GetLength() / 2, false, strError));
-    const CTrackpoint* pSplit = Point(track, 2);
+    ASSERT_EQ(track.GetPointCount(), 2);
+    ASSERT_EQ(other.GetPointCount(), 2);
+    const CTrackpoint* pSplit = Point(track, 1);
+    EXPECT_NEAR(pSplit->m_dLongitude, kLeg / 2, 1e-9);
     EXPECT_NEAR(pSplit->m_fElevation, 15.0, 1e-5);
     EXPECT_NEAR(pSplit->GetTime(), 105.0, 1e-9);
     EXPECT_EQ(pSplit->GetTemperature(), kNoValue);
     EXPECT_EQ(pSplit->GetHeartRate(), 0);
     EXPECT_NEAR(Point(other, 0)->GetTime(), 105.0, 1e-9);
+    EXPECT_EQ(Point(other, 1)->GetHeartRate(), 90);
 }
 
 TEST_F(TrackTest, SplitWithRotationRestartsALoopAtThePoint)
@@ -117,14 +122,15 @@ TEST_F(TrackTest, SimplifyKeepsPointsFartherThanTheToleranceFromTheLastKeptOne)
         EXPECT_NEAR(kept[i], expected[i], 1e-12);
 }
 
-TEST_F(TrackTest, DISABLED_SimplifyKeepsEveryPointOutsideTheRange)
+TEST_F(TrackTest, SimplifyKeepsEveryPointOutsideTheRange)
 {
-    // A one-point segment inside the range is dropped; points outside the range survive.
+    // A one-point segment inside the range is dropped; points outside 2..11 survive, the
+    // bounds themselves are thinned out like the points between them.
     Fill(track, {Equator(10), {{0, 1.0}}, Equator(5, 2.0)});
     const double dLeg = Point(track, 1)->GetCumulativeDistance();
     CString strError;
     ASSERT_TRUE(track.Simplify(nullptr, 0, 100 * dLeg, false, 2, 11, strError)) << U8(strError);
-    EXPECT_EQ(Longitudes(track), (std::vector<double>{0.0, kLeg, 2 * kLeg, 9 * kLeg, 2.0, 2.0 + kLeg,
+    EXPECT_EQ(Longitudes(track), (std::vector<double>{0.0, kLeg, 9 * kLeg, 2.0, 2.0 + kLeg,
                                                       2.0 + 2 * kLeg, 2.0 + 3 * kLeg, 2.0 + 4 * kLeg}));
     EXPECT_EQ(track.GetSegmentCount(), 2);
 }

@@ -120,7 +120,7 @@ TEST_F(TrackTest, ColumnsOfTheTrack)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(TrackTest, DISABLED_UnsupportedColumnsAreReportedAndChangeNothing)
+TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
 {
     CTrackDoc doc;
     track.SetUndoMark(kUndoMarkRecorded);
@@ -128,7 +128,11 @@ TEST_F(TrackTest, DISABLED_UnsupportedColumnsAreReportedAndChangeNothing)
     EXPECT_TRUE(doc.modified.empty());
     EXPECT_EQ(track.GetDouble(COLUMN_LABEL), -1.0);
     EXPECT_EQ(track.GetInt(&doc, COLUMN_LABEL), 0);
-    EXPECT_EQ(reports.size(), 1u); // only the first exception of a run is reported
+    // Every failure is reported, not only the first of the run.
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[0].find("CTrack::SetStr"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("CTrack::GetDouble"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("CTrack::GetInt"), std::string::npos) << reports[2];
     track.SetStr(&doc, 5, COLUMN_NAME, _T("New"));
     EXPECT_EQ(U8(track.m_strName), "New");
     EXPECT_EQ(doc.modified.size(), 1u);
