@@ -160,7 +160,7 @@ TEST_F(DialogsTest, TextPromptReturnsTheEditedTextOnlyAfterOK)
     EXPECT_EQ(prompt, CString(u"Your name:"));
 }
 
-TEST_F(DialogsTest, DISABLED_NumberPromptKeepsTheDialogOpenOutsideItsBounds)
+TEST_F(DialogsTest, NumberPromptKeepsTheDialogOpenOutsideItsBounds)
 {
     int value = 30;
     CString prompt = _T("Days between checks:");
@@ -274,7 +274,7 @@ TEST_F(DialogsTest, ErrorBoxAddsTheHelpLineAndTheErrorTitle)
     }
 }
 
-TEST_F(DialogsTest, DISABLED_MessageBoxesShareTheirSizeByTitle)
+TEST_F(DialogsTest, MessageBoxesShareTheirSizeByTitle)
 {
     CRect first, second;
     {

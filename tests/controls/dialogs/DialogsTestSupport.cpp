@@ -4,14 +4,18 @@
 #include "controls/DlgDataExchange.h"
 #include "foundation/MessageLog.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace {
 
-class CRecordingApp : public CWinApp
+// The program's application object itself records the boxes: a second CWinApp would take
+// over AfxGetApp and show real boxes that nothing answers.
+class CRecordingApp : public CSolvantricApp
 {
 public:
-    CRecordingApp() : CWinApp(u"Dialog Part Tests") { SetRegistryKey(u"Solvantric"); }
+    CRecordingApp() { SetRegistryKey(u"Solvantric"); }
 
     int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) override
     {
@@ -44,6 +48,26 @@ void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
         script(*pWnd);
 }
 
+// A script that fails or forgets to end its dialog must not leave the test in the modal
+// loop: the deadline records the failure and ends the innermost dialog first, then fires
+// again until its own dialog is gone.
+void EndOverdueDialog(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    if (!pWnd)
+        return;
+    ADD_FAILURE() << "the dialog's script did not end it in time";
+    auto* pInner = dynamic_cast<CDialog*>(CWnd::GetActiveWindow());
+    if (pInner && pInner != pWnd) {
+        pInner->EndDialog(IDABORT);
+        return;
+    }
+    if (auto* pDialog = dynamic_cast<CDialog*>(pWnd))
+        pDialog->EndDialog(IDABORT);
+    else
+        pWnd->DestroyWindow();
+}
+
 } // namespace
 
 std::vector<ShownBox>& DialogsShownBoxes()
@@ -60,9 +84,8 @@ std::vector<CString>& DialogsOpenedUrls()
 
 CSolvantricApp& DialogsTestApps()
 {
-    static CRecordingApp winApp;
     static std::unique_ptr<CSolvantricApp> app = [] {
-        auto made = std::make_unique<CSolvantricApp>();
+        auto made = std::make_unique<CRecordingApp>();
         made->m_strVersionText = _T("Quorvel 1.0");
         made->m_strHelpBase = _T("https://help.example/quorvel");
         made->GetMessageLog().EnableLastCommands();
@@ -84,6 +107,7 @@ void SetDialogScript(DialogScript script)
 void StartDialogScript(CWnd& dlg)
 {
     dlg.SetTimer(0x5C, 10, RunScript);
+    dlg.SetTimer(0x5D, 5000, EndOverdueDialog);
 }
 
 void SetControlText(CWnd& dlg, int nID, const CString& text)

@@ -1,8 +1,8 @@
 #pragma once
-// What the dialog tests share: an application object whose message boxes are recorded
-// (with the validation page pending while each shows) and answered with IDOK, the program's
-// application object with a browser that records addresses, and a script run by a timer
-// once a dialog's modal loop runs.
+// What the dialog tests share: the program's application object, whose message boxes are
+// recorded (with the validation page pending while each shows) and answered with IDOK, with
+// a browser that records addresses; and a script run by a timer once a dialog's modal loop
+// runs, with a deadline that fails the test and ends the dialog when the script does not.
 
 #include "afx/afxwin.h"
 #include "shell/SolvantricApp.h"
@@ -20,7 +20,7 @@ struct ShownBox
 std::vector<ShownBox>& DialogsShownBoxes();
 std::vector<CString>& DialogsOpenedUrls();
 
-// Makes the application objects on first use and clears what was recorded.
+// Makes the application object on first use and clears what was recorded.
 CSolvantricApp& DialogsTestApps();
 
 // The script of the next dialog that runs; it gets the dialog window and usually ends it.

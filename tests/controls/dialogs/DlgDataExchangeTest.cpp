@@ -119,7 +119,7 @@ struct WholeCase
     int64_t stored; // the variable afterwards (5 when it was left alone)
 };
 
-TEST_F(DlgDataExchangeTest, DISABLED_ReadsWholeNumbersAndRefusesWhatIsNone)
+TEST_F(DlgDataExchangeTest, ReadsWholeNumbersAndRefusesWhatIsNone)
 {
     const WholeCase cases[] = {
         {kIdInt, u"7", true, 7},
@@ -159,7 +159,7 @@ TEST_F(DlgDataExchangeTest, DISABLED_ReadsWholeNumbersAndRefusesWhatIsNone)
     }
 }
 
-TEST_F(DlgDataExchangeTest, DISABLED_NamesTheTypedTextAndTheCheckInTheHelpQuery)
+TEST_F(DlgDataExchangeTest, NamesTheTypedTextAndTheCheckInTheHelpQuery)
 {
     ASSERT_FALSE(Save(kIdInt, u"12-3"));
     ASSERT_EQ(DialogsShownBoxes().size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(DlgDataExchangeTest, DISABLED_NamesTheTypedTextAndTheCheckInTheHelpQuery)
     EXPECT_NE(DialogsShownBoxes()[0].pendingHelp.Find(u"&value=11"), -1);
 }
 
-TEST_F(DlgDataExchangeTest, DISABLED_RangeEndsPass)
+TEST_F(DlgDataExchangeTest, RangeEndsPass)
 {
     for (const char16_t* typed : {u"1", u"10"})
         EXPECT_TRUE(Save(kIdInt, typed));
@@ -193,7 +193,7 @@ struct RealCase
     double stored;
 };
 
-TEST_F(DlgDataExchangeTest, DISABLED_ReadsFractionsWithPointOrComma)
+TEST_F(DlgDataExchangeTest, ReadsFractionsWithPointOrComma)
 {
     const RealCase cases[] = {
         {u"", true, 0},        {u"-", true, 0},       {u".", true, 0},      {u",", true, 0},
@@ -210,7 +210,7 @@ TEST_F(DlgDataExchangeTest, DISABLED_ReadsFractionsWithPointOrComma)
     EXPECT_EQ(DialogsShownBoxes()[0].text, CString(u"Please enter a number. x is not valid input."));
 }
 
-TEST_F(DlgDataExchangeTest, DISABLED_ShowsFractionsWithTheUsersSeparator)
+TEST_F(DlgDataExchangeTest, ShowsFractionsWithTheUsersSeparator)
 {
     SetDecimalSymbol(_T(","));
     m_dlg.m_nField = kIdReal;
@@ -226,7 +226,7 @@ TEST_F(DlgDataExchangeTest, DISABLED_ShowsFractionsWithTheUsersSeparator)
     EXPECT_EQ(ControlText(m_dlg, kIdReal), CString(u"0.1"));
 }
 
-TEST_F(DlgDataExchangeTest, DISABLED_LimitsTextAndRefusesALongerOne)
+TEST_F(DlgDataExchangeTest, LimitsTextAndRefusesALongerOne)
 {
     m_dlg.m_nField = kIdText;
     m_dlg.m_text = _T("abc");
