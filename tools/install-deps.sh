@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libxml2-dev libcurl4-openssl-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
+  libexiv2-dev
   libzip-dev libusb-1.0-0-dev libmtp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev libproj-dev
