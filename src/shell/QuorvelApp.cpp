@@ -4,14 +4,30 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "geodesy/TimeUtils.h"
+#include "shell/DlgAppAbout.h"
+#include "shell/ErrorReportRelay.h"
+#include "shell/ShellServices.h"
+
+BEGIN_MESSAGE_MAP(CQuorvelApp, CSolvantricApp)
+    ON_COMMAND(4018, OnAppAbout)
+END_MESSAGE_MAP()
+
+void CQuorvelApp::OnAppAbout()
+{
+    CDlgAppAbout dlg(_T("dlg-about-quorvel.asp"), nullptr);
+    dlg.DoModal();
+}
 
 BOOL CQuorvelApp::InitInstance()
 {
     g_pApp = this;
     m_strProgramName = _T("Quorvel");
-    m_strSupportPage = kSolvantricSupportPage;
+    if (!m_strWebSite.IsEmpty())
+        m_strSupportPage = m_strWebSite + _T("/support.asp");
     OpenMessageLog(_T("Quorvel"));
     m_strMessageLogPath = GetMessageLogPath();
+    InstallErrorReportRelay();
+    SetShellServices(&m_shellServices);
     if (!CSolvantricApp::InitInstance())
         return FALSE;
     ApplyOneShotSettings();
@@ -39,6 +55,20 @@ void CQuorvelApp::OnMainFrameClosing()
     const int nMinutes = static_cast<int>((GetCurrentUnixTime() - m_dRunStartTime) / 60);
     SetSettingInt(_T("Stats"), _T("Runtime Mins"), GetSettingInt(_T("Stats"), _T("Runtime Mins"), 0) + nMinutes);
     SaveUninstallStatistics();
+}
+
+CQuorvelApp::~CQuorvelApp()
+{
+    if (GetShellServices() == &m_shellServices)
+        SetShellServices(nullptr);
+}
+
+int CQuorvelApp::ExitInstance()
+{
+    if (GetShellServices() == &m_shellServices)
+        SetShellServices(nullptr);
+    RemoveErrorReportRelay();
+    return CSolvantricApp::ExitInstance();
 }
 
 int CQuorvelApp::Run()

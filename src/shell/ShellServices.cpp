@@ -1,10 +1,54 @@
 #include "shell/ShellServices.h"
 
+#include "afx/AfxDocument.h"
+#include "afx/afxwin.h"
+#include "document/TerraDoc.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMenu.h"
+
 #include <atomic>
 
 namespace
 {
 std::atomic<CShellServices*> g_pShellServices{nullptr};
+}
+
+void CSolvantricShellServices::LaunchLink(const CString& strLink, CTerraDoc* pDoc)
+{
+    if (g_pApp)
+        g_pApp->LaunchLink(strLink, dynamic_cast<CDocument*>(pDoc));
+}
+
+void CSolvantricShellServices::PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* pMainWnd = AfxGetMainWnd())
+        pMainWnd->PostMessage(nMessage, wParam, lParam);
+}
+
+UINT CSolvantricShellServices::TrackPopupMenu(const CSolvantricMenu& menu, CPoint ptScreen)
+{
+    CWnd* pMainWnd = AfxGetMainWnd();
+    if (!pMainWnd)
+        return 0;
+    CMenu popup;
+    if (!popup.CreatePopupMenu())
+        return 0;
+    for (const CSolvantricMenu::Item& item : menu.GetItems()) {
+        if (item.bSeparator)
+            popup.AppendMenu(MF_SEPARATOR);
+        else
+            popup.AppendMenu(MF_STRING, item.nId, item.strText);
+    }
+    const UINT nChosen = static_cast<UINT>(
+        popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, ptScreen.x, ptScreen.y, pMainWnd));
+    popup.DestroyMenu();
+    return nChosen;
+}
+
+void CSolvantricShellServices::RouteCommand(UINT nCommandId)
+{
+    if (CWnd* pMainWnd = AfxGetMainWnd())
+        pMainWnd->SendMessage(WM_COMMAND, nCommandId, 0);
 }
 
 CShellServices* SetShellServices(CShellServices* pServices)

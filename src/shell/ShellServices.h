@@ -1,8 +1,8 @@
 #pragma once
 // What the data objects ask of the application's windows: opening a link found in data,
-// the update notices to the main frame and the tracking of shortcut menus. The main frame
-// installs its implementation; until then links are not opened, notices go nowhere and
-// menus choose nothing.
+// the update notices to the main frame and the tracking of shortcut menus. The application
+// installs CSolvantricShellServices at start-up; until then links are not opened, notices
+// go nowhere and menus choose nothing.
 
 #include "afx/afx.h"
 
@@ -24,6 +24,16 @@ public:
     virtual UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint ptScreen) = 0;
     // Sends the command through the main frame's command routing.
     virtual void RouteCommand(UINT nCommandId) = 0;
+};
+
+// The services over the application object and its main frame.
+class CSolvantricShellServices : public CShellServices
+{
+public:
+    void LaunchLink(const CString& strLink, CTerraDoc* pDoc) override;
+    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
+    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint ptScreen) override;
+    void RouteCommand(UINT nCommandId) override;
 };
 
 // Returns the previous services.

@@ -11,6 +11,7 @@
 #include "geodesy/DatumCatalogue.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
+#include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "win/WinShell.h"
 
@@ -21,9 +22,6 @@ CSolvantricApp* g_pApp = nullptr;
 #define QUORVEL_FILE_VERSION _T("1.0.0.0")
 #endif
 
-const TCHAR kSolvantricSupportPage[] = _T("https://www.solvantric.com/support.asp");
-const TCHAR kSolvantricHelpBase[] = _T("https://www.solvantric.com/quorvel");
-
 void CCommandErrorDetail::Set(LONG nCode, const CString& strSourceFile, LONG nSourceLine)
 {
     m_nCode = nCode;
@@ -32,7 +30,7 @@ void CCommandErrorDetail::Set(LONG nCode, const CString& strSourceFile, LONG nSo
 }
 
 CSolvantricApp::CSolvantricApp()
-    : m_strHelpBase(kSolvantricHelpBase),
+    : m_strWebSite(GetMakerSiteAddress()),
       m_nCurrentCommandId(0),
       m_nCommandsSinceLastError(100),
       m_pGPS(nullptr),
@@ -40,8 +38,14 @@ CSolvantricApp::CSolvantricApp()
       m_nIconSize(16),
       m_nMapDetail(0),
       m_pPreferences(std::make_unique<CPreferences>()),
-      m_pMessageLog(std::make_unique<CMessageLog>())
+      m_pMessageLog(std::make_unique<CMessageLog>()),
+      m_pMemoryReserve(new char[40000000])
 {
+    if (!m_strWebSite.IsEmpty())
+        m_strHelpBase = m_strWebSite + _T("/help/");
+    m_strFontFaceName = _T("Segoe UI");
+    m_strSymbolFontFaceName = _T("Segoe UI Symbol");
+    m_strControlFontFaceName = _T("Segoe UI");
 }
 
 CSolvantricApp::~CSolvantricApp()
@@ -65,6 +69,7 @@ CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()
 
 BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnFileNewCommand)
+    ON_COMMAND(5814, OnOpenProgramDataFolder)
 END_MESSAGE_MAP()
 
 namespace {
@@ -113,6 +118,7 @@ BOOL CSolvantricApp::InitInstance()
 
         nStep = 100;
         m_strFileVersion = QUORVEL_FILE_VERSION;
+        m_strVersionText = m_strProgramName + _T(" ") + m_strFileVersion;
         LogMessage(m_strFileVersion);
 
         nStep = 120;
@@ -353,7 +359,7 @@ CString CSolvantricApp::GetHelpPageAddress(const CString& strPage) const
     strCoded.Replace(_T("&"), _T("_AMP_"));
     strCoded.Replace(_T("#"), _T("_POUND_"));
 
-    CString strAddress = m_strHelpBase + _T("_help.asp?page=") + strCoded + _T("&version=") + m_strVersionText;
+    CString strAddress = m_strHelpBase + _T("_help.asp?page=") + strCoded + _T("&version=") + m_strFileVersion;
     strAddress.AppendFormat(_T("&run=%d"), GetSettingInt(_T("Stats"), _T("Run"), 0));
     if (m_nCommandsSinceLastError < 3) {
         strAddress.AppendFormat(_T("&ago=%d"), m_nCommandsSinceLastError);
@@ -370,7 +376,27 @@ void CSolvantricApp::OpenHelpPage(const CString& strPage, int)
         m_strPendingHelpAddress.Empty();
         AfxOpenUrl(strPending);
     }
+    if (strPage.IsEmpty())
+        return;
+    if (!IsFullWebAddress(strPage) && m_strHelpBase.IsEmpty()) {
+        RequireWebSite();
+        return;
+    }
     const CString strAddress = GetHelpPageAddress(strPage);
     if (!AfxOpenUrl(strAddress))
         m_strPendingHelpAddress = strAddress;
+}
+
+BOOL CSolvantricApp::RequireWebSite()
+{
+    if (!m_strWebSite.IsEmpty())
+        return TRUE;
+    CString strText;
+    CStringUtils::Format(strText,
+                         _T("This copy of %s was built without the address of its maker's web site, so its help, ")
+                         _T("support and web pages cannot be opened."),
+                         m_strProgramName.IsEmpty() ? CString(_T("Quorvel")) : m_strProgramName);
+    LogMessage(strText);
+    AfxMessageBox(strText, MB_OK | MB_ICONINFORMATION);
+    return FALSE;
 }

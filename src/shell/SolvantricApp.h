@@ -4,12 +4,19 @@
 // error, the preference store and the event ring, the help page opener and the clipboard.
 
 #include "afx/AfxWinApp.h"
+#include "win/WinGdi.h"
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
+class CControlBar;
+class CDialog;
+class CDocument;
+class CFile;
+class CGeoObject;
 class CGPS;
 class CMessageLog;
 class CPreferences;
@@ -50,6 +57,53 @@ public:
     // The address OpenHelpPage opens for strPage.
     CString GetHelpPageAddress(const CString& strPage) const;
 
+    // The maker's web site ("https://host", empty when the build named none).
+    CString GetWebSiteAddress() const { return m_strWebSite; }
+    // TRUE when the build named the maker's site; otherwise tells the user that what they
+    // asked for needs it, and FALSE.
+    BOOL RequireWebSite();
+    // Opens a file, folder or web address that the program itself names; tells the user when
+    // it cannot be found. Returns the shell's result (above 32 on success).
+    HINSTANCE ShellOpen(const CString& strText, int nShowCmd);
+    // Opens a link found in data when its host or folder is trusted, asking the user first
+    // otherwise; a relative file link resolves against the document's folder. A local link
+    // opens only documents and folders, never a program. Returns the shell's result, or
+    // SE_ERR_ACCESSDENIED with nothing opened.
+    HINSTANCE LaunchLink(const CString& strLink, CDocument* pDoc);
+    HINSTANCE LaunchLink(const CString& strLink, const CString& strDocumentPath);
+    // The error report of a failed command, with its help query; 0 stands for "The Last
+    // Command".
+    void ReportCommandError(int nCommandId, const CString& strMessage, const CString& strHelpPage);
+    // Every box of the links, help and folder services is shown through here.
+    virtual INT_PTR DoServiceDialog(CDialog& dlg);
+
+    // Shows (SW_SHOWNORMAL) or hides the window and moves it fully onto its monitor's work area.
+    void ShowWindowOnMonitor(CWnd* pWnd, bool bShow);
+    // Shows or hides a dialog bar of its frame; floats a shown bar near its place when asked.
+    void ShowDialogBar(CControlBar* pBar, bool bShow, bool bFloat);
+    bool IsMapDataHidden() const { return m_bMapDataHidden; }
+    CString GetFontFaceName() const { return m_strFontFaceName; }
+    CString GetSymbolFontFaceName() const { return m_strSymbolFontFaceName; }
+    CString GetControlFontFaceName() const { return m_strControlFontFaceName; }
+    afx_msg void OnOpenProgramDataFolder();
+    // Logs the label and the process's peak working set.
+    void LogMemoryStatistics(const CString& strLabel);
+    HCURSOR LoadAppCursor(UINT nId);
+    // The custom waypoint symbol sets below the program's "Symbols" folder: each folder's
+    // readme.txt names its web address prefix. The document goes to the link check when a
+    // folder without a readme is opened for the user.
+    void LoadCustomSymbolFolders(const CString& strDocumentPath);
+    CMapStringToString& GetCustomSymbolAddressByFolder(const CString& strDocumentPath);
+    CMapStringToString& GetCustomSymbolFolderByAddress(const CString& strDocumentPath);
+    void SetActivePointRecord(double dLatitude, double dLongitude, double dElevation);
+    void SetCurrentObject(CDocument* pDoc, const CGeoObject* pObject);
+
+    double m_dActivePointLatitude = 0;
+    double m_dActivePointLongitude = 0;
+    double m_dActivePointElevation = 0;
+    CDocument* m_pCurrentObjectDocument = nullptr;
+    int64_t m_nCurrentObjectId = 0;
+
     // The shared start-up: settings, catalogues, run statistics, the main frame. FALSE when
     // the frame cannot be loaded or an exception ends it.
     BOOL InitInstance() override;
@@ -71,6 +125,7 @@ public:
 
     CString m_strProgramName;   // "Quorvel"
     CString m_strVersionText;   // the program name and the version number
+    CString m_strWebSite;       // the maker's web site, empty when the build named none
     CString m_strSupportPage;   // the support page of the program's web site
     CString m_strHelpBase;      // what "_help.asp?page=" follows in help addresses
     CString m_strMessageLogPath;
@@ -93,6 +148,14 @@ protected:
     afx_msg void OnFileNewCommand() { DoFileNew(); }
 
 private:
+    void ReleaseMemoryReserveFor(const CString& strText);
+    // The shell's result told to the user as the file-not-found or out-of-memory warning.
+    HINSTANCE TellShellResult(HINSTANCE hResult, const CString& strText);
+    HINSTANCE RefuseLink(const CString& strMessage);
+    // Asks whether links may open from the place; IDOK stores strAllowedName in the section.
+    bool AskLinkPermission(const CString& strQuestion, LPCTSTR lpszSection, const CString& strAllowedName);
+    bool IsFolderAllowed(const CString& strFolder) const;
+
     // Counts the previous run as successful or not by the "Running" flag it left behind.
     void UpdateRunStatistics();
     void CheckAutomaticUpdate();
@@ -103,12 +166,26 @@ private:
     bool m_bCoordinateFormatsLoaded = false;
     CString m_strPendingHelpAddress;
     mutable std::mutex m_lastErrorMutex;
+    bool m_bMapDataHidden = false;
+    CString m_strFontFaceName;
+    CString m_strSymbolFontFaceName;
+    CString m_strControlFontFaceName;
+    CMapStringToString m_CustomSymbolFolderByAddress;
+    CMapStringToString m_CustomSymbolAddressByFolder;
+    bool m_bCustomSymbolsLoaded = false;
+    // Held so that an out-of-memory message can still be built; released at most once.
+    std::unique_ptr<char[]> m_pMemoryReserve;
 };
+
+// Moves the rectangle, keeping its size, onto the work area of its nearest monitor; FALSE only
+// for a null rectangle. FitRectToWorkArea is the same move onto a given work area.
+BOOL FitRectToMonitor(LPRECT lpRect);
+void FitRectToWorkArea(RECT& rect, const RECT& rcWork);
+// The clipboard's Unicode text; empty when it holds none.
+CString GetClipboardText();
+// The 60 bytes of <?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>, no terminator.
+void WriteXmlDeclaration(CFile& file);
 
 // The application object, set at the start of start-up; null before (and in tests that
 // make none), where the foundation uses the defaults of a fresh application object.
 extern CSolvantricApp* g_pApp;
-
-// The web site of the program's maker and its help base (settings of the build).
-extern const TCHAR kSolvantricSupportPage[];
-extern const TCHAR kSolvantricHelpBase[];

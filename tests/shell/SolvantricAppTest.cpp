@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         app.m_strVersionText = _T("Quorvel 1.2.3");
+        app.m_strFileVersion = _T("Quorvel 1.2.3");
         app.m_strHelpBase = _T("https://help.example/quorvel");
         SetSettingInt(_T("Stats"), _T("Run"), 12);
         g_opened.clear();
