@@ -1,9 +1,119 @@
 #include "res/MenuResources.h"
 
-namespace res {
+#include <iterator>
 
-// The program's menus in ascending id order; the frame's menus join here with their commands.
-const MenuResource* const kProgramMenus = nullptr;
-const size_t kProgramMenuCount = 0;
+namespace res {
+namespace {
+
+constexpr MenuItemRecord Popup(const char16_t* text)
+{
+    return {0, kMenuPopup, 0, text};
+}
+
+constexpr MenuItemRecord Item(uint32_t id, const char16_t* text, uint8_t depth = 1)
+{
+    return {depth, 0, id, text};
+}
+
+constexpr MenuItemRecord Separator(uint8_t depth = 1)
+{
+    return {depth, kMenuSeparator, 0, nullptr};
+}
+
+// The last-command help entries get their texts from their update handlers.
+#define LAST_COMMAND_HELP_ITEMS(depth)                                                                        \
+    Item(6007, u"1", depth), Item(6008, u"2", depth), Item(6009, u"3", depth), Item(6010, u"4", depth),       \
+        Item(6011, u"5", depth)
+
+// The frame without a document.
+constexpr MenuItemRecord kFrameMenu[] = {
+    Popup(u"&File"),
+    Item(57600, u"&New\tCtrl+N"),
+    Item(57601, u"&Open...\tCtrl+O"),
+    Separator(),
+    Item(57606, u"P&rint Setup..."),
+    Separator(),
+    Item(5814, u"Open Program &Data Folder"),
+    Popup(u"&Edit"),
+    Item(57643, u"&Undo\tCtrl+Z"),
+    Item(57644, u"&Redo\tCtrl+Y"),
+    Separator(),
+    {1, kMenuPopup, 0, u"Get Help with the &Last Command"},
+    LAST_COMMAND_HELP_ITEMS(2),
+    Popup(u"&Help"),
+    LAST_COMMAND_HELP_ITEMS(1),
+    Separator(),
+    Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),
+};
+
+// The frame with a document open.
+constexpr MenuItemRecord kDocumentMenu[] = {
+    Popup(u"&File"),
+    Item(57600, u"&New\tCtrl+N"),
+    Item(57601, u"&Open...\tCtrl+O"),
+    Item(57603, u"&Save\tCtrl+S"),
+    Separator(),
+    Item(5797, u"I&mport Geocaches...\tCtrl+M"),
+    Separator(),
+    Item(4568, u"&Print Map...\tCtrl+P"),
+    Item(57606, u"P&rint Setup..."),
+    Separator(),
+    Item(5814, u"Open Program &Data Folder"),
+    Popup(u"&Edit"),
+    Item(57643, u"&Undo\tCtrl+Z"),
+    Item(57644, u"&Redo\tCtrl+Y"),
+    Separator(),
+    Item(57635, u"Cu&t\tCtrl+X"),
+    Item(57634, u"&Copy\tCtrl+C"),
+    Item(57637, u"&Paste\tCtrl+V"),
+    Separator(),
+    Item(4120, u"&Delete\tDel"),
+    Item(4124, u"&Edit\tEnter"),
+    Item(4144, u"View &Online\tF5"),
+    Separator(),
+    Item(4399, u"&Select All\tCtrl+A"),
+    Item(4138, u"&Show All"),
+    Separator(),
+    {1, kMenuPopup, 0, u"Get Help with the &Last Command"},
+    LAST_COMMAND_HELP_ITEMS(2),
+    Popup(u"&Map"),
+    Item(4461, u"Show &Street Map\tO"),
+    Item(4462, u"Show &Aerial Photo\tA"),
+    Item(4460, u"Show &White Background\tQ"),
+    Popup(u"&Tools"),
+    Item(4180, u"&Move Map\tM"),
+    Item(4206, u"&Zoom\tZ"),
+    Item(4194, u"&Select\tS"),
+    Item(4204, u"&Waypoint\tW"),
+    Item(4188, u"&Route\tR"),
+    Item(4202, u"&Track\tK"),
+    Separator(),
+    Item(4400, u"Select List &Columns..."),
+    Item(5745, u"Auto&Fit Columns"),
+    Popup(u"&GPS"),
+    Item(4058, u"&Send to GPS..."),
+    Item(4050, u"&Receive from GPS..."),
+    Item(4059, u"Send Se&lected to GPS..."),
+    Popup(u"&Geocache"),
+    Item(5681, u"&Log Your Geocache Find!"),
+    Item(5643, u"&Decrypt Hint"),
+    Popup(u"&Help"),
+    LAST_COMMAND_HELP_ITEMS(1),
+    Separator(),
+    Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),
+};
+
+#undef LAST_COMMAND_HELP_ITEMS
+
+constexpr MenuResource kMenus[] = {
+    {1000, kFrameMenu, std::size(kFrameMenu)},
+    {1001, kDocumentMenu, std::size(kDocumentMenu)},
+};
+
+} // namespace
+
+// The program's menus in ascending id order.
+const MenuResource* const kProgramMenus = kMenus;
+const size_t kProgramMenuCount = std::size(kMenus);
 
 } // namespace res
