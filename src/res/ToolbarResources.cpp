@@ -14,7 +14,7 @@ constexpr uint32_t kMainToolbarCommands[] = {
 
 // Keep in ascending id order.
 constexpr ToolbarResource kToolbars[] = {
-    {3334, 48, 46, 0, kMainToolbarCommands, std::size(kMainToolbarCommands)},
+    {kMainToolbar, 48, 46, 0, kMainToolbarCommands, std::size(kMainToolbarCommands)},
 };
 
 std::mutex g_registeredMutex;

@@ -1,6 +1,7 @@
 #pragma once
 // CView: a window that shows a document, drawn through OnDraw and told of changes by OnUpdate.
 
+#include "afx/AfxOle.h"
 #include "afx/AfxWnd.h"
 
 class CDC;
@@ -30,6 +31,25 @@ public:
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
     virtual void OnActivateFrame(UINT /*nState*/, CFrameWnd* /*pFrameWnd*/) {}
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // A drag over a view registered with a drop target; the defaults accept nothing.
+    virtual DROPEFFECT OnDragEnter(COleDataObject* /*pDataObject*/, DWORD /*dwKeyState*/, CPoint /*point*/)
+    {
+        return DROPEFFECT_NONE;
+    }
+    virtual DROPEFFECT OnDragOver(COleDataObject* /*pDataObject*/, DWORD /*dwKeyState*/, CPoint /*point*/)
+    {
+        return DROPEFFECT_NONE;
+    }
+    virtual void OnDragLeave() {}
+    virtual BOOL OnDrop(COleDataObject* /*pDataObject*/, DROPEFFECT /*dropEffect*/, CPoint /*point*/) { return FALSE; }
+    // -1 lets the drop go on to OnDrop.
+    virtual DROPEFFECT OnDropEx(COleDataObject* /*pDataObject*/, DROPEFFECT /*dropDefault*/, DROPEFFECT /*dropList*/,
+                                CPoint /*point*/)
+    {
+        return static_cast<DROPEFFECT>(-1);
+    }
+    virtual DROPEFFECT OnDragScroll(DWORD /*dwKeyState*/, CPoint /*point*/) { return DROPEFFECT_NONE; }
 
 protected:
     void PostNcDestroy() override;
