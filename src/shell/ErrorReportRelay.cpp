@@ -60,7 +60,7 @@ void InstallErrorReportRelay(ErrorReportPresenter uiPresenter)
     if (relay.bInstalled)
         return;
     ErrorReportPresenter previous = SetErrorReportPresenter(nullptr);
-    ErrorReportPresenter dialogPresenter = std::move(uiPresenter);
+    ErrorReportPresenter dialogPresenter = uiPresenter ? std::move(uiPresenter) : previous;
     if (!dialogPresenter) {
         InstallErrorReportDialog();
         dialogPresenter = SetErrorReportPresenter(nullptr);

@@ -6,7 +6,8 @@
 #include "foundation/Errors.h"
 
 // Call on the user-interface thread once the windows can be made. Every report then reaches
-// uiPresenter on this thread; without one, the error report window shows it.
+// uiPresenter on this thread; without one, the presenter installed before (a test's), and
+// without that the error report window.
 void InstallErrorReportRelay(ErrorReportPresenter uiPresenter = nullptr);
 // Puts back the presenter that was there before; on the user-interface thread.
 void RemoveErrorReportRelay();

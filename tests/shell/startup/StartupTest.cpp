@@ -233,9 +233,11 @@ TEST_F(FrameTest, KeptStatusTextStandsForTheIdlePromptUntilReset)
     EXPECT_EQ(m_pFrame->GetStatusBar().GetPaneText(0), CString(_T("Ready")));
 }
 
-// Starts the program as main does, without running the loop.
+// Starts the program as main does, without running the loop; its error reports are logged
+// and answered, never shown.
 std::unique_ptr<CQuorvelApp> StartProgram()
 {
+    SetErrorReportPresenter([](const CString&, const CString&) { return false; });
     auto pApp = std::make_unique<CQuorvelApp>();
     EXPECT_TRUE(pApp->InitInstance());
     return pApp;
