@@ -411,8 +411,11 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 {
-    CWnd* pControl = pParent ? pParent->GetDlgItem(static_cast<int>(nID)) : nullptr;
-    return pControl && SubclassWindow(pControl->m_hWnd);
+    // By handle: a control whose object was detached has none, and is still there to take over.
+    HWND hWndControl = nullptr;
+    if (pParent)
+        pParent->GetDlgItem(static_cast<int>(nID), &hWndControl);
+    return hWndControl && SubclassWindow(hWndControl);
 }
 
 HWND CWnd::UnsubclassWindow()
@@ -963,19 +966,25 @@ int CWnd::SetDlgCtrlID(int nID)
     return nOld;
 }
 
-CWnd* CWnd::GetDlgItem(int nID) const
+static CWndState* ChildWithId(CWndState* pParent, int nID)
 {
     std::vector<CWndState*> children;
-    AfxChildWindows(m_pState, children);
+    AfxChildWindows(pParent, children);
     for (CWndState* pChild : children)
         if (pChild->m_nDlgCtrlID == nID && (pChild->m_dwStyle & WS_CHILD))
-            return pChild->m_pWnd;
+            return pChild;
     return nullptr;
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const
+{
+    CWndState* pChild = ChildWithId(m_pState, nID);
+    return pChild ? pChild->m_pWnd : nullptr;
 }
 
 void CWnd::GetDlgItem(int nID, HWND* phWnd) const
 {
-    CWnd* pChild = GetDlgItem(nID);
+    CWndState* pChild = ChildWithId(m_pState, nID);
     *phWnd = pChild ? pChild->m_hWnd : nullptr;
 }
 

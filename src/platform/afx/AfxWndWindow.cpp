@@ -565,7 +565,10 @@ HWND GetParent(HWND hWnd)
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     CWnd* pWnd = CWnd::FromHandle(hDlg);
-    return pWnd ? pWnd->GetDlgItem(nIDDlgItem)->GetSafeHwnd() : nullptr;
+    HWND hWndItem = nullptr;
+    if (pWnd)
+        pWnd->GetDlgItem(nIDDlgItem, &hWndItem);
+    return hWndItem;
 }
 
 int GetDlgCtrlID(HWND hWnd)

@@ -67,7 +67,7 @@ protected:
     CBitmap* old = nullptr;
 };
 
-TEST_F(ButtonFixture, DISABLED_TakingOverMakesTheButtonOwnerDrawnAndClassifiesIt)
+TEST_F(ButtonFixture, TakingOverMakesTheButtonOwnerDrawnAndClassifiesIt)
 {
     Make(BS_DEFPUSHBUTTON);
     EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, DWORD(BS_OWNERDRAW));
@@ -78,7 +78,7 @@ TEST_F(ButtonFixture, DISABLED_TakingOverMakesTheButtonOwnerDrawnAndClassifiesIt
     EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, DWORD(BS_OWNERDRAW));
 }
 
-TEST_F(ButtonFixture, DISABLED_FaceAndFrameFollowTheButtonsState)
+TEST_F(ButtonFixture, FaceAndFrameFollowTheButtonsState)
 {
     const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
@@ -110,7 +110,7 @@ TEST_F(ButtonFixture, DISABLED_FaceAndFrameFollowTheButtonsState)
     }
 }
 
-TEST_F(ButtonFixture, DISABLED_ACheckedCheckBoxPaintsPressedAndClicksToggleIt)
+TEST_F(ButtonFixture, ACheckedCheckBoxPaintsPressedAndClicksToggleIt)
 {
     Make(BS_CHECKBOX);
     Draw(0);
@@ -135,14 +135,14 @@ TEST_F(ButtonFixture, DISABLED_ACheckedCheckBoxPaintsPressedAndClicksToggleIt)
     EXPECT_EQ(button.GetCheckState(), 0);
 }
 
-TEST_F(ButtonFixture, DISABLED_APushButtonIgnoresTheCheckState)
+TEST_F(ButtonFixture, APushButtonIgnoresTheCheckState)
 {
     Make(BS_PUSHBUTTON);
     button.SendMessage(BM_SETCHECK, BST_CHECKED);
     EXPECT_EQ(button.SendMessage(BM_GETCHECK), 0);
 }
 
-TEST_F(ButtonFixture, DISABLED_ADisabledCaptionIsEmbossedInsteadOfColoured)
+TEST_F(ButtonFixture, ADisabledCaptionIsEmbossedInsteadOfColoured)
 {
     Make(BS_PUSHBUTTON, _T("Go"));
     Draw(0);
@@ -165,7 +165,7 @@ HBITMAP MakeRimmedSquare()
     return h;
 }
 
-TEST_F(ButtonFixture, DISABLED_ABitmapIsDrawnThroughItsMaskWhereThePlacementPutsIt)
+TEST_F(ButtonFixture, ABitmapIsDrawnThroughItsMaskWhereThePlacementPutsIt)
 {
     Make(BS_PUSHBUTTON);
     button.SetFlatStyle(TRUE, FALSE);
@@ -200,7 +200,7 @@ TEST_F(ButtonFixture, DISABLED_ABitmapIsDrawnThroughItsMaskWhereThePlacementPuts
     EXPECT_EQ(dc.GetPixel(7, 7), kBlue);
 }
 
-TEST_F(ButtonFixture, DISABLED_TheGreyOutImageShowsUntilTheButtonIsPressed)
+TEST_F(ButtonFixture, TheGreyOutImageShowsUntilTheButtonIsPressed)
 {
     Make(BS_PUSHBUTTON);
     button.SetImagePlacement(CButtonST::ST_ALIGN_OVERLAP, FALSE);
