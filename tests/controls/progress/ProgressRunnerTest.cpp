@@ -113,13 +113,19 @@ TEST_F(RunnerFixture, WithoutCancelAllowedTheButtonDoesNothing)
 
 TEST_F(RunnerFixture, AnOperationThatThrowsOrIsAbandonedStillEndsTheRun)
 {
-    const PROGRESS_FUNCTION functions[] = {ThrowingJob, AbandoningJob};
-    for (PROGRESS_FUNCTION pFunction : functions)
+    // An abandoned operation was reported by the check that failed, so only the exception is.
+    const struct
+    {
+        PROGRESS_FUNCTION pFunction;
+        int nReports;
+    } cases[] = {{ThrowingJob, 1}, {AbandoningJob, 0}};
+    for (const auto& c : cases)
     {
         Job job;
         m_nReports = 0;
-        EXPECT_EQ(RunWithProgress(pFunction, 1516, &job, PROGRESS_ALLOW_CANCEL, _T("?"), 0, nullptr), 1);
+        EXPECT_EQ(RunWithProgress(c.pFunction, 1516, &job, PROGRESS_ALLOW_CANCEL, _T("?"), 0, nullptr), 1);
         EXPECT_TRUE(job.bRan);
+        EXPECT_EQ(m_nReports, c.nReports);
     }
 }
 
