@@ -166,8 +166,11 @@ TEST_F(CoordinateFormatTest, SaveAndLoadRoundTrip)
     }
 }
 
-TEST_F(CoordinateFormatTest, DISABLED_LoadDropsWhatCanNoLongerBeRebuilt)
+TEST_F(CoordinateFormatTest, LoadDropsWhatCanNoLongerBeRebuilt)
 {
+    // Without a log of this run the skipped key's lines would go nowhere.
+    if (GetMessageLogPath().IsEmpty())
+        OpenMessageLog(u"Quorvel");
     // No catalogue row: the subkey goes.
     SetCommonSettingString(kCoordinateFormatsSection, u"Gone", u"Format Code", u"12345");
     SetCommonSettingString(kCoordinateFormatsSection, u"Gone", u"Datum EPSG", u"6326");
@@ -195,8 +198,10 @@ TEST_F(CoordinateFormatTest, DISABLED_LoadDropsWhatCanNoLongerBeRebuilt)
         EXPECT_EQ(keys.Find(CString(c.key)) != nullptr, c.result == 0);
     }
     const std::string log = Utf8(ReadMessageLog());
-    EXPECT_NE(log.find("Loading Coordinate Formats.  Skipping Renamed"), std::string::npos);
-    EXPECT_NE(log.find("Expected World Lat/Lon Degrees"), std::string::npos);
+    // The second line names the long name rebuilt from the catalogue row's long name.
+    EXPECT_NE(log.find("Loading Coordinate Formats.  Skipping Renamed\r\nExpected World hddd.ddddd° WGS 1984\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(CoordinateFormatTest, FallbackIsDecimalDegreesOnWGS84AndStaysTheSame)
