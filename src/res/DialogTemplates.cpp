@@ -116,6 +116,20 @@ constexpr DialogControl kGetDate[] = {
     {u"Button", u"Cancel", 2, 113, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kSelect[] = {
+    {u"ListBox", u"", 2084, 7, 7, 186, 130, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"Select", 1, 89, 144, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 143, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kSelectMulti[] = {
+    {u"ListBox", u"", 2084, 7, 7, 236, 130,
+     LBS_SORT | LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"Hold Shift or Ctrl to select multiple items in the list.", 1222, 7, 147, 120, 16, SS_LEFT, 0},
+    {u"Button", u"Select", 1, 139, 144, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 193, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2282, u"About", kModal, 0, u"Segoe UI", 9, 0, 0, 186, 52, kAbout, std::size(kAbout)},
@@ -132,9 +146,11 @@ constexpr DialogTemplate kTemplates[] = {
     {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel, std::size(kMessageScrollCancel)},
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
+    {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly, std::size(kGenericErrorCancelOnly)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
+    {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
 };
 
 struct AddedTable
