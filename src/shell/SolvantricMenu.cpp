@@ -1,10 +1,19 @@
 #include "shell/SolvantricMenu.h"
 
+#include "afx/afxwin.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/StringUtils.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
+
+IMPLEMENT_DYNAMIC(CSolvantricMenu, CMenu)
+
+void CSolvantricMenu::EnsureMenu()
+{
+    if (!GetSafeHmenu())
+        CreatePopupMenu();
+}
 
 void CSolvantricMenu::AppendMenuString(UINT nId, UINT nStringId)
 {
@@ -15,16 +24,31 @@ void CSolvantricMenu::AppendMenuString(UINT nId, UINT nStringId)
 
 void CSolvantricMenu::AppendMenuText(UINT nId, const CString& strText)
 {
-    m_items.push_back(Item{nId, strText, false});
+    AppendMenu(MF_STRING, nId, strText);
+}
+
+void CSolvantricMenu::AppendSubMenuString(CMenu* pSubMenu, UINT nStringId)
+{
+    CString strText;
+    CStringUtils::LoadString(__LINE__, strText, nStringId);
+    AppendSubMenuText(pSubMenu, strText);
+}
+
+void CSolvantricMenu::AppendSubMenuText(CMenu* pSubMenu, const CString& strText)
+{
+    AppendMenu(MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(pSubMenu->GetSafeHmenu()), strText);
 }
 
 BOOL CSolvantricMenu::AppendMenu(UINT nFlags, UINT_PTR nId, LPCTSTR lpszText)
 {
+    EnsureMenu();
     if (nFlags & MF_SEPARATOR)
         m_items.push_back(Item{0, CString(), true});
+    else if (nFlags & MF_POPUP)
+        m_items.push_back(Item{0, lpszText ? CString(lpszText) : CString(), false, reinterpret_cast<HMENU>(nId)});
     else
         m_items.push_back(Item{static_cast<UINT>(nId), lpszText ? CString(lpszText) : CString(), false});
-    return TRUE;
+    return CMenu::AppendMenu(nFlags, nId, lpszText);
 }
 
 void CSolvantricMenu::AppendCancelUndoRedo()
@@ -37,8 +61,18 @@ void CSolvantricMenu::AppendCancelUndoRedo()
 
 UINT CSolvantricMenu::DoPopupMenu(CPoint ptScreen)
 {
+    EnsureMenu();
+    UINT nChosen = 0;
     CShellServices* pServices = GetShellServices();
-    const UINT nChosen = pServices ? pServices->TrackPopupMenu(*this, ptScreen) : 0;
+    if (pServices) {
+        nChosen = pServices->TrackPopupMenu(*this, ptScreen);
+    } else {
+        CWinThread* pThread = AfxGetThread();
+        CWnd* pOwner = pThread ? pThread->GetMainWnd() : nullptr;
+        // A menu without an owner could send its command nowhere.
+        if (pOwner && pOwner->GetSafeHwnd())
+            TrackPopupMenu(static_cast<UINT>(GetSystemMetrics(SM_MENUDROPALIGNMENT)), ptScreen.x, ptScreen.y, pOwner);
+    }
     CString strLog;
     CStringUtils::Format(strLog, _T("DoPopupMenu returned %d"), static_cast<int>(nChosen));
     LogMessage(strLog);
