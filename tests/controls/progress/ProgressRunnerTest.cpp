@@ -1,11 +1,16 @@
 #include "controls/DlgProgress.h"
 #include "controls/ProgressRunner.h"
 #include "foundation/Errors.h"
+#include "shell/ErrorReportRelay.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -57,6 +62,41 @@ int AbandoningJob(void* pData, CDlgProgress*)
     ExitCurrentThread(-1);
 }
 
+// A run that never ends would keep the test in the dialog's modal loop, which no other
+// thread may end: past the deadline the process stops with a message instead of hanging.
+class Deadline
+{
+public:
+    explicit Deadline(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_bDone; }))
+              {
+                  std::fprintf(stderr, "The progress run did not end within its deadline.\n");
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bDone = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    std::thread m_thread;
+};
+
 class RunnerFixture : public ::testing::Test
 {
 protected:
@@ -71,6 +111,7 @@ protected:
 
     ErrorReportPresenter m_previous;
     std::atomic<int> m_nReports{0};
+    Deadline m_deadline{std::chrono::seconds(60)};
 };
 
 TEST_F(RunnerFixture, AFinishingOperationClosesTheDialogAndCountsAsDone)
@@ -127,6 +168,24 @@ TEST_F(RunnerFixture, AnOperationThatThrowsOrIsAbandonedStillEndsTheRun)
         EXPECT_TRUE(job.bRan);
         EXPECT_EQ(m_nReports, c.nReports);
     }
+}
+
+// The report window may only be made on the user-interface thread, which is in the progress
+// dialog's modal loop while the worker reports.
+TEST_F(RunnerFixture, AThrowingOperationsReportIsShownOnTheUserInterfaceThread)
+{
+    const DWORD dwUiThread = GetCurrentThreadId();
+    std::atomic<int> nOnUiThread{0};
+    std::atomic<int> nElsewhere{0};
+    InstallErrorReportRelay([&](const CString&, const CString&) {
+        ++(GetCurrentThreadId() == dwUiThread ? nOnUiThread : nElsewhere);
+        return true;
+    });
+    Job job;
+    EXPECT_EQ(RunWithProgress(ThrowingJob, 1516, &job, 0, _T("?"), 0, nullptr), 1);
+    RemoveErrorReportRelay();
+    EXPECT_EQ(nOnUiThread, 1);
+    EXPECT_EQ(nElsewhere, 0);
 }
 
 TEST(ProgressText, RemainingTimeIsEstimatedFromTheElapsedTime)
