@@ -3,6 +3,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
@@ -33,8 +34,28 @@ BOOL CQuorvelApp::InitInstance()
     ApplyOneShotSettings();
     m_geocachingUser.m_nId = GetSettingInt(_T("Geocaching"), _T("UserID"), 0);
     GetPreferences().GetSettingString(_T("Geocaching"), _T("Username"), m_geocachingUser.m_strName);
+    if (GetSettingInt(_T("Stats"), _T("Run"), 0) == 1)
+        OpenWelcomePage();
     ProcessCommandLine();
     return TRUE;
+}
+
+void CQuorvelApp::OpenWelcomePage()
+{
+    if (m_strWebSite.IsEmpty()) {
+        LogMessage(_T("No web site was built in: the welcome page is not opened."));
+        return;
+    }
+    try {
+        const CString strCountry = GetCountryNameFromGeoID(GetUserGeoID(GEOCLASS_NATION));
+        // The receiver's name joins the query once the receivers can name themselves.
+        const CString strReceiver = _T("none");
+        ShellOpen(m_strWebSite + _T("/welcome/default.asp?geo=") + EncodeQueryText(strCountry) + _T("&gps=") +
+                      EncodeQueryText(strReceiver),
+                  SW_SHOW);
+    } catch (CException* e) {
+        e->Delete();
+    }
 }
 
 void CQuorvelApp::ApplyOneShotSettings()

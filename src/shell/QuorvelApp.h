@@ -23,6 +23,8 @@ public:
     // Adds this run's minutes to "Stats"\"Runtime Mins" and stores the uninstall line.
     void OnMainFrameClosing() override;
     void ApplyOneShotSettings();
+    // On the first run: the maker's welcome page with the user's country.
+    void OpenWelcomePage();
     int GetGeocachingUserId() const { return m_geocachingUser.m_nId; }
 
 protected:

@@ -15,6 +15,9 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "win/WinShell.h"
 
+#include <cstring>
+#include <string>
+
 CSolvantricApp* g_pApp = nullptr;
 
 // The version text of this build (there is no version resource to read it from).
@@ -347,6 +350,20 @@ bool IsFullWebAddress(const CString& strText)
 
 } // namespace
 
+CString EncodeQueryText(const CString& strText)
+{
+    static const char kReserved[] = "%&#+=?\"<>\\^`{|}";
+    const std::string strUtf8 = AfxStringToUtf8(strText);
+    CString strEncoded;
+    for (const unsigned char ch : strUtf8) {
+        if (ch > 0x20 && ch < 0x7F && !std::strchr(kReserved, ch))
+            strEncoded += static_cast<TCHAR>(ch);
+        else
+            strEncoded.AppendFormat(_T("%%%02X"), static_cast<unsigned>(ch));
+    }
+    return strEncoded;
+}
+
 CString CSolvantricApp::GetHelpPageAddress(const CString& strPage) const
 {
     if (IsFullWebAddress(strPage))
@@ -359,11 +376,16 @@ CString CSolvantricApp::GetHelpPageAddress(const CString& strPage) const
     strCoded.Replace(_T("&"), _T("_AMP_"));
     strCoded.Replace(_T("#"), _T("_POUND_"));
 
-    CString strAddress = m_strHelpBase + _T("_help.asp?page=") + strCoded + _T("&version=") + m_strFileVersion;
+    CString strVersion = m_strFileVersion;
+    strVersion.Replace(_T(" "), _T("-"));
+    CString strAddress =
+        m_strHelpBase + _T("_help.asp?page=") + strCoded + _T("&version=") + EncodeQueryText(strVersion);
     strAddress.AppendFormat(_T("&run=%d"), GetSettingInt(_T("Stats"), _T("Run"), 0));
     if (m_nCommandsSinceLastError < 3) {
         strAddress.AppendFormat(_T("&ago=%d"), m_nCommandsSinceLastError);
-        strAddress += _T("&err=") + GetLastErrorText();
+        CString strError = GetLastErrorText();
+        strError.Replace(_T(" "), _T("-"));
+        strAddress += _T("&err=") + EncodeQueryText(strError);
     }
     strAddress.Replace(_T(" "), _T("-"));
     return strAddress;

@@ -181,6 +181,9 @@ private:
 // for a null rectangle. FitRectToWorkArea is the same move onto a given work area.
 BOOL FitRectToMonitor(LPRECT lpRect);
 void FitRectToWorkArea(RECT& rect, const RECT& rcWork);
+// A free text made fit to be one value of a query: its UTF-8 bytes, with "%XX" for controls,
+// blanks, bytes outside ASCII and the characters that would end or split the value.
+CString EncodeQueryText(const CString& strText);
 // The clipboard's Unicode text; empty when it holds none.
 CString GetClipboardText();
 // The 60 bytes of <?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>, no terminator.

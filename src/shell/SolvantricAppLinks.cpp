@@ -205,8 +205,9 @@ void CSolvantricApp::ReportCommandError(int nCommandId, const CString& strMessag
         strFile = strFile.Mid(std::max(strFile.ReverseFind(_T('\\')), strFile.ReverseFind(_T('/'))) + 1);
         strFile.Replace(_T(".cpp"), _T(""));
         CStringUtils::Format(strHelp, _T("%s?command=%s&error=%d&file=%s&line=%d&message=%s"), strQueryPage,
-                             strCommandPart, static_cast<int>(CommandErrorDetail.m_nCode), strFile,
-                             static_cast<int>(CommandErrorDetail.m_nSourceLine), strQueryMessage.Left(500));
+                             EncodeQueryText(strCommandPart), static_cast<int>(CommandErrorDetail.m_nCode),
+                             EncodeQueryText(strFile), static_cast<int>(CommandErrorDetail.m_nSourceLine),
+                             EncodeQueryText(strQueryMessage.Left(500)));
         CWindowsVersion version;
         WindowsVersionRecord record{};
         int nBits = 0;
@@ -218,7 +219,7 @@ void CSolvantricApp::ReportCommandError(int nCommandId, const CString& strMessag
                                  static_cast<int>(record.dwEmulatedBuildNumber));
         }
         strHelp.AppendFormat(_T("&bits=%d&logon=%s&win=%s&runs=%d"), nBits,
-                             CString(IsUserAdmin() ? _T("admin") : _T("user")), strVersion,
+                             CString(IsUserAdmin() ? _T("admin") : _T("user")), EncodeQueryText(strVersion),
                              GetSettingInt(_T("Stats"), _T("Run"), 0));
     }
 

@@ -86,7 +86,7 @@ TEST_F(HelpPagesTest, ACommandErrorIsReportedWithItsQueryAndRemembered)
     EXPECT_EQ(app.shown[0].text, "The The Last Command command could not be completed.  The disk is full");
     const std::string& query = app.shown[0].helpPage;
     const std::string start = "err-command-failed.asp?command=The-Last-Command&error=0&file=&line=0&"
-                              "message=The disk is full&bits=64&logon=";
+                              "message=The%20disk%20is%20full&bits=64&logon=";
     EXPECT_EQ(query.substr(0, start.size()), start);
     EXPECT_EQ(query.substr(start.size(), 5), IsUserAdmin() ? "admin" : "user&");
     EXPECT_EQ(query.substr(query.size() - 7), "&runs=7");
@@ -101,6 +101,18 @@ TEST_F(HelpPagesTest, ACommandErrorIsReportedWithItsQueryAndRemembered)
     ASSERT_EQ(OpenedUrls().size(), 1u);
     EXPECT_EQ(OpenedUrls()[0], "https://maker.example/help/_help.asp?page=cmd-new.asp&version=2.5.0.1&run=7&ago=0&"
                                "err=The-Last-Command:-The-disk-is-full");
+}
+
+TEST_F(HelpPagesTest, TheErrorTextTravelsAsOneValueOfTheQuery)
+{
+    SetSite(_T("https://maker.example"));
+    CServicesTestApp& app = ServicesApp();
+    app.SetLastErrorText(_T("Disk & path #2=\u00E9"));
+    app.m_nCommandsSinceLastError = 1;
+    app.OpenHelpPage(_T("cmd-new.asp"));
+    ASSERT_EQ(OpenedUrls().size(), 1u);
+    EXPECT_EQ(OpenedUrls()[0], "https://maker.example/help/_help.asp?page=cmd-new.asp&version=2.5.0.1&run=7&ago=1&"
+                               "err=Disk-%26-path-%232%3D%C3%A9");
 }
 
 TEST_F(HelpPagesTest, AGivenHelpPageTakesThePlaceOfTheQuery)

@@ -1,3 +1,4 @@
+#include "afx/AfxBrowser.h"
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxDocument.h"
 #include "afx/AfxView.h"
@@ -238,6 +239,7 @@ TEST_F(FrameTest, KeptStatusTextStandsForTheIdlePromptUntilReset)
 std::unique_ptr<CQuorvelApp> StartProgram()
 {
     SetErrorReportPresenter([](const CString&, const CString&) { return false; });
+    AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
     auto pApp = std::make_unique<CQuorvelApp>();
     EXPECT_TRUE(pApp->InitInstance());
     return pApp;
