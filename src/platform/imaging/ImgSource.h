@@ -27,7 +27,9 @@ typedef IsIptcWriter* HISIPTCWRITER;
 // Sources and destinations. A handle is that of an open CFile (CFile::m_hFile); the kit
 // reads or writes from the handle's current position and never closes it.
 HISSRC is6_OpenHandleSource(HANDLE hFile);
-// Creates or empties the file; closed by is6_CloseDest.
+// Creates or empties the file; closed by is6_CloseDest. With IS_DEST_NEW_FILE a file of
+// that name must not exist yet. A failure sets the last error.
+constexpr UINT32 IS_DEST_NEW_FILE = 1;
 HISDEST is6_OpenFileDestW(LPCTSTR pszPath, UINT32 uFlags);
 HISDEST is6_OpenHandleDest(HANDLE hFile, UINT32 uFlags);
 BOOL is6_CloseSource(HISSRC hSource);

@@ -44,13 +44,17 @@ HISDEST is6_OpenHandleDest(HANDLE hFile, UINT32)
     return pDest;
 }
 
-HISDEST is6_OpenFileDestW(LPCTSTR pszPath, UINT32)
+HISDEST is6_OpenFileDestW(LPCTSTR pszPath, UINT32 uFlags)
 {
     if (!pszPath)
         return nullptr;
-    int fd = ::open(AfxNativePath(pszPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const std::string path = AfxNativePath(pszPath);
+    const int mode = (uFlags & IS_DEST_NEW_FILE) ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    if (fd < 0) {
+        AfxSetLastErrorForPath(errno, path);
         return nullptr;
+    }
     auto* pDest = new IsDest;
     pDest->fd = fd;
     pDest->ownsFd = true;

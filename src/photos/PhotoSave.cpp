@@ -1,0 +1,260 @@
+#include "photos/Photo.h"
+
+#include "foundation/Errors.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Tokenizer.h"
+#include "geodesy/ReceiverEncodings.h"
+#include "geodesy/TimeUtils.h"
+#include "photos/PhotoKit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kPhotoSaveSourceFile[] = "PhotoSave.cpp";
+
+// The datasets the photo writes itself; the file's own copies of them are dropped.
+bool IsPhotoDataset(int nRecord, int nDataset)
+{
+    if (nRecord != 2)
+        return false;
+    switch (nDataset) {
+    case 5: case 25: case 90: case 92: case 95: case 100: case 105: case 120: return true;
+    default: return false;
+    }
+}
+
+void AddGPSReference(HISEXIFWRITER hWriter, UINT32 uTag, const char* pszRef)
+{
+    is6_EXIFWriterAddTag(hWriter, uTag, IS_EXIF_ASCII, 2, pszRef, 4);
+}
+
+// Whole degrees and minutes, and the seconds to 1/10000, truncated.
+void AddGPSDegrees(HISEXIFWRITER hWriter, UINT32 uTag, double dDegrees)
+{
+    int nDegrees = 0, nMinutes = 0;
+    double dSeconds = 0.0;
+    DegreesToDMS(std::fabs(dDegrees), nDegrees, nMinutes, dSeconds, 6);
+    const UINT32 values[6] = {static_cast<UINT32>(nDegrees), 1, static_cast<UINT32>(nMinutes), 1,
+                              static_cast<UINT32>(dSeconds * 10000.0), 10000};
+    is6_EXIFWriterAddTag(hWriter, uTag, IS_EXIF_RATIONAL, 3, values, 4);
+}
+
+void AddGPSPosition(HISEXIFWRITER hWriter, UINT32 uFirstTag, double dLatitude, double dLongitude)
+{
+    AddGPSReference(hWriter, uFirstTag, dLatitude < 0.0 ? "S" : "N");
+    AddGPSDegrees(hWriter, uFirstTag + 1, dLatitude);
+    AddGPSReference(hWriter, uFirstTag + 2, dLongitude < 0.0 ? "W" : "E");
+    AddGPSDegrees(hWriter, uFirstTag + 3, dLongitude);
+}
+
+bool AddIPTCString(HISIPTCWRITER hWriter, int nRecord, int nDataset, const CString& strText, bool& bWritten)
+{
+    if (strText.IsEmpty())
+        return true;
+    const std::string bytes = AfxStringToAnsi(strText);
+    bWritten = true;
+    return is6_IPTCWriteAddTagData(hWriter, static_cast<UINT32>(nRecord), static_cast<UINT32>(nDataset),
+                                   reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT32>(bytes.size())) != 0;
+}
+
+void FreeBlock(void* p)
+{
+    if (p)
+        GlobalFree(reinterpret_cast<HGLOBAL>(p));
+}
+
+// The source's markers in the output list, the block in place of the one of its kind, and
+// the JPEG copied under them into a new file.
+bool CopyUnderNewMarker(CPhotoKitSource& source, UINT32 uMarker, const BYTE* pPayload, UINT32 nPayload,
+                        const CString& strDestination, CString& strError, LPCTSTR pszFailure)
+{
+    is6_ClearJPGOutputMarkers();
+    is6_ClearJPGOutputText();
+    bool bOk = source.Rewind() && is6_ReadJPGMarkers(source.Get(), 0) && is6_CopyJPGInputMetadataToOutputMetadata();
+    if (bOk && pPayload)
+        bOk = is6_ReplaceJPGOutputMarker(uMarker, pPayload, nPayload, 0) != 0;
+    if (!bOk) {
+        CStringUtils::Format(strError, _T("Could not read image data from %s (Error %d)."), strDestination, 0);
+        return false;
+    }
+    HISDEST hDest = is6_OpenFileDestW(strDestination, IS_DEST_NEW_FILE);
+    if (!hDest) {
+        CStringUtils::Format(strError, pszFailure, strDestination, static_cast<int>(GetLastErrorCode()));
+        return false;
+    }
+    bOk = source.Rewind() && is6_CopyJPGWithNewMarkers(source.Get(), hDest, 0);
+    bOk = is6_CloseDest(hDest) && bOk;
+    if (!bOk) {
+        CStringUtils::Format(strError, pszFailure, strDestination, static_cast<int>(GetLastErrorCode()));
+        DeleteFile(strDestination);
+    }
+    return bOk;
+}
+
+void ClearKitLists()
+{
+    is6_ClearJPGInputText();
+    is6_ClearJPGInputMarkers();
+    is6_ClearJPGOutputText();
+    is6_ClearJPGOutputMarkers();
+}
+
+// A name beside the photo that no file has.
+CString FreeTemporaryPath(const CString& strPath, int nFirst)
+{
+    for (int n = nFirst;; ++n) {
+        CString strCandidate;
+        CStringUtils::Format(strCandidate, _T("%s.%d.tmp"), strPath, n);
+        if (GetFileAttributes(strCandidate) == INVALID_FILE_ATTRIBUTES)
+            return strCandidate;
+    }
+}
+
+} // namespace
+
+bool CPhoto::WriteEXIF(const CString& strSource, const CString& strDestination, CString& strError)
+{
+    CPhotoKitSource source;
+    if (!source.Open(strSource, strError, _T("Could not read image data from %s (Error %d).")))
+        return false;
+    HISEXIFREADER hReader = is6_EXIFCreateReader(source.Get(), 0, 5);
+    HISEXIFWRITER hWriter = is6_EXIFCreateWriter(0);
+    if (hReader) {
+        is6_EXIFCopyTagsToWriter(hWriter, hReader, 0);
+        BYTE* pThumbnail = nullptr;
+        UINT32 nThumbnail = 0;
+        if (is6_EXIFGetThumbnail(hReader, &pThumbnail, &nThumbnail))
+            is6_EXIFSetThumbnailInWriter(hWriter, pThumbnail, nThumbnail, 0);
+        FreeBlock(pThumbnail);
+        is6_EXIFDestroyReader(hReader);
+    } else {
+        const uint16_t nOrientation = 1;
+        is6_EXIFWriterAddTag(hWriter, 274, IS_EXIF_SHORT, 1, &nOrientation, 0);
+        is6_EXIFWriterAddTag(hWriter, 36864, IS_EXIF_UNDEFINED, 4, "0221", 2);
+    }
+    const BYTE version[4] = {2, 2, 0, 0};
+    is6_EXIFWriterAddTag(hWriter, 0, IS_EXIF_BYTE, 4, version, 4);
+    if (GetModifiedTime() != kNoValue) {
+        char szTime[32];
+        FormatEXIFDateTime(GetModifiedTime(), szTime);
+        is6_EXIFWriterAddTag(hWriter, 306, IS_EXIF_ASCII, static_cast<UINT32>(std::strlen(szTime) + 1), szTime, 0);
+    }
+    // A placed photo writes its position even on the equator or the prime meridian.
+    if (m_bHasLocation) {
+        AddGPSPosition(hWriter, 1, m_dCameraLatitude, m_dCameraLongitude);
+        is6_EXIFWriterAddTag(hWriter, 18, IS_EXIF_ASCII, 7, "WGS-84", 4);
+        AddGPSPosition(hWriter, 19, m_dLatitude, m_dLongitude);
+    }
+    BYTE* pBlock = nullptr;
+    UINT32 nBlock = 0;
+    const bool bSerialised = is6_EXIFWriteTags(hWriter, &pBlock, &nBlock) && nBlock > 4;
+    is6_EXIFDestroyWriter(hWriter, 0);
+    if (!bSerialised) {
+        FreeBlock(pBlock);
+        CStringUtils::Format(strError, _T("Could not store EXIF data to the photo %s (Error %d)."), strSource, 0);
+        return false;
+    }
+    const bool bOk = CopyUnderNewMarker(source, 225, pBlock + 4, nBlock - 4, strDestination, strError,
+                                        _T("Could not copy image data to %s (Error %d)."));
+    FreeBlock(pBlock);
+    return bOk;
+}
+
+bool CPhoto::WriteIPTC(const CString& strSource, const CString& strDestination, CString& strError)
+{
+    CPhotoKitSource source;
+    if (!source.Open(strSource, strError, _T("Could not read image data from %s (Error %d).")))
+        return false;
+    HISIPTCWRITER hWriter = is6_IPTCWriteInit();
+    bool bWritten = false;
+    bool bHadIptc = false;
+    if (HISIPTCREADER hReader = is6_IPTCInitialize(source.Get(), 0, 0)) {
+        bHadIptc = true;
+        char* pList = nullptr;
+        UINT32 nList = 0;
+        if (is6_IPTCGetTagList(hReader, &pList, &nList, 0)) {
+            CStringArray lines;
+            TokenizeString(CString(pList), _T("\n"), lines, 0, false, false, false, false);
+            for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+                int nRecord = 0, nDataset = 0, nIndex = 0;
+                if (std::sscanf(AfxStringToAnsi(lines[i]).c_str(), "%d,%d,%d", &nRecord, &nDataset, &nIndex) != 3 ||
+                    nRecord == 0 || IsPhotoDataset(nRecord, nDataset))
+                    continue;
+                BYTE* pData = nullptr;
+                UINT32 nData = 0;
+                if (is6_IPTCGetTag(hReader, nRecord, nDataset, nIndex, &pData, &nData)) {
+                    is6_IPTCWriteAddTagData(hWriter, nRecord, nDataset, pData, nData);
+                    bWritten = true;
+                }
+                FreeBlock(pData);
+            }
+        }
+        FreeBlock(pList);
+        is6_IPTCRelease(hReader);
+    }
+    AddIPTCString(hWriter, 2, 105, m_strTitle, bWritten);
+    AddIPTCString(hWriter, 2, 5, m_strTitle, bWritten);
+    AddIPTCString(hWriter, 2, 120, m_strDescription, bWritten);
+    CStringArray keywords;
+    TokenizeString(m_strKeywords, _T(","), keywords, 0, false, false, true, true);
+    for (INT_PTR i = 0; i < keywords.GetSize(); ++i)
+        AddIPTCString(hWriter, 2, 25, keywords[i], bWritten);
+    AddIPTCString(hWriter, 2, 100, m_strCountry, bWritten);
+    AddIPTCString(hWriter, 2, 95, m_strState, bWritten);
+    AddIPTCString(hWriter, 2, 90, m_strCity, bWritten);
+    AddIPTCString(hWriter, 2, 92, m_strLocation, bWritten);
+
+    // With every text cleared the file's old block is replaced by an empty one, so the
+    // cleared texts do not come back on the next load.
+    BYTE* pBlock = nullptr;
+    UINT32 nBlock = 0;
+    bool bOk = true;
+    if ((bWritten || bHadIptc) && !is6_IPTCExport(hWriter, &pBlock, &nBlock, 0)) {
+        CStringUtils::Format(strError, _T("Could not copy geotag data back to %s (Error %d)."), strDestination, 0);
+        bOk = false;
+    }
+    is6_IPTCWriteDestroy(hWriter);
+    if (bOk)
+        bOk = CopyUnderNewMarker(source, 237, pBlock, nBlock, strDestination, strError,
+                                 _T("Could not copy geotag data back to %s (Error %d)."));
+    FreeBlock(pBlock);
+    return bOk;
+}
+
+bool CPhoto::SaveChanges(CString& strError)
+{
+    if (!IsLocalFile()) {
+        if (!m_nChanged)
+            return true;
+        CStringUtils::Format(strError, _T("Can't save changes to online photo at %s"), m_strPath);
+        m_nChanged = 0;
+        return false;
+    }
+    // Both steps write new files beside the photo; only a complete result replaces it.
+    const CString strWithExif = FreeTemporaryPath(m_strPath, 1);
+    const CString strComplete = FreeTemporaryPath(m_strPath, 2);
+    bool bOk = false;
+    try {
+        bOk = WriteEXIF(m_strPath, strWithExif, strError) && WriteIPTC(strWithExif, strComplete, strError);
+        if (bOk && !MoveFileEx(strComplete, m_strPath, MOVEFILE_REPLACE_EXISTING)) {
+            CStringUtils::Format(strError, _T("Could not copy geotag data back to %s (Error %d)."), m_strPath,
+                                 static_cast<int>(GetLastErrorCode()));
+            bOk = false;
+        }
+    } catch (CException* e) {
+        FormatExceptionText(e, bOk, strError, kPhotoSaveSourceFile, __LINE__);
+        e->Delete();
+        bOk = false;
+    }
+    ClearKitLists();
+    DeleteFile(strWithExif);
+    if (!bOk)
+        DeleteFile(strComplete);
+    else
+        m_nChanged = 0;
+    return bOk;
+}
