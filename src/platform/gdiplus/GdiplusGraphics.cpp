@@ -108,9 +108,10 @@ GdipPainter::GdipPainter(const GraphicsData* g, bool vector)
     p.setCompositionMode(s.compositing == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
                                                                     : QPainter::CompositionMode_SourceOver);
     QTransform t = g->PageTransform();
-    // Without a pixel offset, whole coordinates are pixel centres.
+    // Without a pixel offset, whole coordinates are pixel centres. Just under half a pixel,
+    // so that an edge through a pixel centre takes the pixel on its top and left sides.
     if (vector && s.pixelOffset != PixelOffsetModeHalf && s.pixelOffset != PixelOffsetModeHighQuality)
-        t *= QTransform::fromTranslate(0.5, 0.5);
+        t *= QTransform::fromTranslate(0.49, 0.49);
     p.setTransform(t * m_base);
 }
 

@@ -114,9 +114,11 @@ void AdjustableArrowCap::Rebuild()
     arrow.closed = m_filled != FALSE;
     m_fill.clear();
     m_stroke.clear();
+    // A filled arrow is not outlined: the outline's miter would push the tip past the end.
     if (m_filled)
         m_fill.push_back(arrow);
-    m_stroke.push_back(arrow);
+    else
+        m_stroke.push_back(arrow);
     m_baseInset = m_filled ? m_height : 0;
 }
 
