@@ -25,27 +25,37 @@ void EnableSelect(CWnd& dlg, bool bEnable)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDlgSelect, CResizableSolvantricDialog)
-    ON_LBN_SELCHANGE(kIdList, OnSelChange)
-    ON_LBN_DBLCLK(kIdList, OnDblClk)
-END_MESSAGE_MAP()
-
-CDlgSelect::CDlgSelect(CStringList* pItems, int nNameStringId, int* pChosen, CString strHelpPage, CWnd* pParentWnd)
-    : CResizableSolvantricDialog(2556, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
+CDlgSelectBase::CDlgSelectBase(UINT nIDTemplate, int nNameStringId, CString strHelpPage, CWnd* pParentWnd)
+    : CResizableSolvantricDialog(nIDTemplate, nNameStringId, strHelpPage, pParentWnd)
 {
 }
 
-void CDlgSelect::DoDataExchange(CDataExchange* pDX)
+void CDlgSelectBase::DoDataExchange(CDataExchange* pDX)
 {
     CResizableSolvantricDialog::DoDataExchange(pDX);
     DDX_Control(pDX, kIdList, m_list);
 }
 
-BOOL CDlgSelect::OnInitDialog()
+void CDlgSelectBase::AddListAnchors()
 {
     AddAnchor(UINT(IDOK), BOTTOM_RIGHT, BOTTOM_RIGHT);
     AddAnchor(UINT(IDCANCEL), BOTTOM_RIGHT, BOTTOM_RIGHT);
     AddAnchor(kIdList, TOP_LEFT, BOTTOM_RIGHT);
+}
+
+BEGIN_MESSAGE_MAP(CDlgSelect, CDlgSelectBase)
+    ON_LBN_SELCHANGE(kIdList, OnSelChange)
+    ON_LBN_DBLCLK(kIdList, OnDblClk)
+END_MESSAGE_MAP()
+
+CDlgSelect::CDlgSelect(CStringList* pItems, int nNameStringId, int* pChosen, CString strHelpPage, CWnd* pParentWnd)
+    : CDlgSelectBase(2556, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
+{
+}
+
+BOOL CDlgSelect::OnInitDialog()
+{
+    AddListAnchors();
     CResizableSolvantricDialog::OnInitDialog();
 
     int nPosition = 0;
@@ -82,27 +92,19 @@ void CDlgSelect::OnOK()
     CDialog::OnOK();
 }
 
-BEGIN_MESSAGE_MAP(CDlgSelectMulti, CResizableSolvantricDialog)
+BEGIN_MESSAGE_MAP(CDlgSelectMulti, CDlgSelectBase)
     ON_LBN_SELCHANGE(kIdList, OnSelChange)
 END_MESSAGE_MAP()
 
 CDlgSelectMulti::CDlgSelectMulti(CStringArray* pItems, CArray<int, int>* pChosen, int nNameStringId,
                                  CString strHelpPage, CWnd* pParentWnd)
-    : CResizableSolvantricDialog(3263, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
+    : CDlgSelectBase(3263, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
 {
-}
-
-void CDlgSelectMulti::DoDataExchange(CDataExchange* pDX)
-{
-    CResizableSolvantricDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, kIdList, m_list);
 }
 
 BOOL CDlgSelectMulti::OnInitDialog()
 {
-    AddAnchor(UINT(IDOK), BOTTOM_RIGHT, BOTTOM_RIGHT);
-    AddAnchor(UINT(IDCANCEL), BOTTOM_RIGHT, BOTTOM_RIGHT);
-    AddAnchor(kIdList, TOP_LEFT, BOTTOM_RIGHT);
+    AddListAnchors();
     AddAnchor(kIdHint, BOTTOM_LEFT, BOTTOM_RIGHT);
     CResizableSolvantricDialog::OnInitDialog();
 

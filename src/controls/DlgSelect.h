@@ -6,28 +6,37 @@
 #include "afx/afxwin.h"
 #include "controls/ResizableSolvantricDialog.h"
 
-class CDlgSelect : public CResizableSolvantricDialog
+// What both share: the list box 2084 and its anchors with the Select and Cancel buttons.
+class CDlgSelectBase : public CResizableSolvantricDialog
+{
+protected:
+    CDlgSelectBase(UINT nIDTemplate, int nNameStringId, CString strHelpPage, CWnd* pParentWnd);
+    void DoDataExchange(CDataExchange* pDX) override;
+    void AddListAnchors();
+
+    CListBox m_list;
+};
+
+class CDlgSelect : public CDlgSelectBase
 {
 public:
     // On entry *pChosen names the entry to preselect (-1 or no match: none).
     CDlgSelect(CStringList* pItems, int nNameStringId, int* pChosen, CString strHelpPage, CWnd* pParentWnd);
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
 
     afx_msg void OnSelChange();
     afx_msg void OnDblClk();
 
-    CListBox m_list;
     CStringList* m_pItems;
     int* m_pChosen;
 
     DECLARE_MESSAGE_MAP()
 };
 
-class CDlgSelectMulti : public CResizableSolvantricDialog
+class CDlgSelectMulti : public CDlgSelectBase
 {
 public:
     // After OK the array holds the positions of the chosen rows in the rows' (sorted) order.
@@ -35,13 +44,11 @@ public:
                     CWnd* pParentWnd);
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
 
     afx_msg void OnSelChange();
 
-    CListBox m_list;
     CStringArray* m_pItems;
     CArray<int, int>* m_pChosen;
 
