@@ -93,9 +93,13 @@ IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
         }
         IXMLDOMElementPtr pLink = CXMLUtils::CreateChildElement(pXmlDoc, pTarget, pdwNamespaces, dwNamespace, _T("link"));
         CString strLink = GetRelativePath(strBaseDirectory, strBaseUrl);
-        if (CStringUtils::IsWindowsPath(strLink) && IsOnRemovableMedia(strLink) &&
-            !CopyFromRemovableMedia(strBaseDirectory, strLink, strError))
-            return IXMLDOMElementPtr();
+        // Paths here may be relative across mounts, so the photo's own path tells its medium.
+        if (CStringUtils::IsWindowsPath(m_strPath) && IsOnRemovableMedia(m_strPath) &&
+            !IsOnRemovableMedia(strBaseDirectory + _T("/"))) {
+            strLink = m_strPath;
+            if (!CopyFromRemovableMedia(strBaseDirectory, strLink, strError))
+                return IXMLDOMElementPtr();
+        }
         CXMLUtils::SetAttribute(pXmlDoc, pLink, _T("href"), CStringUtils::PathToUrl(strLink));
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("text"), m_strTitle);
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("type"), _T("image/jpeg"));
