@@ -424,9 +424,7 @@ bool CTrackShapeBase::GetCommonStr(CTerraDoc* pDoc, int nColumn, CString& strTex
     case COLUMN_TRACK_DESCENT: {
         double dTotal = 0, dAscent = 0, dDescent = 0;
         GetElevationStats(dTotal, dAscent, dDescent);
-        // The bare form is the total change, for either column.
-        const double dValue = !bWithUnits ? dTotal : nColumn == COLUMN_TRACK_ASCENT ? dAscent : dDescent;
-        FormatElevation(strText, dValue, bWithUnits, -1);
+        FormatElevation(strText, nColumn == COLUMN_TRACK_ASCENT ? dAscent : dDescent, bWithUnits, -1);
         return true;
     }
     default:

@@ -288,12 +288,13 @@ TEST_F(ShapeTest, ElevationStatsWithinSegmentsOnly)
         EXPECT_DOUBLE_EQ(dTotal, c.dAscent + c.dDescent) << c.name;
         EXPECT_DOUBLE_EQ(shape.GetDouble(COLUMN_TRACK_ASCENT), c.dAscent) << c.name;
         EXPECT_DOUBLE_EQ(shape.GetDouble(COLUMN_TRACK_DESCENT), c.dDescent) << c.name;
-        // The bare form of both columns is the total change.
-        CString strTotal, strDescent;
-        FormatElevation(strTotal, dTotal, false, -1);
+        // The bare forms (export and sort) are the ascent and the descent too, not the total.
+        CString strBareAscent, strBareDescent, strDescent;
+        FormatElevation(strBareAscent, c.dAscent, false, -1);
+        FormatElevation(strBareDescent, c.dDescent, false, -1);
         FormatElevation(strDescent, c.dDescent, true, -1);
-        EXPECT_EQ(U8(Column(shape, &doc, COLUMN_TRACK_ASCENT, false)), U8(strTotal)) << c.name;
-        EXPECT_EQ(U8(Column(shape, &doc, COLUMN_TRACK_DESCENT, false)), U8(strTotal)) << c.name;
+        EXPECT_EQ(U8(Column(shape, &doc, COLUMN_TRACK_ASCENT, false)), U8(strBareAscent)) << c.name;
+        EXPECT_EQ(U8(Column(shape, &doc, COLUMN_TRACK_DESCENT, false)), U8(strBareDescent)) << c.name;
         EXPECT_EQ(U8(Column(shape, &doc, COLUMN_TRACK_DESCENT, true)), U8(strDescent)) << c.name;
     }
 }
