@@ -5,6 +5,7 @@
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/GeocacheTexts.h"
+#include "lists/EditDialogs.h"
 #include "objects/GeoBase.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
@@ -208,4 +209,14 @@ void CGeoLineObject::ResetBounds()
     m_dMinLongitude = 180.0;
     m_dMaxLatitude = -90.0;
     m_dMaxLongitude = -180.0;
+}
+
+bool CGeoLineObject::RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTSTR pszHelpPage, UINT nTitleStringId)
+{
+    CDlgEditTrack dialog(pszHelpPage, this, nullptr, nullptr, IDD_EDIT_LINE, nTitleStringId, pDoc, nCommandHint,
+                         nullptr);
+    if (dialog.DoModal() == IDCANCEL)
+        return false;
+    SetModified(pDoc, nCommandHint);
+    return true;
 }

@@ -78,6 +78,9 @@ public:
     double m_dArea;
 
 protected:
+    // Runs the line edit dialog on this object within the caller's command; Cancel answers
+    // false, otherwise SetModified follows and the answer is true.
+    bool RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTSTR pszHelpPage, UINT nTitleStringId);
     // The common body of the kinds' PostObjectMessage.
     void PostLineMessage(int nKindCode, int nWhat) const;
     // Back to the empty box that any point widens.

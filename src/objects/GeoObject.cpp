@@ -72,3 +72,24 @@ void CGeoObject::CheckRecorded(int nCommandHint, LPCSTR pszSourceFile, UINT nLin
     if (nCommandHint != 0 && m_nUndoMark == 0 && ReportAssertion(0, m_nUndoMark, pszSourceFile, nLine))
         ExitCurrentThread(-1);
 }
+
+bool CGeoObject::StoreTextColumn(int nColumn, const CString& strText, CString& strDescription, CString* pName)
+{
+    switch (nColumn) {
+    case COLUMN_LABEL:
+        m_strLabel = strText;
+        return true;
+    case COLUMN_TYPE:
+        m_strType = strText;
+        return true;
+    case COLUMN_DESCRIPTION:
+        strDescription = strText;
+        return true;
+    case COLUMN_NAME:
+        if (pName)
+            *pName = strText;
+        return true;
+    default:
+        return false;
+    }
+}

@@ -110,6 +110,10 @@ protected:
     // document has not recorded is a failed internal check, reported with the caller's
     // source and line (the report abandons the operation).
     void CheckRecorded(int nCommandHint, LPCSTR pszSourceFile, UINT nLine) const;
+    // The text columns every kind edits alike: 0 the label, 1 the type, 2 the kind's
+    // description, 3 its name (dropped by a kind without one). False, nothing stored, for
+    // any other column.
+    bool StoreTextColumn(int nColumn, const CString& strText, CString& strDescription, CString* pName);
 
     int64_t m_nId;
     int32_t m_nIndex;

@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/LinkSort.h"
+#include "objects/ObjectCommands.h"
 #include "projections/Projection.h"
 #include "shell/SolvantricMenu.h"
 #include "styles/WaypointStyle.h"
@@ -16,7 +17,6 @@ const char kNoteSourceFile[] = "src\\core\\Note";
 constexpr UINT IDS_NOTE_NOT_CONVERTED = 2796;
 constexpr UINT IDS_DELETE_NOTE = 4767;
 constexpr UINT IDS_DELETE_NOTES = 4773;
-constexpr UINT ID_EDIT_DELETE_OBJECTS = 4120;
 } // namespace
 
 CNote::CNote(double dLatitude, double dLongitude)

@@ -7,7 +7,6 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "lists/EditDialogs.h"
 #include "objects/Leg.h"
 #include "objects/Waypoint.h"
 #include "receivers/GPS.h"
@@ -69,10 +68,7 @@ void CRoute::CopyFrom(CRoute* pDestination, const CRoute* pSource, bool bKeepIde
     pDestination->m_pDocument = pSource->m_pDocument;
     pDestination->m_strName = pSource->m_strName;
     pDestination->m_strDescription = pSource->m_strDescription;
-    CWebLink::DeleteAll(pDestination->m_links);
-    POSITION pos = pSource->m_links.GetHeadPosition();
-    while (pos)
-        pDestination->m_links.AddTail(new CWebLink(*pSource->m_links.GetNext(pos)));
+    CWebLink::CopyAll(pDestination->m_links, pSource->m_links);
 }
 
 bool CRoute::UpdateFromNewer(const CRoute* pSource, CTerraDoc* pDoc, int nCommandHint)
@@ -448,22 +444,8 @@ double CRoute::GetDouble(int nColumn)
 
 void CRoute::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CString& strText)
 {
-    switch (nColumn) {
-    case COLUMN_LABEL:
-        m_strLabel = strText;
-        break;
-    case COLUMN_TYPE:
-        m_strType = strText;
-        break;
-    case COLUMN_DESCRIPTION:
-        m_strDescription = strText;
-        break;
-    case COLUMN_NAME:
-        m_strName = strText;
-        break;
-    default:
+    if (!StoreTextColumn(nColumn, strText, m_strDescription, &m_strName))
         AfxThrowNotSupportedException();
-    }
     SetModified(pDoc, nCommandHint);
 }
 
@@ -527,10 +509,5 @@ bool CRoute::ViewOnline(CTerraDoc* pDoc)
 
 bool CRoute::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
-    CDlgEditTrack dialog(_T("cmd-edit-route.asp"), this, nullptr, nullptr, IDD_EDIT_LINE, IDS_EDIT_ROUTE, pDoc,
-                         nCommandHint, nullptr);
-    if (dialog.DoModal() == IDCANCEL)
-        return false;
-    SetModified(pDoc, nCommandHint);
-    return true;
+    return RunLineEditDialog(pDoc, nCommandHint, _T("cmd-edit-route.asp"), IDS_EDIT_ROUTE);
 }

@@ -1,6 +1,7 @@
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/GeoBase.h"
+#include "objects/ObjectCommands.h"
 #include "objects/Route.h"
 #include "shell/SolvantricMenu.h"
 
@@ -8,16 +9,6 @@
 
 namespace
 {
-constexpr UINT ID_GPS_RECEIVE_ROUTES = 4052;
-constexpr UINT ID_ROUTE_TOOL = 4188;
-constexpr UINT ID_GPS_SEND_SELECTED = 4059;
-constexpr UINT ID_EDIT_PASTE = 57637;
-constexpr UINT ID_EDIT_CUT = 57635;
-constexpr UINT ID_EDIT_COPY = 57634;
-constexpr UINT ID_VIEW_SHOW_ALL = 4138;
-constexpr UINT ID_EDIT_OBJECTS = 4124;
-constexpr UINT ID_EDIT_DELETE_OBJECTS = 4120;
-constexpr UINT ID_VIEW_ONLINE = 4144;
 
 constexpr UINT IDS_HOVER_AREA = 1052;
 constexpr UINT IDS_HOVER_DISTANCE_FROM_START = 1230;

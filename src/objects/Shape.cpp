@@ -6,7 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/ValueTexts.h"
-#include "lists/EditDialogs.h"
+#include "objects/ObjectCommands.h"
 #include "objects/Segment.h"
 #include "objects/SegmentGuard.h"
 #include "objects/Shapepoint.h"
@@ -20,7 +20,6 @@ const char kShapeSourceFile[] = "src\\core\\Shape";
 namespace
 {
 constexpr UINT IDS_DELETE_SHAPES = 4891;
-constexpr UINT ID_EDIT_DELETE_OBJECTS = 4120;
 constexpr UINT IDS_EDIT_TRACK_TITLE = 1254;
 // The fixed size a shape object reports in its "Bytes" column.
 constexpr int kShapeObjectBytes = 280;
@@ -162,21 +161,9 @@ double CShape::GetDouble(int nColumn)
 void CShape::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CString& strText)
 {
     try {
-        switch (nColumn) {
-        case COLUMN_LABEL:
-            m_strLabel = strText;
-            break;
-        case COLUMN_TYPE:
-            m_strType = strText;
-            break;
-        case COLUMN_DESCRIPTION:
-            m_strDescription = strText;
-            break;
-        case COLUMN_NAME:
-            break;
-        default:
+        // Shapes have no name; its column is accepted and dropped.
+        if (!StoreTextColumn(nColumn, strText, m_strDescription, nullptr))
             AfxThrowNotSupportedException();
-        }
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
@@ -260,12 +247,7 @@ bool CShape::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
     try {
         // Shapes have no dialog of their own: they share the line edit dialog of tracks.
-        CDlgEditTrack dialog(_T("cmd-edit-track.asp"), this, nullptr, nullptr, IDD_EDIT_LINE, IDS_EDIT_TRACK_TITLE,
-                             pDoc, nCommandHint, nullptr);
-        if (dialog.DoModal() == IDCANCEL)
-            return false;
-        SetModified(pDoc, nCommandHint);
-        return true;
+        return RunLineEditDialog(pDoc, nCommandHint, _T("cmd-edit-track.asp"), IDS_EDIT_TRACK_TITLE);
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {

@@ -72,9 +72,7 @@ void CTrack::CopyFrom(const CTrack* pSource, bool bKeepIdentity, bool bCopyLineS
     m_nColor = pSource->m_nColor;
     m_strDescription = pSource->m_strDescription;
     m_strName = pSource->m_strName;
-    CWebLink::DeleteAll(m_links);
-    for (POSITION pos = pSource->m_links.GetHeadPosition(); pos;)
-        m_links.AddTail(new CWebLink(*pSource->m_links.GetNext(pos)));
+    CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
 bool CTrack::CopyPoints(const CTrack* pSource, CString& strError)
@@ -304,22 +302,8 @@ bool CTrack::CanSetStr(int nColumn)
 void CTrack::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, CString strText)
 {
     try {
-        switch (nColumn) {
-        case COLUMN_LABEL:
-            m_strLabel = strText;
-            break;
-        case COLUMN_TYPE:
-            m_strType = strText;
-            break;
-        case COLUMN_DESCRIPTION:
-            m_strDescription = strText;
-            break;
-        case COLUMN_NAME:
-            m_strName = strText;
-            break;
-        default:
+        if (!StoreTextColumn(nColumn, strText, m_strDescription, &m_strName))
             AfxThrowNotSupportedException();
-        }
         SetModified(pDoc, nCommandHint);
     } catch (CInternalErrorException*) {
         throw;

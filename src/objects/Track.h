@@ -65,6 +65,14 @@ public:
 
     void PostObjectMessage(int nWhat) override;
 
+    // The line edit dialog on this track within the command; false when cancelled.
+    bool Edit(CTerraDoc* pDoc, int nCommandHint);
+    // The track shortcut menu for the selection, shown at the point; the chosen command goes
+    // through the command routing. The map view asks for the undo entries; the clipboard
+    // entries of a single track can be left out.
+    static void DoContextMenu(CPoint ptScreen, int nUnused, const CTypedPtrList<CPtrList, CTrack*>& selected,
+                              bool bAddCancelUndoRedo, bool bWithoutClipboard, CTerraDoc* pDoc);
+
     // Statistics and interpolation.
     bool UpdateStatsEntireTrack(int nCallSite, bool bWithDistances) override;
     int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,

@@ -55,20 +55,8 @@ bool CTrack::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
         ResetBounds();
 
         auto widen = [this](const CTrackpoint* p) {
-            if (!IsNoValue(p->m_fElevation)) {
-                if (p->m_fElevation < m_dMinElevation)
-                    m_dMinElevation = p->m_fElevation;
-                if (p->m_fElevation > m_dMaxElevation)
-                    m_dMaxElevation = p->m_fElevation;
-            }
-            if (p->m_dLatitude < m_dMinLatitude)
-                m_dMinLatitude = p->m_dLatitude;
-            if (p->m_dLatitude > m_dMaxLatitude)
-                m_dMaxLatitude = p->m_dLatitude;
-            if (p->m_dLongitude < m_dMinLongitude)
-                m_dMinLongitude = p->m_dLongitude;
-            if (p->m_dLongitude > m_dMaxLongitude)
-                m_dMaxLongitude = p->m_dLongitude;
+            WidenElevationRange(p);
+            WidenBounds(p);
         };
 
         nStep = 2;

@@ -9,7 +9,6 @@
 #include "objects/GeoObject.h"
 #include "objects/GeoPointObject.h"
 #include "objects/TrackShapeBase.h"
-#include "projections/Projection.h"
 
 const char kTrackpointSourceFile[] = "src\\core\\Trackpoint";
 
@@ -160,8 +159,6 @@ void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, doub
         FormatDateTime(strText, m_dTime, 0, false, true, -1);
         break;
     case COLUMN_COORDINATES:
-        GetDefaultColumnProjection()->FormatXY(strText, m_dLatitude, m_dLongitude, bWithUnits, -1);
-        break;
     case COLUMN_LATITUDE:
     case COLUMN_LONGITUDE:
     case COLUMN_EASTING:
@@ -169,7 +166,7 @@ void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, doub
     case COLUMN_ZONE:
     case COLUMN_X:
     case COLUMN_Y:
-        GetDefaultColumnProjection()->FormatXYEx(strText, m_dLatitude, m_dLongitude, bWithUnits, nColumn, -1);
+        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
         break;
     case COLUMN_TRACKPOINT_ORDER:
         strText.Format(_T("%d"), m_nIndex + 1);
@@ -227,13 +224,8 @@ double CTrackpoint::GetDouble(int nColumn) const
     case COLUMN_EASTING:
     case COLUMN_NORTHING:
     case COLUMN_X:
-    case COLUMN_Y: {
-        double x = 0.0, y = 0.0;
-        if (GetDefaultColumnProjection()->FromLatLonCode(m_dLatitude, m_dLongitude, x, y) != 0)
-            return kNoValue;
-        const bool bFirst = nColumn == COLUMN_LONGITUDE || nColumn == COLUMN_EASTING || nColumn == COLUMN_X;
-        return bFirst ? x : y;
-    }
+    case COLUMN_Y:
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     case COLUMN_TRACKPOINT_CUMULATIVE_DISTANCE:
         return m_dCumulativeDistance;
     case COLUMN_TRACKPOINT_CUMULATIVE_TIME:

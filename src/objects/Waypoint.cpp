@@ -12,7 +12,6 @@
 #include "objects/Route.h"
 #include "objects/WaypointGPX.h"
 #include "photos/Photo.h"
-#include "projections/Projection.h"
 #include "receivers/GPS.h"
 #include "shell/ShellServices.h"
 #include "styles/SymbolRegistry.h"
@@ -153,10 +152,7 @@ void CWaypoint::CopyFrom(const CWaypoint* pSource, bool bKeepIdentity)
     m_routeReferences = pSource->m_routeReferences;
     m_photoReferences = pSource->m_photoReferences;
     CopyAttributes(*pSource);
-    CWebLink::DeleteAll(m_links);
-    POSITION pos = pSource->m_links.GetHeadPosition();
-    while (pos)
-        m_links.AddTail(new CWebLink(*pSource->m_links.GetNext(pos)));
+    CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
 bool CWaypoint::UpdateFromNewer(const CWaypoint* pSource, CTerraDoc* pDoc, int nCommandHint)
@@ -363,13 +359,8 @@ double CWaypoint::GetDouble(int nColumn) const
     case COLUMN_EASTING:
     case COLUMN_NORTHING:
     case COLUMN_X:
-    case COLUMN_Y: {
-        double x = 0.0, y = 0.0;
-        if (GetDefaultColumnProjection()->FromLatLonCode(m_dLatitude, m_dLongitude, x, y) != 0)
-            return kNoValue;
-        const bool bFirst = nColumn == COLUMN_LONGITUDE || nColumn == COLUMN_EASTING || nColumn == COLUMN_X;
-        return bFirst ? x : y;
-    }
+    case COLUMN_Y:
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     case COLUMN_PROXIMITY:
         return m_dProximity;
     case COLUMN_SUNRISE:
@@ -428,18 +419,6 @@ void CWaypoint::GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double
 void CWaypoint::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CString& strText)
 {
     switch (nColumn) {
-    case COLUMN_LABEL:
-        m_strLabel = strText;
-        break;
-    case COLUMN_TYPE:
-        m_strType = strText;
-        break;
-    case COLUMN_DESCRIPTION:
-        m_strDescription = strText;
-        break;
-    case COLUMN_NAME:
-        m_strGPSName = strText;
-        break;
     case COLUMN_ELEVATION:
         m_fElevation = static_cast<float>(ParseElevationText(strText, -1));
         break;
@@ -497,6 +476,8 @@ void CWaypoint::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CSt
             m_nDisplayOnGPS = DISPLAY_SYMBOL_AND_NAME;
         break;
     default:
+        // Label, type, description and name; any other column changes nothing.
+        StoreTextColumn(nColumn, strText, m_strDescription, &m_strGPSName);
         break;
     }
     if (nCommandHint != 0 && m_nUndoMark == 0) {

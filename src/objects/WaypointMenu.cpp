@@ -3,21 +3,12 @@
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/LinkSort.h"
+#include "objects/ObjectCommands.h"
 #include "objects/Waypoint.h"
 #include "shell/SolvantricMenu.h"
 
 namespace
 {
-constexpr UINT ID_WAYPOINT_NEW_FROM_COORDINATES = 4673;
-constexpr UINT ID_GPS_RECEIVE_WAYPOINTS = 4056;
-constexpr UINT ID_GPS_SEND_SELECTED = 4059;
-constexpr UINT ID_EDIT_PASTE = 57637;
-constexpr UINT ID_EDIT_CUT = 57635;
-constexpr UINT ID_EDIT_COPY = 57634;
-constexpr UINT ID_VIEW_SHOW_ALL = 4138;
-constexpr UINT ID_EDIT_OBJECTS = 4124;
-constexpr UINT ID_EDIT_DELETE_OBJECTS = 4120;
-constexpr UINT ID_VIEW_ONLINE = 4144;
 constexpr UINT ID_ATTACH_PHOTOS = 5730;
 constexpr UINT ID_DETACH_PHOTOS = 5732;
 

@@ -18,6 +18,15 @@ void CWebLink::DeleteAll(CWebLinkList& list)
     list.RemoveAll();
 }
 
+void CWebLink::CopyAll(CWebLinkList& destination, const CWebLinkList& source)
+{
+    if (&destination == &source)
+        return;
+    DeleteAll(destination);
+    for (POSITION pos = source.GetHeadPosition(); pos != nullptr;)
+        destination.AddTail(new CWebLink(*source.GetNext(pos)));
+}
+
 void CWebLink::MergeLinks(CWebLinkList& destination, const CWebLinkList& source)
 {
     for (POSITION pos = source.GetHeadPosition(); pos != nullptr;) {

@@ -21,6 +21,8 @@ public:
 
     // Deletes every link of the list and empties it.
     static void DeleteAll(CWebLinkList& list);
+    // The destination's links are deleted and replaced by copies of the source's, in order.
+    static void CopyAll(CWebLinkList& destination, const CWebLinkList& source);
     // Appends a copy of every source link whose href no destination link holds, in order.
     static void MergeLinks(CWebLinkList& destination, const CWebLinkList& source);
 

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::string U8(const CString& text)
@@ -128,6 +129,46 @@ public:
 private:
     CShellServices* m_pPrevious;
 };
+
+// Answers every line edit dialog with nAnswer and records what it was opened with.
+class CLineEditPresenter : public CEditDialogPresenter
+{
+public:
+    explicit CLineEditPresenter(INT_PTR nAnswer) : m_nAnswer(nAnswer), m_pPrevious(SetEditDialogPresenter(this)) {}
+    ~CLineEditPresenter() override { SetEditDialogPresenter(m_pPrevious); }
+    INT_PTR ShowEditWaypoint(CDlgEditWaypoint&) override { return IDCANCEL; }
+    INT_PTR ShowEditTrack(CDlgEditTrack& dialog) override
+    {
+        opened.push_back({dialog.m_pLine, dialog.m_nTemplateId, dialog.m_nTitleStringId, U8(dialog.m_strHelpPage),
+                          dialog.m_pDoc, dialog.m_nCommandHint});
+        return m_nAnswer;
+    }
+    INT_PTR ShowEditLink(CDlgEditLink&) override { return IDCANCEL; }
+
+    struct Opened
+    {
+        CGeoLineObject* pLine;
+        UINT nTemplateId;
+        UINT nTitleStringId;
+        std::string helpPage;
+        CTerraDoc* pDoc;
+        int nCommandHint;
+    };
+    std::vector<Opened> opened;
+
+private:
+    INT_PTR m_nAnswer;
+    CEditDialogPresenter* m_pPrevious;
+};
+
+// The ids and texts of a recorded menu, separators as (0, "-").
+inline std::vector<std::pair<UINT, std::string>> MenuEntries(const std::vector<CSolvantricMenu::Item>& items)
+{
+    std::vector<std::pair<UINT, std::string>> entries;
+    for (const CSolvantricMenu::Item& item : items)
+        entries.push_back({item.nId, item.bSeparator ? std::string("-") : U8(item.strText)});
+    return entries;
+}
 
 // A line of nPoints points on the equator, one step of dStep radians apart; its
 // interpolation gives the point at or before the distance and counts its calls.
