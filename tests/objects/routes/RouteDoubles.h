@@ -7,6 +7,7 @@
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Waypoint.h"
+#include "objects/objbase/ObjectDoubles.h"
 #include "styles/RouteStyle.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 class CRouteTestDoc : public CTerraDoc
 {
