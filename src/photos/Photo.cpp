@@ -11,7 +11,9 @@
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
 #include "projections/Projection.h"
+#include "objects/ObjectCommands.h"
 #include "shell/ShellServices.h"
+#include "shell/SolvantricMenu.h"
 
 namespace {
 
@@ -441,4 +443,32 @@ bool CPhoto::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
     const PhotoEditPresenter& presenter = EditPresenter();
     return presenter && presenter(this, pDoc, nCommandHint, nullptr) == IDOK;
+}
+
+void CPhoto::DoContextMenu(CPoint ptScreen, int, const CTypedPtrList<CPtrList, CPhoto*>& selected,
+                           bool bAddCancelUndoRedo)
+{
+    constexpr UINT ID_PHOTO_ADD = 5721;
+    constexpr UINT ID_PHOTO_VIEWER = 4142;
+    CSolvantricMenu menu;
+    if (bAddCancelUndoRedo)
+        menu.AppendCancelUndoRedo();
+    const INT_PTR nCount = selected.GetCount();
+    if (nCount == 0) {
+        menu.AppendMenuString(ID_PHOTO_ADD, 5720);
+        menu.AppendMenuString(ID_EDIT_PASTE, 4699);
+        menu.AppendMenuString(ID_VIEW_SHOW_ALL, 5569);
+    } else {
+        const bool bOne = nCount == 1;
+        if (bOne) {
+            menu.AppendMenuString(ID_PHOTO_VIEWER, 4986);
+            menu.AppendMenuText(ID_VIEW_ONLINE, _T("View Original"));
+        }
+        menu.AppendMenuString(ID_EDIT_OBJECTS, bOne ? 4808 : 4815);
+        menu.AppendMenuString(ID_EDIT_DELETE_OBJECTS, bOne ? 4807 : 4813);
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenuString(ID_EDIT_CUT, bOne ? 4803 : 4812);
+        menu.AppendMenuString(ID_EDIT_COPY, bOne ? 4801 : 4811);
+    }
+    menu.DoPopupMenu(ptScreen);
 }

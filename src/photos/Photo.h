@@ -80,6 +80,10 @@ public:
     // The text of a link to the photo: relative to the base folder or the base URL.
     CString GetRelativePath(const CString& strBaseDirectory, const CString& strBaseUrl) const;
 
+    // The shortcut menu of the selected photos (the column is not read).
+    static void DoContextMenu(CPoint ptScreen, int nColumn, const CTypedPtrList<CPtrList, CPhoto*>& selected,
+                              bool bAddCancelUndoRedo);
+    // Opens the JPEG through the shell; false for a path that names no JPEG.
     bool ViewOriginal(CTerraDoc* pDoc);
     bool Edit(CTerraDoc* pDoc, int nCommandHint);
 

@@ -3,6 +3,8 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "shell/ShellServices.h"
+#include "shell/SolvantricMenu.h"
 #include "platform/imaging/JpegFixtures.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +478,58 @@ TEST_F(PhotoGpx, RemovableMediaCopyNeverReplacesAnotherFile)
                                 strError));
     EXPECT_FALSE(strError.IsEmpty());
     SetRemovableMediaRoots(CStringArray());
+}
+
+} // namespace
+
+namespace {
+
+// Records the menu it is asked to track and chooses nothing.
+class MenuRecorder : public CShellServices
+{
+public:
+    void LaunchLink(const CString& strLink, CTerraDoc*) override { launched.push_back(U8(strLink)); }
+    void PostToMainFrame(UINT, WPARAM, LPARAM) override {}
+    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
+    {
+        items.clear();
+        for (const CSolvantricMenu::Item& item : menu.GetItems())
+            items.push_back(item.bSeparator ? std::string("-") : std::to_string(item.nId) + " " + U8(item.strText));
+        return 0;
+    }
+    void RouteCommand(UINT) override {}
+
+    std::vector<std::string> items;
+    std::vector<std::string> launched;
+};
+
+TEST(PhotoMenu, ItemsBySelectionAndViewOriginalOnlyForJpegs)
+{
+    MenuRecorder recorder;
+    CShellServices* pPrevious = SetShellServices(&recorder);
+    CPhoto first(_T("/a.jpg"));
+    CPhoto second(_T("/b.jpg"));
+    CTypedPtrList<CPtrList, CPhoto*> selected;
+
+    CPhoto::DoContextMenu(CPoint(1, 1), 0, selected, false);
+    EXPECT_EQ(recorder.items, (std::vector<std::string>{"5721 &Add Photos", "57637 &Paste\tCtrl+V", "4138 Show All"}));
+    selected.AddTail(&first);
+    CPhoto::DoContextMenu(CPoint(1, 1), 0, selected, true);
+    EXPECT_EQ(recorder.items,
+              (std::vector<std::string>{"0 Cancel Menu\tEsc", "57643 Undo\tCtrl+Z", "57644 Redo\tCtrl+Y", "-",
+                                        "4142 &View in Photo Viewer", "4144 View Original", "4124 &Edit Photo\tEnter",
+                                        "4120 &Delete Photo\tDelete", "-", "57635 Cu&t Photo\tCtrl+X",
+                                        "57634 &Copy Photo\tCtrl+C"}));
+    selected.AddTail(&second);
+    CPhoto::DoContextMenu(CPoint(1, 1), 0, selected, false);
+    EXPECT_EQ(recorder.items, (std::vector<std::string>{"4124 &Edit Photos\tEnter", "4120 &Delete Photos\tDelete", "-",
+                                                        "57635 Cu&t Photos\tCtrl+X", "57634 &Copy Photos\tCtrl+C"}));
+
+    EXPECT_TRUE(first.ViewOriginal(nullptr));
+    CPhoto script(_T("/tmp/run.desktop"));
+    EXPECT_FALSE(script.ViewOriginal(nullptr));
+    EXPECT_EQ(recorder.launched, (std::vector<std::string>{"/a.jpg"}));
+    SetShellServices(pPrevious);
 }
 
 } // namespace
