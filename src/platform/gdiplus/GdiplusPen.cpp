@@ -1,5 +1,6 @@
 #include "gdiplus/GdiplusPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Gdiplus
