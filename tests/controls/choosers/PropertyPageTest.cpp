@@ -166,4 +166,37 @@ TEST_F(PropertyPageTest, AnExceptionInAMessageIsReportedUnlessAnEditReportsAChan
     EXPECT_NE(ChoosersRecorded().reports[0].Find(expected), -1) << AfxStringToUtf8(ChoosersRecorded().reports[0]);
 }
 
+// Without a sheet nobody activates the page: its script starts from OnInitDialog.
+class CAlonePage : public CTestPage
+{
+public:
+    using CTestPage::CTestPage;
+    int m_nEnd = IDOK;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CTestPage::OnInitDialog();
+        RunScriptOn(*this, [this] { EndDialog(m_nEnd); }, [this] { EndDialog(IDABORT); });
+        return result;
+    }
+};
+
+TEST_F(PropertyPageTest, APageRunOnItsOwnRecordsHowItClosed)
+{
+    const struct
+    {
+        int end;
+        const char16_t* trace;
+    } cases[] = {{IDOK, u" dOK"}, {IDCANCEL, u" dCncl"}};
+    for (const auto& c : cases) {
+        CAlonePage page(_T("dlg-units-of-measure.asp"));
+        page.m_nEnd = c.end;
+        EXPECT_EQ(page.DoModal(), c.end);
+        const CString& trace = g_pApp->GetMessageLog().GetLastCommands();
+        const CString expected(c.trace);
+        EXPECT_EQ(trace.Right(expected.GetLength()), expected) << AfxStringToUtf8(trace);
+    }
+}
+
 } // namespace
