@@ -249,6 +249,40 @@ TEST_F(PhotoFiles, LoadsSizeExifPositionCameraDataAndIptcTexts)
     }
 }
 
+TEST_F(PhotoFiles, DestinationTagsPlaceThePhotoAndBrokenRationalsAreIgnored)
+{
+    Blocks destination;
+    destination.exif = [](HISEXIFWRITER w) {
+        AddAscii(w, 1, "S", 4);
+        AddRationals(w, 2, {10, 1, 0, 1, 0, 1}, 4);
+        AddAscii(w, 3, "E", 4);
+        AddRationals(w, 4, {20, 1, 0, 1, 0, 1}, 4);
+        AddAscii(w, 19, "S", 4);
+        AddRationals(w, 20, {10, 1, 30, 1, 0, 1}, 4);
+        AddAscii(w, 21, "E", 4);
+        AddRationals(w, 22, {20, 1, 30, 1, 0, 1}, 4);
+    };
+    CPhoto placed(Wide(Tagged("dest.jpg", destination)));
+    CString strError;
+    ASSERT_TRUE(placed.LoadPhoto(nullptr, CString(), strError));
+    EXPECT_EQ(placed.m_dCameraLatitude, -10.0);
+    EXPECT_EQ(placed.m_dCameraLongitude, 20.0);
+    EXPECT_EQ(placed.m_dLatitude, -10.5);
+    EXPECT_EQ(placed.m_dLongitude, 20.5);
+    EXPECT_FALSE(Column(placed, COLUMN_PHOTO_CAMERA_DISTANCE).empty());
+
+    Blocks broken;
+    broken.exif = [](HISEXIFWRITER w) {
+        AddRationals(w, 2, {10, 1, 0, 0, 0, 1}, 4);
+        AddRationals(w, 4, {20, 1, 0, 1, 0, 1}, 4);
+    };
+    CPhoto photo(Wide(Tagged("broken.jpg", broken)));
+    photo.m_dLatitude = 5.0;
+    ASSERT_TRUE(photo.LoadPhoto(nullptr, CString(), strError));
+    EXPECT_EQ(photo.m_dCameraLatitude, 0.0) << "a zero denominator leaves the latitude alone";
+    EXPECT_EQ(photo.m_dCameraLongitude, -20.0) << "no reference reads as west";
+}
+
 TEST_F(PhotoFiles, FilesWithoutBlocksKeepFieldsAndOtherFilesFail)
 {
     CPhoto photo(Wide(m_plain));
