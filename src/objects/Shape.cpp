@@ -36,13 +36,6 @@ void CopyAttributes(const CMapStringToString& source, CMapStringToString& target
         target.SetAt(strKey, strValue);
     }
 }
-
-// Reports a caught exception of a column or setter call with the column as the code.
-void ReportColumnException(int nColumn, UINT nLine, LPCSTR pszFunction, CException* e)
-{
-    ReportExceptionA(static_cast<DWORD>(nColumn), kShapeSourceFile, nLine, pszFunction, e);
-    e->Delete();
-}
 } // namespace
 
 CShape::CShape(const CString& strType, const CString& strLabel, const CString& strDescription, int32_t nColor)
@@ -124,23 +117,13 @@ void CShape::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUn
         throw;
     } catch (CException* e) {
         strText.Empty();
-        ReportColumnException(nColumn, __LINE__, "CShape::GetStr", e);
+        ReportColumnException(nColumn, kShapeSourceFile, __LINE__, "CShape::GetStr", e);
     }
 }
 
 int32_t CShape::GetInt(CTerraDoc*, int nColumn)
 {
-    try {
-        int32_t nValue = 0;
-        if (!GetCommonInt(nColumn, nValue))
-            AfxThrowNotSupportedException();
-        return nValue;
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        ReportColumnException(nColumn, __LINE__, "CShape::GetInt", e);
-        return 0;
-    }
+    return GetCommonIntOrReport(nColumn, kShapeSourceFile, "CShape::GetInt");
 }
 
 double CShape::GetDouble(int nColumn)
@@ -153,7 +136,7 @@ double CShape::GetDouble(int nColumn)
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportColumnException(nColumn, __LINE__, "CShape::GetDouble", e);
+        ReportColumnException(nColumn, kShapeSourceFile, __LINE__, "CShape::GetDouble", e);
         return -1.0;
     }
 }
@@ -167,7 +150,7 @@ void CShape::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CStrin
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportColumnException(nColumn, __LINE__, "CShape::SetStr", e);
+        ReportColumnException(nColumn, kShapeSourceFile, __LINE__, "CShape::SetStr", e);
         return;
     }
     CheckRecorded(nCommandHint, kShapeSourceFile, __LINE__);
@@ -183,7 +166,7 @@ void CShape::SetInt(CTerraDoc* pDoc, int nCommandHint, int nColumn, int32_t nVal
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportColumnException(nColumn, __LINE__, "CShape::SetInt", e);
+        ReportColumnException(nColumn, kShapeSourceFile, __LINE__, "CShape::SetInt", e);
         return;
     }
     CheckRecorded(nCommandHint, kShapeSourceFile, __LINE__);

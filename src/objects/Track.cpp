@@ -144,22 +144,8 @@ bool CTrack::UpdateFromNewer(const CTrack* pSource, CTerraDoc* pDoc, int nComman
         return false;
     if (m_nUndoMark == 0 && pDoc)
         pDoc->UndoPointModifyTrack(__LINE__, this, nCommandHint);
-    m_dModifiedTime = pSource->m_dModifiedTime;
-    m_nColor = pSource->m_nColor;
+    TakeNewerFields(*pSource);
     m_strName = pSource->m_strName;
-    m_strLabel = pSource->m_strLabel;
-    m_strDescription = pSource->m_strDescription;
-    m_strType = pSource->m_strType;
-    m_dMarkerDistance = pSource->m_dMarkerDistance;
-    m_dLabelDistance = pSource->m_dLabelDistance;
-    m_dSelectionStart = pSource->m_dSelectionStart;
-    m_dSelectionEnd = pSource->m_dSelectionEnd;
-    m_nMarkerIndex = pSource->m_nMarkerIndex;
-    m_nSelectionStartIndex = pSource->m_nSelectionStartIndex;
-    m_nSelectionEndIndex = pSource->m_nSelectionEndIndex;
-    m_nImportance = pSource->m_nImportance;
-    m_dFilledLabelLatitude = pSource->m_dFilledLabelLatitude;
-    m_dFilledLabelLongitude = pSource->m_dFilledLabelLongitude;
     CWebLink::MergeLinks(m_links, pSource->m_links);
     SetModified(pDoc, nCommandHint);
     ResetElevationStats();
@@ -233,26 +219,14 @@ void CTrack::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUn
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nColumn), kTrackShapeSourceFile, __LINE__, "CTrack::GetStr", e);
-        e->Delete();
+        ReportColumnException(nColumn, kTrackShapeSourceFile, __LINE__, "CTrack::GetStr", e);
         strText.Empty();
     }
 }
 
 int32_t CTrack::GetInt(CTerraDoc*, int nColumn)
 {
-    try {
-        int32_t nValue = 0;
-        if (!GetCommonInt(nColumn, nValue))
-            AfxThrowNotSupportedException();
-        return nValue;
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nColumn), kTrackShapeSourceFile, __LINE__, "CTrack::GetInt", e);
-        e->Delete();
-        return 0;
-    }
+    return GetCommonIntOrReport(nColumn, kTrackShapeSourceFile, "CTrack::GetInt");
 }
 
 double CTrack::GetDouble(int nColumn)
@@ -287,8 +261,7 @@ double CTrack::GetDouble(int nColumn)
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nColumn), kTrackShapeSourceFile, __LINE__, "CTrack::GetDouble", e);
-        e->Delete();
+        ReportColumnException(nColumn, kTrackShapeSourceFile, __LINE__, "CTrack::GetDouble", e);
         return -1.0;
     }
 }
@@ -308,8 +281,7 @@ void CTrack::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, CString strT
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nColumn), kTrackShapeSourceFile, __LINE__, "CTrack::SetStr", e);
-        e->Delete();
+        ReportColumnException(nColumn, kTrackShapeSourceFile, __LINE__, "CTrack::SetStr", e);
     }
 }
 
@@ -323,8 +295,7 @@ void CTrack::SetInt(CTerraDoc* pDoc, int nCommandHint, int nColumn, int32_t nVal
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nColumn), kTrackShapeSourceFile, __LINE__, "CTrack::SetInt", e);
-        e->Delete();
+        ReportColumnException(nColumn, kTrackShapeSourceFile, __LINE__, "CTrack::SetInt", e);
     }
 }
 

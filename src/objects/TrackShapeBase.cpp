@@ -481,3 +481,25 @@ bool CTrackShapeBase::GetCommonInt(int nColumn, int32_t& nValue)
         return false;
     }
 }
+
+int32_t CTrackShapeBase::GetCommonIntOrReport(int nColumn, LPCSTR pszSourceFile, LPCSTR pszFunction)
+{
+    try {
+        int32_t nValue = 0;
+        if (!GetCommonInt(nColumn, nValue))
+            AfxThrowNotSupportedException();
+        return nValue;
+    } catch (CInternalErrorException*) {
+        throw;
+    } catch (CException* e) {
+        ReportColumnException(nColumn, pszSourceFile, __LINE__, pszFunction, e);
+        return 0;
+    }
+}
+
+void CTrackShapeBase::ReportColumnException(int nColumn, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction,
+                                            CException* e)
+{
+    ReportExceptionA(static_cast<DWORD>(nColumn), pszSourceFile, nLine, pszFunction, e);
+    e->Delete();
+}

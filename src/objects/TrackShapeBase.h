@@ -115,6 +115,13 @@ protected:
     bool GetCommonDouble(int nColumn, double& dValue);
     // 16 the own colour, 20 segments, 21 points of the first segment, 47 points.
     bool GetCommonInt(int nColumn, int32_t& nValue);
+    // The kinds' GetInt: the common integers; any other column is reported under the
+    // kind's function name and answers 0.
+    int32_t GetCommonIntOrReport(int nColumn, LPCSTR pszSourceFile, LPCSTR pszFunction);
+    // Reports an exception caught in a column getter or setter with the column as the code,
+    // and deletes it.
+    static void ReportColumnException(int nColumn, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction,
+                                      CException* e);
 
     // The linking part of appending a point that the storage already holds: area and
     // closed state stale, the previous point linked to it, the length extended (a stale
