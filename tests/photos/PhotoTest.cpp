@@ -180,6 +180,36 @@ TEST(PhotoColumns, EditsSetChangesPendingAndWebPhotosKeepTheirTexts)
     EXPECT_TRUE(IsNoValue(photo.GetDouble(COLUMN_PHOTO_CAMERA_BEARING)));
 }
 
+TEST(PhotoCopies, CopiesAndMergesKeepWhatBelongsToThisPhoto)
+{
+    CPhoto source(_T("/a.jpg"));
+    source.m_strTitle = _T("T");
+    source.m_strLocalCopyPath = _T("/cache/a.jpg");
+    source.m_strCameraTimestamp = _T("2020:01:01 00:00:00");
+    source.m_dCameraLatitude = 1.5;
+    source.m_nWaypointId = 9;
+    source.m_dLatitude = 2.5;
+
+    CPhoto copy(source);
+    EXPECT_NE(copy.GetId(), source.GetId());
+    EXPECT_EQ(U8(copy.m_strTitle), "T");
+    EXPECT_EQ(copy.m_dCameraLatitude, 1.5);
+    EXPECT_EQ(copy.m_nWaypointId, 9);
+    EXPECT_EQ(copy.m_dLatitude, 2.5);
+    EXPECT_TRUE(copy.m_strLocalCopyPath.IsEmpty()) << "the downloaded copy stays with its photo";
+    EXPECT_TRUE(copy.m_strCameraTimestamp.IsEmpty());
+
+    CPhoto kept(_T("/A.JPG"));
+    kept.m_strLocalCopyPath = _T("/cache/mine.jpg");
+    const int64_t nId = kept.GetId();
+    kept.UpdateFrom(&source, nullptr, 0);
+    EXPECT_EQ(kept.GetId(), nId);
+    EXPECT_EQ(U8(kept.m_strPath), "/a.jpg");
+    EXPECT_EQ(U8(kept.m_strTitle), "T");
+    EXPECT_EQ(kept.m_dLatitude, 2.5);
+    EXPECT_EQ(U8(kept.m_strLocalCopyPath), "/cache/mine.jpg");
+}
+
 class PhotoFiles : public ::testing::Test
 {
 protected:
