@@ -22,6 +22,7 @@ constexpr StringEntry kStrings[] = {
     {1272, u"\r\n\r\nClick Help for further assistance."},
     {1516, u"Connecting to GPS..."},
     {2026, u"Import File"},
+    {2094, u"Main"},
     {2210, u"OK to cancel this operation?"},
     {2244, u"Program Information"},
     {2246, u"Progress"},

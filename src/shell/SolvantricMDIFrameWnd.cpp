@@ -6,10 +6,12 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "res/ToolbarResources.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMenu.h"
 
 #include <iterator>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CSolvantricMDIFrameWnd, CMDIFrameWnd)
 
@@ -133,12 +135,79 @@ int CSolvantricMDIFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
     if (CMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
+    {
+        LogValueA("Failed to create toolbar\r\n", 0);
+        return -1;
+    }
+    if (!m_wndToolBar.LoadToolBar(res::kMainToolbar))
+    {
+        LogValueA("Failed to load toolbar\r\n", 0);
+        return -1;
+    }
+    LogValue(_T("Loading toolbar images - height in pixels:"), 46);
+    SetToolbarImageLists();
+    CString strToolbarName;
+    CStringUtils::LoadString(__LINE__, strToolbarName, 2094);
+    m_wndToolBar.SetWindowText(strToolbarName);
+    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
+    if (!m_wndReBar.Create(this) || !m_wndReBar.AddBar(&m_wndToolBar, nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP))
+    {
+        LogValueA("Failed to create rebar\r\n", 0);
+        return -1;
+    }
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
     {
         LogValueA("Failed to create status bar\r\n", 0);
         return -1;
     }
     return 0;
+}
+
+BOOL CSolvantricMDIFrameWnd::LoadToolbarImageList(CImageList& imageList, UINT nBitmapId)
+{
+    if (const res::ToolbarBitmap* pStrip = res::FindToolbarBitmap(nBitmapId))
+        AfxRegisterBitmapResource(nBitmapId, pStrip->bytes, pStrip->size);
+    HBITMAP hBitmap = static_cast<HBITMAP>(
+        LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(nBitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
+    if (!hBitmap)
+        return FALSE;
+    CBitmap bitmap;
+    bitmap.Attach(hBitmap);
+    BITMAP info = {};
+    bitmap.GetBitmap(&info);
+
+    // The strip's grey turns into the button face, which then serves as the mask colour.
+    const COLORREF crFace = GetSysColor(COLOR_BTNFACE);
+    const size_t nBytes = static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight) * 4;
+    std::vector<BYTE> pixels(nBytes);
+    bitmap.GetBitmapBits(static_cast<DWORD>(nBytes), pixels.data());
+    for (size_t i = 0; i + 3 < nBytes; i += 4)
+    {
+        if (pixels[i] == 192 && pixels[i + 1] == 192 && pixels[i + 2] == 192)
+        {
+            pixels[i] = GetBValue(crFace);
+            pixels[i + 1] = GetGValue(crFace);
+            pixels[i + 2] = GetRValue(crFace);
+        }
+    }
+    bitmap.SetBitmapBits(static_cast<DWORD>(nBytes), pixels.data());
+
+    if (!imageList.Create(48, 46, ILC_COLOR24 | ILC_MASK, 13, 0))
+        return FALSE;
+    return imageList.Add(&bitmap, crFace) >= 0;
+}
+
+BOOL CSolvantricMDIFrameWnd::SetToolbarImageLists()
+{
+    CToolBarCtrl& toolbar = m_wndToolBar.GetToolBarCtrl();
+    if (LoadToolbarImageList(m_imlToolbarNormal, res::kMainToolbarBitmap))
+        toolbar.SetImageList(&m_imlToolbarNormal);
+    if (LoadToolbarImageList(m_imlToolbarDisabled, res::kMainToolbarDisabledBitmap))
+        toolbar.SetDisabledImageList(&m_imlToolbarDisabled);
+    if (LoadToolbarImageList(m_imlToolbarHot, res::kMainToolbarBitmap))
+        toolbar.SetHotImageList(&m_imlToolbarHot);
+    return m_imlToolbarNormal.GetSafeHandle() != nullptr;
 }
 
 void CSolvantricMDIFrameWnd::InitializeMenus()

@@ -31,6 +31,7 @@ public:
     CDocument* GetActiveTerraDoc();
     const CString& GetKeptStatusText() const { return m_strKeptStatusText; }
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CToolBar& GetToolBar() { return m_wndToolBar; }
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -57,8 +58,15 @@ protected:
 
 private:
     void ShowUnitsMenu();
+    BOOL SetToolbarImageLists();
+    BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 
     CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CImageList m_imlToolbarNormal;
+    CImageList m_imlToolbarDisabled;
+    CImageList m_imlToolbarHot;
+    CReBar m_wndReBar;
     UINT m_nLastPromptId;
     CMapStringToString m_mapPromptOverrides;
     CString m_strKeptStatusText;

@@ -1,0 +1,295 @@
+#include "afx/AfxDC.h"
+#include "afx/AfxGdi.h"
+#include "afx/AfxMenu.h"
+#include "afx/afxwin.h"
+#include "foundation/MessageLog.h"
+#include "res/MenuResources.h"
+#include "res/ToolbarResources.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+CString MenuText(const CMenu& menu, int nPos)
+{
+    CString strText;
+    menu.GetMenuString(static_cast<UINT>(nPos), strText, MF_BYPOSITION);
+    return strText;
+}
+
+CMenu* PopupByText(const CMenu& bar, const CString& strText)
+{
+    for (int i = 0; i < static_cast<int>(bar.GetMenuItemCount()); ++i)
+        if (MenuText(bar, i) == strText)
+            return bar.GetSubMenu(i);
+    return nullptr;
+}
+
+// Every command of a loaded menu, submenus included.
+void CollectCommands(const CMenu& menu, std::set<UINT>& ids)
+{
+    for (int i = 0; i < static_cast<int>(menu.GetMenuItemCount()); ++i)
+    {
+        if (CMenu* pSub = menu.GetSubMenu(i))
+            CollectCommands(*pSub, ids);
+        else if (const UINT nID = menu.GetMenuItemID(i); nID != 0)
+            ids.insert(nID);
+    }
+}
+
+TEST(MenuResourcesTest, MenusLoadWithTheirPopupsInOrder)
+{
+    struct Case
+    {
+        UINT nMenu;
+        std::vector<const char16_t*> popups;
+    };
+    const Case cases[] = {
+        {1000, {u"&File", u"&Edit", u"&Help"}},
+        {1001, {u"&File", u"&Edit", u"&Map", u"&Tools", u"&GPS", u"&Geocache", u"&Help"}},
+    };
+    for (const Case& c : cases)
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(c.nMenu)) << c.nMenu;
+        ASSERT_EQ(menu.GetMenuItemCount(), c.popups.size()) << c.nMenu;
+        for (size_t i = 0; i < c.popups.size(); ++i)
+        {
+            EXPECT_EQ(MenuText(menu, static_cast<int>(i)), CString(c.popups[i])) << c.nMenu;
+            EXPECT_NE(menu.GetSubMenu(static_cast<int>(i)), nullptr) << c.nMenu;
+        }
+    }
+}
+
+TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
+{
+    struct Case
+    {
+        UINT nMenu;
+        const char16_t* popup;
+        int nPos;
+        UINT nID;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {1000, u"&File", 0, 57600, u"&New\tCtrl+N"},
+        {1000, u"&File", 1, 57601, u"&Open...\tCtrl+O"},
+        {1000, u"&Edit", 0, 57643, u"&Undo\tCtrl+Z"},
+        {1000, u"&Help", 0, 6007, u"1"},
+        {1000, u"&Help", 4, 6011, u"5"},
+        {1001, u"&File", 2, 57603, u"&Save\tCtrl+S"},
+        {1001, u"&File", 4, 5797, u"I&mport Geocaches...\tCtrl+M"},
+        {1001, u"&Edit", 3, 57635, u"Cu&t\tCtrl+X"},
+        {1001, u"&Edit", 12, 4138, u"&Show All"},
+        {1001, u"&Map", 2, 4460, u"Show &White Background\tQ"},
+        {1001, u"&Tools", 0, 4180, u"&Move Map\tM"},
+        {1001, u"&Tools", 5, 4202, u"&Track\tK"},
+        {1001, u"&Tools", 8, 5745, u"Auto&Fit Columns"},
+        {1001, u"&GPS", 1, 4050, u"&Receive from GPS..."},
+        {1001, u"&Geocache", 0, 5681, u"&Log Your Geocache Find!"},
+    };
+    for (const Case& c : cases)
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(c.nMenu));
+        CMenu* pPopup = PopupByText(menu, c.popup);
+        ASSERT_NE(pPopup, nullptr) << c.nMenu << " popup " << c.nID;
+        EXPECT_EQ(pPopup->GetMenuItemID(c.nPos), c.nID) << c.nID;
+        EXPECT_EQ(MenuText(*pPopup, c.nPos), CString(c.text)) << c.nID;
+    }
+}
+
+TEST(MenuResourcesTest, LastCommandHelpSitsInTheEditMenusSubmenuToo)
+{
+    for (UINT nMenu : {1000u, 1001u})
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(nMenu));
+        CMenu* pEdit = PopupByText(menu, u"&Edit");
+        ASSERT_NE(pEdit, nullptr);
+        const int nLast = static_cast<int>(pEdit->GetMenuItemCount()) - 1;
+        EXPECT_EQ(MenuText(*pEdit, nLast), CString(u"Get Help with the &Last Command"));
+        CMenu* pSub = pEdit->GetSubMenu(nLast);
+        ASSERT_NE(pSub, nullptr);
+        ASSERT_EQ(pSub->GetMenuItemCount(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(pSub->GetMenuItemID(i), 6007u + i);
+    }
+}
+
+TEST(AcceleratorResourcesTest, EachKeyGivesItsCommand)
+{
+    struct Case
+    {
+        BYTE fVirt;
+        WORD key;
+        WORD cmd;
+    };
+    const Case cases[] = {
+        {FVIRTKEY | FCONTROL, 'N', 57600},  {FVIRTKEY | FCONTROL, 'O', 57601}, {FVIRTKEY | FCONTROL, 'S', 57603},
+        {FVIRTKEY | FCONTROL, 'P', 4568},   {FVIRTKEY | FCONTROL, 'M', 5797},  {FVIRTKEY | FCONTROL, 'Q', 57665},
+        {FVIRTKEY | FCONTROL, 'Z', 57643},  {FVIRTKEY | FALT, VK_BACK, 57643}, {FVIRTKEY | FCONTROL, 'Y', 57644},
+        {FVIRTKEY | FCONTROL, 'X', 57635},  {FVIRTKEY | FCONTROL, 'C', 57634}, {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
+        {FVIRTKEY | FCONTROL, 'V', 57637},  {FVIRTKEY | FSHIFT, VK_INSERT, 57637},
+        {FVIRTKEY | FSHIFT, VK_DELETE, 4120}, {FVIRTKEY | FCONTROL, 'A', 4399},
+        {FVIRTKEY | FCONTROL, VK_BACK, 4138}, {FVIRTKEY, VK_F5, 4144},         {FVIRTKEY | FCONTROL, VK_F5, 5883},
+        {FVIRTKEY | FCONTROL | FSHIFT, 'H', 5661}, {FVIRTKEY, VK_F3, 4673},   {FVIRTKEY, VK_ADD, 4676},
+        {FVIRTKEY, VK_SUBTRACT, 4678},      {FVIRTKEY, VK_F1, 57670},          {FVIRTKEY, VK_F6, 57680},
+        {FVIRTKEY | FSHIFT, VK_F6, 57681},
+    };
+    HACCEL hAccel = LoadAccelerators(nullptr, MAKEINTRESOURCE(1000));
+    ASSERT_NE(hAccel, nullptr);
+    const int nCount = CopyAcceleratorTable(hAccel, nullptr, 0);
+    std::vector<ACCEL> entries(static_cast<size_t>(nCount));
+    ASSERT_EQ(CopyAcceleratorTable(hAccel, entries.data(), nCount), nCount);
+    EXPECT_EQ(static_cast<size_t>(nCount), std::size(cases));
+    for (const Case& c : cases)
+    {
+        int nFound = 0;
+        for (const ACCEL& entry : entries)
+            if (entry.fVirt == c.fVirt && entry.key == c.key)
+            {
+                ++nFound;
+                EXPECT_EQ(entry.cmd, c.cmd) << "key " << c.key;
+            }
+        EXPECT_EQ(nFound, 1) << "key " << c.key << " flags " << int(c.fVirt);
+    }
+    DestroyAcceleratorTable(hAccel);
+}
+
+TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
+{
+    std::set<UINT> ids;
+    for (UINT nMenu : {1000u, 1001u})
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(nMenu));
+        CollectCommands(menu, ids);
+    }
+    const res::ToolbarResource* pToolbar = res::FindToolbar(res::kMainToolbar);
+    ASSERT_NE(pToolbar, nullptr);
+    for (size_t i = 0; i < pToolbar->commandCount; ++i)
+        if (pToolbar->commands[i] != 0)
+            ids.insert(pToolbar->commands[i]);
+    // Their rows are not fixed yet: the names that the table's order leaves free for them
+    // do not fit their meaning.
+    const std::set<UINT> unnamed = {5718, 5797};
+    for (UINT nID : ids)
+    {
+        CString strNumber;
+        strNumber.Format(_T("%u"), nID);
+        const CString strName = GetCommandName(nID);
+        if (unnamed.count(nID))
+            EXPECT_EQ(strName, strNumber) << nID;
+        else
+            EXPECT_TRUE(!strName.IsEmpty() && strName != strNumber) << nID;
+    }
+}
+
+// The main frame as the application makes it.
+class MainFrameResourcesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pApp = std::make_unique<CSolvantricApp>();
+        g_pApp = m_pApp.get();
+        m_pFrame = new CSolvantricMDIFrameWnd;
+        ASSERT_TRUE(m_pFrame->LoadFrame(1000));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override { m_pApp.reset(); }
+
+    // The colour at (x, y) of a picture drawn over magenta, where the picture is transparent.
+    static COLORREF PixelOf(CImageList* pImages, int nImage, int x, int y)
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateBitmap(48, 46, 1, 32, nullptr);
+        CBitmap* pOld = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 48, 46, RGB(255, 0, 255));
+        pImages->Draw(&dc, nImage, CPoint(0, 0), ILD_TRANSPARENT);
+        const COLORREF crPixel = dc.GetPixel(x, y);
+        dc.SelectObject(pOld);
+        return crPixel;
+    }
+
+    std::unique_ptr<CSolvantricApp> m_pApp;
+    CSolvantricMDIFrameWnd* m_pFrame = nullptr;
+};
+
+TEST_F(MainFrameResourcesTest, ToolbarButtonsFollowTheResourceInOrder)
+{
+    const UINT expected[] = {57600, 57601, 57603, 4568, 0,    4058, 4050, 0,    4180,
+                             4206,  4194,  4204,  4188, 4202, 0,    4461, 4462};
+    CToolBar& toolBar = m_pFrame->GetToolBar();
+    ASSERT_EQ(toolBar.GetCount(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < toolBar.GetCount(); ++i)
+        EXPECT_EQ(toolBar.GetItemID(i), expected[i]) << i;
+    EXPECT_NE(toolBar.GetBarStyle() & CBRS_TOOLTIPS, 0u);
+    CString strTitle;
+    toolBar.GetWindowText(strTitle);
+    EXPECT_EQ(strTitle, CString(u"Main"));
+}
+
+TEST_F(MainFrameResourcesTest, ToolbarPicturesAreTheStripsWithGreyMadeTransparent)
+{
+    CToolBarCtrl& ctrl = m_pFrame->GetToolBar().GetToolBarCtrl();
+    CImageList* pNormal = ctrl.SetImageList(nullptr);
+    ctrl.SetImageList(pNormal);
+    CImageList* pDisabled = ctrl.SetDisabledImageList(nullptr);
+    ctrl.SetDisabledImageList(pDisabled);
+    ASSERT_NE(pNormal, nullptr);
+    ASSERT_NE(pDisabled, nullptr);
+    EXPECT_EQ(pNormal->GetImageCount(), 14);
+    EXPECT_EQ(pDisabled->GetImageCount(), 14);
+
+    struct Case
+    {
+        CImageList* pImages;
+        int nImage, x, y;
+        COLORREF crExpected;
+    };
+    const Case cases[] = {
+        {pNormal, 0, 0, 0, RGB(255, 0, 255)},      // the grey around the page
+        {pNormal, 0, 20, 20, RGB(236, 238, 244)},  // the new page
+        {pNormal, 9, 16, 30, RGB(70, 70, 80)},     // the waypoint flag's pole
+        {pNormal, 13, 47, 45, RGB(255, 0, 255)},   // last picture, last corner
+        {pDisabled, 0, 0, 0, RGB(255, 0, 255)},
+        {pDisabled, 0, 20, 20, RGB(207, 207, 207)}, // the page in shades of grey
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelOf(c.pImages, c.nImage, c.x, c.y), c.crExpected)
+            << "image " << c.nImage << " at " << c.x << "," << c.y;
+}
+
+TEST_F(MainFrameResourcesTest, OpeningAMenuUpdatesItsItemsThroughTheFrame)
+{
+    CMenu* pBar = m_pFrame->GetMenu();
+    ASSERT_NE(pBar, nullptr);
+    CMenu* pHelp = PopupByText(*pBar, u"&Help");
+    ASSERT_NE(pHelp, nullptr);
+    m_pApp->GetMessageLog().AddLastCommandHelp(_T("Using the Zoom tool"), _T("tool-zoom.asp"));
+
+    m_pFrame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pHelp->GetSafeHmenu()), 2);
+
+    // The first entry now names the help topic and can be chosen; the unused ones cannot.
+    EXPECT_NE(MenuText(*pHelp, 0), CString(u"1"));
+    EXPECT_EQ(pHelp->GetMenuState(6007, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(pHelp->GetMenuState(6011, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // No handler anywhere for Undo without a document: disabled.
+    CMenu* pEdit = PopupByText(*pBar, u"&Edit");
+    ASSERT_NE(pEdit, nullptr);
+    m_pFrame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pEdit->GetSafeHmenu()), 1);
+    EXPECT_NE(pEdit->GetMenuState(57643, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
+} // namespace
