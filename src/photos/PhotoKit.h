@@ -5,6 +5,8 @@
 #include "afx/AfxFile.h"
 #include "imaging/ImgSource.h"
 
+#include <string>
+
 class CPhotoKitSource
 {
 public:
@@ -25,5 +27,10 @@ private:
     HISSRC m_hSource = nullptr;
 };
 
-// The text of dataset 2:nDataset, repetition nIndex; empty when there is none.
-CString GetIPTCString(HISIPTCREADER hReader, int nDataset, int nIndex);
+// Dataset 1:90 names the character set of the texts; this value is UTF-8.
+constexpr int kIptcCharsetDataset = 90;
+inline const std::string kIptcUtf8 = "\x1B%G";
+bool IsIPTCUtf8(HISIPTCREADER hReader);
+// The text of dataset 2:nDataset, repetition nIndex, from UTF-8 or the ANSI code page;
+// empty when there is none.
+CString GetIPTCString(HISIPTCREADER hReader, int nDataset, int nIndex, bool bUtf8 = false);

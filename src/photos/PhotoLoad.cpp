@@ -92,15 +92,31 @@ bool RefersTo(HISEXIFREADER hReader, UINT32 uTag, const TCHAR* pszLetter)
 
 } // namespace
 
-CString GetIPTCString(HISIPTCREADER hReader, int nDataset, int nIndex)
+static bool ReadIPTCBytes(HISIPTCREADER hReader, int nRecord, int nDataset, int nIndex, std::string& bytes)
 {
     BYTE* pData = nullptr;
     UINT32 nLength = 0;
-    if (!is6_IPTCGetTag(hReader, 2, static_cast<UINT32>(nDataset), static_cast<UINT32>(nIndex), &pData, &nLength))
-        return CString();
-    std::string bytes(reinterpret_cast<const char*>(pData), nLength);
+    if (!is6_IPTCGetTag(hReader, static_cast<UINT32>(nRecord), static_cast<UINT32>(nDataset),
+                        static_cast<UINT32>(nIndex), &pData, &nLength))
+        return false;
+    bytes.assign(reinterpret_cast<const char*>(pData), nLength);
     GlobalFree(reinterpret_cast<HGLOBAL>(pData));
-    return AfxAnsiToString(bytes.substr(0, bytes.find('\0')));
+    return true;
+}
+
+bool IsIPTCUtf8(HISIPTCREADER hReader)
+{
+    std::string bytes;
+    return ReadIPTCBytes(hReader, 1, kIptcCharsetDataset, 0, bytes) && bytes == kIptcUtf8;
+}
+
+CString GetIPTCString(HISIPTCREADER hReader, int nDataset, int nIndex, bool bUtf8)
+{
+    std::string bytes;
+    if (!ReadIPTCBytes(hReader, 2, nDataset, nIndex, bytes))
+        return CString();
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return bUtf8 ? AfxUtf8ToString(bytes) : AfxAnsiToString(bytes);
 }
 
 static bool ReadCameraData(CPhoto& photo, HISEXIFREADER hReader)
@@ -237,15 +253,16 @@ bool CPhoto::LoadPhoto(CTerraDoc* pDoc, const CString& strBaseFolder, CString& s
         nStep = 7;
         is6_Seek(source.Get(), 0, 0);
         if (HISIPTCREADER hIptc = is6_IPTCInitialize(source.Get(), 0, 0)) {
-            m_strTitle = GetIPTCString(hIptc, 5, 0);
-            m_strDescription = GetIPTCString(hIptc, 120, 0);
-            m_strCountry = GetIPTCString(hIptc, 100, 0);
-            m_strState = GetIPTCString(hIptc, 95, 0);
-            m_strCity = GetIPTCString(hIptc, 90, 0);
-            m_strLocation = GetIPTCString(hIptc, 92, 0);
+            const bool bUtf8 = IsIPTCUtf8(hIptc);
+            m_strTitle = GetIPTCString(hIptc, 5, 0, bUtf8);
+            m_strDescription = GetIPTCString(hIptc, 120, 0, bUtf8);
+            m_strCountry = GetIPTCString(hIptc, 100, 0, bUtf8);
+            m_strState = GetIPTCString(hIptc, 95, 0, bUtf8);
+            m_strCity = GetIPTCString(hIptc, 90, 0, bUtf8);
+            m_strLocation = GetIPTCString(hIptc, 92, 0, bUtf8);
             m_strKeywords.Empty();
             for (int i = 0;; ++i) {
-                CString strKeyword = GetIPTCString(hIptc, 25, i);
+                CString strKeyword = GetIPTCString(hIptc, 25, i, bUtf8);
                 if (strKeyword.IsEmpty())
                     break;
                 if (i > 0)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,11 +52,12 @@ void AddGPSPosition(HISEXIFWRITER hWriter, UINT32 uFirstTag, double dLatitude, d
     AddGPSDegrees(hWriter, uFirstTag + 3, dLongitude);
 }
 
-bool AddIPTCString(HISIPTCWRITER hWriter, int nRecord, int nDataset, const CString& strText, bool& bWritten)
+bool AddIPTCString(HISIPTCWRITER hWriter, int nRecord, int nDataset, const CString& strText, bool& bWritten,
+                   bool bUtf8)
 {
     if (strText.IsEmpty())
         return true;
-    const std::string bytes = AfxStringToAnsi(strText);
+    const std::string bytes = bUtf8 ? AfxStringToUtf8(strText) : AfxStringToAnsi(strText);
     bWritten = true;
     return is6_IPTCWriteAddTagData(hWriter, static_cast<UINT32>(nRecord), static_cast<UINT32>(nDataset),
                                    reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT32>(bytes.size())) != 0;
@@ -172,6 +174,13 @@ bool CPhoto::WriteIPTC(const CString& strSource, const CString& strDestination, 
     HISIPTCWRITER hWriter = is6_IPTCWriteInit();
     bool bWritten = false;
     bool bHadIptc = false;
+    struct KeptDataset
+    {
+        int nRecord;
+        int nDataset;
+        std::string bytes;
+    };
+    std::vector<KeptDataset> kept;
     if (HISIPTCREADER hReader = is6_IPTCInitialize(source.Get(), 0, 0)) {
         bHadIptc = true;
         char* pList = nullptr;
@@ -186,27 +195,48 @@ bool CPhoto::WriteIPTC(const CString& strSource, const CString& strDestination, 
                     continue;
                 BYTE* pData = nullptr;
                 UINT32 nData = 0;
-                if (is6_IPTCGetTag(hReader, nRecord, nDataset, nIndex, &pData, &nData)) {
-                    is6_IPTCWriteAddTagData(hWriter, nRecord, nDataset, pData, nData);
-                    bWritten = true;
-                }
+                if (is6_IPTCGetTag(hReader, nRecord, nDataset, nIndex, &pData, &nData))
+                    kept.push_back({nRecord, nDataset, std::string(reinterpret_cast<char*>(pData), nData)});
                 FreeBlock(pData);
             }
         }
         FreeBlock(pList);
         is6_IPTCRelease(hReader);
     }
-    AddIPTCString(hWriter, 2, 105, m_strTitle, bWritten);
-    AddIPTCString(hWriter, 2, 5, m_strTitle, bWritten);
-    AddIPTCString(hWriter, 2, 120, m_strDescription, bWritten);
+    // Texts that the ANSI code page cannot hold are written as UTF-8 under the IPTC mark
+    // of that character set, so that no character is lost.
+    bool bUtf8 = false;
+    for (const KeptDataset& d : kept)
+        bUtf8 = bUtf8 || (d.nRecord == 1 && d.nDataset == kIptcCharsetDataset && d.bytes == kIptcUtf8);
+    // Other programs' texts kept in ANSI bytes would be misread under that mark.
+    bool bKeptAnsi = false;
+    for (const KeptDataset& d : kept) {
+        for (char c : d.bytes)
+            bKeptAnsi = bKeptAnsi || (d.nRecord == 2 && static_cast<unsigned char>(c) >= 0x80);
+    }
+    if (!bUtf8 && !bKeptAnsi) {
+        for (const CString* pText : {&m_strTitle, &m_strDescription, &m_strKeywords, &m_strCountry, &m_strState,
+                                     &m_strCity, &m_strLocation})
+            bUtf8 = bUtf8 || AfxAnsiToString(AfxStringToAnsi(*pText)) != *pText;
+        if (bUtf8)
+            kept.insert(kept.begin(), {1, kIptcCharsetDataset, kIptcUtf8});
+    }
+    for (const KeptDataset& d : kept) {
+        is6_IPTCWriteAddTagData(hWriter, d.nRecord, d.nDataset, reinterpret_cast<const BYTE*>(d.bytes.data()),
+                                static_cast<UINT32>(d.bytes.size()));
+        bWritten = true;
+    }
+    AddIPTCString(hWriter, 2, 105, m_strTitle, bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 5, m_strTitle, bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 120, m_strDescription, bWritten, bUtf8);
     CStringArray keywords;
     TokenizeString(m_strKeywords, _T(","), keywords, 0, false, false, true, true);
     for (INT_PTR i = 0; i < keywords.GetSize(); ++i)
-        AddIPTCString(hWriter, 2, 25, keywords[i], bWritten);
-    AddIPTCString(hWriter, 2, 100, m_strCountry, bWritten);
-    AddIPTCString(hWriter, 2, 95, m_strState, bWritten);
-    AddIPTCString(hWriter, 2, 90, m_strCity, bWritten);
-    AddIPTCString(hWriter, 2, 92, m_strLocation, bWritten);
+        AddIPTCString(hWriter, 2, 25, keywords[i], bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 100, m_strCountry, bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 95, m_strState, bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 90, m_strCity, bWritten, bUtf8);
+    AddIPTCString(hWriter, 2, 92, m_strLocation, bWritten, bUtf8);
 
     // With every text cleared the file's old block is replaced by an empty one, so the
     // cleared texts do not come back on the next load.

@@ -405,6 +405,33 @@ TEST_F(PhotoFiles, FileWithoutExifGetsTheBaseTagsAndAZeroCoordinateIsWritten)
     EXPECT_EQ(Names(m_folder), (std::set<std::string>{"plain.jpg", "bare.jpg"}));
 }
 
+TEST_F(PhotoFiles, TextsOutsideTheAnsiCodePageSurviveTheWriteBack)
+{
+    const std::string path = Tagged("unicode.jpg", Seattle());
+    CPhoto photo(Wide(path));
+    CString strError;
+    ASSERT_TRUE(photo.LoadPhoto(nullptr, CString(), strError));
+    const CString strTitle = AfxUtf8ToString("Kraków \xE2\x80\x93 \xE5\xAF\x8C\xE5\xA3\xAB");
+    const CString strCity = AfxUtf8ToString("Café");
+    photo.SetStr(nullptr, 0, COLUMN_PHOTO_TITLE, strTitle);
+    photo.SetStr(nullptr, 0, COLUMN_PHOTO_CITY, strCity);
+    ASSERT_TRUE(photo.SaveChanges(strError)) << U8(strError);
+
+    CPhoto again(Wide(path));
+    ASSERT_TRUE(again.LoadPhoto(nullptr, CString(), strError));
+    EXPECT_EQ(again.m_strTitle, strTitle);
+    EXPECT_EQ(again.m_strCity, strCity);
+    EXPECT_EQ(U8(again.m_strDescription), "At the pier");
+
+    // Texts that the code page holds stay in its bytes, as other programs expect.
+    const std::string plain = Tagged("plain-texts.jpg", Seattle());
+    CPhoto ansi(Wide(plain));
+    ASSERT_TRUE(ansi.LoadPhoto(nullptr, CString(), strError));
+    ansi.SetStr(nullptr, 0, COLUMN_PHOTO_CITY, strCity);
+    ASSERT_TRUE(ansi.SaveChanges(strError));
+    EXPECT_NE(AfxTestReadFile(plain).find("Caf\xE9"), std::string::npos);
+}
+
 TEST_F(PhotoFiles, ClearingEveryTextClearsThemInTheFile)
 {
     const std::string path = Tagged("texts.jpg", Seattle());
