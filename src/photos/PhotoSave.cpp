@@ -264,6 +264,12 @@ bool CPhoto::SaveChanges(CString& strError)
         m_nChanged = 0;
         return false;
     }
+    // A relative path would name a file beside wherever the program runs, not the photo.
+    if (m_strPath.Left(1) != _T("/")) {
+        CStringUtils::Format(strError, _T("Could not read image data from %s (Error %d)."), m_strPath,
+                             static_cast<int>(ERROR_PATH_NOT_FOUND));
+        return false;
+    }
     // Both steps write new files beside the photo; only a complete result replaces it.
     const CString strWithExif = FreeTemporaryPath(m_strPath, 1);
     const CString strComplete = FreeTemporaryPath(m_strPath, 2);

@@ -479,6 +479,12 @@ TEST_F(PhotoFiles, FailedWriteBackLeavesThePhotoAndKeepsThePendingChanges)
         std::set<std::string> names = Names(m_folder);
         EXPECT_EQ(names.count(std::string(c.name) + ".1.tmp") + names.count(std::string(c.name) + ".2.tmp"), 0u);
     }
+
+    CPhoto relative(_T("photos/a.jpg"));
+    CString strError;
+    ASSERT_TRUE(relative.SetLocation(nullptr, 0, 1.0, 2.0, strError));
+    EXPECT_FALSE(relative.SaveChanges(strError));
+    EXPECT_EQ(relative.m_nChanged, 1);
 }
 
 class PhotoGpx : public ::testing::Test
