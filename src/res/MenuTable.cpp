@@ -25,6 +25,13 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
     Item(6007, u"1", depth), Item(6008, u"2", depth), Item(6009, u"3", depth), Item(6010, u"4", depth),       \
         Item(6011, u"5", depth)
 
+// What both menus share.
+#define UNDO_REDO_ITEMS Item(57643, u"&Undo\tCtrl+Z"), Item(57644, u"&Redo\tCtrl+Y")
+#define LAST_COMMAND_HELP_SUBMENU                                                                             \
+    MenuItemRecord{1, kMenuPopup, 0, u"Get Help with the &Last Command"}, LAST_COMMAND_HELP_ITEMS(2)
+#define HELP_POPUP                                                                                            \
+    Popup(u"&Help"), LAST_COMMAND_HELP_ITEMS(1), Separator(), Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)")
+
 // The frame without a document.
 constexpr MenuItemRecord kFrameMenu[] = {
     Popup(u"&File"),
@@ -35,15 +42,10 @@ constexpr MenuItemRecord kFrameMenu[] = {
     Separator(),
     Item(5814, u"Open Program &Data Folder"),
     Popup(u"&Edit"),
-    Item(57643, u"&Undo\tCtrl+Z"),
-    Item(57644, u"&Redo\tCtrl+Y"),
+    UNDO_REDO_ITEMS,
     Separator(),
-    {1, kMenuPopup, 0, u"Get Help with the &Last Command"},
-    LAST_COMMAND_HELP_ITEMS(2),
-    Popup(u"&Help"),
-    LAST_COMMAND_HELP_ITEMS(1),
-    Separator(),
-    Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),
+    LAST_COMMAND_HELP_SUBMENU,
+    HELP_POPUP,
 };
 
 // The frame with a document open.
@@ -60,8 +62,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Separator(),
     Item(5814, u"Open Program &Data Folder"),
     Popup(u"&Edit"),
-    Item(57643, u"&Undo\tCtrl+Z"),
-    Item(57644, u"&Redo\tCtrl+Y"),
+    UNDO_REDO_ITEMS,
     Separator(),
     Item(57635, u"Cu&t\tCtrl+X"),
     Item(57634, u"&Copy\tCtrl+C"),
@@ -74,8 +75,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4399, u"&Select All\tCtrl+A"),
     Item(4138, u"&Show All"),
     Separator(),
-    {1, kMenuPopup, 0, u"Get Help with the &Last Command"},
-    LAST_COMMAND_HELP_ITEMS(2),
+    LAST_COMMAND_HELP_SUBMENU,
     Popup(u"&Map"),
     Item(4461, u"Show &Street Map\tO"),
     Item(4462, u"Show &Aerial Photo\tA"),
@@ -97,12 +97,12 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Popup(u"&Geocache"),
     Item(5681, u"&Log Your Geocache Find!"),
     Item(5643, u"&Decrypt Hint"),
-    Popup(u"&Help"),
-    LAST_COMMAND_HELP_ITEMS(1),
-    Separator(),
-    Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),
+    HELP_POPUP,
 };
 
+#undef HELP_POPUP
+#undef LAST_COMMAND_HELP_SUBMENU
+#undef UNDO_REDO_ITEMS
 #undef LAST_COMMAND_HELP_ITEMS
 
 constexpr MenuResource kMenus[] = {
