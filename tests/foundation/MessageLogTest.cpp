@@ -264,6 +264,7 @@ protected:
     void SetUp() override
     {
         g_openedUrls.clear();
+        m_app.m_strHelpBase = u"https://help.example/quorvel/";
         m_pPreviousApp = g_pApp;
         g_pApp = &m_app;
         m_pPreviousOpener = AfxSetUrlOpener(RecordUrl);
