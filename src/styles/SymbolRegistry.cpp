@@ -457,15 +457,17 @@ bool CSymbolRegistry::DrawBitmapInternal(Gdiplus::Graphics* pGraphics, const Gdi
             }
         }
     } else if (bDrawSymbol) {
-        Gdiplus::CachedBitmap* pCached = strip.cachedCells[nLook][nCell].get();
         if (dRotation != 0) {
+            // A cached bitmap is never turned, so a turned symbol is drawn from its cell.
             const Gdiplus::GraphicsState state = pGraphics->Save();
             pGraphics->TranslateTransform(rcOut.X + 8, rcOut.Y + 8);
             pGraphics->RotateTransform(static_cast<REAL>(-dRotation));
-            pGraphics->DrawCachedBitmap(pCached, -8, -8);
+            pGraphics->DrawImage(strip.cells[nLook][nCell].get(), Gdiplus::RectF(-8, -8, kCellSize, kCellSize), 0, 0,
+                                 kCellSize, kCellSize, Gdiplus::UnitPixel);
             pGraphics->Restore(state);
         } else {
-            pGraphics->DrawCachedBitmap(pCached, static_cast<INT>(rcOut.X), static_cast<INT>(rcOut.Y));
+            pGraphics->DrawCachedBitmap(strip.cachedCells[nLook][nCell].get(), static_cast<INT>(rcOut.X),
+                                        static_cast<INT>(rcOut.Y));
         }
     } else {
         for (int n = nShadowCount; n >= 1; --n)

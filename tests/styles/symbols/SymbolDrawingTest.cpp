@@ -147,6 +147,17 @@ TEST_F(SymbolDrawingTest, AtScaleOneTheCellLandsOnTheTruncatedCorner)
     }
 }
 
+TEST_F(SymbolDrawingTest, ARotatedSymbolTurnsAboutItsCentre)
+{
+    const Bitmap& cell = Cell(SymbolStripCells::Normal, registry.GetImageIndex(0));
+    Canvas canvas(40);
+    Gdiplus::RectF rc;
+    registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(20, 20), 0, false, rc, false, 0, true, 1.0, 180, false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(PixelOf(cell, 15 - x, 15 - y), PixelOf(canvas.bitmap, 12 + x, 12 + y)) << x << "," << y;
+}
+
 TEST_F(SymbolDrawingTest, ShadowsAreAtMostTwoCopiesDownAndRight)
 {
     const int32_t nCell = registry.GetImageIndex(0);

@@ -277,6 +277,19 @@ TEST(SymbolRegistryBeforeInitialize, EveryIndexIsTheDefaultAndNoSymbolIsSupporte
     EXPECT_EQ(registry.GetSymbolIndexFromName(_T("Airport")) == 0, true); // the table itself is usable
 }
 
+TEST(SymbolRegistryWithoutMainWindow, InitializeReportsAndLoadsNothing)
+{
+    ASSERT_EQ(nullptr, AfxGetMainWnd());
+    CSymbolRegistry registry;
+    registry.Initialize();
+    EXPECT_EQ(0, registry.GetSupportedSymbolCount());
+    EXPECT_EQ(nullptr, registry.GetSymbolStripImage());
+    CString strName;
+    registry.GetSymbolName(0, strName);
+    EXPECT_NE("Airport", Utf8(strName));
+    EXPECT_NE(std::string::npos, Utf8(ReadMessageLog()).find("CSymbolRegistry::Initialize"));
+}
+
 TEST(SymbolRegistryInstall, TheInstalledRegistryIsFoundUntilReplaced)
 {
     CSymbolRegistry registry;
