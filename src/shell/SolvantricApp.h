@@ -149,8 +149,9 @@ protected:
 
 private:
     void ReleaseMemoryReserveFor(const CString& strText);
-    // The shell's result told to the user as the file-not-found or out-of-memory warning.
+    // The shell's result told to the user as the file-not-found warning.
     HINSTANCE TellShellResult(HINSTANCE hResult, const CString& strText);
+    void ShowFileNotFound(const CString& strPath);
     HINSTANCE RefuseLink(const CString& strMessage);
     // Asks whether links may open from the place; IDOK stores strAllowedName in the section.
     bool AskLinkPermission(const CString& strQuestion, LPCTSTR lpszSection, const CString& strAllowedName);

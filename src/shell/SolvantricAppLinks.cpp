@@ -57,14 +57,18 @@ void CSolvantricApp::ReleaseMemoryReserveFor(const CString& strText)
         m_pMemoryReserve.reset();
 }
 
+void CSolvantricApp::ShowFileNotFound(const CString& strPath)
+{
+    CString strMessage;
+    AfxFormatString1(strMessage, 2593, strPath);
+    CDlgGenericWarning dlg(2592, strMessage, 1009, _T("err-file-not-found.asp?type=err"), nullptr);
+    DoServiceDialog(dlg);
+}
+
 HINSTANCE CSolvantricApp::TellShellResult(HINSTANCE hResult, const CString& strText)
 {
-    if (ShellResultCode(hResult) == SE_ERR_FNF) {
-        CString strMessage;
-        AfxFormatString1(strMessage, 2593, strText);
-        CDlgGenericWarning dlg(2592, strMessage, 1009, _T("err-file-not-found.asp?type=err"), nullptr);
-        DoServiceDialog(dlg);
-    }
+    if (ShellResultCode(hResult) == SE_ERR_FNF)
+        ShowFileNotFound(strText);
     return hResult;
 }
 

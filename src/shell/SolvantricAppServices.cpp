@@ -5,7 +5,6 @@
 #include "afx/AfxCursor.h"
 #include "afx/AfxFrame.h"
 #include "afx/afxwin.h"
-#include "controls/DlgGenericMessage.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
@@ -19,15 +18,6 @@
 #include <string>
 
 namespace {
-
-void ShowFileNotFound(const CString& strPath)
-{
-    CString strMessage;
-    AfxFormatString1(strMessage, 2593, strPath);
-    CDlgGenericWarning dlg(2592, strMessage, 1009, _T("err-file-not-found.asp?type=err"), nullptr);
-    if (g_pApp)
-        g_pApp->DoServiceDialog(dlg);
-}
 
 CString LocalAppDataFolder()
 {
