@@ -447,28 +447,23 @@ def symbol_strip():
     return strip(cells, SYMBOL_CELLS * CELL)
 
 
+def camera(body, lens):
+    p = Cell()
+    p.rect(1, 4, 14, 13, body)
+    p.rect(5, 2, 10, 4, body)
+    p.disc(7.5, 8.5, 3.5, WHITE)
+    p.disc(7.5, 8.5, 1.8, lens)
+    p.outline(WHITE)
+    return p
+
+
 def photo_strip():
-    cells = {}
-    camera = Cell()                     # 0: a photo
-    camera.rect(1, 4, 14, 13, BLACK)
-    camera.rect(5, 2, 10, 4, BLACK)
-    camera.disc(7.5, 8.5, 3.5, WHITE)
-    camera.disc(7.5, 8.5, 1.8, SKY)
-    camera.outline(WHITE)
-    cells[0] = camera
-    position = Cell()                   # 1: where the camera stood
+    position = Cell()
     position.disc(7.5, 7.5, 5, YELLOW)
     position.disc(7.5, 7.5, 2, BLACK)
     position.outline(BLACK)
-    cells[1] = position
-    linked = Cell()                     # 2: a photo linked to another object
-    linked.rect(1, 4, 14, 13, BLUE)
-    linked.rect(5, 2, 10, 4, BLUE)
-    linked.disc(7.5, 8.5, 3.5, WHITE)
-    linked.disc(7.5, 8.5, 1.8, BLACK)
-    linked.outline(WHITE)
-    cells[2] = linked
-    return strip(cells, ICON_STRIP_WIDTH)
+    # 0: a photo, 1: where the camera stood, 2: a photo linked to another object
+    return strip({0: camera(BLACK, SKY), 1: position, 2: camera(BLUE, BLACK)}, ICON_STRIP_WIDTH)
 
 
 def geocache_strip():

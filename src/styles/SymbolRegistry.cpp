@@ -477,33 +477,37 @@ bool CSymbolRegistry::DrawBitmapInternal(Gdiplus::Graphics* pGraphics, const Gdi
     return true;
 }
 
+bool CSymbolRegistry::DrawStripCell(const SymbolStripCells& strip, LPCTSTR lpszFunction, Gdiplus::Graphics* pGraphics,
+                                    const Gdiplus::PointF& ptCenter, int32_t nCell, bool bHighlighted,
+                                    Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol,
+                                    double dScale, double dRotation, bool bMeasureOnly)
+{
+    try {
+        DrawBitmapInternal(pGraphics, ptCenter, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
+                           nCell, dRotation, strip, bMeasureOnly);
+    } catch (CException* e) {
+        ReportException(0, __FILE__, __LINE__, lpszFunction, e);
+        e->Delete();
+    }
+    return true;
+}
+
 bool CSymbolRegistry::DrawSymbolBitmap(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nIndex,
                                        bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled,
                                        uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
                                        bool bMeasureOnly)
 {
-    try {
-        DrawBitmapInternal(pGraphics, ptCenter, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
-                           GetImageIndex(nIndex), dRotation, m_symbols, bMeasureOnly);
-    } catch (CException* e) {
-        ReportException(0, __FILE__, __LINE__, _T("CSymbolRegistry::DrawBitmapInternal"), e);
-        e->Delete();
-    }
-    return true;
+    return DrawStripCell(m_symbols, _T("CSymbolRegistry::DrawBitmapInternal"), pGraphics, ptCenter,
+                         GetImageIndex(nIndex), bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
+                         dRotation, bMeasureOnly);
 }
 
 bool CSymbolRegistry::DrawPhoto(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
                                 bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount,
                                 bool bDrawSymbol, double dScale, double dRotation, bool bMeasureOnly)
 {
-    try {
-        DrawBitmapInternal(pGraphics, ptCenter, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
-                           nCell, dRotation, m_photos, bMeasureOnly);
-    } catch (CException* e) {
-        ReportException(0, __FILE__, __LINE__, _T("CSymbolRegistry::DrawPhoto"), e);
-        e->Delete();
-    }
-    return true;
+    return DrawStripCell(m_photos, _T("CSymbolRegistry::DrawPhoto"), pGraphics, ptCenter, nCell, bHighlighted, rcOut,
+                         bForceScaled, nShadowCount, bDrawSymbol, dScale, dRotation, bMeasureOnly);
 }
 
 bool CSymbolRegistry::DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
@@ -511,14 +515,8 @@ bool CSymbolRegistry::DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::
                                    uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
                                    bool bMeasureOnly)
 {
-    try {
-        DrawBitmapInternal(pGraphics, ptCenter, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
-                           nCell, dRotation, m_geocaches, bMeasureOnly);
-    } catch (CException* e) {
-        ReportException(0, __FILE__, __LINE__, _T("CSymbolRegistry::DrawGeocache"), e);
-        e->Delete();
-    }
-    return true;
+    return DrawStripCell(m_geocaches, _T("CSymbolRegistry::DrawGeocache"), pGraphics, ptCenter, nCell, bHighlighted,
+                         rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale, dRotation, bMeasureOnly);
 }
 
 CSymbolRegistry* GetSymbolRegistry()

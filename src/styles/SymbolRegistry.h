@@ -104,6 +104,11 @@ private:
     int32_t FindSymbolByName(const CString& strName, bool bAnyFamily) const;
     void LoadTypeTexts();
     void LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, SymbolStripCells& strip, bool bCheck);
+    // DrawBitmapInternal with its exceptions reported under the caller's name; always true.
+    bool DrawStripCell(const SymbolStripCells& strip, LPCTSTR lpszFunction, Gdiplus::Graphics* pGraphics,
+                       const Gdiplus::PointF& ptCenter, int32_t nCell, bool bHighlighted, Gdiplus::RectF& rcOut,
+                       bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
+                       bool bMeasureOnly);
 
     SymbolStripCells m_symbols;
     SymbolStripCells m_photos;
