@@ -267,24 +267,26 @@ void CGeocacheLog::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CStrin
 
 double GetGeocacheProjectedValue(const CGeocache* pGeocache, int nColumn)
 {
-    double x = 0.0;
-    double y = 0.0;
-    CProjection* pProjection = GetDefaultCoordinateFormat()->GetProjection();
+    bool bY = false;
     switch (nColumn)
     {
     case 24:
     case 27:
     case 29:
-        pProjection->FromLatLonCode(pGeocache->GetLatitude(), pGeocache->GetLongitude(), x, y);
-        return y;
+        bY = true;
+        break;
     case 25:
     case 26:
     case 30:
-        pProjection->FromLatLonCode(pGeocache->GetLatitude(), pGeocache->GetLongitude(), x, y);
-        return x;
+        break;
     default:
         AfxThrowNotSupportedException();
     }
+    double x = 0.0;
+    double y = 0.0;
+    GetDefaultCoordinateFormat()->GetProjection()->FromLatLonCode(pGeocache->GetLatitude(),
+                                                                  pGeocache->GetLongitude(), x, y);
+    return bY ? y : x;
 }
 
 double CGeocacheLog::GetDouble(int nColumn) const

@@ -1,0 +1,127 @@
+#pragma once
+// A document that records the geocache notices and undo records, and the XML fixture the
+// element writers write into.
+
+#include "afx/afx.h"
+#include "document/TerraDoc.h"
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/Preferences.h"
+#include "foundation/XMLUtils.h"
+#include "geocaches/Geocache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline std::string U8(const CString& text)
+{
+    return AfxStringToUtf8(text);
+}
+
+class CGeocacheRecordingDoc : public CTerraDoc
+{
+public:
+    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
+    void UndoPointModifyNote(int, CNote*, int) override {}
+    void UndoPointModifyRoute(int, CRoute*, int) override {}
+    void UndoPointModifyTrack(int, CTrack*, int) override {}
+    void UndoPointModifyShape(int, CShape*, int) override {}
+    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
+    void UndoPointModifyGeocache(int, CGeocache* pGeocache, int) override
+    {
+        undoRecords.push_back(pGeocache);
+        pGeocache->SetUndoMark(2);
+    }
+    void SetWaypointsModified(CWaypoint*, int) override {}
+    void SetNotesModified(CNote*, int) override {}
+    void SetRoutesModified(CRoute*, int) override {}
+    void SetTracksModified(CTrack*, int) override {}
+    void SetShapesModified(CShape*, int) override {}
+    void SetPhotosModified(CPhoto*, int) override {}
+    void SetGeocachesModified(CGeocache* pGeocache, int) override { geocachesModified.push_back(pGeocache); }
+    void AddChangedRoute(CRoute*, int) override {}
+    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
+    CRoute* RouteGetById(int64_t) override { return nullptr; }
+    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
+    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
+    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
+    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
+    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
+    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
+    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
+    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
+    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
+    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
+
+    std::vector<CGeocache*> undoRecords;
+    std::vector<CGeocache*> geocachesModified;
+};
+
+// Each test starts without a known geocaching user.
+class GeocacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetUser(0, _T("")); }
+    static void SetUser(int nId, LPCTSTR lpszName)
+    {
+        SetSettingInt(_T("Geocaching"), _T("UserID"), nId);
+        GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Username"), lpszName);
+    }
+    // A log of the cache, owned by the caller until AddLog takes it.
+    static CGeocacheLog* MakeLog(CGeocache& cache, int nId, double dTime, int nFinderId = 7, int nType = 2)
+    {
+        auto* pLog = new CGeocacheLog(&cache);
+        pLog->SetLogId(nId);
+        CGeocacheUser finder{nFinderId, _T("Someone")};
+        pLog->SetFinder(finder, nullptr, 0);
+        pLog->SetTimestamp(dTime, nullptr, 0);
+        pLog->SetLogType(nType, nullptr, 0);
+        return pLog;
+    }
+    // Adds the log, deleting it when the cache refuses it; the result is AddLog's.
+    static bool Add(CGeocache& cache, CGeocacheLog* pLog, CTerraDoc* pDoc = nullptr, int nToken = 0)
+    {
+        if (cache.AddLog(pLog, true, pDoc, nToken))
+            return true;
+        delete pLog;
+        return false;
+    }
+    static std::vector<int> LogIds(const CGeocache& cache)
+    {
+        std::vector<int> ids;
+        POSITION pos = cache.GetLogs().GetHeadPosition();
+        while (pos != nullptr)
+            ids.push_back(cache.GetLogs().GetNext(pos)->GetLogId());
+        return ids;
+    }
+
+    CGeocacheRecordingDoc doc;
+};
+
+// Writes elements under the parent element "p".
+class GeocacheXmlTest : public GeocacheTest
+{
+protected:
+    void SetUp() override
+    {
+        GeocacheTest::SetUp();
+        CString strError;
+        xml = CXMLUtils::CreateDOMDocument(strError);
+        ASSERT_TRUE(xml);
+        parent = xml->createElement(u"p");
+    }
+    std::string Xml() { return U8(CString(parent->Getxml().View())); }
+    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\""; }
+
+    MSXML2::IXMLDOMDocument2Ptr xml;
+    MSXML2::IXMLDOMElementPtr parent;
+    DWORD mask = 0;
+    CString error;
+};
+
+// Days since 1970 as seconds.
+constexpr double Day(int nDay)
+{
+    return nDay * 86400.0;
+}
