@@ -19,7 +19,7 @@ export XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C
 export BROWSER=true
 
 timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  "$1" & pid=$!
+  "$1" 2> "$2/program.log" & pid=$!
   for i in $(seq 1 15); do
     sleep 1
     xwd -root -silent > "$2/grab.xwd"
@@ -32,4 +32,10 @@ timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 ' _ "$program" "$out" "$root/tools/screenshot-check.py" "$root/resources/toolbar/main-toolbar.png" \
   "$root/resources/toolbar/main-toolbar-disabled.png" && status=0 || status=$?
 cat "$out/result.txt" 2>/dev/null || true
+# A first start on a fresh home must not report an error.
+if grep -q "error occurred" "$out/program.log" 2>/dev/null; then
+  echo "the program reported an error at start-up:" >&2
+  cat "$out/program.log" >&2
+  status=1
+fi
 exit $status

@@ -187,7 +187,7 @@ void OpenMessageLog(const CString& strProgramName)
     strFileTime.Replace(_T(' '), _T('_'));
 
     TCHAR szFolder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder);
+    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, szFolder);
     CString strFolder = szFolder;
     for (LPCTSTR pszPart : {_T(""), _T("/Solvantric"), _T("/Error Logs")}) {
         strFolder += pszPart;
