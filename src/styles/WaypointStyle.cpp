@@ -4,9 +4,13 @@
 #include "foundation/XMLUtils.h"
 #include "objects/GeoBase.h"
 #include "styles/LabelPointPrivate.h"
+#include "foundation/Preferences.h"
 #include "styles/SymbolRegistry.h"
+#include "win/WinCrt.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -16,6 +20,14 @@ LabelStyleWriter g_labelStyleWriter;
 // dx by column and dy by row of the 3 x 3 label places.
 const int kMarginDx[3] = {-2, 0, 2};
 const int kMarginDy[3] = {2, 0, -2};
+
+constexpr LPCTSTR kWaypointTypes = _T("Waypoint Types");
+
+// A backslash would make the name a path to some other key.
+bool IsStorableName(const CString& strName)
+{
+    return !strName.IsEmpty() && strName.Find(_T('\\')) < 0;
+}
 } // namespace
 
 LabelStyleWriter SetLabelStyleWriter(LabelStyleWriter writer)
@@ -49,8 +61,150 @@ bool StoreGPXLabelPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* p
     return bOk;
 }
 
-CWaypointStyle::CWaypointStyle() : m_strName(_T("Default")), m_nSymbolType(SYMBOL_TYPE_SYMBOL), m_nSymbolIndex(-1)
+CWaypointStyle::CWaypointStyle() : m_nSymbolType(SYMBOL_TYPE_SYMBOL), m_nSymbolIndex(-1)
 {
+}
+
+CWaypointStyle::~CWaypointStyle() = default;
+
+CWaypointStyle::CWaypointStyle(const CWaypointStyle& other) : CWaypointStyle()
+{
+    CopyFrom(&other);
+}
+
+CWaypointStyle& CWaypointStyle::operator=(const CWaypointStyle& other)
+{
+    CopyFrom(&other);
+    return *this;
+}
+
+void CWaypointStyle::CopyFrom(const CWaypointStyle* pOther)
+{
+    if (!pOther || pOther == this)
+        return;
+    m_strName = pOther->m_strName;
+    m_nSymbolType = pOther->m_nSymbolType;
+    m_nSymbolIndex = pOther->m_nSymbolIndex;
+    m_strBitmapSymbolUrl = pOther->m_strBitmapSymbolUrl;
+    m_strLocalSymbolFile = pOther->m_strLocalSymbolFile;
+    m_pPicture.reset();
+    m_pPicture2x.reset();
+    m_pPicture4x.reset();
+    m_pOutlined.reset();
+    m_nOutlineKernel = 0;
+}
+
+void CWaypointStyle::SetName(const CString& strName)
+{
+    m_strName = strName.IsEmpty() ? CString(_T("Default")) : strName;
+}
+
+void CWaypointStyle::SaveToRegistry() const
+{
+    if (!IsStorableName(m_strName))
+        return;
+    CreateCommonSettingKey(kWaypointTypes, m_strName);
+    CString strType;
+    strType.Format(_T("%d"), m_nSymbolType);
+    CString strSymbol;
+    if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
+        pRegistry->GetSymbolName(m_nSymbolIndex, strSymbol);
+    SetCommonSettingString(kWaypointTypes, m_strName, _T("Symbol Type"), strType);
+    SetCommonSettingString(kWaypointTypes, m_strName, _T("GPS Symbol"), strSymbol);
+    SetCommonSettingString(kWaypointTypes, m_strName, _T("Bitmap Symbol URL"), m_strBitmapSymbolUrl);
+}
+
+bool CWaypointStyle::LoadFromRegistry(const CString& strName)
+{
+    m_strName = strName;
+    if (!IsStorableName(m_strName))
+        return false;
+    CString strValue;
+    if (GetCommonSettingString(kWaypointTypes, m_strName, _T("Symbol Type"), strValue))
+        m_nSymbolType = static_cast<uint8_t>(_wtoi(strValue));
+    if (GetCommonSettingString(kWaypointTypes, m_strName, _T("GPS Symbol"), strValue)) {
+        if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
+            m_nSymbolIndex = pRegistry->GetSymbolIndexFromName(strValue);
+    }
+    if (GetCommonSettingString(kWaypointTypes, m_strName, _T("Bitmap Symbol URL"), strValue))
+        m_strBitmapSymbolUrl = strValue;
+    return true;
+}
+
+bool CWaypointStyle::DeleteFromRegistry() const
+{
+    if (!IsStorableName(m_strName))
+        return false;
+    return DeleteRegistryKeyTree(_T("Software\\Solvantric\\Common\\Waypoint Types"), m_strName);
+}
+
+CString CWaypointStyle::GetBitmapFileName() const
+{
+    const int nSlash = m_strBitmapSymbolUrl.ReverseFind(_T('/'));
+    if (nSlash < 0)
+        return CString();
+    CString strFile = m_strBitmapSymbolUrl.Mid(nSlash + 1);
+    // The name becomes part of a local path: it must stay one component in its folder.
+    strFile.Replace(_T('\\'), _T('_'));
+    strFile.Replace(_T(':'), _T('_'));
+    if (strFile == _T(".") || strFile == _T(".."))
+        return CString();
+    return strFile;
+}
+
+Gdiplus::Bitmap* CWaypointStyle::GetOutlinedImage(Gdiplus::Bitmap* pPicture, int nKernel)
+{
+    if (nKernel == m_nOutlineKernel && m_pOutlined)
+        return m_pOutlined.get();
+    m_pOutlined.reset();
+    m_nOutlineKernel = nKernel;
+    if (!pPicture)
+        return nullptr;
+    const int r = nKernel - 1;
+    const int w = static_cast<int>(pPicture->GetWidth());
+    const int h = static_cast<int>(pPicture->GetHeight());
+    const int W = w + 2 * r;
+    const int H = h + 2 * r;
+    std::vector<BYTE> alpha(static_cast<size_t>(W) * H, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Gdiplus::Color c;
+            pPicture->GetPixel(x, y, &c);
+            alpha[static_cast<size_t>(y + r) * W + x + r] = c.GetA();
+        }
+    }
+    // A plus-shaped kernel: the middle row and the middle column of nKernel cells.
+    const int half = nKernel / 2;
+    std::vector<BYTE> dilated(alpha.size(), 0);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            BYTE m = 0;
+            for (int d = -half; d <= half; ++d) {
+                if (x + d >= 0 && x + d < W)
+                    m = std::max(m, alpha[static_cast<size_t>(y) * W + x + d]);
+                if (y + d >= 0 && y + d < H)
+                    m = std::max(m, alpha[static_cast<size_t>(y + d) * W + x]);
+            }
+            dilated[static_cast<size_t>(y) * W + x] = m;
+        }
+    }
+    auto pOutlined = std::make_unique<Gdiplus::Bitmap>(W, H, Gdiplus::PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(pOutlined.get());
+        graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
+        graphics.DrawImage(pPicture, static_cast<Gdiplus::REAL>(r), static_cast<Gdiplus::REAL>(r),
+                           static_cast<Gdiplus::REAL>(w), static_cast<Gdiplus::REAL>(h));
+    }
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            Gdiplus::Color c;
+            pOutlined->GetPixel(x, y, &c);
+            pOutlined->SetPixel(x, y, Gdiplus::Color(dilated[static_cast<size_t>(y) * W + x], c.GetR(), c.GetG(),
+                                                     c.GetB()));
+        }
+    }
+    m_pOutlined = std::move(pOutlined);
+    return m_pOutlined.get();
 }
 
 MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument* pXmlDoc,
@@ -88,9 +242,10 @@ MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument*
             CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("extensions"));
         CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"), dTime);
         if (bWritePointSymbol) {
-            LPCTSTR lpszDrawing = m_nSymbolType == SYMBOL_TYPE_NONE     ? _T("none")
+            // A glyph has no symbol of its own that a reader could show.
+            LPCTSTR lpszDrawing = m_nSymbolType == SYMBOL_TYPE_SYMBOL   ? _T("symbol")
                                   : m_nSymbolType == SYMBOL_TYPE_MARKER ? _T("marker")
-                                                                        : _T("symbol");
+                                                                        : _T("none");
             CXMLUtils::AddElementString(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("point_symbol"),
                                         lpszDrawing);
         }

@@ -1,12 +1,14 @@
 #pragma once
-// The point style as the data objects use it: its symbol and the GPX label element of a
-// point object drawn with it.
+// The drawing style of a point object: which symbol it shows, its registry form under the
+// shared settings and the GPX label element of a point drawn with it.
 
 #include "afx/afx.h"
+#include "gdiplus/Gdiplus.h"
 #include "msxml/MsXml.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CTerraDoc;
 
@@ -16,18 +18,41 @@ enum WaypointSymbolType : uint8_t
     SYMBOL_TYPE_NONE = 0,
     SYMBOL_TYPE_SYMBOL = 1,
     SYMBOL_TYPE_MARKER = 2, // the bitmap at the bitmap symbol URL
+    SYMBOL_TYPE_GLYPH = 3,  // one character of the symbol font
 };
 
 class CWaypointStyle
 {
 public:
     CWaypointStyle();
-    virtual ~CWaypointStyle() = default;
+    virtual ~CWaypointStyle();
+    // Copies never share pictures: they are loaded again on first use.
+    CWaypointStyle(const CWaypointStyle& other);
+    CWaypointStyle& operator=(const CWaypointStyle& other);
+    void CopyFrom(const CWaypointStyle* pOther);
+
+    // An empty name becomes "Default".
+    void SetName(const CString& strName);
 
     int32_t GetSymbolIndex() const { return m_nSymbolIndex; }
     void SetSymbolIndex(int32_t nIndex) { m_nSymbolIndex = nIndex; }
     uint8_t GetSymbolType() const { return m_nSymbolType; }
     void SetSymbolType(uint8_t nType) { m_nSymbolType = nType; }
+
+    // Under "Software\Solvantric\Common\Waypoint Types\<name>". A name that is empty or
+    // holds a backslash (it would reach another key) is never stored, read or deleted.
+    void SaveToRegistry() const;
+    bool LoadFromRegistry(const CString& strName);
+    bool DeleteFromRegistry() const;
+
+    // The part of the bitmap symbol URL after its last '/', made safe as one file name:
+    // empty when there is no '/', or when it would name no file or a parent folder.
+    CString GetBitmapFileName() const;
+
+    // The picture with a white halo of (nKernel - 1) / 2 pixels round everything it covers,
+    // on a transparent background; owned by the style and rebuilt only when the kernel
+    // changes. nKernel is 3, 5 or 7.
+    Gdiplus::Bitmap* GetOutlinedImage(Gdiplus::Bitmap* pPicture, int nKernel);
 
     // Appends an overlay "label" element to the parent: point, rotate, margin, label_text,
     // type, height or the text style of the size code, and the extensions with time,
@@ -44,6 +69,14 @@ public:
     uint8_t m_nSymbolType;
     int32_t m_nSymbolIndex;   // -1: none
     CString m_strBitmapSymbolUrl;
+    CString m_strLocalSymbolFile;
+
+private:
+    std::unique_ptr<Gdiplus::Bitmap> m_pPicture;
+    std::unique_ptr<Gdiplus::Bitmap> m_pPicture2x;
+    std::unique_ptr<Gdiplus::Bitmap> m_pPicture4x;
+    std::unique_ptr<Gdiplus::Bitmap> m_pOutlined;
+    int m_nOutlineKernel = 0;
 };
 
 // The label text style element of a size code, written by the map's label renderer once it
