@@ -1,0 +1,44 @@
+#pragma once
+// The sort record of one geocache and the node of the singly linked list on which the
+// document merge-sorts its filtered geocache array.
+
+#include "afx/afx.h"
+
+class CGeocache;
+class CTerraDoc;
+
+class CSortGeocache
+{
+public:
+    CSortGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
+    virtual ~CSortGeocache() = default;
+    // True when the other record sorts at or before this one: numeric columns by value
+    // (equal values too), every other column by text, strictly and without regard to case.
+    virtual BOOL Compare(const CSortGeocache& other) const;
+
+    CGeocache* m_pGeocache;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+    double m_dRefLat;
+    double m_dRefLon;
+};
+
+// A run of payload nodes closed by an end node, whose next is the node itself. A node owns
+// nothing: the document deletes the payloads when it copies the sorted list back.
+class CGeocacheLink
+{
+public:
+    CGeocacheLink();                                  // an end node
+    explicit CGeocacheLink(CSortGeocache* pPayload);  // a payload node, next null
+    virtual ~CGeocacheLink() = default;
+
+    bool IsEnd() const { return m_pNext == this; }
+    // Merge-sorts the list that starts at this node and returns its first node; the sorted
+    // list keeps exactly one end node.
+    CGeocacheLink* MergeSort();
+    // Merges two sorted runs; their end nodes are replaced by one new end node.
+    static CGeocacheLink* Merge(CGeocacheLink* pFirst, CGeocacheLink* pSecond);
+
+    CSortGeocache* m_pPayload;
+    CGeocacheLink* m_pNext;
+};

@@ -1,0 +1,118 @@
+#include "GeocacheDoubles.h"
+
+#include "geocaches/GeocacheLink.h"
+
+#include <memory>
+#include <set>
+
+namespace
+{
+// Caches at the given latitudes on the meridian, named by the given texts; sorted by
+// distance from (-10, 0) or by their label column (the cache name).
+class GeocacheLinkTest : public ::testing::Test
+{
+protected:
+    void Make(const std::vector<double>& latitudes, const std::vector<LPCTSTR>& labels = {})
+    {
+        for (size_t i = 0; i < latitudes.size(); i++)
+        {
+            caches.push_back(std::make_unique<CGeocache>(latitudes[i], 0.0, 1e25, 1e25, nullptr));
+            caches.back()->m_strName = i < labels.size() ? labels[i] : _T("");
+        }
+    }
+    // The list of the caches in their order, ending in one end node.
+    CGeocacheLink* Build(int nColumn)
+    {
+        CGeocacheLink* pEnd = new CGeocacheLink();
+        CGeocacheLink* pFirst = pEnd;
+        for (size_t i = caches.size(); i-- > 0;)
+        {
+            records.push_back(std::make_unique<CSortGeocache>(caches[i].get(), nullptr, nColumn, -10.0, 0.0));
+            auto* pNode = new CGeocacheLink(records.back().get());
+            pNode->m_pNext = pFirst;
+            pFirst = pNode;
+        }
+        return pFirst;
+    }
+    // The caches' indexes in list order; checks for exactly one end node and frees the list.
+    std::vector<int> Walk(CGeocacheLink* pNode)
+    {
+        std::vector<int> order;
+        std::set<CGeocacheLink*> seen;
+        while (!pNode->IsEnd())
+        {
+            EXPECT_TRUE(seen.insert(pNode).second);
+            EXPECT_NE(nullptr, pNode->m_pPayload);
+            for (size_t i = 0; i < caches.size(); i++)
+                if (caches[i].get() == pNode->m_pPayload->m_pGeocache)
+                    order.push_back(static_cast<int>(i));
+            CGeocacheLink* pNext = pNode->m_pNext;
+            delete pNode;
+            pNode = pNext;
+        }
+        EXPECT_EQ(nullptr, pNode->m_pPayload);
+        delete pNode;
+        return order;
+    }
+
+    std::vector<std::unique_ptr<CGeocache>> caches;
+    std::vector<std::unique_ptr<CSortGeocache>> records;
+};
+} // namespace
+
+TEST_F(GeocacheLinkTest, EmptyAndSingleListsStayAsTheyAre)
+{
+    CGeocacheLink* pEnd = Build(13);
+    EXPECT_EQ(pEnd, pEnd->MergeSort());
+    EXPECT_TRUE(Walk(pEnd).empty());
+
+    Make({1.0});
+    CGeocacheLink* pOne = Build(13);
+    CGeocacheLink* pEndOfOne = pOne->m_pNext;
+    EXPECT_EQ(pOne, pOne->MergeSort());
+    EXPECT_EQ(pEndOfOne, pOne->m_pNext);
+    EXPECT_EQ(std::vector<int>{0}, Walk(pOne));
+}
+
+TEST_F(GeocacheLinkTest, NumericKeysSortStably)
+{
+    Make({2.0, 1.0, 2.0, 3.0, 1.0});
+    EXPECT_EQ((std::vector<int>{1, 4, 0, 2, 3}), Walk(Build(13)->MergeSort()));
+}
+
+TEST_F(GeocacheLinkTest, TextKeysIgnoreCase)
+{
+    Make({0, 0, 0, 0}, {_T("delta"), _T("Alpha"), _T("charlie"), _T("BRAVO")});
+    EXPECT_EQ((std::vector<int>{1, 3, 2, 0}), Walk(Build(0)->MergeSort()));
+}
+
+TEST_F(GeocacheLinkTest, ManyNodesEndInOneSentinel)
+{
+    std::vector<double> latitudes;
+    for (int i = 0; i < 37; i++)
+        latitudes.push_back((i * 17) % 37 * 0.5);
+    Make(latitudes);
+    const std::vector<int> order = Walk(Build(13)->MergeSort());
+    ASSERT_EQ(latitudes.size(), order.size());
+    for (size_t i = 1; i < order.size(); i++)
+        EXPECT_LT(latitudes[order[i - 1]], latitudes[order[i]]);
+}
+
+TEST_F(GeocacheLinkTest, MergeTakesTheFirstRunOnEqualNumbers)
+{
+    Make({1.0, 2.0, 1.0, 3.0});
+    CSortGeocache a(caches[0].get(), nullptr, 13, -10, 0), b(caches[1].get(), nullptr, 13, -10, 0),
+        c(caches[2].get(), nullptr, 13, -10, 0), d(caches[3].get(), nullptr, 13, -10, 0);
+    auto Run = [](std::vector<CSortGeocache*> payloads) {
+        CGeocacheLink* pFirst = new CGeocacheLink();
+        for (size_t i = payloads.size(); i-- > 0;)
+        {
+            auto* pNode = new CGeocacheLink(payloads[i]);
+            pNode->m_pNext = pFirst;
+            pFirst = pNode;
+        }
+        return pFirst;
+    };
+    CGeocacheLink* pMerged = CGeocacheLink::Merge(Run({&a, &b}), Run({&c, &d}));
+    EXPECT_EQ((std::vector<int>{0, 2, 1, 3}), Walk(pMerged));
+}
