@@ -120,6 +120,17 @@ CString CGeocache::GetCacheCode() const
     return GeocacheIdToCode(_T("GC"), m_nCacheId);
 }
 
+void CGeocache::GetWaypointStr(CString& strText) const
+{
+    strText = m_strGPSName.IsEmpty() ? GetCacheCode() : m_strGPSName;
+}
+
+void CGeocache::GetGPSComment(CString& strText) const
+{
+    if (!m_strGPSComment.IsEmpty())
+        strText = m_strGPSComment;
+}
+
 void CGeocache::CopyFrom(const CGeocache* pSource, bool bKeepIdentity)
 {
     if (pSource == nullptr)

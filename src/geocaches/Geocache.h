@@ -20,6 +20,10 @@ public:
     bool IsGeocache() const override { return true; }
     void UndoPointModify(CTerraDoc* pDoc, int nToken) override;
     CString GetLongName() const override { return m_strName; }
+    // What a receiver gets: the explicit GPS name, else the cache code; the explicit GPS
+    // comment, else the text as the caller passed it.
+    void GetWaypointStr(CString& strText) const override;
+    void GetGPSComment(CString& strText) const override;
 
     void CopyFrom(const CGeocache* pSource, bool bKeepIdentity);
     // Takes over a newer copy of the same cache: the user's fields when the incoming change

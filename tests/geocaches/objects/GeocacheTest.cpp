@@ -1,5 +1,6 @@
 #include "GeocacheDoubles.h"
 
+#include "geodesy/GeocacheCodes.h"
 #include "geodesy/ValueTexts.h"
 
 #include <cmath>
@@ -293,6 +294,24 @@ TEST_F(MergeFixture, SolvedPuzzlePositionStaysUnlessIncomingHasPuzzleState)
     incoming.m_dLastPocketQueryDate = Day(300);
     stored.Merge(&incoming, &doc, 1);
     EXPECT_EQ(11.0, stored.GetLatitude());
+}
+
+TEST_F(GeocacheTest, ReceiverNameAndComment)
+{
+    CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
+    cache.m_nCacheId = 1;
+    CString strText = _T("kept");
+    cache.GetWaypointStr(strText);
+    EXPECT_EQ(U8(GeocacheIdToCode(_T("GC"), 1)), U8(strText));
+    strText = _T("kept");
+    cache.GetGPSComment(strText);
+    EXPECT_EQ("kept", U8(strText));
+    cache.m_strGPSName = _T("OAK");
+    cache.m_strGPSComment = _T("under roots");
+    cache.GetWaypointStr(strText);
+    EXPECT_EQ("OAK", U8(strText));
+    cache.GetGPSComment(strText);
+    EXPECT_EQ("under roots", U8(strText));
 }
 
 TEST_F(GeocacheTest, PlainDescriptions)
