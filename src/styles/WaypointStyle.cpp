@@ -3,6 +3,7 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 #include "objects/GeoBase.h"
+#include "shell/SolvantricApp.h"
 #include "styles/LabelPointPrivate.h"
 #include "foundation/Preferences.h"
 #include "styles/SymbolRegistry.h"
@@ -10,12 +11,16 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 std::mutex g_labelStyleMutex;
 LabelStyleWriter g_labelStyleWriter;
+std::mutex g_fetcherMutex;
+SymbolPictureFetcher g_fetcher;
 
 // dx by column and dy by row of the 3 x 3 label places.
 const int kMarginDx[3] = {-2, 0, 2};
@@ -28,7 +33,37 @@ bool IsStorableName(const CString& strName)
 {
     return !strName.IsEmpty() && strName.Find(_T('\\')) < 0;
 }
+bool IsWebAddress(const CString& strUrl)
+{
+    return strUrl.Left(7).CompareNoCase(_T("http://")) == 0 || strUrl.Left(8).CompareNoCase(_T("https://")) == 0;
+}
+
+// A picture that loads with a width is kept; any other is tried again at the next drawing.
+Gdiplus::Bitmap* LoadPicture(std::unique_ptr<Gdiplus::Bitmap>& pPicture, const CString& strPath)
+{
+    if (!pPicture) {
+        auto pLoaded = std::make_unique<Gdiplus::Bitmap>(static_cast<LPCTSTR>(strPath));
+        if (pLoaded->GetLastStatus() == Gdiplus::Ok && pLoaded->GetWidth() > 0)
+            pPicture = std::move(pLoaded);
+    }
+    return pPicture.get();
+}
 } // namespace
+
+struct CWaypointStyle::PendingFetch
+{
+    std::mutex mutex;
+    bool bDone = false;
+    bool bOk = false;
+    std::u16string file;
+};
+
+SymbolPictureFetcher SetSymbolPictureFetcher(SymbolPictureFetcher fetcher)
+{
+    std::lock_guard<std::mutex> lock(g_fetcherMutex);
+    std::swap(g_fetcher, fetcher);
+    return fetcher;
+}
 
 LabelStyleWriter SetLabelStyleWriter(LabelStyleWriter writer)
 {
@@ -87,6 +122,7 @@ void CWaypointStyle::CopyFrom(const CWaypointStyle* pOther)
     m_nSymbolIndex = pOther->m_nSymbolIndex;
     m_strBitmapSymbolUrl = pOther->m_strBitmapSymbolUrl;
     m_strLocalSymbolFile = pOther->m_strLocalSymbolFile;
+    m_pFetch.reset();
     m_pPicture.reset();
     m_pPicture2x.reset();
     m_pPicture4x.reset();
@@ -262,4 +298,101 @@ MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument*
         }
     }
     return bOk ? pLabel : MSXML2::IXMLDOMElementPtr();
+}
+
+bool CWaypointStyle::HaveLocalSymbolFile()
+{
+    if (!m_strLocalSymbolFile.IsEmpty())
+        return true;
+    if (!m_pFetch) {
+        SymbolPictureFetcher fetcher;
+        {
+            std::lock_guard<std::mutex> lock(g_fetcherMutex);
+            fetcher = g_fetcher;
+        }
+        if (!fetcher || !IsWebAddress(m_strBitmapSymbolUrl)) {
+            m_nSymbolType = SYMBOL_TYPE_NONE;
+            return false;
+        }
+        // The worker shares only this record, so a style destroyed meanwhile never waits.
+        m_pFetch = std::make_shared<PendingFetch>();
+        std::thread([pFetch = m_pFetch, fetcher = std::move(fetcher), url = std::u16string(m_strBitmapSymbolUrl.View())] {
+            CString strFile;
+            bool bOk = false;
+            try {
+                bOk = fetcher(CString(url), strFile) && !strFile.IsEmpty();
+            } catch (...) {
+                bOk = false;
+            }
+            std::lock_guard<std::mutex> lock(pFetch->mutex);
+            pFetch->bOk = bOk;
+            pFetch->file = std::u16string(strFile.View());
+            pFetch->bDone = true;
+        }).detach();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_pFetch->mutex);
+    if (!m_pFetch->bDone)
+        return false;
+    if (m_pFetch->bOk)
+        m_strLocalSymbolFile = CString(m_pFetch->file);
+    else
+        m_nSymbolType = SYMBOL_TYPE_NONE;
+    return m_pFetch->bOk;
+}
+
+bool CWaypointStyle::DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter,
+                                       bool bHighlighted, bool bDraw, double dScale, Gdiplus::RectF& rcSymbol)
+{
+    if (!HaveLocalSymbolFile())
+        return false;
+    const int nSeparator =
+        std::max(m_strLocalSymbolFile.ReverseFind(_T('/')), m_strLocalSymbolFile.ReverseFind(_T('\\')));
+    const CString strFolder = m_strLocalSymbolFile.Left(std::max(nSeparator, 0));
+    const CString strFile = m_strLocalSymbolFile.Mid(nSeparator + 1);
+
+    Gdiplus::Bitmap* pPicture = nullptr;
+    int nKernel = 3;
+    if (dScale >= 4) {
+        pPicture = LoadPicture(m_pPicture4x, strFolder + _T("/4x/") + strFile);
+        nKernel = 7;
+    } else if (dScale >= 2) {
+        pPicture = LoadPicture(m_pPicture2x, strFolder + _T("/2x/") + strFile);
+        nKernel = 5;
+    }
+    int nFactor = 1;
+    if (!pPicture) {
+        nFactor = dScale >= 5 ? 5 : dScale >= 4 ? 4 : dScale >= 3 ? 3 : dScale >= 2 ? 2 : 1;
+        pPicture = LoadPicture(m_pPicture, m_strLocalSymbolFile);
+        nKernel = 3;
+    }
+    if (!pPicture)
+        return false;
+    Gdiplus::Bitmap* pOutlined = GetOutlinedImage(pPicture, nKernel);
+    if (!pOutlined)
+        return false;
+    int W = static_cast<int>(pOutlined->GetWidth()) * nFactor;
+    int H = static_cast<int>(pOutlined->GetHeight()) * nFactor;
+    const int nIconSize = g_pApp ? g_pApp->GetIconSize() : 16;
+    if (W > 2 * nIconSize) {
+        W /= 2;
+        H /= 2;
+    }
+    const int X = static_cast<int>(ptCenter.X + 0.5);
+    const int Y = static_cast<int>(ptCenter.Y + 0.5);
+    rcSymbol = Gdiplus::RectF(static_cast<Gdiplus::REAL>(X - W / 2), static_cast<Gdiplus::REAL>(Y - H / 2),
+                              static_cast<Gdiplus::REAL>(W), static_cast<Gdiplus::REAL>(H));
+    if (bDraw) {
+        Gdiplus::ColorMatrix matrix = {};
+        for (int i = 0; i < 5; ++i)
+            matrix.m[i][i] = 1;
+        // Blue removed: the highlighted picture turns yellowish.
+        if (bHighlighted)
+            matrix.m[2][2] = 0;
+        Gdiplus::ImageAttributes attributes;
+        attributes.SetColorMatrix(&matrix);
+        pGraphics->DrawImage(pOutlined, rcSymbol, 0, 0, static_cast<Gdiplus::REAL>(pOutlined->GetWidth()),
+                             static_cast<Gdiplus::REAL>(pOutlined->GetHeight()), Gdiplus::UnitPixel, &attributes);
+    }
+    return true;
 }

@@ -54,6 +54,14 @@ public:
     // changes. nKernel is 3, 5 or 7.
     Gdiplus::Bitmap* GetOutlinedImage(Gdiplus::Bitmap* pPicture, int nKernel);
 
+    // The picture symbol centred on the point; rcSymbol gets its rectangle, and it is drawn
+    // when bDraw is set. The picture of an http or https address is fetched once, on a worker
+    // thread: until it is there this draws nothing and returns false; a failed fetch (or any
+    // other scheme) turns the symbol type to none. Pictures in "2x" and "4x" beside the local
+    // file serve scales from 2 and 4.
+    bool DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted,
+                           bool bDraw, double dScale, Gdiplus::RectF& rcSymbol);
+
     // Appends an overlay "label" element to the parent: point, rotate, margin, label_text,
     // type, height or the text style of the size code, and the extensions with time,
     // point_symbol, sym and marker under their conditions. Null when the position was out
@@ -72,12 +80,21 @@ public:
     CString m_strLocalSymbolFile;
 
 private:
+    struct PendingFetch;
+    bool HaveLocalSymbolFile();
+
+    std::shared_ptr<PendingFetch> m_pFetch;
     std::unique_ptr<Gdiplus::Bitmap> m_pPicture;
     std::unique_ptr<Gdiplus::Bitmap> m_pPicture2x;
     std::unique_ptr<Gdiplus::Bitmap> m_pPicture4x;
     std::unique_ptr<Gdiplus::Bitmap> m_pOutlined;
     int m_nOutlineKernel = 0;
 };
+
+// Copies the picture at an http or https address into a local file and gives its path; it
+// runs on a worker thread, never on the drawing one. Without one no picture is fetched.
+typedef std::function<bool(const CString& strUrl, CString& strLocalFile)> SymbolPictureFetcher;
+SymbolPictureFetcher SetSymbolPictureFetcher(SymbolPictureFetcher fetcher);
 
 // The label text style element of a size code, written by the map's label renderer once it
 // installs its writer; until then no text style is written. Nothing for size code 3.

@@ -6,10 +6,16 @@
 #include "objects/GeoBase.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
+#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace Gdiplus;
 
@@ -237,6 +243,180 @@ TEST_F(LabelElements, OutOfRangePositionGivesNoElement)
     EXPECT_FALSE(Store(style, true, -90.5, 4, 0, false, 0));
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_NE(std::string::npos, Xml().find("lat=\"-90.50000000\"")) << Xml();
+}
+
+} // namespace
+
+namespace
+{
+
+// An opaque 24-bit BMP of one colour.
+std::string SolidBmp(int nSize, uint8_t r, uint8_t g, uint8_t b)
+{
+    const int nRow = (nSize * 3 + 3) / 4 * 4;
+    const int nBytes = 54 + nRow * nSize;
+    std::string bmp(static_cast<size_t>(nBytes), '\0');
+    auto put = [&](int at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bmp[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<uint32_t>(nBytes), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(nSize), 4);
+    put(22, static_cast<uint32_t>(nSize), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < nSize; ++y)
+        for (int x = 0; x < nSize; ++x) {
+            const size_t at = static_cast<size_t>(54 + y * nRow + x * 3);
+            bmp[at] = static_cast<char>(b);
+            bmp[at + 1] = static_cast<char>(g);
+            bmp[at + 2] = static_cast<char>(r);
+        }
+    return bmp;
+}
+
+class PictureSymbol : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = AfxTestFreshFolder("picture-symbol");
+        AfxTestWriteFile(folder + "/red.bmp", SolidBmp(8, 255, 0, 0));
+    }
+    void TearDown() override { SetSymbolPictureFetcher(previous); }
+
+    struct Canvas
+    {
+        Canvas() : bitmap(100, 100, PixelFormat32bppARGB), graphics(&bitmap) { graphics.Clear(Color(0xFFFFFFFF)); }
+        ARGB At(int x, int y) const
+        {
+            Color c;
+            bitmap.GetPixel(x, y, &c);
+            return c.GetValue();
+        }
+        Bitmap bitmap;
+        Graphics graphics;
+    };
+
+    std::string folder;
+    SymbolPictureFetcher previous;
+};
+
+TEST_F(PictureSymbol, FetchedOffTheDrawingThreadAndNeverWaitedFor)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool bRelease = false;
+    std::thread::id fetchThread;
+    int nFetches = 0;
+    const std::string file = folder + "/red.bmp";
+    previous = SetSymbolPictureFetcher([&](const CString& strUrl, CString& strLocal) {
+        std::unique_lock<std::mutex> lock(mutex);
+        fetchThread = std::this_thread::get_id();
+        ++nFetches;
+        released.wait(lock, [&] { return bRelease; });
+        EXPECT_EQ("https://example.org/pins/red.bmp", Utf8(strUrl));
+        strLocal = AfxUtf8ToString(file);
+        return true;
+    });
+
+    CWaypointStyle style;
+    style.SetSymbolType(SYMBOL_TYPE_MARKER);
+    style.m_strBitmapSymbolUrl = _T("https://example.org/pins/red.bmp");
+    Canvas pending;
+    RectF rc;
+    // The fetcher is still held: drawing must return at once.
+    EXPECT_FALSE(style.DrawPictureSymbol(&pending.graphics, PointF(50, 50), false, true, 1.0, rc));
+    EXPECT_FALSE(style.DrawPictureSymbol(&pending.graphics, PointF(50, 50), false, true, 1.0, rc));
+    EXPECT_EQ(0xFFFFFFFFu, pending.At(50, 50));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    released.notify_all();
+
+    Canvas drawn;
+    bool bDrawn = false;
+    for (int i = 0; i < 500 && !bDrawn; ++i) {
+        bDrawn = style.DrawPictureSymbol(&drawn.graphics, PointF(50, 50), false, true, 1.0, rc);
+        if (!bDrawn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(bDrawn);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_NE(std::this_thread::get_id(), fetchThread);
+        EXPECT_EQ(1, nFetches);
+    }
+    EXPECT_EQ(file, Utf8(style.m_strLocalSymbolFile));
+    // 8 pixels and a 2-pixel margin each side: 12 wide, a white halo round the red.
+    EXPECT_EQ(RectF(44, 44, 12, 12).X, rc.X);
+    EXPECT_EQ(12.0f, rc.Width);
+    EXPECT_EQ(0xFFFF0000u, drawn.At(50, 50));
+    EXPECT_EQ(0xFFFFFFFFu, drawn.At(45, 50));
+
+    Canvas highlighted;
+    style.DrawPictureSymbol(&highlighted.graphics, PointF(50, 50), true, true, 1.0, rc);
+    EXPECT_EQ(0xFFFF0000u, highlighted.At(50, 50));
+    EXPECT_EQ(0xFFFFFF00u, highlighted.At(45, 50)) << "the halo loses its blue";
+}
+
+TEST_F(PictureSymbol, VariantsAndFactorsByScale)
+{
+    std::filesystem::create_directory(folder + "/2x");
+    AfxTestWriteFile(folder + "/2x/red.bmp", SolidBmp(16, 0, 255, 0));
+    CWaypointStyle style;
+    style.SetSymbolType(SYMBOL_TYPE_MARKER);
+    style.m_strLocalSymbolFile = AfxUtf8ToString(folder + "/red.bmp");
+
+    const struct
+    {
+        double dScale;
+        float fWidth;
+        ARGB nCentre;
+    } cases[] = {
+        {1.0, 12, 0xFFFF0000}, // 8 + 2 x 2
+        {2.5, 24, 0xFF00FF00}, // the 2x picture: 16 + 2 x 4
+        {3.0, 24, 0xFF00FF00},
+        {4.5, 24, 0xFFFF0000}, // no 4x picture: the 1x one at factor 4 is 48, over 32, so halved
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        RectF rc;
+        ASSERT_TRUE(style.DrawPictureSymbol(&canvas.graphics, PointF(50, 50), false, true, c.dScale, rc)) << c.dScale;
+        EXPECT_EQ(c.fWidth, rc.Width) << c.dScale;
+        EXPECT_EQ(c.nCentre, canvas.At(50, 50)) << c.dScale;
+    }
+}
+
+TEST_F(PictureSymbol, OtherSchemesAndFailedFetchesEndInNoSymbol)
+{
+    int nFetches = 0;
+    previous = SetSymbolPictureFetcher([&](const CString&, CString&) {
+        ++nFetches;
+        return false;
+    });
+    CWaypointStyle local;
+    local.SetSymbolType(SYMBOL_TYPE_MARKER);
+    local.m_strBitmapSymbolUrl = _T("file:///etc/passwd");
+    RectF rc;
+    Canvas canvas;
+    EXPECT_FALSE(local.DrawPictureSymbol(&canvas.graphics, PointF(50, 50), false, true, 1.0, rc));
+    EXPECT_EQ(SYMBOL_TYPE_NONE, local.GetSymbolType());
+
+    CWaypointStyle failing;
+    failing.SetSymbolType(SYMBOL_TYPE_MARKER);
+    failing.m_strBitmapSymbolUrl = _T("http://127.0.0.1:9/none.png");
+    for (int i = 0; i < 500 && failing.GetSymbolType() == SYMBOL_TYPE_MARKER; ++i) {
+        failing.DrawPictureSymbol(&canvas.graphics, PointF(50, 50), false, true, 1.0, rc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(SYMBOL_TYPE_NONE, failing.GetSymbolType());
+    EXPECT_EQ(1, nFetches);
 }
 
 } // namespace
