@@ -357,9 +357,12 @@ void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
             m_dLabelLongitude = pIncoming->m_dLabelLongitude;
             CWebLink::CopyAll(m_links, pIncoming->m_links);
 
+            // The incoming list replaces the old travel bugs, which nothing else holds.
             SetTravelBugsDeleted(true);
-            RemoveDeletedTravelBugs(pDoc, nToken);
-            // Removed from the list above, so the list no longer holds them; free them now.
+            POSITION posOld = m_travelBugs.GetHeadPosition();
+            while (posOld != nullptr)
+                m_travelBugs.GetNext(posOld)->SetModified(pDoc, nToken);
+            DeleteTravelBugList(m_travelBugs);
             POSITION pos = pIncoming->m_travelBugs.GetHeadPosition();
             while (pos != nullptr)
             {

@@ -4,6 +4,7 @@
 #include "geodesy/ValueTexts.h"
 
 #include <cmath>
+#include <memory>
 
 TEST_F(GeocacheTest, NewCacheDefaultsAndNameTables)
 {
@@ -214,9 +215,9 @@ TEST_F(GeocacheTest, TravelBugWithKnownIdIsRefused)
     EXPECT_EQ(2, cache.GetTravelBugs().GetCount());
     EXPECT_TRUE(cache.HasTravelBugs());
 
-    cache.GetTravelBugs().GetHead()->SetDeleted(true);
+    std::unique_ptr<CTravelBug> pRemoved(cache.GetTravelBugs().GetHead());
+    pRemoved->SetDeleted(true);
     cache.RemoveDeletedTravelBugs(&doc, 1);
-    // The document frees what it removed; here the test holds nothing else.
     ASSERT_EQ(1, cache.GetTravelBugs().GetCount());
     EXPECT_EQ(2, cache.GetTravelBugs().GetHead()->GetId());
 }
@@ -238,6 +239,9 @@ struct MergeFixture : GeocacheTest
 
 TEST_F(MergeFixture, NewerListingIsTakenButUserFieldsStayWithoutNewerChange)
 {
+    auto* pOld = new CTravelBug(&stored);
+    pOld->SetId(2);
+    ASSERT_TRUE(stored.AddTravelBug(pOld, false, nullptr, 0));
     auto* pBug = new CTravelBug(&incoming);
     pBug->SetId(3);
     ASSERT_TRUE(incoming.AddTravelBug(pBug, false, nullptr, 0));
@@ -249,6 +253,7 @@ TEST_F(MergeFixture, NewerListingIsTakenButUserFieldsStayWithoutNewerChange)
     EXPECT_EQ(4, stored.m_nRating);
     ASSERT_EQ(1, stored.GetTravelBugs().GetCount());
     EXPECT_EQ(&stored, stored.GetTravelBugs().GetHead()->GetGeocache());
+    EXPECT_EQ(3, stored.GetTravelBugs().GetHead()->GetId());
     EXPECT_EQ(std::vector<CGeocache*>{&stored}, doc.undoRecords);
 }
 
