@@ -120,6 +120,22 @@ protected:
     CString error;
 };
 
+// Whether the call throws the framework's not-supported exception (which it then frees).
+template <class Call>
+bool ThrowsNotSupported(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (CNotSupportedException* pException)
+    {
+        pException->Delete();
+        return true;
+    }
+    return false;
+}
+
 // Days since 1970 as seconds.
 constexpr double Day(int nDay)
 {

@@ -137,8 +137,8 @@ TEST(GeocacheLogColumns, PositionColumnsOnlyAndNotifiesWithDocumentAndToken)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     CGeocacheLog log(&cache);
-    EXPECT_THROW(log.GetDouble(28), CNotSupportedException*);
-    EXPECT_THROW(log.GetDouble(125), CNotSupportedException*);
+    EXPECT_TRUE(ThrowsNotSupported([&] { log.GetDouble(28); }));
+    EXPECT_TRUE(ThrowsNotSupported([&] { log.GetDouble(125); }));
 
     CGeocacheRecordingDoc doc;
     log.SetLogType(1, &doc, 0);

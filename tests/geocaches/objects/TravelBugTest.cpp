@@ -72,7 +72,7 @@ TEST_F(GeocacheTest, TravelBugColumnsCopyAndHtml)
     bug.m_strGoal = _T("far");
     bug.GetStr(nullptr, 137, strText, 0, 0, false);
     EXPECT_EQ("far", U8(strText));
-    EXPECT_THROW(bug.GetDouble(28), CNotSupportedException*);
+    EXPECT_TRUE(ThrowsNotSupported([&] { bug.GetDouble(28); }));
 
     bug.SetArrayIndex(3);
     bug.SetDeleted(true);
