@@ -13,6 +13,7 @@
 #include "geodesy/Units.h"
 #include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "styles/SymbolRegistry.h"
 #include "win/WinShell.h"
 
 #include <cstring>
@@ -58,6 +59,8 @@ CSolvantricApp::~CSolvantricApp()
     m_pMainWnd = nullptr;
     if (g_pApp == this)
         g_pApp = nullptr;
+    if (m_pSymbolRegistry && GetSymbolRegistry() == m_pSymbolRegistry.get())
+        SetSymbolRegistry(nullptr);
     LogMessage(_T("The program exited normally."));
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
@@ -111,6 +114,10 @@ BOOL CSolvantricApp::InitInstance()
         SetSettingInt(_T("Map"), _T("Overlay Topo"), 0);
         BuildDatumTable();
         BuildDynamicFormats();
+        {
+            Gdiplus::GdiplusStartupInput gdiplusInput;
+            Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
+        }
 
         nStep = 90;
         TCHAR szPath[MAX_PATH] = {};
@@ -163,10 +170,15 @@ BOOL CSolvantricApp::InitInstance()
 
         nStep = 160;
         CStringUtils::InitInvalidXmlChars();
+        m_pSymbolRegistry = std::make_unique<CSymbolRegistry>();
+        m_pSymbolRegistry->Initialize();
         if (nRun == 0)
             FirstRun();
         SetSettingInt(_T("Stats"), _T("Run"), nRun + 1);
         m_nMapDetail = GetSettingInt(_T("Map"), _T("Detail"), 0);
+
+        nStep = 170;
+        SetSymbolRegistry(m_pSymbolRegistry.get());
 
         nStep = 220;
         AfxEnableControlContainer();
@@ -282,6 +294,12 @@ void CSolvantricApp::DoFileNew()
 
 int CSolvantricApp::ExitInstance()
 {
+    if (m_pSymbolRegistry && GetSymbolRegistry() == m_pSymbolRegistry.get())
+        SetSymbolRegistry(nullptr);
+    m_pSymbolRegistry.reset();
+    if (m_gdiplusToken)
+        Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    m_gdiplusToken = 0;
     FreeDynamicFormats();
     FreeGeoGCSTables();
     DeleteDatumList();

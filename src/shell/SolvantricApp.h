@@ -34,6 +34,8 @@ struct CCommandErrorDetail
 };
 
 // The settings profile of its CWinApp base is the one every setting of the program goes through.
+class CSymbolRegistry;
+
 class CSolvantricApp : public CWinApp
 {
 public:
@@ -176,6 +178,8 @@ private:
     bool m_bCustomSymbolsLoaded = false;
     // Held so that an out-of-memory message can still be built; released at most once.
     std::unique_ptr<char[]> m_pMemoryReserve;
+    std::unique_ptr<CSymbolRegistry> m_pSymbolRegistry;
+    ULONG_PTR m_gdiplusToken = 0;
 };
 
 // Moves the rectangle, keeping its size, onto the work area of its nearest monitor; FALSE only

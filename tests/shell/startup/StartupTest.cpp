@@ -7,6 +7,7 @@
 #include "foundation/Preferences.h"
 #include "shell/QuorvelApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "styles/SymbolRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,20 @@ TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Successful"), -1), 2);
     EXPECT_EQ(pThird->m_nCmdShow == SW_SHOWMAXIMIZED, GetSettingInt(_T("Frame"), _T("show"), 1) == 3);
     EndProgram(pThird);
+}
+
+TEST(StartupTest, StartUpPublishesTheSymbolRegistryAndExitWithdrawsIt)
+{
+    auto pApp = StartProgram();
+    CSymbolRegistry* pRegistry = GetSymbolRegistry();
+    ASSERT_NE(pRegistry, nullptr);
+    EXPECT_GT(pRegistry->GetSupportedSymbolCount(), 0);
+    EXPECT_NE(pRegistry->GetSymbolStripImage(), nullptr) << "the pictures are loaded once the frame exists";
+    CString strName;
+    pRegistry->GetSymbolName(pRegistry->GetDefaultSymbolIndex(0), strName);
+    EXPECT_FALSE(strName.IsEmpty());
+    EndProgram(pApp);
+    EXPECT_EQ(GetSymbolRegistry(), nullptr);
 }
 
 } // namespace
