@@ -77,13 +77,7 @@ LRESULT CResizableSolvantricDialog::WindowProc(UINT message, WPARAM wParam, LPAR
     try {
         return CResizableDialog::WindowProc(message, wParam, lParam);
     } catch (CException* e) {
-        if (DlgBase::ReportsMessageException(message, wParam)) {
-            CString strText;
-            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d."),
-                                 m_strName, int(message), int(wParam));
-            ReportException(message, __FILE__, __LINE__, strText, TRUE, e);
-        }
-        e->Delete();
+        DlgBase::ReportMessageException(m_strName, message, wParam, false, e);
         return 0;
     }
 }

@@ -62,6 +62,21 @@ bool ReportsMessageException(UINT message, WPARAM wParam)
     return !(message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE);
 }
 
+void ReportMessageException(const CString& strName, UINT message, WPARAM wParam, bool bCommandParts, CException* e)
+{
+    if (ReportsMessageException(message, wParam)) {
+        CString strText;
+        if (bCommandParts)
+            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d.%d."),
+                                 strName, int(message), int(HIWORD(wParam)), int(LOWORD(wParam)));
+        else
+            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d."),
+                                 strName, int(message), int(wParam));
+        ReportException(message, __FILE__, __LINE__, strText, TRUE, e);
+    }
+    e->Delete();
+}
+
 } // namespace DlgBase
 
 BEGIN_MESSAGE_MAP(CSolvantricDialog, CDialog)
@@ -135,13 +150,7 @@ LRESULT CSolvantricDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     try {
         return CDialog::WindowProc(message, wParam, lParam);
     } catch (CException* e) {
-        if (DlgBase::ReportsMessageException(message, wParam)) {
-            CString strText;
-            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d.%d."),
-                                 m_strName, int(message), int(HIWORD(wParam)), int(LOWORD(wParam)));
-            ReportException(message, __FILE__, __LINE__, strText, TRUE, e);
-        }
-        e->Delete();
+        DlgBase::ReportMessageException(m_strName, message, wParam, true, e);
         return 0;
     }
 }

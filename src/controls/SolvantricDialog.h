@@ -50,4 +50,7 @@ void RecordOpen(const CString& strName);
 void RecordClose(INT_PTR nResult);
 // True when the exception of this message is reported, false when it is dropped.
 bool ReportsMessageException(UINT message, WPARAM wParam);
+// Reports (unless dropped) and deletes what a message of the named dialog threw; with
+// bCommandParts the message's code and id are written apart.
+void ReportMessageException(const CString& strName, UINT message, WPARAM wParam, bool bCommandParts, CException* e);
 } // namespace DlgBase
