@@ -28,7 +28,15 @@ constexpr UINT kFirstLastCommandHelp = 6007;
 constexpr UINT kLastLastCommandHelp = 6011;
 constexpr LPARAM kHintRedrawLists = 1;
 
-const UINT kIndicators[] = {0, kCoordinatePaneB, kScalePane, kCoordinatePaneA, kUnitsPane};
+constexpr DWORD kClickablePane = 0x3207;
+const TCHAR kCoordinatePaneTip[] = _T("Click to change the coordinate format or adjust the map grid");
+const StatusPaneDesc kIndicators[] = {
+    {0, _T("Shows information about menus and buttons"), 0, nullptr},
+    {kCoordinatePaneB, kCoordinatePaneTip, kClickablePane, nullptr},
+    {kScalePane, _T("Click to change the map scale"), kClickablePane, nullptr},
+    {kCoordinatePaneA, kCoordinatePaneTip, kClickablePane, nullptr},
+    {kUnitsPane, _T("Click to change the units of measurement (distance, speed, elevation...)"), kClickablePane, nullptr},
+};
 
 struct UnitsCommand
 {

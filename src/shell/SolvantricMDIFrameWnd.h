@@ -5,6 +5,7 @@
 #include "afx/AfxBars.h"
 #include "afx/AfxFrameMDI.h"
 #include "afx/afxwin.h"
+#include "controls/StatusBarACT.h"
 
 // Private messages of the main frame.
 #define WM_ZOLX_UPDATE_ALL_VIEWS 0x8001     // wParam hint, lParam CObject* or 0
@@ -30,7 +31,7 @@ public:
     void InitializeMenus();
     CDocument* GetActiveTerraDoc();
     const CString& GetKeptStatusText() const { return m_strKeptStatusText; }
-    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CStatusBarACT& GetStatusBar() { return m_wndStatusBar; }
     CToolBar& GetToolBar() { return m_wndToolBar; }
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -61,7 +62,7 @@ private:
     BOOL SetToolbarImageLists();
     BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 
-    CStatusBar m_wndStatusBar;
+    CStatusBarACT m_wndStatusBar;
     CToolBar m_wndToolBar;
     CImageList m_imlToolbarNormal;
     CImageList m_imlToolbarDisabled;

@@ -225,6 +225,16 @@ TEST_F(FrameTest, ActiveViewFillsTheReadoutPaneAtIdleTime)
     EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(1014)), CString(_T("N 47")));
 }
 
+TEST_F(FrameTest, ReadoutPanesAreClickableWithTheirTips)
+{
+    CStatusBarACT& bar = m_pFrame->GetStatusBar();
+    EXPECT_EQ(bar.GetPaneFlags(0), CStatusBarACT::NormalizePaneFlags(0));
+    for (UINT nID : {1014u, 1015u, 1016u, 1017u})
+        EXPECT_EQ(bar.GetPaneFlagsByID(nID), CStatusBarACT::NormalizePaneFlags(0x3207)) << nID;
+    EXPECT_EQ(bar.GetPaneTooltip(bar.CommandToIndex(1017)), CString(_T("Click to change the map scale")));
+    EXPECT_EQ(bar.GetPaneTooltip(0), CString(_T("Shows information about menus and buttons")));
+}
+
 TEST_F(FrameTest, KeptStatusTextStandsForTheIdlePromptUntilReset)
 {
     m_pFrame->SetStatusText(_T("1024 x 700"));
