@@ -771,7 +771,7 @@ static void RunWidgetDefault(CWnd* pWnd, UINT message)
 static QString WidgetText(QWidget* pWidget)
 {
     const QMetaObject* pMeta = pWidget->metaObject();
-    for (const char* pszName : {"plainText", "text"})
+    for (const char* pszName : {"plainText", "text", "title"})
     {
         const int nIndex = pMeta->indexOfProperty(pszName);
         if (nIndex >= 0 && pMeta->property(nIndex).isWritable())
@@ -783,7 +783,7 @@ static QString WidgetText(QWidget* pWidget)
 static void SetWidgetText(QWidget* pWidget, const QString& strText)
 {
     const QMetaObject* pMeta = pWidget->metaObject();
-    for (const char* pszName : {"plainText", "text"})
+    for (const char* pszName : {"plainText", "text", "title"})
     {
         const int nIndex = pMeta->indexOfProperty(pszName);
         if (nIndex >= 0 && pMeta->property(nIndex).isWritable())

@@ -16,6 +16,7 @@ enum : UINT
     kIdMulti = 1701,
     kIdDrop = 1702,
     kIdBar = 1703,
+    kIdGroup = 1704,
 };
 
 const res::DialogControl kControls[] = {
@@ -23,6 +24,7 @@ const res::DialogControl kControls[] = {
     {u"ComboBox", u"", kIdDrop, 115, 7, 100, 80, CBS_DROPDOWN | WS_TABSTOP, 0},
     {u"msctls_progress32", u"", kIdBar, 115, 30, 100, 10, 0, 0},
     {u"Button", u"OK", IDOK, 165, 50, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+    {u"Button", u"Options", kIdGroup, 115, 45, 45, 20, BS_GROUPBOX, 0},
 };
 
 const res::DialogTemplate kTemplates[] = {
@@ -62,6 +64,16 @@ protected:
 
     CDialog m_dlg;
 };
+
+TEST_F(ControlsFixture, AGroupBoxGivesBackTheTitleItWasGiven)
+{
+    CString strText;
+    m_dlg.GetDlgItemText(kIdGroup, strText);
+    EXPECT_EQ(strText, CString(_T("Options")));
+    m_dlg.SetDlgItemText(kIdGroup, _T("Units"));
+    m_dlg.GetDlgItemText(kIdGroup, strText);
+    EXPECT_EQ(strText, CString(_T("Units")));
+}
 
 TEST_F(ControlsFixture, ExtendedSelectionGivesTheSelectedRowsInListOrder)
 {
