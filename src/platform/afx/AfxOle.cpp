@@ -3,6 +3,7 @@
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"
 #include "afx/AfxGdiPrivate.h"
+#include "afx/AfxView.h"
 #include "afx/AfxWndPrivate.h"
 
 #include <QApplication>
@@ -968,29 +969,47 @@ void COleDropTarget::Revoke()
     m_pWnd = nullptr;
 }
 
-DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint)
+// The defaults hand a drag over a view to the view, as the views override these.
+namespace {
+CView* AsView(CWnd* pWnd)
 {
-    return DROPEFFECT_NONE;
+    return dynamic_cast<CView*>(pWnd);
+}
+} // namespace
+
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    CView* pView = AsView(pWnd);
+    return pView ? pView->OnDragEnter(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
 }
 
-DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint)
+DROPEFFECT COleDropTarget::OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
 {
-    return DROPEFFECT_NONE;
+    CView* pView = AsView(pWnd);
+    return pView ? pView->OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
 }
 
-void COleDropTarget::OnDragLeave(CWnd*) {}
-
-DROPEFFECT COleDropTarget::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint)
+void COleDropTarget::OnDragLeave(CWnd* pWnd)
 {
-    return static_cast<DROPEFFECT>(-1);
+    if (CView* pView = AsView(pWnd))
+        pView->OnDragLeave();
 }
 
-BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint)
+DROPEFFECT COleDropTarget::OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault,
+                                     DROPEFFECT dropList, CPoint point)
 {
-    return FALSE;
+    CView* pView = AsView(pWnd);
+    return pView ? pView->OnDropEx(pDataObject, dropDefault, dropList, point) : static_cast<DROPEFFECT>(-1);
 }
 
-DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint)
+BOOL COleDropTarget::OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point)
 {
-    return DROPEFFECT_NONE;
+    CView* pView = AsView(pWnd);
+    return pView ? pView->OnDrop(pDataObject, dropEffect, point) : FALSE;
+}
+
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint point)
+{
+    CView* pView = AsView(pWnd);
+    return pView ? pView->OnDragScroll(dwKeyState, point) : DROPEFFECT_NONE;
 }
