@@ -1,6 +1,7 @@
 // The shifts between datums and WGS 84, checked against PROJ's Helmert transformation and
 // GeographicLib's geocentric conversion.
 
+#include "afx/AfxConv.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
 

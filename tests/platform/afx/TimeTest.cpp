@@ -1,3 +1,4 @@
+#include "afx/AfxConv.h"
 #include "platform/win/ScopedTimeZone.h"
 
 #include "afx/AfxException.h"

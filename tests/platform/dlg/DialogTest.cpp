@@ -1,3 +1,4 @@
+#include "win/WinSystem.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxDialog.h"

@@ -1,3 +1,4 @@
+#include "win/WinSystem.h"
 #include "afx/AfxPropSheet.h"
 #include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
