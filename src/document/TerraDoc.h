@@ -14,6 +14,8 @@ class CTrack;
 class CShape;
 class CPhoto;
 class CGeocache;
+class CGeocacheLog;
+class CTravelBug;
 class CWaypointStyle;
 class CRouteStyle;
 class CTrackStyle;
@@ -43,6 +45,25 @@ public:
     virtual void SetShapesModified(CShape* pShape, int nToken) = 0;
     virtual void SetPhotosModified(CPhoto* pPhoto, int nToken) = 0;
     virtual void SetGeocachesModified(CGeocache* pGeocache, int nToken) = 0;
+    // Geocache logs and travel bugs are also listed by the document: the Add forms put one
+    // into the document's list and array (always true); the Changed forms mark the kind
+    // changed in the open command and the document modified (not for file open or import).
+    virtual bool GeocacheLogAdd(CGeocacheLog* pLog, int nToken) = 0;
+    virtual bool TravelBugAdd(CTravelBug* pTravelBug, int nToken) = 0;
+    virtual void SetGeocacheLogsChanged(CGeocacheLog* pLog, int nToken) = 0;
+    virtual void SetTravelBugsChanged(CTravelBug* pTravelBug, int nToken) = 0;
+    // Flags the travel bugs deleted, records their caches for undo unless bNoUndo, removes
+    // them from their caches and the document, and frees them.
+    virtual void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int nToken, bool bNoUndo) = 0;
+    // Commands of their own: "Decrypt Geocache Log" (5645) and the log posted through the
+    // site's form (5676; the text still form-encoded). The latter is true when a log was added.
+    virtual void GeocacheDecryptLog(CGeocache* pGeocache, int nLogId) = 0;
+    virtual bool GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
+                                   const CString& strFormText, bool bEncrypt) = 0;
+    // The point size of a text size code: 0 for code 0, else max(0, 10 + 2 (code - 3) +
+    // the application's font-size offset).
+    virtual double GetTextPointSize(int nSizeCode) = 0;
+
     // Lists the route for the update hint 131 at the end of the command (no duplicates).
     virtual void AddChangedRoute(CRoute* pRoute, int nToken) = 0;
 

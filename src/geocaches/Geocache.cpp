@@ -7,6 +7,8 @@
 #include "geodesy/GeocacheTexts.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/ValueTexts.h"
+#include "receivers/GPSReceiver.h"
+#include "styles/SymbolRegistry.h"
 
 #include <cmath>
 
@@ -122,13 +124,57 @@ CString CGeocache::GetCacheCode() const
 
 void CGeocache::GetWaypointStr(CString& strText) const
 {
-    strText = m_strGPSName.IsEmpty() ? GetCacheCode() : m_strGPSName;
+    if (!m_strGPSName.IsEmpty())
+    {
+        strText = m_strGPSName;
+        return;
+    }
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    strText = pReceiver != nullptr && pReceiver->GetGeocacheNameSource() == 1 ? m_strName : GetCacheCode();
 }
 
 void CGeocache::GetGPSComment(CString& strText) const
 {
     if (!m_strGPSComment.IsEmpty())
+    {
         strText = m_strGPSComment;
+        return;
+    }
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    if (pReceiver == nullptr)
+        return;
+    if (pReceiver->GetGeocacheCommentSource() == 1)
+        strText = m_strName;
+    else if (pReceiver->GetGeocacheCommentSource() == 2)
+        strText = m_strHint;
+}
+
+int32_t CGeocache::GetSymbolIndex(CTerraDoc* /*pDoc*/, bool /*bUseStyle*/)
+{
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    CSymbolRegistry* pRegistry = GetSymbolRegistry();
+    if (pReceiver == nullptr || pRegistry == nullptr)
+        return -1;
+    return pRegistry->GetSymbolIndexFromUID(m_nStatus == STATUS_FOUND ? pReceiver->GetGeocacheFoundSymbol()
+                                                                       : pReceiver->GetGeocacheSymbol());
+}
+
+CWaypoint* CGeocache::MakeGPSWaypoint()
+{
+    CWaypoint* pWaypoint = new CWaypoint(static_cast<const CWaypoint&>(*this));
+    pWaypoint->SetType(CString());
+    pWaypoint->SetSymbolIndex(nullptr, 0, GetSymbolIndex(nullptr, true));
+    CString strName;
+    GetWaypointStr(strName);
+    pWaypoint->m_strGPSName = strName;
+    return pWaypoint;
+}
+
+void CGeocache::GetDisplayName(CString& strText, int nMode) const
+{
+    if (nMode == -1)
+        nMode = GetSettingInt(_T("Select Column"), _T("Geocache"), 0);
+    strText = nMode == 1 ? GetCacheCode() : m_strName;
 }
 
 void CGeocache::CopyFrom(const CGeocache* pSource, bool bKeepIdentity)

@@ -72,6 +72,44 @@ public:
     static CString GetStatusName(int nCode);
     static CString GetLastActionName(int nCode);
 
+    // Columns 98-124; every other id goes to the waypoint. bDisplay selects the plain
+    // descriptions and display dates.
+    void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay);
+    void SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText);
+    static bool IsColumnEditable(int nColumn);
+    // nMode -1 reads "Select Column"\"Geocache"; 1 gives the cache code, others the name.
+    void GetDisplayName(CString& strText, int nMode) const;
+    void GetHoverText(CTerraDoc* pDoc, int nMode, CString& strText) const;
+    // The sort key of the log history column.
+    double GetLogHistoryKey() const;
+
+    // The cache element inside a GPX 1.1 waypoint's extensions and the groundspeak form of
+    // GPX 1.0; null with strError set when the cache could not be written.
+    using CWaypoint::StoreGPX;
+    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                       CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    MSXML2::IXMLDOMElementPtr StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                                  CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    // Fills the cache from a LOC file's waypoint element; always true.
+    bool ReadLOCWaypoint(MSXML2::IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nToken, CString& strError);
+
+    // Appends the cache's HTML page; the log of that id is highlighted.
+    void BuildHTMLPage(CString& strPage, int nHighlightLogId) const;
+
+    // The commands: shortcut menu of the selected caches, the cache's page online, and the
+    // capture of a log posted through the site's form (true when a log was added).
+    static void DoContextMenu(CPoint ptScreen, const CTypedPtrList<CPtrList, CGeocache*>& selected,
+                              bool bAddCancelUndoRedo, bool bNoClipboard);
+    void ViewOnline(CTerraDoc* pDoc) const;
+    static bool LogGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, const CString& strPostedData);
+
+    // For the receiver transfer: the symbol of the current receiver's geocache setting
+    // (both arguments ignored), and a plain waypoint copy to send instead of the cache.
+    int32_t GetSymbolIndex(CTerraDoc* pDoc, bool bUseStyle) override;
+    CWaypoint* MakeGPSWaypoint();
+    // The Edit Geocache dialog; false when it was cancelled.
+    bool Edit(CTerraDoc* pDoc, int nToken);
+
     CGeocacheLogList m_logs{10};
     CTravelBugList m_travelBugs{10};
     int32_t m_nCacheId = 0;

@@ -11,6 +11,7 @@
 #include "geodesy/DatumCatalogue.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "styles/SymbolRegistry.h"
@@ -439,4 +440,12 @@ BOOL CSolvantricApp::RequireWebSite()
     LogMessage(strText);
     AfxMessageBox(strText, MB_OK | MB_ICONINFORMATION);
     return FALSE;
+}
+
+void CSolvantricApp::SetGPSReceiver(CGPSReceiver* pReceiver)
+{
+    m_pGPSReceiver = pReceiver;
+    CSymbolRegistry* pRegistry = GetSymbolRegistry();
+    if (pReceiver != nullptr && pRegistry != nullptr)
+        pRegistry->SetGPSFamily(pReceiver->GetSymbolSet());
 }

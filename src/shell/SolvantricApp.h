@@ -18,6 +18,7 @@ class CDocument;
 class CFile;
 class CGeoObject;
 class CGPS;
+class CGPSReceiver;
 class CMessageLog;
 class CPreferences;
 
@@ -136,6 +137,10 @@ public:
     int m_nCommandsSinceLastError; // 100 at start, counts command transactions
     CCommandErrorDetail CommandErrorDetail;
     CGPS* m_pGPS;               // the current receiver driver, null when none is set up
+    // The selected receiver (not owned: the receiver list owns it); the symbol registry
+    // follows its symbol set.
+    void SetGPSReceiver(CGPSReceiver* pReceiver);
+    CGPSReceiver* GetGPSReceiver() const { return m_pGPSReceiver; }
     CString m_strFileVersion;
     CString m_strProgramPath;
     CString m_strProgramFolder; // with its trailing separator
@@ -144,6 +149,7 @@ public:
     CString m_strCoordinateSeparators;
     int m_nIconSize;
     int m_nMapDetail;
+    CGPSReceiver* m_pGPSReceiver = nullptr;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,34 @@ public:
     void SetShapesModified(CShape*, int) override {}
     void SetPhotosModified(CPhoto*, int) override {}
     void SetGeocachesModified(CGeocache* pGeocache, int) override { geocachesModified.push_back(pGeocache); }
+    bool GeocacheLogAdd(CGeocacheLog* pLog, int) override
+    {
+        logsAdded.push_back(pLog);
+        return true;
+    }
+    bool TravelBugAdd(CTravelBug* pTravelBug, int) override
+    {
+        travelBugsAdded.push_back(pTravelBug);
+        return true;
+    }
+    void SetGeocacheLogsChanged(CGeocacheLog* pLog, int) override { logsChanged.push_back(pLog); }
+    void SetTravelBugsChanged(CTravelBug* pTravelBug, int) override { travelBugsChanged.push_back(pTravelBug); }
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int, bool) override
+    {
+        for (POSITION pos = travelBugs.GetHeadPosition(); pos != nullptr;)
+            travelBugsDeleted.push_back(travelBugs.GetNext(pos));
+    }
+    void GeocacheDecryptLog(CGeocache*, int) override {}
+    bool GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
+                           const CString& strFormText, bool bEncrypt) override
+    {
+        postedLogs.push_back({pGeocache, nLogType, nMonth, nDay, nYear, strFormText, bEncrypt});
+        return true;
+    }
+    double GetTextPointSize(int nSizeCode) override
+    {
+        return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3));
+    }
     void AddChangedRoute(CRoute*, int) override {}
     CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
     CRoute* RouteGetById(int64_t) override { return nullptr; }
@@ -56,6 +85,19 @@ public:
 
     std::vector<CGeocache*> undoRecords;
     std::vector<CGeocache*> geocachesModified;
+    std::vector<CGeocacheLog*> logsAdded;
+    std::vector<CTravelBug*> travelBugsAdded;
+    std::vector<CGeocacheLog*> logsChanged;
+    std::vector<CTravelBug*> travelBugsChanged;
+    std::vector<CTravelBug*> travelBugsDeleted;
+    struct PostedLog
+    {
+        CGeocache* pGeocache;
+        int nLogType, nMonth, nDay, nYear;
+        CString strFormText;
+        bool bEncrypt;
+    };
+    std::vector<PostedLog> postedLogs;
 };
 
 // Each test starts without a known geocaching user.

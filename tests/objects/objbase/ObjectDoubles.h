@@ -1,6 +1,7 @@
 #pragma once
 // Small implementations of the objects' neighbours that record what the objects ask.
 
+#include <algorithm>
 #include "afx/afx.h"
 #include "common/DatumFixtures.h"
 #include "document/TerraDoc.h"
@@ -50,6 +51,14 @@ public:
     void SetShapesModified(CShape*, int) override {}
     void SetPhotosModified(CPhoto*, int) override {}
     void SetGeocachesModified(CGeocache*, int) override {}
+    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
+    bool TravelBugAdd(CTravelBug*, int) override { return true; }
+    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
+    void SetTravelBugsChanged(CTravelBug*, int) override {}
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
+    void GeocacheDecryptLog(CGeocache*, int) override {}
+    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
+    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
     void AddChangedRoute(CRoute*, int) override {}
     CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
     CRoute* RouteGetById(int64_t) override { return nullptr; }

@@ -2,6 +2,7 @@
 // A small document that owns waypoints and routes, finds them by id and records undo
 // states the way the real one does (mark 2), so that leg upkeep runs its real paths.
 
+#include <algorithm>
 #include "afx/afx.h"
 #include "document/TerraDoc.h"
 #include "objects/Leg.h"
@@ -64,6 +65,14 @@ public:
     void SetShapesModified(CShape*, int) override {}
     void SetPhotosModified(CPhoto*, int) override {}
     void SetGeocachesModified(CGeocache*, int) override {}
+    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
+    bool TravelBugAdd(CTravelBug*, int) override { return true; }
+    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
+    void SetTravelBugsChanged(CTravelBug*, int) override {}
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
+    void GeocacheDecryptLog(CGeocache*, int) override {}
+    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
+    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
     void AddChangedRoute(CRoute* p, int) override { changedRoutes.push_back(p); }
     CWaypoint* WaypointGetById(int64_t nId) override
     {

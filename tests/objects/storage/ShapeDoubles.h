@@ -2,6 +2,7 @@
 // Small implementations of a shape's neighbours that record what the shape asks, and a
 // fixture with an application object, captured reports and the recording shell.
 
+#include <algorithm>
 #include "StorageTestSupport.h"
 
 #include "common/DatumFixtures.h"
@@ -59,6 +60,14 @@ public:
     void SetShapesModified(CShape* pShape, int nToken) override { modified.push_back({pShape, nToken}); }
     void SetPhotosModified(CPhoto*, int) override {}
     void SetGeocachesModified(CGeocache*, int) override {}
+    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
+    bool TravelBugAdd(CTravelBug*, int) override { return true; }
+    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
+    void SetTravelBugsChanged(CTravelBug*, int) override {}
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
+    void GeocacheDecryptLog(CGeocache*, int) override {}
+    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
+    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
     void AddChangedRoute(CRoute*, int) override {}
     CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
     CRoute* RouteGetById(int64_t) override { return nullptr; }
