@@ -1,6 +1,5 @@
 #include "receivers/GPSReceiver.h"
 
-#include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 
 CGPSReceiver::CGPSReceiver(uint32_t nSymbolSet)
@@ -10,7 +9,19 @@ CGPSReceiver::CGPSReceiver(uint32_t nSymbolSet)
 {
 }
 
+namespace
+{
+CGPSReceiver* g_pCurrentReceiver = nullptr;
+}
+
 CGPSReceiver* GetCurrentGPSReceiver()
 {
-    return g_pApp ? g_pApp->GetGPSReceiver() : nullptr;
+    return g_pCurrentReceiver;
+}
+
+CGPSReceiver* SetCurrentGPSReceiver(CGPSReceiver* pReceiver)
+{
+    CGPSReceiver* pPrevious = g_pCurrentReceiver;
+    g_pCurrentReceiver = pReceiver;
+    return pPrevious;
 }

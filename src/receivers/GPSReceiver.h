@@ -35,5 +35,7 @@ private:
     int32_t m_nGeocacheFoundSymbol;
 };
 
-// The receiver selected in the application; null without an application or a receiver.
+// The receiver selected in the application (not owned); null when none is selected.
 CGPSReceiver* GetCurrentGPSReceiver();
+// Returns the previous one. The application's SetGPSReceiver calls it.
+CGPSReceiver* SetCurrentGPSReceiver(CGPSReceiver* pReceiver);

@@ -444,8 +444,13 @@ BOOL CSolvantricApp::RequireWebSite()
 
 void CSolvantricApp::SetGPSReceiver(CGPSReceiver* pReceiver)
 {
-    m_pGPSReceiver = pReceiver;
+    SetCurrentGPSReceiver(pReceiver);
     CSymbolRegistry* pRegistry = GetSymbolRegistry();
     if (pReceiver != nullptr && pRegistry != nullptr)
         pRegistry->SetGPSFamily(pReceiver->GetSymbolSet());
+}
+
+CGPSReceiver* CSolvantricApp::GetGPSReceiver() const
+{
+    return GetCurrentGPSReceiver();
 }

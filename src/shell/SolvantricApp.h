@@ -140,7 +140,7 @@ public:
     // The selected receiver (not owned: the receiver list owns it); the symbol registry
     // follows its symbol set.
     void SetGPSReceiver(CGPSReceiver* pReceiver);
-    CGPSReceiver* GetGPSReceiver() const { return m_pGPSReceiver; }
+    CGPSReceiver* GetGPSReceiver() const;
     CString m_strFileVersion;
     CString m_strProgramPath;
     CString m_strProgramFolder; // with its trailing separator
@@ -149,7 +149,6 @@ public:
     CString m_strCoordinateSeparators;
     int m_nIconSize;
     int m_nMapDetail;
-    CGPSReceiver* m_pGPSReceiver = nullptr;
 
 protected:
     DECLARE_MESSAGE_MAP()
