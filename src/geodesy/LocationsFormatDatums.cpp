@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "projections/Projection.h"
+#include "shell/SolvantricApp.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ void AddDatumOfAlbersRow(CUIntArray& arrCodes, UINT nSubcode)
     CString strMessage;
     CStringUtils::Format(strMessage, _T("Couldn't find any matching datums for %s"), strFormatName);
     // The report of the failed command 1041, which has no help page of its own.
-    ShowErrorReport(strMessage, CString());
+    if (g_pApp != nullptr)
+        g_pApp->ReportCommandError(1041, strMessage, CString());
+    else
+        ShowErrorReport(strMessage, CString());
 }
 
 } // namespace
