@@ -5,6 +5,7 @@
 #include "afx/afx.h"
 
 #include <functional>
+#include <type_traits>
 
 // ---- The message log -------------------------------------------------------------------
 // One UTF-16LE file per run (BOM FF FE, CR LF lines) under the local application data
@@ -100,6 +101,42 @@ ErrorReportPresenter SetErrorReportPresenter(ErrorReportPresenter presenter);
 // being made on this thread.
 void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine);
 void FormatComExceptionText(const _com_error& e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine);
+
+// What RunFormattingExceptions does with a failed internal check thrown by its body.
+enum class InternalErrors
+{
+    Format,  // formatted and deleted like any other CException
+    Rethrow, // passed on, so the failed check still abandons the operation
+};
+
+// The guarded tail of the writers that report failure through an error text: runs the body
+// and turns a _com_error or CException* thrown by it (the latter deleted) into the text,
+// as FormatComExceptionText / FormatExceptionText make it, with the given source line.
+// False when the body threw, or when a body that returns bool returned false.
+template <typename Body>
+bool RunFormattingExceptions(bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine, Body&& body,
+                             InternalErrors internalErrors = InternalErrors::Format)
+{
+    try {
+        if constexpr (std::is_same_v<decltype(body()), bool>)
+            return body();
+        else {
+            body();
+            return true;
+        }
+    } catch (const _com_error& e) {
+        FormatComExceptionText(e, bOk, strText, pszSourceFile, nLine);
+    } catch (CInternalErrorException* e) {
+        if (internalErrors == InternalErrors::Rethrow)
+            throw;
+        FormatExceptionText(e, bOk, strText, pszSourceFile, nLine);
+        e->Delete();
+    } catch (CException* e) {
+        FormatExceptionText(e, bOk, strText, pszSourceFile, nLine);
+        e->Delete();
+    }
+    return false;
+}
 
 // Releases the 10,000,000-byte reserve kept for out-of-memory reports; later calls do nothing.
 void FreeMemoryReserve();

@@ -37,7 +37,7 @@ MSXML2::IXMLDOMElementPtr CFileInfo::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, 
 {
     bool bOk = true;
     MSXML2::IXMLDOMElementPtr pMetadata;
-    try {
+    RunFormattingExceptions(bOk, strError, kFileInfoSourceFile, __LINE__, [&] {
         *pdwNamespaces |= GPX_NS_GPX11;
         pMetadata = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("metadata"));
         CXMLUtils::AddElementString(pXmlDoc, pMetadata, pdwNamespaces, GPX_NS_GPX11, _T("name"), m_strName);
@@ -107,12 +107,7 @@ MSXML2::IXMLDOMElementPtr CFileInfo::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, 
                 CXMLUtils::AddElementString(pXmlDoc, pLegend, pdwNamespaces, GPX_NS_PRIVATE, _T("name"),
                                             m_legendNames.GetAt(i));
         }
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kFileInfoSourceFile, __LINE__);
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kFileInfoSourceFile, __LINE__);
-        e->Delete();
-    }
+    });
     if (bOk)
         return pMetadata;
     const CString strPrevious = strError;

@@ -136,22 +136,19 @@ MSXML2::IXMLDOMElementPtr CNote::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXM
                                           CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const
 {
     bool bOk = true;
-    try {
+    MSXML2::IXMLDOMElementPtr pLabel;
+    if (RunFormattingExceptions(bOk, strError, kNoteSourceFile, 167, [&] {
         CWaypointStyle fallback;
         CWaypointStyle* pStyle = GetStyle(pDoc);
         if (!pStyle && pDoc)
             pStyle = pDoc->GetDefaultWaypointStyle();
         if (!pStyle)
             pStyle = &fallback;
-        return pStyle->StoreGPXLabel(pXmlDoc, pParent, pDoc, true, m_dLatitude, m_dLongitude, m_nAlignment,
-                                     m_nImportance, m_fHeight, m_strLabel, m_strType, true, m_dModifiedTime,
-                                     m_dRotation, pdwNamespaces, strError);
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kNoteSourceFile, 167);
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kNoteSourceFile, 167);
-        e->Delete();
-    }
+        pLabel = pStyle->StoreGPXLabel(pXmlDoc, pParent, pDoc, true, m_dLatitude, m_dLongitude, m_nAlignment,
+                                       m_nImportance, m_fHeight, m_strLabel, m_strType, true, m_dModifiedTime,
+                                       m_dRotation, pdwNamespaces, strError);
+    }))
+        return pLabel;
     const CString strPrevious = strError;
     CStringUtils::FormatResource(strError, IDS_NOTE_NOT_CONVERTED, m_strLabel, strPrevious);
     return MSXML2::IXMLDOMElementPtr();

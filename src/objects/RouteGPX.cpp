@@ -43,7 +43,7 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
     bool bOk = true;
     bool bWaypointFailed = false;
     MSXML2::IXMLDOMElementPtr pRoute;
-    try {
+    if (!RunFormattingExceptions(bOk, strError, kRouteSourceFile, 1557, [&] {
         pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("rte"));
         CString strName = m_strName;
         if (bForReceiver)
@@ -81,14 +81,8 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
                 break;
             }
         }
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kRouteSourceFile, 1557);
+    }))
         bOk = false;
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kRouteSourceFile, 1557);
-        bOk = false;
-        e->Delete();
-    }
     if (bOk)
         return pRoute;
     // The caller gets no element and stops writing, so nothing of the route reaches a file.
@@ -103,7 +97,7 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, M
     bool bOk = true;
     bool bWaypointFailed = false;
     MSXML2::IXMLDOMElementPtr pRoute;
-    try {
+    if (!RunFormattingExceptions(bOk, strError, kRouteSourceFile, 1628, [&] {
         pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("rte"));
         CString strName;
         GetGPXName(pDoc, strName);
@@ -118,14 +112,8 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, M
                 break;
             }
         }
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kRouteSourceFile, 1628);
+    }))
         bOk = false;
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kRouteSourceFile, 1628);
-        bOk = false;
-        e->Delete();
-    }
     if (bOk)
         return pRoute;
     FailGPX(bWaypointFailed, strError);

@@ -27,7 +27,7 @@ bool CShape::StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocumen
                            MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces, CString& strError)
 {
     bool bOk = true;
-    try {
+    RunFormattingExceptions(bOk, strError, kShapeSourceFile, __LINE__, [&] {
         const bool bHasElevation = !IsNoValue(pPoint->m_fElevation);
         MSXML2::IXMLDOMElementPtr pPt =
             CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_OVERLAY, _T("pt"), !bHasElevation);
@@ -36,14 +36,7 @@ bool CShape::StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocumen
         if (bHasElevation)
             CXMLUtils::AddElementDouble(pXmlDoc, pPt, pdwNamespaces, GPX_NS_OVERLAY, _T("ele"), pPoint->m_fElevation,
                                         2);
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kShapeSourceFile, __LINE__);
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kShapeSourceFile, __LINE__);
-        e->Delete();
-    }
+    }, InternalErrors::Rethrow);
     if (bOk)
         return true;
     NameShapeInError(*this, IDS_SHAPE_POINTS_NOT_CONVERTED, strError);
@@ -56,7 +49,7 @@ MSXML2::IXMLDOMElementPtr CShape::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
     bool bOk = true;
     bool bPointFailed = false;
     MSXML2::IXMLDOMElementPtr pPolyline;
-    try {
+    RunFormattingExceptions(bOk, strError, kShapeSourceFile, __LINE__, [&] {
         pPolyline = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_OVERLAY, _T("polyline"));
         CXMLUtils::AddElementString(pXmlDoc, pPolyline, pdwNamespaces, GPX_NS_OVERLAY, _T("desc"), m_strDescription);
         CXMLUtils::AddElementString(pXmlDoc, pPolyline, pdwNamespaces, GPX_NS_OVERLAY, _T("type"), m_strType);
@@ -109,14 +102,7 @@ MSXML2::IXMLDOMElementPtr CShape::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
                 }
             }
         }
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kShapeSourceFile, __LINE__);
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kShapeSourceFile, __LINE__);
-        e->Delete();
-    }
+    }, InternalErrors::Rethrow);
     if (bOk && !bPointFailed)
         return pPolyline;
     // A failed point's text already names the shape.

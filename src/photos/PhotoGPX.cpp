@@ -78,7 +78,7 @@ IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
 {
     bool bOk = true;
     IXMLDOMElementPtr pTarget;
-    try {
+    const bool bStored = RunFormattingExceptions(bOk, strError, kPhotoGPXSourceFile, __LINE__, [&]() -> bool {
         DWORD dwNamespace = GPX_NS_GPX11;
         if (bAsLink) {
             if (m_nWaypointId == 0)
@@ -98,20 +98,14 @@ IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
             !IsOnRemovableMedia(strBaseDirectory + _T("/"))) {
             strLink = m_strPath;
             if (!CopyFromRemovableMedia(strBaseDirectory, strLink, strError))
-                return IXMLDOMElementPtr();
+                return false;
         }
         CXMLUtils::SetAttribute(pXmlDoc, pLink, _T("href"), CStringUtils::PathToUrl(strLink));
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("text"), m_strTitle);
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("type"), _T("image/jpeg"));
         if (m_nChanged && !strBaseDirectory.IsEmpty() && IsLocalFile() && !SaveChanges(strError))
-            return IXMLDOMElementPtr();
-    } catch (const _com_error& e) {
-        FormatComExceptionText(e, bOk, strError, kPhotoGPXSourceFile, __LINE__);
-        return IXMLDOMElementPtr();
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kPhotoGPXSourceFile, __LINE__);
-        e->Delete();
-        return IXMLDOMElementPtr();
-    }
-    return pTarget;
+            return false;
+        return true;
+    });
+    return bStored ? pTarget : IXMLDOMElementPtr();
 }
