@@ -1,6 +1,7 @@
 #include "photos/Photo.h"
 
 #include "afx/AfxFile.h"
+#include "afx/AfxWnd.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
@@ -14,10 +15,21 @@
 #include "objects/ObjectCommands.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
+#include "tiles/InternetUtils.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
 const char kPhotoSourceFile[] = "Photo.cpp";
+
+constexpr int kPhotoDownloadCallerCode = 2798;
+constexpr int kCachePathLength = 260;
+constexpr UINT kMessageUpdateAllDocuments = 0x800B;
+constexpr WPARAM kHintPhotosChanged = 20;
 
 PhotoEditPresenter& EditPresenter()
 {
@@ -416,7 +428,78 @@ CString CPhoto::GetLocalPath(CTerraDoc*, const CString& strBaseFolder, const CSt
         if (CStringUtils::IsWindowsPath(strFile) && CFile::GetStatus(strFile, status))
             return strFile;
     }
-    return CString();
+    return TakeDownloadedCopy();
+}
+
+struct CPhoto::PendingDownload
+{
+    std::mutex mutex;
+    std::u16string url;
+    std::u16string file;
+    bool bDone = false;
+};
+
+namespace {
+
+bool IsWebAddress(const CString& strPath)
+{
+    return strPath.Left(7).CompareNoCase(_T("http://")) == 0 || strPath.Left(8).CompareNoCase(_T("https://")) == 0;
+}
+
+CString DownloadPhoto(const CString& strUrl)
+{
+    TCHAR szFile[kCachePathLength] = {};
+    CString strError;
+    try {
+        std::unique_ptr<CFile> pFile(GetInternetUtils().DownloadToCacheFile(kPhotoDownloadCallerCode, strUrl, szFile,
+                                                                            kCachePathLength, nullptr, strError));
+        if (!pFile)
+            return CString();
+        pFile->Close();
+    } catch (CException* e) {
+        e->Delete();
+        return CString();
+    }
+    return CString(szFile);
+}
+
+} // namespace
+
+CString CPhoto::TakeDownloadedCopy()
+{
+    if (m_pDownload && m_pDownload->url != m_strPath.View())
+        m_pDownload.reset();
+    if (!m_pDownload) {
+        if (!IsWebAddress(m_strPath))
+            return CString();
+        auto pDownload = std::make_shared<PendingDownload>();
+        pDownload->url = std::u16string(m_strPath.View());
+        // Taken here: a worker thread has no main window of its own.
+        CWnd* pMainWnd = AfxGetMainWnd();
+        const HWND hMainWnd = pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr;
+        std::thread([pDownload, hMainWnd] {
+            const CString strFile = DownloadPhoto(CString(pDownload->url));
+            {
+                std::lock_guard<std::mutex> lock(pDownload->mutex);
+                pDownload->file = std::u16string(strFile.View());
+                pDownload->bDone = true;
+            }
+            if (hMainWnd && !strFile.IsEmpty())
+                ::PostMessage(hMainWnd, kMessageUpdateAllDocuments, kHintPhotosChanged, 0);
+        }).detach();
+        m_pDownload = std::move(pDownload);
+        return CString();
+    }
+    std::u16string file;
+    {
+        std::lock_guard<std::mutex> lock(m_pDownload->mutex);
+        if (!m_pDownload->bDone || m_pDownload->file.empty())
+            return CString();
+        file = m_pDownload->file;
+    }
+    m_pDownload.reset();
+    m_strLocalCopyPath = CString(file);
+    return m_strLocalCopyPath;
 }
 
 CString CPhoto::GetRelativePath(const CString& strBaseDirectory, const CString& strBaseUrl) const

@@ -8,6 +8,7 @@
 #include "objects/GeoPointObject.h"
 
 #include <functional>
+#include <memory>
 
 class CWnd;
 class CPhoto;
@@ -74,8 +75,10 @@ public:
     void GetHoverText(CTerraDoc* pDoc, int nFlags, CString& strText) const;
     void GetMapLabel(CString& strText) const;
 
-    // The file the photo is read from; empty when there is none. Web addresses are not
-    // fetched here: a photo named by one has no local file.
+    // The file the photo is read from; empty when there is none. A web address (http or
+    // https) is fetched into the Internet cache on a worker thread: until that ends the
+    // answer is empty, then the cached copy, and the main frame is told to update every
+    // document's photos. A failed fetch stays empty until the path changes.
     CString GetLocalPath(CTerraDoc* pDoc, const CString& strBaseFolder, const CString& strBaseUrl = CString());
     // The text of a link to the photo: relative to the base folder or the base URL.
     CString GetRelativePath(const CString& strBaseDirectory, const CString& strBaseUrl) const;
@@ -129,10 +132,16 @@ public:
     int64_t m_nWaypointId;
 
 private:
+    struct PendingDownload;
+    CString TakeDownloadedCopy();
+
     void CopyPhotoFields(const CPhoto& source);
     void CheckChange(CTerraDoc* pDoc, int nCommandHint, UINT nLine) const;
     bool CameraAtPhoto() const;
     bool CopyFromRemovableMedia(const CString& strBaseDirectory, CString& strLink, CString& strError) const;
+
+    // Shared with the download's worker, so that a photo deleted meanwhile never waits.
+    std::shared_ptr<PendingDownload> m_pDownload;
 };
 
 extern const TCHAR kPhotoStatusUninitialized[];

@@ -8,6 +8,7 @@
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
 #include "shell/ShellServices.h"
+#include "tiles/InternetUtils.h"
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CSolvantricApp)
     ON_COMMAND(4018, OnAppAbout)
@@ -32,6 +33,7 @@ BOOL CQuorvelApp::InitInstance()
     if (!CSolvantricApp::InitInstance())
         return FALSE;
     ApplyOneShotSettings();
+    InstallSymbolPictureFetcher();
     m_geocachingUser.m_nId = GetSettingInt(_T("Geocaching"), _T("UserID"), 0);
     GetPreferences().GetSettingString(_T("Geocaching"), _T("Username"), m_geocachingUser.m_strName);
     if (GetSettingInt(_T("Stats"), _T("Run"), 0) == 1)
@@ -88,6 +90,7 @@ int CQuorvelApp::ExitInstance()
 {
     if (GetShellServices() == &m_shellServices)
         SetShellServices(nullptr);
+    RemoveSymbolPictureFetcher();
     RemoveErrorReportRelay();
     return CSolvantricApp::ExitInstance();
 }
