@@ -3,6 +3,7 @@
 
 #include "../objects/GeocacheDoubles.h"
 
+#include "foundation/Errors.h"
 #include "geodesy/GeocacheCodes.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
@@ -243,4 +244,30 @@ TEST_F(GeocacheCommandsTest, PostedLogResultIsTheDocumentsResult)
                                  "LogBookPanel1%3AtbLogInfo=x");
     EXPECT_FALSE(CGeocache::LogGeocache(&cache, &refusingDoc, strPosted));
     EXPECT_TRUE(CGeocache::LogGeocache(&cache, &doc, strPosted));
+}
+
+TEST_F(GeocacheCommandsTest, AnExceptionWhileAddingThePostedLogIsReportedAndGivesFalse)
+{
+    class CThrowingDoc : public CGeocacheRecordingDoc
+    {
+    public:
+        bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override
+        {
+            AfxThrowNotSupportedException();
+        }
+    } throwingDoc;
+    std::vector<std::string> reports;
+    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(U8(strMessage));
+        return true;
+    });
+    CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
+    const bool bAdded = CGeocache::LogGeocache(
+        &cache, &throwingDoc,
+        _T("LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&LogBookPanel1%3ADateTimeLogged_day=17&"
+           "LogBookPanel1%3ADateTimeLogged_year=2021&LogBookPanel1%3AtbLogInfo=x"));
+    SetErrorReportPresenter(previous);
+    EXPECT_FALSE(bAdded);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("CGeocache::LogGeocache")) << reports[0];
 }
