@@ -41,9 +41,42 @@ CString GetDomainName(const CString& strAddress)
     return nEnd >= 0 ? strDomain.Left(nEnd) : strDomain;
 }
 
-void AppendSeparator(CSolvantricMenu& menu)
+// A menu row: a string-table item, a separator (both ids 0), or the View Online item, whose
+// text names the site (string id 0).
+struct MenuRow
 {
-    menu.AppendMenu(MF_SEPARATOR);
+    UINT nCommandId;
+    UINT nStringId;
+};
+constexpr MenuRow kSeparator = {0, 0};
+
+constexpr MenuRow kNoCacheRows[] = {
+    {ID_EDIT_PASTE, IDS_PASTE}, {ID_VIEW_SHOW_ALL, IDS_SHOW_ALL}, kSeparator,
+    {ID_GPS_RECEIVE_GEOCACHES, IDS_RECEIVE_GEOCACHES}};
+constexpr MenuRow kOneCacheClipboardRows[] = {
+    {ID_EDIT_CUT, IDS_CUT_GEOCACHE}, {ID_EDIT_COPY, IDS_COPY_GEOCACHE}, kSeparator};
+constexpr MenuRow kOneCacheRows[] = {
+    {ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHE}, {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHE}, kSeparator,
+    {ID_GEOCACHE_DECRYPT_HINT, IDS_DECRYPT_HINT}, kSeparator, {ID_GEOCACHE_VIEW_ONLINE, 0}, kSeparator,
+    {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHE}};
+constexpr MenuRow kSeveralCacheRows[] = {
+    {ID_EDIT_CUT, IDS_CUT_GEOCACHES}, {ID_EDIT_COPY, IDS_COPY_GEOCACHES}, kSeparator,
+    {ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHES}, {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHES}, kSeparator,
+    {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHES}};
+
+template <size_t N>
+void AppendRows(CSolvantricMenu& menu, const MenuRow (&rows)[N])
+{
+    for (const MenuRow& row : rows)
+    {
+        if (row.nCommandId == 0)
+            menu.AppendMenu(MF_SEPARATOR);
+        else if (row.nStringId == 0)
+            menu.AppendMenuText(row.nCommandId, _T("View Geocache &Online at ") +
+                                                    GetDomainName(GetGeocachingSiteAddress()) + _T("\tF5"));
+        else
+            menu.AppendMenuString(row.nCommandId, row.nStringId);
+    }
 }
 } // namespace
 
@@ -55,39 +88,14 @@ void CGeocache::DoContextMenu(CPoint ptScreen, const CTypedPtrList<CPtrList, CGe
         menu.AppendCancelUndoRedo();
     const INT_PTR nCount = selected.GetCount();
     if (nCount == 0)
-    {
-        menu.AppendMenuString(ID_EDIT_PASTE, IDS_PASTE);
-        menu.AppendMenuString(ID_VIEW_SHOW_ALL, IDS_SHOW_ALL);
-        AppendSeparator(menu);
-        menu.AppendMenuString(ID_GPS_RECEIVE_GEOCACHES, IDS_RECEIVE_GEOCACHES);
-    }
-    else if (nCount == 1)
-    {
-        if (!bNoClipboard)
-        {
-            menu.AppendMenuString(ID_EDIT_CUT, IDS_CUT_GEOCACHE);
-            menu.AppendMenuString(ID_EDIT_COPY, IDS_COPY_GEOCACHE);
-            AppendSeparator(menu);
-        }
-        menu.AppendMenuString(ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHE);
-        menu.AppendMenuString(ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHE);
-        AppendSeparator(menu);
-        menu.AppendMenuString(ID_GEOCACHE_DECRYPT_HINT, IDS_DECRYPT_HINT);
-        AppendSeparator(menu);
-        menu.AppendMenuText(ID_GEOCACHE_VIEW_ONLINE, _T("View Geocache &Online at ") +
-                                                         GetDomainName(GetGeocachingSiteAddress()) + _T("\tF5"));
-        AppendSeparator(menu);
-        menu.AppendMenuString(ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHE);
-    }
+        AppendRows(menu, kNoCacheRows);
+    else if (nCount > 1)
+        AppendRows(menu, kSeveralCacheRows);
     else
     {
-        menu.AppendMenuString(ID_EDIT_CUT, IDS_CUT_GEOCACHES);
-        menu.AppendMenuString(ID_EDIT_COPY, IDS_COPY_GEOCACHES);
-        AppendSeparator(menu);
-        menu.AppendMenuString(ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHES);
-        menu.AppendMenuString(ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHES);
-        AppendSeparator(menu);
-        menu.AppendMenuString(ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHES);
+        if (!bNoClipboard)
+            AppendRows(menu, kOneCacheClipboardRows);
+        AppendRows(menu, kOneCacheRows);
     }
     menu.DoPopupMenu(ptScreen);
 }
