@@ -103,7 +103,7 @@ protected:
 
 TEST_F(DownloadToCacheFileTest, AnsweredFileLandsInTheCacheAndOpensReadOnly)
 {
-    server.Answer("/pics/summit.JPG", {200, "jpeg bytes \x01\x02", "", true, std::string::npos});
+    server.Answer("/pics/summit.JPG", Reply(200, "jpeg bytes \x01\x02"));
 
     Download got = Fetch(server.Url("/pics/summit.JPG"));
 
@@ -124,12 +124,12 @@ TEST_F(DownloadToCacheFileTest, AnsweredFileLandsInTheCacheAndOpensReadOnly)
 
 TEST_F(DownloadToCacheFileTest, SameAddressTwiceFetchesAgainIntoTheSameFile)
 {
-    server.Answer("/a.png", {200, "first", "", true, std::string::npos});
+    server.Answer("/a.png", Reply(200, "first"));
     Download first = Fetch(server.Url("/a.png"));
     ASSERT_NE(first.pFile, nullptr) << first.error;
     first.pFile->Close();
 
-    server.Answer("/a.png", {200, "second answer", "", true, std::string::npos});
+    server.Answer("/a.png", Reply(200, "second answer"));
     Download second = Fetch(server.Url("/a.png"));
 
     ASSERT_NE(second.pFile, nullptr) << second.error;
@@ -141,7 +141,7 @@ TEST_F(DownloadToCacheFileTest, SameAddressTwiceFetchesAgainIntoTheSameFile)
 
 TEST_F(DownloadToCacheFileTest, DifferentAddressesGetDifferentFiles)
 {
-    server.AnswerOthers({200, "same", "", true, std::string::npos});
+    server.AnswerOthers(Reply(200, "same"));
     Download a = Fetch(server.Url("/x/photo.jpg"));
     Download b = Fetch(server.Url("/y/photo.jpg"));
     Download c = Fetch(server.Url("/x/photo.jpg?size=2"));
@@ -159,10 +159,12 @@ TEST_F(DownloadToCacheFileTest, FailedAnswersGiveTheErrorTextAndLeaveNoFile)
         std::string url;
         const char* code;
     };
-    server.Answer("/gone.jpg", {404, "not here", "", true, std::string::npos});
-    server.Answer("/broken.jpg", {500, "oops", "", true, std::string::npos});
-    server.Answer("/private.jpg", {403, "no", "", true, std::string::npos});
-    server.Answer("/cut.jpg", {200, "only part", "", true, 5000});
+    server.Answer("/gone.jpg", Reply(404, "not here"));
+    server.Answer("/broken.jpg", Reply(500, "oops"));
+    server.Answer("/private.jpg", Reply(403, "no"));
+    HttpAnswer cut = Reply(200, "only part");
+    cut.nAnnouncedLength = 5000;
+    server.Answer("/cut.jpg", cut);
     const Case cases[] = {
         {"not found", server.Url("/gone.jpg"), "800c0006"},
         {"server error", server.Url("/broken.jpg"), "800c0008"},
@@ -207,12 +209,10 @@ TEST_F(DownloadToCacheFileTest, OtherSchemesAreRefusedWithoutARequest)
 
 TEST_F(DownloadToCacheFileTest, RedirectsFollowOnlyToHttp)
 {
-    server.Answer("/moved.jpg", {302, "", "Location: /here.jpg\r\n", true, std::string::npos});
-    server.Answer("/here.jpg", {200, "arrived", "", true, std::string::npos});
-    server.Answer("/to-file.jpg", {302, "", "Location: file:///etc/passwd\r\n", true, std::string::npos});
-    server.Answer("/to-ftp.jpg",
-                  {302, "", "Location: ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x\r\n", true,
-                   std::string::npos});
+    server.Answer("/moved.jpg", Reply(302, "", "Location: /here.jpg\r\n"));
+    server.Answer("/here.jpg", Reply(200, "arrived"));
+    server.Answer("/to-file.jpg", Reply(302, "", "Location: file:///etc/passwd\r\n"));
+    server.Answer("/to-ftp.jpg", Reply(302, "", "Location: ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x\r\n"));
 
     Download moved = Fetch(server.Url("/moved.jpg"));
     ASSERT_NE(moved.pFile, nullptr) << moved.error;
@@ -236,9 +236,13 @@ TEST_F(DownloadToCacheFileTest, FilesOverTheSizeLimitAreRefused)
     AfxUrlDownloadLimits limits;
     limits.nMaxBytes = 1000;
     AfxSetUrlDownloadLimits(limits);
-    server.Answer("/big.jpg", {200, std::string(5000, 'b'), "", true, std::string::npos});
-    server.Answer("/big-unannounced.jpg", {200, std::string(5000, 'u'), "", false, std::string::npos});
-    server.Answer("/fits.jpg", {200, std::string(1000, 'f'), "", false, std::string::npos});
+    server.Answer("/big.jpg", Reply(200, std::string(5000, 'b')));
+    HttpAnswer unannounced = Reply(200, std::string(5000, 'u'));
+    unannounced.bAnnounceLength = false;
+    server.Answer("/big-unannounced.jpg", unannounced);
+    HttpAnswer fitting = Reply(200, std::string(1000, 'f'));
+    fitting.bAnnounceLength = false;
+    server.Answer("/fits.jpg", fitting);
 
     for (const char* target : {"/big.jpg", "/big-unannounced.jpg"}) {
         SCOPED_TRACE(target);
@@ -254,7 +258,7 @@ TEST_F(DownloadToCacheFileTest, FilesOverTheSizeLimitAreRefused)
 
 TEST_F(DownloadToCacheFileTest, NamesFromHostileAddressesStayOneComponentInTheCache)
 {
-    server.AnswerOthers({200, "payload", "", true, std::string::npos});
+    server.AnswerOthers(Reply(200, "payload"));
     const char* targets[] = {
         "/../../x",
         "/a/b?c",
@@ -294,7 +298,7 @@ TEST_F(DownloadToCacheFileTest, ControlCharactersMakeTheAddressInvalid)
 
 TEST_F(DownloadToCacheFileTest, SpacesAreEscapedInTheRequest)
 {
-    server.Answer("/my%20photo.jpg", {200, "spaced", "", true, std::string::npos});
+    server.Answer("/my%20photo.jpg", Reply(200, "spaced"));
     Download got = Fetch(server.Url("/my photo.jpg"));
     ASSERT_NE(got.pFile, nullptr) << got.error;
     EXPECT_EQ(ReadAll(*got.pFile), "spaced");
@@ -346,8 +350,8 @@ TEST(InternetUtilsLogUrl, CutsBeforeProgAndAccessTokens)
 
 TEST_F(DownloadToCacheFileTest, SymbolPictureFetcherUsesTheCache)
 {
-    server.Answer("/markers/flag.png", {200, "png", "", true, std::string::npos});
-    server.Answer("/markers/none.png", {404, "", "", true, std::string::npos});
+    server.Answer("/markers/flag.png", Reply(200, "png"));
+    server.Answer("/markers/none.png", Reply(404, ""));
     InstallSymbolPictureFetcher();
     SymbolPictureFetcher fetcher = SetSymbolPictureFetcher(SymbolPictureFetcher());
     ASSERT_TRUE(fetcher);
@@ -382,7 +386,7 @@ void WaitForRequests(const LoopbackHttpServer& server, size_t nCount)
 
 TEST_F(DownloadToCacheFileTest, WebPhotoBecomesALocalCopyAfterTheFetch)
 {
-    server.Answer("/album/beach.jpg", {200, "beach jpeg", "", true, std::string::npos});
+    server.Answer("/album/beach.jpg", Reply(200, "beach jpeg"));
     CPhoto photo(AfxUtf8ToString(server.Url("/album/beach.jpg")));
 
     EXPECT_TRUE(photo.GetLocalPath(nullptr, CString(), CString()).IsEmpty());
@@ -399,8 +403,8 @@ TEST_F(DownloadToCacheFileTest, WebPhotoBecomesALocalCopyAfterTheFetch)
 
 TEST_F(DownloadToCacheFileTest, FailedPhotoFetchStaysEmptyUntilThePathChanges)
 {
-    server.Answer("/album/lost.jpg", {404, "", "", true, std::string::npos});
-    server.Answer("/album/found.jpg", {200, "found", "", true, std::string::npos});
+    server.Answer("/album/lost.jpg", Reply(404, ""));
+    server.Answer("/album/found.jpg", Reply(200, "found"));
     CPhoto photo(AfxUtf8ToString(server.Url("/album/lost.jpg")));
 
     EXPECT_TRUE(photo.GetLocalPath(nullptr, CString(), CString()).IsEmpty());

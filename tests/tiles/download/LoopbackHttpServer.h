@@ -24,6 +24,15 @@ struct HttpAnswer
     size_t nAnnouncedLength = std::string::npos;  // a larger length than the body cuts it short
 };
 
+inline HttpAnswer Reply(int nStatus, std::string body, std::string extraHeaders = std::string())
+{
+    HttpAnswer answer;
+    answer.nStatus = nStatus;
+    answer.body = std::move(body);
+    answer.extraHeaders = std::move(extraHeaders);
+    return answer;
+}
+
 class LoopbackHttpServer
 {
 public:
@@ -136,7 +145,7 @@ private:
     std::atomic<int> m_nConnections{0};
     mutable std::mutex m_mutex;
     std::map<std::string, HttpAnswer> m_answers;
-    HttpAnswer m_fallback{404, "missing", "", true, std::string::npos};
+    HttpAnswer m_fallback = Reply(404, "missing");
     std::vector<std::string> m_targets;
     std::thread m_thread;
 };

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(PhotoFetchNoticeTest, FinishedFetchPostsThePhotoUpdate)
 {
-    server.Answer("/p.jpg", {200, "jpeg", "", true, std::string::npos});
+    server.Answer("/p.jpg", Reply(200, "jpeg"));
     CPhoto photo(AfxUtf8ToString(server.Url("/p.jpg")));
     ASSERT_TRUE(photo.GetLocalPath(nullptr, CString(), CString()).IsEmpty());
 
@@ -89,7 +89,7 @@ TEST_F(PhotoFetchNoticeTest, FinishedFetchPostsThePhotoUpdate)
 
 TEST_F(PhotoFetchNoticeTest, FailedFetchPostsNothing)
 {
-    server.Answer("/gone.jpg", {404, "", "", true, std::string::npos});
+    server.Answer("/gone.jpg", Reply(404, ""));
     CPhoto photo(AfxUtf8ToString(server.Url("/gone.jpg")));
     ASSERT_TRUE(photo.GetLocalPath(nullptr, CString(), CString()).IsEmpty());
 
