@@ -74,6 +74,8 @@ public:
 
     // Columns 98-124; every other id goes to the waypoint. bDisplay selects the plain
     // descriptions and display dates.
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay) const override;
+    double GetDouble(int nColumn) const override;
     void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay);
     void SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText);
     static bool IsColumnEditable(int nColumn);
