@@ -146,3 +146,22 @@ TEST_F(GeocacheLOCTest, OutOfRangePositionIsReportedAndTheReadStillSucceeds)
     EXPECT_DOUBLE_EQ(-90.0, valid.GetLatitude());
     EXPECT_DOUBLE_EQ(180.0, valid.GetLongitude());
 }
+
+TEST_F(GeocacheLOCTest, PartialElementsSetWhatTheyHold)
+{
+    CGeocache cache(0.0, 0.0, 1e25, 1e25, nullptr);
+    ASSERT_TRUE(Read("<waypoint><name>Tall Tree by Kim</name><coord lat=\"10.25\"/>"
+                     "<link>https://example.org/c</link><terrain>2.5</terrain></waypoint>",
+                     cache));
+    EXPECT_EQ("Tall Tree", U8(cache.m_strName));
+    EXPECT_EQ("Kim", U8(cache.m_strPlacedBy));
+    EXPECT_EQ(GeocacheCodeToId(_T("")), cache.GetCacheID());
+    EXPECT_DOUBLE_EQ(10.25, cache.GetLatitude());
+    EXPECT_DOUBLE_EQ(0.0, cache.GetLongitude());
+    EXPECT_EQ(1, cache.m_nDifficulty);
+    EXPECT_EQ(4, cache.m_nTerrain);
+    ASSERT_EQ(1, cache.GetLinks().GetCount());
+    EXPECT_EQ("https://example.org/c", U8(cache.GetLinks().GetHead()->m_strHref));
+    EXPECT_EQ("", U8(cache.GetLinks().GetHead()->m_strText));
+    EXPECT_TRUE(error.IsEmpty());
+}
