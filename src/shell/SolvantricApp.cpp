@@ -454,3 +454,8 @@ CGPSReceiver* CSolvantricApp::GetGPSReceiver() const
 {
     return GetCurrentGPSReceiver();
 }
+
+CMapStringToString& CSolvantricApp::GetCustomSymbolFolders(CTerraDoc*)
+{
+    return GetCustomSymbolFolderByAddress(CString());
+}

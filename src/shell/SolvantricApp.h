@@ -21,6 +21,7 @@ class CGPS;
 class CGPSReceiver;
 class CMessageLog;
 class CPreferences;
+class CTerraDoc;
 
 // What went wrong inside the current command, for its failure report: an HRESULT or a
 // parse error code and where it was seen. The document clears it (code 0) at the start of
@@ -98,6 +99,9 @@ public:
     void LoadCustomSymbolFolders(const CString& strDocumentPath);
     CMapStringToString& GetCustomSymbolAddressByFolder(const CString& strDocumentPath);
     CMapStringToString& GetCustomSymbolFolderByAddress(const CString& strDocumentPath);
+    // The same map of web address prefixes ending in "/" to local folders, for a document's
+    // drawing; the folders are absolute, so no document path is needed to open them.
+    CMapStringToString& GetCustomSymbolFolders(CTerraDoc* pDoc);
     void SetActivePointRecord(double dLatitude, double dLongitude, double dElevation);
     void SetCurrentObject(CDocument* pDoc, const CGeoObject* pObject);
 

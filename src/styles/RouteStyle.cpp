@@ -5,6 +5,7 @@
 #include "foundation/XMLUtils.h"
 #include "geodesy/ReceiverEncodings.h"
 #include "geodesy/Units.h"
+#include "mapview/MapLabels.h"
 #include "styles/FillPattern.h"
 #include "styles/LabelPointPrivate.h"
 #include "styles/LinePattern.h"

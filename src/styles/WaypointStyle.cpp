@@ -1,11 +1,13 @@
 #include "styles/WaypointStyle.h"
 
+#include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
+#include "mapview/MapLabels.h"
 #include "objects/GeoBase.h"
 #include "shell/SolvantricApp.h"
-#include "styles/LabelPointPrivate.h"
 #include "foundation/Preferences.h"
+#include "styles/LabelPointPrivate.h"
 #include "styles/SymbolRegistry.h"
 #include "win/WinCrt.h"
 
@@ -17,8 +19,6 @@
 
 namespace
 {
-std::mutex g_labelStyleMutex;
-LabelStyleWriter g_labelStyleWriter;
 std::mutex g_fetcherMutex;
 SymbolPictureFetcher g_fetcher;
 
@@ -27,6 +27,10 @@ const int kMarginDx[3] = {-2, 0, 2};
 const int kMarginDy[3] = {2, 0, -2};
 
 constexpr LPCTSTR kWaypointTypes = _T("Waypoint Types");
+// Below this a style without symbol shows nothing at all.
+constexpr double kMinPointsWithoutSymbol = 7;
+// U+E114 of the symbol font.
+constexpr TCHAR kGlyphSymbol[] = {0xE114, 0};
 
 // A backslash would make the name a path to some other key.
 bool IsStorableName(const CString& strName)
@@ -63,27 +67,6 @@ SymbolPictureFetcher SetSymbolPictureFetcher(SymbolPictureFetcher fetcher)
     std::lock_guard<std::mutex> lock(g_fetcherMutex);
     std::swap(g_fetcher, fetcher);
     return fetcher;
-}
-
-LabelStyleWriter SetLabelStyleWriter(LabelStyleWriter writer)
-{
-    std::lock_guard<std::mutex> lock(g_labelStyleMutex);
-    std::swap(g_labelStyleWriter, writer);
-    return writer;
-}
-
-void WriteLabelStyleXML(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, int nSizeCode,
-                        DWORD* pdwNamespaces)
-{
-    if (nSizeCode == 3)
-        return;
-    LabelStyleWriter writer;
-    {
-        std::lock_guard<std::mutex> lock(g_labelStyleMutex);
-        writer = g_labelStyleWriter;
-    }
-    if (writer)
-        writer(pXmlDoc, pParent, nSizeCode, pdwNamespaces);
 }
 
 bool StoreGPXLabelPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pLabel, DWORD* pdwNamespaces,
@@ -393,6 +376,74 @@ bool CWaypointStyle::DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdipl
         attributes.SetColorMatrix(&matrix);
         pGraphics->DrawImage(pOutlined, rcSymbol, 0, 0, static_cast<Gdiplus::REAL>(pOutlined->GetWidth()),
                              static_cast<Gdiplus::REAL>(pOutlined->GetHeight()), Gdiplus::UnitPixel, &attributes);
+    }
+    return true;
+}
+
+void CWaypointStyle::FindCustomSymbolFile(CTerraDoc* pDoc)
+{
+    const int nSlash = m_strBitmapSymbolUrl.ReverseFind(_T('/'));
+    if (!m_strLocalSymbolFile.IsEmpty() || nSlash < 0 || !g_pApp)
+        return;
+    const CString strFile = GetBitmapFileName();
+    CString strFolder;
+    if (!strFile.IsEmpty() && g_pApp->GetCustomSymbolFolders(pDoc).Lookup(m_strBitmapSymbolUrl.Left(nSlash + 1), strFolder))
+        m_strLocalSymbolFile = strFolder + _T("/") + strFile;
+}
+
+bool CWaypointStyle::DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, Gdiplus::ARGB argbColor,
+                                CalloutLabelOptions& options, const Gdiplus::PointF& ptCenter,
+                                const Gdiplus::PointF& ptLabel, int32_t nSymbolIndex, int nSizeCode, double dHeight,
+                                const CString& strLabel, bool bHighlighted, bool bDrawSymbols, bool bForceScaled,
+                                bool bDrawSymbol, double dScale, double dRotation, CPtrList* pLabelList,
+                                bool& bSymbolDrawn, bool& bLabelDrawn)
+{
+    bSymbolDrawn = false;
+    bLabelDrawn = false;
+    const bool bMeasureOnly = pLabelList != nullptr;
+    const double dTextSize = dHeight > 0 ? dHeight : pDoc ? pDoc->GetTextPointSize(nSizeCode) : 0.0;
+    Gdiplus::RectF rcSymbol(0, 0, 0, 0);
+    if (bDrawSymbols) {
+        switch (m_nSymbolType) {
+        case SYMBOL_TYPE_NONE:
+            if (!bMeasureOnly && dTextSize < kMinPointsWithoutSymbol)
+                return false;
+            break;
+        case SYMBOL_TYPE_SYMBOL:
+            if (CSymbolRegistry* pRegistry = GetSymbolRegistry()) {
+                pRegistry->DrawSymbolBitmap(pGraphics, ptCenter, nSymbolIndex, bHighlighted, rcSymbol, bForceScaled,
+                                            options.nShadowDepth, bDrawSymbol, dScale, dRotation, bMeasureOnly);
+                bSymbolDrawn = true;
+            }
+            break;
+        case SYMBOL_TYPE_MARKER:
+            bSymbolDrawn = true;
+            FindCustomSymbolFile(pDoc);
+            // The label pass only needs its size: drawing it again would cover what lies above it.
+            DrawPictureSymbol(pGraphics, ptCenter, bHighlighted, bDrawSymbol && !bMeasureOnly, dScale, rcSymbol);
+            break;
+        case SYMBOL_TYPE_GLYPH:
+            if (bMeasureOnly)
+                rcSymbol = MeasureCenteredGlyph(pGraphics, options.nBackgroundType, ptCenter, kGlyphSymbol,
+                                                options.nFontStyle, dTextSize, dScale);
+            else
+                DrawCenteredGlyph(pGraphics, argbColor, options.nBackgroundType, options.nShadowDepth, ptCenter,
+                                  kGlyphSymbol, options.nFontStyle, bHighlighted, dTextSize, rcSymbol, bDrawSymbol,
+                                  options.bOpaqueHalo, dScale, dRotation);
+            break;
+        default: break;
+        }
+    } else if (!bMeasureOnly) {
+        Gdiplus::SolidBrush dot{Gdiplus::Color(argbColor)};
+        pGraphics->FillRectangle(&dot, ptCenter.X - 1, ptCenter.Y - 1, 2.0f, 2.0f);
+    }
+    if (!strLabel.IsEmpty()) {
+        const CString& strDrawn = options.strDrawText.IsEmpty() ? strLabel : options.strDrawText;
+        bLabelDrawn = DrawCalloutLabel(pGraphics, argbColor, options.nBackgroundType, options.nShadowDepth,
+                                       options.pFont, options.rcLabel, strDrawn.GetString(), ptCenter, ptLabel,
+                                       strLabel, options.nFontStyle, options.nPlacementCode, options.pCorners,
+                                       bHighlighted, dTextSize, rcSymbol, bDrawSymbol, options.bOpaqueHalo, dScale,
+                                       dRotation, pLabelList, options.pbOverflow);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CTerraDoc;
+struct CalloutLabelOptions;
 
 // How a style draws its point.
 enum WaypointSymbolType : uint8_t
@@ -62,6 +63,19 @@ public:
     bool DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted,
                            bool bDraw, double dScale, Gdiplus::RectF& rcSymbol);
 
+    // Draws the point's symbol at ptCenter and its label beside it. With a list of placed
+    // labels (the label pass) symbols are only measured, to keep the label clear of them;
+    // without one (the symbol pass) they are drawn, or a 2-pixel dot when bDrawSymbols is
+    // off. nSymbolIndex is the registry symbol of type 1 (-1: the family's default); the
+    // text size is dHeight when above 0, else the document's size for nSizeCode. bDrawSymbol
+    // false draws only shadows. False, drawing nothing, for a style without symbol whose
+    // text is under 7 points outside the label pass.
+    bool DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, Gdiplus::ARGB argbColor,
+                    CalloutLabelOptions& options, const Gdiplus::PointF& ptCenter, const Gdiplus::PointF& ptLabel,
+                    int32_t nSymbolIndex, int nSizeCode, double dHeight, const CString& strLabel, bool bHighlighted,
+                    bool bDrawSymbols, bool bForceScaled, bool bDrawSymbol, double dScale, double dRotation,
+                    CPtrList* pLabelList, bool& bSymbolDrawn, bool& bLabelDrawn);
+
     // Appends an overlay "label" element to the parent: point, rotate, margin, label_text,
     // type, height or the text style of the size code, and the extensions with time,
     // point_symbol, sym and marker under their conditions. Null when the position was out
@@ -82,6 +96,8 @@ public:
 private:
     struct PendingFetch;
     bool HaveLocalSymbolFile();
+    // A web address below a custom symbol folder's address names a file in that folder.
+    void FindCustomSymbolFile(CTerraDoc* pDoc);
 
     std::shared_ptr<PendingFetch> m_pFetch;
     std::unique_ptr<Gdiplus::Bitmap> m_pPicture;
@@ -96,11 +112,3 @@ private:
 typedef std::function<bool(const CString& strUrl, CString& strLocalFile)> SymbolPictureFetcher;
 SymbolPictureFetcher SetSymbolPictureFetcher(SymbolPictureFetcher fetcher);
 
-// The label text style element of a size code, written by the map's label renderer once it
-// installs its writer; until then no text style is written. Nothing for size code 3.
-typedef std::function<void(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, int nSizeCode,
-                           DWORD* pdwNamespaces)>
-    LabelStyleWriter;
-LabelStyleWriter SetLabelStyleWriter(LabelStyleWriter writer);
-void WriteLabelStyleXML(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, int nSizeCode,
-                        DWORD* pdwNamespaces);

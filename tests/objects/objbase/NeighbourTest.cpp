@@ -141,13 +141,21 @@ TEST_F(LineLabelTest, AnOutOfRangePointIsWrittenAndFails)
     EXPECT_NE(std::string::npos, Xml().find("lat=\"91.00000000\""));
 }
 
-TEST_F(LineLabelTest, TheTextStyleComesFromTheInstalledWriterExceptForTheDefaultSize)
+TEST_F(LineLabelTest, TheTextStyleIsWrittenExceptForTheDefaultSize)
 {
-    std::vector<int> sizes;
-    LabelStyleWriter previous = SetLabelStyleWriter(
-        [&sizes](IXMLDOMDocument*, IXMLDOMNode*, int nSizeCode, DWORD*) { sizes.push_back(nSizeCode); });
+    const std::string overlay = Ns(GPX_NS_OVERLAY);
+    const std::string style = Ns(GPX_NS_STYLE);
     StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T("A"), 3, &mask, error);
+    EXPECT_EQ(GPX_NS_OVERLAY, mask);
     StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T("B"), 7, &mask, error);
-    SetLabelStyleWriter(previous);
-    EXPECT_EQ((std::vector<int>{7}), sizes);
+    EXPECT_EQ("<p><label" + overlay + ">\r\n"
+              "<label_text>A</label_text>\r\n"
+              "</label>\r\n"
+              "<label" + overlay + ">\r\n"
+              "<label_text>B</label_text>\r\n"
+              "<text" + style + ">\r\n<font>\r\n<size>4.763</size>\r\n</font>\r\n</text>\r\n"
+              "</label>\r\n"
+              "</p>",
+              Xml());
+    EXPECT_EQ(GPX_NS_OVERLAY | GPX_NS_STYLE, mask);
 }
