@@ -53,3 +53,14 @@ INT_PTR CDlgEditLink::DoModal()
     CEditDialogPresenter* pPresenter = GetEditDialogPresenter();
     return pPresenter ? pPresenter->ShowEditLink(*this) : IDCANCEL;
 }
+
+CDlgEditGeocache::CDlgEditGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nCommandHint)
+    : m_pGeocache(pGeocache), m_pDoc(pDoc), m_nCommandHint(nCommandHint)
+{
+}
+
+INT_PTR CDlgEditGeocache::DoModal()
+{
+    CEditDialogPresenter* pPresenter = GetEditDialogPresenter();
+    return pPresenter ? pPresenter->ShowEditGeocache(*this) : IDCANCEL;
+}

@@ -13,6 +13,8 @@ class CWnd;
 class CDlgEditWaypoint;
 class CDlgEditTrack;
 class CDlgEditLink;
+class CGeocache;
+class CDlgEditGeocache;
 
 class CEditDialogPresenter
 {
@@ -21,6 +23,7 @@ public:
     virtual INT_PTR ShowEditWaypoint(CDlgEditWaypoint& dialog) = 0;
     virtual INT_PTR ShowEditTrack(CDlgEditTrack& dialog) = 0;
     virtual INT_PTR ShowEditLink(CDlgEditLink& dialog) = 0;
+    virtual INT_PTR ShowEditGeocache(CDlgEditGeocache& /*dialog*/) { return IDCANCEL; }
 };
 
 // Returns the previous presenter.
@@ -72,6 +75,19 @@ public:
     CWebLink* m_pLink;
     CTerraDoc* m_pDoc;
     CWnd* m_pParent;
+};
+
+// The Edit Geocache dialog; it edits the cache in place within the command, and gives 2
+// (IDCANCEL) for Cancel.
+class CDlgEditGeocache
+{
+public:
+    CDlgEditGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nCommandHint);
+    INT_PTR DoModal();
+
+    CGeocache* m_pGeocache;
+    CTerraDoc* m_pDoc;
+    int m_nCommandHint;
 };
 
 // The template of the line edit dialog.
