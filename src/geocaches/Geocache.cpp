@@ -7,6 +7,7 @@
 #include "geodesy/GeocacheTexts.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/ValueTexts.h"
+#include "lists/EditDialogs.h"
 #include "receivers/GPSReceiver.h"
 #include "styles/SymbolRegistry.h"
 
@@ -71,6 +72,23 @@ void AddUserLog(CGeocache* pGeocache, CTerraDoc* pDoc, int nToken, const CString
     pLog->SetTimestamp(dTime, pDoc, nToken);
     if (!pGeocache->AddLog(pLog, true, pDoc, nToken))
         delete pLog;
+}
+// The travel bugs of a replaced listing. The document lists them too, so it frees them,
+// without an undo record of its own; it is handed a copy of the list because it takes them
+// out of the cache's list while it walks.
+void DropTravelBugs(CTravelBugList& travelBugs, CTerraDoc* pDoc, int nToken)
+{
+    if (pDoc == nullptr)
+    {
+        DeleteTravelBugList(travelBugs);
+        return;
+    }
+    if (travelBugs.IsEmpty())
+        return;
+    CTravelBugList old;
+    old.AddTail(&travelBugs);
+    pDoc->TravelBugDelete(old, nToken, true);
+    travelBugs.RemoveAll();
 }
 } // namespace
 
@@ -168,6 +186,12 @@ CWaypoint* CGeocache::MakeGPSWaypoint()
     GetWaypointStr(strName);
     pWaypoint->m_strGPSName = strName;
     return pWaypoint;
+}
+
+bool CGeocache::Edit(CTerraDoc* pDoc, int nToken)
+{
+    CDlgEditGeocache dialog(this, pDoc, nToken);
+    return dialog.DoModal() != IDCANCEL;
 }
 
 void CGeocache::GetDisplayName(CString& strText, int nMode) const
@@ -327,7 +351,16 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
     }
 
     if (bAddToDocument)
+    {
+        if (pDoc != nullptr && !pDoc->GeocacheLogAdd(pLog, nToken))
+        {
+            CString strHTML;
+            pLog->GetHTML(strHTML);
+            LogMessage(_T("CGeocache::AddLog: the document refused the log ") + strHTML);
+            ReportAssertion(0, 0, __FILE__, __LINE__);
+        }
         pLog->SetModified(pDoc, nToken);
+    }
     SetModified(pDoc, nToken);
     return true;
 }
@@ -340,7 +373,15 @@ bool CGeocache::AddTravelBug(CTravelBug* pTravelBug, bool bAddToDocument, CTerra
             return false;
     m_travelBugs.AddTail(pTravelBug);
     if (bAddToDocument)
+    {
+        if (pDoc != nullptr && !pDoc->TravelBugAdd(pTravelBug, nToken))
+        {
+            // Not taken after all: the caller deletes it, so the cache must not keep it.
+            m_travelBugs.RemoveAt(m_travelBugs.Find(pTravelBug));
+            return false;
+        }
         pTravelBug->SetModified(pDoc, nToken);
+    }
     SetModified(pDoc, nToken);
     return true;
 }
@@ -403,12 +444,7 @@ void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
             m_dLabelLongitude = pIncoming->m_dLabelLongitude;
             CWebLink::CopyAll(m_links, pIncoming->m_links);
 
-            // The incoming list replaces the old travel bugs, which nothing else holds.
-            SetTravelBugsDeleted(true);
-            POSITION posOld = m_travelBugs.GetHeadPosition();
-            while (posOld != nullptr)
-                m_travelBugs.GetNext(posOld)->SetModified(pDoc, nToken);
-            DeleteTravelBugList(m_travelBugs);
+            DropTravelBugs(m_travelBugs, pDoc, nToken);
             POSITION pos = pIncoming->m_travelBugs.GetHeadPosition();
             while (pos != nullptr)
             {

@@ -196,9 +196,11 @@ void CGeocacheLog::SetLogType(int32_t nType, CTerraDoc* pDoc, int nToken)
 
 void CGeocacheLog::SetModified(CTerraDoc* pDoc, int nToken)
 {
-    // The document has no notice of its own for logs yet; the cache kind covers the views
-    // that show them.
-    if (pDoc != nullptr && nToken != 0 && m_pGeocache != nullptr)
+    if (pDoc == nullptr || nToken == 0)
+        return;
+    pDoc->SetGeocacheLogsChanged(this, nToken);
+    // The cache's columns and page show its logs, so its views change too.
+    if (m_pGeocache != nullptr)
         pDoc->SetGeocachesModified(m_pGeocache, nToken);
 }
 

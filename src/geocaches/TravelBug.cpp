@@ -48,8 +48,11 @@ void CTravelBug::CopyFrom(const CTravelBug* pOther)
 
 void CTravelBug::SetModified(CTerraDoc* pDoc, int nToken)
 {
-    // As for logs: the cache kind's notice stands in for the travel-bug one.
-    if (pDoc != nullptr && nToken != 0 && m_pGeocache != nullptr)
+    if (pDoc == nullptr || nToken == 0)
+        return;
+    pDoc->SetTravelBugsChanged(this, nToken);
+    // The cache's travel-bug column and page show it, so its views change too.
+    if (m_pGeocache != nullptr)
         pDoc->SetGeocachesModified(m_pGeocache, nToken);
 }
 

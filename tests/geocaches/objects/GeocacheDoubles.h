@@ -53,10 +53,11 @@ public:
     }
     void SetGeocacheLogsChanged(CGeocacheLog* pLog, int) override { logsChanged.push_back(pLog); }
     void SetTravelBugsChanged(CTravelBug* pTravelBug, int) override { travelBugsChanged.push_back(pTravelBug); }
-    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int, bool) override
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int, bool bNoUndo) override
     {
         for (POSITION pos = travelBugs.GetHeadPosition(); pos != nullptr;)
             travelBugsDeleted.push_back(travelBugs.GetNext(pos));
+        travelBugDeleteNoUndo.push_back(bNoUndo);
     }
     void GeocacheDecryptLog(CGeocache*, int) override {}
     bool GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
@@ -90,6 +91,8 @@ public:
     std::vector<CGeocacheLog*> logsChanged;
     std::vector<CTravelBug*> travelBugsChanged;
     std::vector<CTravelBug*> travelBugsDeleted;
+    // The no-undo flag of each TravelBugDelete call.
+    std::vector<bool> travelBugDeleteNoUndo;
     struct PostedLog
     {
         CGeocache* pGeocache;
