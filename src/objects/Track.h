@@ -113,6 +113,14 @@ private:
     static void InterpolateLeg(const CTrackpoint* a, const CTrackpoint* b, double dDistance, double* pLatitude,
                                double* pLongitude, double* pElevation, double* pTime, bool* pExact, double* pSpeed,
                                double* pCumulativeTime, double* pBearing, double* pDepth);
+    // What both distance searches share: no position before the start or on an empty track,
+    // the last point's values past the end, and the report of an exception. findLeg(nCount,
+    // a, b) gives the index of the leg's first point a, with its end b, or -1 past the last
+    // leg; it is asked only when there are two points or more.
+    template <typename FindLeg>
+    int32_t InterpolateAlong(double dDistance, LPCSTR pszFunction, const FindLeg& findLeg, double* pLatitude,
+                             double* pLongitude, double* pElevation, double* pTime, bool* pExact, double* pSpeed,
+                             double* pCumulativeTime, double* pBearing, double* pDepth);
     struct PendingPoint
     {
         CTrackpoint* pPoint;

@@ -185,9 +185,10 @@ void PutNoPosition(double* pLatitude, double* pLongitude, double* pElevation, do
 }
 } // namespace
 
-int32_t CTrack::GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
-                                     double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
-                                     double* pBearing, double* pDepth)
+template <typename FindLeg>
+int32_t CTrack::InterpolateAlong(double dDistance, LPCSTR pszFunction, const FindLeg& findLeg, double* pLatitude,
+                                 double* pLongitude, double* pElevation, double* pTime, bool* pExact, double* pSpeed,
+                                 double* pCumulativeTime, double* pBearing, double* pDepth)
 {
     try {
         const int nCount = GetPointCount();
@@ -197,23 +198,13 @@ int32_t CTrack::GetInterpolatedPoint(double dDistance, double* pLatitude, double
             return -1;
         }
         if (nCount > 1) {
-            int lo = 0;
-            int hi = nCount;
-            while (lo < hi) {
-                const int mid = (lo + hi) / 2;
-                if (dDistance < GetPoint(__LINE__, mid)->GetCumulativeDistance())
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            if (lo > 0 && lo < nCount) {
-                const auto* a = static_cast<const CTrackpoint*>(GetPoint(__LINE__, lo - 1));
-                const auto* b = static_cast<const CTrackpoint*>(a->GetNextPoint());
-                if (!b && ReportAssertion(0, lo, kTrackShapeSourceFile, __LINE__))
-                    ExitCurrentThread(-1);
+            const CTrackpoint* a = nullptr;
+            const CTrackpoint* b = nullptr;
+            const int nLeg = findLeg(nCount, a, b);
+            if (nLeg >= 0) {
                 InterpolateLeg(a, b, dDistance, pLatitude, pLongitude, pElevation, pTime, pExact, pSpeed,
                                pCumulativeTime, pBearing, pDepth);
-                return lo - 1;
+                return nLeg;
             }
         }
         const auto* pLast = static_cast<const CTrackpoint*>(GetPoint(__LINE__, nCount - 1));
@@ -223,47 +214,57 @@ int32_t CTrack::GetInterpolatedPoint(double dDistance, double* pLatitude, double
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
-        ReportExceptionA(0, kTrackShapeSourceFile, __LINE__, "CTrack::GetInterpolatedPoint", e);
+        ReportExceptionA(0, kTrackShapeSourceFile, __LINE__, pszFunction, e);
         e->Delete();
         return -1;
     }
+}
+
+int32_t CTrack::GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
+                                     double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
+                                     double* pBearing, double* pDepth)
+{
+    auto findLeg = [&](int nCount, const CTrackpoint*& a, const CTrackpoint*& b) {
+        int lo = 0;
+        int hi = nCount;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (dDistance < GetPoint(__LINE__, mid)->GetCumulativeDistance())
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (lo <= 0 || lo >= nCount)
+            return -1;
+        a = static_cast<const CTrackpoint*>(GetPoint(__LINE__, lo - 1));
+        b = static_cast<const CTrackpoint*>(a->GetNextPoint());
+        if (!b && ReportAssertion(0, lo, kTrackShapeSourceFile, __LINE__))
+            ExitCurrentThread(-1);
+        return lo - 1;
+    };
+    return InterpolateAlong(dDistance, "CTrack::GetInterpolatedPoint", findLeg, pLatitude, pLongitude, pElevation,
+                            pTime, pExact, pSpeed, pCumulativeTime, pBearing, pDepth);
 }
 
 int32_t CTrack::GetInterpolatedPointLinearSearch(double dDistance, double* pLatitude, double* pLongitude,
                                                  double* pElevation, double* pTime, bool* pExact, double* pSpeed,
                                                  double* pCumulativeTime, double* pBearing, double* pDepth)
 {
-    try {
-        const int nCount = GetPointCount();
-        if (dDistance < 0.0 || nCount == 0) {
-            PutNoPosition(pLatitude, pLongitude, pElevation, pTime, pExact, pSpeed, pCumulativeTime, pBearing,
-                          pDepth);
-            return -1;
+    auto findLeg = [&](int, const CTrackpoint*& a, const CTrackpoint*& b) {
+        int i = 0;
+        for (const CTrackpointBase* p = GetFirstPoint(__LINE__); p; p = p->GetNextPoint(), ++i) {
+            if (p->GetCumulativeDistance() <= dDistance)
+                continue;
+            if (i <= 0 && ReportAssertion(i, 0, kTrackShapeSourceFile, __LINE__))
+                ExitCurrentThread(-1);
+            a = static_cast<const CTrackpoint*>(GetPoint(__LINE__, i - 1));
+            b = static_cast<const CTrackpoint*>(p);
+            return i - 1;
         }
-        if (nCount > 1) {
-            int i = 0;
-            for (const CTrackpointBase* p = GetFirstPoint(__LINE__); p; p = p->GetNextPoint(), ++i) {
-                if (p->GetCumulativeDistance() <= dDistance)
-                    continue;
-                if (i <= 0 && ReportAssertion(i, 0, kTrackShapeSourceFile, __LINE__))
-                    ExitCurrentThread(-1);
-                const auto* a = static_cast<const CTrackpoint*>(GetPoint(__LINE__, i - 1));
-                InterpolateLeg(a, static_cast<const CTrackpoint*>(p), dDistance, pLatitude, pLongitude, pElevation,
-                               pTime, pExact, pSpeed, pCumulativeTime, pBearing, pDepth);
-                return i - 1;
-            }
-        }
-        const auto* pLast = static_cast<const CTrackpoint*>(GetPoint(__LINE__, nCount - 1));
-        GetPointValues(pLast, pLatitude, pLongitude, pElevation, pTime, pSpeed, pCumulativeTime, pBearing, pDepth);
-        Put(pExact, true);
-        return nCount - 1;
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        ReportExceptionA(0, kTrackShapeSourceFile, __LINE__, "CTrack::GetInterpolatedPointLinearSearch", e);
-        e->Delete();
         return -1;
-    }
+    };
+    return InterpolateAlong(dDistance, "CTrack::GetInterpolatedPointLinearSearch", findLeg, pLatitude, pLongitude,
+                            pElevation, pTime, pExact, pSpeed, pCumulativeTime, pBearing, pDepth);
 }
 
 bool CTrack::GetTimestampInterpolatedPoint(double dTime, double* pLatitude, double* pLongitude, double* pElevation,
