@@ -3,6 +3,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "mapview/MapGlobals.h"
 #include "mapview/MapLabels.h"
+#include "mapview/labels/LabelCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -20,50 +21,9 @@ constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kGrey = 0xFF808080;
 constexpr ARGB kYellow = 0xFFFFFF00;
 
-struct Canvas
+struct Canvas : LabelCanvas
 {
-    explicit Canvas(ARGB background = kWhite) : bitmap(240, 240, PixelFormat32bppARGB), graphics(&bitmap)
-    {
-        graphics.Clear(Color(background));
-    }
-    ARGB At(int x, int y) const
-    {
-        Color c;
-        bitmap.GetPixel(x, y, &c);
-        return c.GetValue();
-    }
-    // Pixels inside (bInside) or outside the rectangle that differ from the background.
-    int Changed(const RectF& rc, bool bInside, ARGB background) const
-    {
-        int n = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 240; ++x)
-                if (rc.Contains(x + 0.5f, y + 0.5f) == bInside && At(x, y) != background)
-                    ++n;
-        return n;
-    }
-    int Count(ARGB argb) const
-    {
-        int n = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 240; ++x)
-                n += At(x, y) == argb;
-        return n;
-    }
-    Bitmap bitmap;
-    Graphics graphics;
-};
-
-// The placed boxes are the caller's to free.
-struct PlacedList
-{
-    ~PlacedList()
-    {
-        POSITION pos = list.GetHeadPosition();
-        while (pos)
-            delete static_cast<RectF*>(list.GetNext(pos));
-    }
-    CPtrList list;
+    explicit Canvas(ARGB background = kWhite) : LabelCanvas(240, background) {}
 };
 
 class CalloutTest : public ::testing::Test
@@ -202,22 +162,22 @@ TEST_F(CalloutTest, SmallLabelsAndEmptyTexts)
                                   0, nullptr, nullptr));
     for (const Point& p : corners)
         EXPECT_TRUE(p.Equals(Point(0, 0)));
-    EXPECT_EQ(0, canvas.Changed(RectF(0, 0, 240, 240), true, kWhite));
+    EXPECT_EQ(0, canvas.Changed());
 
     EXPECT_TRUE(DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_PLAIN, 0, &font, rc, u"", anchor, anchor,
                                  CString(), FontStyleBold, 5, nullptr, false, 12, rcSymbol, true, false, 1.0, 0,
                                  nullptr, nullptr));
-    EXPECT_EQ(0, canvas.Changed(RectF(0, 0, 240, 240), true, kWhite));
+    EXPECT_EQ(0, canvas.Changed());
 
     EXPECT_TRUE(DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_PLAIN, 0, &font, rc, u"Hut", anchor,
                                  anchor, _T("Hut"), FontStyleBold, 5, nullptr, false, 8, rcSymbol, true, false, 1.0, 0,
                                  nullptr, nullptr));
-    EXPECT_GT(canvas.Changed(rc, true, kWhite), 0);
+    EXPECT_GT(canvas.Changed(rc, true), 0);
 }
 
 TEST_F(CalloutTest, OverlappingLabelsAreDroppedAndFlagged)
 {
-    PlacedList placed;
+    PlacedLabelList placed;
     bool bOverflow = false;
     bool bDrawn = false;
     const RectF first = Place(5, anchor, RectF(), LABEL_BACKGROUND_HALO, 0, &placed.list, &bOverflow, &bDrawn);
@@ -241,7 +201,7 @@ TEST_F(CalloutTest, OverlappingLabelsAreDroppedAndFlagged)
 TEST_F(CalloutTest, WithOverlappingTextShownNothingIsListed)
 {
     SetSettingInt(_T("Map"), _T("Hide Overlapping Text"), 0);
-    PlacedList placed;
+    PlacedLabelList placed;
     bool bOverflow = false;
     bool bDrawn = false;
     Place(5, anchor, RectF(), LABEL_BACKGROUND_HALO, 0, &placed.list, &bOverflow, &bDrawn);
@@ -259,7 +219,7 @@ TEST_F(CalloutTest, MoreThanAThousandPlacedBoxesStopEveryCallout)
         bool bDrawn;
     } cases[] = {{1000, true}, {1001, false}};
     for (const auto& c : cases) {
-        PlacedList placed;
+        PlacedLabelList placed;
         for (int i = 0; i < c.nBoxes; ++i)
             placed.list.AddTail(new RectF(1000, 1000, 1, 1)); // far from every label
         bool bOverflow = false;
@@ -317,8 +277,8 @@ TEST_F(CalloutTest, ARotatedLabelIsDrawnInsideItsTurnedCorners)
     const RectF turned(static_cast<REAL>(corners[0].X - 1), static_cast<REAL>(corners[2].Y - 1),
                        static_cast<REAL>(corners[1].X - corners[0].X + 2),
                        static_cast<REAL>(corners[0].Y - corners[2].Y + 2));
-    EXPECT_GT(rotated.Changed(turned, true, kWhite), 10);
-    EXPECT_EQ(0, rotated.Changed(turned, false, kWhite));
+    EXPECT_GT(rotated.Changed(turned, true), 10);
+    EXPECT_EQ(0, rotated.Changed(turned, false));
 }
 
 TEST_F(CalloutTest, TheTextLandsInItsBoxAndTheLeaderReachesTheAnchor)
@@ -331,7 +291,7 @@ TEST_F(CalloutTest, TheTextLandsInItsBoxAndTheLeaderReachesTheAnchor)
                                  ptLabel, _T("Hut"), FontStyleBold, 5, nullptr, false, 12, rcSymbol, true, false, 1.0,
                                  0, nullptr, nullptr));
     EXPECT_FLOAT_EQ(160, rc.X);
-    EXPECT_GT(canvas.Changed(rc, true, kWhite), 10);
+    EXPECT_GT(canvas.Changed(rc, true), 10);
     // Outside the box only the leader from the anchor to the label point.
     int nStray = 0;
     for (int y = 0; y < 240; ++y)
@@ -405,7 +365,7 @@ TEST_F(CalloutTest, TheShadowPassDrawsOnlyShiftedTranslucentCopies)
         DrawCalloutLabel(&shadow.graphics, kBlack, LABEL_BACKGROUND_HALO, c.nDepth, &font, rc, u"Hut", anchor, anchor,
                          _T("Hut"), FontStyleBold, 5, nullptr, false, 12, rcSymbol, false, false, 1.0, 0, nullptr,
                          nullptr);
-        EXPECT_EQ(c.bSomething, shadow.Changed(RectF(0, 0, 240, 240), true, kWhite) > 0) << c.nDepth;
+        EXPECT_EQ(c.bSomething, shadow.Changed() > 0) << c.nDepth;
         EXPECT_EQ(0, shadow.Count(kBlack)) << "a shadow is never opaque";
     }
 }
@@ -451,8 +411,8 @@ TEST_F(CalloutTest, AGlyphIsCentredOnItsPoint)
     EXPECT_GT(rcBox.Height, 15);
     const RectF around(anchor.X - rcBox.Width / 2 - 1, anchor.Y - rcBox.Height / 2 - 1, rcBox.Width + 2,
                        rcBox.Height + 2);
-    EXPECT_GT(canvas.Changed(around, true, kWhite), 20);
-    EXPECT_EQ(0, canvas.Changed(around, false, kWhite));
+    EXPECT_GT(canvas.Changed(around, true), 20);
+    EXPECT_EQ(0, canvas.Changed(around, false));
 
     const RectF measured = MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_PLAIN, anchor, _T("X"),
                                                 FontStyleRegular, 20, 1.0);
@@ -470,6 +430,6 @@ TEST_F(CalloutTest, GlyphsOfNoSizeOrNoText)
                                    FontStyleRegular, false, 0, rcBox, true, false, 1.0, 0));
     EXPECT_TRUE(DrawCenteredGlyph(&canvas.graphics, kBlack, LABEL_BACKGROUND_HALO, 0, anchor, CString(),
                                   FontStyleRegular, false, 12, rcBox, true, false, 1.0, 0));
-    EXPECT_EQ(0, canvas.Changed(RectF(0, 0, 240, 240), true, kWhite));
+    EXPECT_EQ(0, canvas.Changed());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "afx/afxwin.h"
 #include "foundation/MessageLog.h"
 #include "mapview/MapLabels.h"
+#include "mapview/labels/LabelCanvas.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
 #include "win/WinShell.h"
@@ -30,36 +31,9 @@ constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kYellow = 0xFFFFFF00;
 
-struct Canvas
+struct Canvas : LabelCanvas
 {
-    Canvas() : bitmap(120, 120, PixelFormat32bppARGB), graphics(&bitmap) { graphics.Clear(Color(kGrey)); }
-    ARGB At(int x, int y) const
-    {
-        Color c;
-        bitmap.GetPixel(x, y, &c);
-        return c.GetValue();
-    }
-    int Changed() const
-    {
-        int n = 0;
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 120; ++x)
-                n += At(x, y) != kGrey;
-        return n;
-    }
-    Bitmap bitmap;
-    Graphics graphics;
-};
-
-struct PlacedList
-{
-    ~PlacedList()
-    {
-        POSITION pos = list.GetHeadPosition();
-        while (pos)
-            delete static_cast<RectF*>(list.GetNext(pos));
-    }
-    CPtrList list;
+    Canvas() : LabelCanvas(120, kGrey) {}
 };
 
 // What one drawing of a point asks for; the defaults are a symbol pass at scale 1.
@@ -113,7 +87,7 @@ protected:
         options.nPlacementCode = 5;
         canvas.graphics.MeasureString(r.strLabel.GetString(), r.strLabel.GetLength(), &font, PointF(0, 0),
                                       StringFormat::GenericTypographic(), &options.rcLabel);
-        PlacedList placed;
+        PlacedLabelList placed;
         Result result{};
         result.bReturned = style.DrawSymbol(&canvas.graphics, &doc, kBlack, options, centre, centre, r.nSymbolIndex,
                                             r.nSizeCode, r.dHeight, r.strLabel, r.bHighlighted, r.bDrawSymbols, false,
@@ -304,6 +278,33 @@ TEST_F(DrawSymbolTest, HighlightingTakesTheBlueOut)
     }
 }
 
+TEST_F(DrawSymbolTest, AGlyphSymbolIsDrawnInTheSymbolPassAndOnlyMeasuredInTheLabelPass)
+{
+    CWaypointStyle style;
+    style.SetSymbolType(SYMBOL_TYPE_GLYPH);
+    Canvas canvas;
+    Request r;
+    r.nSizeCode = 9; // 22 points
+    const Result drawn = Draw(style, canvas, r);
+    EXPECT_TRUE(drawn.bReturned);
+    const RectF glyph = MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_HALO, centre, CString(u"\uE114"),
+                                             FontStyleBold, 22, 1.0);
+    ASSERT_GT(glyph.Width, 0);
+    RectF around = glyph;
+    around.Inflate(3, 3);
+    EXPECT_GT(canvas.Changed(around, true), 0);
+    EXPECT_EQ(0, canvas.Changed(around, false));
+
+    r.strLabel = _T("Hut");
+    r.bLabelPass = true;
+    Canvas labels;
+    const Result labelled = Draw(style, labels, r);
+    EXPECT_TRUE(labelled.bLabelDrawn);
+    const RectF leftHalf(around.X, around.Y, around.Width / 2, around.Height); // the label lies to the right
+    EXPECT_EQ(0, labels.Changed(leftHalf, true)) << "the glyph is not drawn twice";
+    EXPECT_FLOAT_EQ(60 + static_cast<int>(glyph.Width / 2 + 2), labelled.rcLabel.X);
+}
+
 TEST_F(DrawSymbolTest, WithoutSymbolsAPointIsADot)
 {
     CWaypointStyle style;
@@ -320,7 +321,7 @@ TEST_F(DrawSymbolTest, WithoutSymbolsAPointIsADot)
     EXPECT_EQ(4, canvas.Changed());
 
     Canvas labels;
-    PlacedList placed;
+    PlacedLabelList placed;
     style.DrawSymbol(&labels.graphics, &doc, kBlue, options, centre, centre, -1, 3, 0, CString(), false, false, false,
                      true, 1.0, 0, &placed.list, bSymbol, bLabel);
     EXPECT_EQ(0, labels.Changed()) << "no dot in the label pass";
