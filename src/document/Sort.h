@@ -10,6 +10,7 @@ class CWaypoint;
 class CNote;
 class CTrack;
 class CShape;
+class CGeocache;
 
 class CSortWaypoint
 {
@@ -61,4 +62,21 @@ public:
     CShape* m_pShape;
     int m_nColumn;
     CTerraDoc* m_pDoc;
+};
+
+// The payload of the geocache sort nodes (CGeocacheLink).
+class CSortGeocache
+{
+public:
+    CSortGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
+    virtual ~CSortGeocache() = default;
+    // True when the other record sorts at or before this one: numeric columns by value
+    // (equal values too), every other column by text, strictly and without regard to case.
+    virtual BOOL Compare(const CSortGeocache& other) const;
+
+    CGeocache* m_pGeocache;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+    double m_dRefLat;
+    double m_dRefLon;
 };

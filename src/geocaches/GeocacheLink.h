@@ -1,27 +1,9 @@
 #pragma once
-// The sort record of one geocache and the node of the singly linked list on which the
-// document merge-sorts its filtered geocache array.
+// The node of the singly linked list on which the document merge-sorts its filtered
+// geocache array; its payload is the cache's sort record.
 
 #include "afx/afx.h"
-
-class CGeocache;
-class CTerraDoc;
-
-class CSortGeocache
-{
-public:
-    CSortGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
-    virtual ~CSortGeocache() = default;
-    // True when the other record sorts at or before this one: numeric columns by value
-    // (equal values too), every other column by text, strictly and without regard to case.
-    virtual BOOL Compare(const CSortGeocache& other) const;
-
-    CGeocache* m_pGeocache;
-    CTerraDoc* m_pDoc;
-    int m_nColumn;
-    double m_dRefLat;
-    double m_dRefLon;
-};
+#include "document/Sort.h"
 
 // A run of payload nodes closed by an end node, whose next is the node itself. A node owns
 // nothing: the document deletes the payloads when it copies the sorted list back.

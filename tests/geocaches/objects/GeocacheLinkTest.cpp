@@ -116,3 +116,55 @@ TEST_F(GeocacheLinkTest, MergeTakesTheFirstRunOnEqualNumbers)
     CGeocacheLink* pMerged = CGeocacheLink::Merge(Run({&a, &b}), Run({&c, &d}));
     EXPECT_EQ((std::vector<int>{0, 2, 1, 3}), Walk(pMerged));
 }
+
+TEST_F(GeocacheLinkTest, CachesSortByTheirNumericAndTextColumns)
+{
+    // Four caches: difficulty codes, log-type histories (newest first) and names.
+    const int difficulties[] = {4, 1, 4, 9};
+    const std::vector<std::vector<int>> histories = {{0}, {}, {1, 2}, {2, 2}};
+    const LPCTSTR names[] = {_T("Alpha"), _T("delta"), _T("BRAVO"), _T("charlie")};
+    Make({3.0, 1.0, 2.0, 1.0}, {names[0], names[1], names[2], names[3]});
+    int nLogId = 1000;
+    for (size_t i = 0; i < caches.size(); i++)
+    {
+        CGeocache& cache = *caches[i];
+        cache.m_nDifficulty = difficulties[i];
+        cache.m_nCacheId = static_cast<int>(10 - i);
+        double dTime = 100 * 86400.0;
+        for (int nType : histories[i])
+        {
+            auto* pLog = new CGeocacheLog(&cache);
+            pLog->SetLogId(++nLogId);
+            pLog->SetLogType(nType, nullptr, 0);
+            pLog->SetTimestamp(dTime, nullptr, 0);
+            dTime -= 86400.0;
+            ASSERT_TRUE(cache.AddLog(pLog, false, nullptr, 0));
+        }
+    }
+    // Eleven undated notes more on the first cache: its "12" must not sort as text before "2".
+    for (int i = 0; i < 11; i++)
+    {
+        auto* pLog = new CGeocacheLog(caches[0].get());
+        pLog->SetLogId(++nLogId);
+        pLog->SetLogType(2, nullptr, 0);
+        ASSERT_TRUE(caches[0]->AddLog(pLog, false, nullptr, 0));
+    }
+    struct Case
+    {
+        int nColumn;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {119, {1, 0, 2, 3}}, // difficulty 1.0, 2.5, 2.5 in input order, 5.0
+        {101, {2, 1, 3, 0}}, // log history keys 85599, 55555, 35559, 55563 (each note adds 4)
+        {102, {1, 2, 3, 0}}, // 0, 2, 2, 12 logs
+        {13, {1, 3, 2, 0}},  // distance from the reference south of them all, equal ones in input order
+        {99, {0, 2, 3, 1}},  // names without regard to case
+        {98, {3, 2, 1, 0}},  // cache codes of ids 10, 9, 8, 7
+    };
+    for (const Case& c : cases)
+    {
+        records.clear();
+        EXPECT_EQ(c.order, Walk(Build(c.nColumn)->MergeSort())) << c.nColumn;
+    }
+}
