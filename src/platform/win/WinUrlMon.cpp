@@ -69,16 +69,27 @@ bool IsWebAddress(std::string_view url)
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
-// Spaces and bytes beyond ASCII are escaped as a browser would; a control character (which
-// could end the request line) makes the address unusable.
+// Where the path, query or fragment begins; the end when there is none.
+size_t PathStart(const std::string& url)
+{
+    const size_t hostStart = url.find("://");
+    const size_t pathStart = url.find_first_of("/?#", hostStart == std::string::npos ? 0 : hostStart + 3);
+    return pathStart == std::string::npos ? url.size() : pathStart;
+}
+
+// Spaces and bytes beyond ASCII after the host are escaped as a browser would (a host name
+// beyond ASCII stays for the resolver); a control character (which could end the request
+// line) makes the address unusable.
 bool EscapeForRequest(const std::string& url, std::string& escaped)
 {
     static const char kHex[] = "0123456789ABCDEF";
     escaped.clear();
-    for (unsigned char c : url) {
+    const size_t pathStart = PathStart(url);
+    for (size_t i = 0; i < url.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
         if (c < 0x20 || c == 0x7F)
             return false;
-        if (c == ' ' || c >= 0x80) {
+        if (i >= pathStart && (c == ' ' || c >= 0x80)) {
             escaped += '%';
             escaped += kHex[c >> 4];
             escaped += kHex[c & 0xF];
@@ -92,9 +103,8 @@ bool EscapeForRequest(const std::string& url, std::string& escaped)
 // The extension of the address's last path segment when it is 1 to 8 letters and digits.
 std::string PlainExtension(const std::string& url)
 {
-    const size_t hostStart = url.find("://");
-    const size_t pathStart = url.find_first_of("/?#", hostStart == std::string::npos ? 0 : hostStart + 3);
-    if (pathStart == std::string::npos || url[pathStart] != '/')
+    const size_t pathStart = PathStart(url);
+    if (pathStart == url.size() || url[pathStart] != '/')
         return std::string();
     const size_t pathEnd = url.find_first_of("?#", pathStart);
     const std::string path = url.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);

@@ -296,12 +296,16 @@ TEST_F(DownloadToCacheFileTest, ControlCharactersMakeTheAddressInvalid)
     EXPECT_EQ(server.Connections(), 0);
 }
 
-TEST_F(DownloadToCacheFileTest, SpacesAreEscapedInTheRequest)
+TEST_F(DownloadToCacheFileTest, SpacesAndCharactersBeyondAsciiAreEscapedInTheRequest)
 {
     server.Answer("/my%20photo.jpg", Reply(200, "spaced"));
-    Download got = Fetch(server.Url("/my photo.jpg"));
-    ASSERT_NE(got.pFile, nullptr) << got.error;
-    EXPECT_EQ(ReadAll(*got.pFile), "spaced");
+    server.Answer("/%C3%84rger.jpg?q=%C3%A9%20x", Reply(200, "wide"));
+    Download spaced = Fetch(server.Url("/my photo.jpg"));
+    Download wide = Fetch(server.Url("/\xC3\x84rger.jpg?q=\xC3\xA9 x"));
+    ASSERT_NE(spaced.pFile, nullptr) << spaced.error;
+    ASSERT_NE(wide.pFile, nullptr) << wide.error;
+    EXPECT_EQ(ReadAll(*spaced.pFile), "spaced");
+    EXPECT_EQ(ReadAll(*wide.pFile), "wide");
 }
 
 TEST_F(DownloadToCacheFileTest, TooSmallABufferFailsBeforeAnyRequest)
