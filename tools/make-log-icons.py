@@ -78,22 +78,22 @@ class Canvas:
                     self.dot(x, y, OUTLINE)
 
 
+def face(c, fill, ink, smiling):
+    c.badge(fill)
+    c.rect(5, 5, 5, 6, ink)
+    c.rect(10, 5, 10, 6, ink)
+    corner, middle = (9, 11) if smiling else (12, 10)
+    c.line(4, corner, 6, middle, ink)
+    c.line(7, middle, 8, middle, ink)
+    c.line(9, middle, 11, corner, ink)
+
+
 def draw_found(c):
-    c.badge(YELLOW)
-    c.rect(5, 5, 5, 6, OUTLINE)
-    c.rect(10, 5, 10, 6, OUTLINE)
-    c.line(4, 9, 6, 11, OUTLINE)
-    c.line(7, 11, 8, 11, OUTLINE)
-    c.line(9, 11, 11, 9, OUTLINE)
+    face(c, YELLOW, OUTLINE, True)
 
 
 def draw_dnf(c):
-    c.badge(BLUE)
-    c.rect(5, 5, 5, 6, WHITE)
-    c.rect(10, 5, 10, 6, WHITE)
-    c.line(4, 12, 6, 10, WHITE)
-    c.line(7, 10, 8, 10, WHITE)
-    c.line(9, 10, 11, 12, WHITE)
+    face(c, BLUE, WHITE, False)
 
 
 def draw_note(c):

@@ -55,21 +55,28 @@ protected:
         }
     }
     // One log a day, the first type the newest.
-    void AddLogs(const std::vector<int>& types)
+    static void AddLogs(CGeocache& geocache, const std::vector<int>& types)
     {
-        int nDay = static_cast<int>(types.size()) + cache.GetLogs().GetCount();
+        int nDay = static_cast<int>(types.size()) + static_cast<int>(geocache.GetLogs().GetCount());
         for (int nType : types)
         {
-            ASSERT_TRUE(Add(cache, MakeLog(cache, 1000 + nDay, Day(nDay), 7, nType)));
+            ASSERT_TRUE(Add(geocache, MakeLog(geocache, 1000 + nDay, Day(nDay), 7, nType)));
             nDay--;
         }
     }
-    std::string Text(int nColumn, bool bDisplay = true)
+    static std::string TextOf(const CGeocache& geocache, int nColumn, bool bDisplay = true)
     {
         CString strText = _T("stale");
-        cache.GetStr(nullptr, nColumn, strText, 0.0, 0.0, bDisplay);
+        geocache.GetStr(nullptr, nColumn, strText, 0.0, 0.0, bDisplay);
         return U8(strText);
     }
+    static std::string RawTextOf(CGeocache& geocache, int nColumn, bool bDisplay = true)
+    {
+        CString strText = _T("stale");
+        geocache.GetRawStr(nullptr, nColumn, strText, 0.0, 0.0, bDisplay);
+        return U8(strText);
+    }
+    std::string Text(int nColumn, bool bDisplay = true) { return TextOf(cache, nColumn, bDisplay); }
     static std::string Date(double dTime)
     {
         CString strText;
@@ -163,35 +170,23 @@ TEST_F(GeocacheColumnsTest, UnsetDatesAndUnknownCodesHaveTheirTexts)
     CGeocache fresh(1.0, 2.0, 1e25, 1e25, nullptr);
     for (int nColumn : {COLUMN_GEOCACHE_PLACED, COLUMN_GEOCACHE_POCKET_QUERY_DATE, COLUMN_GEOCACHE_FOUND_DATE,
                         COLUMN_GEOCACHE_DNF_DATE, COLUMN_GEOCACHE_TRAVEL_BUGS, COLUMN_GEOCACHE_NAME})
-    {
-        CString strText = _T("stale");
-        fresh.GetStr(nullptr, nColumn, strText, 0.0, 0.0, true);
-        EXPECT_TRUE(strText.IsEmpty()) << nColumn;
-    }
-    CString strText;
-    fresh.GetStr(nullptr, COLUMN_GEOCACHE_TYPE, strText, 0.0, 0.0, true);
-    EXPECT_EQ("Unknown Cache", U8(strText));
-    fresh.GetStr(nullptr, COLUMN_GEOCACHE_CONTAINER, strText, 0.0, 0.0, true);
-    EXPECT_EQ("Not Chosen", U8(strText));
-    fresh.GetStr(nullptr, COLUMN_GEOCACHE_STATUS, strText, 0.0, 0.0, true);
-    EXPECT_EQ("Not Yet Found", U8(strText));
-    fresh.GetStr(nullptr, COLUMN_GEOCACHE_ID, strText, 0.0, 0.0, true);
-    EXPECT_EQ("GC0", U8(strText));
+        EXPECT_EQ("", TextOf(fresh, nColumn)) << nColumn;
+    EXPECT_EQ("Unknown Cache", TextOf(fresh, COLUMN_GEOCACHE_TYPE));
+    EXPECT_EQ("Not Chosen", TextOf(fresh, COLUMN_GEOCACHE_CONTAINER));
+    EXPECT_EQ("Not Yet Found", TextOf(fresh, COLUMN_GEOCACHE_STATUS));
+    EXPECT_EQ("GC0", TextOf(fresh, COLUMN_GEOCACHE_ID));
 }
 
 TEST_F(GeocacheColumnsTest, LogColumnsShowTheNewestFiveAndTheCount)
 {
-    AddLogs({kFoundIt, kDidNotFind, kWriteNote, kDisable, kEnable, kFoundIt, kFoundIt});
+    AddLogs(cache, {kFoundIt, kDidNotFind, kWriteNote, kDisable, kEnable, kFoundIt, kFoundIt});
     EXPECT_EQ(U8(_T("+\u2013 ..DE")), Text(COLUMN_GEOCACHE_LOGS));
     EXPECT_EQ("7", Text(COLUMN_GEOCACHE_LOG_COUNT));
     EXPECT_EQ(7.0, cache.GetDouble(COLUMN_GEOCACHE_LOG_COUNT));
 
     CGeocache two(1.0, 2.0, 1e25, 1e25, nullptr);
-    ASSERT_TRUE(Add(two, MakeLog(two, 1, Day(1), 7, kDidNotFind)));
-    ASSERT_TRUE(Add(two, MakeLog(two, 2, Day(2), 7, kEnable)));
-    CString strText;
-    two.GetStr(nullptr, COLUMN_GEOCACHE_LOGS, strText, 0.0, 0.0, true);
-    EXPECT_EQ(U8(_T("E\u2013 ")), U8(strText));
+    AddLogs(two, {kEnable, kDidNotFind});
+    EXPECT_EQ(U8(_T("E\u2013 ")), TextOf(two, COLUMN_GEOCACHE_LOGS));
 }
 
 TEST_F(GeocacheColumnsTest, ValuesOfTheNumberColumns)
@@ -344,23 +339,16 @@ TEST(GeocacheColumns, WhichCellsCanBeEdited)
 TEST_F(GeocacheColumnsTest, RawTextsAreTheExplicitGPSFields)
 {
     Fill();
-    CString strText = _T("stale");
-    cache.GetRawStr(nullptr, COLUMN_NAME, strText, 0.0, 0.0, true);
-    EXPECT_EQ("MILL", U8(strText));
-    cache.GetRawStr(nullptr, COLUMN_COMMENT, strText, 0.0, 0.0, true);
-    EXPECT_EQ("by the wheel", U8(strText));
-    cache.GetRawStr(nullptr, COLUMN_GEOCACHE_NAME, strText, 0.0, 0.0, true);
-    EXPECT_EQ("Old Mill", U8(strText));
-    cache.GetRawStr(nullptr, COLUMN_GEOCACHE_SHORT_DESCRIPTION, strText, 0.0, 0.0, false);
-    EXPECT_EQ("a<br>b<i>c</i>", U8(strText));
+    EXPECT_EQ("MILL", RawTextOf(cache, COLUMN_NAME));
+    EXPECT_EQ("by the wheel", RawTextOf(cache, COLUMN_COMMENT));
+    EXPECT_EQ("Old Mill", RawTextOf(cache, COLUMN_GEOCACHE_NAME));
+    EXPECT_EQ("a<br>b<i>c</i>", RawTextOf(cache, COLUMN_GEOCACHE_SHORT_DESCRIPTION, false));
 
     // Without explicit fields the edit starts empty, though the cell shows the cache code.
     CGeocache bare(1.0, 2.0, 1e25, 1e25, nullptr);
     bare.m_nCacheId = 0x1234;
-    bare.GetRawStr(nullptr, COLUMN_NAME, strText, 0.0, 0.0, true);
-    EXPECT_TRUE(strText.IsEmpty());
-    bare.GetStr(nullptr, COLUMN_NAME, strText, 0.0, 0.0, true);
-    EXPECT_EQ("GC1234", U8(strText));
+    EXPECT_EQ("", RawTextOf(bare, COLUMN_NAME));
+    EXPECT_EQ("GC1234", TextOf(bare, COLUMN_NAME));
 }
 
 TEST_F(GeocacheColumnsTest, HoverTexts)
@@ -408,12 +396,7 @@ TEST_F(GeocacheColumnsTest, LogHistoryKeys)
     for (const auto& row : rows)
     {
         CGeocache history(1.0, 2.0, 1e25, 1e25, nullptr);
-        int nDay = static_cast<int>(row.types.size());
-        for (int nType : row.types)
-        {
-            ASSERT_TRUE(Add(history, MakeLog(history, nDay, Day(nDay), 7, nType)));
-            nDay--;
-        }
+        AddLogs(history, row.types);
         EXPECT_EQ(row.dKey, history.GetLogHistoryKey()) << row.types.size();
     }
 }
