@@ -170,3 +170,20 @@ TEST_F(GeocacheTest, LogAndTravelBugNoticesNeedDocumentAndToken)
                   recording.geocachesModified);
     }
 }
+
+TEST_F(GeocacheTest, MergedLogsAreListedByTheDocumentAsCopiesOfTheStoredCache)
+{
+    CGeocache stored(10.0, 20.0, Day(1), Day(200), nullptr);
+    CGeocache incoming(11.0, 21.0, Day(1), Day(100), nullptr);
+    ASSERT_TRUE(Add(stored, MakeLog(stored, 1, Day(50))));
+    CGeocacheLog* pIncoming = MakeLog(incoming, 2, Day(60));
+    ASSERT_TRUE(Add(incoming, pIncoming));
+    ASSERT_TRUE(Add(incoming, MakeLog(incoming, 1, Day(50))));
+
+    stored.Merge(&incoming, &doc, 4);
+    ASSERT_EQ(1u, doc.logsAdded.size());
+    EXPECT_NE(pIncoming, doc.logsAdded[0]);
+    EXPECT_EQ(stored.GetLogAt(0), doc.logsAdded[0]);
+    EXPECT_EQ(&stored, doc.logsAdded[0]->GetGeocache());
+    EXPECT_EQ(2, doc.logsAdded[0]->GetLogId());
+}
