@@ -73,6 +73,7 @@ void AddUserLog(CGeocache* pGeocache, CTerraDoc* pDoc, int nToken, const CString
     if (!pGeocache->AddLog(pLog, true, pDoc, nToken))
         delete pLog;
 }
+
 // The travel bugs of a replaced listing. The document lists them too, so it frees them,
 // without an undo record of its own; it is handed a copy of the list because it takes them
 // out of the cache's list while it walks.
