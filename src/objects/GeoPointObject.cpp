@@ -57,6 +57,16 @@ double GetProjectedCoordinate(double dLatitude, double dLongitude, int nColumn)
     return bFirst ? x : y;
 }
 
+bool IsCoordinateColumn(int nColumn)
+{
+    return nColumn >= COLUMN_COORDINATES && nColumn <= COLUMN_Y;
+}
+
+bool IsProjectedCoordinateColumn(int nColumn)
+{
+    return IsCoordinateColumn(nColumn) && nColumn != COLUMN_COORDINATES && nColumn != COLUMN_ZONE;
+}
+
 CGeoPointObject::CGeoPointObject(double dLatitude, double dLongitude, float fElevation)
     : CGeoObject(), CGeoPoint3d(dLatitude, dLongitude, fElevation)
 {
@@ -79,6 +89,10 @@ void CGeoPointObject::GetStr(CTerraDoc*, int nColumn, CString& strText, double d
                              bool bWithUnits) const
 {
     strText.Empty();
+    if (IsCoordinateColumn(nColumn)) {
+        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
+        return;
+    }
     switch (nColumn) {
     case COLUMN_LABEL:
         strText = m_strLabel;
@@ -106,16 +120,6 @@ void CGeoPointObject::GetStr(CTerraDoc*, int nColumn, CString& strText, double d
         else
             FormatBearing(strText, GetBearingFrom(dRefLat, dRefLon), bWithUnits, GetUnitsPreference(_T("Magnetic")),
                           -1);
-        break;
-    case COLUMN_COORDINATES:
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_ZONE:
-    case COLUMN_X:
-    case COLUMN_Y:
-        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
         break;
     default:
         AfxThrowNotSupportedException();

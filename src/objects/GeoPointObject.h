@@ -38,3 +38,6 @@ void FormatCoordinateColumn(CString& strText, double dLatitude, double dLongitud
 // The number of a coordinate column: x (the first coordinate) for 25, 26 and 29, y for 24,
 // 27 and 30; no value when the position cannot be projected.
 double GetProjectedCoordinate(double dLatitude, double dLongitude, int nColumn);
+// The columns FormatCoordinateColumn writes, and those of them GetProjectedCoordinate gives.
+bool IsCoordinateColumn(int nColumn);
+bool IsProjectedCoordinateColumn(int nColumn);

@@ -112,16 +112,11 @@ void CNote::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLa
 
 double CNote::GetDouble(int nColumn) const
 {
+    if (IsProjectedCoordinateColumn(nColumn))
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     switch (nColumn) {
     case COLUMN_ROTATION:
         return m_dRotation;
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_X:
-    case COLUMN_Y:
-        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     default:
         AfxThrowNotSupportedException();
     }

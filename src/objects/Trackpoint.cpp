@@ -141,6 +141,10 @@ double CTrackpoint::GetBearingToNext() const
 void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, double, bool bWithUnits) const
 {
     strText.Empty();
+    if (IsCoordinateColumn(nColumn)) {
+        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
+        return;
+    }
     switch (nColumn) {
     case COLUMN_PARENT:
         if (m_pTrack)
@@ -157,16 +161,6 @@ void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, doub
         break;
     case COLUMN_CREATED:
         FormatDateTime(strText, m_dTime, 0, false, true, -1);
-        break;
-    case COLUMN_COORDINATES:
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_ZONE:
-    case COLUMN_X:
-    case COLUMN_Y:
-        FormatCoordinateColumn(strText, m_dLatitude, m_dLongitude, nColumn, bWithUnits);
         break;
     case COLUMN_TRACKPOINT_ORDER:
         strText.Format(_T("%d"), m_nIndex + 1);
@@ -209,6 +203,8 @@ void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, doub
 
 double CTrackpoint::GetDouble(int nColumn) const
 {
+    if (IsProjectedCoordinateColumn(nColumn))
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     switch (nColumn) {
     case COLUMN_ELEVATION:
         return m_fElevation;
@@ -219,13 +215,6 @@ double CTrackpoint::GetDouble(int nColumn) const
     case COLUMN_CREATED:
     case COLUMN_MODIFIED:
         return m_dTime;
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_X:
-    case COLUMN_Y:
-        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     case COLUMN_TRACKPOINT_CUMULATIVE_DISTANCE:
         return m_dCumulativeDistance;
     case COLUMN_TRACKPOINT_CUMULATIVE_TIME:

@@ -123,6 +123,30 @@ void CWaypoint::CopyAttributes(const CWaypoint& source)
     }
 }
 
+void CWaypoint::CopyDetails(const CWaypoint& source)
+{
+    m_strDescription = source.m_strDescription;
+    m_strGPSName = source.m_strGPSName;
+    m_strGPSComment = source.m_strGPSComment;
+    m_dCreatedTime = source.m_dCreatedTime;
+    m_dProximity = source.m_dProximity;
+    m_dTemperature = source.m_dTemperature;
+    m_dDepth = source.m_dDepth;
+    m_strAddress = source.m_strAddress;
+    m_strCity = source.m_strCity;
+    m_strState = source.m_strState;
+    m_strCountry = source.m_strCountry;
+    m_strPostalCode = source.m_strPostalCode;
+    m_strPhoneNumber = source.m_strPhoneNumber;
+    m_nLabelAlignment = source.m_nLabelAlignment;
+    m_nDisplayOnGPS = source.m_nDisplayOnGPS;
+    m_nSymbolIndex = source.m_nSymbolIndex;
+    m_strPendingSymbolName = source.m_strPendingSymbolName;
+    m_dLabelLatitude = source.m_dLabelLatitude;
+    m_dLabelLongitude = source.m_dLabelLongitude;
+    CopyAttributes(source);
+}
+
 void CWaypoint::CopyFrom(const CWaypoint* pSource, bool bKeepIdentity)
 {
     if (pSource == this)
@@ -130,28 +154,9 @@ void CWaypoint::CopyFrom(const CWaypoint* pSource, bool bKeepIdentity)
     CGeoPointObject::CopyFrom(pSource, bKeepIdentity);
     if (!pSource)
         return;
-    m_strDescription = pSource->m_strDescription;
-    m_strGPSName = pSource->m_strGPSName;
-    m_strGPSComment = pSource->m_strGPSComment;
-    m_dCreatedTime = pSource->m_dCreatedTime;
-    m_dProximity = pSource->m_dProximity;
-    m_dTemperature = pSource->m_dTemperature;
-    m_dDepth = pSource->m_dDepth;
-    m_strAddress = pSource->m_strAddress;
-    m_strCity = pSource->m_strCity;
-    m_strState = pSource->m_strState;
-    m_strCountry = pSource->m_strCountry;
-    m_strPostalCode = pSource->m_strPostalCode;
-    m_strPhoneNumber = pSource->m_strPhoneNumber;
-    m_nLabelAlignment = pSource->m_nLabelAlignment;
-    m_nDisplayOnGPS = pSource->m_nDisplayOnGPS;
-    m_nSymbolIndex = pSource->m_nSymbolIndex;
-    m_strPendingSymbolName = pSource->m_strPendingSymbolName;
-    m_dLabelLatitude = pSource->m_dLabelLatitude;
-    m_dLabelLongitude = pSource->m_dLabelLongitude;
+    CopyDetails(*pSource);
     m_routeReferences = pSource->m_routeReferences;
     m_photoReferences = pSource->m_photoReferences;
-    CopyAttributes(*pSource);
     CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
@@ -169,32 +174,13 @@ bool CWaypoint::UpdateFromNewer(const CWaypoint* pSource, CTerraDoc* pDoc, int n
     if (m_nUndoMark == 0 && pDoc && nCommandHint != 0)
         pDoc->UndoPointModifyWaypoint(147, this, nCommandHint);
     m_strLabel = pSource->GetLongName();
-    m_strDescription = pSource->m_strDescription;
-    m_strGPSName = pSource->m_strGPSName;
-    m_strGPSComment = pSource->m_strGPSComment;
     m_strType = pSource->m_strType;
     m_dLatitude = pSource->m_dLatitude;
     m_dLongitude = pSource->m_dLongitude;
     m_fElevation = pSource->m_fElevation;
-    m_dCreatedTime = pSource->m_dCreatedTime;
     m_dModifiedTime = pSource->m_dModifiedTime;
-    m_dProximity = pSource->m_dProximity;
-    m_dTemperature = pSource->m_dTemperature;
-    m_dDepth = pSource->m_dDepth;
-    m_strAddress = pSource->m_strAddress;
-    m_strCity = pSource->m_strCity;
-    m_strState = pSource->m_strState;
-    m_strCountry = pSource->m_strCountry;
-    m_strPostalCode = pSource->m_strPostalCode;
-    m_strPhoneNumber = pSource->m_strPhoneNumber;
-    m_nLabelAlignment = pSource->m_nLabelAlignment;
     m_nImportance = pSource->m_nImportance;
-    m_nDisplayOnGPS = pSource->m_nDisplayOnGPS;
-    m_nSymbolIndex = pSource->m_nSymbolIndex;
-    m_strPendingSymbolName = pSource->m_strPendingSymbolName;
-    m_dLabelLatitude = pSource->m_dLabelLatitude;
-    m_dLabelLongitude = pSource->m_dLabelLongitude;
-    CopyAttributes(*pSource);
+    CopyDetails(*pSource);
     CWebLink::MergeLinks(m_links, pSource->m_links);
     m_photoReferences.insert(m_photoReferences.end(), pSource->m_photoReferences.begin(),
                              pSource->m_photoReferences.end());
@@ -343,6 +329,8 @@ void CWaypoint::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
 
 double CWaypoint::GetDouble(int nColumn) const
 {
+    if (IsProjectedCoordinateColumn(nColumn))
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     switch (nColumn) {
     case COLUMN_ELEVATION:
         return m_fElevation;
@@ -354,13 +342,6 @@ double CWaypoint::GetDouble(int nColumn) const
         return m_dCreatedTime;
     case COLUMN_MODIFIED:
         return m_dModifiedTime;
-    case COLUMN_LATITUDE:
-    case COLUMN_LONGITUDE:
-    case COLUMN_EASTING:
-    case COLUMN_NORTHING:
-    case COLUMN_X:
-    case COLUMN_Y:
-        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
     case COLUMN_PROXIMITY:
         return m_dProximity;
     case COLUMN_SUNRISE:

@@ -156,6 +156,8 @@ protected:
 
 private:
     void CopyAttributes(const CWaypoint& source);
+    // The waypoint's own values that both a copy and an update from a newer copy take.
+    void CopyDetails(const CWaypoint& source);
 };
 
 // The sort node of waypoints: a run of payload nodes closed by an end node, whose next is
