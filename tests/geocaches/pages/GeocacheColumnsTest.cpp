@@ -2,6 +2,9 @@
 
 #include "geocaches/GeocacheColumns.h"
 #include "geodesy/TimeUtils.h"
+#include "afx/afxwin.h"
+#include "receivers/GPSReceiver.h"
+#include "styles/SymbolRegistry.h"
 
 #include <functional>
 #include <vector>
@@ -421,4 +424,48 @@ TEST_F(GeocacheColumnsTest, DisplayNameFollowsTheSetting)
         cache.GetDisplayName(strText, -1);
         EXPECT_EQ(expected, U8(strText)) << nSetting;
     }
+}
+
+namespace
+{
+// The symbol cell of a geocache names the symbol the selected receiver gives it.
+class GeocacheSymbolColumnTest : public GeocacheColumnsTest
+{
+protected:
+    void SetUp() override
+    {
+        GeocacheColumnsTest::SetUp();
+        // The registry loads its symbols against the main window.
+        window.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &window;
+        registry.Initialize();
+        pPreviousRegistry = SetSymbolRegistry(&registry);
+        nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+        registry.SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
+        pPreviousReceiver = SetCurrentGPSReceiver(&receiver);
+    }
+    void TearDown() override
+    {
+        SetCurrentGPSReceiver(pPreviousReceiver);
+        registry.SetGPSFamily(nPreviousFamily);
+        SetSymbolRegistry(pPreviousRegistry);
+        app.m_pMainWnd = nullptr;
+    }
+
+    CWinApp app{_T("GeocacheColumns")};
+    CWnd window;
+    CSymbolRegistry registry;
+    CSymbolRegistry* pPreviousRegistry = nullptr;
+    uint32_t nPreviousFamily = 0;
+    CGPSReceiver* pPreviousReceiver = nullptr;
+    CGPSReceiver receiver{SYMBOL_FAMILY_GARMIN_NEWER};
+};
+} // namespace
+
+TEST_F(GeocacheSymbolColumnTest, RawSymbolTextFollowsTheFoundState)
+{
+    EXPECT_EQ("Geocache", RawTextOf(cache, COLUMN_SYMBOL));
+    cache.m_dFoundDate = Day(20);
+    cache.UpdateStatus(nullptr, 0);
+    EXPECT_EQ("Geocache Found", RawTextOf(cache, COLUMN_SYMBOL));
 }
