@@ -69,7 +69,7 @@ public:
     // off. nSymbolIndex is the registry symbol of type 1 (-1: the family's default); the
     // text size is dHeight when above 0, else the document's size for nSizeCode. bDrawSymbol
     // false draws only shadows. False, drawing nothing, for a style without symbol whose
-    // text is under 7 points outside the label pass.
+    // text is under 7 points, when symbols are shown and outside the label pass.
     bool DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, Gdiplus::ARGB argbColor,
                     CalloutLabelOptions& options, const Gdiplus::PointF& ptCenter, const Gdiplus::PointF& ptLabel,
                     int32_t nSymbolIndex, int nSizeCode, double dHeight, const CString& strLabel, bool bHighlighted,
