@@ -211,6 +211,19 @@ void CGeoLineObject::ResetBounds()
     m_dMaxLongitude = -180.0;
 }
 
+void CGeoLineObject::PickIdentifierText(CString& strText, int& nChoice, LPCTSTR lpszSection, const CString& strLabel,
+                                        const CString& strDescription, const CString& strName)
+{
+    if (nChoice == -1)
+        nChoice = GetSettingInt(lpszSection, _T("Select Column"), 0);
+    if (nChoice == 1)
+        strText = strDescription;
+    else if (nChoice == 2)
+        strText = strName;
+    else
+        strText = CStringUtils::ReplaceLineBreaks(strLabel);
+}
+
 bool CGeoLineObject::RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTSTR pszHelpPage, UINT nTitleStringId)
 {
     CDlgEditTrack dialog(pszHelpPage, this, nullptr, nullptr, IDD_EDIT_LINE, nTitleStringId, pDoc, nCommandHint,

@@ -85,4 +85,8 @@ protected:
     void PostLineMessage(int nKindCode, int nWhat) const;
     // Back to the empty box that any point widens.
     void ResetBounds();
+    // The identifier text a choice picks (-1 becomes the choice stored under the section's
+    // "Select Column"): 1 the description, 2 the name, any other the label on one line.
+    static void PickIdentifierText(CString& strText, int& nChoice, LPCTSTR lpszSection, const CString& strLabel,
+                                   const CString& strDescription, const CString& strName);
 };

@@ -456,14 +456,7 @@ bool CRoute::IsTextColumn(int nColumn)
 
 void CRoute::GetIdentifierText(CString& strText, int nChoice)
 {
-    if (nChoice == -1)
-        nChoice = GetSettingInt(_T("Route"), _T("Select Column"), 0);
-    if (nChoice == 1)
-        strText = m_strDescription;
-    else if (nChoice == 2)
-        strText = m_strName;
-    else
-        strText = CStringUtils::ReplaceLineBreaks(m_strLabel);
+    PickIdentifierText(strText, nChoice, _T("Route"), m_strLabel, m_strDescription, m_strName);
     if (!strText.IsEmpty())
         return;
     strText = CStringUtils::ReplaceLineBreaks(m_strLabel);

@@ -59,24 +59,7 @@ CShape::~CShape() = default;
 
 void CShape::InitDefaults()
 {
-    m_dModifiedTime = kNoValue;
-    m_dArea = kNoValue;
-    m_dLength = kNoValue;
-    ResetElevationStats();
-    m_dMarkerDistance = -1.0;
-    m_dLabelDistance = -1.0;
-    m_dSelectionStart = -1.0;
-    m_dSelectionEnd = -1.0;
-    m_nMarkerIndex = -1;
-    m_nSelectionStartIndex = -1;
-    m_nSelectionEndIndex = -1;
-    m_nImportance = 3;
-    ResetElevationRange();
-    ResetBounds();
-    m_nClosed = kClosedUnknown;
-    m_dFilledLabelLatitude = kNoValue;
-    m_dFilledLabelLongitude = kNoValue;
-    m_bMarked = 0;
+    InitLineDefaults();
     m_attributes.RemoveAll();
 }
 
@@ -175,18 +158,8 @@ void CShape::SetInt(CTerraDoc* pDoc, int nCommandHint, int nColumn, int32_t nVal
 
 void CShape::GetIdentifierText(CString& strText, int nChoice) const
 {
-    try {
-        if (nChoice == -1)
-            nChoice = GetSettingInt(_T("Track"), _T("Select Column"), 0);
-        strText = nChoice == 1 ? m_strDescription : CStringUtils::ReplaceLineBreaks(m_strLabel);
-        if (strText.IsEmpty())
-            strText = !m_strLabel.IsEmpty() ? CStringUtils::ReplaceLineBreaks(m_strLabel) : m_strDescription;
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nChoice), kShapeSourceFile, __LINE__, "CShape::GetIdentifierText", e);
-        e->Delete();
-    }
+    // A shape has no name: choosing it falls back like an empty one.
+    GetLineIdentifierText(strText, nChoice, CString(), kShapeSourceFile, "CShape::GetIdentifierText");
 }
 
 void CShape::PostObjectMessage(int nWhat)

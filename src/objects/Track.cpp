@@ -40,28 +40,11 @@ CTrack::~CTrack()
 
 void CTrack::InitDefaults()
 {
-    m_dModifiedTime = kNoValue;
-    m_dMarkerDistance = -1.0;
-    m_dLabelDistance = -1.0;
-    m_dSelectionStart = -1.0;
-    m_dSelectionEnd = -1.0;
-    m_nMarkerIndex = -1;
-    m_nSelectionStartIndex = -1;
-    m_nSelectionEndIndex = -1;
-    m_nImportance = 3;
-    m_dFilledLabelLatitude = kNoValue;
-    m_dFilledLabelLongitude = kNoValue;
-    ResetBounds();
-    m_dArea = kNoValue;
-    m_dLength = kNoValue;
+    InitLineDefaults();
     m_dTotalTime = kNoValue;
-    ResetElevationRange();
-    ResetElevationStats();
     m_dMinSpeed = kNoMinSpeed;
     m_dMaxSpeed = kNoMaxSpeed;
     m_dAverageSpeed = kNoValue;
-    m_nClosed = kClosedUnknown;
-    SetMarked(false);
 }
 
 void CTrack::CopyFrom(const CTrack* pSource, bool bKeepIdentity, bool bCopyLineState)
@@ -301,30 +284,7 @@ void CTrack::SetInt(CTerraDoc* pDoc, int nCommandHint, int nColumn, int32_t nVal
 
 void CTrack::GetIdentifierText(CString& strText, int nChoice)
 {
-    try {
-        if (nChoice == -1)
-            nChoice = GetSettingInt(_T("Track"), _T("Select Column"), 0);
-        if (nChoice == 1)
-            strText = m_strDescription;
-        else if (nChoice == 2)
-            strText = m_strName;
-        else
-            strText = CStringUtils::ReplaceLineBreaks(m_strLabel);
-        if (!strText.IsEmpty())
-            return;
-        if (!m_strLabel.IsEmpty())
-            strText = CStringUtils::ReplaceLineBreaks(m_strLabel);
-        else if (!m_strName.IsEmpty())
-            strText = m_strName;
-        else
-            strText = m_strDescription;
-    } catch (CInternalErrorException*) {
-        throw;
-    } catch (CException* e) {
-        ReportExceptionA(static_cast<DWORD>(nChoice), kTrackShapeSourceFile, __LINE__, "CTrack::GetIdentifierText",
-                         e);
-        e->Delete();
-    }
+    GetLineIdentifierText(strText, nChoice, m_strName, kTrackShapeSourceFile, "CTrack::GetIdentifierText");
 }
 
 bool CTrack::AddPoint(CTerraDoc* pDoc, int nCommandHint, CTrackpoint* pPoint, bool bNewSegment, int nCapacityHint,

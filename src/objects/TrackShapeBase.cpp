@@ -2,6 +2,7 @@
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/StringUtils.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/TimeUtils.h"
@@ -198,6 +199,49 @@ void CTrackShapeBase::ResetElevationStats()
 {
     m_dAscent = kNoValue;
     m_dDescent = kNoValue;
+}
+
+void CTrackShapeBase::GetLineIdentifierText(CString& strText, int nChoice, const CString& strName,
+                                            LPCSTR pszSourceFile, LPCSTR pszFunction) const
+{
+    try {
+        PickIdentifierText(strText, nChoice, _T("Track"), m_strLabel, m_strDescription, strName);
+        if (!strText.IsEmpty())
+            return;
+        if (!m_strLabel.IsEmpty())
+            strText = CStringUtils::ReplaceLineBreaks(m_strLabel);
+        else if (!strName.IsEmpty())
+            strText = strName;
+        else
+            strText = m_strDescription;
+    } catch (CInternalErrorException*) {
+        throw;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nChoice), pszSourceFile, __LINE__, pszFunction, e);
+        e->Delete();
+    }
+}
+
+void CTrackShapeBase::InitLineDefaults()
+{
+    m_dModifiedTime = kNoValue;
+    m_dArea = kNoValue;
+    m_dLength = kNoValue;
+    ResetElevationStats();
+    ResetElevationRange();
+    ResetBounds();
+    m_nClosed = kClosedUnknown;
+    m_dMarkerDistance = -1.0;
+    m_dLabelDistance = -1.0;
+    m_dSelectionStart = -1.0;
+    m_dSelectionEnd = -1.0;
+    m_nMarkerIndex = -1;
+    m_nSelectionStartIndex = -1;
+    m_nSelectionEndIndex = -1;
+    m_dFilledLabelLatitude = kNoValue;
+    m_dFilledLabelLongitude = kNoValue;
+    m_nImportance = 3;
+    SetMarked(false);
 }
 
 void CTrackShapeBase::ResetElevationRange()

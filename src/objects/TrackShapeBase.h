@@ -144,6 +144,13 @@ protected:
     // label, description, type, the line state (marker, label distance, selection and
     // their indexes, label location) and the importance.
     void TakeNewerFields(const CTrackShapeBase& source);
+    // The state of a new line of either kind: nothing known of its statistics, box, closed
+    // state or modified time, no line state, importance 3, not marked.
+    void InitLineDefaults();
+    // The kinds' GetIdentifierText: the chosen text, else the first one set of the label,
+    // the name and the description; an exception is reported under the function's name.
+    void GetLineIdentifierText(CString& strText, int nChoice, const CString& strName, LPCSTR pszSourceFile,
+                               LPCSTR pszFunction) const;
 
 private:
     // Every point the storage holds, each once, leaving the storage's pointers dangling.

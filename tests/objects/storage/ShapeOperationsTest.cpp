@@ -271,6 +271,9 @@ TEST_F(ShapeTest, IdentifierText)
         {u"Label", u"", 1, "Label"},
         {u"", u"Desc", 0, "Desc"},
         {u"Label", u"Desc", -1, "Label"},
+        // A shape has no name to choose.
+        {u"A\r\nB", u"Desc", 2, "A  B"},
+        {u"", u"Desc", 2, "Desc"},
     };
     for (const Case& c : cases) {
         CShape shape(_T("T"), c.label, c.description, kNoOwnColor);
