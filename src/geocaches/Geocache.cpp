@@ -614,6 +614,10 @@ void CGeocache::UpdatePlainDescriptions()
         m_strShortDescription = LogTextToHTML(m_strShortDescription);
     if (!m_bLongDescriptionIsHTML)
         m_strLongDescription = LogTextToHTML(m_strLongDescription);
+    // Both texts are HTML now: a plain flag left behind would have the next update convert
+    // the text again, and the GPX writer would store HTML as plain text.
+    m_bShortDescriptionIsHTML = true;
+    m_bLongDescriptionIsHTML = true;
     for (CString* pText : {&m_strShortDescription, &m_strLongDescription})
     {
         RemoveBodyTags(*pText, _T("<body"));

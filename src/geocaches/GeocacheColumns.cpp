@@ -19,15 +19,6 @@ void FormatCount(CString& strText, INT_PTR nCount)
         strText.Format(_T("%d"), static_cast<int>(nCount));
 }
 
-void UpdateDescriptionsAfterEdit(CGeocache& cache)
-{
-    cache.UpdatePlainDescriptions();
-    // Both texts are HTML now; a plain flag left behind would have the next edit of either
-    // description convert the other one to HTML a second time.
-    cache.m_bShortDescriptionIsHTML = true;
-    cache.m_bLongDescriptionIsHTML = true;
-}
-
 int ParseRatingCode(const CString& strText)
 {
     CString strValue = strText;
@@ -226,11 +217,11 @@ void CGeocache::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& 
         break;
     case COLUMN_GEOCACHE_SHORT_DESCRIPTION:
         m_strShortDescription = strText;
-        UpdateDescriptionsAfterEdit(*this);
+        UpdatePlainDescriptions();
         break;
     case COLUMN_GEOCACHE_LONG_DESCRIPTION:
         m_strLongDescription = strText;
-        UpdateDescriptionsAfterEdit(*this);
+        UpdatePlainDescriptions();
         break;
     case COLUMN_GEOCACHE_HINT:
         SetHint(pDoc, nToken, strText);

@@ -32,11 +32,38 @@ CString GetGeocachingSiteAddress()
     return strSite;
 }
 
+CString EscapeHtmlText(const CString& strText)
+{
+    CString strOut;
+    for (int i = 0; i < strText.GetLength(); i++)
+    {
+        switch (const TCHAR c = strText[i])
+        {
+        case _T('&'):
+            strOut += _T("&amp;");
+            break;
+        case _T('<'):
+            strOut += _T("&lt;");
+            break;
+        case _T('>'):
+            strOut += _T("&gt;");
+            break;
+        case _T('"'):
+            strOut += _T("&quot;");
+            break;
+        default:
+            strOut += c;
+            break;
+        }
+    }
+    return strOut;
+}
+
 CString GetGeocacheUserProfileLink(const CGeocacheUser& user)
 {
     CString strLink;
     strLink.Format(_T("<a href=\"%s/profile/?id=%d\">%s</a>"), (LPCTSTR)GetGeocachingSiteAddress(), user.m_nId,
-                   (LPCTSTR)user.m_strName);
+                   (LPCTSTR)EscapeHtmlText(user.m_strName));
     return strLink;
 }
 

@@ -20,7 +20,9 @@ int64_t MakeGeocacheItemKey();
 
 // The geocaching site's address without a trailing "/" (setting "Geocaching"\"Site").
 CString GetGeocachingSiteAddress();
-// An anchor to the user's profile page on the site, with the user's name as its text.
+// The text with &, <, > and " as HTML character entities.
+CString EscapeHtmlText(const CString& strText);
+// An anchor to the user's profile page on the site, with the user's name (escaped) as its text.
 CString GetGeocacheUserProfileLink(const CGeocacheUser& user);
 // The cache's position in the default coordinate format for the sort of the log and
 // travel-bug lists: 24, 27, 29 the y value, 25, 26, 30 the x value; any other column

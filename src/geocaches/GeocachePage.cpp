@@ -20,32 +20,6 @@ constexpr int kCacheTypeEvent = 3;
 constexpr int kCacheTypeMegaEvent = 4;
 constexpr int kLogTypeFoundIt = 0;
 
-CString Escape(const CString& strText)
-{
-    CString strOut;
-    for (int i = 0; i < strText.GetLength(); i++)
-    {
-        switch (const TCHAR c = strText[i])
-        {
-        case _T('&'):
-            strOut += _T("&amp;");
-            break;
-        case _T('<'):
-            strOut += _T("&lt;");
-            break;
-        case _T('>'):
-            strOut += _T("&gt;");
-            break;
-        case _T('"'):
-            strOut += _T("&quot;");
-            break;
-        default:
-            strOut += c;
-            break;
-        }
-    }
-    return strOut;
-}
 
 bool IsAsciiLetter(TCHAR c)
 {
@@ -335,7 +309,7 @@ void AppendAttribute(CString& strOut, const HtmlAttribute& attribute)
     strOut += _T(' ');
     strOut += attribute.strName;
     if (attribute.bHasValue)
-        strOut += _T("=\"") + Escape(attribute.strValue) + _T("\"");
+        strOut += _T("=\"") + EscapeHtmlText(attribute.strValue) + _T("\"");
 }
 
 // The allowed form of an opening tag; empty when the tag goes.
@@ -385,7 +359,7 @@ CString FilterOpeningTag(const HtmlTag& tag, const CString& strOwnCommandLink)
         if (strRemotePicture.IsEmpty())
             return CString();
         const CString strText = strPictureText.IsEmpty() ? strRemotePicture : strPictureText;
-        return _T("<a href=\"") + Escape(strRemotePicture) + _T("\">") + Escape(strText) + _T("</a>");
+        return _T("<a href=\"") + EscapeHtmlText(strRemotePicture) + _T("\">") + EscapeHtmlText(strText) + _T("</a>");
     }
     return strOut + _T(">");
 }
@@ -462,14 +436,6 @@ CString FilterInsertedHtml(const CString& strHtml, const CString& strOwnCommandL
 }
 
 // The geocache user with the name escaped, so that the profile link carries it as text.
-CGeocacheUser EscapedUser(const CGeocacheUser& user)
-{
-    CGeocacheUser escaped;
-    escaped.m_nId = user.m_nId;
-    escaped.m_strName = Escape(user.m_strName);
-    return escaped;
-}
-
 void AppendFormatted(CString& strPage, LPCTSTR lpszFormat, const CString& strFirst)
 {
     CString strPart;
@@ -480,10 +446,10 @@ void AppendFormatted(CString& strPage, LPCTSTR lpszFormat, const CString& strFir
 
 void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
 {
-    const CString strSite = Escape(GetGeocachingSiteAddress());
-    const CString strFolder = Escape(GetInstallationFolder());
-    const CString strName = Escape(m_strName);
-    const CString strPlacedBy = Escape(m_strPlacedBy);
+    const CString strSite = EscapeHtmlText(GetGeocachingSiteAddress());
+    const CString strFolder = EscapeHtmlText(GetInstallationFolder());
+    const CString strName = EscapeHtmlText(m_strName);
+    const CString strPlacedBy = EscapeHtmlText(m_strPlacedBy);
     CString strPart;
 
     strPage += _T("<html>\r\n<head>\r\n<title>") + strName + _T("</title>\r\n");
@@ -498,20 +464,20 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
         strPart.Format(_T("<p><b>%s</b> by %s</p>\r\n"), (LPCTSTR)strName, (LPCTSTR)strPlacedBy);
     else if (m_strPlacedBy != m_owner.m_strName)
         strPart.Format(_T("<p><b>%s</b> by %s (Owner: %s)</p>\r\n"), (LPCTSTR)strName, (LPCTSTR)strPlacedBy,
-                       (LPCTSTR)GetGeocacheUserProfileLink(EscapedUser(m_owner)));
+                       (LPCTSTR)GetGeocacheUserProfileLink(m_owner));
     else
         strPart.Format(_T("<p><b>%s</b> by %s</p>\r\n"), (LPCTSTR)strName,
-                       (LPCTSTR)GetGeocacheUserProfileLink(EscapedUser(m_owner)));
+                       (LPCTSTR)GetGeocacheUserProfileLink(m_owner));
     strPage += strPart;
 
     if (m_nCacheType == kCacheTypeEvent || m_nCacheType == kCacheTypeMegaEvent)
     {
         CString strPlaced;
         GetStr(nullptr, COLUMN_GEOCACHE_PLACED, strPlaced, 0.0, 0.0, true);
-        AppendFormatted(strPage, _T("<p>Scheduled for %s</p>\r\n"), Escape(strPlaced));
+        AppendFormatted(strPage, _T("<p>Scheduled for %s</p>\r\n"), EscapeHtmlText(strPlaced));
     }
 
-    const CString strCode = Escape(GetCacheCode());
+    const CString strCode = EscapeHtmlText(GetCacheCode());
     strPart.Format(_T("<p>Geocaching ID:<a href=\"%s/seek/cache_details.aspx?wp=%s\">%s</a>"), (LPCTSTR)strSite,
                    (LPCTSTR)strCode, (LPCTSTR)strCode);
     strPage += strPart;
@@ -525,16 +491,16 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
 
     CString strGPSName;
     GetWaypointStr(strGPSName);
-    AppendFormatted(strPage, _T("<p>Use Waypoint: <b>%s</b>"), Escape(strGPSName));
+    AppendFormatted(strPage, _T("<p>Use Waypoint: <b>%s</b>"), EscapeHtmlText(strGPSName));
     CCoordinateFormat* pFormat = GetDefaultCoordinateFormat();
     CString strPosition;
     pFormat->GetProjection()->FormatXY(strPosition, m_dLatitude, m_dLongitude, true, -1);
     CString strFormatName;
     pFormat->GetShortName(strFormatName, false, false);
-    strPart.Format(_T(" %s (%s)"), (LPCTSTR)Escape(strPosition), (LPCTSTR)Escape(strFormatName));
+    strPart.Format(_T(" %s (%s)"), (LPCTSTR)EscapeHtmlText(strPosition), (LPCTSTR)EscapeHtmlText(strFormatName));
     strPage += strPart;
     if (!m_strNearestLocation.IsEmpty())
-        AppendFormatted(strPage, _T(" near %s"), Escape(m_strNearestLocation));
+        AppendFormatted(strPage, _T(" near %s"), EscapeHtmlText(m_strNearestLocation));
     strPage += _T("</p>\r\n");
 
     CString strDifficulty;
@@ -549,7 +515,7 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
         AppendFormatted(strPage,
                         _T("<p><code>Hint: A|B|C|D|E|F|G|H|I|J|K|L|M<br> Key:&nbsp;&nbsp;N|O|P|Q|R|S|T|U|V|W|X|Y|Z<br>")
                         _T("%s</code></p>\r\n"),
-                        Escape(m_strHint));
+                        EscapeHtmlText(m_strHint));
 
     strPage += _T("<div class=\"no_print\">\r\n");
     CString strIcons;
@@ -560,16 +526,16 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
         const CGeocacheLog* pLog = m_logs.GetNext(pos);
         CString strDate;
         FormatDate(strDate, pLog->GetTimestamp());
-        const CString strFinder = Escape(pLog->GetFinderName());
+        const CString strFinder = EscapeHtmlText(pLog->GetFinderName());
         strPart.Format(_T("<a href=\"#%d\"><img src=\"%s\" alt=\"%s: %s by %s\"></a>\r\n"), pLog->GetLogId(),
-                       (LPCTSTR)Escape(CGeocacheLog::GetLogTypeIcon(pLog->GetLogType())),
-                       (LPCTSTR)Escape(CGeocacheLog::GetLogTypeName(pLog->GetLogType())), (LPCTSTR)Escape(strDate),
+                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeIcon(pLog->GetLogType())),
+                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeName(pLog->GetLogType())), (LPCTSTR)EscapeHtmlText(strDate),
                        (LPCTSTR)strFinder);
         strIcons += strPart;
         if (!bLastFindWritten && pLog->GetLogType() == kLogTypeFoundIt)
         {
             strPart.Format(_T("<a href=\"#%d\"><p>Last find on %s by %s</p></a>\r\n"), pLog->GetLogId(),
-                           (LPCTSTR)Escape(strDate), (LPCTSTR)strFinder);
+                           (LPCTSTR)EscapeHtmlText(strDate), (LPCTSTR)strFinder);
             strPage += strPart;
             bLastFindWritten = true;
         }

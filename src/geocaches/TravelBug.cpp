@@ -134,7 +134,7 @@ void CTravelBug::GetHTML(CString& strPage) const
     strPart.Format(_T("<a name=\"%d\"><p><b><p><a href=\"%s/track/details.aspx?tracker=%s\">"), m_nId,
                    (LPCTSTR)GetGeocachingSiteAddress(), (LPCTSTR)GetTrackableCode(m_nId));
     strPage += strPart;
-    strPage += m_strName;
+    strPage += EscapeHtmlText(m_strName);
     strPage += _T("</a></p>\r\n");
 }
 

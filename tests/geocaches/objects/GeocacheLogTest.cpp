@@ -294,4 +294,9 @@ TEST_F(GeocacheTest, LogHtmlBlock)
                   "<p>(<a href=\"quorvel://page/decrypt_log?id=31\">Decrypt</a>) Gbb qnex</p>\r\n",
               page);
     EXPECT_EQ(0, U8(GetGeocachingSiteAddress()).rfind("https://", 0));
+
+    log.SetFinder(CGeocacheUser{4, _T("<script>x</script>")}, nullptr, 0);
+    strPage.Empty();
+    log.GetHTML(strPage);
+    EXPECT_NE(std::string::npos, U8(strPage).find("/profile/?id=4\">&lt;script&gt;x&lt;/script&gt;</a>"));
 }

@@ -332,3 +332,17 @@ TEST_F(GeocacheTest, PlainDescriptions)
     EXPECT_EQ("onetwo", U8(cache.m_strLongDescription));
     EXPECT_EQ("onetwo", U8(cache.m_strLongDescriptionPlain));
 }
+
+TEST_F(GeocacheTest, PlainTextDescriptionsBecomeHtmlOnce)
+{
+    CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
+    cache.m_strShortDescription = _T("fish & chips");
+    cache.m_strLongDescription = _T("long");
+    cache.UpdatePlainDescriptions();
+    const CString strOnce = cache.m_strShortDescription;
+    EXPECT_TRUE(cache.m_bShortDescriptionIsHTML);
+    EXPECT_TRUE(cache.m_bLongDescriptionIsHTML);
+    cache.UpdatePlainDescriptions();
+    EXPECT_EQ(U8(strOnce), U8(cache.m_strShortDescription));
+    EXPECT_NE(std::string::npos, U8(strOnce).find("fish &amp; chips"));
+}

@@ -91,4 +91,10 @@ TEST_F(GeocacheTest, TravelBugColumnsCopyAndHtml)
     EXPECT_EQ("<a name=\"1\"><p><b><p><a href=\"" + U8(GetGeocachingSiteAddress()) +
                   "/track/details.aspx?tracker=TB1\">Duck</a></p>\r\n",
               U8(strPage));
+
+    // A name from a file is text, never markup.
+    bug.m_strName = _T("<b>Duck & \"Co\"</b>");
+    strPage.Empty();
+    bug.GetHTML(strPage);
+    EXPECT_NE(std::string::npos, U8(strPage).find(">&lt;b&gt;Duck &amp; &quot;Co&quot;&lt;/b&gt;</a>"));
 }
