@@ -17,10 +17,12 @@ struct RegKeyHandle
 
 std::mutex g_handleMutex;
 
+// Never destroyed: static objects (the application among them) still write settings while
+// the program's statics are torn down.
 std::unordered_set<RegKeyHandle*>& LiveHandles()
 {
-    static std::unordered_set<RegKeyHandle*> handles;
-    return handles;
+    static auto* handles = new std::unordered_set<RegKeyHandle*>;
+    return *handles;
 }
 
 SettingsStore& Store()
