@@ -1,9 +1,9 @@
 #pragma once
 // Small implementations of the objects' neighbours that record what the objects ask.
 
-#include <algorithm>
 #include "afx/afx.h"
 #include "common/DatumFixtures.h"
+#include "common/ObjectDoubles.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "fileformats/GPXNamespaces.h"
@@ -19,61 +19,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
 // Records the change notices and performs the undo recording of notes.
-class CRecordingDoc : public CTerraDoc
+class CRecordingDoc : public CQuietDoc
 {
 public:
-    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
     void UndoPointModifyNote(int nLine, CNote* pNote, int nToken) override
     {
         noteRecords.push_back({nLine, nToken});
         pNote->SetUndoMark(kUndoMarkRecorded);
     }
-    void UndoPointModifyRoute(int, CRoute*, int) override {}
-    void UndoPointModifyTrack(int, CTrack*, int) override {}
-    void UndoPointModifyShape(int, CShape*, int) override {}
-    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
-    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
-    void SetWaypointsModified(CWaypoint*, int) override {}
     void SetNotesModified(CNote* pNote, int nToken) override { notesModified.push_back({pNote, nToken}); }
-    void SetRoutesModified(CRoute*, int) override {}
-    void SetTracksModified(CTrack*, int) override {}
-    void SetShapesModified(CShape*, int) override {}
-    void SetPhotosModified(CPhoto*, int) override {}
-    void SetGeocachesModified(CGeocache*, int) override {}
-    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
-    bool TravelBugAdd(CTravelBug*, int) override { return true; }
-    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
-    void SetTravelBugsChanged(CTravelBug*, int) override {}
-    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
-    void GeocacheDecryptLog(CGeocache*, int) override {}
-    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
-    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
-    void AddChangedRoute(CRoute*, int) override {}
-    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
-    CRoute* RouteGetById(int64_t) override { return nullptr; }
-    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
-    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
     CWaypointStyle* GetWaypointStyle(const CString& strType, bool) override
     {
         auto it = waypointStyles.find(U8(strType));
         return it == waypointStyles.end() ? nullptr : &it->second;
     }
-    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
-    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
     CWaypointStyle* GetDefaultWaypointStyle() override { return &defaultWaypointStyle; }
-    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
-    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
     void GetFromActivePointText(CString& strText, double, double, double) override { strText = fromActivePoint; }
     void ViewWaypointOnline(double dLat, double dLon, double dEle, const CString& strName,
                             const CString& strDescription) override
@@ -102,41 +69,6 @@ public:
     std::map<std::string, CWaypointStyle> waypointStyles;
     CWaypointStyle defaultWaypointStyle;
     CString fromActivePoint;
-};
-
-// Records posts, launched links and routed commands; a menu chooses chosenCommand.
-class CRecordingShell : public CShellServices
-{
-public:
-    CRecordingShell() : m_pPrevious(SetShellServices(this)) {}
-    ~CRecordingShell() override { SetShellServices(m_pPrevious); }
-
-    void LaunchLink(const CString& strLink, CTerraDoc*) override { links.push_back(U8(strLink)); }
-    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override
-    {
-        posts.push_back({nMessage, wParam, lParam});
-    }
-    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
-    {
-        menus.push_back(menu.GetItems());
-        return chosenCommand;
-    }
-    void RouteCommand(UINT nCommandId) override { routed.push_back(nCommandId); }
-
-    struct Post
-    {
-        UINT nMessage;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    std::vector<std::string> links;
-    std::vector<Post> posts;
-    std::vector<std::vector<CSolvantricMenu::Item>> menus;
-    std::vector<UINT> routed;
-    UINT chosenCommand = 0;
-
-private:
-    CShellServices* m_pPrevious;
 };
 
 // Answers every line edit dialog with nAnswer and records what it was opened with.

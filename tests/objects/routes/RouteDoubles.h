@@ -2,7 +2,6 @@
 // A small document that owns waypoints and routes, finds them by id and records undo
 // states the way the real one does (mark 2), so that leg upkeep runs its real paths.
 
-#include <algorithm>
 #include "afx/afx.h"
 #include "document/TerraDoc.h"
 #include "objects/Leg.h"
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CRouteTestDoc : public CTerraDoc
+class CRouteTestDoc : public CQuietDoc
 {
 public:
     ~CRouteTestDoc() override
@@ -48,31 +47,13 @@ public:
     }
 
     void UndoPointModifyWaypoint(int, CWaypoint* p, int) override { p->SetUndoMark(kUndoMarkRecorded); }
-    void UndoPointModifyNote(int, CNote*, int) override {}
     void UndoPointModifyRoute(int, CRoute* p, int) override
     {
         ++routeUndoRecords;
         p->SetUndoMark(kUndoMarkRecorded);
     }
-    void UndoPointModifyTrack(int, CTrack*, int) override {}
-    void UndoPointModifyShape(int, CShape*, int) override {}
-    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
-    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
     void SetWaypointsModified(CWaypoint*, int) override { ++waypointNotices; }
-    void SetNotesModified(CNote*, int) override {}
     void SetRoutesModified(CRoute*, int) override { ++routeNotices; }
-    void SetTracksModified(CTrack*, int) override {}
-    void SetShapesModified(CShape*, int) override {}
-    void SetPhotosModified(CPhoto*, int) override {}
-    void SetGeocachesModified(CGeocache*, int) override {}
-    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
-    bool TravelBugAdd(CTravelBug*, int) override { return true; }
-    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
-    void SetTravelBugsChanged(CTravelBug*, int) override {}
-    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
-    void GeocacheDecryptLog(CGeocache*, int) override {}
-    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
-    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
     void AddChangedRoute(CRoute* p, int) override { changedRoutes.push_back(p); }
     CWaypoint* WaypointGetById(int64_t nId) override
     {
@@ -88,22 +69,17 @@ public:
                 return p.get();
         return nullptr;
     }
-    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
     void RouteRemoveWaypoint(CRoute* pRoute, CWaypoint* pWaypoint, int nToken) override
     {
         pRoute->RemoveWaypoint(this, nToken, pWaypoint);
     }
-    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
     CRouteStyle* GetRouteStyle(const CString& strType, bool) override
     {
         return strType == _T("Filled") ? &filledStyle : nullptr;
     }
-    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
-    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
     CRouteStyle* GetDefaultRouteStyle() override { return &plainStyle; }
-    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
+    // Leaves the text as it was.
     void GetFromActivePointText(CString&, double, double, double) override {}
-    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
 
     class CTestRouteStyle : public CRouteStyle
     {

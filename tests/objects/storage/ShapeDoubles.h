@@ -2,10 +2,10 @@
 // Small implementations of a shape's neighbours that record what the shape asks, and a
 // fixture with an application object, captured reports and the recording shell.
 
-#include <algorithm>
 #include "StorageTestSupport.h"
 
 #include "common/DatumFixtures.h"
+#include "common/ObjectDoubles.h"
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
@@ -39,52 +39,21 @@ public:
     int32_t fill;
 };
 
-class CShapeDoc : public CTerraDoc
+class CShapeDoc : public CQuietDoc
 {
 public:
-    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
-    void UndoPointModifyNote(int, CNote*, int) override {}
-    void UndoPointModifyRoute(int, CRoute*, int) override {}
-    void UndoPointModifyTrack(int, CTrack*, int) override {}
     void UndoPointModifyShape(int, CShape* pShape, int nToken) override
     {
         recorded.push_back(nToken);
         pShape->SetUndoMark(kUndoMarkRecorded);
     }
-    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
-    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
-    void SetWaypointsModified(CWaypoint*, int) override {}
-    void SetNotesModified(CNote*, int) override {}
-    void SetRoutesModified(CRoute*, int) override {}
-    void SetTracksModified(CTrack*, int) override {}
     void SetShapesModified(CShape* pShape, int nToken) override { modified.push_back({pShape, nToken}); }
-    void SetPhotosModified(CPhoto*, int) override {}
-    void SetGeocachesModified(CGeocache*, int) override {}
-    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
-    bool TravelBugAdd(CTravelBug*, int) override { return true; }
-    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
-    void SetTravelBugsChanged(CTravelBug*, int) override {}
-    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
-    void GeocacheDecryptLog(CGeocache*, int) override {}
-    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
-    double GetTextPointSize(int nSizeCode) override { return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3)); }
-    void AddChangedRoute(CRoute*, int) override {}
-    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
-    CRoute* RouteGetById(int64_t) override { return nullptr; }
-    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
-    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
-    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
-    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
     CTrackStyle* GetTrackStyle(const CString& strType, bool) override
     {
         auto it = trackStyles.find(U8(strType));
         return it == trackStyles.end() ? nullptr : &it->second;
     }
-    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
-    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
     CTrackStyle* GetDefaultTrackStyle() override { return &defaultTrackStyle; }
-    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
-    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
 
     struct Notice
     {
@@ -95,38 +64,6 @@ public:
     std::vector<int> recorded;
     std::map<std::string, CTestTrackStyle> trackStyles;
     CTestTrackStyle defaultTrackStyle{0xFF00FF00, 0};
-};
-
-class CShapeShell : public CShellServices
-{
-public:
-    CShapeShell() : m_pPrevious(SetShellServices(this)) {}
-    ~CShapeShell() override { SetShellServices(m_pPrevious); }
-
-    void LaunchLink(const CString& strLink, CTerraDoc*) override { links.push_back(U8(strLink)); }
-    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override
-    {
-        posts.push_back({nMessage, wParam, lParam});
-    }
-    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
-    {
-        menus.push_back(menu.GetItems());
-        return 0;
-    }
-    void RouteCommand(UINT) override {}
-
-    struct Post
-    {
-        UINT nMessage;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    std::vector<std::string> links;
-    std::vector<Post> posts;
-    std::vector<std::vector<CSolvantricMenu::Item>> menus;
-
-private:
-    CShellServices* m_pPrevious;
 };
 
 // A point of a test shape: latitude, longitude and an elevation (1e25 for none).
@@ -166,6 +103,6 @@ protected:
 
     CSolvantricApp app;
     CapturedReports reports;
-    CShapeShell shell;
+    CRecordingShell shell;
     CShapeDoc doc;
 };

@@ -4,6 +4,7 @@
 
 #include "afx/afx.h"
 #include "afx/AfxConv.h"
+#include "common/ObjectDoubles.h"
 #include "foundation/Errors.h"
 #include "objects/TrackpointBase.h"
 
@@ -13,10 +14,6 @@
 #include <string>
 #include <vector>
 
-inline std::string U8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 // Collects the reports raised while it lives instead of showing them.
 class CapturedReports

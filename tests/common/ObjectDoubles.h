@@ -1,0 +1,97 @@
+#pragma once
+// The neighbours the data objects' tests share: a document that answers every question
+// with nothing (a test's own document records what it needs) and a shell that records.
+
+#include "afx/afx.h"
+#include "document/TerraDoc.h"
+#include "shell/ShellServices.h"
+#include "shell/SolvantricMenu.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+inline std::string U8(const CString& text)
+{
+    return AfxStringToUtf8(text);
+}
+
+// Records nothing, finds nothing and has no styles; text sizes grow by 2 points a step
+// from 10 at size 3 (0 for size 0).
+class CQuietDoc : public CTerraDoc
+{
+public:
+    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
+    void UndoPointModifyNote(int, CNote*, int) override {}
+    void UndoPointModifyRoute(int, CRoute*, int) override {}
+    void UndoPointModifyTrack(int, CTrack*, int) override {}
+    void UndoPointModifyShape(int, CShape*, int) override {}
+    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
+    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
+    void SetWaypointsModified(CWaypoint*, int) override {}
+    void SetNotesModified(CNote*, int) override {}
+    void SetRoutesModified(CRoute*, int) override {}
+    void SetTracksModified(CTrack*, int) override {}
+    void SetShapesModified(CShape*, int) override {}
+    void SetPhotosModified(CPhoto*, int) override {}
+    void SetGeocachesModified(CGeocache*, int) override {}
+    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
+    bool TravelBugAdd(CTravelBug*, int) override { return true; }
+    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
+    void SetTravelBugsChanged(CTravelBug*, int) override {}
+    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
+    void GeocacheDecryptLog(CGeocache*, int) override {}
+    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
+    double GetTextPointSize(int nSizeCode) override
+    {
+        return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3));
+    }
+    void AddChangedRoute(CRoute*, int) override {}
+    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
+    CRoute* RouteGetById(int64_t) override { return nullptr; }
+    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
+    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
+    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
+    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
+    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
+    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
+    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
+    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
+    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
+    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
+};
+
+// Records posts, launched links and routed commands; a menu chooses chosenCommand.
+class CRecordingShell : public CShellServices
+{
+public:
+    CRecordingShell() : m_pPrevious(SetShellServices(this)) {}
+    ~CRecordingShell() override { SetShellServices(m_pPrevious); }
+
+    void LaunchLink(const CString& strLink, CTerraDoc*) override { links.push_back(U8(strLink)); }
+    void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override
+    {
+        posts.push_back({nMessage, wParam, lParam});
+    }
+    UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint) override
+    {
+        menus.push_back(menu.GetItems());
+        return chosenCommand;
+    }
+    void RouteCommand(UINT nCommandId) override { routed.push_back(nCommandId); }
+
+    struct Post
+    {
+        UINT nMessage;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<std::string> links;
+    std::vector<Post> posts;
+    std::vector<std::vector<CSolvantricMenu::Item>> menus;
+    std::vector<UINT> routed;
+    UINT chosenCommand = 0;
+
+private:
+    CShellServices* m_pPrevious;
+};
