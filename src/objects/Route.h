@@ -110,7 +110,10 @@ private:
     void NotifyLegsChanged(CTerraDoc* pDoc, int nCommandHint);
     // The name written to GPX: stored, computed, label, then "RTE %X".
     void GetGPXName(CTerraDoc* pDoc, CString& strName);
-    void FailGPX(bool bWaypointFailed, CString& strError);
+    // The written element when all went well; otherwise none, so that the caller stops and
+    // nothing of the route reaches a file, and the error text inside the message naming it.
+    MSXML2::IXMLDOMElementPtr FinishGPX(bool bOk, bool bWaypointFailed, const MSXML2::IXMLDOMElementPtr& pRoute,
+                                        CString& strError);
     CWaypoint* RequireWaypoint(CLeg* pLeg, UINT nLine);
     void WidenBounds(const CWaypoint* pWaypoint);
 

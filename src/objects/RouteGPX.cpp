@@ -13,6 +13,16 @@ namespace
 const char kRouteSourceFile[] = "src\\core\\Route";
 constexpr UINT IDS_ROUTE_NOT_CONVERTED = 2799;
 constexpr UINT IDS_ROUTE_WAYPOINTS_NOT_CONVERTED = 2804;
+
+// The legs in order; the first that fails ends the writing.
+template <typename StoreLeg>
+bool StoreLegs(const std::vector<CLeg*>& legs, const StoreLeg& storeLeg)
+{
+    for (CLeg* pLeg : legs)
+        if (!storeLeg(pLeg))
+            return false;
+    return true;
+}
 } // namespace
 
 void CRoute::GetGPXName(CTerraDoc* pDoc, CString& strName)
@@ -27,13 +37,17 @@ void CRoute::GetGPXName(CTerraDoc* pDoc, CString& strName)
                              static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
 }
 
-void CRoute::FailGPX(bool bWaypointFailed, CString& strError)
+MSXML2::IXMLDOMElementPtr CRoute::FinishGPX(bool bOk, bool bWaypointFailed,
+                                            const MSXML2::IXMLDOMElementPtr& pRoute, CString& strError)
 {
+    if (bOk)
+        return pRoute;
     CString strIdentifier;
     GetIdentifierText(strIdentifier, -1);
     const CString strPrevious = strError;
     CStringUtils::FormatResource(strError, bWaypointFailed ? IDS_ROUTE_WAYPOINTS_NOT_CONVERTED : IDS_ROUTE_NOT_CONVERTED,
                                  strIdentifier, strPrevious);
+    return MSXML2::IXMLDOMElementPtr();
 }
 
 MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
@@ -73,21 +87,14 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
         if (CRouteStyle* pStyle = FindStyle(pDoc))
             pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
 
-        for (CLeg* pLeg : m_legs) {
-            if (!pLeg->StoreGPX(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver,
-                                strError)) {
-                bOk = false;
-                bWaypointFailed = true;
-                break;
-            }
-        }
+        bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
+            return pLeg->StoreGPX(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver,
+                                  strError);
+        });
+        bOk = bOk && !bWaypointFailed;
     }))
         bOk = false;
-    if (bOk)
-        return pRoute;
-    // The caller gets no element and stops writing, so nothing of the route reaches a file.
-    FailGPX(bWaypointFailed, strError);
-    return MSXML2::IXMLDOMElementPtr();
+    return FinishGPX(bOk, bWaypointFailed, pRoute, strError);
 }
 
 MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
@@ -105,17 +112,11 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, M
         CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
         if (!m_links.IsEmpty())
             m_links.GetHead()->StoreGPX10(pXmlDoc, pRoute, pdwNamespaces, strBaseFolder, strBaseUrl);
-        for (CLeg* pLeg : m_legs) {
-            if (!pLeg->StoreGPX10(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError)) {
-                bOk = false;
-                bWaypointFailed = true;
-                break;
-            }
-        }
+        bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
+            return pLeg->StoreGPX10(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError);
+        });
+        bOk = bOk && !bWaypointFailed;
     }))
         bOk = false;
-    if (bOk)
-        return pRoute;
-    FailGPX(bWaypointFailed, strError);
-    return MSXML2::IXMLDOMElementPtr();
+    return FinishGPX(bOk, bWaypointFailed, pRoute, strError);
 }
