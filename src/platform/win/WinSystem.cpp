@@ -416,10 +416,10 @@ constexpr MessageText kMessageTexts[] = {
     {static_cast<DWORD>(E_ABORT), u"The operation was aborted."},
     {static_cast<DWORD>(E_FAIL), u"An unspecified error occurred."},
     {static_cast<DWORD>(E_UNEXPECTED), u"A catastrophic failure occurred."},
-    // The download results of the URL moniker.
+    // The download results of the URL moniker; 0x800C0005 has none, the program's error texts
+    // give it a text of their own.
     {0x800C0002u, u"The address is not valid."},
     {0x800C0004u, u"The server could not be reached."},
-    {0x800C0005u, u"The server could not be found."},
     {0x800C0006u, u"The file could not be found on the server."},
     {0x800C0008u, u"The download failed."},
     {0x800C000Bu, u"The server did not answer in the time allowed."},

@@ -41,7 +41,7 @@ TEST(FormatMessageTest, KnownCodesHaveOneLineEndingInCrLf)
 {
     const DWORD codes[] = {ERROR_SUCCESS,       ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
                            ERROR_DISK_FULL,     WAIT_TIMEOUT,         ERROR_TIMEOUT,       ERROR_NOT_FOUND,
-                           static_cast<DWORD>(E_FAIL), 0x800C0005u, 0x800C0006u, 0x800C0019u};
+                           static_cast<DWORD>(E_FAIL), 0x800C0004u, 0x800C0006u, 0x800C0019u};
     std::set<std::u16string> texts;
     for (DWORD code : codes) {
         SCOPED_TRACE(code);
