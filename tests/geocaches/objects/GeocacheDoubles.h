@@ -3,6 +3,7 @@
 // element writers write into.
 
 #include "afx/afx.h"
+#include "common/ObjectDoubles.h"
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Preferences.h"
@@ -11,35 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
-class CGeocacheRecordingDoc : public CTerraDoc
+class CGeocacheRecordingDoc : public CQuietDoc
 {
 public:
-    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
-    void UndoPointModifyNote(int, CNote*, int) override {}
-    void UndoPointModifyRoute(int, CRoute*, int) override {}
-    void UndoPointModifyTrack(int, CTrack*, int) override {}
-    void UndoPointModifyShape(int, CShape*, int) override {}
-    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
     void UndoPointModifyGeocache(int, CGeocache* pGeocache, int) override
     {
         undoRecords.push_back(pGeocache);
         pGeocache->SetUndoMark(2);
     }
-    void SetWaypointsModified(CWaypoint*, int) override {}
-    void SetNotesModified(CNote*, int) override {}
-    void SetRoutesModified(CRoute*, int) override {}
-    void SetTracksModified(CTrack*, int) override {}
-    void SetShapesModified(CShape*, int) override {}
-    void SetPhotosModified(CPhoto*, int) override {}
     void SetGeocachesModified(CGeocache* pGeocache, int) override { geocachesModified.push_back(pGeocache); }
     bool GeocacheLogAdd(CGeocacheLog* pLog, int) override
     {
@@ -59,30 +42,12 @@ public:
             travelBugsDeleted.push_back(travelBugs.GetNext(pos));
         travelBugDeleteNoUndo.push_back(bNoUndo);
     }
-    void GeocacheDecryptLog(CGeocache*, int) override {}
     bool GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
                            const CString& strFormText, bool bEncrypt) override
     {
         postedLogs.push_back({pGeocache, nLogType, nMonth, nDay, nYear, strFormText, bEncrypt});
         return true;
     }
-    double GetTextPointSize(int nSizeCode) override
-    {
-        return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3));
-    }
-    void AddChangedRoute(CRoute*, int) override {}
-    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
-    CRoute* RouteGetById(int64_t) override { return nullptr; }
-    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
-    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
-    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
-    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
-    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
-    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
-    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
-    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
-    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
-    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
 
     std::vector<CGeocache*> undoRecords;
     std::vector<CGeocache*> geocachesModified;
