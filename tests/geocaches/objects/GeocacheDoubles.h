@@ -4,6 +4,7 @@
 
 #include "afx/afx.h"
 #include "common/ObjectDoubles.h"
+#include "common/XmlWriterFixture.h"
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Preferences.h"
@@ -110,24 +111,14 @@ protected:
 };
 
 // Writes elements under the parent element "p".
-class GeocacheXmlTest : public GeocacheTest
+class GeocacheXmlTest : public GeocacheTest, protected XmlWriterFixture
 {
 protected:
     void SetUp() override
     {
         GeocacheTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
+        StartDocument();
     }
-    std::string Xml() { return U8(CString(parent->Getxml().View())); }
-    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\""; }
-
-    MSXML2::IXMLDOMDocument2Ptr xml;
-    MSXML2::IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };
 
 // Whether the call throws the framework's not-supported exception (which it then frees).

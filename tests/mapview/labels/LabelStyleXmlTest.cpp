@@ -1,4 +1,5 @@
 #include "afx/AfxConv.h"
+#include "common/XmlWriterFixture.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 #include "mapview/MapLabels.h"
@@ -11,22 +12,11 @@ using namespace MSXML2;
 
 namespace
 {
-class LabelStyleXml : public ::testing::Test
+class LabelStyleXml : public ::testing::Test, protected XmlWriterFixture
 {
 protected:
-    void SetUp() override
-    {
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"label");
-    }
-    std::string Xml() const { return AfxStringToUtf8(parent->Getxml().View()); }
+    void SetUp() override { StartDocument(u"label"); }
     IXMLDOMNodePtr TextElement() const { return parent->selectSingleNode(u"*[local-name()='text']"); }
-
-    IXMLDOMDocument2Ptr xml;
-    IXMLDOMElementPtr parent;
-    DWORD mask = 0;
 };
 
 TEST_F(LabelStyleXml, SizesInMillimetresByCode)

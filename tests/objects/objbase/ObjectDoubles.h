@@ -4,6 +4,7 @@
 #include "afx/afx.h"
 #include "common/DatumFixtures.h"
 #include "common/ObjectDoubles.h"
+#include "common/XmlWriterFixture.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "fileformats/GPXNamespaces.h"
@@ -176,24 +177,12 @@ private:
 };
 
 // A document to write elements into, under the parent element "p".
-class XmlObjectTest : public ObjectTest
+class XmlObjectTest : public ObjectTest, protected XmlWriterFixture
 {
 protected:
     void SetUp() override
     {
         ObjectTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
+        StartDocument();
     }
-    static std::string Xml(MSXML2::IXMLDOMElement* pElement) { return AfxStringToUtf8(pElement->Getxml().View()); }
-    std::string Xml() { return Xml(parent); }
-    // The declaration an element of the namespace bit carries.
-    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\""; }
-
-    MSXML2::IXMLDOMDocument2Ptr xml;
-    MSXML2::IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };

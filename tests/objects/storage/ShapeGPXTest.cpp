@@ -1,4 +1,5 @@
 #include "ShapeDoubles.h"
+#include "common/XmlWriterFixture.h"
 
 using namespace MSXML2;
 
@@ -9,23 +10,14 @@ std::string Ns(DWORD dwBit)
     return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
 }
 
-class ShapeGPXTest : public ShapeTest
+class ShapeGPXTest : public ShapeTest, protected XmlWriterFixture
 {
 protected:
     void SetUp() override
     {
         ShapeTest::SetUp();
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
+        StartDocument();
     }
-    std::string Xml() { return U8(CString(parent->Getxml().View())); }
-
-    IXMLDOMDocument2Ptr xml;
-    IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };
 } // namespace
 

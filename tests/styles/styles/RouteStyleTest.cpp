@@ -1,4 +1,5 @@
 #include "fileformats/GPXNamespaces.h"
+#include "common/XmlWriterFixture.h"
 #include "foundation/Preferences.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/Units.h"
@@ -223,22 +224,10 @@ TEST(RouteStyleRegistry, NamesThatCannotBeKeys)
     EXPECT_EQ(2, victim.GetPattern());
 }
 
-class StyleElements : public ::testing::Test
+class StyleElements : public ::testing::Test, protected XmlWriterFixture
 {
 protected:
-    void SetUp() override
-    {
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
-    }
-    std::string Xml() const { return AfxStringToUtf8(parent->Getxml().View()); }
-    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + AfxStringToUtf8(GetXMLNamespaceURI(dwBit)) + "\""; }
-
-    MSXML2::IXMLDOMDocument2Ptr xml;
-    MSXML2::IXMLDOMElementPtr parent;
-    DWORD mask = 0;
+    void SetUp() override { StartDocument(); }
 };
 
 TEST_F(StyleElements, LineAndFillOfAStyle)

@@ -1,4 +1,5 @@
 #include "afx/afxwin.h"
+#include "common/XmlWriterFixture.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
@@ -166,29 +167,16 @@ TEST(WaypointStyle, OutlinedImageHasAPlusShapedWhiteHalo)
     EXPECT_EQ(16u, pCopied->GetWidth());
 }
 
-class LabelElements : public ::testing::Test
+class LabelElements : public ::testing::Test, protected XmlWriterFixture
 {
 protected:
-    void SetUp() override
-    {
-        CString strError;
-        xml = CXMLUtils::CreateDOMDocument(strError);
-        ASSERT_TRUE(xml);
-        parent = xml->createElement(u"p");
-    }
-    std::string Xml() const { return AfxStringToUtf8(parent->Getxml().View()); }
-    static std::string Ns(DWORD dwBit) { return " xmlns=\"" + AfxStringToUtf8(GetXMLNamespaceURI(dwBit)) + "\""; }
+    void SetUp() override { StartDocument(); }
     MSXML2::IXMLDOMElementPtr Store(const CWaypointStyle& style, bool bPoint, double dLat, int nPosition,
                                     double dHeight, bool bSymbol, double dRotation)
     {
         return style.StoreGPXLabel(xml, parent, nullptr, bPoint, dLat, 8.5, nPosition, 3, dHeight, _T("Hut"),
                                    _T("Shelter"), bSymbol, kNoValue, dRotation, &mask, error);
     }
-
-    MSXML2::IXMLDOMDocument2Ptr xml;
-    MSXML2::IXMLDOMElementPtr parent;
-    DWORD mask = 0;
-    CString error;
 };
 
 TEST_F(LabelElements, MarkerLabelAsText)
