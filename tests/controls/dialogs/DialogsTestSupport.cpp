@@ -30,43 +30,6 @@ BOOL RecordUrl(LPCTSTR lpszUrl)
     return TRUE;
 }
 
-DialogScript& Script()
-{
-    static DialogScript script;
-    return script;
-}
-
-void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
-{
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd)
-        return;
-    pWnd->KillTimer(idEvent);
-    DialogScript script = std::move(Script());
-    Script() = nullptr;
-    if (script)
-        script(*pWnd);
-}
-
-// A script that fails or forgets to end its dialog must not leave the test in the modal
-// loop: the deadline records the failure and ends the innermost dialog first, then fires
-// again until its own dialog is gone.
-void EndOverdueDialog(HWND hWnd, UINT, UINT_PTR, DWORD)
-{
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd)
-        return;
-    ADD_FAILURE() << "the dialog's script did not end it in time";
-    auto* pInner = dynamic_cast<CDialog*>(CWnd::GetActiveWindow());
-    if (pInner && pInner != pWnd) {
-        pInner->EndDialog(IDABORT);
-        return;
-    }
-    if (auto* pDialog = dynamic_cast<CDialog*>(pWnd))
-        pDialog->EndDialog(IDABORT);
-    else
-        pWnd->DestroyWindow();
-}
 
 } // namespace
 
@@ -95,19 +58,8 @@ CSolvantricApp& DialogsTestApps()
     g_pApp = app.get();
     DialogsShownBoxes().clear();
     DialogsOpenedUrls().clear();
-    Script() = nullptr;
+    SetDialogScript(nullptr);
     return *app;
-}
-
-void SetDialogScript(DialogScript script)
-{
-    Script() = std::move(script);
-}
-
-void StartDialogScript(CWnd& dlg)
-{
-    dlg.SetTimer(0x5C, 10, RunScript);
-    dlg.SetTimer(0x5D, 5000, EndOverdueDialog);
 }
 
 void SetControlText(CWnd& dlg, int nID, const CString& text)

@@ -4,6 +4,7 @@
 // a browser that records addresses; and a script run by a timer once a dialog's modal loop
 // runs, with a deadline that fails the test and ends the dialog when the script does not.
 
+#include "common/DialogScript.h"
 #include "afx/afxwin.h"
 #include "shell/SolvantricApp.h"
 
@@ -23,10 +24,8 @@ std::vector<CString>& DialogsOpenedUrls();
 // Makes the application object on first use and clears what was recorded.
 CSolvantricApp& DialogsTestApps();
 
-// The script of the next dialog that runs; it gets the dialog window and usually ends it.
-using DialogScript = std::function<void(CWnd& dlg)>;
-void SetDialogScript(DialogScript script);
-void StartDialogScript(CWnd& dlg);
+// The script of the next dialog that runs (common/DialogScript.h); it gets the dialog window
+// and usually ends it.
 
 // Runs a dialog class's DoModal with the script started once its modal loop runs.
 template <class Dialog>

@@ -1,3 +1,4 @@
+#include "common/DialogScript.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
@@ -14,7 +15,6 @@
 namespace {
 
 std::vector<CString> g_opened;
-std::function<void(CWnd&)> g_script;
 
 BOOL RecordUrl(LPCTSTR lpszUrl)
 {
@@ -22,17 +22,6 @@ BOOL RecordUrl(LPCTSTR lpszUrl)
     return TRUE;
 }
 
-void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
-{
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd)
-        return;
-    pWnd->KillTimer(idEvent);
-    auto script = std::move(g_script);
-    g_script = nullptr;
-    if (script)
-        script(*pWnd);
-}
 
 class CScriptedReport : public CDlgReportError
 {
@@ -43,7 +32,7 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = CDlgReportError::OnInitDialog();
-        SetTimer(0x5D, 10, RunScript);
+        StartDialogScript(*this);
         return result;
     }
 };
@@ -76,13 +65,13 @@ TEST_F(ReportDialogTest, OKOpensTheHelpQueryBeforeClosing)
     LONG style = 0;
     size_t openedBeforeClose = 99;
     CScriptedReport dlg(1045, _T("Something broke.\r\nClick Check for Solution."), _T("err-report.asp?code=7"), nullptr);
-    g_script = [&](CWnd& w) {
+    SetDialogScript([&](CWnd& w) {
         w.GetWindowText(title);
         w.GetDlgItem(1568)->GetWindowText(text);
         style = LONG(w.GetDlgItem(1568)->GetStyle());
         openedBeforeClose = g_opened.size();
         w.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    };
+    });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(title, CString(u"An Error Occurred"));
     EXPECT_EQ(text, CString(u"Something broke.\r\nClick Check for Solution."));
@@ -96,7 +85,7 @@ TEST_F(ReportDialogTest, OKOpensTheHelpQueryBeforeClosing)
 TEST_F(ReportDialogTest, CancelClosesWithoutOpeningAnything)
 {
     CScriptedReport dlg(2026, _T("Import failed."), _T("err-import.asp"), nullptr);
-    g_script = [](CWnd& w) { w.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); };
+    SetDialogScript([](CWnd& w) { w.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(g_opened.empty());
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Last Error"), 0), 2026);

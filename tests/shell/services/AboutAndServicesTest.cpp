@@ -1,5 +1,6 @@
 #include "shell/services/ServicesTestApp.h"
 
+#include "common/DialogScript.h"
 #include "common/TestSupport.h"
 #include "shell/DlgAppAbout.h"
 #include "win/WinMonitor.h"
@@ -14,28 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::function<void(CWnd&)> g_script;
-
-void RunScript(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
-{
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd)
-        return;
-    pWnd->KillTimer(idEvent);
-    auto script = std::move(g_script);
-    g_script = nullptr;
-    if (script)
-        script(*pWnd);
-}
-
-void EndOverdueDialog(HWND hWnd, UINT, UINT_PTR, DWORD)
-{
-    if (auto* pDialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hWnd))) {
-        ADD_FAILURE() << "the script did not close the About box in time";
-        pDialog->EndDialog(IDABORT);
-    }
-}
-
 class CScriptedAbout : public CDlgAppAbout
 {
 public:
@@ -45,8 +24,7 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = CDlgAppAbout::OnInitDialog();
-        SetTimer(0x5C, 10, RunScript);
-        SetTimer(0x5D, 5000, EndOverdueDialog);
+        StartDialogScript(*this);
         return result;
     }
 };
@@ -66,13 +44,13 @@ TEST(AboutBoxTest, ShowsTitleGroupVersionAndCopyrightAndClosesEitherWay)
     for (int nButton : {IDOK, IDCANCEL}) {
         CString title, group, version, copyright;
         CScriptedAbout dlg(_T("dlg-about-quorvel.asp"), nullptr);
-        g_script = [&](CWnd& w) {
+        SetDialogScript([&](CWnd& w) {
             w.GetWindowText(title);
             group = dlg.GetGroupText();
             version = ControlText(w, 1184);
             copyright = ControlText(w, 3159);
             w.SendMessage(WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), 0);
-        };
+        });
         EXPECT_EQ(dlg.DoModal(), nButton);
         EXPECT_EQ(title, _T("About Quorvel")) << "the template's caption is \"About\"";
         // The group box's caption cannot be read back through the window layer yet.
