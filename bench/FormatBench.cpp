@@ -8,8 +8,8 @@ static void BM_FormatTrackPoint(benchmark::State& state)
     double lat = 47.123456789, lon = -122.987654321;
     CString s;
     for (auto _ : state) {
-        s.Format(_T("<trkpt lat=\"%.8f\" lon=\"%.8f\"><time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>"), lat, lon, 2026,
-                 12, 15, 3, 21, 25);
+        s.Format(_T("<trkpt lat=\"%.8f\" lon=\"%.8f\"><time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>"), lat, lon, 2026, 12,
+                 15, 3, 21, 25);
         benchmark::DoNotOptimize(s.GetString());
         lat += 1e-7;
     }

@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace
-{
+namespace {
 constexpr int kPoints = 1000000;
 
 // The process's resident memory in bytes, from /proc/self/statm.

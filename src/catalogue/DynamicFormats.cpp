@@ -13,9 +13,22 @@ namespace {
 bool IsSupportedGridCode(UINT nCode)
 {
     switch (nCode) {
-    case 2100: case 2157: case 2193: case 2400: case 3006:
-    case 24375: case 24376: case 24377: case 24378: case 24379: case 24380: case 24381: case 24383:
-    case 28600: case 29902: case 29903:
+    case 2100:
+    case 2157:
+    case 2193:
+    case 2400:
+    case 3006:
+    case 24375:
+    case 24376:
+    case 24377:
+    case 24378:
+    case 24379:
+    case 24380:
+    case 24381:
+    case 24383:
+    case 28600:
+    case 29902:
+    case 29903:
         return true;
     default:
         return nCode >= 3019 && nCode <= 3024;

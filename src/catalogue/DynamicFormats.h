@@ -12,9 +12,9 @@ class CDatum;
 class CDynamicFormat
 {
 public:
-    UINT m_nKind = 0;      // four-character code: 'equi', 'utm', 'merq', 'bng', 'ngtm', 'ngla'
-    UINT m_nCode = 0;      // a subcode ('dd', 'mgrs' ...) or, for grids, the EPSG code
-    UINT m_nLocation = 0;  // the location under which the row is listed; 0 for none
+    UINT m_nKind = 0;     // four-character code: 'equi', 'utm', 'merq', 'bng', 'ngtm', 'ngla'
+    UINT m_nCode = 0;     // a subcode ('dd', 'mgrs' ...) or, for grids, the EPSG code
+    UINT m_nLocation = 0; // the location under which the row is listed; 0 for none
     CString m_strShortName;
     CString m_strName;
     CString m_strQualifier; // put before the name when not empty
@@ -25,9 +25,9 @@ public:
 class CDynamicUTMZone
 {
 public:
-    int m_nEPSG = 0;       // EPSG code or ESRI id of a system that is one UTM zone
-    short m_nZone = 0;     // 1 ... 60 north, -1 ... -60 south
-    CString m_strDatum;    // ESRI datum (or GCS) name
+    int m_nEPSG = 0;    // EPSG code or ESRI id of a system that is one UTM zone
+    short m_nZone = 0;  // 1 ... 60 north, -1 ... -60 south
+    CString m_strDatum; // ESRI datum (or GCS) name
     bool m_bFlag = false;
 };
 
@@ -59,7 +59,10 @@ int FindDynamicFormat(UINT nKind, UINT nCode);
 UINT GetDynamicFormatKind(int nIndex);
 UINT GetDynamicFormatCode(int nIndex);
 UINT GetDynamicFormatLocation(int nIndex);
-inline UINT GetDynamicFormatRegion(int nIndex) { return GetDynamicFormatLocation(nIndex); }
+inline UINT GetDynamicFormatRegion(int nIndex)
+{
+    return GetDynamicFormatLocation(nIndex);
+}
 CString GetDynamicFormatWKT(int nIndex);
 // The datum named by the row's WKT (exact ESRI name), or null. Not owned by the caller.
 CDatum* GetDynamicFormatDatum(int nIndex);

@@ -5,6 +5,7 @@
 
 #include "geodesy/Locations.h"
 
+// clang-format off
 const NationalGridRow g_NationalGridRows[] = {
     {LocationCode("ngtm"), LocationCode("gr"), 2100, u"Greek Grid",
      u"PROJCS[#Greek_Grid#,GEOGCS[#GCS_GGRS_1987#,DATUM[#D_GGRS_1987#,SPHEROID[#GRS_1980#,6378137.0,298.257222101]],PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]],PROJECTION[#Transverse_Mercator#],PARAMETER[#False_Easting#,500000.0],PARAMETER[#False_Northing#,0.0],PARAMETER[#Central_Meridian#,24.0],PARAMETER[#Scale_Factor#,0.9996],PARAMETER[#Latitude_Of_Origin#,0.0],UNIT[#Meter#,1.0]]"},
@@ -51,5 +52,6 @@ const NationalGridRow g_NationalGridRows[] = {
     {LocationCode("ngtm"), LocationCode("ie"), 29903, u"TM75 Irish Grid",
      u"PROJCS[#TM75_Irish_Grid#,GEOGCS[#GCS_TM75#,DATUM[#D_TM75#,SPHEROID[#Airy_Modified#,6377340.189,299.3249646]],PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]],PROJECTION[#Transverse_Mercator#],PARAMETER[#False_Easting#,200000.0],PARAMETER[#False_Northing#,250000.0],PARAMETER[#Central_Meridian#,-8.0],PARAMETER[#Scale_Factor#,1.000035],PARAMETER[#Latitude_Of_Origin#,53.5],UNIT[#Meter#,1.0]]"},
 };
+// clang-format on
 
 const int g_nNationalGridRowCount = static_cast<int>(sizeof(g_NationalGridRows) / sizeof(g_NationalGridRows[0]));

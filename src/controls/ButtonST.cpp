@@ -101,11 +101,15 @@ DWORD CButtonST::SetFlatStyle(BOOL bFlat, BOOL bRepaint)
 
 DWORD CButtonST::SetPressedOffset(BYTE byMode, BOOL bRepaint)
 {
-    switch (byMode)
-    {
-    case 0: m_pressOffset = {1, 1}; break;
-    case 1: m_pressOffset = {0, 2}; break;
-    default: return BTNST_INVALIDPRESSEDSTYLE;
+    switch (byMode) {
+    case 0:
+        m_pressOffset = {1, 1};
+        break;
+    case 1:
+        m_pressOffset = {0, 2};
+        break;
+    default:
+        return BTNST_INVALIDPRESSEDSTYLE;
     }
     Repaint(bRepaint);
     return BTNST_OK;
@@ -113,8 +117,7 @@ DWORD CButtonST::SetPressedOffset(BYTE byMode, BOOL bRepaint)
 
 DWORD CButtonST::SetCheckState(int nCheck, BOOL bRepaint)
 {
-    if (m_checkBox)
-    {
+    if (m_checkBox) {
         m_checked = nCheck != 0 ? 1 : 0;
         Repaint(bRepaint);
     }
@@ -123,8 +126,7 @@ DWORD CButtonST::SetCheckState(int nCheck, BOOL bRepaint)
 
 DWORD CButtonST::ResetColors(BOOL bRepaint)
 {
-    for (int i = 0; i < BTNST_MAX_COLORS; i += 2)
-    {
+    for (int i = 0; i < BTNST_MAX_COLORS; i += 2) {
         m_colors[i] = ::GetSysColor(COLOR_BTNFACE);
         m_colors[i + 1] = ::GetSysColor(COLOR_BTNTEXT);
     }
@@ -158,8 +160,7 @@ DWORD CButtonST::ShiftStateColor(BYTE byIndex, short shOffset, BOOL bRepaint)
     const COLORREF cr = m_colors[byIndex];
     const int channels[3] = {GetRValue(cr), GetGValue(cr), GetBValue(cr)};
     int shift = shOffset;
-    for (int c : channels)
-    {
+    for (int c : channels) {
         if (shOffset > 0 && c + shOffset > 255)
             shift = std::min(shift, 255 - c);
         else if (shOffset <= 0 && c + shOffset < 0)
@@ -195,8 +196,7 @@ void CButtonST::SetHintText(LPCTSTR lpszText, BOOL bActivate)
     if (!lpszText || !GetSafeHwnd())
         return;
     CreateHint();
-    if (m_hint.GetToolCount() == 0)
-    {
+    if (m_hint.GetToolCount() == 0) {
         CRect rect;
         GetClientRect(&rect);
         m_hint.AddTool(this, lpszText, &rect, 1);
@@ -221,8 +221,7 @@ void CButtonST::ActivateHint(BOOL bActivate)
 
 DWORD CButtonST::SetHoverCursor(int nCursorId, BOOL bRepaint)
 {
-    if (m_cursor)
-    {
+    if (m_cursor) {
         ::DestroyCursor(m_cursor);
         m_cursor = nullptr;
     }
@@ -237,8 +236,7 @@ DWORD CButtonST::SetHoverCursor(int nCursorId, BOOL bRepaint)
 DWORD CButtonST::SetLinkTarget(LPCTSTR lpszLink)
 {
     std::fill(std::begin(m_link), std::end(m_link), TCHAR(0));
-    if (lpszLink)
-    {
+    if (lpszLink) {
         // An address that does not fit would open somewhere else when cut, so it is refused.
         const size_t nLength = std::char_traits<TCHAR>::length(lpszLink);
         if (nLength >= std::size(m_link))
@@ -255,8 +253,7 @@ DWORD CButtonST::SetDropMenu(UINT nMenu, CWnd* pOwner, BOOL bRepaint)
     m_menu = nullptr;
     m_menuOwner = nullptr;
     m_menuOpen = FALSE;
-    if (nMenu != 0)
-    {
+    if (nMenu != 0) {
         m_menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(nMenu));
         if (!m_menu)
             return BTNST_INVALIDRESOURCE;
@@ -306,8 +303,8 @@ DWORD CButtonST::UseParentBackground(BOOL bRepaint)
     return BTNST_OK;
 }
 
-static void FillBackground(CDC& backDC, CBitmap& backBitmap, CBitmap*& pPrevious, CDC* pParentDC,
-                           const CRect& client, const CRect& inParent)
+static void FillBackground(CDC& backDC, CBitmap& backBitmap, CBitmap*& pPrevious, CDC* pParentDC, const CRect& client,
+                           const CRect& inParent)
 {
     backDC.CreateCompatibleDC(pParentDC);
     backBitmap.CreateCompatibleBitmap(pParentDC, client.Width(), client.Height());
@@ -356,15 +353,12 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS)
     CRect itemRect = lpDIS->rcItem;
     pDC->SetBkMode(TRANSPARENT);
 
-    if (m_parentBackground)
-    {
+    if (m_parentBackground) {
         if (!m_backDC.GetSafeHdc())
             CaptureParentBackground();
         if (m_backDC.GetSafeHdc())
             pDC->BitBlt(0, 0, itemRect.Width(), itemRect.Height(), &m_backDC, 0, 0, SRCCOPY);
-    }
-    else
-    {
+    } else {
         PaintFace(pDC, &itemRect);
     }
     PaintFrame(pDC, &itemRect);
@@ -374,20 +368,16 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS)
         GetWindowText(strTitle);
     CRect captionRect = lpDIS->rcItem;
 
-    if (m_icons[0].hIcon)
-    {
+    if (m_icons[0].hIcon) {
         PaintIcon(pDC, !strTitle.IsEmpty(), &lpDIS->rcItem, &captionRect, m_pressed, m_disabled);
-    }
-    else if (m_bitmaps[0].hBitmap)
-    {
+    } else if (m_bitmaps[0].hBitmap) {
         pDC->SetBkColor(RGB(255, 255, 255));
         PaintBitmap(pDC, !strTitle.IsEmpty(), &lpDIS->rcItem, &captionRect, m_pressed, m_disabled);
     }
     if (!strTitle.IsEmpty())
         PaintCaption(pDC, strTitle, &lpDIS->rcItem, &captionRect, m_pressed, m_disabled);
 
-    if (m_focused && (!m_flat || m_flatFocus))
-    {
+    if (m_focused && (!m_flat || m_flatFocus)) {
         CRect focusRect = lpDIS->rcItem;
         focusRect.DeflateRect(3, 3);
         pDC->DrawFocusRect(&focusRect);
@@ -396,8 +386,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 
 DWORD CButtonST::PaintFace(CDC* pDC, CRect* pRect)
 {
-    if (!m_flat && (m_focused || m_defaultStyle))
-    {
+    if (!m_flat && (m_focused || m_defaultStyle)) {
         CBrush black;
         black.CreateSolidBrush(RGB(0, 0, 0));
         pDC->FrameRect(pRect, &black);
@@ -418,22 +407,17 @@ DWORD CButtonST::PaintFace(CDC* pDC, CRect* pRect)
 
 DWORD CButtonST::PaintFrame(CDC* pDC, CRect* pRect)
 {
-    if (m_pressed)
-    {
-        if (!m_flat)
-        {
+    if (m_pressed) {
+        if (!m_flat) {
             CBrush shadow;
             shadow.CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
             pDC->FrameRect(pRect, &shadow);
-        }
-        else if (m_border)
-        {
+        } else if (m_border) {
             pDC->Draw3dRect(pRect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
         }
         return BTNST_OK;
     }
-    if (!m_flat)
-    {
+    if (!m_flat) {
         const LONG l = pRect->left, t = pRect->top, r = pRect->right, b = pRect->bottom;
         const struct
         {
@@ -447,8 +431,7 @@ DWORD CButtonST::PaintFrame(CDC* pDC, CRect* pRect)
         };
         CPen* pOldPen = nullptr;
         CPen pens[4];
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             pens[i].CreatePen(PS_SOLID, 1, ::GetSysColor(lines[i].color));
             CPen* pPrevious = pDC->SelectObject(&pens[i]);
             if (i == 0)
@@ -456,9 +439,7 @@ DWORD CButtonST::PaintFrame(CDC* pDC, CRect* pRect)
             pDC->Polyline(lines[i].points, 3);
         }
         pDC->SelectObject(pOldPen);
-    }
-    else if (m_hovering && m_border)
-    {
+    } else if (m_hovering && m_border) {
         pDC->Draw3dRect(pRect, ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW));
     }
     return BTNST_OK;
@@ -478,35 +459,27 @@ void CButtonST::PlaceImage(BOOL bHasTitle, const RECT* rpItem, CRect* rpCaption,
     const LONG w = LONG(dwWidth), h = LONG(dwHeight);
     rpImage->CopyRect(rpItem);
     const LONG width = rpImage->Width(), height = rpImage->Height();
-    switch (m_placement)
-    {
+    switch (m_placement) {
     case ST_ALIGN_HORIZ:
-        if (bHasTitle)
-        {
+        if (bHasTitle) {
             rpImage->left += m_imageMargin.x;
             rpCaption->left += w + m_imageMargin.x;
-        }
-        else
-        {
+        } else {
             rpImage->left += (width - w) / 2;
         }
         rpImage->top += (height - h) / 2;
         break;
     case ST_ALIGN_VERT:
         rpImage->left += (width - w) / 2;
-        if (bHasTitle)
-        {
+        if (bHasTitle) {
             rpImage->top = m_imageMargin.y;
             rpCaption->top += h;
-        }
-        else
-        {
+        } else {
             rpImage->top += (height - h) / 2;
         }
         break;
     case ST_ALIGN_HORIZ_RIGHT:
-        if (bHasTitle)
-        {
+        if (bHasTitle) {
             CRect client;
             if (GetSafeHwnd())
                 GetClientRect(&client);
@@ -516,13 +489,12 @@ void CButtonST::PlaceImage(BOOL bHasTitle, const RECT* rpItem, CRect* rpCaption,
             rpCaption->left = m_imageMargin.x;
             rpImage->left = client.right - w - m_imageMargin.x;
             rpImage->top += (height - h) / 2;
-        }
-        else
-        {
+        } else {
             rpImage->left += (width - w) / 2;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (bPressed && !m_checkBox)
         rpImage->OffsetRect(m_pressOffset.x, m_pressOffset.y);
@@ -537,8 +509,7 @@ void CButtonST::PaintIcon(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCapti
                    DST_ICON | (bDisabled ? DSS_DISABLED : DSS_NORMAL), static_cast<CBrush*>(nullptr));
 }
 
-void CButtonST::PaintBitmap(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCaption, BOOL bPressed,
-                            BOOL bDisabled)
+void CButtonST::PaintBitmap(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCaption, BOOL bPressed, BOOL bDisabled)
 {
     const BitmapRecord& bitmap = m_bitmaps[ImageIndex(bPressed, m_bitmaps[1].hBitmap != nullptr)];
     CRect imageRect;
@@ -546,8 +517,7 @@ void CButtonST::PaintBitmap(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCap
 
     CDC sourceDC;
     sourceDC.CreateCompatibleDC(pDC);
-    if (bDisabled && m_grayDisabledBitmap)
-    {
+    if (bDisabled && m_grayDisabledBitmap) {
         CDC composedDC;
         composedDC.CreateCompatibleDC(pDC);
         CBitmap composed;
@@ -582,8 +552,7 @@ void CButtonST::PaintCaption(CDC* pDC, LPCTSTR lpszText, RECT* /*rpItem*/, CRect
     rpCaption->OffsetRect((centerRect.Width() - rpCaption->Width()) / 2,
                           (centerRect.Height() - rpCaption->Height()) / 2);
     pDC->SetBkMode(TRANSPARENT);
-    if (bDisabled)
-    {
+    if (bDisabled) {
         rpCaption->OffsetRect(1, 1);
         pDC->SetTextColor(::GetSysColor(COLOR_BTNHIGHLIGHT));
         pDC->DrawText(lpszText, -1, rpCaption, DT_WORDBREAK | DT_CENTER);
@@ -620,14 +589,12 @@ COLORREF CButtonST::DarkenColor(COLORREF cr, double dFactor)
 
 void CButtonST::FreeResources(BOOL /*bCheckForNull*/)
 {
-    for (IconRecord& icon : m_icons)
-    {
+    for (IconRecord& icon : m_icons) {
         if (icon.hIcon)
             ::DestroyIcon(icon.hIcon);
         icon = IconRecord{};
     }
-    for (BitmapRecord& bitmap : m_bitmaps)
-    {
+    for (BitmapRecord& bitmap : m_bitmaps) {
         if (bitmap.hBitmap)
             ::DeleteObject(bitmap.hBitmap);
         if (bitmap.hMask)
@@ -654,8 +621,7 @@ bool CButtonST::ExamineIcon(IconRecord& record)
 static void ShadePixels(CDC& dc, int cx, int cy, COLORREF crKeep, bool bGray)
 {
     for (int y = 0; y < cy; ++y)
-        for (int x = 0; x < cx; ++x)
-        {
+        for (int x = 0; x < cx; ++x) {
             const COLORREF cr = dc.GetPixel(x, y);
             if (cr == crKeep)
                 continue;
@@ -692,14 +658,12 @@ HICON CButtonST::MakeShadedIcon(HICON hIcon, bool bGray)
     HICON hResult = nullptr;
     const int cx = int(info.xHotspot * 2), cy = int(info.yHotspot * 2);
     CDC dc;
-    if (info.hbmColor && dc.CreateCompatibleDC(nullptr))
-    {
+    if (info.hbmColor && dc.CreateCompatibleDC(nullptr)) {
         BITMAP bm{};
         ::GetObject(info.hbmColor, sizeof(bm), &bm);
         HBITMAP hShaded = ::CreateBitmap(cx, cy, bm.bmPlanes, bm.bmBitsPixel, nullptr);
         CDC sourceDC;
-        if (hShaded && sourceDC.CreateCompatibleDC(nullptr))
-        {
+        if (hShaded && sourceDC.CreateCompatibleDC(nullptr)) {
             CBitmap* pOldSource = sourceDC.SelectObject(CBitmap::FromHandle(info.hbmColor));
             CBitmap* pOld = dc.SelectObject(CBitmap::FromHandle(hShaded));
             dc.BitBlt(0, 0, cx, cy, &sourceDC, 0, 0, SRCCOPY);
@@ -722,22 +686,18 @@ HICON CButtonST::MakeShadedIcon(HICON hIcon, bool bGray)
 DWORD CButtonST::SetButtonIcons(HICON hIconIn, HICON hIconOut)
 {
     FreeResources();
-    if (hIconIn)
-    {
+    if (hIconIn) {
         m_icons[0].hIcon = hIconIn;
-        if (!ExamineIcon(m_icons[0]))
-        {
+        if (!ExamineIcon(m_icons[0])) {
             FreeResources();
             return BTNST_INVALIDRESOURCE;
         }
-        if (hIconOut)
-        {
+        if (hIconOut) {
             const INT_PTR nOut = reinterpret_cast<INT_PTR>(hIconOut);
             if (nOut == BTNST_AUTO_DARKER || nOut == BTNST_AUTO_GRAY)
                 hIconOut = MakeShadedIcon(hIconIn, nOut == BTNST_AUTO_GRAY);
             m_icons[1].hIcon = hIconOut;
-            if (hIconOut && !ExamineIcon(m_icons[1]))
-            {
+            if (hIconOut && !ExamineIcon(m_icons[1])) {
                 FreeResources();
                 return BTNST_INVALIDRESOURCE;
             }
@@ -772,48 +732,41 @@ HBITMAP CButtonST::MakeMask(HBITMAP hSource, DWORD dwWidth, DWORD dwHeight, COLO
 DWORD CButtonST::SetButtonBitmaps(HBITMAP hBitmapIn, COLORREF crTransIn, HBITMAP hBitmapOut, COLORREF crTransOut)
 {
     FreeResources();
-    if (hBitmapIn)
-    {
+    if (hBitmapIn) {
         BitmapRecord& in = m_bitmaps[0];
         in.hBitmap = hBitmapIn;
         in.crTransparent = crTransIn;
         BITMAP bm{};
-        if (!::GetObject(hBitmapIn, sizeof(bm), &bm))
-        {
+        if (!::GetObject(hBitmapIn, sizeof(bm), &bm)) {
             FreeResources();
             return BTNST_INVALIDRESOURCE;
         }
         in.width = bm.bmWidth;
         in.height = bm.bmHeight;
         const INT_PTR nOut = reinterpret_cast<INT_PTR>(hBitmapOut);
-        if (nOut == BTNST_AUTO_DARKER || nOut == BTNST_AUTO_GRAY)
-        {
+        if (nOut == BTNST_AUTO_DARKER || nOut == BTNST_AUTO_GRAY) {
             hBitmapOut = MakeShadedBitmap(hBitmapIn, crTransIn, nOut == BTNST_AUTO_GRAY);
             crTransOut = crTransIn;
         }
         in.hMask = MakeMask(in.hBitmap, DWORD(in.width), DWORD(in.height), crTransIn);
-        if (!in.hMask)
-        {
+        if (!in.hMask) {
             if (hBitmapOut && (nOut == BTNST_AUTO_DARKER || nOut == BTNST_AUTO_GRAY))
                 ::DeleteObject(hBitmapOut);
             FreeResources();
             return BTNST_FAILEDMASK;
         }
-        if (hBitmapOut)
-        {
+        if (hBitmapOut) {
             BitmapRecord& out = m_bitmaps[1];
             out.hBitmap = hBitmapOut;
             out.crTransparent = crTransOut;
-            if (!::GetObject(hBitmapOut, sizeof(bm), &bm))
-            {
+            if (!::GetObject(hBitmapOut, sizeof(bm), &bm)) {
                 FreeResources();
                 return BTNST_INVALIDRESOURCE;
             }
             out.width = bm.bmWidth;
             out.height = bm.bmHeight;
             out.hMask = MakeMask(out.hBitmap, DWORD(out.width), DWORD(out.height), crTransOut);
-            if (!out.hMask)
-            {
+            if (!out.hMask) {
                 FreeResources();
                 return BTNST_FAILEDMASK;
             }
@@ -853,8 +806,7 @@ DWORD CButtonST::LoadButtonBitmaps(int nBitmapIn, COLORREF crTransIn, INT_PTR nB
 
 void CButtonST::EndHover()
 {
-    if (m_flat && m_hovering)
-    {
+    if (m_flat && m_hovering) {
         m_hovering = FALSE;
         Invalidate();
     }
@@ -862,8 +814,7 @@ void CButtonST::EndHover()
 
 BOOL CButtonST::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 {
-    if (m_cursor)
-    {
+    if (m_cursor) {
         ::SetCursor(m_cursor);
         return TRUE;
     }
@@ -884,10 +835,8 @@ void CButtonST::OnMouseMove(UINT nFlags, CPoint point)
     CWnd* pUnder = CWnd::WindowFromPoint(cursor);
     if (((nFlags & MK_LBUTTON) && !m_hovering) || !m_flat)
         return;
-    if (pUnder && pUnder->GetSafeHwnd() == GetSafeHwnd() && (m_hoverWhenInactive || CWnd::GetActiveWindow()))
-    {
-        if (!m_hovering)
-        {
+    if (pUnder && pUnder->GetSafeHwnd() == GetSafeHwnd() && (m_hoverWhenInactive || CWnd::GetActiveWindow())) {
+        if (!m_hovering) {
             m_hovering = TRUE;
             Invalidate();
         }
@@ -896,7 +845,10 @@ void CButtonST::OnMouseMove(UINT nFlags, CPoint point)
     EndHover();
 }
 
-void CButtonST::OnMouseLeave() { EndHover(); }
+void CButtonST::OnMouseLeave()
+{
+    EndHover();
+}
 
 void CButtonST::OnSysColorChange()
 {
@@ -908,30 +860,24 @@ void CButtonST::OnSysColorChange()
 BOOL CButtonST::OnClicked()
 {
     SetFocus();
-    if (m_checkBox)
-    {
+    if (m_checkBox) {
         m_checked = !m_checked;
         Invalidate();
-    }
-    else if (m_menu)
-    {
+    } else if (m_menu) {
         CRect rect;
         GetWindowRect(&rect);
         m_menuOpen = TRUE;
         Invalidate();
         HMENU hSub = ::GetSubMenu(m_menu, 0);
         if (m_menuNotify.hWnd)
-            ::SendMessage(m_menuNotify.hWnd, m_menuNotify.message, reinterpret_cast<WPARAM>(hSub),
-                          m_menuNotify.lParam);
+            ::SendMessage(m_menuNotify.hWnd, m_menuNotify.message, reinterpret_cast<WPARAM>(hSub), m_menuNotify.lParam);
         const BOOL nCommand = ::TrackPopupMenu(hSub, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, rect.left,
                                                rect.bottom, 0, m_menuOwner, nullptr);
         m_menuOpen = FALSE;
         Invalidate();
         if (nCommand && m_menuOwner)
             ::PostMessage(m_menuOwner, WM_COMMAND, MAKEWPARAM(LOWORD(nCommand), 0), 0);
-    }
-    else if (m_link[0] != 0)
-    {
+    } else if (m_link[0] != 0) {
         AfxOpenUrl(m_link);
     }
     return FALSE;
@@ -947,8 +893,7 @@ void CButtonST::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 void CButtonST::OnEnable(BOOL bEnable)
 {
     CButton::OnEnable(bEnable);
-    if (!bEnable)
-    {
+    if (!bEnable) {
         CWnd* pParent = GetParent();
         CWnd* pNext = GetNextWindow(GW_HWNDNEXT);
         while (pNext && !((pNext->GetStyle() & WS_TABSTOP) && pNext->IsWindowEnabled() && pNext->IsWindowVisible()))
@@ -993,7 +938,10 @@ LRESULT CButtonST::OnSetCheck(WPARAM wParam, LPARAM /*lParam*/)
     return 0;
 }
 
-LRESULT CButtonST::OnGetCheck(WPARAM /*wParam*/, LPARAM /*lParam*/) { return m_checked; }
+LRESULT CButtonST::OnGetCheck(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    return m_checked;
+}
 
 BEGIN_MESSAGE_MAP(CButtonSTNoFocus, CButtonST)
     ON_WM_SETFOCUS()

@@ -46,8 +46,7 @@ public:
     CButtonST();
     ~CButtonST() override;
 
-    DWORD LoadButtonIcons(int nIconIn, int cxIn = 0, int cyIn = 0, INT_PTR nIconOut = 0, int cxOut = 0,
-                          int cyOut = 0);
+    DWORD LoadButtonIcons(int nIconIn, int cxIn = 0, int cyIn = 0, INT_PTR nIconOut = 0, int cxOut = 0, int cyOut = 0);
     void LoadHintText(int nText, BOOL bActivate = TRUE);
     DWORD SetImagePlacement(BYTE byPlacement, BOOL bRepaint = TRUE);
     DWORD LoadButtonBitmaps(int nBitmapIn, COLORREF crTransIn, INT_PTR nBitmapOut = 0, COLORREF crTransOut = 0);
@@ -95,8 +94,7 @@ protected:
     virtual DWORD PaintFace(CDC* pDC, CRect* pRect);
     virtual DWORD PaintFrame(CDC* pDC, CRect* pRect);
     virtual void PaintIcon(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCaption, BOOL bPressed, BOOL bDisabled);
-    virtual void PaintBitmap(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCaption, BOOL bPressed,
-                             BOOL bDisabled);
+    virtual void PaintBitmap(CDC* pDC, BOOL bHasTitle, RECT* rpItem, CRect* rpCaption, BOOL bPressed, BOOL bDisabled);
     virtual void PaintCaption(CDC* pDC, LPCTSTR lpszText, RECT* rpItem, CRect* rpCaption, BOOL bPressed,
                               BOOL bDisabled);
 
@@ -141,8 +139,8 @@ private:
     void CaptureParentBackground();
     // Index of the image to show: 0 the in image, 1 the out image.
     int ImageIndex(BOOL bPressed, bool bHasOut) const;
-    void PlaceImage(BOOL bHasTitle, const RECT* rpItem, CRect* rpCaption, BOOL bPressed, DWORD dwWidth,
-                    DWORD dwHeight, CRect* rpImage) const;
+    void PlaceImage(BOOL bHasTitle, const RECT* rpItem, CRect* rpCaption, BOOL bPressed, DWORD dwWidth, DWORD dwHeight,
+                    CRect* rpImage) const;
     static HBITMAP MakeMask(HBITMAP hSource, DWORD dwWidth, DWORD dwHeight, COLORREF crTransparent);
     static HBITMAP MakeShadedBitmap(HBITMAP hBitmap, COLORREF crTransparent, bool bGray);
     static HICON MakeShadedIcon(HICON hIcon, bool bGray);

@@ -5,9 +5,9 @@
 #include "geodesy/Units.h"
 
 #include <charconv>
-#include <type_traits>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -48,8 +48,8 @@ bool ToAscii(const CString& text, std::string& out)
     CStringUtils::LoadCommandText(__LINE__, strName, UINT(nNameId));
     CString strQuery;
     CStringUtils::Format(strQuery, _T("err-validation.asp?kind=%s&dlg=%s&message=%s&id=%d&value=%s"), pszKind,
-                         DlgBase::EncodeQueryValue(strName), DlgBase::EncodeQueryValue(strMessage), int(pDX->m_idLastControl),
-                         DlgBase::EncodeQueryValue(strValue));
+                         DlgBase::EncodeQueryValue(strName), DlgBase::EncodeQueryValue(strMessage),
+                         int(pDX->m_idLastControl), DlgBase::EncodeQueryValue(strValue));
     PendingHelpPage() = strQuery;
     AfxMessageBox(strMessage, MB_ICONWARNING | MB_HELP, kHelpContextValidation);
     PendingHelpPage().Empty();
@@ -239,8 +239,8 @@ void DDX_DlgTextFloatFormat(int nNameId, CDataExchange* pDX, int nIDC, double& v
     HWND hWndCtrl = pDX->PrepareEditCtrl(nIDC);
     if (!pDX->m_bSaveAndValidate) {
         char buffer[64];
-        const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                             nSignificantDigits);
+        const auto [ptr, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, nSignificantDigits);
         if (ec != std::errc())
             AfxThrowInvalidArgException();
         CString text;

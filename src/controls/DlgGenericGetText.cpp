@@ -24,8 +24,7 @@ bool SaveOrRestore(CDialog& dlg, T*... pValues)
 CDlgGenericGetText::CDlgGenericGetText(int nNameStringId, CString* pPrompt, CString* pValue, CString strHelpPage,
                                        CWnd* pParentWnd)
     : CSolvantricDialog(2410, nNameStringId, strHelpPage, pParentWnd), m_pPrompt(pPrompt), m_pValue(pValue)
-{
-}
+{}
 
 void CDlgGenericGetText::DoDataExchange(CDataExchange* pDX)
 {
@@ -41,11 +40,10 @@ void CDlgGenericGetText::OnOK()
         EndDialog(IDOK);
 }
 
-CDlgGenericGetTextBig::CDlgGenericGetTextBig(int nNameStringId, CString* pPrompt, CString* pValue,
-                                             CString strHelpPage, CWnd* pParentWnd)
+CDlgGenericGetTextBig::CDlgGenericGetTextBig(int nNameStringId, CString* pPrompt, CString* pValue, CString strHelpPage,
+                                             CWnd* pParentWnd)
     : CResizableSolvantricDialog(2412, nNameStringId, strHelpPage, pParentWnd), m_pPrompt(pPrompt), m_pValue(pValue)
-{
-}
+{}
 
 void CDlgGenericGetTextBig::DoDataExchange(CDataExchange* pDX)
 {
@@ -74,8 +72,7 @@ CDlgGenericGetNumber::CDlgGenericGetNumber(int nNameStringId, CString* pPrompt, 
                                            int nMin, int nMax, CWnd* pParentWnd)
     : CSolvantricDialog(2406, nNameStringId, strHelpPage, pParentWnd), m_pPrompt(pPrompt), m_pValue(pValue),
       m_nMin(nMin), m_nMax(nMax)
-{
-}
+{}
 
 void CDlgGenericGetNumber::DoDataExchange(CDataExchange* pDX)
 {
@@ -94,8 +91,7 @@ void CDlgGenericGetNumber::OnOK()
 CDlgGenericGetDate::CDlgGenericGetDate(int nNameStringId, CString* pPrompt, CString strHelpPage, CTime* pDate,
                                        CWnd* pParentWnd)
     : CSolvantricDialog(3253, nNameStringId, strHelpPage, pParentWnd), m_pPrompt(pPrompt), m_pDate(pDate)
-{
-}
+{}
 
 void CDlgGenericGetDate::DoDataExchange(CDataExchange* pDX)
 {

@@ -21,8 +21,7 @@ protected:
 class CDlgGenericGetTextBig : public CResizableSolvantricDialog
 {
 public:
-    CDlgGenericGetTextBig(int nNameStringId, CString* pPrompt, CString* pValue, CString strHelpPage,
-                          CWnd* pParentWnd);
+    CDlgGenericGetTextBig(int nNameStringId, CString* pPrompt, CString* pValue, CString strHelpPage, CWnd* pParentWnd);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

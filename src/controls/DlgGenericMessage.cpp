@@ -60,16 +60,14 @@ CDlgGenericQuestion::CDlgGenericQuestion(int nStockIconId, int nTitleId, int nQu
                                          int nCancelTextId, CString strHelpPage, CWnd* pParentWnd)
     : CDlgGenericQuestion(nStockIconId, nTitleId, LoadText(nQuestionId), nOKTextId, nCancelTextId, strHelpPage,
                           pParentWnd)
-{
-}
+{}
 
 CDlgGenericQuestion::CDlgGenericQuestion(int nStockIconId, int nTitleId, CString strQuestion, int nOKTextId,
                                          int nCancelTextId, CString strHelpPage, CWnd* pParentWnd)
     : CResizableSolvantricDialog(2426, nTitleId, strHelpPage, pParentWnd), m_strTitle(LoadText(nTitleId)),
       m_strQuestion(strQuestion), m_strOKText(LoadText(nOKTextId)), m_strCancelText(LoadText(nCancelTextId)),
       m_nStockIconId(nStockIconId)
-{
-}
+{}
 
 void CDlgGenericQuestion::DoDataExchange(CDataExchange* pDX)
 {
@@ -95,15 +93,13 @@ void CDlgGenericQuestion::OnOK()
 CDlgGenericInformation::CDlgGenericInformation(int nTemplateId, int nTitleId, int nMessageId, CString strHelpPage,
                                                CWnd* pParentWnd)
     : CDlgGenericInformation(nTemplateId, nTitleId, LoadText(nMessageId), strHelpPage, pParentWnd)
-{
-}
+{}
 
 CDlgGenericInformation::CDlgGenericInformation(int nTemplateId, int nTitleId, CString strMessage, CString strHelpPage,
                                                CWnd* pParentWnd)
     : CResizableSolvantricDialog(UINT(nTemplateId), nTitleId, strHelpPage, pParentWnd), m_strTitle(LoadText(nTitleId)),
       m_strMessage(strMessage)
-{
-}
+{}
 
 void CDlgGenericInformation::DoDataExchange(CDataExchange* pDX)
 {
@@ -155,15 +151,13 @@ void CDlgGenericError::OnOK()
 CDlgGenericWarning::CDlgGenericWarning(int nTitleId, int nMessageId, int nWarningNumber, CString strHelpPage,
                                        CWnd* pParentWnd)
     : CDlgGenericWarning(nTitleId, LoadText(nMessageId), nWarningNumber, strHelpPage, pParentWnd)
-{
-}
+{}
 
 CDlgGenericWarning::CDlgGenericWarning(int nTitleId, CString strMessage, int nWarningNumber, CString strHelpPage,
                                        CWnd* pParentWnd)
     : CResizableSolvantricDialog(2430, nTitleId, strHelpPage, pParentWnd), m_strTitle(LoadText(nTitleId)),
       m_strMessage(strMessage), m_nWarningNumber(nWarningNumber)
-{
-}
+{}
 
 void CDlgGenericWarning::DoDataExchange(CDataExchange* pDX)
 {

@@ -6,8 +6,7 @@ constexpr int kIdText = 1786;
 
 CDlgMessageBox::CDlgMessageBox(int nTitleId, CString strText, CString strHelpPage, CWnd* pParentWnd)
     : CSolvantricDialog(2464, nTitleId, strHelpPage, pParentWnd), m_strText(strText)
-{
-}
+{}
 
 BOOL CDlgMessageBox::OnInitDialog()
 {
@@ -19,8 +18,7 @@ BOOL CDlgMessageBox::OnInitDialog()
 CDlgMessageBoxWithCancel::CDlgMessageBoxWithCancel(int nTitleId, CString strText, CString strHelpPage, int nTemplateId,
                                                    CWnd* pParentWnd)
     : CSolvantricDialog(UINT(nTemplateId), nTitleId, strHelpPage, pParentWnd), m_strText(strText)
-{
-}
+{}
 
 BOOL CDlgMessageBoxWithCancel::OnInitDialog()
 {

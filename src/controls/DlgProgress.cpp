@@ -25,8 +25,7 @@ END_MESSAGE_MAP()
 CDlgProgress::CDlgProgress(BOOL bCancelAllowed, BOOL bConfirmCancel, CWnd* pParent)
     : CSolvantricDialog(IDD, kNameStringId, _T("dlg-progress.asp"), pParent), m_bCancelAllowed(bCancelAllowed),
       m_bConfirmCancel(bConfirmCancel)
-{
-}
+{}
 
 void CDlgProgress::DoDataExchange(CDataExchange* pDX)
 {
@@ -67,19 +66,20 @@ BOOL CDlgProgress::OnInitDialog()
 
 void CDlgProgress::OnOK() {}
 
-void CDlgProgress::OnCancelButton() { OnCancel(); }
+void CDlgProgress::OnCancelButton()
+{
+    OnCancel();
+}
 
 void CDlgProgress::OnCancel()
 {
-    if (m_bMayClose)
-    {
+    if (m_bMayClose) {
         CDialog::OnCancel();
         return;
     }
     if (!m_bCancelAllowed)
         return;
-    if (!m_bConfirmCancel)
-    {
+    if (!m_bConfirmCancel) {
         m_bCancelled = true;
         return;
     }
@@ -108,13 +108,10 @@ CString CDlgProgress::RemainingText(long long nElapsed, int nPercent)
         return CString();
     const long long nRemaining = nElapsed * (100 - nPercent) / nPercent;
     CString strCount, strText;
-    if (nRemaining >= 60)
-    {
+    if (nRemaining >= 60) {
         strCount.Format(_T("%d"), int(nRemaining / 60));
         AfxFormatString1(strText, kIdsMinutesLeft, strCount);
-    }
-    else if (nRemaining >= 1)
-    {
+    } else if (nRemaining >= 1) {
         strCount.Format(_T("%d"), int(nRemaining));
         AfxFormatString1(strText, kIdsSecondsLeft, strCount);
     }

@@ -13,7 +13,10 @@
 class CDlgProgress : public CSolvantricDialog
 {
 public:
-    enum { IDD = 2538 };
+    enum
+    {
+        IDD = 2538
+    };
 
     CDlgProgress(BOOL bCancelAllowed, BOOL bConfirmCancel, CWnd* pParent);
 

@@ -27,8 +27,7 @@ void EnableSelect(CWnd& dlg, bool bEnable)
 
 CDlgSelectBase::CDlgSelectBase(UINT nIDTemplate, int nNameStringId, CString strHelpPage, CWnd* pParentWnd)
     : CResizableSolvantricDialog(nIDTemplate, nNameStringId, strHelpPage, pParentWnd)
-{
-}
+{}
 
 void CDlgSelectBase::DoDataExchange(CDataExchange* pDX)
 {
@@ -50,8 +49,7 @@ END_MESSAGE_MAP()
 
 CDlgSelect::CDlgSelect(CStringList* pItems, int nNameStringId, int* pChosen, CString strHelpPage, CWnd* pParentWnd)
     : CDlgSelectBase(2556, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
-{
-}
+{}
 
 BOOL CDlgSelect::OnInitDialog()
 {
@@ -99,8 +97,7 @@ END_MESSAGE_MAP()
 CDlgSelectMulti::CDlgSelectMulti(CStringArray* pItems, CArray<int, int>* pChosen, int nNameStringId,
                                  CString strHelpPage, CWnd* pParentWnd)
     : CDlgSelectBase(3263, nNameStringId, strHelpPage, pParentWnd), m_pItems(pItems), m_pChosen(pChosen)
-{
-}
+{}
 
 BOOL CDlgSelectMulti::OnInitDialog()
 {

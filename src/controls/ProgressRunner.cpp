@@ -44,20 +44,17 @@ UINT ProgressDialogWorkerThread(LPVOID pParam)
     auto* pInfo = static_cast<CProgressThreadInfo*>(pParam);
     _set_se_translator(TranslateStructuredException);
     WorkerFinish finish(pInfo);
-    try
-    {
+    try {
         pInfo->m_pFunction(pInfo->m_pUserData, pInfo->m_pDialog);
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         ReportExceptionA(0, __FILE__, __LINE__, "ProgressDialogWorkerThread error", TRUE, e);
         e->Delete();
     }
     return 0;
 }
 
-int RunWithProgress(PROGRESS_FUNCTION pFunction, int nTitleId, void* pUserData, int nFlags,
-                    CString strCancelQuestion, int nPriority, CWnd* pParent)
+int RunWithProgress(PROGRESS_FUNCTION pFunction, int nTitleId, void* pUserData, int nFlags, CString strCancelQuestion,
+                    int nPriority, CWnd* pParent)
 {
     CDlgProgress dialog((nFlags & PROGRESS_ALLOW_CANCEL) != 0, (nFlags & PROGRESS_CONFIRM_CANCEL) != 0, pParent);
     CStringUtils::LoadString(__LINE__, dialog.m_strTitle, UINT(nTitleId));

@@ -30,7 +30,7 @@ public:
 // 1 when the run ended without Cancel; 0 when the user cancelled or no thread could start.
 // The function's own result travels in the user data. An exception that leaves the
 // function is reported and the dialog still closes.
-int RunWithProgress(PROGRESS_FUNCTION pFunction, int nTitleId, void* pUserData, int nFlags,
-                    CString strCancelQuestion, int nPriority, CWnd* pParent);
+int RunWithProgress(PROGRESS_FUNCTION pFunction, int nTitleId, void* pUserData, int nFlags, CString strCancelQuestion,
+                    int nPriority, CWnd* pParent);
 
 UINT ProgressDialogWorkerThread(LPVOID pParam);

@@ -13,8 +13,8 @@ CString EncodeQueryValue(const CString& strText)
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     CString encoded;
     for (unsigned char byte : AfxStringToUtf8(strText)) {
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
         if (plain) {
             encoded.AppendChar(TCHAR(byte));
         } else {
@@ -67,10 +67,12 @@ void ReportMessageException(const CString& strName, UINT message, WPARAM wParam,
     if (ReportsMessageException(message, wParam)) {
         CString strText;
         if (bCommandParts)
-            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d.%d."),
+            CStringUtils::Format(strText,
+                                 _T("An exception error occurred in the %s dialog while processing message %d.%d.%d."),
                                  strName, int(message), int(HIWORD(wParam)), int(LOWORD(wParam)));
         else
-            CStringUtils::Format(strText, _T("An exception error occurred in the %s dialog while processing message %d.%d."),
+            CStringUtils::Format(strText,
+                                 _T("An exception error occurred in the %s dialog while processing message %d.%d."),
                                  strName, int(message), int(wParam));
         ReportException(message, __FILE__, __LINE__, strText, TRUE, e);
     }

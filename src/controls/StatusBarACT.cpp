@@ -86,18 +86,14 @@ BOOL CStatusBarACT::SetPaneTooltip(int nIndex, LPCTSTR lpszText)
     if (!ValidIndex(nIndex) || !m_tooltip.GetSafeHwnd())
         return FALSE;
     const UINT_PTR nTool = UINT_PTR(nIndex) + 1;
-    if (!lpszText || !*lpszText)
-    {
+    if (!lpszText || !*lpszText) {
         if (m_tools.erase(nIndex))
             m_tooltip.DelTool(this, nTool);
         return TRUE;
     }
-    if (m_tools.count(nIndex))
-    {
+    if (m_tools.count(nIndex)) {
         m_tooltip.UpdateTipText(lpszText, this, nTool);
-    }
-    else
-    {
+    } else {
         CRect rect;
         GetItemRect(nIndex, &rect);
         m_tooltip.AddTool(this, lpszText, &rect, nTool);
@@ -161,8 +157,7 @@ BOOL CStatusBarACT::PreTranslateMessage(MSG* pMsg)
 int CStatusBarACT::HitTestPane(CPoint point) const
 {
     const int nCount = GetCount();
-    for (int i = 0; i < nCount; ++i)
-    {
+    for (int i = 0; i < nCount; ++i) {
         CRect rect;
         GetItemRect(i, &rect);
         if (rect.PtInRect(point))
@@ -178,27 +173,27 @@ bool CStatusBarACT::Reports(DWORD dwFlags, UINT message)
     const bool bDouble = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
     if (!(dwFlags & (bDouble ? SBACTF_DOUBLECLICK : SBACTF_SINGLECLICK)))
         return false;
-    switch (message)
-    {
+    switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return (dwFlags & SBACTF_LEFTBUTTON) != 0;
+    case WM_LBUTTONDBLCLK:
+        return (dwFlags & SBACTF_LEFTBUTTON) != 0;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: return (dwFlags & SBACTF_RIGHTBUTTON) != 0;
-    default: return (dwFlags & SBACTF_MIDDLEBUTTON) != 0;
+    case WM_RBUTTONDBLCLK:
+        return (dwFlags & SBACTF_RIGHTBUTTON) != 0;
+    default:
+        return (dwFlags & SBACTF_MIDDLEBUTTON) != 0;
     }
 }
 
 LRESULT CStatusBarACT::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
+    switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-    {
+    case WM_MBUTTONDBLCLK: {
         const CPoint point(short(LOWORD(lParam)), short(HIWORD(lParam)));
         const int nIndex = HitTestPane(point);
         CWnd* pParent = GetParent();
@@ -206,13 +201,11 @@ LRESULT CStatusBarACT::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             pParent->SendMessage(WM_COMMAND, MAKEWPARAM(LOWORD(GetItemID(nIndex)), WORD(message)), 0);
         break;
     }
-    case SB_SETTEXTW:
-    {
+    case SB_SETTEXTW: {
         CString strText = reinterpret_cast<LPCTSTR>(lParam);
         const int nBreak = strText.Find(u'\n');
         CString strTip;
-        if (nBreak >= 0)
-        {
+        if (nBreak >= 0) {
             strTip = strText.Mid(nBreak + 1);
             strText = strText.Left(nBreak);
         }
@@ -225,15 +218,15 @@ LRESULT CStatusBarACT::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetPaneTooltip(nIndex, strTip);
         return nResult;
     }
-    default: break;
+    default:
+        break;
     }
     return CStatusBar::DefWindowProc(message, wParam, lParam);
 }
 
 void CStatusBarACT::FitPaneToText(int nIndex)
 {
-    try
-    {
+    try {
         CClientDC dc(this);
         CFont* pFont = GetFont();
         CGdiObject* pOldFont = pFont ? dc.SelectObject(pFont) : dc.SelectStockObject(ANSI_VAR_FONT);
@@ -250,9 +243,7 @@ void CStatusBarACT::FitPaneToText(int nIndex)
         GetPaneInfo(nIndex, nID, nStyle, cxWidth);
         SetPaneInfo(nIndex, nID, nStyle, rect.Width());
         UpdateToolRects();
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         // A pane that cannot be measured keeps its width.
         e->Delete();
     }
@@ -262,8 +253,7 @@ void CStatusBarACT::UpdateToolRects()
 {
     if (!m_tooltip.GetSafeHwnd())
         return;
-    for (int nIndex : m_tools)
-    {
+    for (int nIndex : m_tools) {
         CRect rect;
         GetItemRect(nIndex, &rect);
         m_tooltip.SetToolRect(this, UINT_PTR(nIndex) + 1, &rect);
@@ -279,22 +269,19 @@ void CStatusBarACT::OnSize(UINT nType, int cx, int cy)
 
 BOOL CStatusBarACT::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 {
-    if (nHitTest == HTCLIENT)
-    {
+    if (nHitTest == HTCLIENT) {
         CPoint point;
         ::GetCursorPos(&point);
         ScreenToClient(&point);
         const int nIndex = HitTestPane(point);
         HCURSOR hCursor = nIndex >= 0 ? GetPaneCursor(nIndex) : nullptr;
-        if (!hCursor && nIndex >= 0 && (GetPaneFlags(nIndex) & SBACTF_HANDCURSOR))
-        {
+        if (!hCursor && nIndex >= 0 && (GetPaneFlags(nIndex) & SBACTF_HANDCURSOR)) {
             if (m_bPreferSystemHand)
                 hCursor = ::LoadCursor(nullptr, IDC_HAND);
             if (!hCursor)
                 hCursor = m_hHandCursor;
         }
-        if (hCursor)
-        {
+        if (hCursor) {
             ::SetCursor(hCursor);
             return TRUE;
         }

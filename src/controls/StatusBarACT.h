@@ -23,7 +23,7 @@ constexpr DWORD SBACTF_BUTTONMASK = 0xF000;
 struct StatusPaneDesc
 {
     UINT nID;
-    LPCTSTR lpszTip;    // may be null
+    LPCTSTR lpszTip; // may be null
     DWORD dwFlags;
     LPCTSTR lpszCursor; // resource name or MAKEINTRESOURCE id; may be null
 };

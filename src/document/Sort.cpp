@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 // Numbers compare as plain doubles (no value sorts last); a comparison with a NaN is false.
 bool IsAtLeast(double a, double b)
 {

@@ -4,8 +4,7 @@
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheColumns.h"
 
-namespace
-{
+namespace {
 SortRule GetGeocacheSortRule(int nColumn)
 {
     switch (nColumn) {
@@ -27,8 +26,7 @@ SortRule GetGeocacheSortRule(int nColumn)
 
 CSortGeocache::CSortGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon)
     : m_pGeocache(pGeocache), m_pDoc(pDoc), m_nColumn(nColumn), m_dRefLat(dRefLat), m_dRefLon(dRefLon)
-{
-}
+{}
 
 BOOL CSortGeocache::Compare(const CSortGeocache& other) const
 {

@@ -3,7 +3,8 @@
 #include "document/SortRulesPrivate.h"
 #include "objects/Shape.h"
 
-CSortShape::CSortShape(CTerraDoc* pDoc, CShape* pShape, int nColumn) : m_pShape(pShape), m_nColumn(nColumn), m_pDoc(pDoc)
+CSortShape::CSortShape(CTerraDoc* pDoc, CShape* pShape, int nColumn)
+    : m_pShape(pShape), m_nColumn(nColumn), m_pDoc(pDoc)
 {
     CheckSortColumn(nColumn, __LINE__);
 }

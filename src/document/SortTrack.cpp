@@ -3,7 +3,8 @@
 #include "document/SortRulesPrivate.h"
 #include "objects/Track.h"
 
-CSortTrack::CSortTrack(CTerraDoc* pDoc, CTrack* pTrack, int nColumn) : m_pTrack(pTrack), m_nColumn(nColumn), m_pDoc(pDoc)
+CSortTrack::CSortTrack(CTerraDoc* pDoc, CTrack* pTrack, int nColumn)
+    : m_pTrack(pTrack), m_nColumn(nColumn), m_pDoc(pDoc)
 {
     CheckSortColumn(nColumn, __LINE__);
 }

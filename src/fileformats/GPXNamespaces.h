@@ -32,9 +32,9 @@ CString GetXMLNamespaceURI(DWORD dwNamespace);
 struct GPXNamespaceDeclaration
 {
     DWORD dwNamespace;
-    LPCTSTR pszNamespaceURI;     // the declared namespace (for the core bits the GPX one)
-    LPCTSTR pszRootAttribute;    // "xmlns:<prefix>" set on the root, or empty for none
-    LPCTSTR pszSchemaLocation;   // the schema that xsi:schemaLocation pairs with it
+    LPCTSTR pszNamespaceURI;   // the declared namespace (for the core bits the GPX one)
+    LPCTSTR pszRootAttribute;  // "xmlns:<prefix>" set on the root, or empty for none
+    LPCTSTR pszSchemaLocation; // the schema that xsi:schemaLocation pairs with it
 };
 
 // The bits the root can declare, in the order in which xsi:schemaLocation lists them.

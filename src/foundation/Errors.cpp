@@ -172,15 +172,14 @@ bool ReportWithDetails(DWORD dwCode, const CString& strFileName, UINT nLine, con
 CInternalErrorException::CInternalErrorException(const CString& strSourceFile, UINT nLine, int nFirstValue,
                                                  int nSecondValue)
     : m_strSourceFile(strSourceFile), m_nLine(nLine), m_nFirstValue(nFirstValue), m_nSecondValue(nSecondValue)
-{
-}
+{}
 
 BOOL CInternalErrorException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
 {
     if (pnHelpContext)
         *pnHelpContext = 0;
-    return CopyMessage(AfxFormatString(_T("An internal check failed in %s, line %d (%d/%d)."), m_strSourceFile,
-                                       m_nLine, m_nFirstValue, m_nSecondValue),
+    return CopyMessage(AfxFormatString(_T("An internal check failed in %s, line %d (%d/%d)."), m_strSourceFile, m_nLine,
+                                       m_nFirstValue, m_nSecondValue),
                        lpszError, nMaxError);
 }
 
@@ -204,10 +203,9 @@ bool ReportAssertion(int nFirstValue, int nSecondValue, LPCSTR pszSourceFile, UI
         _T("Error details: %s, line %d (%d/%d)"),
         AppVersionText(), strFileName, nLine, nFirstValue, nSecondValue);
     const ReportSystemValues values = GetReportSystemValues();
-    const CString strQuery =
-        AfxFormatString(kAssertionQueryFormat, AppCurrentCommand(), strFileName, nLine, nFirstValue, nSecondValue,
-                        values.nBits, values.strLogon, values.strWin, values.nRuns, values.nSuccessfulRuns,
-                        values.nUnsuccessfulRuns);
+    const CString strQuery = AfxFormatString(kAssertionQueryFormat, AppCurrentCommand(), strFileName, nLine,
+                                             nFirstValue, nSecondValue, values.nBits, values.strLogon, values.strWin,
+                                             values.nRuns, values.nSuccessfulRuns, values.nUnsuccessfulRuns);
     ShowErrorReport(strMessage, strQuery);
     AddRecentErrorHelp(strQuery);
     throw new CInternalErrorException(strFileName, nLine, nFirstValue, nSecondValue);
@@ -227,8 +225,8 @@ bool ReportFatalError(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStr
     if (AppCommandsSinceLastError() < 3)
         strFullMessage += _T("\r\n") + AppLastErrorText();
 
-    LogValue(AfxFormatString(_T("\r\nFatal Error!\t%s\t%ld\r\n  value:%ld  message:%s\r\n"), strFileName, nLine,
-                             dwCode, strFullMessage),
+    LogValue(AfxFormatString(_T("\r\nFatal Error!\t%s\t%ld\r\n  value:%ld  message:%s\r\n"), strFileName, nLine, dwCode,
+                             strFullMessage),
              dwCode);
     LogErrorContext(dwLastError);
     return ReportWithDetails(dwCode, strFileName, nLine, strFullMessage);
@@ -255,8 +253,8 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
 
     // The failed check that threw this has been reported in full already.
     if (e && e->IsKindOf(RUNTIME_CLASS(CInternalErrorException))) {
-        LogValue(AfxFormatString(_T("\r\nOperation abandoned after a failed check\t%s\t%ld\t%s\t"), strFileName,
-                                 nLine, strFunction),
+        LogValue(AfxFormatString(_T("\r\nOperation abandoned after a failed check\t%s\t%ld\t%s\t"), strFileName, nLine,
+                                 strFunction),
                  dwCode);
         return true;
     }
@@ -268,15 +266,14 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
     else
         strMessage = AfxFormatString(_T("%s\r\n%s\r\n%s"), ExceptionMessage(e), strFunction, AppLastErrorText());
 
-    LogValue(AfxFormatString(_T("\r\nUnhandled Exception!\t%s\t%ld\r\n  value:%ld  message:%s\r\n"), strFileName,
-                             nLine, dwCode, strMessage),
+    LogValue(AfxFormatString(_T("\r\nUnhandled Exception!\t%s\t%ld\r\n  value:%ld  message:%s\r\n"), strFileName, nLine,
+                             dwCode, strMessage),
              dwCode);
     LogErrorContext(dwLastError);
     return ReportWithDetails(dwCode, strFileName, nLine, strMessage);
 }
 
-bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CString& strFunction, BOOL,
-                     CException* e)
+bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CString& strFunction, BOOL, CException* e)
 {
     return ReportException(dwCode, pszSourceFile, nLine, strFunction, e);
 }
@@ -294,9 +291,9 @@ bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR psz
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine)
 {
     const DWORD dwLastError = GetLastErrorCode();
-    LogValue(AfxFormatString(_T("\r\nAn Error Occurred: \t%s\t%ld\t%s\t"), SourceFileName(pszSourceFile), nLine,
-                             strMessage),
-             static_cast<DWORD>(SaturatedInt(dValue)));
+    LogValue(
+        AfxFormatString(_T("\r\nAn Error Occurred: \t%s\t%ld\t%s\t"), SourceFileName(pszSourceFile), nLine, strMessage),
+        static_cast<DWORD>(SaturatedInt(dValue)));
     LogErrorContext(dwLastError);
 }
 
@@ -321,9 +318,10 @@ void LogUndoError(int nFirstValue, int nSecondValue, LPCSTR pszSourceFile, UINT 
         g_undo.strValues = AfxFormatString(_T(" (%d,%d)"), nFirstValue, nSecondValue);
         g_undo.bRecorded = true;
     }
-    LogValue(AfxFormatString(_T("\r\nAn error with the Undo/Redo mechanism was detected during the %s command!\t%s\t%ld\t"),
-                             g_undo.strCommandName, strFileName, nLine),
-             static_cast<DWORD>(nSecondValue));
+    LogValue(
+        AfxFormatString(_T("\r\nAn error with the Undo/Redo mechanism was detected during the %s command!\t%s\t%ld\t"),
+                        g_undo.strCommandName, strFileName, nLine),
+        static_cast<DWORD>(nSecondValue));
 }
 
 void LogUndoError(int nFirstValue, int nSecondValue, int, int, LPCSTR pszSourceFile, UINT nLine)
@@ -344,9 +342,9 @@ void ReportUndoError()
         GetMessageLogPath(), g_undo.strCommandName, g_undo.nLine, g_undo.strFileName);
     LogErrorContext(dwLastError);
     const ReportSystemValues values = GetReportSystemValues();
-    const CString strQuery = AfxFormatString(kUndoQueryFormat, g_undo.strCommandName + g_undo.strValues,
-                                             AppCurrentCommand(), g_undo.strFileName, g_undo.nLine, values.nBits,
-                                             values.strLogon, values.strWin);
+    const CString strQuery =
+        AfxFormatString(kUndoQueryFormat, g_undo.strCommandName + g_undo.strValues, AppCurrentCommand(),
+                        g_undo.strFileName, g_undo.nLine, values.nBits, values.strLogon, values.strWin);
     ShowErrorReport(strDisplay, strQuery);
     AddRecentErrorHelp(strQuery);
     g_undo.bRecorded = false;
@@ -393,8 +391,8 @@ void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszS
     ReleaseReserveForMemoryException(e);
     const CString strPath(pszSourceFile ? pszSourceFile : "");
     if (AppCommandsSinceLastError() > 2)
-        strText = AfxFormatString(_T("An exception occurred. %s %s\r\n%s, %d"), ExceptionMessage(e), strText, strPath,
-                                  nLine);
+        strText =
+            AfxFormatString(_T("An exception occurred. %s %s\r\n%s, %d"), ExceptionMessage(e), strText, strPath, nLine);
     else
         strText = AfxFormatString(_T("An exception occurred. %s %s\r\n%s, %d, %s"), ExceptionMessage(e), strText,
                                   strPath, nLine, AppLastErrorText());

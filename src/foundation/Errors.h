@@ -19,11 +19,11 @@ void OpenMessageLog(const CString& strProgramName);
 void SetMessageLogPath(const CString& strPath);
 CString GetMessageLogPath();
 
-bool LogMessage(const CString& strText);                 // the text and CR LF
-bool LogText(const CString& strText);                    // the text alone
-bool LogValue(const CString& strText, DWORD dwValue);    // "Msg: %s %d (#%X)\r\n"
-bool LogValueA(LPCSTR pszText, DWORD dwValue);           // the same, the text in the ANSI code page
-bool LogValueDouble(LPCSTR pszText, double dValue);      // "Msg: %s %f\r\n"
+bool LogMessage(const CString& strText);              // the text and CR LF
+bool LogText(const CString& strText);                 // the text alone
+bool LogValue(const CString& strText, DWORD dwValue); // "Msg: %s %d (#%X)\r\n"
+bool LogValueA(LPCSTR pszText, DWORD dwValue);        // the same, the text in the ANSI code page
+bool LogValueDouble(LPCSTR pszText, double dValue);   // "Msg: %s %f\r\n"
 // LogValue with the system's text for the code; nothing for 0.
 void LogWindowsError(DWORD dwErrorCode);
 
@@ -72,8 +72,7 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
 bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CString& strFunction, BOOL bUnused,
                      CException* e);
 bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, CException* e);
-bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, BOOL bUnused,
-                      CException* e);
+bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, BOOL bUnused, CException* e);
 
 // Logs an error with the system block; shows nothing.
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine);

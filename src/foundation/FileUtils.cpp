@@ -67,21 +67,63 @@ CString SystemMessage(LONG lOsError)
 
 } // namespace
 
-bool CFileUtils::ReadByte(CFile* pFile, BYTE* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadInt16(CFile* pFile, short* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadInt32(CFile* pFile, int* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadUInt32(CFile* pFile, DWORD* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadInt64(CFile* pFile, LONGLONG* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadFloat(CFile* pFile, float* pValue) { return ReadValue(pFile, pValue); }
-bool CFileUtils::ReadDouble(CFile* pFile, double* pValue) { return ReadValue(pFile, pValue); }
+bool CFileUtils::ReadByte(CFile* pFile, BYTE* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadInt16(CFile* pFile, short* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadInt32(CFile* pFile, int* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadUInt32(CFile* pFile, DWORD* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadInt64(CFile* pFile, LONGLONG* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadFloat(CFile* pFile, float* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
+bool CFileUtils::ReadDouble(CFile* pFile, double* pValue)
+{
+    return ReadValue(pFile, pValue);
+}
 
-void CFileUtils::WriteByte(CFile* pFile, int nValue) { WriteValue(pFile, static_cast<BYTE>(nValue)); }
-void CFileUtils::WriteInt16(CFile* pFile, int nValue) { WriteValue(pFile, static_cast<short>(nValue)); }
-void CFileUtils::WriteInt32(CFile* pFile, int nValue) { WriteValue(pFile, nValue); }
-void CFileUtils::WriteUInt32(CFile* pFile, DWORD nValue) { WriteValue(pFile, nValue); }
-void CFileUtils::WriteInt64(CFile* pFile, LONGLONG nValue) { WriteValue(pFile, nValue); }
-void CFileUtils::WriteFloat(CFile* pFile, float fValue) { WriteValue(pFile, fValue); }
-void CFileUtils::WriteDouble(CFile* pFile, double dValue) { WriteValue(pFile, dValue); }
+void CFileUtils::WriteByte(CFile* pFile, int nValue)
+{
+    WriteValue(pFile, static_cast<BYTE>(nValue));
+}
+void CFileUtils::WriteInt16(CFile* pFile, int nValue)
+{
+    WriteValue(pFile, static_cast<short>(nValue));
+}
+void CFileUtils::WriteInt32(CFile* pFile, int nValue)
+{
+    WriteValue(pFile, nValue);
+}
+void CFileUtils::WriteUInt32(CFile* pFile, DWORD nValue)
+{
+    WriteValue(pFile, nValue);
+}
+void CFileUtils::WriteInt64(CFile* pFile, LONGLONG nValue)
+{
+    WriteValue(pFile, nValue);
+}
+void CFileUtils::WriteFloat(CFile* pFile, float fValue)
+{
+    WriteValue(pFile, fValue);
+}
+void CFileUtils::WriteDouble(CFile* pFile, double dValue)
+{
+    WriteValue(pFile, dValue);
+}
 
 bool CFileUtils::ReadAnsiString(CFile* pFile, char* pszBuffer, UINT nBufferSize)
 {
@@ -178,8 +220,8 @@ CString CFileUtils::GetTempFilePath(LPCTSTR lpszFileName, bool bDeleteExisting)
     return path;
 }
 
-void CFileUtils::FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting,
-                                     CString& strText, CString& strHelpQuery)
+void CFileUtils::FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting, CString& strText,
+                                     CString& strHelpQuery)
 {
     const CString systemMessage = SystemMessage(error.m_lOsError);
     CString hint;
@@ -198,8 +240,7 @@ void CFileUtils::FormatOpenFileError(const CFileException& error, LPCTSTR lpszPa
                                  systemMessage, static_cast<int>(error.m_lOsError));
 }
 
-bool CFileUtils::OpenFileReportError(CFile& file, LPCTSTR lpszPath, bool bForWriting, bool* pbRetry,
-                                     CString& strError)
+bool CFileUtils::OpenFileReportError(CFile& file, LPCTSTR lpszPath, bool bForWriting, bool* pbRetry, CString& strError)
 {
     const UINT flags = bForWriting ? CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary
                                    : CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary;

@@ -64,12 +64,11 @@ public:
     // read-write). On failure shows the file error box and answers false with the box's text
     // in strError; when pbRetry is given the box offers Retry if *pbRetry was set on entry,
     // and *pbRetry tells on return whether Retry was pressed.
-    static bool OpenFileReportError(CFile& file, LPCTSTR lpszPath, bool bForWriting, bool* pbRetry,
-                                    CString& strError);
+    static bool OpenFileReportError(CFile& file, LPCTSTR lpszPath, bool bForWriting, bool* pbRetry, CString& strError);
 
     // The text and help query of the box for a failed open.
-    static void FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting,
-                                    CString& strText, CString& strHelpQuery);
+    static void FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting, CString& strText,
+                                    CString& strHelpQuery);
 
     // Shows the generic error box (title string id, message, help page, Retry offered) and
     // answers true when Retry was pressed. Until a presenter is set the box's text goes to

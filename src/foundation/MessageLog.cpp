@@ -125,8 +125,7 @@ bool IsKeyDown(int nVirtKey)
 CMessageLog::CMessageLog()
     : m_helpTitles(10), m_helpPages(10), m_events{}, m_nNextSlot(0), m_bWrapped(false), m_nLastCommands(0),
       m_bLastCommandsEnabled(false)
-{
-}
+{}
 
 CMessageLog::~CMessageLog() = default;
 

@@ -44,8 +44,8 @@ int32_t ProcessorCodeOf(WORD wArchitecture)
 const TCHAR* ProcessorText(int32_t nCode)
 {
     static constexpr const TCHAR* kTexts[] = {
-        u", (Unknown Processor)", u", (x86-32 Processor)", u", (MIPS Processor)",
-        u", (Alpha Processor)",   u", (PPC Processor)",    u", (IA64 Itanium[2] Processor)",
+        u", (Unknown Processor)", u", (x86-32 Processor)",  u", (MIPS Processor)",
+        u", (Alpha Processor)",   u", (PPC Processor)",     u", (IA64 Itanium[2] Processor)",
         u", (x86-64 Processor)",  u", (Alpha64 Processor)", u", (MSIL Processor)",
         u", (ARM Processor)",     u", (SHX Processor)",
     };
@@ -61,11 +61,16 @@ struct SuiteMaskRow
 };
 
 constexpr SuiteMaskRow kSuiteMaskBits[] = {
-    {0x0001, 0}, {0x0002, 1}, {0x0010, 4},  {0x0080, 5},  {0x0200, 6},  {0x0400, 7},  {0x0040, 8},
+    {0x0001, 0}, {0x0002, 1},  {0x0010, 4},  {0x0080, 5},  {0x0200, 6},  {0x0400, 7},  {0x0040, 8},
     {0x0100, 9}, {0x4000, 18}, {0x2000, 19}, {0x1000, 20}, {0x0004, 21}, {0x8000, 28},
 };
 
-enum class BitSet { Suite, Edition, Extra };
+enum class BitSet
+{
+    Suite,
+    Edition,
+    Extra
+};
 
 struct ProductRow
 {
@@ -397,14 +402,14 @@ struct Half
 
 Half EmulatedHalf(const WindowsVersionRecord& r)
 {
-    return {r.dwEmulatedMajorVersion, r.dwEmulatedMinorVersion,    r.dwEmulatedBuildNumber,   r.EmulatedPlatform,
+    return {r.dwEmulatedMajorVersion, r.dwEmulatedMinorVersion,    r.dwEmulatedBuildNumber,    r.EmulatedPlatform,
             r.EmulatedProcessor,      r.wEmulatedServicePackMajor, r.wEmulatedServicePackMinor};
 }
 
 Half UnderlyingHalf(const WindowsVersionRecord& r)
 {
-    return {r.dwUnderlyingMajorVersion, r.dwUnderlyingMinorVersion,    r.dwUnderlyingBuildNumber,
-            r.UnderlyingPlatform,       r.UnderlyingProcessor,         r.wUnderlyingServicePackMajor,
+    return {r.dwUnderlyingMajorVersion,   r.dwUnderlyingMinorVersion, r.dwUnderlyingBuildNumber,
+            r.UnderlyingPlatform,         r.UnderlyingProcessor,      r.wUnderlyingServicePackMajor,
             r.wUnderlyingServicePackMinor};
 }
 
@@ -414,7 +419,7 @@ struct Condition
     DWORD suite = 0;
     DWORD edition = 0;
     DWORD extra = 0;
-    int32_t productType = -1; // -1: any
+    int32_t productType = -1;  // -1: any
     bool armProcessor = false; // the underlying processor is ARM
     DWORD notSuite = 0;
 };
@@ -854,8 +859,8 @@ BOOL CWindowsVersion::GetWindowsVersion(const WindowsVersionSource& src, Windows
             break;
         }
         FillRecord(src,
-                   {src.dwMajorVersion, src.dwMinorVersion, src.dwBuildNumber, src.strCSDVersion,
-                    src.wServicePackMajor, src.wServicePackMinor, src.dwPlatformId, true},
+                   {src.dwMajorVersion, src.dwMinorVersion, src.dwBuildNumber, src.strCSDVersion, src.wServicePackMajor,
+                    src.wServicePackMinor, src.dwPlatformId, true},
                    rec);
         ApplyStandardRule(rec, src.wSuiteMask);
         return TRUE;

@@ -111,16 +111,16 @@ struct WindowsVersionSource
     int nServerR2Metric = 0;
 
     // Values under HKEY_LOCAL_MACHINE.
-    std::optional<CString> strProductType;      // ...\Control\ProductOptions "ProductType"
+    std::optional<CString> strProductType;            // ...\Control\ProductOptions "ProductType"
     std::optional<std::vector<CString>> ProductSuite; // ...\Control\ProductOptions "ProductSuite"
-    std::optional<CString> strEditionID;        // ...\Windows NT\CurrentVersion "EditionID"
-    std::optional<CString> strCurrentType;      // ...\Windows NT\CurrentVersion "CurrentType"
-    std::optional<CString> strSubVersionNumber; // ...\Windows NT\CurrentVersion "SubVersionNumber"
-    std::optional<CString> strCurrentBuildNumber; // ...\Windows NT\CurrentVersion "CurrentBuildNumber"
-    std::optional<DWORD> dwMediaCenterInstalled; // System\WPA\MediaCenter "Installed"
-    std::optional<DWORD> dwTabletPCInstalled;    // System\WPA\TabletPC "Installed"
-    std::optional<DWORD> dwTSAppCompat;          // ...\Control\Terminal Server "TSAppCompat"
-    bool bHotfixQ246009 = false;                 // the key ...\CurrentVersion\Hotfix\Q246009 exists
+    std::optional<CString> strEditionID;              // ...\Windows NT\CurrentVersion "EditionID"
+    std::optional<CString> strCurrentType;            // ...\Windows NT\CurrentVersion "CurrentType"
+    std::optional<CString> strSubVersionNumber;       // ...\Windows NT\CurrentVersion "SubVersionNumber"
+    std::optional<CString> strCurrentBuildNumber;     // ...\Windows NT\CurrentVersion "CurrentBuildNumber"
+    std::optional<DWORD> dwMediaCenterInstalled;      // System\WPA\MediaCenter "Installed"
+    std::optional<DWORD> dwTabletPCInstalled;         // System\WPA\TabletPC "Installed"
+    std::optional<DWORD> dwTSAppCompat;               // ...\Control\Terminal Server "TSAppCompat"
+    bool bHotfixQ246009 = false;                      // the key ...\CurrentVersion\Hotfix\Q246009 exists
 
     // The low 32 bits of HAL.DLL's file version (build above, revision below).
     std::optional<DWORD> dwHalFileVersionLS;

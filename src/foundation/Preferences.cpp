@@ -50,8 +50,7 @@ bool QueryShortString(HKEY hKey, LPCTSTR lpszValueName, CString& strValue)
     TCHAR buffer[kCommonValueBytes / sizeof(TCHAR)] = {};
     DWORD type = REG_NONE;
     DWORD size = kCommonValueBytes;
-    if (RegQueryValueEx(hKey, lpszValueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueEx(hKey, lpszValueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
         return false;
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return false;
@@ -60,8 +59,7 @@ bool QueryShortString(HKEY hKey, LPCTSTR lpszValueName, CString& strValue)
     return true;
 }
 
-CString SettingErrorText(LPCTSTR lpszFormat, LPCTSTR lpszSetting, LONG nError, const CString& strKey,
-                         LPCTSTR lpszValue)
+CString SettingErrorText(LPCTSTR lpszFormat, LPCTSTR lpszSetting, LONG nError, const CString& strKey, LPCTSTR lpszValue)
 {
     CString text;
     CStringUtils::Format(text, lpszFormat, lpszSetting, nError, strKey, lpszValue);
@@ -72,8 +70,7 @@ CString SettingErrorText(LPCTSTR lpszFormat, LPCTSTR lpszSetting, LONG nError, c
 
 CPreferenceItem::CPreferenceItem(LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)
     : m_strSection(lpszSection), m_strKey(lpszKey), m_nValue(NotRead), m_nDefault(nDefault)
-{
-}
+{}
 
 int CPreferenceItem::GetValue()
 {
@@ -89,50 +86,27 @@ void CPreferenceItem::SetValue(int nValue)
 }
 
 CPreferences::CPreferences()
-    : m_InternetConnect(u"Internet", u"Connect", 1),
-      m_MapPrintZoomLevel(u"Map", u"Print Zoom Level", 0),
-      m_MapAutoscroll(u"Map", u"Autoscroll", 0),
-      m_MapGridLines(u"Map", u"Grid Lines", 3),
-      m_MapScaleBar(u"Map", u"Scale Bar", 2),
-      m_MapNorthArrow(u"Map", u"North Arrow", 0),
-      m_MapMagneticNorthLines(u"Map", u"Magnetic North Lines", 0),
-      m_MapCompassRose(u"Map", u"Compass Rose", 0),
-      m_MapHover(u"Map", u"Hover", 1),
-      m_MapText(u"Map", u"Text", 1),
-      m_MapHideOverlappingText(u"Map", u"Hide Overlapping Text", 1),
-      m_MapSymbol(u"Map", u"Symbol", 1),
+    : m_InternetConnect(u"Internet", u"Connect", 1), m_MapPrintZoomLevel(u"Map", u"Print Zoom Level", 0),
+      m_MapAutoscroll(u"Map", u"Autoscroll", 0), m_MapGridLines(u"Map", u"Grid Lines", 3),
+      m_MapScaleBar(u"Map", u"Scale Bar", 2), m_MapNorthArrow(u"Map", u"North Arrow", 0),
+      m_MapMagneticNorthLines(u"Map", u"Magnetic North Lines", 0), m_MapCompassRose(u"Map", u"Compass Rose", 0),
+      m_MapHover(u"Map", u"Hover", 1), m_MapText(u"Map", u"Text", 1),
+      m_MapHideOverlappingText(u"Map", u"Hide Overlapping Text", 1), m_MapSymbol(u"Map", u"Symbol", 1),
       m_MapDefaultTextAlignment(u"Map", u"Default Text Alignment", 5),
-      m_ColorCodeTrack(u"Color Code Track", u"Color Code", 0),
-      m_FrameShow(u"Frame", u"show", -1),
-      m_PrecisionBNG(u"Precision", u"BNG", 5),
-      m_PrecisionMGRS(u"Precision", u"MGRS", 4),
-      m_PrecisionXY(u"Precision", u"XY", 2),
-      m_PrecisionDD(u"Precision", u"DD", 5),
-      m_PrecisionDMM(u"Precision", u"DMM", 3),
-      m_PrecisionDMS(u"Precision", u"DMS", 1),
-      m_PrecisionArea(u"Precision", u"Area", 2),
-      m_PrecisionDistance(u"Precision", u"Distance", 2),
-      m_PrecisionBearing(u"Precision", u"Bearing", 2),
-      m_PrecisionElevation(u"Precision", u"Elevation", 2),
-      m_PrecisionTimestamp(u"Precision", u"Timestamp", 0),
-      m_PrecisionDepth(u"Precision", u"Depth", 2),
-      m_UnitsDistance(u"Units", u"Distance", 0),
-      m_UnitsBearing(u"Units", u"Bearing", 0),
-      m_UnitsElevation(u"Units", u"Elevation", 0),
-      m_UnitsMagnetic(u"Units", u"Magnetic", 0),
-      m_Units3DDistance(u"Units", u"3D Distance", 0),
-      m_UnitsDepth(u"Units", u"Depth", 0),
-      m_UnitsTemperature(u"Units", u"Temperature", 0),
-      m_UnitsSpeed(u"Units", u"Speed", 0),
-      m_UnitsArea(u"Units", u"Area", 0),
-      m_UnitsGrade(u"Units", u"Grade", 0),
-      m_dCustomDeclination(0.0),
-      m_dLastLatitude(0.0),
-      m_dLastLongitude(0.0),
-      m_dLastElevation(1e25),
-      m_mapStrings(10)
-{
-}
+      m_ColorCodeTrack(u"Color Code Track", u"Color Code", 0), m_FrameShow(u"Frame", u"show", -1),
+      m_PrecisionBNG(u"Precision", u"BNG", 5), m_PrecisionMGRS(u"Precision", u"MGRS", 4),
+      m_PrecisionXY(u"Precision", u"XY", 2), m_PrecisionDD(u"Precision", u"DD", 5),
+      m_PrecisionDMM(u"Precision", u"DMM", 3), m_PrecisionDMS(u"Precision", u"DMS", 1),
+      m_PrecisionArea(u"Precision", u"Area", 2), m_PrecisionDistance(u"Precision", u"Distance", 2),
+      m_PrecisionBearing(u"Precision", u"Bearing", 2), m_PrecisionElevation(u"Precision", u"Elevation", 2),
+      m_PrecisionTimestamp(u"Precision", u"Timestamp", 0), m_PrecisionDepth(u"Precision", u"Depth", 2),
+      m_UnitsDistance(u"Units", u"Distance", 0), m_UnitsBearing(u"Units", u"Bearing", 0),
+      m_UnitsElevation(u"Units", u"Elevation", 0), m_UnitsMagnetic(u"Units", u"Magnetic", 0),
+      m_Units3DDistance(u"Units", u"3D Distance", 0), m_UnitsDepth(u"Units", u"Depth", 0),
+      m_UnitsTemperature(u"Units", u"Temperature", 0), m_UnitsSpeed(u"Units", u"Speed", 0),
+      m_UnitsArea(u"Units", u"Area", 0), m_UnitsGrade(u"Units", u"Grade", 0), m_dCustomDeclination(0.0),
+      m_dLastLatitude(0.0), m_dLastLongitude(0.0), m_dLastElevation(1e25), m_mapStrings(10)
+{}
 
 CPreferences::~CPreferences()
 {
@@ -247,8 +221,7 @@ bool GetSettingBinary(LPCTSTR lpszSection, LPCTSTR lpszKey, BYTE** ppData, UINT*
 
 bool SetSettingBinary(LPCTSTR lpszSection, LPCTSTR lpszKey, const BYTE* pData, UINT nBytes)
 {
-    return GetPreferenceProfile()->WriteProfileBinary(lpszSection, lpszKey, const_cast<BYTE*>(pData), nBytes) !=
-           FALSE;
+    return GetPreferenceProfile()->WriteProfileBinary(lpszSection, lpszKey, const_cast<BYTE*>(pData), nBytes) != FALSE;
 }
 
 int IncrementUsageCounter(LPCTSTR lpszName)
@@ -286,8 +259,8 @@ void SetCommonSettingString(LPCTSTR lpszSection, LPCTSTR lpszSubkey, LPCTSTR lps
 {
     const CString path = CommonKeyPath(lpszSection, lpszSubkey);
     HKEY hKey = nullptr;
-    LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                                &hKey, nullptr);
+    LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey,
+                                nullptr);
     if (error == ERROR_SUCCESS) {
         const CString value(lpszValue);
         error = RegSetValueEx(hKey, lpszValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
@@ -303,8 +276,8 @@ void CreateCommonSettingKey(LPCTSTR lpszSection, LPCTSTR lpszSubkey)
 {
     const CString path = CommonKeyPath(lpszSection, lpszSubkey);
     HKEY hKey = nullptr;
-    const LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                      nullptr, &hKey, nullptr);
+    const LONG error = RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                                      &hKey, nullptr);
     if (error != ERROR_SUCCESS) {
         CString text;
         CStringUtils::Format(text,

@@ -107,8 +107,7 @@ bool FormatStructuredExceptionText(DWORD dwCode, const void* pAddress, char16_t*
 
 CSeException::CSeException(UINT nSeCode, EXCEPTION_POINTERS* pExcPointers)
     : m_nSeCode(nSeCode), m_pExPointers(pExcPointers)
-{
-}
+{}
 
 bool CSeException::FormatMessageText(CString& strMessage, PUINT pnHelpContext) const
 {

@@ -103,8 +103,7 @@ bool LogSystemInformation()
         LogBlockLines();
     } catch (CException* e) {
         e->Delete();
-    } catch (...) {
-    }
+    } catch (...) {}
     return true;
 }
 

@@ -11,8 +11,14 @@ constexpr TCHAR kCR = u'\r';
 constexpr TCHAR kLF = u'\n';
 constexpr TCHAR kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(TCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
-bool IsLowSurrogate(TCHAR ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+bool IsHighSurrogate(TCHAR ch)
+{
+    return ch >= 0xD800 && ch <= 0xDBFF;
+}
+bool IsLowSurrogate(TCHAR ch)
+{
+    return ch >= 0xDC00 && ch <= 0xDFFF;
+}
 
 int LeadingOneBits(BYTE b)
 {
@@ -24,9 +30,7 @@ int LeadingOneBits(BYTE b)
 
 } // namespace
 
-CTextFileBase::CTextFileBase(int nEncoding) : m_nEncoding(nEncoding)
-{
-}
+CTextFileBase::CTextFileBase(int nEncoding) : m_nEncoding(nEncoding) {}
 
 CTextFileBase::~CTextFileBase()
 {

@@ -9,7 +9,8 @@ class CFile;
 class CTextFileBase
 {
 public:
-    enum Encoding {
+    enum Encoding
+    {
         ENCODING_ANSI = 0,     // the ANSI code page (Windows-1252), no mark
         ENCODING_UTF16_BE = 1, // mark FE FF
         ENCODING_UTF16_LE = 2, // mark FF FE

@@ -20,8 +20,8 @@ void RemoveEnclosingQuotes(CString& strField)
 
 } // namespace
 
-int TokenizeString(const CString& strText, LPCTSTR pszDelimiters, CStringArray& arFields, int nMaxCount,
-                   bool bTrim, bool bEscapes, bool bQuotes, bool bKeepEmpty)
+int TokenizeString(const CString& strText, LPCTSTR pszDelimiters, CStringArray& arFields, int nMaxCount, bool bTrim,
+                   bool bEscapes, bool bQuotes, bool bKeepEmpty)
 {
     arFields.RemoveAll();
     CString text(strText);

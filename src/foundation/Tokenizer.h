@@ -12,5 +12,5 @@
 //              included; a doubled quote stands for one quote.
 //   bKeepEmpty empty fields are stored, leading delimiters are not skipped, and a text that
 //              ends in a delimiter gets a trailing empty field.
-int TokenizeString(const CString& strText, LPCTSTR pszDelimiters, CStringArray& arFields, int nMaxCount,
-                   bool bTrim, bool bEscapes, bool bQuotes, bool bKeepEmpty);
+int TokenizeString(const CString& strText, LPCTSTR pszDelimiters, CStringArray& arFields, int nMaxCount, bool bTrim,
+                   bool bEscapes, bool bQuotes, bool bKeepEmpty);

@@ -218,9 +218,8 @@ bool CXMLUtils::LoadXMLDocument(const CString& strXML, const CString& strPath, I
             strSource = strXML;
         CString strExcerpt = GetParseErrorExcerpt(strSource, pError->Getlinepos());
         strExcerpt.Replace(_T("><"), _T(">\r\n<"));
-        CStringUtils::FormatResource(strError, 2792, CutAtAccessToken(strPath), strExcerpt, nCode,
-                                     pError->Getline(), pError->Getlinepos(),
-                                     static_cast<LPCTSTR>(pError->Getreason()));
+        CStringUtils::FormatResource(strError, 2792, CutAtAccessToken(strPath), strExcerpt, nCode, pError->Getline(),
+                                     pError->Getlinepos(), static_cast<LPCTSTR>(pError->Getreason()));
         if (g_pApp)
             g_pApp->CommandErrorDetail.Set(nCode, kSourceFileText, __LINE__);
         LogValue(strError, static_cast<DWORD>(nCode));
@@ -370,8 +369,8 @@ void CXMLUtils::AddElementText(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWOR
     AppendLineBreak(pDoc, pParent);
 }
 
-void CXMLUtils::AddElementString(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                                 DWORD dwNamespace, LPCTSTR lpszName, const CString& strText)
+void CXMLUtils::AddElementString(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                                 LPCTSTR lpszName, const CString& strText)
 {
     if (!strText.IsEmpty())
         AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
@@ -387,8 +386,8 @@ void CXMLUtils::AddElementInt(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD
     AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
 }
 
-void CXMLUtils::AddElementDouble(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                                 DWORD dwNamespace, LPCTSTR lpszName, double dValue, int nDecimals)
+void CXMLUtils::AddElementDouble(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                                 LPCTSTR lpszName, double dValue, int nDecimals)
 {
     if (dValue != kNoValue)
         AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, FixedFormat(dValue, nDecimals));
@@ -413,8 +412,8 @@ void CXMLUtils::AddElementTime(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWOR
     AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
 }
 
-void CXMLUtils::AddElementColor(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                                DWORD dwNamespace, LPCTSTR lpszName, DWORD dwColor)
+void CXMLUtils::AddElementColor(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                                LPCTSTR lpszName, DWORD dwColor)
 {
     CString strText;
     CStringUtils::Format(strText, _T("%06x"), dwColor & 0xFFFFFFu);
@@ -432,8 +431,7 @@ void CXMLUtils::AppendLineBreak(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent)
     Checked(pParent)->appendChild(Checked(pDoc)->createTextNode(_T("\r\n")));
 }
 
-void CXMLUtils::SetAttribute(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName,
-                             const CString& strValue)
+void CXMLUtils::SetAttribute(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, const CString& strValue)
 {
     try {
         IXMLDOMAttributePtr pAttribute = Checked(pDoc)->createAttribute(lpszName);
@@ -442,9 +440,10 @@ void CXMLUtils::SetAttribute(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LP
     } catch (CMemoryException* e) {
         FreeMemoryReserve();
         CString strMessage;
-        CStringUtils::Format(strMessage,
-                             _T("The program exceeded its 3GB process address space while writing an XML attribute.  %s, %s"),
-                             lpszName, strValue);
+        CStringUtils::Format(
+            strMessage,
+            _T("The program exceeded its 3GB process address space while writing an XML attribute.  %s, %s"), lpszName,
+            strValue);
         ReportException(1, kSourceFile, __LINE__, strMessage, e);
         throw;
     } catch (CException* e) {
@@ -469,14 +468,14 @@ void CXMLUtils::SetAttributeDouble(IXMLDOMDocument* pDoc, IXMLDOMElement* pEleme
     SetAttribute(pDoc, pElement, lpszName, FixedFormat(dValue, nDecimals));
 }
 
-bool CXMLUtils::SetAttributeLatitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName,
-                                     double dValue, CString& strError)
+bool CXMLUtils::SetAttributeLatitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, double dValue,
+                                     CString& strError)
 {
     return SetAttributeCoordinate(pDoc, pElement, lpszName, dValue, strError, 90, 2793);
 }
 
-bool CXMLUtils::SetAttributeLongitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName,
-                                      double dValue, CString& strError)
+bool CXMLUtils::SetAttributeLongitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, double dValue,
+                                      CString& strError)
 {
     return SetAttributeCoordinate(pDoc, pElement, lpszName, dValue, strError, 180, 2794);
 }

@@ -97,12 +97,12 @@ public:
                              const CString& strValue);
     static void SetAttributeInt(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
                                 int nValue);
-    static void SetAttributeDouble(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
-                                   LPCTSTR lpszName, double dValue, int nDecimals);
+    static void SetAttributeDouble(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
+                                   double dValue, int nDecimals);
     // "%.8f"; outside -90..90 false with string 2793 in strError (the value is still written).
-    static bool SetAttributeLatitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
-                                     LPCTSTR lpszName, double dValue, CString& strError);
+    static bool SetAttributeLatitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
+                                     double dValue, CString& strError);
     // "%.8f"; outside -180..180 false with string 2794 in strError.
-    static bool SetAttributeLongitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement,
-                                      LPCTSTR lpszName, double dValue, CString& strError);
+    static bool SetAttributeLongitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
+                                      double dValue, CString& strError);
 };

@@ -13,8 +13,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr int kLogTypeFoundIt = 0;
 constexpr int kLogTypeDidNotFind = 1;
 
@@ -37,8 +36,7 @@ CString NameFromTable(const LPCTSTR* pTable, int nCount, int nCode)
 // Deletes a tag at each "<" found from the start, with what lies up to the next ">".
 void RemoveTags(CString& strText)
 {
-    for (;;)
-    {
+    for (;;) {
         int nStart = strText.Find(_T('<'));
         if (nStart < 0)
             return;
@@ -61,8 +59,7 @@ void RemoveBodyTags(CString& strText, LPCTSTR lpszTag)
     RemoveTags(strText);
 }
 
-void AddUserLog(CGeocache* pGeocache, CTerraDoc* pDoc, int nToken, const CString& strSuffix, int nType,
-                double dTime)
+void AddUserLog(CGeocache* pGeocache, CTerraDoc* pDoc, int nToken, const CString& strSuffix, int nType, double dTime)
 {
     CGeocacheUser user = GetGeocachingUser();
     auto* pLog = new CGeocacheLog(pGeocache);
@@ -79,8 +76,7 @@ void AddUserLog(CGeocache* pGeocache, CTerraDoc* pDoc, int nToken, const CString
 // out of the cache's list while it walks.
 void DropTravelBugs(CTravelBugList& travelBugs, CTerraDoc* pDoc, int nToken)
 {
-    if (pDoc == nullptr)
-    {
+    if (pDoc == nullptr) {
         DeleteTravelBugList(travelBugs);
         return;
     }
@@ -103,8 +99,7 @@ CGeocacheUser GetGeocachingUser()
 
 CGeocache::CGeocache(double dLatitude, double dLongitude, double dPlacedTime, double dLastPocketQueryDate,
                      const CWebLinkList* pLinks)
-    : CWaypoint(dLatitude, dLongitude, 0.0f, dPlacedTime, -1, CString(), CString(), CString(), CString(),
-                CString()),
+    : CWaypoint(dLatitude, dLongitude, 0.0f, dPlacedTime, -1, CString(), CString(), CString(), CString(), CString()),
       m_dLastPocketQueryDate(dLastPocketQueryDate)
 {
     if (pLinks != nullptr)
@@ -143,8 +138,7 @@ CString CGeocache::GetCacheCode() const
 
 void CGeocache::GetWaypointStr(CString& strText) const
 {
-    if (!m_strGPSName.IsEmpty())
-    {
+    if (!m_strGPSName.IsEmpty()) {
         strText = m_strGPSName;
         return;
     }
@@ -154,8 +148,7 @@ void CGeocache::GetWaypointStr(CString& strText) const
 
 void CGeocache::GetGPSComment(CString& strText) const
 {
-    if (!m_strGPSComment.IsEmpty())
-    {
+    if (!m_strGPSComment.IsEmpty()) {
         strText = m_strGPSComment;
         return;
     }
@@ -175,7 +168,7 @@ int32_t CGeocache::GetSymbolIndex(CTerraDoc* /*pDoc*/, bool /*bUseStyle*/)
     if (pReceiver == nullptr || pRegistry == nullptr)
         return -1;
     return pRegistry->GetSymbolIndexFromUID(m_nStatus == STATUS_FOUND ? pReceiver->GetGeocacheFoundSymbol()
-                                                                       : pReceiver->GetGeocacheSymbol());
+                                                                      : pReceiver->GetGeocacheSymbol());
 }
 
 CWaypoint* CGeocache::MakeGPSWaypoint()
@@ -204,8 +197,7 @@ void CGeocache::GetDisplayName(CString& strText, int nMode) const
 
 void CGeocache::CopyFrom(const CGeocache* pSource, bool bKeepIdentity)
 {
-    if (pSource == nullptr)
-    {
+    if (pSource == nullptr) {
         ReportAssertion(0, 0, __FILE__, __LINE__);
         return;
     }
@@ -223,8 +215,7 @@ void CGeocache::CopyListing(const CGeocache& source, bool bKeepPosition)
     m_bArchived = source.m_bArchived;
     m_bAvailable = source.m_bAvailable;
     m_nStatus = source.m_nStatus;
-    if (!bKeepPosition)
-    {
+    if (!bKeepPosition) {
         m_dLatitude = source.m_dLatitude;
         m_dLongitude = source.m_dLongitude;
     }
@@ -272,15 +263,13 @@ void CGeocache::CopyLogsAndTravelBugs(const CGeocache& source)
     DeleteGeocacheLogList(m_logs);
     DeleteTravelBugList(m_travelBugs);
     POSITION pos = source.m_logs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         auto* pLog = new CGeocacheLog(*source.m_logs.GetNext(pos));
         pLog->SetGeocache(this);
         m_logs.AddTail(pLog);
     }
     pos = source.m_travelBugs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         auto* pTravelBug = new CTravelBug(*source.m_travelBugs.GetNext(pos));
         pTravelBug->SetGeocache(this);
         m_travelBugs.AddTail(pTravelBug);
@@ -291,8 +280,7 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
 {
     // A log whose id is known is a duplicate wherever it stands: a re-dated copy would
     // otherwise be inserted before the walk reaches the old one.
-    if (pLog->GetLogId() != 0)
-    {
+    if (pLog->GetLogId() != 0) {
         POSITION pos = m_logs.GetHeadPosition();
         while (pos != nullptr)
             if (m_logs.GetNext(pos)->GetLogId() == pLog->GetLogId())
@@ -301,18 +289,15 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
 
     bool bInserted = false;
     POSITION pos = m_logs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         POSITION posExisting = pos;
         CGeocacheLog* pExisting = m_logs.GetNext(pos);
-        if (pLog->GetTimestamp() == pExisting->GetTimestamp())
-        {
+        if (pLog->GetTimestamp() == pExisting->GetTimestamp()) {
             const CGeocache* pExistingCache = pExisting->GetGeocache();
             const CGeocache* pNewCache = pLog->GetGeocache();
             if (pExisting->GetLogId() == 0 && pExistingCache != nullptr && pNewCache != nullptr &&
                 pExistingCache->GetCacheID() == pNewCache->GetCacheID() &&
-                pExisting->GetFinderId() == pLog->GetFinderId())
-            {
+                pExisting->GetFinderId() == pLog->GetFinderId()) {
                 pExisting->SetLogId(pLog->GetLogId());
                 pExisting->SetTexts(pLog->GetText(), pLog->GetPlainText());
                 pExisting->SetModified(pDoc, nToken);
@@ -321,8 +306,7 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
             if (pLog->GetLogId() < pExisting->GetLogId())
                 continue;
         }
-        if (!IsGreaterOrUnset(pExisting->GetTimestamp(), pLog->GetTimestamp()))
-        {
+        if (!IsGreaterOrUnset(pExisting->GetTimestamp(), pLog->GetTimestamp())) {
             m_logs.InsertBefore(posExisting, pLog);
             bInserted = true;
             break;
@@ -332,18 +316,15 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
         m_logs.AddTail(pLog);
 
     CGeocacheUser user = GetGeocachingUser();
-    if (user.m_nId == 0 && !user.m_strName.IsEmpty())
-    {
+    if (user.m_nId == 0 && !user.m_strName.IsEmpty()) {
         CString strFinder;
         pLog->GetStr(pDoc, 126, strFinder, 0.0, 0.0, false);
-        if (strFinder.CompareNoCase(user.m_strName) == 0)
-        {
+        if (strFinder.CompareNoCase(user.m_strName) == 0) {
             user.m_nId = pLog->GetFinderId();
             SetSettingInt(_T("Geocaching"), _T("UserID"), user.m_nId);
         }
     }
-    if (user.m_nId != 0 && user.m_nId == pLog->GetFinderId())
-    {
+    if (user.m_nId != 0 && user.m_nId == pLog->GetFinderId()) {
         if (pLog->GetLogType() == kLogTypeFoundIt)
             m_dFoundDate = pLog->GetTimestamp();
         else if (pLog->GetLogType() == kLogTypeDidNotFind)
@@ -351,10 +332,8 @@ bool CGeocache::AddLog(CGeocacheLog* pLog, bool bAddToDocument, CTerraDoc* pDoc,
         UpdateStatus(pDoc, nToken);
     }
 
-    if (bAddToDocument)
-    {
-        if (pDoc != nullptr && !pDoc->GeocacheLogAdd(pLog, nToken))
-        {
+    if (bAddToDocument) {
+        if (pDoc != nullptr && !pDoc->GeocacheLogAdd(pLog, nToken)) {
             CString strHTML;
             pLog->GetHTML(strHTML);
             LogMessage(_T("CGeocache::AddLog: the document refused the log ") + strHTML);
@@ -373,10 +352,8 @@ bool CGeocache::AddTravelBug(CTravelBug* pTravelBug, bool bAddToDocument, CTerra
         if (m_travelBugs.GetNext(pos)->GetId() == pTravelBug->GetId())
             return false;
     m_travelBugs.AddTail(pTravelBug);
-    if (bAddToDocument)
-    {
-        if (pDoc != nullptr && !pDoc->TravelBugAdd(pTravelBug, nToken))
-        {
+    if (bAddToDocument) {
+        if (pDoc != nullptr && !pDoc->TravelBugAdd(pTravelBug, nToken)) {
             // Not taken after all: the caller deletes it, so the cache must not keep it.
             m_travelBugs.RemoveAt(m_travelBugs.Find(pTravelBug));
             return false;
@@ -411,12 +388,10 @@ void CGeocache::SetTravelBugsDeleted(bool bDeleted)
 void CGeocache::RemoveDeletedTravelBugs(CTerraDoc* pDoc, int nToken)
 {
     POSITION pos = m_travelBugs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         POSITION posCurrent = pos;
         CTravelBug* pTravelBug = m_travelBugs.GetNext(pos);
-        if (pTravelBug->IsDeleted())
-        {
+        if (pTravelBug->IsDeleted()) {
             m_travelBugs.RemoveAt(posCurrent);
             pTravelBug->SetModified(pDoc, nToken);
         }
@@ -425,21 +400,18 @@ void CGeocache::RemoveDeletedTravelBugs(CTerraDoc* pDoc, int nToken)
 
 void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
 {
-    if (pIncoming == this)
-    {
+    if (pIncoming == this) {
         ReportAssertion(0, 0, __FILE__, __LINE__);
         return;
     }
     UndoPointModify(pDoc, nToken);
-    if (pIncoming != nullptr)
-    {
+    if (pIncoming != nullptr) {
         // The user's own fields go only to a cache that carries a later change of its own.
         const double dIncomingChange = pIncoming->GetModifiedTime();
         if (!IsNoValue(dIncomingChange) && (IsNoValue(GetModifiedTime()) || dIncomingChange > GetModifiedTime()))
             CopyUserFields(*pIncoming);
 
-        if (IsGreaterOrUnset(pIncoming->m_dLastPocketQueryDate, m_dLastPocketQueryDate))
-        {
+        if (IsGreaterOrUnset(pIncoming->m_dLastPocketQueryDate, m_dLastPocketQueryDate)) {
             CopyListing(*pIncoming, HasPuzzleStatus() && !pIncoming->HasPuzzleStatus());
             m_dLabelLatitude = pIncoming->m_dLabelLatitude;
             m_dLabelLongitude = pIncoming->m_dLabelLongitude;
@@ -447,8 +419,7 @@ void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
 
             DropTravelBugs(m_travelBugs, pDoc, nToken);
             POSITION pos = pIncoming->m_travelBugs.GetHeadPosition();
-            while (pos != nullptr)
-            {
+            while (pos != nullptr) {
                 auto* pCopy = new CTravelBug(*pIncoming->m_travelBugs.GetNext(pos));
                 pCopy->SetGeocache(this);
                 pCopy->SetDeleted(false);
@@ -458,8 +429,7 @@ void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
         }
 
         POSITION pos = pIncoming->m_logs.GetHeadPosition();
-        while (pos != nullptr)
-        {
+        while (pos != nullptr) {
             auto* pCopy = new CGeocacheLog(*pIncoming->m_logs.GetNext(pos));
             pCopy->SetGeocache(this);
             if (!AddLog(pCopy, true, pDoc, nToken))
@@ -491,31 +461,24 @@ void CGeocache::SetStatusFromText(CTerraDoc* pDoc, int nToken, const CString& st
     m_bArchived = false;
     m_bToDo = false;
     m_bAvailable = true;
-    if (strText.CompareNoCase(_T("Found")) == 0)
-    {
-        if (m_nStatus != STATUS_FOUND)
-        {
+    if (strText.CompareNoCase(_T("Found")) == 0) {
+        if (m_nStatus != STATUS_FOUND) {
             m_dFoundDate = std::floor(GetCurrentUnixTime());
             SetToDo(pDoc, nToken, false);
             AddUserLog(this, pDoc, nToken, _T(" found it!"), kLogTypeFoundIt, m_dFoundDate);
         }
-    }
-    else if (strText.CompareNoCase(_T("DNF")) == 0)
-    {
-        if (m_nStatus != STATUS_DNF)
-        {
+    } else if (strText.CompareNoCase(_T("DNF")) == 0) {
+        if (m_nStatus != STATUS_DNF) {
             m_dDNFDate = std::floor(GetCurrentUnixTime());
             AddUserLog(this, pDoc, nToken, _T(" didn't find it."), kLogTypeDidNotFind, m_dDNFDate);
         }
-    }
-    else if (strText.CompareNoCase(_T("Archived")) == 0)
+    } else if (strText.CompareNoCase(_T("Archived")) == 0)
         m_bArchived = true;
     else if (strText.CompareNoCase(_T("Unavailable")) == 0)
         m_bAvailable = false;
     else if (strText.CompareNoCase(_T("To-Do")) == 0)
         m_bToDo = true;
-    else if (strText.CompareNoCase(_T("Not Yet Found")) == 0)
-    {
+    else if (strText.CompareNoCase(_T("Not Yet Found")) == 0) {
         m_dFoundDate = 1e25;
         m_dDNFDate = 1e25;
     }
@@ -552,8 +515,7 @@ int CGeocache::ParseCacheType(const CString& strText)
     if (strText.IsEmpty())
         return -1;
     TCHAR chSecond = strText.GetLength() > 1 ? strText[1] : TCHAR(0);
-    switch (strText[0])
-    {
+    switch (strText[0]) {
     case _T('T'):
         return 0;
     case _T('M'):
@@ -573,8 +535,7 @@ int CGeocache::ParseContainer(const CString& strText)
 {
     if (strText.IsEmpty())
         return -1;
-    switch (strText[0])
-    {
+    switch (strText[0]) {
     case _T('M'):
     case _T('2'):
         return 0;
@@ -618,8 +579,7 @@ void CGeocache::UpdatePlainDescriptions()
     // the text again, and the GPX writer would store HTML as plain text.
     m_bShortDescriptionIsHTML = true;
     m_bLongDescriptionIsHTML = true;
-    for (CString* pText : {&m_strShortDescription, &m_strLongDescription})
-    {
+    for (CString* pText : {&m_strShortDescription, &m_strLongDescription}) {
         RemoveBodyTags(*pText, _T("<body"));
         RemoveBodyTags(*pText, _T("<BODY"));
     }

@@ -2,9 +2,9 @@
 // A waypoint that carries a geocache listing, the user's own state of the cache and its
 // logs and travel bugs, which it owns.
 
-#include "objects/Waypoint.h"
 #include "geocaches/GeocacheLog.h"
 #include "geocaches/TravelBug.h"
+#include "objects/Waypoint.h"
 #include "shell/QuorvelApp.h"
 
 class CGeocache : public CWaypoint
@@ -74,7 +74,8 @@ public:
 
     // Columns 98-124; every other id goes to the waypoint. bDisplay selects the plain
     // descriptions and display dates.
-    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay) const override;
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
+                bool bDisplay) const override;
     double GetDouble(int nColumn) const override;
     void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay);
     void SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText);
@@ -88,8 +89,8 @@ public:
     // The cache element inside a GPX 1.1 waypoint's extensions and the groundspeak form of
     // GPX 1.0; null with strError set when the cache could not be written.
     using CWaypoint::StoreGPX;
-    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                       CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                                       DWORD* pdwNamespaces, CString& strError) const;
     MSXML2::IXMLDOMElementPtr StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                                   CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
     // Fills the cache from a LOC file's waypoint element; always true.

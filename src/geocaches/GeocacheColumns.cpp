@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 // A count column is empty rather than "0".
 void FormatCount(CString& strText, INT_PTR nCount)
 {
@@ -30,8 +29,7 @@ void CGeocache::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
                        bool bDisplay) const
 {
     strText.Empty();
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case COLUMN_GEOCACHE_ID:
         strText = GetCacheCode();
         break;
@@ -41,8 +39,7 @@ void CGeocache::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
     case COLUMN_GEOCACHE_TRAVEL_BUGS:
         FormatCount(strText, m_travelBugs.GetCount());
         break;
-    case COLUMN_GEOCACHE_LOGS:
-    {
+    case COLUMN_GEOCACHE_LOGS: {
         POSITION pos = m_logs.GetHeadPosition();
         for (int i = 0; i < kGeocacheLogHistoryLength && pos != nullptr; i++)
             strText += m_logs.GetNext(pos)->GetLogTypeSymbol();
@@ -130,8 +127,7 @@ void CGeocache::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
 
 double CGeocache::GetDouble(int nColumn) const
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case COLUMN_GEOCACHE_TRAVEL_BUGS:
         return static_cast<double>(m_travelBugs.GetCount());
     case COLUMN_GEOCACHE_LOG_COUNT:
@@ -157,12 +153,10 @@ double CGeocache::GetDouble(int nColumn) const
     }
 }
 
-void CGeocache::GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
-                          bool bDisplay)
+void CGeocache::GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bDisplay)
 {
     strText.Empty();
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case COLUMN_NAME:
         strText = m_strGPSName;
         break;
@@ -181,8 +175,7 @@ void CGeocache::GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double
 
 void CGeocache::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText)
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case COLUMN_GEOCACHE_ID:
         m_nCacheId = GeocacheCodeToId(strText);
         break;
@@ -244,8 +237,7 @@ void CGeocache::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& 
 
 bool CGeocache::IsColumnEditable(int nColumn)
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case COLUMN_GEOCACHE_ID:
     case COLUMN_GEOCACHE_NAME:
     case COLUMN_GEOCACHE_PLACED_BY:
@@ -260,8 +252,7 @@ bool CGeocache::IsColumnEditable(int nColumn)
 
 void CGeocache::GetHoverText(CTerraDoc* /*pDoc*/, int nMode, CString& strText) const
 {
-    if (nMode == 2)
-    {
+    if (nMode == 2) {
         if (!m_strName.IsEmpty())
             strText += m_strName + _T("\r\n");
         if (!m_strNearestLocation.IsEmpty())
@@ -277,11 +268,9 @@ double CGeocache::GetLogHistoryKey() const
     double dKey = 0.0;
     int nPlace = kGeocacheLogHistoryLength - 1;
     POSITION pos = m_logs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         const int nRank = m_logs.GetNext(pos)->GetActionRank();
-        if (nRank == 0)
-        {
+        if (nRank == 0) {
             dKey += 4.0;
             continue;
         }

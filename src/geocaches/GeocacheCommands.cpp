@@ -3,12 +3,11 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Tokenizer.h"
-#include "win/WinCrt.h"
 #include "objects/ObjectCommands.h"
 #include "shell/SolvantricMenu.h"
+#include "win/WinCrt.h"
 
-namespace
-{
+namespace {
 const char kGeocacheCommandsSourceFile[] = "GeocacheCommands.cpp";
 
 constexpr UINT ID_GPS_RECEIVE_GEOCACHES = 4057;
@@ -50,25 +49,32 @@ struct MenuRow
 };
 constexpr MenuRow kSeparator = {0, 0};
 
-constexpr MenuRow kNoCacheRows[] = {
-    {ID_EDIT_PASTE, IDS_PASTE}, {ID_VIEW_SHOW_ALL, IDS_SHOW_ALL}, kSeparator,
-    {ID_GPS_RECEIVE_GEOCACHES, IDS_RECEIVE_GEOCACHES}};
+constexpr MenuRow kNoCacheRows[] = {{ID_EDIT_PASTE, IDS_PASTE},
+                                    {ID_VIEW_SHOW_ALL, IDS_SHOW_ALL},
+                                    kSeparator,
+                                    {ID_GPS_RECEIVE_GEOCACHES, IDS_RECEIVE_GEOCACHES}};
 constexpr MenuRow kOneCacheClipboardRows[] = {
     {ID_EDIT_CUT, IDS_CUT_GEOCACHE}, {ID_EDIT_COPY, IDS_COPY_GEOCACHE}, kSeparator};
-constexpr MenuRow kOneCacheRows[] = {
-    {ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHE}, {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHE}, kSeparator,
-    {ID_GEOCACHE_DECRYPT_HINT, IDS_DECRYPT_HINT}, kSeparator, {ID_GEOCACHE_VIEW_ONLINE, 0}, kSeparator,
-    {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHE}};
-constexpr MenuRow kSeveralCacheRows[] = {
-    {ID_EDIT_CUT, IDS_CUT_GEOCACHES}, {ID_EDIT_COPY, IDS_COPY_GEOCACHES}, kSeparator,
-    {ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHES}, {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHES}, kSeparator,
-    {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHES}};
+constexpr MenuRow kOneCacheRows[] = {{ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHE},
+                                     {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHE},
+                                     kSeparator,
+                                     {ID_GEOCACHE_DECRYPT_HINT, IDS_DECRYPT_HINT},
+                                     kSeparator,
+                                     {ID_GEOCACHE_VIEW_ONLINE, 0},
+                                     kSeparator,
+                                     {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHE}};
+constexpr MenuRow kSeveralCacheRows[] = {{ID_EDIT_CUT, IDS_CUT_GEOCACHES},
+                                         {ID_EDIT_COPY, IDS_COPY_GEOCACHES},
+                                         kSeparator,
+                                         {ID_EDIT_OBJECTS, IDS_EDIT_GEOCACHES},
+                                         {ID_EDIT_DELETE_OBJECTS, IDS_DELETE_GEOCACHES},
+                                         kSeparator,
+                                         {ID_GPS_SEND_SELECTED, IDS_SEND_GEOCACHES}};
 
 template <size_t N>
 void AppendRows(CSolvantricMenu& menu, const MenuRow (&rows)[N])
 {
-    for (const MenuRow& row : rows)
-    {
+    for (const MenuRow& row : rows) {
         if (row.nCommandId == 0)
             menu.AppendMenu(MF_SEPARATOR);
         else if (row.nStringId == 0)
@@ -91,8 +97,7 @@ void CGeocache::DoContextMenu(CPoint ptScreen, const CTypedPtrList<CPtrList, CGe
         AppendRows(menu, kNoCacheRows);
     else if (nCount > 1)
         AppendRows(menu, kSeveralCacheRows);
-    else
-    {
+    else {
         if (!bNoClipboard)
             AppendRows(menu, kOneCacheClipboardRows);
         AppendRows(menu, kOneCacheRows);
@@ -102,8 +107,7 @@ void CGeocache::DoContextMenu(CPoint ptScreen, const CTypedPtrList<CPtrList, CGe
 
 void CGeocache::ViewOnline(CTerraDoc* pDoc) const
 {
-    if (HasLinks())
-    {
+    if (HasLinks()) {
         CWebLink::OpenFirst(m_links, pDoc);
         return;
     }
@@ -113,15 +117,13 @@ void CGeocache::ViewOnline(CTerraDoc* pDoc) const
 
 bool CGeocache::LogGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, const CString& strPostedData)
 {
-    try
-    {
+    try {
         CStringArray parts;
         TokenizeString(strPostedData, _T("&"), parts, 0, false, false, false, false);
         int nType = -1, nMonth = -1, nDay = -1, nYear = -1;
         CString strText;
         bool bEncrypt = false;
-        for (INT_PTR i = 0; i < parts.GetSize(); ++i)
-        {
+        for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
             const CString& strPart = parts[i];
             const int nEquals = strPart.Find(_T('='));
             if (nEquals <= 0)
@@ -146,9 +148,7 @@ bool CGeocache::LogGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, const CString
             pDoc == nullptr)
             return false;
         return pDoc->GeocacheLogAddNew(pGeocache, nType, nMonth, nDay, nYear, strText, bEncrypt);
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         ReportExceptionA(0, kGeocacheCommandsSourceFile, 2348, "CGeocache::LogGeocache", e);
         e->Delete();
     }

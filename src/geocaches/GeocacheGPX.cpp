@@ -9,8 +9,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 const char kGeocacheGPXSourceFile[] = "GeocacheGPX.cpp";
 constexpr UINT IDS_GEOCACHE_NOT_CONVERTED = 2820;
 // The lines that error reports of the two forms name.
@@ -31,8 +30,7 @@ public:
                         CString& strError, bool bGroundspeak)
         : m_cache(cache), m_pXmlDoc(pXmlDoc), m_pDoc(pDoc), m_pdwNamespaces(pdwNamespaces), m_strError(strError),
           m_bGroundspeak(bGroundspeak), m_dwNamespace(bGroundspeak ? GPX_NS_GROUNDSPEAK : GPX_NS_BRENMARROW_CACHE)
-    {
-    }
+    {}
 
     // False when a log or travel bug could not be written; the others are written all the same.
     bool Write(IXMLDOMNode* pParent, IXMLDOMElementPtr& pCache)
@@ -57,32 +55,27 @@ public:
         Text(pCache, _T("terrain"), strTerrain);
         Text(pCache, _T("country"), m_cache.m_strCacheCountry);
         Text(pCache, _T("state"), m_cache.m_strCacheState);
-        Description(pCache, _T("short_description"), m_cache.m_strShortDescription,
-                    m_cache.m_bShortDescriptionIsHTML);
+        Description(pCache, _T("short_description"), m_cache.m_strShortDescription, m_cache.m_bShortDescriptionIsHTML);
         Description(pCache, _T("long_description"), m_cache.m_strLongDescription, m_cache.m_bLongDescriptionIsHTML);
         // The reader stores the file's hint rotated; GPX 1.1 gives the file's form back.
         Text(pCache, _T("encoded_hints"), m_bGroundspeak ? m_cache.m_strHint : Rot13ExceptBrackets(m_cache.m_strHint));
 
         bool bOk = true;
         const CGeocacheLogList& logs = m_cache.GetLogs();
-        if (!logs.IsEmpty())
-        {
+        if (!logs.IsEmpty()) {
             IXMLDOMElementPtr pLogs = Container(pCache, _T("logs"));
-            for (POSITION pos = logs.GetHeadPosition(); pos != nullptr;)
-            {
+            for (POSITION pos = logs.GetHeadPosition(); pos != nullptr;) {
                 const CGeocacheLog* pLog = logs.GetNext(pos);
-                const bool bLogOk = m_bGroundspeak
-                                        ? pLog->StoreGroundspeakGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError)
-                                        : pLog->StoreGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError);
+                const bool bLogOk =
+                    m_bGroundspeak ? pLog->StoreGroundspeakGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError)
+                                   : pLog->StoreGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError);
                 bOk = bLogOk && bOk;
             }
         }
         const CTravelBugList& travelBugs = m_cache.GetTravelBugs();
-        if (!travelBugs.IsEmpty())
-        {
+        if (!travelBugs.IsEmpty()) {
             IXMLDOMElementPtr pTravelBugs = Container(pCache, _T("travelbugs"));
-            for (POSITION pos = travelBugs.GetHeadPosition(); pos != nullptr;)
-            {
+            for (POSITION pos = travelBugs.GetHeadPosition(); pos != nullptr;) {
                 const CTravelBug* pTravelBug = travelBugs.GetNext(pos);
                 const bool bBugOk =
                     m_bGroundspeak
@@ -99,8 +92,7 @@ public:
     {
         const CGeocache& c = m_cache;
         if (c.m_nPuzzleState != 0 || c.m_nRating != 0 || c.m_bToDo || !c.m_strNotes.IsEmpty() ||
-            !c.m_strNearestLocation.IsEmpty())
-        {
+            !c.m_strNearestLocation.IsEmpty()) {
             IXMLDOMElementPtr pExtensions = Container(pCache, _T("extensions"));
             AddPrivate(pExtensions, _T("notes"), c.m_strNotes);
             AddPrivate(pExtensions, _T("nearest_location"), c.m_strNearestLocation);

@@ -5,8 +5,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 // The position of the last occurrence of strPart in strText, -1 when there is none.
 int FindLast(const CString& strText, LPCTSTR lpszPart)
 {
@@ -30,26 +29,22 @@ bool CGeocache::ReadLOCWaypoint(IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nTo
 {
     static const TCHAR kBy[] = _T(" by ");
     CString strText;
-    if (CXMLUtils::GetElementString(pWaypoint, _T("name"), strText))
-    {
+    if (CXMLUtils::GetElementString(pWaypoint, _T("name"), strText)) {
         // A title may itself hold " by ": the owner follows the last one.
         const int nBy = FindLast(strText, kBy);
-        if (nBy >= 0)
-        {
+        if (nBy >= 0) {
             m_strName = strText.Left(nBy);
             m_strPlacedBy = strText.Mid(nBy + 4);
         }
     }
 
-    if (IXMLDOMElementPtr pName = pWaypoint->selectSingleNode(_T("name")))
-    {
+    if (IXMLDOMElementPtr pName = pWaypoint->selectSingleNode(_T("name"))) {
         CString strCode;
         CXMLUtils::GetAttributeString(pName, _T("id"), strCode);
         m_nCacheId = GeocacheCodeToId(strCode);
     }
 
-    if (IXMLDOMElementPtr pCoord = pWaypoint->selectSingleNode(_T("coord")))
-    {
+    if (IXMLDOMElementPtr pCoord = pWaypoint->selectSingleNode(_T("coord"))) {
         // Each reader replaces the text it is given, so both messages are added here.
         CString strLatitudeError, strLongitudeError;
         CXMLUtils::GetAttributeLatitude(pCoord, _T("lat"), m_dLatitude, strLatitudeError);
@@ -61,8 +56,7 @@ bool CGeocache::ReadLOCWaypoint(IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nTo
     // The file does not say, so every cache of a LOC file reads as a traditional one.
     m_nCacheType = 0;
 
-    if (IXMLDOMElementPtr pLink = pWaypoint->selectSingleNode(_T("link")))
-    {
+    if (IXMLDOMElementPtr pLink = pWaypoint->selectSingleNode(_T("link"))) {
         CString strAddress, strLinkText;
         CXMLUtils::GetElementString(pWaypoint, _T("link"), strAddress);
         CXMLUtils::GetAttributeString(pLink, _T("text"), strLinkText);

@@ -2,13 +2,9 @@
 
 #include "objects/LinkSort.h"
 
-CGeocacheLink::CGeocacheLink() : m_pPayload(nullptr), m_pNext(this)
-{
-}
+CGeocacheLink::CGeocacheLink() : m_pPayload(nullptr), m_pNext(this) {}
 
-CGeocacheLink::CGeocacheLink(CSortGeocache* pPayload) : m_pPayload(pPayload), m_pNext(nullptr)
-{
-}
+CGeocacheLink::CGeocacheLink(CSortGeocache* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
 
 CGeocacheLink* CGeocacheLink::MergeSort()
 {

@@ -10,8 +10,8 @@
 class CGeocacheLink
 {
 public:
-    CGeocacheLink();                                  // an end node
-    explicit CGeocacheLink(CSortGeocache* pPayload);  // a payload node, next null
+    CGeocacheLink();                                 // an end node
+    explicit CGeocacheLink(CSortGeocache* pPayload); // a payload node, next null
     virtual ~CGeocacheLink() = default;
 
     bool IsEnd() const { return m_pNext == this; }

@@ -26,8 +26,8 @@ int64_t MakeGeocacheItemKey()
 
 CString GetGeocachingSiteAddress()
 {
-    CString strSite = GetPreferenceProfile()->GetProfileString(_T("Geocaching"), _T("Site"),
-                                                               _T("https://www.geocaching.com"));
+    CString strSite =
+        GetPreferenceProfile()->GetProfileString(_T("Geocaching"), _T("Site"), _T("https://www.geocaching.com"));
     strSite.TrimRight(_T('/'));
     return strSite;
 }
@@ -35,10 +35,8 @@ CString GetGeocachingSiteAddress()
 CString EscapeHtmlText(const CString& strText)
 {
     CString strOut;
-    for (int i = 0; i < strText.GetLength(); i++)
-    {
-        switch (const TCHAR c = strText[i])
-        {
+    for (int i = 0; i < strText.GetLength(); i++) {
+        switch (const TCHAR c = strText[i]) {
         case _T('&'):
             strOut += _T("&amp;");
             break;
@@ -67,8 +65,7 @@ CString GetGeocacheUserProfileLink(const CGeocacheUser& user)
     return strLink;
 }
 
-namespace
-{
+namespace {
 struct LogTypeRow
 {
     LPCTSTR pszName;
@@ -114,8 +111,7 @@ void JoinStringList(CString& strText, const CStringList& list)
 {
     POSITION pos = list.GetHeadPosition();
     bool bFirst = true;
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         if (!bFirst)
             strText += _T(", ");
         strText += list.GetNext(pos);
@@ -129,10 +125,8 @@ void SplitStringList(CStringList& list, const CString& strText)
     if (strText.IsEmpty())
         return;
     CStringArray arFields;
-    TokenizeString(strText, strText.Find(_T(';')) >= 0 ? _T(";") : _T(","), arFields, 0, false, false, false,
-                   false);
-    for (INT_PTR i = 0; i < arFields.GetSize(); i++)
-    {
+    TokenizeString(strText, strText.Find(_T(';')) >= 0 ? _T(";") : _T(","), arFields, 0, false, false, false, false);
+    for (INT_PTR i = 0; i < arFields.GetSize(); i++) {
         CString strField = arFields[i];
         strField.Trim(_T(" ,;"));
         list.AddTail(strField);
@@ -153,9 +147,7 @@ void StoreItemList(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParen
 }
 } // namespace
 
-CGeocacheLog::CGeocacheLog(CGeocache* pGeocache) : m_pGeocache(pGeocache), m_nKey(MakeGeocacheItemKey())
-{
-}
+CGeocacheLog::CGeocacheLog(CGeocache* pGeocache) : m_pGeocache(pGeocache), m_nKey(MakeGeocacheItemKey()) {}
 
 CGeocacheLog::CGeocacheLog(const CGeocacheLog& other) : m_pGeocache(nullptr), m_nKey(MakeGeocacheItemKey())
 {
@@ -234,8 +226,7 @@ void CGeocacheLog::SetModified(CTerraDoc* pDoc, int nToken)
 void CGeocacheLog::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
                           bool bWithUnits) const
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case 125:
         strText = GetLogTypeName(m_nLogType);
         break;
@@ -266,8 +257,7 @@ void CGeocacheLog::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double
 
 void CGeocacheLog::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText)
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case 125:
         m_nLogType = ParseLogType(strText);
         break;
@@ -297,8 +287,7 @@ void CGeocacheLog::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CStrin
 double GetGeocacheProjectedValue(const CGeocache* pGeocache, int nColumn)
 {
     bool bY = false;
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case 24:
     case 27:
     case 29:
@@ -313,8 +302,8 @@ double GetGeocacheProjectedValue(const CGeocache* pGeocache, int nColumn)
     }
     double x = 0.0;
     double y = 0.0;
-    GetDefaultCoordinateFormat()->GetProjection()->FromLatLonCode(pGeocache->GetLatitude(),
-                                                                  pGeocache->GetLongitude(), x, y);
+    GetDefaultCoordinateFormat()->GetProjection()->FromLatLonCode(pGeocache->GetLatitude(), pGeocache->GetLongitude(),
+                                                                  x, y);
     return bY ? y : x;
 }
 
@@ -356,8 +345,7 @@ int CGeocacheLog::ParseLogType(const CString& strName)
     if (nLength == 0)
         return -1;
     auto At = [&](int i) { return i < nLength ? strName[i] : TCHAR(0); };
-    switch (strName[0])
-    {
+    switch (strName[0]) {
     case _T('A'):
         return 12;
     case _T('D'):
@@ -402,8 +390,8 @@ bool CGeocacheLog::StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2:
     return StoreElement(pXMLDoc, pParent, pdwNamespaces, strError, true);
 }
 
-bool CGeocacheLog::StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent,
-                                DWORD* pdwNamespaces, CString& strError, bool bGroundspeak) const
+bool CGeocacheLog::StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                CString& strError, bool bGroundspeak) const
 {
     const DWORD dwNamespace = bGroundspeak ? GPX_NS_GROUNDSPEAK : GPX_NS_BRENMARROW_CACHE;
     bool bResult = true;
@@ -419,20 +407,16 @@ bool CGeocacheLog::StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDO
     CXMLUtils::SetAttributeInt(pXMLDoc, pFinder, _T("id"), m_nFinderId);
     CXMLUtils::AppendText(pXMLDoc, pFinder, m_strFinderName);
 
-    if (m_bEncoded)
-    {
+    if (m_bEncoded) {
         MSXML2::IXMLDOMElementPtr pText =
             CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("text"), !bGroundspeak);
         CXMLUtils::SetAttribute(pXMLDoc, pText, _T("encoded"), _T("True"));
         CXMLUtils::AppendText(pXMLDoc, pText, Rot13ExceptBracketsAndTags(m_strText));
-    }
-    else
-    {
+    } else {
         CXMLUtils::AddElementString(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("text"), m_strText);
     }
 
-    if (HasPosition())
-    {
+    if (HasPosition()) {
         MSXML2::IXMLDOMElementPtr pPosition =
             CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("log_wpt"), true);
         if (!CXMLUtils::SetAttributeLatitude(pXMLDoc, pPosition, _T("lat"), m_dLogLatitude, strError))
@@ -441,8 +425,7 @@ bool CGeocacheLog::StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDO
             bResult = false;
     }
 
-    if (!bGroundspeak && (!m_tookItems.IsEmpty() || !m_leftItems.IsEmpty() || !m_companions.IsEmpty()))
-    {
+    if (!bGroundspeak && (!m_tookItems.IsEmpty() || !m_leftItems.IsEmpty() || !m_companions.IsEmpty())) {
         MSXML2::IXMLDOMElementPtr pExtensions =
             CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, GPX_NS_BRENMARROW_CACHE, _T("extensions"));
         StoreItemList(pXMLDoc, pExtensions, pdwNamespaces, _T("took_items"), _T("took"), m_tookItems);
@@ -468,8 +451,7 @@ void CGeocacheLog::GetHTML(CString& strPage) const
                    (LPCTSTR)GetGeocacheUserProfileLink(finder));
     strPage += strPart;
 
-    if (HasPosition())
-    {
+    if (HasPosition()) {
         CCoordinateFormat* pFormat = GetDefaultCoordinateFormat();
         CString strPosition;
         pFormat->GetProjection()->FormatXY(strPosition, m_dLogLatitude, m_dLogLongitude, true, -1);
@@ -480,8 +462,7 @@ void CGeocacheLog::GetHTML(CString& strPage) const
     }
 
     strPage += _T("<p>");
-    if (m_bEncoded)
-    {
+    if (m_bEncoded) {
         strPart.Format(_T("(<a href=\"%s%d\">Decrypt</a>) "), kGeocacheDecryptLogPrefix, m_nLogId);
         strPage += strPart;
     }

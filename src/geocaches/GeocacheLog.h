@@ -77,8 +77,7 @@ public:
     void SetModified(CTerraDoc* pDoc, int nToken);
 
     // The log's own columns 125 to 131; every other column is the cache's.
-    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
-                bool bWithUnits) const;
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bWithUnits) const;
     void SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& strText);
     // GetGeocacheProjectedValue of the owning cache.
     double GetDouble(int nColumn) const;
@@ -92,8 +91,8 @@ public:
 
     // False when the log position is out of range (it is written all the same and the
     // reason is in strError).
-    bool StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
-                  DWORD* pdwNamespaces, CString& strError) const;
+    bool StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                  CString& strError) const;
     bool StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
                              DWORD* pdwNamespaces, CString& strError) const;
     void GetHTML(CString& strPage) const;

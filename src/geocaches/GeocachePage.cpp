@@ -14,12 +14,10 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int kCacheTypeEvent = 3;
 constexpr int kCacheTypeMegaEvent = 4;
 constexpr int kLogTypeFoundIt = 0;
-
 
 bool IsAsciiLetter(TCHAR c)
 {
@@ -54,36 +52,36 @@ bool IsOneOf(const CString& strName, std::initializer_list<LPCTSTR> names)
 
 bool IsAllowedTag(const CString& strName)
 {
-    return IsOneOf(strName, {_T("a"),      _T("abbr"),   _T("acronym"), _T("address"), _T("b"),      _T("bdi"),
-                             _T("bdo"),    _T("big"),    _T("blockquote"), _T("br"),   _T("caption"), _T("center"),
-                             _T("cite"),   _T("code"),   _T("col"),     _T("colgroup"), _T("dd"),    _T("del"),
-                             _T("dfn"),    _T("div"),    _T("dl"),      _T("dt"),      _T("em"),     _T("font"),
-                             _T("h1"),     _T("h2"),     _T("h3"),      _T("h4"),      _T("h5"),     _T("h6"),
-                             _T("hr"),     _T("i"),      _T("img"),     _T("ins"),     _T("kbd"),    _T("li"),
-                             _T("mark"),   _T("ol"),     _T("p"),       _T("pre"),     _T("q"),      _T("s"),
-                             _T("samp"),   _T("small"),  _T("span"),    _T("strike"),  _T("strong"), _T("sub"),
-                             _T("sup"),    _T("table"),  _T("tbody"),   _T("td"),      _T("tfoot"),  _T("th"),
-                             _T("thead"),  _T("tr"),     _T("tt"),      _T("u"),       _T("ul"),     _T("var"),
-                             _T("wbr")});
+    return IsOneOf(strName,
+                   {_T("a"),     _T("abbr"),       _T("acronym"), _T("address"), _T("b"),      _T("bdi"),   _T("bdo"),
+                    _T("big"),   _T("blockquote"), _T("br"),      _T("caption"), _T("center"), _T("cite"),  _T("code"),
+                    _T("col"),   _T("colgroup"),   _T("dd"),      _T("del"),     _T("dfn"),    _T("div"),   _T("dl"),
+                    _T("dt"),    _T("em"),         _T("font"),    _T("h1"),      _T("h2"),     _T("h3"),    _T("h4"),
+                    _T("h5"),    _T("h6"),         _T("hr"),      _T("i"),       _T("img"),    _T("ins"),   _T("kbd"),
+                    _T("li"),    _T("mark"),       _T("ol"),      _T("p"),       _T("pre"),    _T("q"),     _T("s"),
+                    _T("samp"),  _T("small"),      _T("span"),    _T("strike"),  _T("strong"), _T("sub"),   _T("sup"),
+                    _T("table"), _T("tbody"),      _T("td"),      _T("tfoot"),   _T("th"),     _T("thead"), _T("tr"),
+                    _T("tt"),    _T("u"),          _T("ul"),      _T("var"),     _T("wbr")});
 }
 
 // Elements whose content is code, a document of its own or form state: dropped whole.
 // Empty elements (embed, frame) have no content and simply go as unknown tags.
 bool IsDroppedWithContent(const CString& strName)
 {
-    return IsOneOf(strName, {_T("script"), _T("style"), _T("iframe"), _T("frameset"), _T("object"), _T("applet"), _T("noscript"), _T("noframes"), _T("template"),
-                             _T("textarea"), _T("select"), _T("title"), _T("head"), _T("xml"), _T("svg"),
-                             _T("math")});
+    return IsOneOf(strName, {_T("script"), _T("style"), _T("iframe"), _T("frameset"), _T("object"), _T("applet"),
+                             _T("noscript"), _T("noframes"), _T("template"), _T("textarea"), _T("select"), _T("title"),
+                             _T("head"), _T("xml"), _T("svg"), _T("math")});
 }
 
 bool IsAllowedAttribute(const CString& strName)
 {
-    return IsOneOf(strName, {_T("align"), _T("valign"), _T("width"), _T("height"), _T("border"), _T("cellpadding"),
-                             _T("cellspacing"), _T("colspan"), _T("rowspan"), _T("color"), _T("bgcolor"),
-                             _T("face"), _T("size"), _T("class"), _T("name"), _T("title"), _T("alt"), _T("lang"),
-                             _T("dir"), _T("start"), _T("type"), _T("summary"), _T("nowrap"), _T("hspace"),
-                             _T("vspace"), _T("clear"), _T("noshade"), _T("scope"), _T("headers"), _T("abbr"),
-                             _T("span")});
+    return IsOneOf(strName,
+                   {_T("align"),       _T("valign"),  _T("width"),   _T("height"),  _T("border"),  _T("cellpadding"),
+                    _T("cellspacing"), _T("colspan"), _T("rowspan"), _T("color"),   _T("bgcolor"), _T("face"),
+                    _T("size"),        _T("class"),   _T("name"),    _T("title"),   _T("alt"),     _T("lang"),
+                    _T("dir"),         _T("start"),   _T("type"),    _T("summary"), _T("nowrap"),  _T("hspace"),
+                    _T("vspace"),      _T("clear"),   _T("noshade"), _T("scope"),   _T("headers"), _T("abbr"),
+                    _T("span")});
 }
 
 // The entities an address or a style can hide characters behind. The filtered value is
@@ -91,28 +89,24 @@ bool IsAllowedAttribute(const CString& strName)
 CString DecodeEntities(const CString& strText)
 {
     static const std::pair<LPCTSTR, TCHAR> kNamed[] = {
-        {_T("amp"), _T('&')},  {_T("lt"), _T('<')},       {_T("gt"), _T('>')},       {_T("quot"), _T('"')},
-        {_T("apos"), _T('\'')}, {_T("colon"), _T(':')},   {_T("Tab"), _T('\t')},     {_T("NewLine"), _T('\n')},
-        {_T("nbsp"), TCHAR(0xA0)},
+        {_T("amp"), _T('&')},  {_T("lt"), _T('<')},       {_T("gt"), _T('>')},
+        {_T("quot"), _T('"')}, {_T("apos"), _T('\'')},    {_T("colon"), _T(':')},
+        {_T("Tab"), _T('\t')}, {_T("NewLine"), _T('\n')}, {_T("nbsp"), TCHAR(0xA0)},
     };
     CString strOut;
     const int nLength = strText.GetLength();
-    for (int i = 0; i < nLength; i++)
-    {
-        if (strText[i] != _T('&'))
-        {
+    for (int i = 0; i < nLength; i++) {
+        if (strText[i] != _T('&')) {
             strOut += strText[i];
             continue;
         }
         int j = i + 1;
-        if (j < nLength && strText[j] == _T('#'))
-        {
+        if (j < nLength && strText[j] == _T('#')) {
             const bool bHex = j + 1 < nLength && (strText[j + 1] == _T('x') || strText[j + 1] == _T('X'));
             j += bHex ? 2 : 1;
             uint32_t nCode = 0;
             const int nStart = j;
-            while (j < nLength && nCode <= 0x10FFFF)
-            {
+            while (j < nLength && nCode <= 0x10FFFF) {
                 const TCHAR c = strText[j];
                 int nDigit = -1;
                 if (IsAsciiDigit(c))
@@ -126,28 +120,23 @@ CString DecodeEntities(const CString& strText)
                 nCode = nCode * (bHex ? 16 : 10) + static_cast<uint32_t>(nDigit);
                 j++;
             }
-            if (j == nStart)
-            {
+            if (j == nStart) {
                 strOut += strText[i];
                 continue;
             }
-            if (nCode >= 0x10000 && nCode <= 0x10FFFF)
-            {
+            if (nCode >= 0x10000 && nCode <= 0x10FFFF) {
                 nCode -= 0x10000;
                 strOut += static_cast<TCHAR>(0xD800 + (nCode >> 10));
                 strOut += static_cast<TCHAR>(0xDC00 + (nCode & 0x3FF));
-            }
-            else
+            } else
                 strOut += static_cast<TCHAR>(nCode == 0 || nCode > 0x10FFFF ? 0xFFFD : nCode);
             i = (j < nLength && strText[j] == _T(';')) ? j : j - 1;
             continue;
         }
         bool bDecoded = false;
-        for (const auto& [lpszName, c] : kNamed)
-        {
+        for (const auto& [lpszName, c] : kNamed) {
             const CString strName(lpszName);
-            if (strText.Mid(j, strName.GetLength()) == strName)
-            {
+            if (strText.Mid(j, strName.GetLength()) == strName) {
                 strOut += c;
                 i = j + strName.GetLength() - 1;
                 if (i + 1 < nLength && strText[i + 1] == _T(';'))
@@ -164,11 +153,11 @@ CString DecodeEntities(const CString& strText)
 
 enum UrlKind
 {
-    URL_LOCAL,      // no scheme, or a file
-    URL_WEB,        // fetched from the network when loaded
+    URL_LOCAL, // no scheme, or a file
+    URL_WEB,   // fetched from the network when loaded
     URL_MAIL,
-    URL_PROGRAM,    // the program's own scheme
-    URL_OTHER,      // script, data and every scheme not named here
+    URL_PROGRAM, // the program's own scheme
+    URL_OTHER,   // script, data and every scheme not named here
 };
 
 // Browsers drop blanks and control characters inside a scheme, so they are dropped first.
@@ -187,11 +176,9 @@ UrlKind ClassifyUrl(const CString& strCompact)
         strCompact.Left(2) == _T("\\/"))
         return URL_WEB;
     int nColon = -1;
-    for (int i = 0; i < strCompact.GetLength(); i++)
-    {
+    for (int i = 0; i < strCompact.GetLength(); i++) {
         const TCHAR c = strCompact[i];
-        if (c == _T(':'))
-        {
+        if (c == _T(':')) {
             nColon = i;
             break;
         }
@@ -217,8 +204,8 @@ UrlKind ClassifyUrl(const CString& strCompact)
 bool IsSafeStyle(const CString& strStyle)
 {
     const CString strLower = AsciiLower(strStyle);
-    for (LPCTSTR lpszWord : {_T("url"), _T("image"), _T("expression"), _T("\\"), _T("@"), _T("behavior"),
-                             _T("binding"), _T("script"), _T("/*")})
+    for (LPCTSTR lpszWord : {_T("url"), _T("image"), _T("expression"), _T("\\"), _T("@"), _T("behavior"), _T("binding"),
+                             _T("script"), _T("/*")})
         if (strLower.Find(lpszWord) >= 0)
             return false;
     return true;
@@ -233,10 +220,10 @@ struct HtmlAttribute
 
 struct HtmlTag
 {
-    CString strName;  // lower case
+    CString strName; // lower case
     bool bClosing = false;
     std::vector<HtmlAttribute> attributes;
-    int nEnd = 0;     // the index after the closing ">"
+    int nEnd = 0; // the index after the closing ">"
 };
 
 // Reads the tag that starts at the "<" at nStart; false when the text ends inside it.
@@ -251,14 +238,12 @@ bool ParseTag(const CString& strHtml, int nStart, HtmlTag& tag)
     while (i < nLength && (IsAsciiLetter(strHtml[i]) || IsAsciiDigit(strHtml[i])))
         i++;
     tag.strName = AsciiLower(strHtml.Mid(nNameStart, i - nNameStart));
-    for (;;)
-    {
+    for (;;) {
         while (i < nLength && (IsHtmlSpace(strHtml[i]) || strHtml[i] == _T('/')))
             i++;
         if (i >= nLength)
             return false;
-        if (strHtml[i] == _T('>'))
-        {
+        if (strHtml[i] == _T('>')) {
             tag.nEnd = i + 1;
             return true;
         }
@@ -271,8 +256,7 @@ bool ParseTag(const CString& strHtml, int nStart, HtmlTag& tag)
         int j = i;
         while (j < nLength && IsHtmlSpace(strHtml[j]))
             j++;
-        if (j < nLength && strHtml[j] == _T('='))
-        {
+        if (j < nLength && strHtml[j] == _T('=')) {
             j++;
             while (j < nLength && IsHtmlSpace(strHtml[j]))
                 j++;
@@ -280,17 +264,14 @@ bool ParseTag(const CString& strHtml, int nStart, HtmlTag& tag)
                 return false;
             const TCHAR chQuote = strHtml[j];
             int nValueStart = j;
-            if (chQuote == _T('"') || chQuote == _T('\''))
-            {
+            if (chQuote == _T('"') || chQuote == _T('\'')) {
                 nValueStart = j + 1;
                 j = strHtml.Find(chQuote, nValueStart);
                 if (j < 0)
                     return false;
                 attribute.strValue = strHtml.Mid(nValueStart, j - nValueStart);
                 j++;
-            }
-            else
-            {
+            } else {
                 while (j < nLength && !IsHtmlSpace(strHtml[j]) && strHtml[j] != _T('>'))
                     j++;
                 attribute.strValue = strHtml.Mid(nValueStart, j - nValueStart);
@@ -319,42 +300,31 @@ CString FilterOpeningTag(const HtmlTag& tag, const CString& strOwnCommandLink)
     CString strPictureText;
     CString strRemotePicture;
     bool bHasSource = false;
-    for (const HtmlAttribute& attribute : tag.attributes)
-    {
-        if (attribute.strName == _T("href") && tag.strName == _T("a"))
-        {
+    for (const HtmlAttribute& attribute : tag.attributes) {
+        if (attribute.strName == _T("href") && tag.strName == _T("a")) {
             const CString strCompact = CompactUrl(attribute.strValue);
             const UrlKind kind = ClassifyUrl(strCompact);
             if (kind == URL_LOCAL || kind == URL_WEB || kind == URL_MAIL ||
                 (kind == URL_PROGRAM && !strOwnCommandLink.IsEmpty() && strCompact == strOwnCommandLink))
                 AppendAttribute(strOut, attribute);
-        }
-        else if (attribute.strName == _T("src") && tag.strName == _T("img"))
-        {
+        } else if (attribute.strName == _T("src") && tag.strName == _T("img")) {
             const CString strCompact = CompactUrl(attribute.strValue);
             const UrlKind kind = ClassifyUrl(strCompact);
-            if (kind == URL_LOCAL)
-            {
+            if (kind == URL_LOCAL) {
                 AppendAttribute(strOut, attribute);
                 bHasSource = true;
-            }
-            else if (kind == URL_WEB)
+            } else if (kind == URL_WEB)
                 strRemotePicture = attribute.strValue;
-        }
-        else if (attribute.strName == _T("style"))
-        {
+        } else if (attribute.strName == _T("style")) {
             if (IsSafeStyle(attribute.strValue))
                 AppendAttribute(strOut, attribute);
-        }
-        else if (IsAllowedAttribute(attribute.strName))
-        {
+        } else if (IsAllowedAttribute(attribute.strName)) {
             AppendAttribute(strOut, attribute);
             if (attribute.strName == _T("alt"))
                 strPictureText = attribute.strValue;
         }
     }
-    if (tag.strName == _T("img") && !bHasSource)
-    {
+    if (tag.strName == _T("img") && !bHasSource) {
         // A picture from the web is shown only when the user follows its link.
         if (strRemotePicture.IsEmpty())
             return CString();
@@ -368,8 +338,7 @@ CString FilterOpeningTag(const HtmlTag& tag, const CString& strOwnCommandLink)
 int SkipElementContent(const CString& strHtml, const CString& strLowerHtml, int nFrom, const CString& strName)
 {
     int nSearch = nFrom;
-    for (;;)
-    {
+    for (;;) {
         const int nClose = strLowerHtml.Find(_T("</") + strName, nSearch);
         if (nClose < 0)
             return strHtml.GetLength();
@@ -391,43 +360,36 @@ CString FilterInsertedHtml(const CString& strHtml, const CString& strOwnCommandL
     CString strOut;
     const int nLength = strHtml.GetLength();
     int i = 0;
-    while (i < nLength)
-    {
+    while (i < nLength) {
         const TCHAR c = strHtml[i];
-        if (c != _T('<'))
-        {
+        if (c != _T('<')) {
             strOut += c;
             i++;
             continue;
         }
-        if (strHtml.Mid(i, 4) == _T("<!--"))
-        {
+        if (strHtml.Mid(i, 4) == _T("<!--")) {
             const int nEnd = strHtml.Find(_T("-->"), i + 4);
             i = nEnd < 0 ? nLength : nEnd + 3;
             continue;
         }
         const TCHAR chNext = i + 1 < nLength ? strHtml[i + 1] : TCHAR(0);
-        if (chNext == _T('!') || chNext == _T('?'))
-        {
+        if (chNext == _T('!') || chNext == _T('?')) {
             const int nEnd = strHtml.Find(_T('>'), i);
             i = nEnd < 0 ? nLength : nEnd + 1;
             continue;
         }
         const TCHAR chName = chNext == _T('/') && i + 2 < nLength ? strHtml[i + 2] : chNext;
         HtmlTag tag;
-        if (!IsAsciiLetter(chName) || !ParseTag(strHtml, i, tag))
-        {
+        if (!IsAsciiLetter(chName) || !ParseTag(strHtml, i, tag)) {
             strOut += _T("&lt;");
             i++;
             continue;
         }
         i = tag.nEnd;
-        if (tag.bClosing)
-        {
+        if (tag.bClosing) {
             if (IsAllowedTag(tag.strName))
                 strOut += _T("</") + tag.strName + _T(">");
-        }
-        else if (IsDroppedWithContent(tag.strName))
+        } else if (IsDroppedWithContent(tag.strName))
             i = SkipElementContent(strHtml, strLowerHtml, i, tag.strName);
         else if (IsAllowedTag(tag.strName))
             strOut += FilterOpeningTag(tag, strOwnLink);
@@ -470,8 +432,7 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
                        (LPCTSTR)GetGeocacheUserProfileLink(m_owner));
     strPage += strPart;
 
-    if (m_nCacheType == kCacheTypeEvent || m_nCacheType == kCacheTypeMegaEvent)
-    {
+    if (m_nCacheType == kCacheTypeEvent || m_nCacheType == kCacheTypeMegaEvent) {
         CString strPlaced;
         GetStr(nullptr, COLUMN_GEOCACHE_PLACED, strPlaced, 0.0, 0.0, true);
         AppendFormatted(strPage, _T("<p>Scheduled for %s</p>\r\n"), EscapeHtmlText(strPlaced));
@@ -521,19 +482,17 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
     CString strIcons;
     bool bLastFindWritten = false;
     POSITION pos = m_logs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         const CGeocacheLog* pLog = m_logs.GetNext(pos);
         CString strDate;
         FormatDate(strDate, pLog->GetTimestamp());
         const CString strFinder = EscapeHtmlText(pLog->GetFinderName());
         strPart.Format(_T("<a href=\"#%d\"><img src=\"%s\" alt=\"%s: %s by %s\"></a>\r\n"), pLog->GetLogId(),
                        (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeIcon(pLog->GetLogType())),
-                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeName(pLog->GetLogType())), (LPCTSTR)EscapeHtmlText(strDate),
-                       (LPCTSTR)strFinder);
+                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeName(pLog->GetLogType())),
+                       (LPCTSTR)EscapeHtmlText(strDate), (LPCTSTR)strFinder);
         strIcons += strPart;
-        if (!bLastFindWritten && pLog->GetLogType() == kLogTypeFoundIt)
-        {
+        if (!bLastFindWritten && pLog->GetLogType() == kLogTypeFoundIt) {
             strPart.Format(_T("<a href=\"#%d\"><p>Last find on %s by %s</p></a>\r\n"), pLog->GetLogId(),
                            (LPCTSTR)EscapeHtmlText(strDate), (LPCTSTR)strFinder);
             strPage += strPart;
@@ -547,8 +506,7 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
     strPage += _T("<p>") + FilterInsertedHtml(m_strLongDescription, CString()) + _T("</p>\r\n");
 
     pos = m_logs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         const CGeocacheLog* pLog = m_logs.GetNext(pos);
         CString strLog;
         pLog->GetHTML(strLog);
@@ -562,18 +520,15 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
     }
 
     const int nTravelBugs = static_cast<int>(m_travelBugs.GetCount());
-    if (nTravelBugs >= 2)
-    {
+    if (nTravelBugs >= 2) {
         strPart.Format(_T("<p>There are %d Travel Bugs in this cache.</p>\r\n"), nTravelBugs);
         strPage += strPart;
-    }
-    else if (nTravelBugs == 1)
+    } else if (nTravelBugs == 1)
         strPage += _T("<p>There is 1 Travel Bug in this cache.</p>\r\n");
     else
         strPage += _T("<p>There are no Travel Bugs in this cache.</p>\r\n");
     pos = m_travelBugs.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         CString strTravelBug;
         m_travelBugs.GetNext(pos)->GetHTML(strTravelBug);
         strPage += FilterInsertedHtml(strTravelBug, CString());

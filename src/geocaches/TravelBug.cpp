@@ -7,8 +7,7 @@
 #include "geodesy/GeocacheCodes.h"
 #include "geodesy/TimeUtils.h"
 
-namespace
-{
+namespace {
 CString GetTrackableCode(int32_t nId)
 {
     return GeocacheIdToCode(_T("TB"), nId);
@@ -16,10 +15,8 @@ CString GetTrackableCode(int32_t nId)
 } // namespace
 
 CTravelBug::CTravelBug(CGeocache* pGeocache)
-    : m_pGeocache(pGeocache), m_dPocketQueryDate(pGeocache->GetLastPocketQueryDate()),
-      m_nKey(MakeGeocacheItemKey())
-{
-}
+    : m_pGeocache(pGeocache), m_dPocketQueryDate(pGeocache->GetLastPocketQueryDate()), m_nKey(MakeGeocacheItemKey())
+{}
 
 CTravelBug::CTravelBug(const CTravelBug& other) : m_pGeocache(nullptr), m_nKey(MakeGeocacheItemKey())
 {
@@ -59,8 +56,7 @@ void CTravelBug::SetModified(CTerraDoc* pDoc, int nToken)
 void CTravelBug::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
                         bool bWithUnits) const
 {
-    switch (nColumn)
-    {
+    switch (nColumn) {
     case 105:
         FormatDate(strText, m_dPocketQueryDate);
         break;

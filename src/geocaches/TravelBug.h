@@ -36,14 +36,13 @@ public:
     void SetModified(CTerraDoc* pDoc, int nToken);
 
     // The travel bug's own columns 105 and 132 to 139; every other column is the cache's.
-    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
-                bool bWithUnits) const;
+    void GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bWithUnits) const;
     // GetGeocacheProjectedValue of the owning cache.
     double GetDouble(int nColumn) const;
 
     // Always true.
-    bool StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
-                  DWORD* pdwNamespaces, CString& strError) const;
+    bool StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                  CString& strError) const;
     bool StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
                              DWORD* pdwNamespaces, CString& strError) const;
     void GetHTML(CString& strPage) const;

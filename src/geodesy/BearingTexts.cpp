@@ -8,15 +8,28 @@
 namespace {
 
 // The styles of "Units"\"Bearing".
-enum { kAzimuthDegrees, kAzimuthMinutes, kAzimuthSeconds, kQuadrantDegrees, kQuadrantMinutes, kQuadrantSeconds, kMils };
+enum
+{
+    kAzimuthDegrees,
+    kAzimuthMinutes,
+    kAzimuthSeconds,
+    kQuadrantDegrees,
+    kQuadrantMinutes,
+    kQuadrantSeconds,
+    kMils
+};
 
 LPCTSTR ReferenceText(int nBearingType)
 {
     switch (nBearingType) {
-    case 1: return _T("Mag");
-    case 2: return _T("Grid");
-    case 3: return _T("Custom");
-    default: return _T("True");
+    case 1:
+        return _T("Mag");
+    case 2:
+        return _T("Grid");
+    case 3:
+        return _T("Custom");
+    default:
+        return _T("True");
     }
 }
 
@@ -98,11 +111,16 @@ Quadrant QuadrantOf(double dDegrees)
     const int q = static_cast<int>(dDegrees / 90);
     const double a = dDegrees - 90.0 * q;
     switch (q) {
-    case 0: return {_T('N'), _T('E'), a};
-    case 1: return {_T('S'), _T('E'), 90 - a};
-    case 2: return {_T('S'), _T('W'), a};
-    case 3: return {_T('N'), _T('W'), 90 - a};
-    default: return {_T('N'), _T('W'), a};
+    case 0:
+        return {_T('N'), _T('E'), a};
+    case 1:
+        return {_T('S'), _T('E'), 90 - a};
+    case 2:
+        return {_T('S'), _T('W'), a};
+    case 3:
+        return {_T('N'), _T('W'), 90 - a};
+    default:
+        return {_T('N'), _T('W'), a};
     }
 }
 
@@ -112,8 +130,8 @@ void FormatQuadrant(CString& strOut, double dDegrees, int nStyle, bool bSuffix, 
     if (nStyle == kQuadrantMinutes) {
         const MinutesSplit s = SplitMinutes(q.dAngle, nDecimals);
         if (bSuffix)
-            strOut.Format(_T("%c%02d\u00B0%s'%c %s"), q.cFirst, s.nDegrees, static_cast<LPCTSTR>(s.strMinutes), q.cSecond,
-                          pszReference);
+            strOut.Format(_T("%c%02d\u00B0%s'%c %s"), q.cFirst, s.nDegrees, static_cast<LPCTSTR>(s.strMinutes),
+                          q.cSecond, pszReference);
         else
             strOut.Format(_T("%c%02d:%s%c"), q.cFirst, s.nDegrees, static_cast<LPCTSTR>(s.strMinutes), q.cSecond);
     } else if (nStyle == kQuadrantSeconds) {

@@ -76,11 +76,11 @@ void CCoordinateFormat::CreateProjectionFor(CDatum* pDatum)
 
 void CCoordinateFormat::CheckGuardWords() const
 {
-    if (m_nGuard1 != kGuardWord && ReportAssertion(static_cast<int>(m_nGuard1), static_cast<int>(kGuardWord),
-                                                   __FILE__, __LINE__))
+    if (m_nGuard1 != kGuardWord &&
+        ReportAssertion(static_cast<int>(m_nGuard1), static_cast<int>(kGuardWord), __FILE__, __LINE__))
         ExitCurrentThread(-1);
-    if (m_nGuard2 != kGuardWord && ReportAssertion(static_cast<int>(m_nGuard2), static_cast<int>(kGuardWord),
-                                                   __FILE__, __LINE__))
+    if (m_nGuard2 != kGuardWord &&
+        ReportAssertion(static_cast<int>(m_nGuard2), static_cast<int>(kGuardWord), __FILE__, __LINE__))
         ExitCurrentThread(-1);
 }
 
@@ -137,8 +137,7 @@ void CCoordinateFormat::GetLongName(CString& strName)
 {
     CheckGuardWords();
     CString strRowName;
-    if (!GetDynamicFormatLongName(m_nFormatIndex, strRowName) &&
-        ReportAssertion(0, m_nFormatIndex, __FILE__, __LINE__))
+    if (!GetDynamicFormatLongName(m_nFormatIndex, strRowName) && ReportAssertion(0, m_nFormatIndex, __FILE__, __LINE__))
         ExitCurrentThread(-1);
     const CDatum* pDatum = m_pProjection ? m_pProjection->GetDatum() : nullptr;
     if (!pDatum && ReportAssertion(0, m_nFormatIndex, __FILE__, __LINE__))
@@ -185,9 +184,10 @@ void CCoordinateFormat::GetShortName(CString& strName, bool bWithZone, bool bWit
             }
         } else {
             const char cUnit = m_pProjection->GetUnitCode();
-            CStringUtils::Format(strName, cUnit == 's'   ? u"%s (US ft)"
-                                          : cUnit == 'i' ? u"%s (Int ft)"
-                                                         : u"%s (meters)",
+            CStringUtils::Format(strName,
+                                 cUnit == 's'   ? u"%s (US ft)"
+                                 : cUnit == 'i' ? u"%s (Int ft)"
+                                                : u"%s (meters)",
                                  strRow);
         }
         if (m_bShowLocation && !bWithoutLocation) {
@@ -206,7 +206,8 @@ void CCoordinateFormat::GetShortName(CString& strName, bool bWithZone, bool bWit
 int CCoordinateFormat::Load(const CString& strKeyName)
 {
     GetCommonSettingString(kCoordinateFormatsSection, strKeyName, u"Location", m_strLocation);
-    const UINT nFormatCode = static_cast<UINT>(GetCommonSettingInt(kCoordinateFormatsSection, strKeyName, u"Format Code"));
+    const UINT nFormatCode =
+        static_cast<UINT>(GetCommonSettingInt(kCoordinateFormatsSection, strKeyName, u"Format Code"));
     const UINT nFormatSubcode =
         static_cast<UINT>(GetCommonSettingInt(kCoordinateFormatsSection, strKeyName, u"Format Subcode"));
     CString strDatumName = u"WGE";
@@ -339,8 +340,8 @@ void RefreshCoordinateFormatList(CCoordinateFormatList& list, bool& bLoaded)
                 !strDefault.IsEmpty())
                 SetDefaultCoordinateFormat(FindCoordinateFormatByName(strDefault), false);
         } catch (CException* e) {
-            ReportExceptionA(0, __FILE__, __LINE__, "An error occurred while initializing the list of coordinate formats",
-                             e);
+            ReportExceptionA(0, __FILE__, __LINE__,
+                             "An error occurred while initializing the list of coordinate formats", e);
             e->Delete();
         }
     }

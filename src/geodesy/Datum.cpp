@@ -3,8 +3,7 @@
 #include "foundation/Errors.h"
 #include "geodesy/Locations.h"
 
-namespace
-{
+namespace {
 class COwningDatumList : public CDatumList
 {
 public:
@@ -33,8 +32,7 @@ CDatum* FindFirstDatum(Match match)
 {
     const CDatumList& list = DatumList();
     POSITION pos = list.GetHeadPosition();
-    while (pos != nullptr)
-    {
+    while (pos != nullptr) {
         CDatum* pDatum = list.GetNext(pos);
         if (match(*pDatum))
             return pDatum;
@@ -99,16 +97,13 @@ CString CDatum::GetShortName() const
 {
     CString strName = m_strESRIGCSName;
     strName.Replace(u"GCS_", u"");
-    for (const ShortNameRow& row : kShortNames)
-    {
-        if (strName.Compare(row.pszName) == 0)
-        {
+    for (const ShortNameRow& row : kShortNames) {
+        if (strName.Compare(row.pszName) == 0) {
             strName = row.pszShortName;
             break;
         }
     }
-    if (!strName.IsEmpty())
-    {
+    if (!strName.IsEmpty()) {
         strName.Replace(u'_', u' ');
         return strName;
     }
@@ -129,11 +124,9 @@ CDatum* FindDatumByCode(int nDatumCode, int nLocation)
 {
     // A chain of parents is never longer than the location table, even if the table held a
     // cycle.
-    for (int nStep = 0; nStep <= LOCATION_TABLE_COUNT && nLocation != 0; ++nStep)
-    {
-        CDatum* pDatum = FindFirstDatum([&](const CDatum& datum) {
-            return datum.m_nDatumCode == nDatumCode && datum.m_nLocation == nLocation;
-        });
+    for (int nStep = 0; nStep <= LOCATION_TABLE_COUNT && nLocation != 0; ++nStep) {
+        CDatum* pDatum = FindFirstDatum(
+            [&](const CDatum& datum) { return datum.m_nDatumCode == nDatumCode && datum.m_nLocation == nLocation; });
         if (pDatum != nullptr)
             return pDatum;
         nLocation = static_cast<int>(GetLocationParent(static_cast<UINT>(nLocation)));
@@ -160,15 +153,14 @@ CDatum* FindDatumByName(const CString& strDisplayName)
 
 CDatum* FindDatumByESRIName(const CString& strName, bool bUseAliases)
 {
-    CDatum* pDatum = FindFirstDatum(
-        [&](const CDatum& datum) { return datum.m_strESRIDatumName.CompareNoCase(strName) == 0; });
+    CDatum* pDatum =
+        FindFirstDatum([&](const CDatum& datum) { return datum.m_strESRIDatumName.CompareNoCase(strName) == 0; });
     if (pDatum == nullptr)
-        pDatum = FindFirstDatum(
-            [&](const CDatum& datum) { return datum.m_strESRIGCSName.CompareNoCase(strName) == 0; });
+        pDatum =
+            FindFirstDatum([&](const CDatum& datum) { return datum.m_strESRIGCSName.CompareNoCase(strName) == 0; });
     if (pDatum != nullptr || !bUseAliases)
         return pDatum;
-    for (const ESRIAliasRow& alias : kESRIAliases)
-    {
+    for (const ESRIAliasRow& alias : kESRIAliases) {
         if (StartsWith(strName, alias.pszPrefix))
             return FindDatumByESRIName(alias.pszSearchedAs, false);
     }

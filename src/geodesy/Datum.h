@@ -68,13 +68,13 @@ public:
     CString m_strTransformationName;
     CString m_strESRIDatumName;
     CString m_strESRIGCSName;
-    CString m_strWKT;              // GEOGCS text
-    CString m_strLocationText;     // area of use
-    double m_a = 0;                // semi-major axis, metres
-    double m_f = 0;                // flattening itself, not its inverse
-    double m_dx = 0, m_dy = 0, m_dz = 0;  // translations, metres
-    double m_rx = 0, m_ry = 0, m_rz = 0;  // rotations, radians, coordinate-frame convention
-    double m_scale = 0;            // scale difference as a plain factor
+    CString m_strWKT;                    // GEOGCS text
+    CString m_strLocationText;           // area of use
+    double m_a = 0;                      // semi-major axis, metres
+    double m_f = 0;                      // flattening itself, not its inverse
+    double m_dx = 0, m_dy = 0, m_dz = 0; // translations, metres
+    double m_rx = 0, m_ry = 0, m_rz = 0; // rotations, radians, coordinate-frame convention
+    double m_scale = 0;                  // scale difference as a plain factor
 };
 
 typedef CTypedPtrList<CPtrList, CDatum*> CDatumList;
@@ -102,8 +102,14 @@ CDatum* GetDatumWebMercatorSphere();
 // ---- Fixed ellipsoids (all return 0) -----------------------------------------------------
 int SetEllipsoidWGS84(double& a, double& f);
 int SetEllipsoidWGS72(double& a, double& f);
-inline int GetWGS84Ellipsoid(double& a, double& f) { return SetEllipsoidWGS84(a, f); }
-inline int GetWGS72Ellipsoid(double& a, double& f) { return SetEllipsoidWGS72(a, f); }
+inline int GetWGS84Ellipsoid(double& a, double& f)
+{
+    return SetEllipsoidWGS84(a, f);
+}
+inline int GetWGS72Ellipsoid(double& a, double& f)
+{
+    return SetEllipsoidWGS72(a, f);
+}
 
 // ---- Geocentric conversions on the current ellipsoid of the calling thread ---------------
 // Flags 0x4 / 0x8; the previous ellipsoid stays when the result is not 0.
@@ -112,7 +118,7 @@ int SetGeocentricEllipsoid(double a, double f);
 int GeodeticToGeocentric(double dLat, double dLon, double dHeight, double* pX, double* pY, double* pZ);
 void GeocentricToGeodetic(double dX, double dY, double dZ, double* pLat, double* pLon, double* pHeight);
 
-void MolodenskyShift(double a, double da, double f, double df, double dx, double dy, double dz,
-                     double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight);
+void MolodenskyShift(double a, double da, double f, double df, double dx, double dy, double dz, double dLat,
+                     double dLon, double dHeight, double* pLat, double* pLon, double* pHeight);
 void ShiftWGS72ToWGS84(double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight);
 void ShiftWGS84ToWGS72(double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight);

@@ -14,17 +14,15 @@
 CTypedPtrArray<CPtrArray, ESRIGeoGCSRow*> GeoGCSRowArray;
 CTypedPtrArray<CPtrArray, ESRIDatumAuthorityRow*> DatumAuthorityRowArray;
 
-namespace
-{
+namespace {
 constexpr double kArcSecondsPerRadian = 206264.8062471;
 constexpr double kShiftTestTolerance = 4e-6; // degrees, about 0.4 m
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int kWebMercatorSphereGCS = 4055;
 
-const int kTrustedTransformations[] = {1197, 5375, 8819, 8882, 8886, 8890, 8894, 9144, 9260,
-                                       9261, 9262, 9291, 9383, 9688, 9743, 9768, 9769, 9770,
-                                       9771, 9774, 108037, 108053, 108054, 108195, 108280,
-                                       108372, 900004};
+const int kTrustedTransformations[] = {1197, 5375, 8819,   8882,   8886,   8890,   8894,   9144,   9260,
+                                       9261, 9262, 9291,   9383,   9688,   9743,   9768,   9769,   9770,
+                                       9771, 9774, 108037, 108053, 108054, 108195, 108280, 108372, 900004};
 
 bool IsTrusted(int nTransformationCode)
 {
@@ -64,8 +62,7 @@ bool IsAuthorityNode(const CString& strNode)
 
 bool ReadDatum(const CStringArray& arChildren, double& dSemiMajorAxis, double& dInverseFlattening)
 {
-    for (INT_PTR i = 1; i < arChildren.GetCount(); ++i)
-    {
+    for (INT_PTR i = 1; i < arChildren.GetCount(); ++i) {
         CString strKeyword;
         CStringArray arSpheroid;
         if (!BreakNode(arChildren[i], strKeyword, arSpheroid))
@@ -112,8 +109,7 @@ CString MakeDisplayName(const CString& strESRIDatumName, int nLocation)
 const ESRIGeoGCSRow* FindGeoGCSRowForDatum(const CString& strESRIDatumName)
 {
     const CString strQuoted = u"\"" + strESRIDatumName + u"\"";
-    for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i)
-    {
+    for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i) {
         const ESRIGeoGCSRow* pRow = GeoGCSRowArray[i];
         if (pRow->strWKT.Find(strQuoted) >= 0)
             return pRow;
@@ -144,12 +140,10 @@ bool ParseGeoGCSEllipsoid(const CString& strWKT, double& dSemiMajorAxis, double&
 {
     CString strKeyword;
     CStringArray arChildren;
-    if (!BreakNode(strWKT, strKeyword, arChildren) || !IsKeyword(strKeyword, u"GEOGCS") ||
-        arChildren.GetCount() < 2)
+    if (!BreakNode(strWKT, strKeyword, arChildren) || !IsKeyword(strKeyword, u"GEOGCS") || arChildren.GetCount() < 2)
         return false;
     bool bFailed = false;
-    for (INT_PTR i = 1; i < arChildren.GetCount(); ++i)
-    {
+    for (INT_PTR i = 1; i < arChildren.GetCount(); ++i) {
         CString strChild;
         CStringArray arNode;
         const bool bSplit = BreakNode(arChildren[i], strChild, arNode);
@@ -177,8 +171,7 @@ void DecodeDatumShiftParameters(CDatum& datum, const CString& strParameters)
     datum.m_dx = datum.m_dy = datum.m_dz = 0;
     datum.m_rx = datum.m_ry = datum.m_rz = 0;
     datum.m_scale = 0;
-    if (nCount == 4 && arFields[0].Compare(u"GT") == 0)
-    {
+    if (nCount == 4 && arFields[0].Compare(u"GT") == 0) {
         datum.m_nKind = kDatumThreeParameter;
         datum.m_dx = _wtof(arFields[1]);
         datum.m_dy = _wtof(arFields[2]);
@@ -203,8 +196,8 @@ void DecodeDatumShiftParameters(CDatum& datum, const CString& strParameters)
 bool PassesDatumShiftTest(const CDatum& datum, const DatumShiftTestRow& test)
 {
     double dLat = 0, dLon = 0, dHeight = 0;
-    datum.ShiftFromWGS84(test.dWGS84Latitude / kDegreesPerRadian, test.dWGS84Longitude / kDegreesPerRadian, 0,
-                         &dLat, &dLon, &dHeight);
+    datum.ShiftFromWGS84(test.dWGS84Latitude / kDegreesPerRadian, test.dWGS84Longitude / kDegreesPerRadian, 0, &dLat,
+                         &dLon, &dHeight);
     return std::fabs(dLat * kDegreesPerRadian - test.dExpectedLatitude) <= kShiftTestTolerance &&
            std::fabs(dLon * kDegreesPerRadian - test.dExpectedLongitude) <= kShiftTestTolerance;
 }
@@ -226,8 +219,7 @@ void AddDatumAuthorityRow(int nCode, const CString& strDatumName)
 
 int FindDatumAuthorityCode(const CString& strDatumName)
 {
-    for (INT_PTR i = 0; i < DatumAuthorityRowArray.GetCount(); ++i)
-    {
+    for (INT_PTR i = 0; i < DatumAuthorityRowArray.GetCount(); ++i) {
         const ESRIDatumAuthorityRow* pRow = DatumAuthorityRowArray[i];
         if (pRow->strDatumName.Compare(strDatumName) == 0)
             return pRow->nCode;
@@ -274,22 +266,22 @@ void AddDatumTransformation(int nLocation, int nTransformationCode, const CStrin
 
 void BuildDatumTable()
 {
-    CDatum* pWGS84 = MakeBuiltInDatum(
-        kDatumIdentity, 0, 4326, 6326, u"WGS 1984", u"D_WGS_1984", u"GCS_WGS_1984",
-        u"GEOGCS[#GCS_WGS_1984#,DATUM[#D_WGS_1984#,SPHEROID[#WGS_1984#,6378137.0,298.257223563]],"
-        u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
+    CDatum* pWGS84 =
+        MakeBuiltInDatum(kDatumIdentity, 0, 4326, 6326, u"WGS 1984", u"D_WGS_1984", u"GCS_WGS_1984",
+                         u"GEOGCS[#GCS_WGS_1984#,DATUM[#D_WGS_1984#,SPHEROID[#WGS_1984#,6378137.0,298.257223563]],"
+                         u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
     SetEllipsoidWGS84(pWGS84->m_a, pWGS84->m_f);
-    CDatum* pWGS72 = MakeBuiltInDatum(
-        kDatumWGS72, 0, 4322, 6322, u"WGS 1972", u"D_WGS_1972", u"GCS_WGS_1972",
-        u"GEOGCS[#GCS_WGS_1972#,DATUM[#D_WGS_1972#,SPHEROID[#WGS_1972#,6378135.0,298.26]],"
-        u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
+    CDatum* pWGS72 =
+        MakeBuiltInDatum(kDatumWGS72, 0, 4322, 6322, u"WGS 1972", u"D_WGS_1972", u"GCS_WGS_1972",
+                         u"GEOGCS[#GCS_WGS_1972#,DATUM[#D_WGS_1972#,SPHEROID[#WGS_1972#,6378135.0,298.26]],"
+                         u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
     SetEllipsoidWGS72(pWGS72->m_a, pWGS72->m_f);
-    CDatum* pSphere = MakeBuiltInDatum(
-        kDatumThreeParameter, 90006055, kWebMercatorSphereGCS, 6055, u"Web Mercator Auxiliary Sphere",
-        u"D_WGS_1984_Major_Auxiliary_Sphere", u"GCS_WGS_1984_Major_Auxiliary_Sphere",
-        u"GEOGCS[#GCS_WGS_1984_Major_Auxiliary_Sphere#,DATUM[#D_WGS_1984_Major_Auxiliary_Sphere#,"
-        u"SPHEROID[#WGS_1984_Major_Auxiliary_Sphere#,6378137.0,0.0]],PRIMEM[#Greenwich#,0.0],"
-        u"UNIT[#Degree#,0.0174532925199433]]");
+    CDatum* pSphere =
+        MakeBuiltInDatum(kDatumThreeParameter, 90006055, kWebMercatorSphereGCS, 6055, u"Web Mercator Auxiliary Sphere",
+                         u"D_WGS_1984_Major_Auxiliary_Sphere", u"GCS_WGS_1984_Major_Auxiliary_Sphere",
+                         u"GEOGCS[#GCS_WGS_1984_Major_Auxiliary_Sphere#,DATUM[#D_WGS_1984_Major_Auxiliary_Sphere#,"
+                         u"SPHEROID[#WGS_1984_Major_Auxiliary_Sphere#,6378137.0,0.0]],PRIMEM[#Greenwich#,0.0],"
+                         u"UNIT[#Degree#,0.0174532925199433]]");
     pSphere->m_a = 6378137.0;
     pSphere->m_f = 0;
     CDatumList& list = GetDatumList();

@@ -10,15 +10,15 @@ struct DatumShiftTestRow;
 
 struct ESRIGeoGCSRow
 {
-    int nCode;         // EPSG (or ESRI) geographic coordinate system code
-    CString strName;   // ESRI GCS name
-    CString strWKT;    // GEOGCS text, with real double quotes
+    int nCode;       // EPSG (or ESRI) geographic coordinate system code
+    CString strName; // ESRI GCS name
+    CString strWKT;  // GEOGCS text, with real double quotes
 };
 
 struct ESRIDatumAuthorityRow
 {
-    int nCode;             // EPSG (or ESRI) datum code
-    CString strDatumName;  // ESRI datum name
+    int nCode;            // EPSG (or ESRI) datum code
+    CString strDatumName; // ESRI datum name
 };
 
 // Both own their rows from start-up to FreeGeoGCSTables.

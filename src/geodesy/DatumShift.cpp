@@ -7,8 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace
-{
+namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // 89.75 degrees: beyond it Molodensky's formulae lose accuracy.
@@ -45,8 +44,7 @@ int RangeFlags(double dLat, double dLon)
 
 bool NeedsGeocentricPath(const CDatum& datum, double dLat)
 {
-    return datum.m_nKind == kDatumSevenParameter || dLat < -kMolodenskyLatitudeLimit ||
-           dLat > kMolodenskyLatitudeLimit;
+    return datum.m_nKind == kDatumSevenParameter || dLat < -kMolodenskyLatitudeLimit || dLat > kMolodenskyLatitudeLimit;
 }
 } // namespace
 
@@ -114,16 +112,14 @@ void GeocentricToGeodetic(double dX, double dY, double dZ, double* pLat, double*
         *pLon = kPi / 2;
     else if (dY < 0)
         *pLon = -kPi / 2;
-    else
-    {
+    else {
         bOnAxis = true;
         *pLon = 0;
         if (dZ > 0)
             dAxisLatitude = kPi / 2;
         else if (dZ < 0)
             dAxisLatitude = -kPi / 2;
-        else
-        {
+        else {
             *pLat = kPi / 2;
             *pHeight = -b;
             return;
@@ -149,8 +145,8 @@ void GeocentricToGeodetic(double dX, double dY, double dZ, double* pLat, double*
     *pLat = bOnAxis ? dAxisLatitude : std::atan(dSinLat / dCosLat);
 }
 
-void MolodenskyShift(double a, double da, double f, double df, double dx, double dy, double dz,
-                     double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight)
+void MolodenskyShift(double a, double da, double f, double df, double dx, double dy, double dz, double dLat,
+                     double dLon, double dHeight, double* pLat, double* pLon, double* pHeight)
 {
     const double dLonT = dLon > kPi ? dLon - kTwoPi : dLon;
     const double e2 = 2 * f - f * f;
@@ -164,10 +160,10 @@ void MolodenskyShift(double a, double da, double f, double df, double dx, double
     const double M = a * (1.0 - e2) / (w * w2);
     const double N = a / w;
 
-    const double dPhi = (dCosLat * dz - dSinLat * dCosLon * dx - dSinLat * dSinLon * dy +
-                         (e2 * dSinLat * dCosLat / w) * da +
-                         dSinLat * dCosLat * (2 * N + ep2 * M * dSinLat * dSinLat) * (1.0 - f) * df) /
-                        (M + dHeight);
+    const double dPhi =
+        (dCosLat * dz - dSinLat * dCosLon * dx - dSinLat * dSinLon * dy + (e2 * dSinLat * dCosLat / w) * da +
+         dSinLat * dCosLat * (2 * N + ep2 * M * dSinLat * dSinLat) * (1.0 - f) * df) /
+        (M + dHeight);
     const double dLambda = (-dSinLon * dx + dCosLon * dy) / ((N + dHeight) * dCosLat);
     const double dH = dCosLat * dCosLon * dx + dCosLat * dSinLon * dy + dSinLat * dz - w * da +
                       (a * (1.0 - f) / w) * dSinLat * dSinLat * df;
@@ -206,15 +202,13 @@ void ShiftWGS84ToWGS72(double dLat, double dLon, double dHeight, double* pLat, d
     *pHeight = dHeight - 4.5 * dSinLat + kWGS84A * df * dSinLat * dSinLat - da - 1.4;
 }
 
-namespace
-{
+namespace {
 // nSign 1 shifts to WGS 84; -1 applies the small-angle inverse, evaluated on the WGS 84
 // coordinates.
 void GeocentricShift(const CDatum& datum, int nSign, double dX, double dY, double dZ, double* pX, double* pY,
                      double* pZ)
 {
-    switch (datum.m_nKind)
-    {
+    switch (datum.m_nKind) {
     case kDatumThreeParameter:
         *pX = dX + nSign * datum.m_dx;
         *pY = dY + nSign * datum.m_dy;
@@ -225,8 +219,7 @@ void GeocentricShift(const CDatum& datum, int nSign, double dX, double dY, doubl
         *pY = dY + nSign * (datum.m_dy - datum.m_rz * dX + datum.m_rx * dZ + datum.m_scale * dY);
         *pZ = dZ + nSign * (datum.m_dz + datum.m_ry * dX - datum.m_rx * dY + datum.m_scale * dZ);
         break;
-    case kDatumWGS72:
-    {
+    case kDatumWGS72: {
         const bool bToWGS84 = nSign > 0;
         double dLat, dLon, dHeight;
         SetGeocentricEllipsoid(bToWGS84 ? kWGS72A : kWGS84A, bToWGS84 ? kWGS72F : kWGS84F);
@@ -260,12 +253,11 @@ int CDatum::GeocentricShiftFromWGS84(double dX, double dY, double dZ, double* pX
     return 0;
 }
 
-namespace
-{
+namespace {
 // One step after the other; the first refused step ends the shift, so that no step works
 // on the outputs of a refused one and the outputs are written only on success.
-int ShiftThroughGeocentric(const CDatum& datum, bool bToWGS84, double dLat, double dLon, double dHeight,
-                           double* pLat, double* pLon, double* pHeight)
+int ShiftThroughGeocentric(const CDatum& datum, bool bToWGS84, double dLat, double dLon, double dHeight, double* pLat,
+                           double* pLon, double* pHeight)
 {
     const double dFromA = bToWGS84 ? datum.m_a : kWGS84A;
     const double dFromF = bToWGS84 ? datum.m_f : kWGS84F;
@@ -291,8 +283,7 @@ int ShiftThroughGeocentric(const CDatum& datum, bool bToWGS84, double dLat, doub
 int CDatum::ShiftToWGS84(double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight) const
 {
     int nFlags = RangeFlags(dLat, dLon);
-    switch (m_nKind)
-    {
+    switch (m_nKind) {
     case kDatumIdentity:
         *pLat = dLat;
         *pLon = dLon;
@@ -308,8 +299,8 @@ int CDatum::ShiftToWGS84(double dLat, double dLon, double dHeight, double* pLat,
         if (NeedsGeocentricPath(*this, dLat))
             nFlags |= ShiftThroughGeocentric(*this, true, dLat, dLon, dHeight, pLat, pLon, pHeight);
         else
-            MolodenskyShift(m_a, kWGS84A - m_a, m_f, kWGS84F - m_f, m_dx, m_dy, m_dz, dLat, dLon, dHeight,
-                            pLat, pLon, pHeight);
+            MolodenskyShift(m_a, kWGS84A - m_a, m_f, kWGS84F - m_f, m_dx, m_dy, m_dz, dLat, dLon, dHeight, pLat, pLon,
+                            pHeight);
         break;
     default:
         break;
@@ -317,12 +308,10 @@ int CDatum::ShiftToWGS84(double dLat, double dLon, double dHeight, double* pLat,
     return nFlags;
 }
 
-int CDatum::ShiftFromWGS84(double dLat, double dLon, double dHeight, double* pLat, double* pLon,
-                           double* pHeight) const
+int CDatum::ShiftFromWGS84(double dLat, double dLon, double dHeight, double* pLat, double* pLon, double* pHeight) const
 {
     int nFlags = RangeFlags(dLat, dLon);
-    switch (m_nKind)
-    {
+    switch (m_nKind) {
     case kDatumIdentity:
         *pLat = dLat;
         *pLon = dLon;
@@ -336,8 +325,8 @@ int CDatum::ShiftFromWGS84(double dLat, double dLon, double dHeight, double* pLa
         if (NeedsGeocentricPath(*this, dLat))
             nFlags |= ShiftThroughGeocentric(*this, false, dLat, dLon, dHeight, pLat, pLon, pHeight);
         else
-            MolodenskyShift(kWGS84A, m_a - kWGS84A, kWGS84F, m_f - kWGS84F, -m_dx, -m_dy, -m_dz, dLat, dLon,
-                            dHeight, pLat, pLon, pHeight);
+            MolodenskyShift(kWGS84A, m_a - kWGS84A, kWGS84F, m_f - kWGS84F, -m_dx, -m_dy, -m_dz, dLat, dLon, dHeight,
+                            pLat, pLon, pHeight);
         break;
     default:
         break;

@@ -60,13 +60,27 @@ CString EscapeHtml(const CString& strText)
     CString strOut;
     for (int i = 0; i < strText.GetLength(); ++i) {
         switch (const TCHAR c = strText[i]) {
-        case _T('&'): strOut += _T("&amp;"); break;
-        case _T('<'): strOut += _T("&lt;"); break;
-        case _T('>'): strOut += _T("&gt;"); break;
-        case _T('"'): strOut += _T("&quot;"); break;
-        case _T('\''): strOut += _T("&#39;"); break;
-        case kQuoteMark: strOut += _T("&#57344;"); break;
-        default: strOut += c; break;
+        case _T('&'):
+            strOut += _T("&amp;");
+            break;
+        case _T('<'):
+            strOut += _T("&lt;");
+            break;
+        case _T('>'):
+            strOut += _T("&gt;");
+            break;
+        case _T('"'):
+            strOut += _T("&quot;");
+            break;
+        case _T('\''):
+            strOut += _T("&#39;");
+            break;
+        case kQuoteMark:
+            strOut += _T("&#57344;");
+            break;
+        default:
+            strOut += c;
+            break;
         }
     }
     return strOut;
@@ -81,9 +95,9 @@ bool StartsWithWebScheme(const CString& strText, bool bAnyCase)
 void ReplaceMarkupCodes(CString& strHtml)
 {
     static const LPCTSTR kCodes[][2] = {
-        {_T("[b]"), _T("<b>")},   {_T("[/b]"), _T("</b>")}, {_T("[B]"), _T("<b>")},   {_T("[/B]"), _T("</b>")},
-        {_T("[i]"), _T("<i>")},   {_T("[/i]"), _T("</i>")}, {_T("[I]"), _T("<i>")},   {_T("[/I]"), _T("</i>")},
-        {_T("\n"), _T("<br>")},   {_T("[URL="), _T("[url=")}, {_T("[/URL]"), _T("[/url]")},
+        {_T("[b]"), _T("<b>")}, {_T("[/b]"), _T("</b>")},   {_T("[B]"), _T("<b>")},       {_T("[/B]"), _T("</b>")},
+        {_T("[i]"), _T("<i>")}, {_T("[/i]"), _T("</i>")},   {_T("[I]"), _T("<i>")},       {_T("[/I]"), _T("</i>")},
+        {_T("\n"), _T("<br>")}, {_T("[URL="), _T("[url=")}, {_T("[/URL]"), _T("[/url]")},
     };
     for (const auto& code : kCodes)
         strHtml.Replace(code[0], code[1]);

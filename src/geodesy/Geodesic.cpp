@@ -163,8 +163,8 @@ double GetDistance(double dLat1, double dLon1, double dLat2, double dLon2)
     if (SamePosition(dLat1, dLon1, dLat2, dLon2))
         return 0.0;
     double dForward = 0, dBack = 0, dMeters = 0;
-    VincentyInverse(DegreesToRadians(dLat1), DegreesToRadians(dLon1), DegreesToRadians(dLat2),
-                    DegreesToRadians(dLon2), &dForward, &dBack, &dMeters);
+    VincentyInverse(DegreesToRadians(dLat1), DegreesToRadians(dLon1), DegreesToRadians(dLat2), DegreesToRadians(dLon2),
+                    &dForward, &dBack, &dMeters);
     return MetersToRadians(dMeters);
 }
 
@@ -195,8 +195,8 @@ double GetBearing(double dLat1, double dLon1, double dLat2, double dLon2, int nB
     if (SamePosition(dLat1, dLon1, dLat2, dLon2))
         return 0.0;
     double dForward = 0, dBack = 0, dMeters = 0;
-    VincentyInverse(DegreesToRadians(dLat1), DegreesToRadians(dLon1), DegreesToRadians(dLat2),
-                    DegreesToRadians(dLon2), &dForward, &dBack, &dMeters);
+    VincentyInverse(DegreesToRadians(dLat1), DegreesToRadians(dLon1), DegreesToRadians(dLat2), DegreesToRadians(dLon2),
+                    &dForward, &dBack, &dMeters);
     const double dBearing = WrapIntoRange(dForward, kTwoPi);
     if (nBearingType == BEARING_TRUE)
         return dBearing;
@@ -210,8 +210,9 @@ double GetGreatCircleBearing(double dLat1, double dLon1, double dLat2, double dL
     const double phi1 = DegreesToRadians(dLat1);
     const double phi2 = DegreesToRadians(dLat2);
     const double dLambda = DegreesToRadians(dLon2 - dLon1);
-    const double dBearing = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                       std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
+    const double dBearing =
+        std::atan2(std::sin(dLambda) * std::cos(phi2),
+                   std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
     return WrapIntoRange(dBearing, kTwoPi);
 }
 
@@ -223,12 +224,11 @@ bool GetDestinationPoint(double dLat, double dLon, double dBearing, double dDist
     return SettleDestination(RadiansToDegrees(dLat2), RadiansToDegrees(dLon2), pLat, pLon);
 }
 
-bool GetGreatCircleDestination(double dLat, double dLon, double dBearing, double dDistance, double* pLat,
-                               double* pLon)
+bool GetGreatCircleDestination(double dLat, double dLon, double dBearing, double dDistance, double* pLat, double* pLon)
 {
     const double phi1 = DegreesToRadians(dLat);
-    const double phi2 = std::asin(std::sin(phi1) * std::cos(dDistance) +
-                                  std::cos(phi1) * std::sin(dDistance) * std::cos(dBearing));
+    const double phi2 =
+        std::asin(std::sin(phi1) * std::cos(dDistance) + std::cos(phi1) * std::sin(dDistance) * std::cos(dBearing));
     // atan2 keeps the quadrant of the longitude change, which an asin form loses on long or
     // high-latitude paths.
     const double dLambda = std::atan2(std::sin(dBearing) * std::sin(dDistance) * std::cos(phi1),

@@ -39,8 +39,7 @@ double GetGreatCircleBearing(double dLat1, double dLon1, double dLat2, double dL
 // The latitude is clamped into -90 ... 90 and the longitude wrapped into -180 ... 180; the
 // result tells whether the longitude was wrapped.
 bool GetDestinationPoint(double dLat, double dLon, double dBearing, double dDistance, double* pLat, double* pLon);
-bool GetGreatCircleDestination(double dLat, double dLon, double dBearing, double dDistance, double* pLat,
-                               double* pLon);
+bool GetGreatCircleDestination(double dLat, double dLon, double dBearing, double dDistance, double* pLat, double* pLon);
 // The offset frame is turned clockwise by the rotation: east with rotation 0 goes due east.
 void OffsetPointByXY(double dLat, double dLon, double dRotation, double dEast, double dNorth, double* pLat,
                      double* pLon);
@@ -59,7 +58,7 @@ bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, 
                          double* pY);
 
 // ---- Angles in radians -----------------------------------------------------------------
-double NormalizeAngle(double a);              // 0 ... 2 pi, 2 pi itself becomes 0
+double NormalizeAngle(double a);               // 0 ... 2 pi, 2 pi itself becomes 0
 double WrapIntoRange(double a, double dLimit); // 0 ... limit, limit itself stays
 double AddAngles(double a, double b);
 double SubtractAngles(double a, double b);

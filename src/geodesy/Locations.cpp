@@ -24,13 +24,12 @@ const LocationRecord* FindLocationRow(UINT nLocationCode)
 bool IsGridSetCode(UINT nLocationCode)
 {
     static const UINT kGridSets[] = {
-        LocationCode("aus1"), LocationCode("aus2"), LocationCode("aus3"), LocationCode("aus4"),
-        LocationCode("blm"),  LocationCode("ca1"),  LocationCode("ca2"),  LocationCode("ca3"),
-        LocationCode("ca4"),  LocationCode("ca5"),  LocationCode("ca6"),  LocationCode("etrs"),
-        LocationCode("ilcs"), LocationCode("jp1"),  LocationCode("jp2"),  LocationCode("jp3"),
-        LocationCode("krcs"), LocationCode("mnsp"), LocationCode("nz1"),  LocationCode("nz2"),
-        LocationCode("ocrs"), LocationCode("se1"),  LocationCode("se2"),  LocationCode("se3"),
-        LocationCode("wisp"), LocationCode("za1"),  LocationCode("za2"),
+        LocationCode("aus1"), LocationCode("aus2"), LocationCode("aus3"), LocationCode("aus4"), LocationCode("blm"),
+        LocationCode("ca1"),  LocationCode("ca2"),  LocationCode("ca3"),  LocationCode("ca4"),  LocationCode("ca5"),
+        LocationCode("ca6"),  LocationCode("etrs"), LocationCode("ilcs"), LocationCode("jp1"),  LocationCode("jp2"),
+        LocationCode("jp3"),  LocationCode("krcs"), LocationCode("mnsp"), LocationCode("nz1"),  LocationCode("nz2"),
+        LocationCode("ocrs"), LocationCode("se1"),  LocationCode("se2"),  LocationCode("se3"),  LocationCode("wisp"),
+        LocationCode("za1"),  LocationCode("za2"),
     };
     return std::find(std::begin(kGridSets), std::end(kGridSets), nLocationCode) != std::end(kGridSets);
 }

@@ -97,8 +97,7 @@ void AddDatumCode(CUIntArray& arrCodes, UINT nDatumCode);
 // the datum name of the format's WKT when the format has one and is left as it was
 // otherwise. A national grid without a datum is reported as a failed command. The caller
 // clears the array first.
-void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind, UINT nSubcode,
-                            CString& strDatumName);
+void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind, UINT nSubcode, CString& strDatumName);
 
 // ---- Capitals and nations --------------------------------------------------------------
 // The capital of a country of the capitals table (exact name), or the anchor place of a

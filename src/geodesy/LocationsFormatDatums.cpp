@@ -11,9 +11,9 @@ namespace {
 
 bool IsNationalGridKind(UINT nKind)
 {
-    return nKind == LocationCode("albr") || nKind == LocationCode("ngla") || nKind == LocationCode("nglo")
-           || nKind == LocationCode("ngpc") || nKind == LocationCode("ngst") || nKind == LocationCode("ngsw")
-           || nKind == LocationCode("ngtm");
+    return nKind == LocationCode("albr") || nKind == LocationCode("ngla") || nKind == LocationCode("nglo") ||
+           nKind == LocationCode("ngpc") || nKind == LocationCode("ngst") || nKind == LocationCode("ngsw") ||
+           nKind == LocationCode("ngtm");
 }
 
 void AddCodeOfDatum(CUIntArray& arrCodes, const CDatum* pDatum)
@@ -55,8 +55,7 @@ void AddDatumOfAlbersRow(CUIntArray& arrCodes, UINT nSubcode)
 
 } // namespace
 
-void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind, UINT nSubcode,
-                            CString& strDatumName)
+void GetDatumCodesForFormat(CUIntArray& arrCodes, UINT nLocationCode, UINT nKind, UINT nSubcode, CString& strDatumName)
 {
     const CString strWKT = GetDynamicFormatWKT(FindDynamicFormat(nKind, nSubcode));
     if (!strWKT.IsEmpty()) {

@@ -3,7 +3,11 @@
 
 #include "afx/afx.h"
 
-enum { SUN_EVENT_SUNRISE = 0, SUN_EVENT_SUNSET = 1 };
+enum
+{
+    SUN_EVENT_SUNRISE = 0,
+    SUN_EVENT_SUNSET = 1
+};
 
 // The time of the event of the local day that the UTC calendar date pDate names (null: the
 // current UTC date) at a position in degrees, east positive. The date's time of day is

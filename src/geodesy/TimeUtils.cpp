@@ -81,7 +81,6 @@ SYSTEMTIME MakeSystemTime(int nYear, int nMonth, int nDay, int nHour, int nMinut
     return st;
 }
 
-
 CString LocaleDate(const SYSTEMTIME& st)
 {
     TCHAR buffer[254] = {};

@@ -309,24 +309,42 @@ double SemicirclesToDegrees(int32_t nSemicircles)
 double DistanceToRadians(double dValue, int nUnit)
 {
     switch (UnitOrPreference(nUnit, _T("Distance"))) {
-    case 1: return NauticalMilesToRadians(dValue);
-    case 2: return MilesToRadians(YardsToMiles(dValue));
-    case 3: return MilesToRadians(FeetToMiles(dValue));
-    case 4: return MetersToRadians(dValue * 1000);
-    case 5: return MetersToRadians(dValue);
-    default: return MilesToRadians(dValue);
+    case 1:
+        return NauticalMilesToRadians(dValue);
+    case 2:
+        return MilesToRadians(YardsToMiles(dValue));
+    case 3:
+        return MilesToRadians(FeetToMiles(dValue));
+    case 4:
+        return MetersToRadians(dValue * 1000);
+    case 5:
+        return MetersToRadians(dValue);
+    default:
+        return MilesToRadians(dValue);
     }
 }
 
 void GetDistanceUnitAbbreviation(CString& strOut, int nUnit)
 {
     switch (UnitOrPreference(nUnit, _T("Distance"))) {
-    case 1: strOut = _T("n mi"); break;
-    case 2: strOut = _T("yd"); break;
-    case 3: strOut = _T("ft"); break;
-    case 4: strOut = _T("km"); break;
-    case 5: strOut = _T("m"); break;
-    default: strOut = _T("mi"); break;
+    case 1:
+        strOut = _T("n mi");
+        break;
+    case 2:
+        strOut = _T("yd");
+        break;
+    case 3:
+        strOut = _T("ft");
+        break;
+    case 4:
+        strOut = _T("km");
+        break;
+    case 5:
+        strOut = _T("m");
+        break;
+    default:
+        strOut = _T("mi");
+        break;
     }
 }
 
@@ -343,9 +361,12 @@ double ElevationToMeters(double dValue, int nUnit)
 double DepthUnitToMeters(double dValue, int nUnit)
 {
     switch (UnitOrPreference(nUnit, _T("Depth"))) {
-    case 1: return FathomsToMeters(dValue);
-    case 2: return dValue;
-    default: return FeetToMeters(dValue);
+    case 1:
+        return FathomsToMeters(dValue);
+    case 2:
+        return dValue;
+    default:
+        return FeetToMeters(dValue);
     }
 }
 
@@ -357,20 +378,28 @@ double TemperatureUnitToCelsius(double dValue, int nUnit)
 double RadiansPerSecondToSpeedUnit(double dSpeed, int nUnit)
 {
     switch (UnitOrPreference(nUnit, _T("Speed"))) {
-    case 1: return RadiansToNauticalMiles(dSpeed) * 3600;
-    case 2: return RadiansToMeters(dSpeed) / 1000 * 3600;
-    case 3: return RadiansToMeters(dSpeed);
-    default: return RadiansToMiles(dSpeed) * 3600;
+    case 1:
+        return RadiansToNauticalMiles(dSpeed) * 3600;
+    case 2:
+        return RadiansToMeters(dSpeed) / 1000 * 3600;
+    case 3:
+        return RadiansToMeters(dSpeed);
+    default:
+        return RadiansToMiles(dSpeed) * 3600;
     }
 }
 
 double SpeedToRadiansPerSecond(double dSpeed, int nUnit)
 {
     switch (UnitOrPreference(nUnit, _T("Speed"))) {
-    case 1: return NauticalMilesToRadians(dSpeed) / 3600;
-    case 2: return MetersToRadians(dSpeed) * 1000 / 3600;
-    case 3: return MetersToRadians(dSpeed);
-    default: return MilesToRadians(dSpeed) / 3600;
+    case 1:
+        return NauticalMilesToRadians(dSpeed) / 3600;
+    case 2:
+        return MetersToRadians(dSpeed) * 1000 / 3600;
+    case 3:
+        return MetersToRadians(dSpeed);
+    default:
+        return MilesToRadians(dSpeed) / 3600;
     }
 }
 

@@ -43,19 +43,33 @@ void FormatRating(CString& strOut, int nRatingCode)
 }
 
 // The units of "Units"\"Area", in the order of its values.
-enum { kAcres, kSquareFeet, kSquareMeters, kHectares, kSquareKilometers, kSquareMiles };
-const LPCTSTR kAreaFormats[] = {_T("%s acres"), _T("%s sq ft"), _T("%s sq m"),
+enum
+{
+    kAcres,
+    kSquareFeet,
+    kSquareMeters,
+    kHectares,
+    kSquareKilometers,
+    kSquareMiles
+};
+const LPCTSTR kAreaFormats[] = {_T("%s acres"),    _T("%s sq ft"), _T("%s sq m"),
                                 _T("%s hectares"), _T("%s sq km"), _T("%s sq mi")};
 
 double AreaIn(double dSquareMeters, int nUnit)
 {
     switch (nUnit) {
-    case kAcres: return dSquareMeters / 4046.8564224047;
-    case kSquareFeet: return dSquareMeters * 10.7639104167;
-    case kHectares: return dSquareMeters / 10000;
-    case kSquareKilometers: return dSquareMeters / 1000000;
-    case kSquareMiles: return dSquareMeters / 2589988.110336;
-    default: return dSquareMeters;
+    case kAcres:
+        return dSquareMeters / 4046.8564224047;
+    case kSquareFeet:
+        return dSquareMeters * 10.7639104167;
+    case kHectares:
+        return dSquareMeters / 10000;
+    case kSquareKilometers:
+        return dSquareMeters / 1000000;
+    case kSquareMiles:
+        return dSquareMeters / 2589988.110336;
+    default:
+        return dSquareMeters;
     }
 }
 
@@ -63,12 +77,18 @@ double AreaIn(double dSquareMeters, int nUnit)
 int AreaUnitForPeople(double dSquareMeters, int nUnit)
 {
     switch (nUnit) {
-    case kAcres: return AreaIn(dSquareMeters, kAcres) < 0.1 ? kSquareFeet : kAcres;
-    case kSquareFeet: return AreaIn(dSquareMeters, kSquareFeet) > 430610 ? kAcres : kSquareFeet;
-    case kSquareMeters: return dSquareMeters > 10000000 ? kSquareKilometers : kSquareMeters;
-    case kHectares: return AreaIn(dSquareMeters, kHectares) < 0.1 ? kSquareMeters : kHectares;
-    case kSquareKilometers: return AreaIn(dSquareMeters, kSquareKilometers) < 0.1 ? kSquareMeters : kSquareKilometers;
-    default: return nUnit;
+    case kAcres:
+        return AreaIn(dSquareMeters, kAcres) < 0.1 ? kSquareFeet : kAcres;
+    case kSquareFeet:
+        return AreaIn(dSquareMeters, kSquareFeet) > 430610 ? kAcres : kSquareFeet;
+    case kSquareMeters:
+        return dSquareMeters > 10000000 ? kSquareKilometers : kSquareMeters;
+    case kHectares:
+        return AreaIn(dSquareMeters, kHectares) < 0.1 ? kSquareMeters : kHectares;
+    case kSquareKilometers:
+        return AreaIn(dSquareMeters, kSquareKilometers) < 0.1 ? kSquareMeters : kSquareKilometers;
+    default:
+        return nUnit;
     }
 }
 
@@ -135,8 +155,12 @@ void FormatDistance(CString& strOut, double dDistance, bool bUnits, int nDecimal
             FormatNauticalMiles(strOut, nm, bUnits, nDecimals);
         break;
     }
-    case 2: FormatYards(strOut, MilesToYards(RadiansToMiles(dDistance)), bUnits, nDecimals); break;
-    case 3: FormatFeet(strOut, MilesToFeet(RadiansToMiles(dDistance)), bUnits, nDecimals); break;
+    case 2:
+        FormatYards(strOut, MilesToYards(RadiansToMiles(dDistance)), bUnits, nDecimals);
+        break;
+    case 3:
+        FormatFeet(strOut, MilesToFeet(RadiansToMiles(dDistance)), bUnits, nDecimals);
+        break;
     case 4: {
         const double m = RadiansToMeters(dDistance);
         if (bUnits && m < 1600)
@@ -145,7 +169,9 @@ void FormatDistance(CString& strOut, double dDistance, bool bUnits, int nDecimal
             FormatKilometers(strOut, m / 1000, bUnits, nDecimals);
         break;
     }
-    case 5: FormatMeters(strOut, RadiansToMeters(dDistance), bUnits, nDecimals); break;
+    case 5:
+        FormatMeters(strOut, RadiansToMeters(dDistance), bUnits, nDecimals);
+        break;
     default: {
         const double mi = RadiansToMiles(dDistance);
         if (bUnits && mi < 0.2)
@@ -184,9 +210,15 @@ void FormatDepth(CString& strOut, double dMeters, bool bUnits, int nDecimals)
         return;
     nDecimals = DecimalsOrPreference(nDecimals, _T("Depth"));
     switch (GetUnitsPreference(_T("Depth"))) {
-    case 1: FormatFathoms(strOut, MetersToFathoms(dMeters), bUnits, nDecimals); break;
-    case 2: FormatMeters(strOut, dMeters, bUnits, nDecimals); break;
-    default: FormatFeet(strOut, MetersToFeet(dMeters), bUnits, nDecimals); break;
+    case 1:
+        FormatFathoms(strOut, MetersToFathoms(dMeters), bUnits, nDecimals);
+        break;
+    case 2:
+        FormatMeters(strOut, dMeters, bUnits, nDecimals);
+        break;
+    default:
+        FormatFeet(strOut, MetersToFeet(dMeters), bUnits, nDecimals);
+        break;
     }
 }
 
@@ -215,10 +247,18 @@ void FormatSpeed(CString& strOut, double dRadiansPerSecond, bool bUnits)
         return;
     }
     switch (nUnit) {
-    case 1: strOut.Format(_T("%.1f knots"), v); break;
-    case 2: strOut.Format(_T("%.1f km/h"), v); break;
-    case 3: strOut.Format(_T("%.1f m/sec"), v); break;
-    default: strOut.Format(_T("%.1f mph"), v); break;
+    case 1:
+        strOut.Format(_T("%.1f knots"), v);
+        break;
+    case 2:
+        strOut.Format(_T("%.1f km/h"), v);
+        break;
+    case 3:
+        strOut.Format(_T("%.1f m/sec"), v);
+        break;
+    default:
+        strOut.Format(_T("%.1f mph"), v);
+        break;
     }
 }
 

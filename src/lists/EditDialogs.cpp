@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 std::atomic<CEditDialogPresenter*> g_pPresenter{nullptr};
 }
 
@@ -17,12 +16,11 @@ CEditDialogPresenter* GetEditDialogPresenter()
     return g_pPresenter.load();
 }
 
-CDlgEditWaypoint::CDlgEditWaypoint(CWaypoint* pWaypoint, CWnd* pOwner, CTerraDoc* pDoc, UINT nDialogId,
-                                   UINT nStringId, int nOption, CWnd* pParent)
+CDlgEditWaypoint::CDlgEditWaypoint(CWaypoint* pWaypoint, CWnd* pOwner, CTerraDoc* pDoc, UINT nDialogId, UINT nStringId,
+                                   int nOption, CWnd* pParent)
     : m_pWaypoint(pWaypoint), m_pOwner(pOwner), m_pDoc(pDoc), m_nDialogId(nDialogId), m_nStringId(nStringId),
       m_nOption(nOption), m_pParent(pParent)
-{
-}
+{}
 
 INT_PTR CDlgEditWaypoint::DoModal()
 {
@@ -34,8 +32,7 @@ CDlgEditTrack::CDlgEditTrack(const CString& strHelpPage, CGeoLineObject* pLine, 
                              UINT nTitleStringId, CTerraDoc* pDoc, int nCommandHint, CWnd* pParent)
     : m_strHelpPage(strHelpPage), m_pLine(pLine), m_nTemplateId(nTemplateId), m_nTitleStringId(nTitleStringId),
       m_pDoc(pDoc), m_nCommandHint(nCommandHint), m_pParent(pParent)
-{
-}
+{}
 
 INT_PTR CDlgEditTrack::DoModal()
 {
@@ -45,8 +42,7 @@ INT_PTR CDlgEditTrack::DoModal()
 
 CDlgEditLink::CDlgEditLink(CWebLink* pLink, CTerraDoc* pDoc, CWnd* pParent)
     : m_pLink(pLink), m_pDoc(pDoc), m_pParent(pParent)
-{
-}
+{}
 
 INT_PTR CDlgEditLink::DoModal()
 {
@@ -56,8 +52,7 @@ INT_PTR CDlgEditLink::DoModal()
 
 CDlgEditGeocache::CDlgEditGeocache(CGeocache* pGeocache, CTerraDoc* pDoc, int nCommandHint)
     : m_pGeocache(pGeocache), m_pDoc(pDoc), m_nCommandHint(nCommandHint)
-{
-}
+{}
 
 INT_PTR CDlgEditGeocache::DoModal()
 {

@@ -34,8 +34,8 @@ CEditDialogPresenter* GetEditDialogPresenter();
 class CDlgEditWaypoint
 {
 public:
-    CDlgEditWaypoint(CWaypoint* pWaypoint, CWnd* pOwner, CTerraDoc* pDoc, UINT nDialogId, UINT nStringId,
-                     int nOption, CWnd* pParent);
+    CDlgEditWaypoint(CWaypoint* pWaypoint, CWnd* pOwner, CTerraDoc* pDoc, UINT nDialogId, UINT nStringId, int nOption,
+                     CWnd* pParent);
     INT_PTR DoModal();
 
     CWaypoint* m_pWaypoint;
@@ -52,8 +52,8 @@ public:
 class CDlgEditTrack
 {
 public:
-    CDlgEditTrack(const CString& strHelpPage, CGeoLineObject* pLine, void* pUnused1, void* pUnused2,
-                  UINT nTemplateId, UINT nTitleStringId, CTerraDoc* pDoc, int nCommandHint, CWnd* pParent);
+    CDlgEditTrack(const CString& strHelpPage, CGeoLineObject* pLine, void* pUnused1, void* pUnused2, UINT nTemplateId,
+                  UINT nTitleStringId, CTerraDoc* pDoc, int nCommandHint, CWnd* pParent);
     INT_PTR DoModal();
 
     CString m_strHelpPage;

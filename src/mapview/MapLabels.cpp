@@ -15,8 +15,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 constexpr ARGB kYellow = 0xFFFFFF00;
 constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kWhite = 0xFFFFFFFF;
@@ -77,7 +76,8 @@ LabelInk ChooseInk(ARGB argbText, uint16_t nBackgroundType, bool bTagged, bool b
     case LABEL_BACKGROUND_BOX:
         ink = {LabelKind::Box, GetLabelContrastColors(argbText, bTagged, nBackgroundType, bOpaqueHalo)};
         break;
-    default: break;
+    default:
+        break;
     }
     ink.colors.argbText = WithAlpha(ink.colors.argbText, 255);
     if (nBackgroundType != LABEL_BACKGROUND_HALF_HALO)
@@ -127,15 +127,36 @@ void PlaceBox(RectF& rc, int nCode, const PointF& ptLabel, const RectF& rcSymbol
     double x = ptLabel.X - W / 2;
     double y = ptLabel.Y - H / 2;
     switch (nCode) {
-    case 0: x = ptLabel.X - dx - W; y = ptLabel.Y - dy + dBaseline - H; break;
-    case 1: y = ptLabel.Y - hh + dBaseline - H; break;
-    case 2: x = ptLabel.X + dx; y = ptLabel.Y - dy + dBaseline - H; break;
-    case 3: x = ptLabel.X - hw - W; break;
-    case 4: break;
-    case 6: x = ptLabel.X - dx - W; y = ptLabel.Y + dy - dBaseline; break;
-    case 7: y = ptLabel.Y + hh - dBaseline; break;
-    case 8: x = ptLabel.X + dx; y = ptLabel.Y + dy - dBaseline; break;
-    default: x = ptLabel.X + hw; break;
+    case 0:
+        x = ptLabel.X - dx - W;
+        y = ptLabel.Y - dy + dBaseline - H;
+        break;
+    case 1:
+        y = ptLabel.Y - hh + dBaseline - H;
+        break;
+    case 2:
+        x = ptLabel.X + dx;
+        y = ptLabel.Y - dy + dBaseline - H;
+        break;
+    case 3:
+        x = ptLabel.X - hw - W;
+        break;
+    case 4:
+        break;
+    case 6:
+        x = ptLabel.X - dx - W;
+        y = ptLabel.Y + dy - dBaseline;
+        break;
+    case 7:
+        y = ptLabel.Y + hh - dBaseline;
+        break;
+    case 8:
+        x = ptLabel.X + dx;
+        y = ptLabel.Y + dy - dBaseline;
+        break;
+    default:
+        x = ptLabel.X + hw;
+        break;
     }
     rc.X = static_cast<REAL>(x);
     rc.Y = static_cast<REAL>(y);
@@ -231,7 +252,8 @@ void DrawLabelInk(Graphics* pGraphics, const LabelInk& ink, const RectF& rc, con
             inner.X += rc.Height / 8;
             DrawPlainString(pGraphics, text, inner, ink.colors.argbText);
         } else {
-            SolidBrush shadow{Color(WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbHalo).GetA(), nShadowDepth)))};
+            SolidBrush shadow{
+                Color(WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbHalo).GetA(), nShadowDepth)))};
             for (int k = 1; k <= nShadowDepth; ++k)
                 pGraphics->FillRectangle(&shadow, Shadow(k));
         }
@@ -245,7 +267,8 @@ void DrawLabelInk(Graphics* pGraphics, const LabelInk& ink, const RectF& rc, con
             halo.SetMiterLimit(2);
             DrawHaloPath(pGraphics, text, rc, halo, ink.colors.argbText);
         } else {
-            const ARGB argbShadow = WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbText).GetA(), nShadowDepth));
+            const ARGB argbShadow =
+                WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbText).GetA(), nShadowDepth));
             Pen pen{Color(argbShadow), 3};
             pen.SetMiterLimit(2);
             for (int k = 1; k <= nShadowDepth; ++k)
@@ -256,7 +279,8 @@ void DrawLabelInk(Graphics* pGraphics, const LabelInk& ink, const RectF& rc, con
         if (bTextPass) {
             DrawPlainString(pGraphics, text, rc, ink.colors.argbText);
         } else {
-            const ARGB argbShadow = WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbText).GetA(), nShadowDepth));
+            const ARGB argbShadow =
+                WithAlpha(kBlack, GetLabelShadowAlpha(Color(ink.colors.argbText).GetA(), nShadowDepth));
             for (int k = 1; k <= nShadowDepth; ++k)
                 DrawPlainString(pGraphics, text, Shadow(k), argbShadow);
         }
@@ -283,8 +307,7 @@ RectF GlyphBox(Graphics* pGraphics, const Font& font, uint16_t nBackgroundType, 
                const CString& strText)
 {
     RectF rc;
-    pGraphics->MeasureString(strText.GetString(), strText.GetLength(), &font, PointF(0, 0), g_pTypographicFormat,
-                             &rc);
+    pGraphics->MeasureString(strText.GetString(), strText.GetLength(), &font, PointF(0, 0), g_pTypographicFormat, &rc);
     rc.Height = static_cast<REAL>(rc.Height * kBoxGrowth);
     if (nBackgroundType == LABEL_BACKGROUND_BOX)
         rc.Width = static_cast<REAL>(rc.Width + rc.Height / 4 + 0.5);
@@ -402,7 +425,7 @@ bool DrawCenteredGlyph(Graphics* pGraphics, ARGB argbText, uint16_t nBackgroundT
     const GraphicsState state = pGraphics->Save();
     if (dRotation != 0)
         TurnAbout(pGraphics, rc, ptCenter, dRotation);
-    const LabelText text{&font, pFamily.get(), nFontStyle, static_cast<REAL>(dSize * dScale), strText.GetString(),
+    const LabelText text{&font,  pFamily.get(), nFontStyle, static_cast<REAL>(dSize * dScale), strText.GetString(),
                          strText};
     DrawLabelInk(pGraphics, ink, rc, text, bTextPass, nShadowDepth, dScale, true);
     pGraphics->Restore(state);

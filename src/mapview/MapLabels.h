@@ -50,11 +50,11 @@ BYTE GetLabelShadowAlpha(BYTE nAlpha, uint16_t nShadowDepth);
 // "Map" preference "Hide Overlapping Text" is on. False when the label was not drawn: also for a size of 7
 // points or less. True for an empty text.
 bool DrawCalloutLabel(Gdiplus::Graphics* pGraphics, Gdiplus::ARGB argbText, uint16_t nBackgroundType,
-                      uint16_t nShadowDepth, const Gdiplus::Font* pFont, Gdiplus::RectF& rcLabel,
-                      const WCHAR* bstrText, const Gdiplus::PointF& ptAnchor, const Gdiplus::PointF& ptLabel,
-                      const CString& strText, int nFontStyle, int nPlacementCode, Gdiplus::Point* pCorners,
-                      bool bTagged, double dSize, Gdiplus::RectF& rcSymbol, bool bTextPass, bool bOpaqueHalo,
-                      double dScale, double dRotation, CPtrList* pLabelList, bool* pbOverflow);
+                      uint16_t nShadowDepth, const Gdiplus::Font* pFont, Gdiplus::RectF& rcLabel, const WCHAR* bstrText,
+                      const Gdiplus::PointF& ptAnchor, const Gdiplus::PointF& ptLabel, const CString& strText,
+                      int nFontStyle, int nPlacementCode, Gdiplus::Point* pCorners, bool bTagged, double dSize,
+                      Gdiplus::RectF& rcSymbol, bool bTextPass, bool bOpaqueHalo, double dScale, double dRotation,
+                      CPtrList* pLabelList, bool* pbOverflow);
 
 // Draws the text centred on the point in the application's symbol font at dSize x dScale
 // pixels; rcBox gets the width and height of its box. False for a size of 0 or less.
@@ -81,11 +81,11 @@ struct CalloutLabelOptions
     uint16_t nBackgroundType = LABEL_BACKGROUND_HALO;
     uint16_t nShadowDepth = 0; // also the symbol's shadow count
     const Gdiplus::Font* pFont = nullptr;
-    Gdiplus::RectF rcLabel;    // in: the measured text; out: the placed box
-    CString strDrawText;       // drawn with pFont; empty: the label text
+    Gdiplus::RectF rcLabel; // in: the measured text; out: the placed box
+    CString strDrawText;    // drawn with pFont; empty: the label text
     int nFontStyle = Gdiplus::FontStyleBold;
     int nPlacementCode = 9;
     Gdiplus::Point* pCorners = nullptr;
-    bool bOpaqueHalo = false;  // printing
+    bool bOpaqueHalo = false; // printing
     bool* pbOverflow = nullptr;
 };

@@ -5,8 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 
-namespace
-{
+namespace {
 const char kFileInfoSourceFile[] = "src\\utils\\FileInfo";
 constexpr UINT IDS_METADATA_NOT_CONVERTED = 2802;
 
@@ -20,10 +19,8 @@ void WriteLatLonAttributes(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMElem
 
 CFileInfo::CFileInfo()
     : m_nCopyrightYear(CTime::GetCurrentTime().GetYear()), m_dTime(1e25), m_dModificationTime(1e25),
-      m_dActivePointLatitude(0.0), m_dActivePointLongitude(0.0), m_dActivePointElevation(1e25),
-      m_bUseDocStyle(false)
-{
-}
+      m_dActivePointLatitude(0.0), m_dActivePointLongitude(0.0), m_dActivePointElevation(1e25), m_bUseDocStyle(false)
+{}
 
 CFileInfo::~CFileInfo()
 {
@@ -83,11 +80,10 @@ MSXML2::IXMLDOMElementPtr CFileInfo::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, 
                                   m_dModificationTime);
         CXMLUtils::AddElementString(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("base_directory"),
                                     m_strBaseDirectory);
-        CXMLUtils::AddElementString(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("base_url"),
-                                    m_strBaseUrl);
+        CXMLUtils::AddElementString(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("base_url"), m_strBaseUrl);
         if (m_dActivePointLatitude != 0.0 || m_dActivePointLongitude != 0.0) {
-            MSXML2::IXMLDOMElementPtr pActive = CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces,
-                                                                              GPX_NS_PRIVATE, _T("active_point"));
+            MSXML2::IXMLDOMElementPtr pActive =
+                CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("active_point"));
             WriteLatLonAttributes(pXmlDoc, pActive, _T("lat"), m_dActivePointLatitude, _T("lon"),
                                   m_dActivePointLongitude, bOk, strError);
         }

@@ -3,8 +3,8 @@
 // file in the metadata's extensions. The owning document, the GPX reader and the file
 // information dialog read and write the fields directly.
 
-#include "objects/WebLink.h"
 #include "msxml/MsXml.h"
+#include "objects/WebLink.h"
 
 class CTerraDoc;
 
@@ -22,9 +22,9 @@ public:
     // are those of the data written. Null, with strError set, when anything failed (the
     // elements written so far stay in the document).
     MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                       const CString& strBaseDirectory, const CString& strBaseUrl,
-                                       DWORD* pdwNamespaces, double dMinLat, double dMinLon, double dMaxLat,
-                                       double dMaxLon, CString& strError) const;
+                                       const CString& strBaseDirectory, const CString& strBaseUrl, DWORD* pdwNamespaces,
+                                       double dMinLat, double dMinLon, double dMaxLat, double dMaxLon,
+                                       CString& strError) const;
 
     CString m_strCreator;
     CString m_strDescription;
@@ -34,14 +34,14 @@ public:
     CString m_strBaseUrl;
     CString m_strCopyrightAuthor;
     CString m_strLicense;
-    int32_t m_nCopyrightYear;    // 0: none
+    int32_t m_nCopyrightYear; // 0: none
     CString m_strAuthorName;
-    CString m_strAuthorEmail;    // local part and domain joined by "@"
+    CString m_strAuthorEmail; // local part and domain joined by "@"
     CWebLink m_authorLink;
-    CWebLinkList m_links;        // owned
+    CWebLinkList m_links; // owned
     double m_dTime;
     double m_dModificationTime;
-    double m_dActivePointLatitude;  // the active point is set when either is not 0
+    double m_dActivePointLatitude; // the active point is set when either is not 0
     double m_dActivePointLongitude;
     double m_dActivePointElevation;
     bool m_bUseDocStyle;

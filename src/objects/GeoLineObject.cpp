@@ -12,8 +12,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 void AddHelpEntry(LPCTSTR lpszTitle, LPCTSTR lpszPage)
 {
     if (g_pApp)
@@ -24,10 +23,9 @@ void AddHelpEntry(LPCTSTR lpszTitle, LPCTSTR lpszPage)
 CGeoLineObject::CGeoLineObject()
     : m_dMarkerDistance(-1.0), m_dSelectionStart(-1.0), m_dSelectionEnd(-1.0), m_nSelectionStartIndex(-1),
       m_nSelectionEndIndex(-1), m_dFilledLabelLatitude(kNoValue), m_dFilledLabelLongitude(kNoValue),
-      m_dLabelDistance(-1.0), m_nMarkerIndex(-1), m_dMinLatitude(90.0), m_dMinLongitude(180.0),
-      m_dMaxLatitude(-90.0), m_dMaxLongitude(-180.0), m_dArea(kNoValue)
-{
-}
+      m_dLabelDistance(-1.0), m_nMarkerIndex(-1), m_dMinLatitude(90.0), m_dMinLongitude(180.0), m_dMaxLatitude(-90.0),
+      m_dMaxLongitude(-180.0), m_dArea(kNoValue)
+{}
 
 CGeoLineObject::CGeoLineObject(const CGeoLineObject& source, bool bWithLineState) : CGeoLineObject()
 {
@@ -172,8 +170,8 @@ void CGeoLineObject::SetSelectionStartAndEnd(int nCallerTag, double dStart, doub
         m_dSelectionStart = dStart;
         m_dSelectionEnd = dEnd;
         nStep = 5;
-        m_nSelectionStartIndex =
-            GetInterpolatedPoint(dStart, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        m_nSelectionStartIndex = GetInterpolatedPoint(dStart, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr);
         nStep = 6;
         m_nSelectionEndIndex =
             GetInterpolatedPoint(dEnd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -33,9 +33,9 @@ public:
     virtual double GetLength();
     // The index of the point (or leg) at or before the distance, -1 when the distance is
     // negative or the line is empty. Every output may be null; each kind fills what it has.
-    virtual int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude,
-                                         double* pElevation, double* pTime, bool* pExact, double* pSpeed,
-                                         double* pCumulativeTime, double* pBearing, double* pDepth) = 0;
+    virtual int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
+                                         double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
+                                         double* pBearing, double* pDepth) = 0;
     // -1 clears the marker; a distance past the end lands on the end; a negative one is
     // refused (reported) before anything is stored.
     virtual void SetMarkerDistance(double dDistance, bool bNotify);

@@ -6,8 +6,7 @@
 
 const char kGeoSourceFile[] = "src\\core\\Geo";
 
-namespace
-{
+namespace {
 // Copies take their ids from the same counter as new objects, so that no two objects of a
 // run share an id (legs, route references and undo records find objects by id).
 std::atomic<int64_t> g_nNextObjectId{1};
@@ -21,8 +20,7 @@ int64_t TakeNextId()
 CGeoObject::CGeoObject()
     : m_nId(TakeNextId()), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_dModifiedTime(1e25), m_bMarked(0),
       m_nDrawn(0)
-{
-}
+{}
 
 CGeoObject::CGeoObject(const CGeoObject& source)
     : m_nId(0), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_dModifiedTime(1e25), m_bMarked(0), m_nDrawn(0)

@@ -5,8 +5,7 @@
 
 CGeoPoint3d::CGeoPoint3d(double dLatitude, double dLongitude, float fElevation)
     : m_dLatitude(dLatitude), m_dLongitude(dLongitude), m_fElevation(fElevation)
-{
-}
+{}
 
 void CGeoPoint3d::CopyFrom(const CGeoPoint3d& other)
 {

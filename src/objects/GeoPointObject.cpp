@@ -69,12 +69,9 @@ bool IsProjectedCoordinateColumn(int nColumn)
 
 CGeoPointObject::CGeoPointObject(double dLatitude, double dLongitude, float fElevation)
     : CGeoObject(), CGeoPoint3d(dLatitude, dLongitude, fElevation)
-{
-}
+{}
 
-CGeoPointObject::CGeoPointObject(const CGeoPointObject& source) : CGeoObject(source), CGeoPoint3d(source)
-{
-}
+CGeoPointObject::CGeoPointObject(const CGeoPointObject& source) : CGeoObject(source), CGeoPoint3d(source) {}
 
 void CGeoPointObject::CopyFrom(const CGeoPointObject* pSource, bool bKeepIdentity)
 {

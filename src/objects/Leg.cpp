@@ -9,8 +9,7 @@
 #include "objects/Route.h"
 #include "objects/Waypoint.h"
 
-namespace
-{
+namespace {
 const char kLegSourceFile[] = "src\\core\\Leg";
 } // namespace
 
@@ -77,8 +76,8 @@ double CLeg::GetBearingOfType(int nBearingType)
     CWaypoint* pNext = m_pNextLeg->GetWaypoint();
     if (!pNext)
         return 0.0;
-    return GetBearing(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), pNext->GetLatitude(),
-                      pNext->GetLongitude(), nBearingType);
+    return GetBearing(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), pNext->GetLatitude(), pNext->GetLongitude(),
+                      nBearingType);
 }
 
 double CLeg::GetTrueBearing()
@@ -201,8 +200,8 @@ bool CLeg::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pPare
     CWaypoint* pWaypoint = GetWaypoint();
     if (!pWaypoint)
         return true;
-    return pWaypoint->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces,
-                               WAYPOINT_ELEMENT_RTEPT, bForReceiver, strError) != nullptr;
+    return pWaypoint->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT,
+                               bForReceiver, strError) != nullptr;
 }
 
 bool CLeg::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, const CString& strBaseFolder,

@@ -11,8 +11,7 @@
 #include "shell/SolvantricMenu.h"
 #include "styles/WaypointStyle.h"
 
-namespace
-{
+namespace {
 const char kNoteSourceFile[] = "src\\core\\Note";
 constexpr UINT IDS_NOTE_NOT_CONVERTED = 2796;
 constexpr UINT IDS_DELETE_NOTE = 4767;
@@ -22,14 +21,12 @@ constexpr UINT IDS_DELETE_NOTES = 4773;
 CNote::CNote(double dLatitude, double dLongitude)
     : CGeoPointObject(dLatitude, dLongitude, static_cast<float>(kNoValue)), m_dRotation(0.0),
       m_nAlignment(kNoteDefaultAlignment), m_fHeight(0.0f)
-{
-}
+{}
 
 CNote::CNote(const CNote& source)
     : CGeoPointObject(source), m_dRotation(source.m_dRotation), m_nAlignment(source.m_nAlignment),
       m_fHeight(source.m_fHeight)
-{
-}
+{}
 
 void CNote::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
@@ -133,16 +130,16 @@ MSXML2::IXMLDOMElementPtr CNote::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXM
     bool bOk = true;
     MSXML2::IXMLDOMElementPtr pLabel;
     if (RunFormattingExceptions(bOk, strError, kNoteSourceFile, 167, [&] {
-        CWaypointStyle fallback;
-        CWaypointStyle* pStyle = GetStyle(pDoc);
-        if (!pStyle && pDoc)
-            pStyle = pDoc->GetDefaultWaypointStyle();
-        if (!pStyle)
-            pStyle = &fallback;
-        pLabel = pStyle->StoreGPXLabel(pXmlDoc, pParent, pDoc, true, m_dLatitude, m_dLongitude, m_nAlignment,
-                                       m_nImportance, m_fHeight, m_strLabel, m_strType, true, m_dModifiedTime,
-                                       m_dRotation, pdwNamespaces, strError);
-    }))
+            CWaypointStyle fallback;
+            CWaypointStyle* pStyle = GetStyle(pDoc);
+            if (!pStyle && pDoc)
+                pStyle = pDoc->GetDefaultWaypointStyle();
+            if (!pStyle)
+                pStyle = &fallback;
+            pLabel = pStyle->StoreGPXLabel(pXmlDoc, pParent, pDoc, true, m_dLatitude, m_dLongitude, m_nAlignment,
+                                           m_nImportance, m_fHeight, m_strLabel, m_strType, true, m_dModifiedTime,
+                                           m_dRotation, pdwNamespaces, strError);
+        }))
         return pLabel;
     const CString strPrevious = strError;
     CStringUtils::FormatResource(strError, IDS_NOTE_NOT_CONVERTED, m_strLabel, strPrevious);
@@ -177,13 +174,9 @@ void CNote::ViewOnline(CTerraDoc* pDoc) const
         pDoc->ViewWaypointOnline(m_dLatitude, m_dLongitude, 0.0, m_strLabel, CString());
 }
 
-CNoteLink::CNoteLink() : m_pPayload(nullptr), m_pNext(this)
-{
-}
+CNoteLink::CNoteLink() : m_pPayload(nullptr), m_pNext(this) {}
 
-CNoteLink::CNoteLink(CSortNote* pPayload) : m_pPayload(pPayload), m_pNext(nullptr)
-{
-}
+CNoteLink::CNoteLink(CSortNote* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
 
 CNoteLink* CNoteLink::Sort()
 {

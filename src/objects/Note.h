@@ -2,8 +2,8 @@
 // A text placed on the map at one position: the label is the note's text, the type names
 // the point style that draws it.
 
-#include "objects/GeoPointObject.h"
 #include "msxml/MsXml.h"
+#include "objects/GeoPointObject.h"
 
 class CWaypointStyle;
 class CSortNote;
@@ -46,8 +46,8 @@ public:
     CWaypointStyle* GetStyle(CTerraDoc* pDoc) const;
 
     // One overlay label element under the parent; null with strError set on failure.
-    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                       CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                                       DWORD* pdwNamespaces, CString& strError) const;
 
     // The shortcut menu of the selected notes (the column is not read).
     static void DoContextMenu(CPoint ptScreen, int nColumn, const CTypedPtrList<CPtrList, CNote*>& selected,
@@ -66,8 +66,8 @@ public:
 class CNoteLink
 {
 public:
-    CNoteLink();                               // an end node
-    explicit CNoteLink(CSortNote* pPayload);   // a payload node, next null
+    CNoteLink();                             // an end node
+    explicit CNoteLink(CSortNote* pPayload); // a payload node, next null
     virtual ~CNoteLink() = default;
 
     bool IsEnd() const { return m_pNext == this; }

@@ -15,8 +15,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 const char kRouteSourceFile[] = "src\\core\\Route";
 constexpr UINT IDS_EDIT_ROUTE = 1252;
 } // namespace
@@ -264,9 +263,10 @@ int CRoute::UnlinkWaypoints(CTerraDoc* pDoc, int nCommandHint)
         return GetLegCount();
     } catch (CException* e) {
         CString strMessage;
-        CStringUtils::Format(strMessage,
-                             _T("An error occurred while deleting the waypoints from a route.\r\nLine %d, Waypoint %d of %d."),
-                             static_cast<int>(dwStep), i, GetLegCount());
+        CStringUtils::Format(
+            strMessage,
+            _T("An error occurred while deleting the waypoints from a route.\r\nLine %d, Waypoint %d of %d."),
+            static_cast<int>(dwStep), i, GetLegCount());
         ReportException(dwStep, kRouteSourceFile, 184, strMessage, e);
         e->Delete();
     }

@@ -3,9 +3,9 @@
 // one waypoint by id. Its shape, length, box, area and elevation profile all come from
 // those waypoints.
 
+#include "msxml/MsXml.h"
 #include "objects/GeoLineObject.h"
 #include "objects/WebLink.h"
-#include "msxml/MsXml.h"
 
 #include <vector>
 
@@ -37,8 +37,8 @@ public:
     int32_t GetInt(CTerraDoc* pDoc, int nColumn) override;
     double GetDouble(int nColumn) override;
     int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
-                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
-                                 double* pBearing, double* pDepth) override;
+                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime, double* pBearing,
+                                 double* pDepth) override;
     void PostObjectMessage(int nWhat) override;
     virtual bool IsClosed();
 

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace
-{
+namespace {
 const char kRouteSourceFile[] = "src\\core\\Route";
 constexpr UINT IDS_ROUTE_NOT_CONVERTED = 2799;
 constexpr UINT IDS_ROUTE_WAYPOINTS_NOT_CONVERTED = 2804;
@@ -37,15 +36,16 @@ void CRoute::GetGPXName(CTerraDoc* pDoc, CString& strName)
                              static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
 }
 
-MSXML2::IXMLDOMElementPtr CRoute::FinishGPX(bool bOk, bool bWaypointFailed,
-                                            const MSXML2::IXMLDOMElementPtr& pRoute, CString& strError)
+MSXML2::IXMLDOMElementPtr CRoute::FinishGPX(bool bOk, bool bWaypointFailed, const MSXML2::IXMLDOMElementPtr& pRoute,
+                                            CString& strError)
 {
     if (bOk)
         return pRoute;
     CString strIdentifier;
     GetIdentifierText(strIdentifier, -1);
     const CString strPrevious = strError;
-    CStringUtils::FormatResource(strError, bWaypointFailed ? IDS_ROUTE_WAYPOINTS_NOT_CONVERTED : IDS_ROUTE_NOT_CONVERTED,
+    CStringUtils::FormatResource(strError,
+                                 bWaypointFailed ? IDS_ROUTE_WAYPOINTS_NOT_CONVERTED : IDS_ROUTE_NOT_CONVERTED,
                                  strIdentifier, strPrevious);
     return MSXML2::IXMLDOMElementPtr();
 }
@@ -58,65 +58,66 @@ MSXML2::IXMLDOMElementPtr CRoute::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSX
     bool bWaypointFailed = false;
     MSXML2::IXMLDOMElementPtr pRoute;
     if (!RunFormattingExceptions(bOk, strError, kRouteSourceFile, 1557, [&] {
-        pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("rte"));
-        CString strName = m_strName;
-        if (bForReceiver)
-            GetGPXName(pDoc, strName);
-        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("desc"), m_strDescription);
-        POSITION pos = m_links.GetHeadPosition();
-        while (pos)
-            m_links.GetNext(pos)->StoreGPX(pXmlDoc, pRoute, GPX_NS_GPX11, pdwNamespaces, strBaseFolder, strBaseUrl);
-        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
+            pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("rte"));
+            CString strName = m_strName;
+            if (bForReceiver)
+                GetGPXName(pDoc, strName);
+            CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
+            CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("desc"), m_strDescription);
+            POSITION pos = m_links.GetHeadPosition();
+            while (pos)
+                m_links.GetNext(pos)->StoreGPX(pXmlDoc, pRoute, GPX_NS_GPX11, pdwNamespaces, strBaseFolder, strBaseUrl);
+            CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
 
-        MSXML2::IXMLDOMElementPtr pExtensions =
-            CXMLUtils::CreateChildElement(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
-        CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"), m_dModifiedTime);
-        bool bHasPoint = false;
-        double dLabelLat = 0.0, dLabelLon = 0.0;
-        if (IsFilled(pDoc)) {
-            bHasPoint = GetFilledLabelLocation(dLabelLat, dLabelLon);
-        } else if (m_dLabelDistance != -1.0) {
-            GetInterpolatedPoint(m_dLabelDistance, &dLabelLat, &dLabelLon, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr);
-            bHasPoint = true;
-        }
-        if (!StoreGPXLineLabel(pXmlDoc, pExtensions, pDoc, bHasPoint, dLabelLat, dLabelLon, m_strLabel,
-                               static_cast<uint8_t>(m_nImportance), pdwNamespaces, strError))
-            bOk = false;
-        if (CRouteStyle* pStyle = FindStyle(pDoc))
-            pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
+            MSXML2::IXMLDOMElementPtr pExtensions =
+                CXMLUtils::CreateChildElement(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
+            CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"),
+                                      m_dModifiedTime);
+            bool bHasPoint = false;
+            double dLabelLat = 0.0, dLabelLon = 0.0;
+            if (IsFilled(pDoc)) {
+                bHasPoint = GetFilledLabelLocation(dLabelLat, dLabelLon);
+            } else if (m_dLabelDistance != -1.0) {
+                GetInterpolatedPoint(m_dLabelDistance, &dLabelLat, &dLabelLon, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+                bHasPoint = true;
+            }
+            if (!StoreGPXLineLabel(pXmlDoc, pExtensions, pDoc, bHasPoint, dLabelLat, dLabelLon, m_strLabel,
+                                   static_cast<uint8_t>(m_nImportance), pdwNamespaces, strError))
+                bOk = false;
+            if (CRouteStyle* pStyle = FindStyle(pDoc))
+                pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
 
-        bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
-            return pLeg->StoreGPX(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver,
-                                  strError);
-        });
-        bOk = bOk && !bWaypointFailed;
-    }))
+            bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
+                return pLeg->StoreGPX(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver,
+                                      strError);
+            });
+            bOk = bOk && !bWaypointFailed;
+        }))
         bOk = false;
     return FinishGPX(bOk, bWaypointFailed, pRoute, strError);
 }
 
 MSXML2::IXMLDOMElementPtr CRoute::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                             const CString& strBaseFolder, const CString& strBaseUrl,
-                                             CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError)
+                                             const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                             DWORD* pdwNamespaces, CString& strError)
 {
     bool bOk = true;
     bool bWaypointFailed = false;
     MSXML2::IXMLDOMElementPtr pRoute;
     if (!RunFormattingExceptions(bOk, strError, kRouteSourceFile, 1628, [&] {
-        pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("rte"));
-        CString strName;
-        GetGPXName(pDoc, strName);
-        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
-        if (!m_links.IsEmpty())
-            m_links.GetHead()->StoreGPX10(pXmlDoc, pRoute, pdwNamespaces, strBaseFolder, strBaseUrl);
-        bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
-            return pLeg->StoreGPX10(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError);
-        });
-        bOk = bOk && !bWaypointFailed;
-    }))
+            pRoute = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("rte"));
+            CString strName;
+            GetGPXName(pDoc, strName);
+            CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
+            CXMLUtils::AddElementString(pXmlDoc, pRoute, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
+            if (!m_links.IsEmpty())
+                m_links.GetHead()->StoreGPX10(pXmlDoc, pRoute, pdwNamespaces, strBaseFolder, strBaseUrl);
+            bWaypointFailed = !StoreLegs(m_legs, [&](CLeg* pLeg) {
+                return pLeg->StoreGPX10(pXmlDoc, pRoute, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError);
+            });
+            bOk = bOk && !bWaypointFailed;
+        }))
         bOk = false;
     return FinishGPX(bOk, bWaypointFailed, pRoute, strError);
 }

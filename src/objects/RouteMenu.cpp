@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 constexpr UINT IDS_HOVER_AREA = 1052;
 constexpr UINT IDS_HOVER_DISTANCE_FROM_START = 1230;
@@ -52,8 +51,8 @@ void CRoute::GetHoverText(CTerraDoc*, int nDetail, double dDistance, CString& st
         FormatDistance(strLength, m_dLength, true, -1);
         if (IsClosed()) {
             FormatArea(strValue, GetArea(), true, -1);
-            strText += Caption(IDS_HOVER_AREA) + strValue + _T(" ") + Caption(IDS_HOVER_PERIMETER) + strLength +
-                       _T("\r\n");
+            strText +=
+                Caption(IDS_HOVER_AREA) + strValue + _T(" ") + Caption(IDS_HOVER_PERIMETER) + strLength + _T("\r\n");
         } else {
             FormatDistance(strValue, dDistance, true, -1);
             AppendLine(strText, IDS_HOVER_DISTANCE_FROM_START, strValue);

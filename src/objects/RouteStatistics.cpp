@@ -9,8 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 const char kRouteSourceFile[] = "src\\core\\Route";
 } // namespace
 
@@ -162,13 +161,9 @@ int32_t CRoute::GetInterpolatedPoint(double dDistance, double* pLatitude, double
 
 double CRoute::GetDistanceAlongRoute(double dLatitude, double dLongitude)
 {
-    auto between = [](double v, double a, double b) {
-        return (v > a && v < b) || (v > b && v < a);
-    };
+    auto between = [](double v, double a, double b) { return (v > a && v < b) || (v > b && v < a); };
     // An east-west or north-south leg has an empty box; a position on its line counts too.
-    auto onOrBetween = [&](double v, double a, double b) {
-        return a == b ? v == a : between(v, a, b);
-    };
+    auto onOrBetween = [&](double v, double a, double b) { return a == b ? v == a : between(v, a, b); };
     for (int i = 0; i + 1 < GetLegCount(); ++i) {
         CLeg* pLeg = m_legs[static_cast<size_t>(i)];
         CLeg* pNext = pLeg->GetNextLeg();
@@ -181,7 +176,8 @@ double CRoute::GetDistanceAlongRoute(double dLatitude, double dLongitude)
         if (!onOrBetween(dLatitude, pW0->GetLatitude(), pW1->GetLatitude()) ||
             !onOrBetween(dLongitude, pW0->GetLongitude(), pW1->GetLongitude()))
             continue;
-        const double g = GetBearing(pW0->GetLatitude(), pW0->GetLongitude(), pW1->GetLatitude(), pW1->GetLongitude(), 0);
+        const double g =
+            GetBearing(pW0->GetLatitude(), pW0->GetLongitude(), pW1->GetLatitude(), pW1->GetLongitude(), 0);
         const double h = GetBearing(pW0->GetLatitude(), pW0->GetLongitude(), dLatitude, dLongitude, 0);
         const double s = GetDistance(pW0->GetLatitude(), pW0->GetLongitude(), dLatitude, dLongitude);
         return pLeg->GetCumulativeDistance() + s * std::cos(h - g);

@@ -21,10 +21,10 @@ CString StorageExceptionText(CException* e, UINT nMaxChars)
     return CString(buffer.data());
 }
 
-namespace
-{
+namespace {
 // A new array of the size with the first nCopy values of the old one.
-template <class T> std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize, bool bZero)
+template <class T>
+std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize, bool bZero)
 {
     std::unique_ptr<T[]> pNew(bZero ? new T[nSize]() : new T[nSize]);
     if (pOld)
@@ -33,9 +33,7 @@ template <class T> std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pO
 }
 } // namespace
 
-CSegment::CSegment(int nInitialCapacity) : m_nCapacity(std::max(nInitialCapacity, 1))
-{
-}
+CSegment::CSegment(int nInitialCapacity) : m_nCapacity(std::max(nInitialCapacity, 1)) {}
 
 CSegment::~CSegment() = default;
 
@@ -201,8 +199,7 @@ bool CSegment::GetCoordinates(const CProjection* pProjection, const double*& pX,
         });
 }
 
-bool CSegment::GetBounds(double& dMinLatitude, double& dMinLongitude, double& dMaxLatitude,
-                         double& dMaxLongitude) const
+bool CSegment::GetBounds(double& dMinLatitude, double& dMinLongitude, double& dMaxLatitude, double& dMaxLongitude) const
 {
     dMinLatitude = m_dMinLatitude;
     dMinLongitude = m_dMinLongitude;

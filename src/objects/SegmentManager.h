@@ -23,8 +23,8 @@ public:
     // Appends to the last segment; the capacity is used only when the first segment has to
     // be made. An invalid position is refused with the message of ValidateLatLon before
     // anything changes (no first segment is made for it).
-    bool AddPoint(int nInitialCapacity, double dLatitude, double dLongitude, int nCommandHint,
-                  CTrackpointBase* pPoint, CString& strError);
+    bool AddPoint(int nInitialCapacity, double dLatitude, double dLongitude, int nCommandHint, CTrackpointBase* pPoint,
+                  CString& strError);
 
     // The point of a global index, its segment in *pSegmentIndex. An empty manager answers
     // null for index 0 without a report; other wrong indexes are failed internal checks with

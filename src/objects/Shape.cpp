@@ -17,8 +17,7 @@
 
 const char kShapeSourceFile[] = "src\\core\\Shape";
 
-namespace
-{
+namespace {
 constexpr UINT IDS_DELETE_SHAPES = 4891;
 constexpr UINT IDS_EDIT_TRACK_TITLE = 1254;
 // The fixed size a shape object reports in its "Bytes" column.
@@ -48,8 +47,7 @@ CShape::CShape(const CString& strType, const CString& strLabel, const CString& s
     m_nUndoMark = 0;
 }
 
-CShape::CShape(const CShape& source, bool bKeepIdentity, bool bCopyLineState)
-    : CTrackShapeBase(source, bCopyLineState)
+CShape::CShape(const CShape& source, bool bKeepIdentity, bool bCopyLineState) : CTrackShapeBase(source, bCopyLineState)
 {
     InitDefaults();
     CopyFrom(&source, bKeepIdentity, bCopyLineState);

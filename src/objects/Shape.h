@@ -3,8 +3,8 @@
 // more parts, a label, type, description, an optional own colour and free named text
 // attributes. A shape closes itself into a ring by repeating its first point.
 
-#include "objects/TrackShapeBase.h"
 #include "msxml/MsXml.h"
+#include "objects/TrackShapeBase.h"
 
 class CShapepoint;
 
@@ -27,8 +27,8 @@ public:
     // A shape has no time, speed or depth: they come back as no value, cumulative time and
     // bearing as 0.
     int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
-                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
-                                 double* pBearing, double* pDepth) override;
+                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime, double* pBearing,
+                                 double* pDepth) override;
     void PostObjectMessage(int nWhat) override;
     // False without distances (the length stays stale), and when an exception stopped it.
     bool UpdateStatsEntireTrack(int nCallSite, bool bWithDistances) override;
@@ -69,11 +69,11 @@ public:
 
     // The overlay polyline element under the parent; null, with strError naming the shape,
     // when anything failed.
-    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                       CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError);
+    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                                       DWORD* pdwNamespaces, CString& strError);
     // One pt element under the points element.
-    bool StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocument* pXmlDoc,
-                       MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces, CString& strError);
+    bool StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                       DWORD* pdwNamespaces, CString& strError);
 
     CMapStringToString m_attributes;
 };

@@ -4,8 +4,7 @@
 
 const char kShapepointSourceFile[] = "src\\core\\Shapepoint";
 
-namespace
-{
+namespace {
 const CTrackpointBase& CheckedSource(const CTrackpointBase* pSource)
 {
     if (!pSource && ReportAssertion(0, 1, kShapepointSourceFile, __LINE__))
@@ -16,12 +15,9 @@ const CTrackpointBase& CheckedSource(const CTrackpointBase* pSource)
 
 CShapepoint::CShapepoint(CShape*, double dLatitude, double dLongitude, double dElevation)
     : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation))
-{
-}
+{}
 
-CShapepoint::CShapepoint(const CTrackpointBase* pSource) : CTrackpointBase(CheckedSource(pSource))
-{
-}
+CShapepoint::CShapepoint(const CTrackpointBase* pSource) : CTrackpointBase(CheckedSource(pSource)) {}
 
 void CShapepoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, double, bool) const
 {

@@ -11,8 +11,7 @@
 #include "objects/Trackpoint.h"
 #include "receivers/GPS.h"
 
-namespace
-{
+namespace {
 constexpr UINT kEditTrackTemplate = 3321;
 } // namespace
 
@@ -26,8 +25,7 @@ CTrack::CTrack(CString strName, CString strDescription, CString strType, CString
     m_strName = strName;
 }
 
-CTrack::CTrack(const CTrack& source, bool bKeepIdentity, bool bCopyLineState)
-    : CTrackShapeBase(source, bCopyLineState)
+CTrack::CTrack(const CTrack& source, bool bKeepIdentity, bool bCopyLineState) : CTrackShapeBase(source, bCopyLineState)
 {
     InitDefaults();
     CopyFrom(&source, bKeepIdentity, bCopyLineState);
@@ -93,8 +91,7 @@ CSegmentManager* CTrack::BuildStorage(CTerraDoc* pDoc, int nCommandHint, std::ve
     try {
         for (; nAppended < points.size(); ++nAppended) {
             const PendingPoint& pending = points[nAppended];
-            if (!AddPoint(pDoc, nCommandHint, pending.pPoint, pending.bNewSegment, pending.nCapacity, true,
-                          strError)) {
+            if (!AddPoint(pDoc, nCommandHint, pending.pPoint, pending.bNewSegment, pending.nCapacity, true, strError)) {
                 bOk = false;
                 break;
             }
@@ -251,8 +248,7 @@ double CTrack::GetDouble(int nColumn)
 
 bool CTrack::CanSetStr(int nColumn)
 {
-    return nColumn == COLUMN_LABEL || nColumn == COLUMN_TYPE || nColumn == COLUMN_DESCRIPTION ||
-           nColumn == COLUMN_NAME;
+    return nColumn == COLUMN_LABEL || nColumn == COLUMN_TYPE || nColumn == COLUMN_DESCRIPTION || nColumn == COLUMN_NAME;
 }
 
 void CTrack::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, CString strText)

@@ -76,13 +76,12 @@ public:
     // Statistics and interpolation.
     bool UpdateStatsEntireTrack(int nCallSite, bool bWithDistances) override;
     int32_t GetInterpolatedPoint(double dDistance, double* pLatitude, double* pLongitude, double* pElevation,
-                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime,
-                                 double* pBearing, double* pDepth) override;
+                                 double* pTime, bool* pExact, double* pSpeed, double* pCumulativeTime, double* pBearing,
+                                 double* pDepth) override;
     // The same values as GetInterpolatedPoint, found by walking the points.
     virtual int32_t GetInterpolatedPointLinearSearch(double dDistance, double* pLatitude, double* pLongitude,
-                                                     double* pElevation, double* pTime, bool* pExact,
-                                                     double* pSpeed, double* pCumulativeTime, double* pBearing,
-                                                     double* pDepth);
+                                                     double* pElevation, double* pTime, bool* pExact, double* pSpeed,
+                                                     double* pCumulativeTime, double* pBearing, double* pDepth);
     // The position at a time inside a segment whose first and last times enclose it.
     bool GetTimestampInterpolatedPoint(double dTime, double* pLatitude, double* pLongitude, double* pElevation,
                                        double* pSpeed, double* pCumulativeDistance);
@@ -91,8 +90,7 @@ public:
     // track as it was.
     bool Close(CTerraDoc* pDoc, int nCommandHint, CString& strError);
     bool Reverse(CTerraDoc* pDoc, int nCommandHint, CString& strError);
-    bool SplitAt(CTerraDoc* pDoc, int nCommandHint, CTrack* pOther, double dDistance, bool bRotate,
-                 CString& strError);
+    bool SplitAt(CTerraDoc* pDoc, int nCommandHint, CTrack* pOther, double dDistance, bool bRotate, CString& strError);
     bool Simplify(CTerraDoc* pDoc, int nCommandHint, double dTolerance, bool bRetry, int nFirst, int nLast,
                   CString& strError);
 

@@ -5,8 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 
-namespace
-{
+namespace {
 constexpr int kTrackListKind = 3;
 constexpr int kTrackColumns[] = {COLUMN_LABEL,
                                  COLUMN_TYPE,
@@ -38,7 +37,7 @@ CTrackColumn::CTrackColumn() : CColumn(kTrackListKind)
 
 void CTrackColumn::SetDefaultColumns()
 {
-    for (int nColumn : std::initializer_list<int>{COLUMN_TYPE, COLUMN_LABEL, COLUMN_DESCRIPTION, COLUMN_NAME, COLUMN_ROUTE_DISTANCE,
-                        COLUMN_TRACK_NUM_TRACKPOINTS})
+    for (int nColumn : std::initializer_list<int>{COLUMN_TYPE, COLUMN_LABEL, COLUMN_DESCRIPTION, COLUMN_NAME,
+                                                  COLUMN_ROUTE_DISTANCE, COLUMN_TRACK_NUM_TRACKPOINTS})
         SetColumnVisible(nColumn, true);
 }

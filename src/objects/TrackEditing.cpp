@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace
-{
+namespace {
 CTrackpoint* DetachedCopy(const CTrackpointBase* pPoint, CTrackShapeBase* pOwner)
 {
     auto* pCopy = new CTrackpoint(*static_cast<const CTrackpoint*>(pPoint));
@@ -97,8 +96,7 @@ bool CTrack::Reverse(CTerraDoc* pDoc, int nCommandHint, CString& strError)
     }
 }
 
-namespace
-{
+namespace {
 // Adds the points in order, each starting a new segment when its segment number differs from
 // the running one.
 template <class Pending>

@@ -3,8 +3,7 @@
 #include "objects/Track.h"
 #include "shell/SolvantricMenu.h"
 
-namespace
-{
+namespace {
 constexpr UINT IDS_EDIT_TRACK_TITLE = 1254;
 constexpr UINT IDS_RECEIVE_TRACKS = 4732;
 constexpr UINT IDS_SEND_TRACK = 4740;

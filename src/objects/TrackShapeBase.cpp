@@ -16,15 +16,13 @@ const char kTrackShapeSourceFile[] = "src\\core\\Track";
 CTrackShapeBase::CTrackShapeBase()
     : m_dLength(kNoValue), m_pSegments(new CSegmentManager), m_nColor(kNoOwnColor), m_nClosed(kClosedUnknown),
       m_dMinElevation(kNoMinElevation), m_dMaxElevation(kNoMaxElevation), m_dAscent(kNoValue), m_dDescent(kNoValue)
-{
-}
+{}
 
 CTrackShapeBase::CTrackShapeBase(const CTrackShapeBase& source, bool bCopyLineState)
     : CGeoLineObject(source, bCopyLineState), m_dLength(kNoValue), m_pSegments(new CSegmentManager),
       m_nColor(kNoOwnColor), m_nClosed(kClosedUnknown), m_dMinElevation(kNoMinElevation),
       m_dMaxElevation(kNoMaxElevation), m_dAscent(kNoValue), m_dDescent(kNoValue)
-{
-}
+{}
 
 CTrackShapeBase::~CTrackShapeBase()
 {
@@ -61,9 +59,7 @@ double CTrackShapeBase::GetLength()
     return m_dLength;
 }
 
-void CTrackShapeBase::GetAttributesText(CString& /*strText*/)
-{
-}
+void CTrackShapeBase::GetAttributesText(CString& /*strText*/) {}
 
 int CTrackShapeBase::GetSegmentCount() const
 {
@@ -201,8 +197,8 @@ void CTrackShapeBase::ResetElevationStats()
     m_dDescent = kNoValue;
 }
 
-void CTrackShapeBase::GetLineIdentifierText(CString& strText, int nChoice, const CString& strName,
-                                            LPCSTR pszSourceFile, LPCSTR pszFunction) const
+void CTrackShapeBase::GetLineIdentifierText(CString& strText, int nChoice, const CString& strName, LPCSTR pszSourceFile,
+                                            LPCSTR pszFunction) const
 {
     try {
         PickIdentifierText(strText, nChoice, _T("Track"), m_strLabel, m_strDescription, strName);

@@ -120,8 +120,7 @@ protected:
     int32_t GetCommonIntOrReport(int nColumn, LPCSTR pszSourceFile, LPCSTR pszFunction);
     // Reports an exception caught in a column getter or setter with the column as the code,
     // and deletes it.
-    static void ReportColumnException(int nColumn, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction,
-                                      CException* e);
+    static void ReportColumnException(int nColumn, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, CException* e);
 
     // The linking part of appending a point that the storage already holds: area and
     // closed state stale, the previous point linked to it, the length extended (a stale

@@ -14,8 +14,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace
-{
+namespace {
 constexpr double kSameTimeLeg = 0.5;
 
 double NoValueOrWidened(float f)
@@ -168,8 +167,7 @@ void CTrack::InterpolateLeg(const CTrackpoint* a, const CTrackpoint* b, double d
     Put(pExact, x == 0.0);
 }
 
-namespace
-{
+namespace {
 void PutNoPosition(double* pLatitude, double* pLongitude, double* pElevation, double* pTime, bool* pExact,
                    double* pSpeed, double* pCumulativeTime, double* pBearing, double* pDepth)
 {
@@ -193,8 +191,7 @@ int32_t CTrack::InterpolateAlong(double dDistance, LPCSTR pszFunction, const Fin
     try {
         const int nCount = GetPointCount();
         if (dDistance < 0.0 || nCount == 0) {
-            PutNoPosition(pLatitude, pLongitude, pElevation, pTime, pExact, pSpeed, pCumulativeTime, pBearing,
-                          pDepth);
+            PutNoPosition(pLatitude, pLongitude, pElevation, pTime, pExact, pSpeed, pCumulativeTime, pBearing, pDepth);
             return -1;
         }
         if (nCount > 1) {
@@ -300,9 +297,8 @@ bool CTrack::GetTimestampInterpolatedPoint(double dTime, double* pLatitude, doub
                     BlendSet(NoValueOrWidened(pPrevious->m_fElevation), NoValueOrWidened(p->m_fElevation), x));
                 if (pSpeed)
                     *pSpeed = BlendSet(pPrevious->GetSpeed(), p->GetSpeed(), x);
-                Put(pCumulativeDistance,
-                    pPrevious->GetCumulativeDistance() +
-                        x * (p->GetCumulativeDistance() - pPrevious->GetCumulativeDistance()));
+                Put(pCumulativeDistance, pPrevious->GetCumulativeDistance() +
+                                             x * (p->GetCumulativeDistance() - pPrevious->GetCumulativeDistance()));
                 if (!pLatitude || !pLongitude)
                     return true;
                 CString strMessage;
@@ -343,13 +339,12 @@ double CTrackShapeBase::Intersect(double dLatitude, double dLongitude, int nFirs
                 ExitCurrentThread(-1);
             // A step across a segment gap is not part of the line.
             const bool bSameSegment = q->GetSegmentIndex() == p->GetSegmentIndex();
-            if (bSameSegment &&
-                dLatitude >= std::min(p->m_dLatitude, q->m_dLatitude) - f &&
+            if (bSameSegment && dLatitude >= std::min(p->m_dLatitude, q->m_dLatitude) - f &&
                 dLatitude <= std::max(p->m_dLatitude, q->m_dLatitude) + f &&
                 dLongitude >= std::min(p->m_dLongitude, q->m_dLongitude) - f &&
                 dLongitude <= std::max(p->m_dLongitude, q->m_dLongitude) + f) {
-                const double dLeg = GetBearing(p->m_dLatitude, p->m_dLongitude, q->m_dLatitude, q->m_dLongitude,
-                                               BEARING_TRUE);
+                const double dLeg =
+                    GetBearing(p->m_dLatitude, p->m_dLongitude, q->m_dLatitude, q->m_dLongitude, BEARING_TRUE);
                 const double dToPosition =
                     GetBearing(p->m_dLatitude, p->m_dLongitude, dLatitude, dLongitude, BEARING_TRUE);
                 const double t = GetDistance(p->m_dLatitude, p->m_dLongitude, dLatitude, dLongitude);

@@ -12,19 +12,17 @@
 
 const char kTrackpointSourceFile[] = "src\\core\\Trackpoint";
 
-namespace
-{
+namespace {
 // Two consecutive points with the same time still make a leg of half a second.
 constexpr double kSameTimeLeg = 0.5;
 } // namespace
 
-CTrackpoint::CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation,
-                         double dTime, double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence)
+CTrackpoint::CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation, double dTime,
+                         double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence)
     : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation)), m_pTrack(pTrack), m_dTime(dTime),
       m_dTemperature(dTemperature), m_dDepth(dDepth), m_nHeartRate(nHeartRate), m_nCadence(nCadence),
       m_dCumulativeTime(0.0)
-{
-}
+{}
 
 CTrackpoint::CTrackpoint(const CTrackpoint& source)
     : CTrackpointBase(source), m_pTrack(nullptr), m_dTime(kNoValue), m_dTemperature(kNoValue), m_dDepth(kNoValue),
@@ -124,8 +122,7 @@ double CTrackpoint::GetBearingToNext(int nBearingType) const
     const CTrackpoint* p = FindLegStart();
     if (!p)
         return 0.0;
-    return GetBearing(p->m_dLatitude, p->m_dLongitude, p->m_pNext->m_dLatitude, p->m_pNext->m_dLongitude,
-                      nBearingType);
+    return GetBearing(p->m_dLatitude, p->m_dLongitude, p->m_pNext->m_dLatitude, p->m_pNext->m_dLongitude, nBearingType);
 }
 
 double CTrackpoint::GetTrueBearingToNext() const

@@ -6,8 +6,7 @@
 CTrackpointBase::CTrackpointBase(double dLatitude, double dLongitude, float fElevation)
     : CGeoPoint3d(dLatitude, dLongitude, fElevation), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1),
       m_nSegmentIndex(-1)
-{
-}
+{}
 
 CTrackpointBase::CTrackpointBase(const CTrackpointBase& other)
     : CGeoPoint3d(other), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1), m_nSegmentIndex(-1)

@@ -19,8 +19,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 const char kWaypointSourceFile[] = "src\\core\\Waypoint";
 constexpr UINT IDD_EDIT_WAYPOINT = 3280;
 constexpr UINT IDS_EDIT_WAYPOINT = 1260;
@@ -29,11 +28,11 @@ CWaypointGPXWriter* g_pWaypointGPXWriter = nullptr;
 
 void CheckRange(double dValue, double dLimit, UINT nLine)
 {
-    if (dValue < -dLimit && ReportAssertion(static_cast<int>(dValue), static_cast<int>(-dLimit), kWaypointSourceFile,
-                                            nLine))
+    if (dValue < -dLimit &&
+        ReportAssertion(static_cast<int>(dValue), static_cast<int>(-dLimit), kWaypointSourceFile, nLine))
         ExitCurrentThread(-1);
-    if (dValue > dLimit && ReportAssertion(static_cast<int>(dValue), static_cast<int>(dLimit), kWaypointSourceFile,
-                                           nLine + 1))
+    if (dValue > dLimit &&
+        ReportAssertion(static_cast<int>(dValue), static_cast<int>(dLimit), kWaypointSourceFile, nLine + 1))
         ExitCurrentThread(-1);
 }
 
@@ -66,12 +65,12 @@ CWaypointGPXWriter* GetWaypointGPXWriter()
     return g_pWaypointGPXWriter;
 }
 
-CWaypoint::CWaypoint(double dLatitude, double dLongitude, float fElevation, double dCreatedTime,
-                     int32_t nSymbolIndex, const CString& strType, const CString& strLabel,
-                     const CString& strDescription, const CString& strGPSName, const CString& strComment)
-    : CGeoPointObject(dLatitude, dLongitude, fElevation), m_strDescription(strDescription),
-      m_strGPSName(strGPSName), m_dCreatedTime(dCreatedTime), m_dProximity(kNoValue), m_dTemperature(kNoValue),
-      m_dDepth(kNoValue), m_nSymbolIndex(nSymbolIndex), m_nLabelAlignment(kWaypointDefaultAlignment),
+CWaypoint::CWaypoint(double dLatitude, double dLongitude, float fElevation, double dCreatedTime, int32_t nSymbolIndex,
+                     const CString& strType, const CString& strLabel, const CString& strDescription,
+                     const CString& strGPSName, const CString& strComment)
+    : CGeoPointObject(dLatitude, dLongitude, fElevation), m_strDescription(strDescription), m_strGPSName(strGPSName),
+      m_dCreatedTime(dCreatedTime), m_dProximity(kNoValue), m_dTemperature(kNoValue), m_dDepth(kNoValue),
+      m_nSymbolIndex(nSymbolIndex), m_nLabelAlignment(kWaypointDefaultAlignment),
       m_nDisplayOnGPS(DISPLAY_SYMBOL_AND_NAME), m_dLabelLatitude(0.0), m_dLabelLongitude(0.0)
 {
     m_nImportance = 3;
@@ -463,7 +462,8 @@ void CWaypoint::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CSt
     }
     if (nCommandHint != 0 && m_nUndoMark == 0) {
         CString strMessage;
-        CStringUtils::Format(strMessage, _T("An error occurred while modifying a waypoint.\r\nCommand: %d, Col: %d, Value: %s"),
+        CStringUtils::Format(strMessage,
+                             _T("An error occurred while modifying a waypoint.\r\nCommand: %d, Col: %d, Value: %s"),
                              nCommandHint, nColumn, strText);
         ReportFatalError(nCommandHint, kWaypointSourceFile, 1011, strMessage);
     }
@@ -746,13 +746,13 @@ bool CWaypoint::Edit(CTerraDoc* pDoc, int nOption, bool bApplyStyleSymbol)
 }
 
 MSXML2::IXMLDOMElementPtr CWaypoint::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
-                                              const CString& strBaseFolder, const CString& strBaseUrl,
-                                              CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
-                                              bool bForReceiver, CString& strError) const
+                                              const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                              DWORD* pdwNamespaces, int nElementKind, bool bForReceiver,
+                                              CString& strError) const
 {
     if (CWaypointGPXWriter* pWriter = GetWaypointGPXWriter())
-        return pWriter->StoreGPX(*this, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces,
-                                 nElementKind, bForReceiver, strError);
+        return pWriter->StoreGPX(*this, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind,
+                                 bForReceiver, strError);
     strError = _T("No GPX writer for waypoints is installed.");
     return MSXML2::IXMLDOMElementPtr();
 }

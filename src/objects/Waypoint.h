@@ -3,9 +3,9 @@
 // waypoints by id, so a waypoint keeps the ids of the routes that use it (one entry per
 // leg) and brings them up to date when it moves.
 
+#include "msxml/MsXml.h"
 #include "objects/GeoPointObject.h"
 #include "objects/WebLink.h"
-#include "msxml/MsXml.h"
 
 #include <vector>
 
@@ -40,8 +40,8 @@ class CWaypoint : public CGeoPointObject
 {
 public:
     CWaypoint(double dLatitude, double dLongitude, float fElevation, double dCreatedTime, int32_t nSymbolIndex,
-              const CString& strType, const CString& strLabel, const CString& strDescription,
-              const CString& strGPSName, const CString& strComment);
+              const CString& strType, const CString& strLabel, const CString& strDescription, const CString& strGPSName,
+              const CString& strComment);
     // A new identity, then CopyFrom without identity.
     CWaypoint(const CWaypoint& source);
     ~CWaypoint() override;
@@ -63,8 +63,7 @@ public:
                 bool bWithUnits) const override;
     double GetDouble(int nColumn) const override;
     // The text an edit field starts from.
-    void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,
-                   bool bWithUnits);
+    void GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon, bool bWithUnits);
     void SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CString& strText);
     static bool IsColumnEditable(int nColumn);
     // nChoice -1 reads "Select Column"\"Waypoint".
@@ -165,8 +164,8 @@ private:
 class CWaypointLink
 {
 public:
-    CWaypointLink();                                  // an end node
-    explicit CWaypointLink(CSortWaypoint* pPayload);  // a payload node, next null
+    CWaypointLink();                                 // an end node
+    explicit CWaypointLink(CSortWaypoint* pPayload); // a payload node, next null
     virtual ~CWaypointLink() = default;
 
     bool IsEnd() const { return m_pNext == this; }

@@ -7,8 +7,7 @@
 #include "objects/Waypoint.h"
 #include "shell/SolvantricMenu.h"
 
-namespace
-{
+namespace {
 constexpr UINT ID_ATTACH_PHOTOS = 5730;
 constexpr UINT ID_DETACH_PHOTOS = 5732;
 
@@ -130,13 +129,9 @@ void CWaypoint::GetHoverText(CTerraDoc* pDoc, int nMode, CString& strText) const
         strText.Truncate(strText.GetLength() - 2);
 }
 
-CWaypointLink::CWaypointLink() : m_pPayload(nullptr), m_pNext(this)
-{
-}
+CWaypointLink::CWaypointLink() : m_pPayload(nullptr), m_pNext(this) {}
 
-CWaypointLink::CWaypointLink(CSortWaypoint* pPayload) : m_pPayload(pPayload), m_pNext(nullptr)
-{
-}
+CWaypointLink::CWaypointLink(CSortWaypoint* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
 
 CWaypointLink* CWaypointLink::Sort()
 {

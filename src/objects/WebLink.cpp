@@ -8,8 +8,7 @@
 
 CWebLink::CWebLink(const CString& strHref, const CString& strText, const CString& strType)
     : m_strHref(strHref), m_strText(strText), m_strType(strType)
-{
-}
+{}
 
 void CWebLink::DeleteAll(CWebLinkList& list)
 {

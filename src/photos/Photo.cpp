@@ -11,8 +11,8 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "projections/Projection.h"
 #include "objects/ObjectCommands.h"
+#include "projections/Projection.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
 #include "tiles/InternetUtils.h"
@@ -125,8 +125,7 @@ CPhoto::CPhoto(const CString& strPath)
       m_dCameraLatitude(0.0), m_dCameraLongitude(0.0), m_dTakenTime(kNoValue), m_dExposureTime(kNoValue),
       m_dFNumber(kNoValue), m_dISOSpeed(kNoValue), m_dFocalLength(kNoValue), m_dCameraDirection(kNoValue),
       m_nWaypointId(0)
-{
-}
+{}
 
 CPhoto::CPhoto(const CPhoto& source) : CPhoto(source.m_strPath)
 {
@@ -206,15 +205,32 @@ void CPhoto::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CStrin
 {
     CString* pField = nullptr;
     switch (nColumn) {
-    case COLUMN_DESCRIPTION: pField = &m_strDescription; break;
-    case COLUMN_PHOTO_TITLE: pField = &m_strTitle; break;
-    case COLUMN_PHOTO_KEYWORDS: pField = &m_strKeywords; break;
-    case COLUMN_PHOTO_PATH: pField = &m_strPath; break;
-    case COLUMN_PHOTO_COUNTRY: pField = &m_strCountry; break;
-    case COLUMN_PHOTO_STATE: pField = &m_strState; break;
-    case COLUMN_PHOTO_CITY: pField = &m_strCity; break;
-    case COLUMN_PHOTO_LOCATION: pField = &m_strLocation; break;
-    default: break;
+    case COLUMN_DESCRIPTION:
+        pField = &m_strDescription;
+        break;
+    case COLUMN_PHOTO_TITLE:
+        pField = &m_strTitle;
+        break;
+    case COLUMN_PHOTO_KEYWORDS:
+        pField = &m_strKeywords;
+        break;
+    case COLUMN_PHOTO_PATH:
+        pField = &m_strPath;
+        break;
+    case COLUMN_PHOTO_COUNTRY:
+        pField = &m_strCountry;
+        break;
+    case COLUMN_PHOTO_STATE:
+        pField = &m_strState;
+        break;
+    case COLUMN_PHOTO_CITY:
+        pField = &m_strCity;
+        break;
+    case COLUMN_PHOTO_LOCATION:
+        pField = &m_strLocation;
+        break;
+    default:
+        break;
     }
     // A case-only change is a change: fixing "beach" to "Beach" must reach the file.
     if (pField && *pField != strText && (nColumn == COLUMN_PHOTO_PATH || IsLocalFile())) {
@@ -278,23 +294,44 @@ void CPhoto::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefL
     strText.Empty();
     try {
         switch (nColumn) {
-        case COLUMN_NONE: AfxThrowNotSupportedException();
-        case COLUMN_DESCRIPTION: strText = m_strDescription; break;
-        case COLUMN_CREATED: FormatUTCDateTime(strText, m_dTakenTime); break;
-        case COLUMN_PHOTO_TITLE: strText = m_strTitle.IsEmpty() ? FileNameOf(m_strPath) : m_strTitle; break;
-        case COLUMN_PHOTO_KEYWORDS: strText = m_strKeywords; break;
-        case COLUMN_PHOTO_PATH: strText = m_strPath; break;
-        case COLUMN_PHOTO_COUNTRY: strText = m_strCountry; break;
-        case COLUMN_PHOTO_STATE: strText = m_strState; break;
-        case COLUMN_PHOTO_CITY: strText = m_strCity; break;
-        case COLUMN_PHOTO_LOCATION: strText = m_strLocation; break;
+        case COLUMN_NONE:
+            AfxThrowNotSupportedException();
+        case COLUMN_DESCRIPTION:
+            strText = m_strDescription;
+            break;
+        case COLUMN_CREATED:
+            FormatUTCDateTime(strText, m_dTakenTime);
+            break;
+        case COLUMN_PHOTO_TITLE:
+            strText = m_strTitle.IsEmpty() ? FileNameOf(m_strPath) : m_strTitle;
+            break;
+        case COLUMN_PHOTO_KEYWORDS:
+            strText = m_strKeywords;
+            break;
+        case COLUMN_PHOTO_PATH:
+            strText = m_strPath;
+            break;
+        case COLUMN_PHOTO_COUNTRY:
+            strText = m_strCountry;
+            break;
+        case COLUMN_PHOTO_STATE:
+            strText = m_strState;
+            break;
+        case COLUMN_PHOTO_CITY:
+            strText = m_strCity;
+            break;
+        case COLUMN_PHOTO_LOCATION:
+            strText = m_strLocation;
+            break;
         case COLUMN_PHOTO_STATUS:
             if (IsLocalFile())
                 strText = m_strGeotagStatus;
             else
                 CStringUtils::Format(strText, _T("Read-Only Web Photo; %s"), m_strGeotagStatus);
             break;
-        case COLUMN_PHOTO_DIMENSIONS: CStringUtils::Format(strText, _T("%ld x %ld"), m_nWidth, m_nHeight); break;
+        case COLUMN_PHOTO_DIMENSIONS:
+            CStringUtils::Format(strText, _T("%ld x %ld"), m_nWidth, m_nHeight);
+            break;
         case COLUMN_PHOTO_APERTURE:
             if (!IsNoValue(m_dFNumber))
                 CStringUtils::Format(strText, _T("f/%.2g"), m_dFNumber);
@@ -327,18 +364,20 @@ void CPhoto::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefL
                 FormatDistance(strText, GetDistance(m_dLatitude, m_dLongitude, m_dCameraLatitude, m_dCameraLongitude),
                                bWithUnits, -1);
             } else if (nColumn == COLUMN_PHOTO_CAMERA_BEARING) {
-                FormatBearing(strText,
-                              GetBearing(m_dLatitude, m_dLongitude, m_dCameraLatitude, m_dCameraLongitude,
-                                         BearingReference()),
-                              bWithUnits, BearingReference(), -1);
+                FormatBearing(
+                    strText,
+                    GetBearing(m_dLatitude, m_dLongitude, m_dCameraLatitude, m_dCameraLongitude, BearingReference()),
+                    bWithUnits, BearingReference(), -1);
             } else {
-                FormatBearing(strText,
-                              GetBearing(m_dCameraLatitude, m_dCameraLongitude, m_dLatitude, m_dLongitude,
-                                         BearingReference()),
-                              bWithUnits, BearingReference(), -1);
+                FormatBearing(
+                    strText,
+                    GetBearing(m_dCameraLatitude, m_dCameraLongitude, m_dLatitude, m_dLongitude, BearingReference()),
+                    bWithUnits, BearingReference(), -1);
             }
             break;
-        case COLUMN_PHOTO_CAMERA_TIMESTAMP: strText = m_strCameraTimestamp; break;
+        case COLUMN_PHOTO_CAMERA_TIMESTAMP:
+            strText = m_strCameraTimestamp;
+            break;
         case COLUMN_PHOTO_CAMERA_COORDINATES:
             if (m_dCameraLatitude != 0.0 && m_dCameraLongitude != 0.0) {
                 if (CProjection* pProjection = GetDefaultColumnProjection())
@@ -354,7 +393,9 @@ void CPhoto::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefL
                 FormatCoordinateColumn(strText, m_dCameraLatitude, m_dCameraLongitude,
                                        COLUMN_LATITUDE + nColumn - COLUMN_PHOTO_CAMERA_LATITUDE, bWithUnits);
             break;
-        default: CGeoPointObject::GetStr(pDoc, nColumn, strText, dRefLat, dRefLon, bWithUnits); break;
+        default:
+            CGeoPointObject::GetStr(pDoc, nColumn, strText, dRefLat, dRefLon, bWithUnits);
+            break;
         }
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(nColumn), kPhotoSourceFile, __LINE__, "CPhoto::GetStr", e);
@@ -367,32 +408,43 @@ void CPhoto::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefL
 double CPhoto::GetDouble(int nColumn) const
 {
     switch (nColumn) {
-    case COLUMN_ELEVATION: return m_fElevation;
-    case COLUMN_CREATED: return m_dTakenTime;
-    case COLUMN_MODIFIED: return m_dModifiedTime;
+    case COLUMN_ELEVATION:
+        return m_fElevation;
+    case COLUMN_CREATED:
+        return m_dTakenTime;
+    case COLUMN_MODIFIED:
+        return m_dModifiedTime;
     case COLUMN_LATITUDE:
     case COLUMN_LONGITUDE:
     case COLUMN_EASTING:
     case COLUMN_NORTHING:
     case COLUMN_X:
-    case COLUMN_Y: return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
-    case COLUMN_PHOTO_DIMENSIONS: return m_nWidth;
-    case COLUMN_PHOTO_APERTURE: return m_dFNumber;
-    case COLUMN_PHOTO_SHUTTER: return m_dExposureTime;
-    case COLUMN_PHOTO_ISO: return m_dISOSpeed;
-    case COLUMN_PHOTO_FOCAL_LENGTH: return m_dFocalLength;
+    case COLUMN_Y:
+        return GetProjectedCoordinate(m_dLatitude, m_dLongitude, nColumn);
+    case COLUMN_PHOTO_DIMENSIONS:
+        return m_nWidth;
+    case COLUMN_PHOTO_APERTURE:
+        return m_dFNumber;
+    case COLUMN_PHOTO_SHUTTER:
+        return m_dExposureTime;
+    case COLUMN_PHOTO_ISO:
+        return m_dISOSpeed;
+    case COLUMN_PHOTO_FOCAL_LENGTH:
+        return m_dFocalLength;
     case COLUMN_PHOTO_CAMERA_BEARING:
         if (CameraAtPhoto())
             return kNoValue;
         return GetBearing(m_dLatitude, m_dLongitude, m_dCameraLatitude, m_dCameraLongitude, BearingReference());
-    case COLUMN_PHOTO_CAMERA_DIRECTION: return m_dCameraDirection;
+    case COLUMN_PHOTO_CAMERA_DIRECTION:
+        return m_dCameraDirection;
     case COLUMN_PHOTO_CAMERA_LATITUDE:
     case COLUMN_PHOTO_CAMERA_LATITUDE + 1:
     case COLUMN_PHOTO_CAMERA_LATITUDE + 2:
     case COLUMN_PHOTO_CAMERA_LATITUDE + 3:
         return GetProjectedCoordinate(m_dCameraLatitude, m_dCameraLongitude,
                                       COLUMN_LATITUDE + nColumn - COLUMN_PHOTO_CAMERA_LATITUDE);
-    default: AfxThrowNotSupportedException();
+    default:
+        AfxThrowNotSupportedException();
     }
 }
 

@@ -102,8 +102,8 @@ public:
     // The photo as a GPX "image" element under the parent, or as the "link" of the
     // waypoint element pParent with bAsLink. Null on failure with strError set.
     MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, bool bAsLink,
-                                       const CString& strBaseDirectory, const CString& strBaseUrl,
-                                       DWORD* pdwNamespaces, CString& strError);
+                                       const CString& strBaseDirectory, const CString& strBaseUrl, DWORD* pdwNamespaces,
+                                       CString& strError);
 
     CString m_strPath;
     CString m_strLocalCopyPath;

@@ -91,7 +91,8 @@ IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
             CXMLUtils::SetAttributeLatitude(pXmlDoc, pTarget, _T("lat"), m_dLatitude, strIgnored);
             CXMLUtils::SetAttributeLongitude(pXmlDoc, pTarget, _T("lon"), m_dLongitude, strIgnored);
         }
-        IXMLDOMElementPtr pLink = CXMLUtils::CreateChildElement(pXmlDoc, pTarget, pdwNamespaces, dwNamespace, _T("link"));
+        IXMLDOMElementPtr pLink =
+            CXMLUtils::CreateChildElement(pXmlDoc, pTarget, pdwNamespaces, dwNamespace, _T("link"));
         CString strLink = GetRelativePath(strBaseDirectory, strBaseUrl);
         // Paths here may be relative across mounts, so the photo's own path tells its medium.
         if (CStringUtils::IsWindowsPath(m_strPath) && IsOnRemovableMedia(m_strPath) &&

@@ -154,7 +154,8 @@ static bool ReadExif(CPhoto& photo, HISEXIFREADER hReader, const CString& strLoc
     const bool bSouth = RefersTo(hReader, 1, _T("S"));
     if (ReadDegrees(hReader, 2, dDegrees)) {
         photo.m_dCameraLatitude = bSouth ? -dDegrees : dDegrees;
-        if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strError, kPhotoLoadSourceFile, __LINE__))
+        if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strError, kPhotoLoadSourceFile,
+                            __LINE__))
             return false;
         photo.m_dLatitude = photo.m_dCameraLatitude;
         photo.m_bHasLocation = true;
@@ -162,13 +163,15 @@ static bool ReadExif(CPhoto& photo, HISEXIFREADER hReader, const CString& strLoc
     const bool bEast = RefersTo(hReader, 3, _T("E"));
     if (ReadDegrees(hReader, 4, dDegrees)) {
         photo.m_dCameraLongitude = bEast ? dDegrees : -dDegrees;
-        if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strError, kPhotoLoadSourceFile, __LINE__))
+        if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strError, kPhotoLoadSourceFile,
+                            __LINE__))
             return false;
         photo.m_dLongitude = photo.m_dCameraLongitude;
         photo.m_strGeotagStatus = kPhotoStatusExif;
     }
     CString strIgnored;
-    if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strIgnored, kPhotoLoadSourceFile, __LINE__)) {
+    if (!ValidateLatLon(photo.m_dCameraLatitude, photo.m_dCameraLongitude, strIgnored, kPhotoLoadSourceFile,
+                        __LINE__)) {
         photo.m_dCameraLatitude = photo.m_dCameraLongitude = 0.0;
         photo.m_dLatitude = photo.m_dLongitude = 0.0;
     }
@@ -241,9 +244,10 @@ bool CPhoto::LoadPhoto(CTerraDoc* pDoc, const CString& strBaseFolder, CString& s
         nStep = 6;
         UINT32 nWidth = 0, nHeight = 0;
         if (!is6_GetJPGDims(source.Get(), &nWidth, &nHeight, nullptr, nullptr, nullptr, nullptr)) {
-            CStringUtils::Format(strError,
-                                 _T("Could not read the dimensions from the photo.  For assistance, send this photo to %s\r\n%s"),
-                                 SupportAddress(), m_strPath);
+            CStringUtils::Format(
+                strError,
+                _T("Could not read the dimensions from the photo.  For assistance, send this photo to %s\r\n%s"),
+                SupportAddress(), m_strPath);
             return false;
         }
         m_nWidth = static_cast<int32_t>(nWidth);

@@ -23,8 +23,17 @@ bool IsPhotoDataset(int nRecord, int nDataset)
     if (nRecord != 2)
         return false;
     switch (nDataset) {
-    case 5: case 25: case 90: case 92: case 95: case 100: case 105: case 120: return true;
-    default: return false;
+    case 5:
+    case 25:
+    case 90:
+    case 92:
+    case 95:
+    case 100:
+    case 105:
+    case 120:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -39,7 +48,7 @@ void AddGPSDegrees(HISEXIFWRITER hWriter, UINT32 uTag, double dDegrees)
     int nDegrees = 0, nMinutes = 0;
     double dSeconds = 0.0;
     DegreesToDMS(std::fabs(dDegrees), nDegrees, nMinutes, dSeconds, 6);
-    const UINT32 values[6] = {static_cast<UINT32>(nDegrees), 1, static_cast<UINT32>(nMinutes), 1,
+    const UINT32 values[6] = {static_cast<UINT32>(nDegrees),           1,    static_cast<UINT32>(nMinutes), 1,
                               static_cast<UINT32>(dSeconds * 10000.0), 10000};
     is6_EXIFWriterAddTag(hWriter, uTag, IS_EXIF_RATIONAL, 3, values, 4);
 }
@@ -52,8 +61,7 @@ void AddGPSPosition(HISEXIFWRITER hWriter, UINT32 uFirstTag, double dLatitude, d
     AddGPSDegrees(hWriter, uFirstTag + 3, dLongitude);
 }
 
-bool AddIPTCString(HISIPTCWRITER hWriter, int nRecord, int nDataset, const CString& strText, bool& bWritten,
-                   bool bUtf8)
+bool AddIPTCString(HISIPTCWRITER hWriter, int nRecord, int nDataset, const CString& strText, bool& bWritten, bool bUtf8)
 {
     if (strText.IsEmpty())
         return true;
@@ -215,8 +223,8 @@ bool CPhoto::WriteIPTC(const CString& strSource, const CString& strDestination, 
             bKeptAnsi = bKeptAnsi || (d.nRecord == 2 && static_cast<unsigned char>(c) >= 0x80);
     }
     if (!bUtf8 && !bKeptAnsi) {
-        for (const CString* pText : {&m_strTitle, &m_strDescription, &m_strKeywords, &m_strCountry, &m_strState,
-                                     &m_strCity, &m_strLocation})
+        for (const CString* pText :
+             {&m_strTitle, &m_strDescription, &m_strKeywords, &m_strCountry, &m_strState, &m_strCity, &m_strLocation})
             bUtf8 = bUtf8 || AfxAnsiToString(AfxStringToAnsi(*pText)) != *pText;
         if (bUtf8)
             kept.insert(kept.begin(), {1, kIptcCharsetDataset, kIptcUtf8});

@@ -163,8 +163,7 @@ EditPaneFactory SetEditPaneFactory(EditPaneFactory factory)
 
 CProjection::CProjection(CDatum* pDatum, UINT nFormatCode, UINT nProjectionCode, double dUnitFactor)
     : m_pDatum(pDatum), m_nFormatCode(nFormatCode), m_nProjectionCode(nProjectionCode), m_dUnitFactor(dUnitFactor)
-{
-}
+{}
 
 CProjection::~CProjection() = default;
 
@@ -183,14 +182,15 @@ bool CProjection::FromLatLon(double dLat, double dLon, double& x, double& y, CSt
             return true;
         x = 0;
         y = 0;
-        CStringUtils::Format(strError, _T("An error occurred while converting %08.5f, %09.5f.\r\n%s\r\nProjection details: %s"),
+        CStringUtils::Format(strError,
+                             _T("An error occurred while converting %08.5f, %09.5f.\r\n%s\r\nProjection details: %s"),
                              dLat, dLon, GetErrorText(static_cast<UINT>(nCode)), GetDescription());
     } catch (CException* e) {
         strError = ExceptionMessage(e);
         e->Delete();
     } catch (...) {
-        CStringUtils::Format(strError, _T("An error occurred converting %08.5f, %09.5f.\r\nProjection details: %s"), dLat,
-                             dLon, GetDescription());
+        CStringUtils::Format(strError, _T("An error occurred converting %08.5f, %09.5f.\r\nProjection details: %s"),
+                             dLat, dLon, GetDescription());
     }
     return false;
 }
@@ -218,8 +218,8 @@ int CProjection::FromLatLonCode(double dLat, double dLon, double& x, double& y)
         e->Delete();
     } catch (...) {
         CString strError;
-        CStringUtils::Format(strError, _T("An error occurred converting %08.5f, %09.5f.\r\nProjection details: %s"), dLat,
-                             dLon, GetDescription());
+        CStringUtils::Format(strError, _T("An error occurred converting %08.5f, %09.5f.\r\nProjection details: %s"),
+                             dLat, dLon, GetDescription());
         ReportFatalError(0, __FILE__, __LINE__, strError);
     }
     return -1;
@@ -240,21 +240,25 @@ bool CProjection::ToLatLon(double x, double y, double& dLat, double& dLon, CStri
         double dNewLat = 0, dNewLon = 0;
         const int nCode = InverseArray(1, &x, &y, &dNewLat, &dNewLon);
         if (nCode != 0) {
-            CStringUtils::Format(strError, _T("An error occurred while converting %09.2f, %09.2f to lat-lon.\r\n%s\r\nProjection details: %s"),
-                                 x, y, GetErrorText(static_cast<UINT>(nCode)), GetDescription());
+            CStringUtils::Format(
+                strError,
+                _T("An error occurred while converting %09.2f, %09.2f to lat-lon.\r\n%s\r\nProjection details: %s"), x,
+                y, GetErrorText(static_cast<UINT>(nCode)), GetDescription());
             return false;
         }
         if (dNewLat < -90.0 || dNewLat > 90.0 || dNewLon < -180.0 || dNewLon > 180.0) {
-            CStringUtils::Format(strError, _T("An error occurred while converting %09.2f, %09.2f to lat-lon.\r\nProjection details: %s"),
-                                 x, y, GetDescription());
+            CStringUtils::Format(
+                strError, _T("An error occurred while converting %09.2f, %09.2f to lat-lon.\r\nProjection details: %s"),
+                x, y, GetDescription());
             return false;
         }
         CString strInvalid;
         if (!ValidateLatLon(dNewLat, dNewLon, strInvalid, __FILE__, __LINE__)) {
-            CStringUtils::Format(strError,
-                                 _T("An error occurred while converting %09.2f, %09.2f to lat-lon.  Invalid coordinates.")
-                                 _T("\r\nProjection details: %s"),
-                                 x, y, GetDescription());
+            CStringUtils::Format(
+                strError,
+                _T("An error occurred while converting %09.2f, %09.2f to lat-lon.  Invalid coordinates.")
+                _T("\r\nProjection details: %s"),
+                x, y, GetDescription());
             return false;
         }
         dLat = dNewLat;
@@ -264,7 +268,8 @@ bool CProjection::ToLatLon(double x, double y, double& dLat, double& dLon, CStri
         strError = ExceptionMessage(e);
         e->Delete();
     } catch (...) {
-        CStringUtils::Format(strError, _T("An error occurred converting %09.2f, %09.2f to lat/lon.\r\nProjection details: %s"), x,
+        CStringUtils::Format(strError,
+                             _T("An error occurred converting %09.2f, %09.2f to lat/lon.\r\nProjection details: %s"), x,
                              y, GetDescription());
         ReportFatalError(m_nFormatCode, __FILE__, __LINE__, strError);
     }
@@ -306,16 +311,15 @@ bool CProjection::FormatXY(CString& strText, double dLat, double dLon, bool bFor
                              Truncate((dLonValue - nLonWhole) * 100000));
     } catch (CException* e) {
         CString strMessage;
-        CStringUtils::Format(strMessage, _T("An error occurred converting %09.2f, %09.2f.\r\nProjection details: %s"), dLat,
-                             dLon, GetDescription());
+        CStringUtils::Format(strMessage, _T("An error occurred converting %09.2f, %09.2f.\r\nProjection details: %s"),
+                             dLat, dLon, GetDescription());
         ReportException(0, __FILE__, __LINE__, strMessage, e);
         e->Delete();
     }
     return false;
 }
 
-void CProjection::FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                             int nPrecision)
+void CProjection::FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision)
 {
     if (nColumn == kColumnCoordinates)
         FormatXY(strText, dLat, dLon, bForDisplay, nPrecision);
@@ -323,9 +327,7 @@ void CProjection::FormatXYEx(CString& strText, double dLat, double dLon, bool bF
         strText = bForDisplay ? _T("") : _T("0.0");
 }
 
-void CProjection::GetExampleText(CString& /*strText*/, int /*nPrecision*/, int /*nColumn*/)
-{
-}
+void CProjection::GetExampleText(CString& /*strText*/, int /*nPrecision*/, int /*nColumn*/) {}
 
 CDlgEditCoordinates* CProjection::CreateEditDialog(double* /*pLatitude*/, double* /*pLongitude*/)
 {
@@ -371,8 +373,8 @@ CDlgEditCoordinates* CProjection::CreateEditPane(EditPaneKind kind, double* pLat
 
 // ---- CProjectionXY ---------------------------------------------------------------------
 
-int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX,
-                        double* pY, const PointConversion& forward, bool bCountShiftFlags)
+int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX, double* pY,
+                        const PointConversion& forward, bool bCountShiftFlags)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {
@@ -385,8 +387,8 @@ int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, con
     return nFlags;
 }
 
-int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat,
-                        double* pLon, const PointConversion& inverse)
+int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat, double* pLon,
+                        const PointConversion& inverse)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {

@@ -11,8 +11,14 @@ class CDatum;
 class CDlgEditCoordinates;
 class CProjection;
 
-constexpr double DegreesToRadians(double dDegrees) { return dDegrees * 0.017453292519943295; }
-constexpr double RadiansToDegrees(double dRadians) { return dRadians * 57.29577951308232; }
+constexpr double DegreesToRadians(double dDegrees)
+{
+    return dDegrees * 0.017453292519943295;
+}
+constexpr double RadiansToDegrees(double dRadians)
+{
+    return dRadians * 57.29577951308232;
+}
 // asin with its argument limited to -1 ... 1, so rounding just past 1 gives pi/2, not NaN.
 double SafeAsin(double x);
 
@@ -31,10 +37,10 @@ constexpr int kColumnY = 30;
 // result ORs the codes of all points, so that no failure hides behind a later success. The
 // inverse counts the datum shift's code; the forward shift's flags count only when asked.
 using PointConversion = std::function<int(double, double, double&, double&)>;
-int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX,
-                        double* pY, const PointConversion& forward, bool bCountShiftFlags = false);
-int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat,
-                        double* pLon, const PointConversion& inverse);
+int ForwardArrayOnDatum(const CDatum& datum, int nCount, const double* pLat, const double* pLon, double* pX, double* pY,
+                        const PointConversion& forward, bool bCountShiftFlags = false);
+int InverseArrayOnDatum(const CDatum& datum, int nCount, const double* pX, const double* pY, double* pLat, double* pLon,
+                        const PointConversion& inverse);
 
 // Linear units of a grid: the code of a factor in metres per unit, and the unit's name.
 int GetLinearUnitCode(double dMetersPerUnit);
@@ -48,7 +54,17 @@ void FormatSignedGridValue(CString& strText, double dValue, bool bForDisplay, in
 
 // The coordinate entry panes belong to the dialogs, which register how a pane is made; a
 // projection only names the kind it wants.
-enum class EditPaneKind { DegDeg, DegMinMin, DegMinSec, UTM, MGRS, BNG, Grid, Lo };
+enum class EditPaneKind
+{
+    DegDeg,
+    DegMinMin,
+    DegMinSec,
+    UTM,
+    MGRS,
+    BNG,
+    Grid,
+    Lo
+};
 typedef CDlgEditCoordinates* (*EditPaneFactory)(EditPaneKind kind, double* pLatitude, double* pLongitude,
                                                 CProjection* pProjection);
 // Returns the factory registered before; null unregisters.
@@ -77,8 +93,7 @@ public:
     // True when the text is in this coordinate system, false when the latitude/longitude
     // fallback was written. A precision of -1 means the user's preference.
     virtual bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision);
-    virtual void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                            int nPrecision);
+    virtual void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision);
     virtual void GetExampleText(CString& strText, int nPrecision, int nColumn);
     // The entry pane of this coordinate system, not yet shown and owned by the caller; null
     // when the class has none or no pane maker is registered.
@@ -102,10 +117,9 @@ public:
     // Reads the catalogue's ESRI WKT layout of a projected system (src/projections/ProjectionWKT.cpp).
     // The DATUM name and the azimuth keep the caller's values unless the text sets them.
     static bool BreakWKT(CString strWKT, CString& strProjCSName, CString& strGeoGCSName, CString& strProjectionName,
-                         CString& strDatumName, double& dFalseEasting, double& dFalseNorthing,
-                         double& dCentralMeridian, double& dScaleFactor, double& dLatitudeOfOrigin,
-                         double& dStandardParallel1, double& dStandardParallel2, double& dAzimuth,
-                         double& dUnitFactor);
+                         CString& strDatumName, double& dFalseEasting, double& dFalseNorthing, double& dCentralMeridian,
+                         double& dScaleFactor, double& dLatitudeOfOrigin, double& dStandardParallel1,
+                         double& dStandardParallel2, double& dAzimuth, double& dUnitFactor);
 
 protected:
     CProjection(CDatum* pDatum, UINT nFormatCode, UINT nProjectionCode, double dUnitFactor = 1.0);
@@ -128,8 +142,7 @@ public:
     int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
 
     bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision) override;
-    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                    int nPrecision) override;
+    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision) override;
     void GetExampleText(CString& strText, int nPrecision, int nColumn) override;
     CDlgEditCoordinates* CreateEditDialog(double* pLatitude, double* pLongitude) override;
 

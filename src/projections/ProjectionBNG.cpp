@@ -16,8 +16,8 @@ constexpr UINT kCodeBNG = LocationCode("bng");
 
 // Limits of the grid, ends included: latitude and longitude on OSGB 1936 in radians,
 // eastings and northings in metres.
-constexpr double kMinLatitude = 0.8639379797371932;   // 49.5 degrees
-constexpr double kMaxLatitude = 1.0733774899765127;   // 61.5 degrees
+constexpr double kMinLatitude = 0.8639379797371932;    // 49.5 degrees
+constexpr double kMaxLatitude = 1.0733774899765127;    // 61.5 degrees
 constexpr double kMinLongitude = -0.17453292519943295; // -10 degrees
 constexpr double kMaxLongitude = 0.061086523819801536; // 3.5 degrees
 constexpr double kMinEasting = -133134.0;
@@ -64,8 +64,8 @@ bool CProjectionBNG::SetDatum(CDatum* pDatum, CString& strError)
 int CProjectionBNG::SetParameters()
 {
     // The series always run on Airy 1830, whatever ellipsoid the datum has.
-    m_pGrid = std::make_unique<CProjectionTransverseMercator>(m_pDatum, 1.0, 49.0, -2.0, 400000.0, -100000.0,
-                                                              0.9996012717);
+    m_pGrid =
+        std::make_unique<CProjectionTransverseMercator>(m_pDatum, 1.0, 49.0, -2.0, 400000.0, -100000.0, 0.9996012717);
     m_pGrid->SetParameters(6377563.396, 0.0033408506414970775, 0.8552113334772214, -0.03490658503988659, 400000.0,
                            -100000.0, 0.9996012717);
     return 0;
@@ -151,8 +151,8 @@ int CProjectionBNG::GeodeticToEastingNorthing(double dLat, double dLon, double& 
     return nFlags;
 }
 
-int CProjectionBNG::GeodeticToGridReference(double dLat, double dLon, int nPrecision, char szLetters[3],
-                                            int& nEasting, int& nNorthing)
+int CProjectionBNG::GeodeticToGridReference(double dLat, double dLon, int nPrecision, char szLetters[3], int& nEasting,
+                                            int& nNorthing)
 {
     double dEasting = 0, dNorthing = 0;
     int nFlags = GeodeticToEastingNorthing(dLat, dLon, dEasting, dNorthing);
@@ -229,8 +229,7 @@ int CProjectionBNG::EastingNorthingToGeodetic(double dEasting, double dNorthing,
     return nFlags;
 }
 
-int CProjectionBNG::LatLonToGridReference(double dLat, double dLon, char szLetters[3], int& nEasting,
-                                          int& nNorthing)
+int CProjectionBNG::LatLonToGridReference(double dLat, double dLon, char szLetters[3], int& nEasting, int& nNorthing)
 {
     double dGridLat = 0, dGridLon = 0;
     ShiftToGrid(dLat, dLon, dGridLat, dGridLon);
@@ -258,8 +257,8 @@ bool CProjectionBNG::GridReferenceToLatLon(const char* pszLetters, int nEasting,
     double dGridLat = 0, dGridLon = 0;
     const int nFlags = GridReferenceToGeodetic(pszLetters, nEasting, nNorthing, dGridLat, dGridLon);
     if (nFlags != 0) {
-        CStringUtils::Format(strError, _T("Could not convert these BNG coordinates: %s, %d, %d.  Error %d"),
-                             strLetters, nEasting, nNorthing, nFlags);
+        CStringUtils::Format(strError, _T("Could not convert these BNG coordinates: %s, %d, %d.  Error %d"), strLetters,
+                             nEasting, nNorthing, nFlags);
         return false;
     }
     double dHeight = 0;
@@ -303,18 +302,16 @@ int CProjectionBNG::FormatGridReference(const char* pszLetters, int nSquareEasti
 
 int CProjectionBNG::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
 {
-    return ForwardArrayOnDatum(*m_pDatum, nCount, pLat, pLon, pX, pY,
-                               [this](double dLat, double dLon, double& x, double& y) {
-                                   return GeodeticToEastingNorthing(dLat, dLon, x, y);
-                               });
+    return ForwardArrayOnDatum(
+        *m_pDatum, nCount, pLat, pLon, pX, pY,
+        [this](double dLat, double dLon, double& x, double& y) { return GeodeticToEastingNorthing(dLat, dLon, x, y); });
 }
 
 int CProjectionBNG::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
 {
-    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
-                               [this](double x, double y, double& dLat, double& dLon) {
-                                   return EastingNorthingToGeodetic(x, y, dLat, dLon);
-                               });
+    return InverseArrayOnDatum(
+        *m_pDatum, nCount, pX, pY, pLat, pLon,
+        [this](double x, double y, double& dLat, double& dLon) { return EastingNorthingToGeodetic(x, y, dLat, dLon); });
 }
 
 CString CProjectionBNG::GetDescription() const

@@ -29,8 +29,7 @@ public:
     int InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon) override;
     CString GetDescription() const override;
     bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision) override;
-    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                    int nPrecision) override;
+    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision) override;
     void GetExampleText(CString& strText, int nPrecision, int nColumn) override;
     CDlgEditCoordinates* CreateEditDialog(double* pLatitude, double* pLongitude) override;
     // Always on OSGB 1936, whatever datum this object holds.

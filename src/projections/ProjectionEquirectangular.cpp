@@ -13,7 +13,12 @@ constexpr double kDegreesUnitFactor = 69.0;
 // Asked for by callers that want the text copied, not shown: the unrounded fraction.
 constexpr int kRawPrecision = 7;
 
-enum class LastUnit { Degrees, Minutes, Seconds };
+enum class LastUnit
+{
+    Degrees,
+    Minutes,
+    Seconds
+};
 
 // One precision of a style: the half unit of the last printed digit, in degrees, is added
 // before the value is split, so that rounding carries into minutes and degrees.
@@ -148,11 +153,9 @@ CString CompactNorthWestText(double v, bool bLatitude)
 
 CProjectionEquirectangular::CProjectionEquirectangular(CDatum* pDatum, UINT nStyle)
     : CProjection(pDatum, kCodeEqui, kCodeEqui, kDegreesUnitFactor), m_nStyle(nStyle)
-{
-}
+{}
 
-int CProjectionEquirectangular::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX,
-                                             double* pY)
+int CProjectionEquirectangular::ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {
@@ -166,8 +169,7 @@ int CProjectionEquirectangular::ForwardArray(int nCount, const double* pLat, con
     return nFlags;
 }
 
-int CProjectionEquirectangular::InverseArray(int nCount, const double* pX, const double* pY, double* pLat,
-                                             double* pLon)
+int CProjectionEquirectangular::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
 {
     int nFlags = 0;
     for (int i = 0; i < nCount; ++i) {
@@ -202,15 +204,14 @@ CString CProjectionEquirectangular::GetDescription() const
     }
 }
 
-bool CProjectionEquirectangular::FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay,
-                                          int nPrecision)
+bool CProjectionEquirectangular::FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision)
 {
     FormatXYEx(strText, dLat, dLon, bForDisplay, kColumnCoordinates, nPrecision);
     return true;
 }
 
-void CProjectionEquirectangular::FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay,
-                                            int nColumn, int nPrecision)
+void CProjectionEquirectangular::FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
+                                            int nPrecision)
 {
     if (nColumn != kColumnCoordinates && nColumn != kColumnLatitude && nColumn != kColumnLongitude)
         return;
@@ -251,8 +252,9 @@ void CProjectionEquirectangular::FormatPart(CString& strText, double dValue, boo
 
     const CString strLetter(chLetter);
     if (m_nStyle == kLatLonStyleDMM) {
-        strText = nPrecision == kRawPrecision ? strLetter + RawText(v, bLatitude, false)
-                                              : strLetter + RoundedText(v, bLatitude, FindRow(kDegreeMinuteRows, nPrecision));
+        strText = nPrecision == kRawPrecision
+                      ? strLetter + RawText(v, bLatitude, false)
+                      : strLetter + RoundedText(v, bLatitude, FindRow(kDegreeMinuteRows, nPrecision));
     } else if (m_nStyle == kLatLonStyleDMS) {
         strText = nPrecision == kRawPrecision
                       ? strLetter + RawText(v, bLatitude, true)

@@ -25,8 +25,7 @@ public:
     CString GetDescription() const override;
     bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision) override;
     // Columns other than coordinates, latitude and longitude leave the text as it is.
-    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                    int nPrecision) override;
+    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision) override;
     void GetExampleText(CString& strText, int nPrecision, int nColumn) override;
     CDlgEditCoordinates* CreateEditDialog(double* pLatitude, double* pLongitude) override;
     CProjection* Clone() const override;

@@ -54,11 +54,10 @@ bool ReadNationalGridParameters(UINT nKind, int nEPSGCode, NationalGridParameter
     if (nIndex == -1)
         AfxThrowNotSupportedException();
     CString strProjCSName, strGeoGCSName, strMethod, strDatumName;
-    return CProjection::BreakWKT(GetDynamicFormatWKT(nIndex), strProjCSName, strGeoGCSName, strMethod,
-                                 strDatumName, parameters.dFalseEasting, parameters.dFalseNorthing,
-                                 parameters.dCentralMeridian, parameters.dScaleFactor, parameters.dOriginLatitude,
-                                 parameters.dStandardParallel1, parameters.dStandardParallel2, parameters.dAzimuth,
-                                 parameters.dUnitFactor);
+    return CProjection::BreakWKT(GetDynamicFormatWKT(nIndex), strProjCSName, strGeoGCSName, strMethod, strDatumName,
+                                 parameters.dFalseEasting, parameters.dFalseNorthing, parameters.dCentralMeridian,
+                                 parameters.dScaleFactor, parameters.dOriginLatitude, parameters.dStandardParallel1,
+                                 parameters.dStandardParallel2, parameters.dAzimuth, parameters.dUnitFactor);
 }
 
 CString NationalGridDescription(int nEPSGCode)
@@ -73,9 +72,8 @@ CString NationalGridDescription(int nEPSGCode)
 CProjectionLambert::CProjectionLambert(CDatum* pDatum, DefaultsOnly)
     : CProjectionXY(pDatum, kCodeLambert, kCodeLambert, 1.0)
 {
-    double* const pFields[] = {&m_dStandardParallel1, &m_dStandardParallel2, &m_dCentralMeridian,
-                               &m_dOriginLatitude,    &m_dFalseEasting,      &m_dFalseNorthing,
-                               &m_dUnitFactor};
+    double* const pFields[] = {&m_dStandardParallel1, &m_dStandardParallel2, &m_dCentralMeridian, &m_dOriginLatitude,
+                               &m_dFalseEasting,      &m_dFalseNorthing,     &m_dUnitFactor};
     ReadProjectionDefaults(_T("Lambert Conformal Conic"), kDefaults, pFields, std::size(kDefaults));
     m_dScaleFactor = 0;
     if (m_dStandardParallel1 == 0 && m_dStandardParallel2 == 0) {
@@ -195,10 +193,9 @@ int CProjectionLambert::SetOneParallelParameters(double a, double f, double dOri
     return 0;
 }
 
-int CProjectionLambert::SetTwoParallelParameters(double a, double f, double dOriginLatitude,
-                                                 double dCentralMeridian, double dStandardParallel1,
-                                                 double dStandardParallel2, double dFalseEasting,
-                                                 double dFalseNorthing)
+int CProjectionLambert::SetTwoParallelParameters(double a, double f, double dOriginLatitude, double dCentralMeridian,
+                                                 double dStandardParallel1, double dStandardParallel2,
+                                                 double dFalseEasting, double dFalseNorthing)
 {
     int nCode = 0;
     if (a <= 0)
@@ -355,8 +352,7 @@ bool CProjectionLambert::IsEqual(const CProjection* pOther) const
     const auto* pLambert = dynamic_cast<const CProjectionLambert*>(pOther);
     return pLambert && IsEqualBase(pOther) && m_dOriginLatitude == pLambert->m_dOriginLatitude &&
            m_dCentralMeridian == pLambert->m_dCentralMeridian && m_dFalseEasting == pLambert->m_dFalseEasting &&
-           m_dFalseNorthing == pLambert->m_dFalseNorthing &&
-           m_dStandardParallel1 == pLambert->m_dStandardParallel1 &&
+           m_dFalseNorthing == pLambert->m_dFalseNorthing && m_dStandardParallel1 == pLambert->m_dStandardParallel1 &&
            m_dStandardParallel2 == pLambert->m_dStandardParallel2 && m_dScaleFactor == pLambert->m_dScaleFactor &&
            m_dUnitFactor == pLambert->m_dUnitFactor;
 }

@@ -83,9 +83,9 @@ protected:
 // The one-parallel cone that the set-up derives and stores.
 struct LambertConeParameters
 {
-    double n;               // cone constant, sin of the latitude of natural origin
-    double dRho0;           // radius of that parallel, metres
-    double dRhoOrigin;      // radius at the origin, metres
+    double n;          // cone constant, sin of the latitude of natural origin
+    double dRho0;      // radius of that parallel, metres
+    double dRhoOrigin; // radius at the origin, metres
     double t0;
     double dOriginLatitude; // latitude of natural origin, radians
     double dFalseNorthing;  // metres
@@ -121,8 +121,8 @@ public:
     // Degrees and grid units, taken as they are; a scale factor of 0 selects the two-parallel
     // form. Throws CNotSupportedException* when the set-up refuses them.
     CProjectionLambert(CDatum* pDatum, double dUnitFactor, double dStandardParallel1, double dStandardParallel2,
-                       double dCentralMeridian, double dOriginLatitude, double dFalseEasting,
-                       double dFalseNorthing, double dScaleFactor);
+                       double dCentralMeridian, double dOriginLatitude, double dFalseEasting, double dFalseNorthing,
+                       double dScaleFactor);
 
     CString GetErrorText(UINT nCode) const override;
     CProjection* Clone() const override;
@@ -154,8 +154,7 @@ protected:
     // Reads the user's defaults and sets the codes; the datum is stored but not set up, for
     // grids whose parameters come from elsewhere.
     struct DefaultsOnly
-    {
-    };
+    {};
     CProjectionLambert(CDatum* pDatum, DefaultsOnly);
     void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
@@ -188,6 +187,5 @@ class CProjectionLambertNationalGrid : public CCatalogueGrid<CProjectionLambert,
 public:
     CProjectionLambertNationalGrid(CDatum* pDatum, int nEPSGCode)
         : CCatalogueGrid(pDatum, LocationCode("ngla"), nEPSGCode)
-    {
-    }
+    {}
 };

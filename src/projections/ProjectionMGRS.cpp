@@ -41,16 +41,26 @@ struct LatitudeBand
 };
 
 const LatitudeBand kBands[] = {
-    {2, 1100000.0, -72.0, -80.5, 0.0},        {3, 2000000.0, -64.0, -72.0, 2000000.0},
-    {4, 2800000.0, -56.0, -64.0, 2000000.0},  {5, 3700000.0, -48.0, -56.0, 2000000.0},
-    {6, 4600000.0, -40.0, -48.0, 4000000.0},  {7, 5500000.0, -32.0, -40.0, 4000000.0},
-    {9, 6400000.0, -24.0, -32.0, 6000000.0},  {10, 7300000.0, -16.0, -24.0, 6000000.0},
-    {11, 8200000.0, -8.0, -16.0, 8000000.0},  {12, 9100000.0, 0.0, -8.0, 8000000.0},
-    {13, 0.0, 8.0, 0.0, 0.0},                 {15, 800000.0, 16.0, 8.0, 0.0},
-    {16, 1700000.0, 24.0, 16.0, 0.0},         {17, 2600000.0, 32.0, 24.0, 2000000.0},
-    {18, 3500000.0, 40.0, 32.0, 2000000.0},   {19, 4400000.0, 48.0, 40.0, 4000000.0},
-    {20, 5300000.0, 56.0, 48.0, 4000000.0},   {21, 6200000.0, 64.0, 56.0, 6000000.0},
-    {22, 7000000.0, 72.0, 64.0, 6000000.0},   {23, 7900000.0, 84.5, 72.0, 6000000.0},
+    {2, 1100000.0, -72.0, -80.5, 0.0},
+    {3, 2000000.0, -64.0, -72.0, 2000000.0},
+    {4, 2800000.0, -56.0, -64.0, 2000000.0},
+    {5, 3700000.0, -48.0, -56.0, 2000000.0},
+    {6, 4600000.0, -40.0, -48.0, 4000000.0},
+    {7, 5500000.0, -32.0, -40.0, 4000000.0},
+    {9, 6400000.0, -24.0, -32.0, 6000000.0},
+    {10, 7300000.0, -16.0, -24.0, 6000000.0},
+    {11, 8200000.0, -8.0, -16.0, 8000000.0},
+    {12, 9100000.0, 0.0, -8.0, 8000000.0},
+    {13, 0.0, 8.0, 0.0, 0.0},
+    {15, 800000.0, 16.0, 8.0, 0.0},
+    {16, 1700000.0, 24.0, 16.0, 0.0},
+    {17, 2600000.0, 32.0, 24.0, 2000000.0},
+    {18, 3500000.0, 40.0, 32.0, 2000000.0},
+    {19, 4400000.0, 48.0, 40.0, 4000000.0},
+    {20, 5300000.0, 56.0, 48.0, 4000000.0},
+    {21, 6200000.0, 64.0, 56.0, 6000000.0},
+    {22, 7000000.0, 72.0, 64.0, 6000000.0},
+    {23, 7900000.0, 84.5, 72.0, 6000000.0},
 };
 
 const LatitudeBand* FindBand(int nLetter)
@@ -188,8 +198,7 @@ int RoundHalfEven(double dValue)
     return nWhole;
 }
 
-void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn, int* pLastColumn,
-                        double* pRowOffset)
+void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn, int* pLastColumn, double* pRowOffset)
 {
     int nSet = std::abs(nZone) % 6;
     if (nSet == 0)
@@ -226,8 +235,8 @@ void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn
         *pRowOffset = bEvenSet ? 500000.0 : 0.0;
 }
 
-int WriteGridReference(char* pszOut, int nZone, const int letters[3], double dEasting, double dNorthing,
-                       int nPrecision, bool bSpaces)
+int WriteGridReference(char* pszOut, int nZone, const int letters[3], double dEasting, double dNorthing, int nPrecision,
+                       bool bSpaces)
 {
     std::string strText;
     char szPart[kGridReferenceSize];
@@ -470,8 +479,9 @@ int CProjectionUTM::MGRSToLatLon(CString strText, double* pLat, double* pLon, CS
     *pLat = RadiansToDegrees(dLat);
     *pLon = RadiansToDegrees(dLon);
     if (nFlags != 0)
-        CStringUtils::Format(*pError, _T("An error occurred while converting %s to lat-lon.  Error %04X\r\nProjection details: %s"),
-                             strText, nFlags, GetDescription());
+        CStringUtils::Format(
+            *pError, _T("An error occurred while converting %s to lat-lon.  Error %04X\r\nProjection details: %s"),
+            strText, nFlags, GetDescription());
     return nFlags == MGRS_LATITUDE_WARNING ? 0 : nFlags;
 }
 

@@ -36,11 +36,10 @@ int HasZoneNumber(const char* pszText, bool* pZonePresent);
 int RoundHalfEven(double dValue);
 // The columns and the row offset of the zone's 100 km squares. Datums on the Clarke 1866,
 // Clarke 1880 and Bessel 1841 spheroids (named in their WKT) use the other row lettering.
-void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn, int* pLastColumn,
-                        double* pRowOffset);
+void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn, int* pLastColumn, double* pRowOffset);
 // The easting and northing within the square are truncated to the precision, not rounded.
-int WriteGridReference(char* pszOut, int nZone, const int letters[3], double dEasting, double dNorthing,
-                       int nPrecision, bool bSpaces);
+int WriteGridReference(char* pszOut, int nZone, const int letters[3], double dEasting, double dNorthing, int nPrecision,
+                       bool bSpaces);
 // Characters after the digits are ignored.
 int SplitGridReference(const char* pszText, int* pZone, int letters[3], double* pEasting, double* pNorthing,
                        int* pPrecision);

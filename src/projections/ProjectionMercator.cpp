@@ -14,8 +14,7 @@ constexpr UINT kProjectionCode = LocationCode("merc");
 
 } // namespace
 
-CProjectionMercator::CProjectionMercator(CDatum* pDatum)
-    : CProjectionXY(pDatum, kFormatCode, kProjectionCode, 1.0)
+CProjectionMercator::CProjectionMercator(CDatum* pDatum) : CProjectionXY(pDatum, kFormatCode, kProjectionCode, 1.0)
 {
     CString strError;
     if (!SetDatum(pDatum, strError))
@@ -115,8 +114,8 @@ int CProjectionMercator::ProjectCore(double dLat, double dLon, double& x, double
         dLon -= kTwoPi;
     const double dEsinLat = m_e * std::sin(dLat);
     const double dScaledAxis = m_k0 * m_a;
-    y = dScaledAxis * std::log(std::tan(kPi / 4.0 + dLat / 2.0) *
-                               std::pow((1.0 - dEsinLat) / (1.0 + dEsinLat), m_e / 2.0)) +
+    y = dScaledAxis *
+            std::log(std::tan(kPi / 4.0 + dLat / 2.0) * std::pow((1.0 - dEsinLat) / (1.0 + dEsinLat), m_e / 2.0)) +
         m_dFalseNorthingMeters;
     double dDeltaLon = dLon - m_dOriginLon;
     if (dDeltaLon > kPi)

@@ -59,13 +59,12 @@ bool CProjectionPolyconic::SetDatum(CDatum* pDatum, CString& strError)
 
 double CProjectionPolyconic::MeridianArc(double dLat) const
 {
-    return m_a * (m_c0 * dLat - m_c1 * std::sin(2.0 * dLat) + m_c2 * std::sin(4.0 * dLat) -
-                  m_c3 * std::sin(6.0 * dLat));
+    return m_a *
+           (m_c0 * dLat - m_c1 * std::sin(2.0 * dLat) + m_c2 * std::sin(4.0 * dLat) - m_c3 * std::sin(6.0 * dLat));
 }
 
-int CProjectionPolyconic::SetPolyconicParameters(double a, double f, double dOriginLatitude,
-                                                 double dCentralMeridian, double dFalseEasting,
-                                                 double dFalseNorthing)
+int CProjectionPolyconic::SetPolyconicParameters(double a, double f, double dOriginLatitude, double dCentralMeridian,
+                                                 double dFalseEasting, double dFalseNorthing)
 {
     int nCode = 0;
     if (a <= 0)

@@ -50,8 +50,7 @@ public:
 
 protected:
     struct DefaultsOnly
-    {
-    };
+    {};
     CProjectionPolyconic(CDatum* pDatum, DefaultsOnly);
     void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
@@ -77,6 +76,5 @@ class CProjectionPolyconicNationalGrid : public CCatalogueGrid<CProjectionPolyco
 public:
     CProjectionPolyconicNationalGrid(CDatum* pDatum, int nEPSGCode)
         : CCatalogueGrid(pDatum, LocationCode("ngpc"), nEPSGCode)
-    {
-    }
+    {}
 };

@@ -58,8 +58,7 @@ std::unique_ptr<GaussSphere> CreateGaussSphere(double e, double dOriginLatitude,
     return pSphere;
 }
 
-void EllipsoidToGaussSphere(const GaussSphere& sphere, double dLon, double dLat, double& dSphereLon,
-                            double& dSphereLat)
+void EllipsoidToGaussSphere(const GaussSphere& sphere, double dLon, double dLat, double& dSphereLon, double& dSphereLat)
 {
     dSphereLon = sphere.C * dLon;
     dSphereLat = 2.0 * std::atan(sphere.K * std::pow(std::tan(0.5 * dLat + kQuarterPi), sphere.C) *
@@ -67,8 +66,7 @@ void EllipsoidToGaussSphere(const GaussSphere& sphere, double dLon, double dLat,
                  kHalfPi;
 }
 
-void GaussSphereToEllipsoid(const GaussSphere& sphere, double dSphereLon, double dSphereLat, double& dLon,
-                            double& dLat)
+void GaussSphereToEllipsoid(const GaussSphere& sphere, double dSphereLon, double dSphereLat, double& dLon, double& dLat)
 {
     dLon = dSphereLon / sphere.C;
     const double q = std::pow(std::tan(0.5 * dSphereLat + kQuarterPi) / sphere.K, 1.0 / sphere.C);
@@ -93,8 +91,7 @@ CProjectionStereographic::CProjectionStereographic(CDatum* pDatum, DefaultsOnly)
     ReadProjectionDefaults(_T("Stereographic"), kDefaults, pFields, std::size(kDefaults));
 }
 
-CProjectionStereographic::CProjectionStereographic(CDatum* pDatum)
-    : CProjectionStereographic(pDatum, DefaultsOnly{})
+CProjectionStereographic::CProjectionStereographic(CDatum* pDatum) : CProjectionStereographic(pDatum, DefaultsOnly{})
 {
     CString strError;
     if (!SetDatum(pDatum, strError))
@@ -102,11 +99,11 @@ CProjectionStereographic::CProjectionStereographic(CDatum* pDatum)
 }
 
 CProjectionStereographic::CProjectionStereographic(CDatum* pDatum, double dUnitFactor, double dOriginLatitude,
-                                                   double dCentralMeridian, double dScaleFactor,
-                                                   double dFalseEasting, double dFalseNorthing)
-    : CProjectionXY(pDatum, kCodeStereographic, kCodeStereographic, dUnitFactor),
-      m_dOriginLatitude(dOriginLatitude), m_dCentralMeridian(dCentralMeridian), m_dScaleFactor(dScaleFactor),
-      m_dFalseEasting(dFalseEasting), m_dFalseNorthing(dFalseNorthing)
+                                                   double dCentralMeridian, double dScaleFactor, double dFalseEasting,
+                                                   double dFalseNorthing)
+    : CProjectionXY(pDatum, kCodeStereographic, kCodeStereographic, dUnitFactor), m_dOriginLatitude(dOriginLatitude),
+      m_dCentralMeridian(dCentralMeridian), m_dScaleFactor(dScaleFactor), m_dFalseEasting(dFalseEasting),
+      m_dFalseNorthing(dFalseNorthing)
 {
     CString strError;
     if (!SetDatum(pDatum, strError))
@@ -210,8 +207,8 @@ CString CProjectionStereographic::GetDescription() const
 
 CProjection* CProjectionStereographic::Clone() const
 {
-    return new CProjectionStereographic(m_pDatum, m_dUnitFactor, m_dOriginLatitude, m_dCentralMeridian,
-                                        m_dScaleFactor, m_dFalseEasting, m_dFalseNorthing);
+    return new CProjectionStereographic(m_pDatum, m_dUnitFactor, m_dOriginLatitude, m_dCentralMeridian, m_dScaleFactor,
+                                        m_dFalseEasting, m_dFalseNorthing);
 }
 
 bool CProjectionStereographic::IsEqual(const CProjection* pOther) const

@@ -76,16 +76,15 @@ public:
 
 protected:
     struct DefaultsOnly
-    {
-    };
+    {};
     CProjectionStereographic(CDatum* pDatum, DefaultsOnly);
     void ApplyCatalogueParameters(const NationalGridParameters& parameters);
 
     double m_dOriginLatitude = 0;  // degrees
     double m_dCentralMeridian = 0; // degrees
     double m_dScaleFactor = 1;
-    double m_dFalseEasting = 0;    // grid units
-    double m_dFalseNorthing = 0;   // grid units
+    double m_dFalseEasting = 0;  // grid units
+    double m_dFalseNorthing = 0; // grid units
 
 private:
     double m_dOriginLatRadians = 0, m_dCentralMeridianRadians = 0;
@@ -103,6 +102,5 @@ class CProjectionStereographicNationalGrid
 public:
     CProjectionStereographicNationalGrid(CDatum* pDatum, int nEPSGCode)
         : CCatalogueGrid(pDatum, LocationCode("ngst"), nEPSGCode)
-    {
-    }
+    {}
 };

@@ -65,8 +65,7 @@ bool CProjectionSwissObliqueMercator::SetDatum(CDatum* pDatum, CString& strError
     CProjection::SetDatum(pDatum, strError);
     const int nCode = SetSwissParameters(pDatum->m_a, pDatum->m_f, DegreesToRadians(m_dOriginLatitude),
                                          DegreesToRadians(m_dCentralMeridian), m_dScaleFactor,
-                                         m_dFalseEasting * m_dUnitFactor, m_dFalseNorthing * m_dUnitFactor,
-                                         m_dAzimuth);
+                                         m_dFalseEasting * m_dUnitFactor, m_dFalseNorthing * m_dUnitFactor, m_dAzimuth);
     if (nCode == 0)
         return true;
     strError = GetErrorText(static_cast<UINT>(nCode));

@@ -21,9 +21,8 @@ public:
     explicit CProjectionSwissObliqueMercator(CDatum* pDatum);
     // Degrees and grid units, taken as they are. The azimuth is kept and compared but does not
     // enter the formulae (the central line is always east-west).
-    CProjectionSwissObliqueMercator(CDatum* pDatum, double dUnitFactor, double dOriginLatitude,
-                                    double dCentralMeridian, double dScaleFactor, double dFalseEasting,
-                                    double dFalseNorthing, double dAzimuth);
+    CProjectionSwissObliqueMercator(CDatum* pDatum, double dUnitFactor, double dOriginLatitude, double dCentralMeridian,
+                                    double dScaleFactor, double dFalseEasting, double dFalseNorthing, double dAzimuth);
 
     CString GetDescription() const override;
     CProjection* Clone() const override;
@@ -53,8 +52,7 @@ public:
 
 protected:
     struct DefaultsOnly
-    {
-    };
+    {};
     CProjectionSwissObliqueMercator(CDatum* pDatum, DefaultsOnly);
     // The forward datum shift's flags count too.
     bool CountsForwardShiftFlags() const override { return true; }
@@ -63,9 +61,9 @@ protected:
     double m_dOriginLatitude = 0;  // degrees
     double m_dCentralMeridian = 0; // degrees
     double m_dScaleFactor = 1;
-    double m_dFalseEasting = 0;    // grid units
-    double m_dFalseNorthing = 0;   // grid units
-    double m_dAzimuth = 90;        // degrees
+    double m_dFalseEasting = 0;  // grid units
+    double m_dFalseNorthing = 0; // grid units
+    double m_dAzimuth = 90;      // degrees
 
 private:
     double m_dOriginLatRadians = 0, m_dCentralMeridianRadians = 0;
@@ -83,6 +81,5 @@ class CProjectionSwissObliqueMercatorNationalGrid
 public:
     CProjectionSwissObliqueMercatorNationalGrid(CDatum* pDatum, int nEPSGCode)
         : CCatalogueGrid(pDatum, LocationCode("ngsw"), nEPSGCode)
-    {
-    }
+    {}
 };

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kMaxLatitude = 1.570621793869697; // 89.99 degrees
+constexpr double kMaxLatitude = 1.570621793869697;       // 89.99 degrees
 constexpr double kWarningLongitude = 1.2217304763960306; // 70 degrees
 constexpr UINT kCodeTM = LocationCode("tm");
 
@@ -31,10 +31,8 @@ struct DefaultValue
 // In the order in which they are read: origin latitude, central meridian, false easting,
 // false northing, scale factor.
 const DefaultValue kDefaults[] = {
-    {_T("Origin Latitude"), _T("42.0"), -90.0, 90.0},
-    {_T("Central Meridian"), _T("-114.0"), -180.0, 180.0},
-    {_T("False Easting"), _T("500000.0"), 0.0, 10000000.0},
-    {_T("False Northing"), _T("100000.0"), 0.0, 10000000.0},
+    {_T("Origin Latitude"), _T("42.0"), -90.0, 90.0},       {_T("Central Meridian"), _T("-114.0"), -180.0, 180.0},
+    {_T("False Easting"), _T("500000.0"), 0.0, 10000000.0}, {_T("False Northing"), _T("100000.0"), 0.0, 10000000.0},
     {_T("Scale Factor"), _T("0.9996"), 0.3, 3.0},
 };
 
@@ -69,10 +67,9 @@ CProjectionTransverseMercator::CProjectionTransverseMercator(CDatum* pDatum)
         AfxThrowNotSupportedException();
 }
 
-CProjectionTransverseMercator::CProjectionTransverseMercator(CDatum* pDatum, double dUnitFactor,
-                                                             double dOriginLatitude, double dCentralMeridian,
-                                                             double dFalseEasting, double dFalseNorthing,
-                                                             double dScaleFactor)
+CProjectionTransverseMercator::CProjectionTransverseMercator(CDatum* pDatum, double dUnitFactor, double dOriginLatitude,
+                                                             double dCentralMeridian, double dFalseEasting,
+                                                             double dFalseNorthing, double dScaleFactor)
     : CProjectionXY(pDatum, kCodeTM, kCodeTM, dUnitFactor), m_dOriginLatitude(dOriginLatitude),
       m_dCentralMeridian(dCentralMeridian), m_dFalseEasting(dFalseEasting), m_dFalseNorthing(dFalseNorthing),
       m_dScaleFactor(dScaleFactor)
@@ -108,9 +105,8 @@ bool CProjectionTransverseMercator::SetDatum(CDatum* pDatum, CString& strError)
     return false;
 }
 
-int CProjectionTransverseMercator::SetParameters(double a, double f, double dOriginLatitude,
-                                                 double dCentralMeridian, double dFalseEasting,
-                                                 double dFalseNorthing, double dScaleFactor)
+int CProjectionTransverseMercator::SetParameters(double a, double f, double dOriginLatitude, double dCentralMeridian,
+                                                 double dFalseEasting, double dFalseNorthing, double dScaleFactor)
 {
     int nCode = 0;
     if (a <= 0.0)
@@ -240,7 +236,8 @@ int CProjectionTransverseMercator::UnprojectCore(double x, double y, double& dLa
     const double dEasting = x * m_dUnitFactor;
     const double dNorthing = y * m_dUnitFactor;
     int nCode = 0;
-    if (dEasting < m_dFalseEastingMeters - m_dEastingHalfRange || dEasting > m_dFalseEastingMeters + m_dEastingHalfRange)
+    if (dEasting < m_dFalseEastingMeters - m_dEastingHalfRange ||
+        dEasting > m_dFalseEastingMeters + m_dEastingHalfRange)
         nCode |= TM_EASTING_ERROR;
     if (dNorthing < m_dFalseNorthingMeters - m_dNorthingHalfRange ||
         dNorthing > m_dFalseNorthingMeters + m_dNorthingHalfRange)
@@ -281,13 +278,12 @@ int CProjectionTransverseMercator::UnprojectCore(double x, double y, double& dLa
                             192.0 * t2 * eta4) /
                            (720.0 * rho * nu5 * k6) +
                        d8 * t * (1385.0 + 3633.0 * t2 + 4095.0 * t4 + 1575.0 * t6) / (40320.0 * rho * nu7 * k8);
-    const double dDeltaLon =
-        d / (nu * c * k0) - d3 * (1.0 + 2.0 * t2 + eta) / (6.0 * nu3 * c * k3) +
-        d5 *
-            (5.0 + 6.0 * eta + 28.0 * t2 - 3.0 * eta2 + 8.0 * t2 * eta + 24.0 * t4 - 4.0 * eta3 + 4.0 * t2 * eta2 +
-             24.0 * t2 * eta3) /
-            (120.0 * nu5 * c * k5) -
-        d7 * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6) / (5040.0 * nu7 * c * k7);
+    const double dDeltaLon = d / (nu * c * k0) - d3 * (1.0 + 2.0 * t2 + eta) / (6.0 * nu3 * c * k3) +
+                             d5 *
+                                 (5.0 + 6.0 * eta + 28.0 * t2 - 3.0 * eta2 + 8.0 * t2 * eta + 24.0 * t4 - 4.0 * eta3 +
+                                  4.0 * t2 * eta2 + 24.0 * t2 * eta3) /
+                                 (120.0 * nu5 * c * k5) -
+                             d7 * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6) / (5040.0 * nu7 * c * k7);
     double dLongitude = m_dCentralMeridianRadians + dDeltaLon;
 
     while (dLatitude > kPi / 2.0) {
@@ -329,8 +325,8 @@ CString CProjectionTransverseMercator::GetErrorText(UINT nCode) const
         const int nMinutes = static_cast<int>(dMinutes);
         const int nThousandths = static_cast<int>(1000.0 * (dMinutes - nMinutes));
         CString strMeridian;
-        CStringUtils::Format(strMeridian, _T("%c%03d %02d%s%03d"), chHemisphere, nDegrees, nMinutes,
-                             GetDecimalSymbol(), nThousandths);
+        CStringUtils::Format(strMeridian, _T("%c%03d %02d%s%03d"), chHemisphere, nDegrees, nMinutes, GetDecimalSymbol(),
+                             nThousandths);
         CStringUtils::Format(strDetail,
                              _T("The longitude is too far away from the Central Meridian (%s) of this projection."),
                              strMeridian);

@@ -14,14 +14,14 @@ public:
     // Every code of this class has the 0x1000 bit; the others combine by OR.
     enum : int
     {
-        TM_LATITUDE_ERROR = 0x1001,            // beyond +-89.99 degrees
-        TM_LONGITUDE_ERROR = 0x1002,           // more than 90 degrees from the central meridian
-        TM_EASTING_ERROR = 0x1004,             // outside the inverse's window
+        TM_LATITUDE_ERROR = 0x1001,  // beyond +-89.99 degrees
+        TM_LONGITUDE_ERROR = 0x1002, // more than 90 degrees from the central meridian
+        TM_EASTING_ERROR = 0x1004,   // outside the inverse's window
         TM_NORTHING_ERROR = 0x1008,
-        TM_ORIGIN_LATITUDE_ERROR = 0x1010,     // outside -90 ... 89.99 degrees
-        TM_CENTRAL_MERIDIAN_ERROR = 0x1020,    // outside -pi ... 2 pi
+        TM_ORIGIN_LATITUDE_ERROR = 0x1010,  // outside -90 ... 89.99 degrees
+        TM_CENTRAL_MERIDIAN_ERROR = 0x1020, // outside -pi ... 2 pi
         TM_SEMI_MAJOR_AXIS_ERROR = 0x1040,
-        TM_INVERSE_FLATTENING_ERROR = 0x1080,  // outside 250 ... 350
+        TM_INVERSE_FLATTENING_ERROR = 0x1080, // outside 250 ... 350
         // Forward: more than 70 degrees from the central meridian; inverse: a longitude
         // difference beyond 2 pi. Conversions treat it as a failure.
         TM_LONGITUDE_WARNING = 0x1200,
@@ -31,9 +31,8 @@ public:
     // Throws CNotSupportedException* when they do not fit the datum.
     explicit CProjectionTransverseMercator(CDatum* pDatum);
     // Explicit parameters in degrees and grid units, taken as they are.
-    CProjectionTransverseMercator(CDatum* pDatum, double dUnitFactor, double dOriginLatitude,
-                                  double dCentralMeridian, double dFalseEasting, double dFalseNorthing,
-                                  double dScaleFactor);
+    CProjectionTransverseMercator(CDatum* pDatum, double dUnitFactor, double dOriginLatitude, double dCentralMeridian,
+                                  double dFalseEasting, double dFalseNorthing, double dScaleFactor);
 
     // Angles in radians, false values in metres. 0 or the parameter flags; on flags the
     // previous state stays.
@@ -61,8 +60,7 @@ protected:
     // Reads the user's defaults and sets the codes; the datum is stored but not set up, for
     // grids whose parameters come from elsewhere.
     struct DefaultsOnly
-    {
-    };
+    {};
     CProjectionTransverseMercator(CDatum* pDatum, DefaultsOnly);
 
     double m_dOriginLatitude = 0;  // degrees

@@ -65,9 +65,7 @@ LPCTSTR HemisphereWord(int nZone)
 
 } // namespace
 
-CProjectionUTM::CProjectionUTM(CDatum* pDatum, UINT nStyle) : CProjectionUTM(pDatum, nStyle, 0, false)
-{
-}
+CProjectionUTM::CProjectionUTM(CDatum* pDatum, UINT nStyle) : CProjectionUTM(pDatum, nStyle, 0, false) {}
 
 CProjectionUTM::CProjectionUTM(CDatum* pDatum, UINT nStyle, int nZone, bool bFixedZone)
     : CProjection(pDatum, kUTMStyleMeters, kUTMStyleMeters, UnitFactorOfStyle(nStyle)), m_nStyle(nStyle),
@@ -105,8 +103,8 @@ int CProjectionUTM::ConfigureZone(double a, double f, int nZone)
     const int nAbsoluteZone = std::abs(nZone);
     const double dCentralMeridian = nAbsoluteZone >= 31 ? 6.0 * nAbsoluteZone - 183.0 : 6.0 * nAbsoluteZone + 177.0;
     const double dFalseNorthing = nZone < 0 ? 10000000.0 : 0.0;
-    m_pZoneProjection = std::make_unique<CProjectionTransverseMercator>(m_pDatum, 1.0, 0.0, dCentralMeridian,
-                                                                        500000.0, dFalseNorthing, 0.9996);
+    m_pZoneProjection = std::make_unique<CProjectionTransverseMercator>(m_pDatum, 1.0, 0.0, dCentralMeridian, 500000.0,
+                                                                        dFalseNorthing, 0.9996);
     m_a = a;
     m_f = f;
     m_nZone = nZone;
@@ -280,21 +278,19 @@ int CProjectionUTM::ForwardArray(int nCount, const double* pLat, const double* p
 
 int CProjectionUTM::InverseArray(int nCount, const double* pX, const double* pY, double* pLat, double* pLon)
 {
-    return InverseArrayOnDatum(*m_pDatum, nCount, pX, pY, pLat, pLon,
-                               [this](double dEasting, double dNorthing, double& dLat, double& dLon) {
-                                   FromStyleUnits(dEasting, dNorthing);
-                                   if (dNorthing < 0.0 || dNorthing > 10000000.0)
-                                       return static_cast<int>(UTM_NORTHING_ERROR);
-                                   // An easting written with the zone in front of it.
-                                   if ((dEasting > 900000.0 || dEasting < 100000.0) &&
-                                       static_cast<long long>(dEasting) / 1000000 == m_nZone)
-                                       dEasting -= m_nZone * 1000000.0;
-                                   const int nInverse =
-                                       m_pZoneProjection->UnprojectCore(dEasting, dNorthing, dLat, dLon);
-                                   if (nInverse != 0 && nInverse != CProjectionTransverseMercator::TM_LONGITUDE_WARNING)
-                                       return static_cast<int>(UTM_NORTHING_ERROR);
-                                   return ZoneLimitFlags(dLat, 0.0);
-                               });
+    return InverseArrayOnDatum(
+        *m_pDatum, nCount, pX, pY, pLat, pLon, [this](double dEasting, double dNorthing, double& dLat, double& dLon) {
+            FromStyleUnits(dEasting, dNorthing);
+            if (dNorthing < 0.0 || dNorthing > 10000000.0)
+                return static_cast<int>(UTM_NORTHING_ERROR);
+            // An easting written with the zone in front of it.
+            if ((dEasting > 900000.0 || dEasting < 100000.0) && static_cast<long long>(dEasting) / 1000000 == m_nZone)
+                dEasting -= m_nZone * 1000000.0;
+            const int nInverse = m_pZoneProjection->UnprojectCore(dEasting, dNorthing, dLat, dLon);
+            if (nInverse != 0 && nInverse != CProjectionTransverseMercator::TM_LONGITUDE_WARNING)
+                return static_cast<int>(UTM_NORTHING_ERROR);
+            return ZoneLimitFlags(dLat, 0.0);
+        });
 }
 
 CString CProjectionUTM::GetErrorText(UINT nCode) const
@@ -389,8 +385,8 @@ bool CProjectionUTM::FormatUTMText(CString& strText, double dLat, double dLon, b
     case kColumnCoordinates:
         FormatEasting(strEasting, dEasting, bForDisplay, nPrecision);
         FormatNorthing(strNorthing, dNorthing, bForDisplay, nPrecision);
-        CStringUtils::Format(strText, bForDisplay ? _T("%s %s Zone %d%c") : _T("%s\t%s\t%d%c"), strEasting,
-                             strNorthing, nShownZone, chBand);
+        CStringUtils::Format(strText, bForDisplay ? _T("%s %s Zone %d%c") : _T("%s\t%s\t%d%c"), strEasting, strNorthing,
+                             nShownZone, chBand);
         break;
     case kColumnLatitude:
     case kColumnLongitude:

@@ -27,9 +27,9 @@ public:
     enum : int
     {
         UTM_LONGITUDE_ERROR = 0x2,
-        UTM_EASTING_ERROR = 0x4,     // outside 100000 ... 900000 m
-        UTM_NORTHING_ERROR = 0x8,    // outside 0 ... 10000000 m, or the inverse failed
-        UTM_ZONE_ERROR = 0x40,       // outside -60 ... 60
+        UTM_EASTING_ERROR = 0x4,  // outside 100000 ... 900000 m
+        UTM_NORTHING_ERROR = 0x8, // outside 0 ... 10000000 m, or the inverse failed
+        UTM_ZONE_ERROR = 0x40,    // outside -60 ... 60
         UTM_SEMI_MAJOR_AXIS_ERROR = 0x80,
         UTM_INVERSE_FLATTENING_ERROR = 0x100,
         UTM_SOUTH_LATITUDE_ERROR = 0x200, // below -80.5 degrees
@@ -49,8 +49,7 @@ public:
     // UTM styles write latitude/longitude (and return false) for a position outside the
     // zones; MGRS and USNG leave the text as it was when no reference can be made.
     bool FormatXY(CString& strText, double dLat, double dLon, bool bForDisplay, int nPrecision) override;
-    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn,
-                    int nPrecision) override;
+    void FormatXYEx(CString& strText, double dLat, double dLon, bool bForDisplay, int nColumn, int nPrecision) override;
     void GetExampleText(CString& strText, int nPrecision, int nColumn) override;
     CDlgEditCoordinates* CreateEditDialog(double* pLatitude, double* pLongitude) override;
     CProjection* Clone() const override;
@@ -87,8 +86,7 @@ public:
     // Grid references (narrow text of at least kGridReferenceSize characters).
     int UTMToGridReference(int nZone, double dLon, double dLat, double dEasting, double dNorthing, int nPrecision,
                            bool bSpaces, char* pszOut);
-    int ZoneToGridReference(int nZone, double dEasting, double dNorthing, int nPrecision, bool bSpaces,
-                            char* pszOut);
+    int ZoneToGridReference(int nZone, double dEasting, double dNorthing, int nPrecision, bool bSpaces, char* pszOut);
     int GridReferenceToUTM(const char* pszText, int* pZone, double* pEasting, double* pNorthing);
     // "18T", "04Q": the zone and band of the position's reference, for grid labels.
     CString GetGridZoneDesignator(double dLat, double dLon);

@@ -84,11 +84,11 @@ bool ReadHeaderElement(const CString& strText, int& nPos, const TCHAR* pszKeywor
 
 } // namespace
 
-bool CProjection::BreakWKT(CString strWKT, CString& strProjCSName, CString& strGeoGCSName,
-                           CString& strProjectionName, CString& strDatumName, double& dFalseEasting,
-                           double& dFalseNorthing, double& dCentralMeridian, double& dScaleFactor,
-                           double& dLatitudeOfOrigin, double& dStandardParallel1, double& dStandardParallel2,
-                           double& dAzimuth, double& dUnitFactor)
+bool CProjection::BreakWKT(CString strWKT, CString& strProjCSName, CString& strGeoGCSName, CString& strProjectionName,
+                           CString& strDatumName, double& dFalseEasting, double& dFalseNorthing,
+                           double& dCentralMeridian, double& dScaleFactor, double& dLatitudeOfOrigin,
+                           double& dStandardParallel1, double& dStandardParallel2, double& dAzimuth,
+                           double& dUnitFactor)
 {
     try {
         // A comma inside an axis-order name must not end the name.

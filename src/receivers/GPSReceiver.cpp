@@ -3,14 +3,11 @@
 #include "styles/SymbolRegistry.h"
 
 CGPSReceiver::CGPSReceiver(uint32_t nSymbolSet)
-    : m_nSymbolSet(nSymbolSet),
-      m_nGeocacheSymbol(CSymbolRegistry::GetDefaultGeocacheSymbolUID(nSymbolSet)),
+    : m_nSymbolSet(nSymbolSet), m_nGeocacheSymbol(CSymbolRegistry::GetDefaultGeocacheSymbolUID(nSymbolSet)),
       m_nGeocacheFoundSymbol(CSymbolRegistry::GetDefaultFoundGeocacheSymbolUID(nSymbolSet))
-{
-}
+{}
 
-namespace
-{
+namespace {
 CGPSReceiver* g_pCurrentReceiver = nullptr;
 }
 

@@ -24,13 +24,13 @@ constexpr uint32_t kSizable = DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_CAPTION |
 constexpr uint32_t kTab = WS_TABSTOP;
 constexpr uint32_t kReadOnlyText = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP;
 
-#define QV_MESSAGE_BOX(name, textId, okText, cancelStyle)                                \
-    constexpr DialogControl name[] = {                                                   \
-        {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},                                \
-        {u"Static", u"", textId, 33, 7, 220, 64, SS_LEFT | SS_NOPREFIX, 0},              \
-        {u"Button", u"&Help", 57670, 7, 79, 50, 14, BS_PUSHBUTTON | kTab, 0},            \
-        {u"Button", okText, 1, 149, 79, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},             \
-        {u"Button", u"Cancel", 2, 203, 79, 50, 14, cancelStyle | kTab, 0},               \
+#define QV_MESSAGE_BOX(name, textId, okText, cancelStyle)                                                              \
+    constexpr DialogControl name[] = {                                                                                 \
+        {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},                                                              \
+        {u"Static", u"", textId, 33, 7, 220, 64, SS_LEFT | SS_NOPREFIX, 0},                                            \
+        {u"Button", u"&Help", 57670, 7, 79, 50, 14, BS_PUSHBUTTON | kTab, 0},                                          \
+        {u"Button", okText, 1, 149, 79, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},                                           \
+        {u"Button", u"Cancel", 2, 203, 79, 50, 14, cancelStyle | kTab, 0},                                             \
     }
 
 QV_MESSAGE_BOX(kGenericError, 1568, u"OK", BS_PUSHBUTTON);
@@ -123,8 +123,7 @@ constexpr DialogControl kSelect[] = {
 };
 
 constexpr DialogControl kSelectMulti[] = {
-    {u"ListBox", u"", 2084, 7, 7, 236, 130,
-     LBS_SORT | LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"ListBox", u"", 2084, 7, 7, 236, 130, LBS_SORT | LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER | kTab, 0},
     {u"Static", u"Hold Shift or Ctrl to select multiple items in the list.", 1222, 7, 147, 120, 16, SS_LEFT, 0},
     {u"Button", u"Select", 1, 139, 144, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
     {u"Button", u"Cancel", 2, 193, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
@@ -138,17 +137,22 @@ constexpr DialogTemplate kTemplates[] = {
     {2406, u"Enter a Number", kModal, 0, u"Segoe UI", 9, 0, 0, 200, 70, kGetNumber, std::size(kGetNumber)},
     {2410, u"Enter Text", kModal, 0, u"Segoe UI", 9, 0, 0, 250, 70, kGetText, std::size(kGetText)},
     {2412, u"Enter Text", kSizable, 0, u"Segoe UI", 9, 0, 0, 300, 187, kGetTextBig, std::size(kGetTextBig)},
-    {2418, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericInformation, std::size(kGenericInformation)},
-    {2420, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 160, kGenericInformationTall, std::size(kGenericInformationTall)},
+    {2418, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericInformation,
+     std::size(kGenericInformation)},
+    {2420, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 160, kGenericInformationTall,
+     std::size(kGenericInformationTall)},
     {2426, u"Question", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericQuestion, std::size(kGenericQuestion)},
     {2430, u"Warning", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericWarning, std::size(kGenericWarning)},
     {2464, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScroll, std::size(kMessageScroll)},
-    {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel, std::size(kMessageScrollCancel)},
+    {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel,
+     std::size(kMessageScrollCancel)},
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
-    {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
+    {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
+     u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
-    {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly, std::size(kGenericErrorCancelOnly)},
+    {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
+     std::size(kGenericErrorCancelOnly)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
 };
@@ -194,7 +198,8 @@ void AddDialogTemplates(const DialogTemplate* table, size_t count)
 const DialogTemplate* FindDialogTemplate(uint32_t id) noexcept
 {
     const DialogTemplate* end = kTemplates + std::size(kTemplates);
-    const DialogTemplate* it = std::lower_bound(kTemplates, end, id, [](const DialogTemplate& t, uint32_t v) { return t.id < v; });
+    const DialogTemplate* it =
+        std::lower_bound(kTemplates, end, id, [](const DialogTemplate& t, uint32_t v) { return t.id < v; });
     if (it != end && it->id == id)
         return it;
     std::lock_guard<std::mutex> guard(AddedLock());

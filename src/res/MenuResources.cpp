@@ -43,8 +43,7 @@ void Register(std::deque<Resource>& registered, const Resource& resource)
 {
     std::lock_guard<std::mutex> lock(g_registeredMutex);
     for (Resource& existing : registered)
-        if (existing.id == resource.id)
-        {
+        if (existing.id == resource.id) {
             existing = resource;
             return;
         }

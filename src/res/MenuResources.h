@@ -16,7 +16,7 @@ constexpr uint32_t kMenuSeparator = 0x0800;
 
 struct MenuItemRecord
 {
-    uint8_t depth;        // 0 for the items of the menu itself, 1 for those of its popups ...
+    uint8_t depth; // 0 for the items of the menu itself, 1 for those of its popups ...
     uint32_t flags;
     uint32_t id;          // the command (0 for popups and separators)
     const char16_t* text; // nullptr for separators

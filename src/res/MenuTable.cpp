@@ -21,15 +21,15 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
 }
 
 // The last-command help entries get their texts from their update handlers.
-#define LAST_COMMAND_HELP_ITEMS(depth)                                                                        \
-    Item(6007, u"1", depth), Item(6008, u"2", depth), Item(6009, u"3", depth), Item(6010, u"4", depth),       \
+#define LAST_COMMAND_HELP_ITEMS(depth)                                                                                 \
+    Item(6007, u"1", depth), Item(6008, u"2", depth), Item(6009, u"3", depth), Item(6010, u"4", depth),                \
         Item(6011, u"5", depth)
 
 // What both menus share.
 #define UNDO_REDO_ITEMS Item(57643, u"&Undo\tCtrl+Z"), Item(57644, u"&Redo\tCtrl+Y")
-#define LAST_COMMAND_HELP_SUBMENU                                                                             \
+#define LAST_COMMAND_HELP_SUBMENU                                                                                      \
     MenuItemRecord{1, kMenuPopup, 0, u"Get Help with the &Last Command"}, LAST_COMMAND_HELP_ITEMS(2)
-#define HELP_POPUP                                                                                            \
+#define HELP_POPUP                                                                                                     \
     Popup(u"&Help"), LAST_COMMAND_HELP_ITEMS(1), Separator(), Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)")
 
 // The frame without a document.

@@ -38,8 +38,10 @@ constexpr StringEntry kStrings[] = {
     {2593, u"%1 could not be found."},
     {2620, u"Error"},
     {2622, u"BNG coordinates must contain a two letter zone.  %s is not a two letter zone."},
-    {2623, u"The first letter of a BNG zone must be one of the following letters:\r\nHJNOST.\r\n%s is not a valid BNG zone."},
-    {2624, u"The second letter of a BNG zone must be one of the following letters:\r\nABCDEFGHJKLMNOPQRSTUVWXYZ.\r\n%s is not a valid BNG zone."},
+    {2623,
+     u"The first letter of a BNG zone must be one of the following letters:\r\nHJNOST.\r\n%s is not a valid BNG zone."},
+    {2624,
+     u"The second letter of a BNG zone must be one of the following letters:\r\nABCDEFGHJKLMNOPQRSTUVWXYZ.\r\n%s is not a valid BNG zone."},
     {2651, u"Could not export %s.\r\n%s\r\n%s (Error %d)."},
     {2652, u"Export File"},
     {2653, u"Could not import %s.\r\n%s\r\n%s (Error %d)."},
@@ -47,7 +49,8 @@ constexpr StringEntry kStrings[] = {
     {2784, u"COM could not be initialized."},
     {2785, u"This program requires MSXML 3.0, which is installed by Internet Explorer 6.0."},
     {2788, u"An error occurred while opening the XML file."},
-    {2792, u"This XML file contains one or more errors.\r\n%s\r\n%s\r\nError 0x%.8X on line %d, position %d\r\nReason: %s"},
+    {2792,
+     u"This XML file contains one or more errors.\r\n%s\r\n%s\r\nError 0x%.8X on line %d, position %d\r\nReason: %s"},
     {2793, u"%f is not a valid latitude."},
     {2794, u"%f is not a valid longitude."},
     {2796, u"The note \"%s\" could not be converted to GPX.  %s"},
@@ -155,7 +158,8 @@ size_t StringTableSize() noexcept
 const char16_t* FindString(uint32_t id) noexcept
 {
     const StringEntry* end = kStrings + std::size(kStrings);
-    const StringEntry* it = std::lower_bound(kStrings, end, id, [](const StringEntry& e, uint32_t v) { return e.id < v; });
+    const StringEntry* it =
+        std::lower_bound(kStrings, end, id, [](const StringEntry& e, uint32_t v) { return e.id < v; });
     return it != end && it->id == id ? it->text : nullptr;
 }
 

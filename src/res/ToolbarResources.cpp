@@ -1,9 +1,9 @@
 #include "res/ToolbarResources.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <mutex>
-#include <deque>
 
 namespace res {
 namespace {

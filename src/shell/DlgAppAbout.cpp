@@ -12,8 +12,7 @@ constexpr int kAboutNameId = 1030;
 CDlgAppAbout::CDlgAppAbout(CString strHelpPage, CWnd* pParentWnd)
     : CSolvantricDialog(kAboutTemplateId, kAboutNameId, std::move(strHelpPage), pParentWnd),
       m_strCopyright(_T("Copyright \u00A9 Solvantric"))
-{
-}
+{}
 
 BOOL CDlgAppAbout::OnInitDialog()
 {

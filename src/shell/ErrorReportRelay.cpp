@@ -78,15 +78,15 @@ void InstallErrorReportRelay(ErrorReportPresenter uiPresenter)
     relay.pWnd = pWnd.release();
     relay.previous = std::move(previous);
     relay.bInstalled = true;
-    SetErrorReportPresenter([dialogPresenter, hRelay, dwUiThread](const CString& strMessage,
-                                                                   const CString& strHelpQuery) {
-        if (GetCurrentThreadId() == dwUiThread)
-            return dialogPresenter(strMessage, strHelpQuery);
-        ReportRequest request{&strMessage, &strHelpQuery, false};
-        if (::SendMessage(hRelay, kShowReportMessage, 0, reinterpret_cast<LPARAM>(&request)) == 0)
-            return false;
-        return request.bOk;
-    });
+    SetErrorReportPresenter(
+        [dialogPresenter, hRelay, dwUiThread](const CString& strMessage, const CString& strHelpQuery) {
+            if (GetCurrentThreadId() == dwUiThread)
+                return dialogPresenter(strMessage, strHelpQuery);
+            ReportRequest request{&strMessage, &strHelpQuery, false};
+            if (::SendMessage(hRelay, kShowReportMessage, 0, reinterpret_cast<LPARAM>(&request)) == 0)
+                return false;
+            return request.bOk;
+        });
 }
 
 void RemoveErrorReportRelay()

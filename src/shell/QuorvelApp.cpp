@@ -97,33 +97,22 @@ int CQuorvelApp::ExitInstance()
 
 int CQuorvelApp::Run()
 {
-    try
-    {
+    try {
         return CSolvantricApp::Run();
-    }
-    catch (int nCode)
-    {
+    } catch (int nCode) {
         ReportFatalError(static_cast<DWORD>(nCode), "src/shell/QuorvelApp", __LINE__, _T("CQuorvel::Run"));
-    }
-    catch (const char* pszText)
-    {
+    } catch (const char* pszText) {
         ReportFatalError(static_cast<DWORD>(-1), "src/shell/QuorvelApp", __LINE__, AfxUtf8ToString(pszText));
-    }
-    catch (CMemoryException* e)
-    {
+    } catch (CMemoryException* e) {
         FreeMemoryReserve();
         ReportException(0, "src/shell/QuorvelApp", __LINE__, _T("Quorvel exceeded its 3GB process address space!"), e);
         e->Delete();
-    }
-    catch (_com_error& error)
-    {
+    } catch (_com_error& error) {
         CString strText;
         strText.Format(_T("A COM error %X occurred in Quorvel. %s"), static_cast<unsigned>(error.Error()),
                        CString(error.ErrorMessage()).GetString());
         ReportFatalError(0, "src/shell/QuorvelApp", __LINE__, strText);
-    }
-    catch (...)
-    {
+    } catch (...) {
         CString strText;
         strText.Format(_T("An error occurred in Quorvel.  To help us fix this error, please briefly describe what you "
                           "were doing when the error occurred.\r\n%s"),

@@ -8,8 +8,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 std::atomic<CShellServices*> g_pShellServices{nullptr};
 }
 

@@ -35,16 +35,9 @@ void CCommandErrorDetail::Set(LONG nCode, const CString& strSourceFile, LONG nSo
 }
 
 CSolvantricApp::CSolvantricApp()
-    : m_strWebSite(GetMakerSiteAddress()),
-      m_nCurrentCommandId(0),
-      m_nCommandsSinceLastError(100),
-      m_pGPS(nullptr),
-      m_dRunStartTime(0),
-      m_nIconSize(16),
-      m_nMapDetail(0),
-      m_pPreferences(std::make_unique<CPreferences>()),
-      m_pMessageLog(std::make_unique<CMessageLog>()),
-      m_pMemoryReserve(new char[40000000])
+    : m_strWebSite(GetMakerSiteAddress()), m_nCurrentCommandId(0), m_nCommandsSinceLastError(100), m_pGPS(nullptr),
+      m_dRunStartTime(0), m_nIconSize(16), m_nMapDetail(0), m_pPreferences(std::make_unique<CPreferences>()),
+      m_pMessageLog(std::make_unique<CMessageLog>()), m_pMemoryReserve(new char[40000000])
 {
     if (!m_strWebSite.IsEmpty())
         m_strHelpBase = m_strWebSite + _T("/help/");
@@ -82,9 +75,8 @@ END_MESSAGE_MAP()
 namespace {
 
 const TCHAR* const kClosedDialogBars[] = {
-    _T("Project Waypoint"), _T("Grid Builder"), _T("Geotag Photos"), _T("Find Address"),
-    _T("Photo Viewer"), _T("Map Display Options"), _T("Measure Options"), _T("Export Image"),
-    _T("Send Map"), _T("Print"),
+    _T("Project Waypoint"),    _T("Grid Builder"),    _T("Geotag Photos"), _T("Find Address"), _T("Photo Viewer"),
+    _T("Map Display Options"), _T("Measure Options"), _T("Export Image"),  _T("Send Map"),     _T("Print"),
 };
 
 CString GetStatsString(CPreferences& preferences, LPCTSTR lpszKey)
@@ -99,8 +91,7 @@ CString GetStatsString(CPreferences& preferences, LPCTSTR lpszKey)
 BOOL CSolvantricApp::InitInstance()
 {
     int nStep = 10;
-    try
-    {
+    try {
         AfxOleInit();
         AfxInitRichEdit();
 
@@ -141,8 +132,7 @@ BOOL CSolvantricApp::InitInstance()
 
         nStep = 45;
         auto* pFrame = new CSolvantricMDIFrameWnd;
-        if (!pFrame->LoadFrame(1000, 0x00CF8000))
-        {
+        if (!pFrame->LoadFrame(1000, 0x00CF8000)) {
             delete pFrame;
             return FALSE;
         }
@@ -187,9 +177,7 @@ BOOL CSolvantricApp::InitInstance()
         nStep = 240;
         CheckAutomaticUpdate();
         return TRUE;
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         ReportExceptionA(nStep, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::InitInstance", e);
         e->Delete();
         return FALSE;
@@ -200,13 +188,10 @@ void CSolvantricApp::UpdateRunStatistics()
 {
     const int nSuccessful = GetSettingInt(_T("Stats"), _T("Successful"), 0);
     const int nUnsuccessful = GetSettingInt(_T("Stats"), _T("Unsuccessful"), 0);
-    if (GetSettingInt(_T("Stats"), _T("Running"), 0) != 0)
-    {
+    if (GetSettingInt(_T("Stats"), _T("Running"), 0) != 0) {
         SetSettingInt(_T("Stats"), _T("Unsuccessful"), nUnsuccessful + 1);
         LogMessage(_T("Last Run was Unsuccessful"));
-    }
-    else
-    {
+    } else {
         SetSettingInt(_T("Stats"), _T("Successful"), nSuccessful + 1);
         LogMessage(_T("Last Run was Successful"));
         CString strOldLog;
@@ -233,8 +218,7 @@ void CSolvantricApp::FirstRun()
     CString strNow;
     FormatDateTime(strNow, GetCurrentUnixTime(), true);
     GetPreferences().SetSettingString(_T("Stats"), _T("First Run"), strNow);
-    try
-    {
+    try {
         GetPreferences().SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("2048.0"));
         GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), _T("38.8951359"));
         GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), _T("-77.0365588"));
@@ -248,16 +232,13 @@ void CSolvantricApp::FirstRun()
             {_T("Aerial Photo Map"), -1},
             {_T("Scanned Map"), static_cast<int>(0xFF000000u)},
         };
-        for (const MapColours& map : kMaps)
-        {
+        for (const MapColours& map : kMaps) {
             SetSettingInt(map.pszSection, _T("Grid Color"), map.nColour);
             SetSettingInt(map.pszSection, _T("Scale Color"), map.nColour);
             SetSettingInt(map.pszSection, _T("Text Color"), map.nColour);
             SetSettingInt(map.pszSection, _T("Background Type"), 2);
         }
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         ReportExceptionA(0, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::FirstRun", e);
         e->Delete();
     }
@@ -269,8 +250,7 @@ void CSolvantricApp::SaveUninstallStatistics()
     int nDays = -1;
     int nMinutes = -1;
     const CString strFirstRun = GetStatsString(GetPreferences(), _T("First Run"));
-    if (!strFirstRun.IsEmpty())
-    {
+    if (!strFirstRun.IsEmpty()) {
         const double dFirst = ParseDateTimeText(strFirstRun);
         nDays = dFirst < 1e20 ? static_cast<int>((dNow - dFirst) / 86400) : -1;
         nMinutes = static_cast<int>((dNow - m_dRunStartTime) / 60);
@@ -284,9 +264,7 @@ void CSolvantricApp::SaveUninstallStatistics()
     GetPreferences().SetSettingString(_T("Stats"), _T("Uninstall Version"), _T("4"));
 }
 
-void CSolvantricApp::OnMainFrameClosing()
-{
-}
+void CSolvantricApp::OnMainFrameClosing() {}
 
 void CSolvantricApp::DoFileNew()
 {
@@ -319,17 +297,13 @@ LRESULT CSolvantricApp::ProcessWndProcException(CException* e, const MSG* pMsg)
 BOOL CSolvantricApp::ProcessCommandLine()
 {
     CCommandLineInfo cmdInfo;
-    try
-    {
+    try {
         ParseCommandLine(cmdInfo);
-        if (!ProcessShellCommand(cmdInfo))
-        {
+        if (!ProcessShellCommand(cmdInfo)) {
             LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
             return FALSE;
         }
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred processing the command line:\r\nCmd: %d\r\nFile: %s\r\nPrint: %s\r\n"),
                        static_cast<int>(cmdInfo.m_nShellCommand), cmdInfo.m_strFileName.GetString(),

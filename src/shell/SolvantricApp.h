@@ -4,9 +4,9 @@
 // error, the preference store and the event ring, the help page opener and the clipboard.
 
 #include "afx/AfxWinApp.h"
-#include "win/WinGdi.h"
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
+#include "win/WinGdi.h"
 
 #include <cstdint>
 #include <memory>
@@ -130,17 +130,17 @@ public:
     // Loaded from the registry and sorted on the first call; owns its formats.
     CCoordinateFormatList& GetCoordinateFormatList();
 
-    CString m_strProgramName;   // "Quorvel"
-    CString m_strVersionText;   // the program name and the version number
-    CString m_strWebSite;       // the maker's web site, empty when the build named none
-    CString m_strSupportPage;   // the support page of the program's web site
-    CString m_strHelpBase;      // what "_help.asp?page=" follows in help addresses
+    CString m_strProgramName; // "Quorvel"
+    CString m_strVersionText; // the program name and the version number
+    CString m_strWebSite;     // the maker's web site, empty when the build named none
+    CString m_strSupportPage; // the support page of the program's web site
+    CString m_strHelpBase;    // what "_help.asp?page=" follows in help addresses
     CString m_strMessageLogPath;
-    UINT m_nCurrentCommandId;   // the command being handled
+    UINT m_nCurrentCommandId; // the command being handled
     CString m_strLastErrorText;
     int m_nCommandsSinceLastError; // 100 at start, counts command transactions
     CCommandErrorDetail CommandErrorDetail;
-    CGPS* m_pGPS;               // the current receiver driver, null when none is set up
+    CGPS* m_pGPS; // the current receiver driver, null when none is set up
     // The selected receiver (not owned: the receiver list owns it); the symbol registry
     // follows its symbol set.
     void SetGPSReceiver(CGPSReceiver* pReceiver);

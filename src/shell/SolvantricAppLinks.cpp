@@ -89,8 +89,7 @@ HINSTANCE CSolvantricApp::RefuseLink(const CString& strMessage)
     return ShellResult(SE_ERR_ACCESSDENIED);
 }
 
-bool CSolvantricApp::AskLinkPermission(const CString& strQuestion, LPCTSTR lpszSection,
-                                       const CString& strAllowedName)
+bool CSolvantricApp::AskLinkPermission(const CString& strQuestion, LPCTSTR lpszSection, const CString& strAllowedName)
 {
     CDlgGenericQuestion dlg(SIID_WARNING, 6079, strQuestion, 6077, 6078, kPermissionsPage, nullptr);
     if (DoServiceDialog(dlg) != IDOK)

@@ -175,8 +175,7 @@ void CSolvantricApp::LoadCustomSymbolFolders(const CString& strDocumentPath)
         AfxMessageBox(strMessage, MB_OK);
         LaunchLink(strFolder, strDocumentPath);
         if (RequireWebSite())
-            ShellOpen(GetWebSiteAddress() +
-                          _T("/tutorials/creating-custom-map-symbols-and-markers-with-halvistor.asp"),
+            ShellOpen(GetWebSiteAddress() + _T("/tutorials/creating-custom-map-symbols-and-markers-with-halvistor.asp"),
                       SW_SHOW);
     }
     m_bCustomSymbolsLoaded = true;

@@ -35,7 +35,8 @@ const StatusPaneDesc kIndicators[] = {
     {kCoordinatePaneB, kCoordinatePaneTip, kClickablePane, nullptr},
     {kScalePane, _T("Click to change the map scale"), kClickablePane, nullptr},
     {kCoordinatePaneA, kCoordinatePaneTip, kClickablePane, nullptr},
-    {kUnitsPane, _T("Click to change the units of measurement (distance, speed, elevation...)"), kClickablePane, nullptr},
+    {kUnitsPane, _T("Click to change the units of measurement (distance, speed, elevation...)"), kClickablePane,
+     nullptr},
 };
 
 struct UnitsCommand
@@ -46,23 +47,40 @@ struct UnitsCommand
 };
 
 const UnitsCommand kUnitsCommands[] = {
-    {7100, &CPreferences::m_UnitsSpeed, 0},       {7101, &CPreferences::m_UnitsSpeed, 1},
-    {7102, &CPreferences::m_UnitsSpeed, 2},       {7103, &CPreferences::m_UnitsSpeed, 3},
-    {7104, &CPreferences::m_UnitsElevation, 0},   {7105, &CPreferences::m_UnitsElevation, 1},
-    {7106, &CPreferences::m_UnitsDistance, 0},    {7107, &CPreferences::m_UnitsDistance, 1},
-    {7108, &CPreferences::m_UnitsDistance, 2},    {7109, &CPreferences::m_UnitsDistance, 3},
-    {7110, &CPreferences::m_UnitsDistance, 4},    {7111, &CPreferences::m_UnitsDistance, 5},
-    {7112, nullptr, 0},                           {7113, nullptr, 0},
-    {7114, &CPreferences::m_UnitsTemperature, 0}, {7115, &CPreferences::m_UnitsTemperature, 1},
-    {7116, &CPreferences::m_UnitsDepth, 0},       {7117, &CPreferences::m_UnitsDepth, 1},
-    {7118, &CPreferences::m_UnitsDepth, 2},       {7119, &CPreferences::m_UnitsMagnetic, 3},
-    {7120, &CPreferences::m_UnitsMagnetic, 2},    {7121, &CPreferences::m_UnitsMagnetic, 1},
-    {7122, &CPreferences::m_UnitsMagnetic, 0},    {7123, &CPreferences::m_UnitsBearing, 0},
-    {7124, &CPreferences::m_UnitsBearing, 1},     {7125, &CPreferences::m_UnitsBearing, 2},
-    {7126, &CPreferences::m_UnitsBearing, 3},     {7127, &CPreferences::m_UnitsBearing, 4},
-    {7128, &CPreferences::m_UnitsBearing, 5},     {7129, &CPreferences::m_UnitsArea, 0},
-    {7130, &CPreferences::m_UnitsArea, 1},        {7131, &CPreferences::m_UnitsArea, 2},
-    {7132, &CPreferences::m_UnitsArea, 3},        {7133, &CPreferences::m_UnitsArea, 4},
+    {7100, &CPreferences::m_UnitsSpeed, 0},
+    {7101, &CPreferences::m_UnitsSpeed, 1},
+    {7102, &CPreferences::m_UnitsSpeed, 2},
+    {7103, &CPreferences::m_UnitsSpeed, 3},
+    {7104, &CPreferences::m_UnitsElevation, 0},
+    {7105, &CPreferences::m_UnitsElevation, 1},
+    {7106, &CPreferences::m_UnitsDistance, 0},
+    {7107, &CPreferences::m_UnitsDistance, 1},
+    {7108, &CPreferences::m_UnitsDistance, 2},
+    {7109, &CPreferences::m_UnitsDistance, 3},
+    {7110, &CPreferences::m_UnitsDistance, 4},
+    {7111, &CPreferences::m_UnitsDistance, 5},
+    {7112, nullptr, 0},
+    {7113, nullptr, 0},
+    {7114, &CPreferences::m_UnitsTemperature, 0},
+    {7115, &CPreferences::m_UnitsTemperature, 1},
+    {7116, &CPreferences::m_UnitsDepth, 0},
+    {7117, &CPreferences::m_UnitsDepth, 1},
+    {7118, &CPreferences::m_UnitsDepth, 2},
+    {7119, &CPreferences::m_UnitsMagnetic, 3},
+    {7120, &CPreferences::m_UnitsMagnetic, 2},
+    {7121, &CPreferences::m_UnitsMagnetic, 1},
+    {7122, &CPreferences::m_UnitsMagnetic, 0},
+    {7123, &CPreferences::m_UnitsBearing, 0},
+    {7124, &CPreferences::m_UnitsBearing, 1},
+    {7125, &CPreferences::m_UnitsBearing, 2},
+    {7126, &CPreferences::m_UnitsBearing, 3},
+    {7127, &CPreferences::m_UnitsBearing, 4},
+    {7128, &CPreferences::m_UnitsBearing, 5},
+    {7129, &CPreferences::m_UnitsArea, 0},
+    {7130, &CPreferences::m_UnitsArea, 1},
+    {7131, &CPreferences::m_UnitsArea, 2},
+    {7132, &CPreferences::m_UnitsArea, 3},
+    {7133, &CPreferences::m_UnitsArea, 4},
     {7134, &CPreferences::m_UnitsArea, 5},
 };
 
@@ -114,24 +132,21 @@ CSolvantricMDIFrameWnd::~CSolvantricMDIFrameWnd() = default;
 BOOL CSolvantricMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
     const int nShow = GetSettingInt(_T("Frame"), _T("show"), -1);
-    if (nShow != -1)
-    {
+    if (nShow != -1) {
         if (nShow == SW_SHOWMAXIMIZED && AfxGetApp())
             AfxGetApp()->m_nCmdShow = SW_SHOWMAXIMIZED;
         const int nLeft = GetSettingInt(_T("Frame"), _T("Left"), 0);
         const int nTop = GetSettingInt(_T("Frame"), _T("Top"), 0);
         const int nWidth = GetSettingInt(_T("Frame"), _T("Right"), 0) - nLeft;
         const int nHeight = GetSettingInt(_T("Frame"), _T("Bottom"), 0) - nTop;
-        if (nWidth > 200 && nHeight > 200)
-        {
+        if (nWidth > 200 && nHeight > 200) {
             cs.x = nLeft;
             cs.y = nTop;
             cs.cx = nWidth;
             cs.cy = nHeight;
         }
     }
-    if (!CMDIFrameWnd::PreCreateWindow(cs))
-    {
+    if (!CMDIFrameWnd::PreCreateWindow(cs)) {
         LogValueA("CSolvantricMDIFrameWnd::PreCreateWindow failed", static_cast<DWORD>(nShow));
         return FALSE;
     }
@@ -143,13 +158,12 @@ int CSolvantricMDIFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
     if (CMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     EnableDocking(CBRS_ALIGN_ANY);
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
-    {
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0),
+                               AFX_IDW_TOOLBAR)) {
         LogValueA("Failed to create toolbar\r\n", 0);
         return -1;
     }
-    if (!m_wndToolBar.LoadToolBar(res::kMainToolbar))
-    {
+    if (!m_wndToolBar.LoadToolBar(res::kMainToolbar)) {
         LogValueA("Failed to load toolbar\r\n", 0);
         return -1;
     }
@@ -159,13 +173,13 @@ int CSolvantricMDIFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
     CStringUtils::LoadString(__LINE__, strToolbarName, 2094);
     m_wndToolBar.SetWindowText(strToolbarName);
     m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
-    if (!m_wndReBar.Create(this) || !m_wndReBar.AddBar(&m_wndToolBar, nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP))
-    {
+    if (!m_wndReBar.Create(this) ||
+        !m_wndReBar.AddBar(&m_wndToolBar, nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP)) {
         LogValueA("Failed to create rebar\r\n", 0);
         return -1;
     }
-    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
-    {
+    if (!m_wndStatusBar.Create(this) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)))) {
         LogValueA("Failed to create status bar\r\n", 0);
         return -1;
     }
@@ -176,8 +190,8 @@ BOOL CSolvantricMDIFrameWnd::LoadToolbarImageList(CImageList& imageList, UINT nB
 {
     if (const res::ToolbarBitmap* pStrip = res::FindToolbarBitmap(nBitmapId))
         AfxRegisterBitmapResource(nBitmapId, pStrip->bytes, pStrip->size);
-    HBITMAP hBitmap = static_cast<HBITMAP>(
-        LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(nBitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
+    HBITMAP hBitmap = static_cast<HBITMAP>(LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(nBitmapId), IMAGE_BITMAP,
+                                                     0, 0, LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
     if (!hBitmap)
         return FALSE;
     CBitmap bitmap;
@@ -190,10 +204,8 @@ BOOL CSolvantricMDIFrameWnd::LoadToolbarImageList(CImageList& imageList, UINT nB
     const size_t nBytes = static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight) * 4;
     std::vector<BYTE> pixels(nBytes);
     bitmap.GetBitmapBits(static_cast<DWORD>(nBytes), pixels.data());
-    for (size_t i = 0; i + 3 < nBytes; i += 4)
-    {
-        if (pixels[i] == 192 && pixels[i + 1] == 192 && pixels[i + 2] == 192)
-        {
+    for (size_t i = 0; i + 3 < nBytes; i += 4) {
+        if (pixels[i] == 192 && pixels[i + 1] == 192 && pixels[i + 2] == 192) {
             pixels[i] = GetBValue(crFace);
             pixels[i + 1] = GetGValue(crFace);
             pixels[i + 2] = GetRValue(crFace);
@@ -259,8 +271,7 @@ void CSolvantricMDIFrameWnd::GetStatusMessage(UINT nID, CString& strText)
 
 LRESULT CSolvantricMDIFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
 {
-    if (lParam == 0 && wParam == AFX_IDS_IDLEMESSAGE && !m_strKeptStatusText.IsEmpty())
-    {
+    if (lParam == 0 && wParam == AFX_IDS_IDLEMESSAGE && !m_strKeptStatusText.IsEmpty()) {
         const UINT nPrevious = m_nIDLastMessage;
         if (m_wndStatusBar.GetSafeHwnd())
             m_wndStatusBar.SetWindowText(m_strKeptStatusText);
@@ -286,8 +297,7 @@ void CSolvantricMDIFrameWnd::SaveFrameState()
     SaveBarState(_T("Toolbars 2.4\\Toolbar"));
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof(placement);
-    if (GetWindowPlacement(&placement))
-    {
+    if (GetWindowPlacement(&placement)) {
         SetSettingInt(_T("Frame"), _T("show"), placement.showCmd == SW_SHOWMAXIMIZED ? 3 : 1);
         SetSettingInt(_T("Frame"), _T("left"), placement.rcNormalPosition.left);
         SetSettingInt(_T("Frame"), _T("top"), placement.rcNormalPosition.top);
@@ -307,12 +317,9 @@ BOOL CSolvantricMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMD
 {
     if (nCode == CN_COMMAND && pExtra == nullptr && nID != ID_HELP && g_pApp)
         g_pApp->m_nCurrentCommandId = nID;
-    try
-    {
+    try {
         return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred during the command %s.\r\nFrame Command: %d, Code: %d, Extra: %08x"),
                        CommandTextWithoutAmpersands(nID).GetString(), static_cast<int>(nID), nCode,
@@ -331,15 +338,13 @@ void CSolvantricMDIFrameWnd::ShowUnitsMenu()
         UINT nStringId;
     };
     static const Item kItems[] = {
-        {7100, 2552}, {7101, 2553}, {7102, 2554}, {7103, 2555}, {0, 0},    {7104, 1354},
-        {7105, 2150}, {0, 0},       {7106, 2152}, {7107, 2164}, {7108, 2551}, {7109, 1354},
-        {7110, 2058}, {7111, 2150}, {0, 0},       {5566, 5567},
+        {7100, 2552}, {7101, 2553}, {7102, 2554}, {7103, 2555}, {0, 0},       {7104, 1354}, {7105, 2150}, {0, 0},
+        {7106, 2152}, {7107, 2164}, {7108, 2551}, {7109, 1354}, {7110, 2058}, {7111, 2150}, {0, 0},       {5566, 5567},
     };
     if (g_pApp)
         g_pApp->GetMessageLog().AddLastCommandHelp(_T("Changing the Units of Measure"), _T("dlg-units-of-measure.asp"));
     CSolvantricMenu menu;
-    for (const Item& item : kItems)
-    {
+    for (const Item& item : kItems) {
         if (item.nId == 0)
             menu.AppendMenu(MF_SEPARATOR);
         else
@@ -353,8 +358,7 @@ void CSolvantricMDIFrameWnd::ShowUnitsMenu()
 BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT nPane = LOWORD(wParam);
-    if (nPane == kUnitsPane)
-    {
+    if (nPane == kUnitsPane) {
         ShowUnitsMenu();
         return FALSE;
     }
@@ -368,8 +372,7 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
     BOOL bResult = FALSE;
     const CString strCommand = CommandTextWithoutAmpersands(static_cast<UINT>(wParam));
-    try
-    {
+    try {
         const CString strName = GetCommandName(static_cast<UINT>(wParam));
         CMessageLog* pLog = g_pApp ? &g_pApp->GetMessageLog() : nullptr;
         if (pLog && !strName.IsEmpty())
@@ -377,31 +380,21 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         if (pLog)
             pLog->LogEvent('f', wParam, static_cast<uint64_t>(lParam), 0);
         bResult = CMDIFrameWnd::OnCommand(wParam, lParam);
-    }
-    catch (int nCode)
-    {
+    } catch (int nCode) {
         ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__, _T("CSolvantricMDIFrameWnd::OnCommand"));
-    }
-    catch (const char* pszText)
-    {
+    } catch (const char* pszText) {
         ReportFatalError(static_cast<DWORD>(-1), __FILE__, __LINE__, AfxUtf8ToString(pszText));
-    }
-    catch (CMemoryException* e)
-    {
+    } catch (CMemoryException* e) {
         FreeMemoryReserve();
         ReportException(0, __FILE__, __LINE__, _T("The program exceeded its 3GB process address space!"), e);
         e->Delete();
-    }
-    catch (_com_error& error)
-    {
+    } catch (_com_error& error) {
         CString strText;
         strText.Format(_T("A COM error occurred in the %s command.\r\n%s (%X)\r\nSolvantricMDIFrameWnd( %d, %d )"),
                        strCommand.GetString(), CString(error.ErrorMessage()).GetString(),
                        static_cast<unsigned>(error.Error()), static_cast<int>(wParam), static_cast<int>(lParam));
         ReportFatalError(static_cast<DWORD>(wParam), __FILE__, __LINE__, strText);
-    }
-    catch (...)
-    {
+    } catch (...) {
         CString strText;
         strText.Format(_T("An error occurred in the %s command.\r\nSolvantricMDIFrameWnd( %d, %d )"),
                        strCommand.GetString(), static_cast<int>(wParam), static_cast<int>(lParam));
@@ -412,14 +405,12 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CSolvantricMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try
-    {
+    try {
         return CMDIFrameWnd::WindowProc(message, wParam, lParam);
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         CString strText;
-        strText.Format(_T("An exception error occurred in the frame while processing message %d."), static_cast<int>(message));
+        strText.Format(_T("An exception error occurred in the frame while processing message %d."),
+                       static_cast<int>(message));
         ReportException(message, __FILE__, __LINE__, strText, e);
         e->Delete();
         return 0;
@@ -428,14 +419,12 @@ LRESULT CSolvantricMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
 
 LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lParam)
 {
-    try
-    {
+    try {
         if (CDocument* pDoc = GetActiveTerraDoc())
             pDoc->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam), reinterpret_cast<CObject*>(lParam));
-    }
-    catch (CException* e)
-    {
-        ReportExceptionA(static_cast<DWORD>(wParam), __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews", e);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(wParam), __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews",
+                         e);
         e->Delete();
     }
     return 0;
@@ -443,19 +432,15 @@ LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lPara
 
 LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllDocuments(WPARAM wParam, LPARAM lParam)
 {
-    try
-    {
+    try {
         CWinApp* pApp = AfxGetApp();
-        for (POSITION posTemplate = pApp ? pApp->GetFirstDocTemplatePosition() : nullptr; posTemplate;)
-        {
+        for (POSITION posTemplate = pApp ? pApp->GetFirstDocTemplatePosition() : nullptr; posTemplate;) {
             CDocTemplate* pTemplate = pApp->GetNextDocTemplate(posTemplate);
             for (POSITION posDoc = pTemplate->GetFirstDocPosition(); posDoc;)
                 pTemplate->GetNextDoc(posDoc)->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam),
                                                               reinterpret_cast<CObject*>(lParam));
         }
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(wParam), __FILE__, __LINE__, "CSolvantricApp::OnZOLXUpdateAllDocuments", e);
         e->Delete();
     }
@@ -464,22 +449,16 @@ LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllDocuments(WPARAM wParam, LPARAM l
 
 LRESULT CSolvantricMDIFrameWnd::OnZOLXSendCommand(WPARAM wParam, LPARAM lParam)
 {
-    try
-    {
+    try {
         if (g_pApp)
             g_pApp->GetMessageLog().LogEvent('x', wParam, static_cast<uint64_t>(lParam), 0);
         return OnCommand(wParam, lParam);
-    }
-    catch (int nCode)
-    {
-        ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__, _T("CSolvantricMDIFrameWnd::OnZOLXSendCommand"));
-    }
-    catch (const char* pszText)
-    {
+    } catch (int nCode) {
+        ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__,
+                         _T("CSolvantricMDIFrameWnd::OnZOLXSendCommand"));
+    } catch (const char* pszText) {
         ReportFatalError(static_cast<DWORD>(-1), __FILE__, __LINE__, AfxUtf8ToString(pszText));
-    }
-    catch (CMemoryException* e)
-    {
+    } catch (CMemoryException* e) {
         FreeMemoryReserve();
         ReportExceptionA(0, __FILE__, __LINE__, "The program exceeded its 3GB process address space!", e);
         e->Delete();
@@ -505,8 +484,8 @@ void CSolvantricMDIFrameWnd::OnSelectUnitsOfMeasure(UINT nID)
 void CSolvantricMDIFrameWnd::OnUpdateSelectUnitsOfMeasure(CCmdUI* pCmdUI)
 {
     const UnitsCommand* pCommand = FindUnitsCommand(pCmdUI->m_nID);
-    const bool bChecked = pCommand && pCommand->pItem &&
-                          (Preferences().*(pCommand->pItem)).GetValue() == pCommand->nValue;
+    const bool bChecked =
+        pCommand && pCommand->pItem && (Preferences().*(pCommand->pItem)).GetValue() == pCommand->nValue;
     pCmdUI->SetCheck(bChecked ? 1 : 0);
 }
 
@@ -531,7 +510,8 @@ void CSolvantricMDIFrameWnd::OnHelpLastCommand(UINT nID)
 void CSolvantricMDIFrameWnd::OnUpdateHelpLastCommand(CCmdUI* pCmdUI)
 {
     if (g_pApp)
-        g_pApp->GetMessageLog().UpdateLastCommandHelpMenu(static_cast<int>(pCmdUI->m_nID - kFirstLastCommandHelp + 1), pCmdUI);
+        g_pApp->GetMessageLog().UpdateLastCommandHelpMenu(static_cast<int>(pCmdUI->m_nID - kFirstLastCommandHelp + 1),
+                                                          pCmdUI);
     else
         pCmdUI->Enable(FALSE);
 }

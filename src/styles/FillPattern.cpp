@@ -8,8 +8,7 @@
 #include <iterator>
 #include <memory>
 
-namespace
-{
+namespace {
 
 struct FillPatternRow
 {
@@ -60,8 +59,8 @@ int GetFillPatternHatchStyle(int nPattern)
     return nPattern >= 2 && nPattern < kFillPatternCount ? kFillPatterns[nPattern].nHatchStyle : 0;
 }
 
-bool FillPathWithPattern(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight,
-                         uint32_t nColor, uint8_t nAlpha, int nPattern)
+bool FillPathWithPattern(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight, uint32_t nColor,
+                         uint8_t nAlpha, int nPattern)
 {
     try {
         if (bHighlight) {

@@ -21,8 +21,8 @@ int GetFillPatternHatchStyle(int nPattern);
 
 // Paints the inside of the path in the colour with its alpha replaced (opaque yellow with
 // at least 63 when highlighted); true when something was painted.
-bool FillPathWithPattern(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight,
-                         uint32_t nColor, uint8_t nAlpha, int nPattern);
+bool FillPathWithPattern(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight, uint32_t nColor,
+                         uint8_t nAlpha, int nPattern);
 
 // The fill colour that stands for "the line colour": no "color" is written for it.
 constexpr uint32_t FILL_COLOR_FROM_LINE = 0xF1F0F1;

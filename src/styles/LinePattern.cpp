@@ -9,8 +9,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 
 constexpr float kNoWidth = -1;
 constexpr uint32_t kNoColor = 0;
@@ -20,9 +19,9 @@ struct LinePatternRow
     LPCTSTR pszName;
     bool bListed;
     int nDrawn;
-    float fWidth;     // kNoWidth: no preset
-    uint32_t nColor;  // kNoColor: no preset
-    int nCased;       // -1: no preset
+    float fWidth;    // kNoWidth: no preset
+    uint32_t nColor; // kNoColor: no preset
+    int nCased;      // -1: no preset
 };
 
 const LinePatternRow kLinePatterns[LINE_PATTERN_COUNT] = {

@@ -12,8 +12,7 @@
 #include "styles/WaypointStyle.h"
 #include "win/WinCrt.h"
 
-namespace
-{
+namespace {
 constexpr uint32_t kNoColorOverride = 0xF1F0F1;
 // Beyond this many pixels a dashed line costs far more to draw than it shows.
 constexpr double kLongestPatternedLine = 40000.0;
@@ -39,20 +38,15 @@ CString FormatInt(int64_t n)
 }
 } // namespace
 
-CRouteStyle::CRouteStyle() : CRouteStyle(_T("Route Types"), 0xFFFF00FF, 2.0f, false)
-{
-}
+CRouteStyle::CRouteStyle() : CRouteStyle(_T("Route Types"), 0xFFFF00FF, 2.0f, false) {}
 
 CRouteStyle::CRouteStyle(LPCTSTR lpszSection, uint32_t nColor, float fWidth, bool bCased)
-    : m_strSection(lpszSection), m_nOpacity(255), m_nColor(nColor), m_fWidth(fWidth), m_nPattern(0),
-      m_bCased(bCased), m_nFillColor(FILL_COLOR_FROM_LINE), m_nFillOpacity(127), m_nFillPattern(0),
-      m_bDistanceLabel(false), m_bBearingLabel(false), m_bBackBearingLabel(false)
-{
-}
+    : m_strSection(lpszSection), m_nOpacity(255), m_nColor(nColor), m_fWidth(fWidth), m_nPattern(0), m_bCased(bCased),
+      m_nFillColor(FILL_COLOR_FROM_LINE), m_nFillOpacity(127), m_nFillPattern(0), m_bDistanceLabel(false),
+      m_bBearingLabel(false), m_bBackBearingLabel(false)
+{}
 
-CTrackStyle::CTrackStyle() : CRouteStyle(_T("Track Types"), 0xFFFF0000, 0.5f, true)
-{
-}
+CTrackStyle::CTrackStyle() : CRouteStyle(_T("Track Types"), 0xFFFF0000, 0.5f, true) {}
 
 void CRouteStyle::Copy(const CRouteStyle* pOther)
 {
@@ -186,8 +180,8 @@ bool CRouteStyle::DrawFill(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* 
     uint32_t nColor = nColorOverride;
     if (nColor == kNoColorOverride)
         nColor = m_nFillColor == FILL_COLOR_FROM_LINE ? m_nColor : m_nFillColor;
-    return FillPathWithPattern(pGraphics, pPath, bHighlight, DrawingColor(nColor, bWhiteBackground),
-                               m_nFillOpacity, m_nFillPattern);
+    return FillPathWithPattern(pGraphics, pPath, bHighlight, DrawingColor(nColor, bWhiteBackground), m_nFillOpacity,
+                               m_nFillPattern);
 }
 
 int CRouteStyle::DrawnPattern(double dMetresPerPixel, double dLength) const
@@ -197,20 +191,19 @@ int CRouteStyle::DrawnPattern(double dMetresPerPixel, double dLength) const
     return m_nPattern;
 }
 
-bool CRouteStyle::DrawStyled(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount,
-                             bool bHighlight, double dMetresPerPixel, double dLength, bool bClosed,
-                             bool bWhiteBackground, uint32_t nColorOverride, double dScale, bool bCasing,
-                             uint16_t nShadowLayers) const
+bool CRouteStyle::DrawStyled(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount, bool bHighlight,
+                             double dMetresPerPixel, double dLength, bool bClosed, bool bWhiteBackground,
+                             uint32_t nColorOverride, double dScale, bool bCasing, uint16_t nShadowLayers) const
 {
-    const uint32_t nColor = DrawingColor(nColorOverride == kNoColorOverride ? m_nColor : nColorOverride,
-                                         bWhiteBackground);
+    const uint32_t nColor =
+        DrawingColor(nColorOverride == kNoColorOverride ? m_nColor : nColorOverride, bWhiteBackground);
     return DrawStyledPolyline(pGraphics, pPoints, nCount, bHighlight, static_cast<float>(m_fWidth * dScale), nColor,
                               DrawnPattern(dMetresPerPixel, dLength), m_nOpacity, bClosed, bCasing, nShadowLayers);
 }
 
-bool CRouteStyle::DrawLine(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount,
-                           bool bHighlight, double dMetresPerPixel, double dLength, bool bClosed,
-                           bool bWhiteBackground, uint32_t nColorOverride, double dScale) const
+bool CRouteStyle::DrawLine(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount, bool bHighlight,
+                           double dMetresPerPixel, double dLength, bool bClosed, bool bWhiteBackground,
+                           uint32_t nColorOverride, double dScale) const
 {
     return DrawStyled(pGraphics, pPoints, nCount, bHighlight, dMetresPerPixel, dLength, bClosed, bWhiteBackground,
                       nColorOverride, dScale, false, 0);

@@ -71,17 +71,16 @@ public:
     // dLength is the line's length in radians, dMetresPerPixel the map's ground distance per
     // pixel, dScale the target's pixels per inch / 96; nColorOverride replaces the style's
     // colour unless it is 0xF1F0F1.
-    bool DrawFill(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight,
-                  bool bWhiteBackground, uint32_t nColorOverride) const;
+    bool DrawFill(Gdiplus::Graphics* pGraphics, Gdiplus::GraphicsPath* pPath, bool bHighlight, bool bWhiteBackground,
+                  uint32_t nColorOverride) const;
     bool DrawLine(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount, bool bHighlight,
-                  double dMetresPerPixel, double dLength, bool bClosed, bool bWhiteBackground,
-                  uint32_t nColorOverride, double dScale) const;
+                  double dMetresPerPixel, double dLength, bool bClosed, bool bWhiteBackground, uint32_t nColorOverride,
+                  double dScale) const;
     // False, drawing nothing, for an uncased style without shadow layers.
     bool DrawLineCasing(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount, bool bHighlight,
                         double dMetresPerPixel, double dLength, uint16_t nShadowLayers, bool bWhiteBackground,
                         uint32_t nColorOverride, double dScale, bool bClosed) const;
-    bool DrawSelection(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount,
-                       double dScale) const;
+    bool DrawSelection(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF* pPoints, int nCount, double dScale) const;
 
     CString m_strSection;
     CString m_strName;
@@ -117,6 +116,6 @@ public:
 // An overlay "label" under the parent: the label point when given ("%.8f"), label_text and
 // the text style of the size code (the importance). False, with strError set, when a
 // coordinate is out of range (it is still written).
-bool StoreGPXLineLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
-                       bool bHasPoint, double dLatitude, double dLongitude, const CString& strText,
-                       uint8_t nSizeCode, DWORD* pdwNamespaces, CString& strError);
+bool StoreGPXLineLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc, bool bHasPoint,
+                       double dLatitude, double dLongitude, const CString& strText, uint8_t nSizeCode,
+                       DWORD* pdwNamespaces, CString& strError);

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace
-{
+namespace {
 constexpr LPCTSTR kSymbolToTypeSection = _T("SymbolToType");
 constexpr LPCTSTR kSupportEmail = _T("support@solvantric.example");
 constexpr INT kCellSize = 16;
@@ -171,7 +170,8 @@ void CSymbolRegistry::LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, S
         Recolor(*pWhole, static_cast<SymbolStripCells::Look>(nLook));
         const INT nCells = static_cast<INT>(pWhole->GetWidth()) / kCellSize;
         for (INT c = 0; c < nCells; ++c) {
-            std::unique_ptr<Bitmap> pCell(pWhole->Clone(c * kCellSize, 0, kCellSize, kCellSize, Gdiplus::PixelFormat32bppARGB));
+            std::unique_ptr<Bitmap> pCell(
+                pWhole->Clone(c * kCellSize, 0, kCellSize, kCellSize, Gdiplus::PixelFormat32bppARGB));
             strip.cachedCells[nLook].push_back(std::make_unique<Gdiplus::CachedBitmap>(pCell.get(), &graphics));
             strip.cells[nLook].push_back(std::move(pCell));
         }
@@ -183,7 +183,8 @@ void CSymbolRegistry::LoadTypeTexts()
     CWinAppProfile* pProfile = GetPreferenceProfile();
     for (int32_t i = 0; i < kSearchableSymbolCount; ++i) {
         if (pProfile)
-            m_typeTexts[i] = pProfile->GetProfileString(kSymbolToTypeSection, CString(g_SymbolTable[i].pszName), _T(""));
+            m_typeTexts[i] =
+                pProfile->GetProfileString(kSymbolToTypeSection, CString(g_SymbolTable[i].pszName), _T(""));
         g_nSymbolsLoaded = i + 1;
     }
 }
@@ -406,8 +407,7 @@ int32_t CSymbolRegistry::GetDefaultSymbolIndex(uint32_t nFamilyMask)
     return GetSymbolIndexFromUID(GetDefaultSymbolUID(nFamilyMask));
 }
 
-namespace
-{
+namespace {
 bool IsGarminSymbolSet(uint32_t nSymbolSet)
 {
     return nSymbolSet == SYMBOL_FAMILY_GARMIN_OLDER || nSymbolSet == SYMBOL_FAMILY_GARMIN_MARINE ||
@@ -425,7 +425,6 @@ int32_t CSymbolRegistry::GetDefaultFoundGeocacheSymbolUID(uint32_t nSymbolSet)
 {
     return IsGarminSymbolSet(nSymbolSet) ? kUIDGeocacheFound : GetDefaultSymbolUID(g_nCurrentFamily);
 }
-
 
 bool CSymbolRegistry::DrawBitmapInternal(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter,
                                          bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled,
@@ -447,7 +446,8 @@ bool CSymbolRegistry::DrawBitmapInternal(Gdiplus::Graphics* pGraphics, const Gdi
     const int nLook = bHighlighted ? SymbolStripCells::Highlighted : SymbolStripCells::Normal;
     if (bForceScaled || k > 1) {
         if (bDrawSymbol) {
-            pGraphics->DrawImage(strip.cells[nLook][nCell].get(), rcOut, 0, 0, kCellSize, kCellSize, Gdiplus::UnitPixel);
+            pGraphics->DrawImage(strip.cells[nLook][nCell].get(), rcOut, 0, 0, kCellSize, kCellSize,
+                                 Gdiplus::UnitPixel);
         } else {
             for (int n = nShadowCount; n >= 1; --n) {
                 Gdiplus::RectF rcShadow = rcOut;
@@ -511,9 +511,8 @@ bool CSymbolRegistry::DrawPhoto(Gdiplus::Graphics* pGraphics, const Gdiplus::Poi
 }
 
 bool CSymbolRegistry::DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
-                                   bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled,
-                                   uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
-                                   bool bMeasureOnly)
+                                   bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount,
+                                   bool bDrawSymbol, double dScale, double dRotation, bool bMeasureOnly)
 {
     return DrawStripCell(m_geocaches, _T("CSymbolRegistry::DrawGeocache"), pGraphics, ptCenter, nCell, bHighlighted,
                          rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale, dRotation, bMeasureOnly);

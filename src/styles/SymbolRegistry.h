@@ -22,7 +22,13 @@
 // yellow) and shadow (every drawn pixel black at alpha 85); the background is transparent.
 struct SymbolStripCells
 {
-    enum Look { Normal, Highlighted, Shadow, LookCount };
+    enum Look
+    {
+        Normal,
+        Highlighted,
+        Shadow,
+        LookCount
+    };
 
     std::array<std::vector<std::unique_ptr<Gdiplus::Bitmap>>, LookCount> cells;
     // The same cells prepared for the main window's device.
@@ -91,9 +97,9 @@ public:
     bool DrawPhoto(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell, bool bHighlighted,
                    Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol, double dScale,
                    double dRotation, bool bMeasureOnly);
-    bool DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
-                      bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount,
-                      bool bDrawSymbol, double dScale, double dRotation, bool bMeasureOnly);
+    bool DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell, bool bHighlighted,
+                      Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol, double dScale,
+                      double dRotation, bool bMeasureOnly);
     // False when only measured.
     bool DrawBitmapInternal(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted,
                             Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol,

@@ -6,13 +6,13 @@
 
 struct SymbolTableEntry
 {
-    uint32_t nCell;          // cell of the symbol strip; rows naming the same thing may share one
-    int32_t nUID;            // stable id, stored by receiver settings
-    uint16_t nGPSCode;       // the receiver code of the row's family
-    int32_t nUSR45Code;      // icon code of USR files of versions 4 and 5
-    const char* pszType;     // the waypoint type a point with this symbol gets by default
-    const char* pszName;     // the name written to GPX "sym"
-    uint32_t nFamilyMask;    // the families (SYMBOL_FAMILY_*) that have this symbol
+    uint32_t nCell;       // cell of the symbol strip; rows naming the same thing may share one
+    int32_t nUID;         // stable id, stored by receiver settings
+    uint16_t nGPSCode;    // the receiver code of the row's family
+    int32_t nUSR45Code;   // icon code of USR files of versions 4 and 5
+    const char* pszType;  // the waypoint type a point with this symbol gets by default
+    const char* pszName;  // the name written to GPX "sym"
+    uint32_t nFamilyMask; // the families (SYMBOL_FAMILY_*) that have this symbol
 };
 
 constexpr uint32_t SYMBOL_FAMILY_MAGELLAN = 0x00010000;

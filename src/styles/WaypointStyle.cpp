@@ -2,11 +2,11 @@
 
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
+#include "foundation/Preferences.h"
 #include "foundation/XMLUtils.h"
 #include "mapview/MapLabels.h"
 #include "objects/GeoBase.h"
 #include "shell/SolvantricApp.h"
-#include "foundation/Preferences.h"
 #include "styles/LabelPointPrivate.h"
 #include "styles/SymbolRegistry.h"
 #include "win/WinCrt.h"
@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 std::mutex g_fetcherMutex;
 SymbolPictureFetcher g_fetcher;
 
@@ -79,9 +78,7 @@ bool StoreGPXLabelPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* p
     return bOk;
 }
 
-CWaypointStyle::CWaypointStyle() : m_nSymbolType(SYMBOL_TYPE_SYMBOL), m_nSymbolIndex(-1)
-{
-}
+CWaypointStyle::CWaypointStyle() : m_nSymbolType(SYMBOL_TYPE_SYMBOL), m_nSymbolIndex(-1) {}
 
 CWaypointStyle::~CWaypointStyle() = default;
 
@@ -218,21 +215,20 @@ Gdiplus::Bitmap* CWaypointStyle::GetOutlinedImage(Gdiplus::Bitmap* pPicture, int
         for (int x = 0; x < W; ++x) {
             Gdiplus::Color c;
             pOutlined->GetPixel(x, y, &c);
-            pOutlined->SetPixel(x, y, Gdiplus::Color(dilated[static_cast<size_t>(y) * W + x], c.GetR(), c.GetG(),
-                                                     c.GetB()));
+            pOutlined->SetPixel(x, y,
+                                Gdiplus::Color(dilated[static_cast<size_t>(y) * W + x], c.GetR(), c.GetG(), c.GetB()));
         }
     }
     m_pOutlined = std::move(pOutlined);
     return m_pOutlined.get();
 }
 
-MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument* pXmlDoc,
-                                                        MSXML2::IXMLDOMNode* pParent, CTerraDoc*, bool bWritePoint,
-                                                        double dLatitude, double dLongitude, int nAlignment,
-                                                        int nSizeCode, double dHeight, const CString& strLabel,
-                                                        const CString& strType, bool bWriteSymbol, double dTime,
-                                                        double dRotation, DWORD* pdwNamespaces,
-                                                        CString& strError) const
+MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                                        CTerraDoc*, bool bWritePoint, double dLatitude,
+                                                        double dLongitude, int nAlignment, int nSizeCode,
+                                                        double dHeight, const CString& strLabel, const CString& strType,
+                                                        bool bWriteSymbol, double dTime, double dRotation,
+                                                        DWORD* pdwNamespaces, CString& strError) const
 {
     bool bOk = true;
     MSXML2::IXMLDOMElementPtr pLabel =
@@ -275,8 +271,8 @@ MSXML2::IXMLDOMElementPtr CWaypointStyle::StoreGPXLabel(MSXML2::IXMLDOMDocument*
             CXMLUtils::AddElementString(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("sym"), strSymbol);
         }
         if (m_nSymbolType == SYMBOL_TYPE_MARKER) {
-            MSXML2::IXMLDOMElementPtr pMarker = CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces,
-                                                                              GPX_NS_PRIVATE, _T("marker"), true);
+            MSXML2::IXMLDOMElementPtr pMarker =
+                CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("marker"), true);
             CXMLUtils::SetAttribute(pXmlDoc, pMarker, _T("url"), m_strBitmapSymbolUrl);
         }
     }
@@ -299,7 +295,8 @@ bool CWaypointStyle::HaveLocalSymbolFile()
         }
         // The worker shares only this record, so a style destroyed meanwhile never waits.
         m_pFetch = std::make_shared<PendingFetch>();
-        std::thread([pFetch = m_pFetch, fetcher = std::move(fetcher), url = std::u16string(m_strBitmapSymbolUrl.View())] {
+        std::thread([pFetch = m_pFetch, fetcher = std::move(fetcher),
+                     url = std::u16string(m_strBitmapSymbolUrl.View())] {
             CString strFile;
             bool bOk = false;
             try {
@@ -324,8 +321,8 @@ bool CWaypointStyle::HaveLocalSymbolFile()
     return m_pFetch->bOk;
 }
 
-bool CWaypointStyle::DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter,
-                                       bool bHighlighted, bool bDraw, double dScale, Gdiplus::RectF& rcSymbol)
+bool CWaypointStyle::DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted,
+                                       bool bDraw, double dScale, Gdiplus::RectF& rcSymbol)
 {
     if (!HaveLocalSymbolFile())
         return false;
@@ -387,7 +384,8 @@ void CWaypointStyle::FindCustomSymbolFile(CTerraDoc* pDoc)
         return;
     const CString strFile = GetBitmapFileName();
     CString strFolder;
-    if (!strFile.IsEmpty() && g_pApp->GetCustomSymbolFolders(pDoc).Lookup(m_strBitmapSymbolUrl.Left(nSlash + 1), strFolder))
+    if (!strFile.IsEmpty() &&
+        g_pApp->GetCustomSymbolFolders(pDoc).Lookup(m_strBitmapSymbolUrl.Left(nSlash + 1), strFolder))
         m_strLocalSymbolFile = strFolder + _T("/") + strFile;
 }
 
@@ -431,7 +429,8 @@ bool CWaypointStyle::DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, G
                                   kGlyphSymbol, options.nFontStyle, bHighlighted, dTextSize, rcSymbol, bDrawSymbol,
                                   options.bOpaqueHalo, dScale, dRotation);
             break;
-        default: break;
+        default:
+            break;
         }
     } else if (!bMeasureOnly) {
         Gdiplus::SolidBrush dot{Gdiplus::Color(argbColor)};
@@ -439,11 +438,11 @@ bool CWaypointStyle::DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, G
     }
     if (!strLabel.IsEmpty()) {
         const CString& strDrawn = options.strDrawText.IsEmpty() ? strLabel : options.strDrawText;
-        bLabelDrawn = DrawCalloutLabel(pGraphics, argbColor, options.nBackgroundType, options.nShadowDepth,
-                                       options.pFont, options.rcLabel, strDrawn.GetString(), ptCenter, ptLabel,
-                                       strLabel, options.nFontStyle, options.nPlacementCode, options.pCorners,
-                                       bHighlighted, dTextSize, rcSymbol, bDrawSymbol, options.bOpaqueHalo, dScale,
-                                       dRotation, pLabelList, options.pbOverflow);
+        bLabelDrawn =
+            DrawCalloutLabel(pGraphics, argbColor, options.nBackgroundType, options.nShadowDepth, options.pFont,
+                             options.rcLabel, strDrawn.GetString(), ptCenter, ptLabel, strLabel, options.nFontStyle,
+                             options.nPlacementCode, options.pCorners, bHighlighted, dTextSize, rcSymbol, bDrawSymbol,
+                             options.bOpaqueHalo, dScale, dRotation, pLabelList, options.pbOverflow);
     }
     return true;
 }

@@ -60,8 +60,8 @@ public:
     // thread: until it is there this draws nothing and returns false; a failed fetch (or any
     // other scheme) turns the symbol type to none. Pictures in "2x" and "4x" beside the local
     // file serve scales from 2 and 4.
-    bool DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted,
-                           bool bDraw, double dScale, Gdiplus::RectF& rcSymbol);
+    bool DrawPictureSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, bool bHighlighted, bool bDraw,
+                           double dScale, Gdiplus::RectF& rcSymbol);
 
     // Draws the point's symbol at ptCenter and its label beside it. With a list of placed
     // labels (the label pass) symbols are only measured, to keep the label clear of them;
@@ -82,14 +82,14 @@ public:
     // of range (the element stays and strError says why).
     virtual MSXML2::IXMLDOMElementPtr StoreGPXLabel(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                                     CTerraDoc* pDoc, bool bWritePoint, double dLatitude,
-                                                    double dLongitude, int nAlignment, int nSizeCode,
-                                                    double dHeight, const CString& strLabel, const CString& strType,
-                                                    bool bWriteSymbol, double dTime, double dRotation,
-                                                    DWORD* pdwNamespaces, CString& strError) const;
+                                                    double dLongitude, int nAlignment, int nSizeCode, double dHeight,
+                                                    const CString& strLabel, const CString& strType, bool bWriteSymbol,
+                                                    double dTime, double dRotation, DWORD* pdwNamespaces,
+                                                    CString& strError) const;
 
     CString m_strName;
     uint8_t m_nSymbolType;
-    int32_t m_nSymbolIndex;   // -1: none
+    int32_t m_nSymbolIndex; // -1: none
     CString m_strBitmapSymbolUrl;
     CString m_strLocalSymbolFile;
 
@@ -111,4 +111,3 @@ private:
 // runs on a worker thread, never on the drawing one. Without one no picture is fetched.
 typedef std::function<bool(const CString& strUrl, CString& strLocalFile)> SymbolPictureFetcher;
 SymbolPictureFetcher SetSymbolPictureFetcher(SymbolPictureFetcher fetcher);
-

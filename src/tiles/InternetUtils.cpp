@@ -9,8 +9,7 @@
 #include <iterator>
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr int kOpenAttempts = 4;
 constexpr DWORD kOpenRetryMs = 10;
 constexpr int kCachePathLength = 260;

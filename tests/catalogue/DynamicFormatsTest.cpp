@@ -144,8 +144,8 @@ TEST_F(CatalogueTest, NationalGridsCarryTheirWKT)
         strProjCS.Replace(u' ', u'_');
         EXPECT_EQ(Utf8(p.strProjCS), Utf8(strProjCS));
         EXPECT_EQ(Utf8(p.strDatum), row.pszDatum);
-        EXPECT_EQ(Utf8(p.strGeoGCS), row.nCode == 28600 ? std::string("GCS_Qatar_1974")
-                                                         : "GCS_" + std::string(row.pszDatum + 2));
+        EXPECT_EQ(Utf8(p.strGeoGCS),
+                  row.nCode == 28600 ? std::string("GCS_Qatar_1974") : "GCS_" + std::string(row.pszDatum + 2));
         EXPECT_EQ(Utf8(p.strMethod), row.nKind == kNgtm ? "Transverse_Mercator" : "Lambert_Conformal_Conic");
         EXPECT_EQ(p.dFalseEasting, row.dFalseEasting);
         EXPECT_EQ(p.dFalseNorthing, row.dFalseNorthing);
@@ -171,11 +171,23 @@ TEST_F(CatalogueTest, FindByKindAndCode)
         int nIndex;
     };
     const Case cases[] = {
-        {kEqui, LocationCode("dd"), 0}, {kEqui, LocationCode("dmnw"), 3}, {kUTM, LocationCode("utm"), 4},
-        {kMerq, LocationCode("0123"), 9}, {kBNG, 27700, 10}, {kNgtm, 2100, 11}, {kNgtm, 2193, 13},
-        {kNgla, 24383, 29}, {kNgtm, 29903, 32},
-        {LocationCode("merw"), 3857, -1}, {kNgtm, 27700, -1}, {kNgla, 2100, -1}, {kNgtm, 24375, -1},
-        {LocationCode("nglo"), 2100, -1}, {LocationCode("ngsw"), 21781, -1}, {kNgtm, 2099, -1}, {kUTM, 32633, -1},
+        {kEqui, LocationCode("dd"), 0},
+        {kEqui, LocationCode("dmnw"), 3},
+        {kUTM, LocationCode("utm"), 4},
+        {kMerq, LocationCode("0123"), 9},
+        {kBNG, 27700, 10},
+        {kNgtm, 2100, 11},
+        {kNgtm, 2193, 13},
+        {kNgla, 24383, 29},
+        {kNgtm, 29903, 32},
+        {LocationCode("merw"), 3857, -1},
+        {kNgtm, 27700, -1},
+        {kNgla, 2100, -1},
+        {kNgtm, 24375, -1},
+        {LocationCode("nglo"), 2100, -1},
+        {LocationCode("ngsw"), 21781, -1},
+        {kNgtm, 2099, -1},
+        {kUTM, 32633, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindDynamicFormat(c.nKind, c.nCode), c.nIndex) << c.nKind << " " << c.nCode;
@@ -371,12 +383,24 @@ TEST_F(CatalogueTest, UTMZoneRows)
         const char* pszDatum;
     };
     const Case cases[] = {
-        {2040, 30, "D_Locodjo_1965"}, {32633, 33, "D_WGS_1984"}, {32733, -33, "D_WGS_1984"},
-        {32601, 1, "D_WGS_1984"}, {32760, -60, "D_WGS_1984"}, {32301, -1, "D_WGS_1972"},
-        {2133, -58, "D_NZGD_2000"}, {2135, -60, "D_NZGD_2000"}, {27258, -58, "D_New_Zealand_1949"},
-        {27260, -60, "D_New_Zealand_1949"}, {5700, -1, "D_NZGD_2000"}, {3141, -60, "D_Fiji_1956"},
-        {3142, -1, "D_Fiji_1956"}, {102097, 26, "D_ETRS_1989"}, {102098, 27, "D_ETRS_1989"},
-        {102099, 39, "D_ETRS_1989"}, {3726, 19, "D_NAD_1983_NSRS2007"}, {5490, 20, "Reseau_Geodesique_des_Antilles_Francaises_2009"},
+        {2040, 30, "D_Locodjo_1965"},
+        {32633, 33, "D_WGS_1984"},
+        {32733, -33, "D_WGS_1984"},
+        {32601, 1, "D_WGS_1984"},
+        {32760, -60, "D_WGS_1984"},
+        {32301, -1, "D_WGS_1972"},
+        {2133, -58, "D_NZGD_2000"},
+        {2135, -60, "D_NZGD_2000"},
+        {27258, -58, "D_New_Zealand_1949"},
+        {27260, -60, "D_New_Zealand_1949"},
+        {5700, -1, "D_NZGD_2000"},
+        {3141, -60, "D_Fiji_1956"},
+        {3142, -1, "D_Fiji_1956"},
+        {102097, 26, "D_ETRS_1989"},
+        {102098, 27, "D_ETRS_1989"},
+        {102099, 39, "D_ETRS_1989"},
+        {3726, 19, "D_NAD_1983_NSRS2007"},
+        {5490, 20, "Reseau_Geodesique_des_Antilles_Francaises_2009"},
         {103876, 18, "North_American_Datum_of_1983_(CSRS)_version_6"},
     };
     for (const Case& c : cases) {

@@ -34,12 +34,8 @@ void PointHomeAt(const std::string& root)
     const char* inherited = std::getenv("QUORVEL_TEST_HOME");
     g_testTempDir = inherited && *inherited ? inherited : root;
     const std::pair<const char*, const char*> folders[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "config"},
-        {"XDG_DATA_HOME", "data"},
-        {"XDG_CACHE_HOME", "cache"},
-        {"TMPDIR", "tmp"},
-        {"XDG_RUNTIME_DIR", "runtime"},
+        {"HOME", "home"},  {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+        {"TMPDIR", "tmp"}, {"XDG_RUNTIME_DIR", "runtime"},
     };
     for (const auto& [variable, folder] : folders) {
         std::string path = g_testTempDir + "/" + folder;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <unistd.h>
 
 std::string g_testTempDir;
@@ -42,7 +42,8 @@ void AfxTestWriteFile(const std::string& path, const std::string& bytes)
 std::string AfxTestFreshFolder(const std::string& prefix)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string folder = g_testTempDir + "/" + prefix + (info ? std::string(info->test_suite_name()) + "." + info->name() : "");
+    std::string folder =
+        g_testTempDir + "/" + prefix + (info ? std::string(info->test_suite_name()) + "." + info->name() : "");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -66,17 +66,17 @@ TEST(CommandNamesTest, NamesIdsExactly)
 TEST(CommandNamesTest, SharedNamesNameEveryOneOfTheirIds)
 {
     const NameCase cases[] = {
-        {57666, "Help"},      {57667, "Help"},         {57668, "Help"},          {57669, "Help"},
-        {57670, "Help"},      {57671, "Help"},         {5864, "Help"},           {6007, "HelpLastCmd"},
-        {6008, "HelpLastCmd"}, {6009, "HelpLastCmd"},  {6010, "HelpLastCmd"},    {6011, "HelpLastCmd"},
-        {57637, "Paste"},     {57638, "Paste"},        {57639, "Paste"},         {4576, "Close"},
-        {57602, "Close"},     {57607, "Print"},        {57608, "Print"},         {5557, "SaveCols"},
-        {6076, "SaveCols"},   {5795, "CheckNewVers"},  {5865, "CheckNewVers"},   {4083, "ExportImg"},
-        {5854, "ExportImg"},  {5588, "ImportCSV"},     {5892, "ImportCSV"},      {4585, "Find"},
-        {57636, "Find"},      {4399, "SelectAll"},     {57642, "SelectAll"},     {5593, "Save"},
-        {57603, "Save"},      {5820, "PrintSetup"},    {57606, "PrintSetup"},    {4016, "ProjectWpt"},
-        {4601, "ProjectWpt"}, {4402, "SetActivePt"},   {4404, "SetActivePt"},    {4672, "NewWpt"},
-        {4673, "NewWpt"},     {5709, "FindAddr"},      {5710, "FindAddr"},       {4050, "GPSReceiveAll"},
+        {57666, "Help"},         {57667, "Help"},        {57668, "Help"},        {57669, "Help"},
+        {57670, "Help"},         {57671, "Help"},        {5864, "Help"},         {6007, "HelpLastCmd"},
+        {6008, "HelpLastCmd"},   {6009, "HelpLastCmd"},  {6010, "HelpLastCmd"},  {6011, "HelpLastCmd"},
+        {57637, "Paste"},        {57638, "Paste"},       {57639, "Paste"},       {4576, "Close"},
+        {57602, "Close"},        {57607, "Print"},       {57608, "Print"},       {5557, "SaveCols"},
+        {6076, "SaveCols"},      {5795, "CheckNewVers"}, {5865, "CheckNewVers"}, {4083, "ExportImg"},
+        {5854, "ExportImg"},     {5588, "ImportCSV"},    {5892, "ImportCSV"},    {4585, "Find"},
+        {57636, "Find"},         {4399, "SelectAll"},    {57642, "SelectAll"},   {5593, "Save"},
+        {57603, "Save"},         {5820, "PrintSetup"},   {57606, "PrintSetup"},  {4016, "ProjectWpt"},
+        {4601, "ProjectWpt"},    {4402, "SetActivePt"},  {4404, "SetActivePt"},  {4672, "NewWpt"},
+        {4673, "NewWpt"},        {5709, "FindAddr"},     {5710, "FindAddr"},     {4050, "GPSReceiveAll"},
         {4730, "GPSReceiveAll"},
     };
     for (const NameCase& c : cases)
@@ -89,9 +89,8 @@ TEST(CommandNamesTest, SharedNamesNameEveryOneOfTheirIds)
 // id instead.
 TEST(CommandNamesTest, EmptyNamesAreRowsNotMissingIds)
 {
-    const UINT emptyIds[] = {0,     57612, 57640, 57641, 57649, 57650, 57651, 57652,
-                             57653, 61440, 61456, 61472, 61488, 61504, 61520, 61552,
-                             61568, 61584, 61696, 61712, 61728, 61744, 61760, 61776};
+    const UINT emptyIds[] = {0,     57612, 57640, 57641, 57649, 57650, 57651, 57652, 57653, 61440, 61456, 61472,
+                             61488, 61504, 61520, 61552, 61568, 61584, 61696, 61712, 61728, 61744, 61760, 61776};
     for (UINT id : emptyIds)
         EXPECT_TRUE(GetCommandName(id).IsEmpty()) << id;
 }

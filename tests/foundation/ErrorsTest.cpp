@@ -118,8 +118,9 @@ TEST_F(ReportTest, AssertionReportsEverythingThenAbandonsTheOperation)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].strMessage, _T("An error occurred in Quorvel 1.2.3.  Click Check for Solution to report this ")
                                    _T("error and download a fix.\r\n\r\nError details: Route.cpp, line 835 (0/1)"));
-    EXPECT_EQ(shown[0].strQuery, _T("err-unexpected-error.asp?type=err&command=32771&file=Route.cpp&line=835&f=0&g=1&") +
-                                     MachineQuery() + _T("&runs=7&sr=5&ur=2"));
+    EXPECT_EQ(shown[0].strQuery,
+              _T("err-unexpected-error.asp?type=err&command=32771&file=Route.cpp&line=835&f=0&g=1&") + MachineQuery() +
+                  _T("&runs=7&sr=5&ur=2"));
     EXPECT_EQ(shown[0].strQuery.Find(_T("bits=64&")) > 0, true) << "a 64-bit system";
 
     const std::u16string text = log.Text();
@@ -193,8 +194,7 @@ TEST_F(ReportTest, FatalErrorsAndExceptionsBuildTheirTextsQueriesAndLogLines)
          u"Msg: \r\nFatal Error!\tErrors.cpp\t42\r\n  value:7  message:Point #3 - done\r\n 7 (#7)\r\n"},
         {"exception",
          [&] {
-             return ReportExceptionA(12, "C:\\src\\core\\TerraDoc.cpp", 300, "CTerraDoc::OnFileSave", TRUE,
-                                     &exception);
+             return ReportExceptionA(12, "C:\\src\\core\\TerraDoc.cpp", 300, "CTerraDoc::OnFileSave", TRUE, &exception);
          },
          _T("TerraDoc.cpp, line 300 The file is locked\r\nCTerraDoc::OnFileSave"),
          _T("err-unexpected-error.asp?type=err&command=32771&file=TerraDoc.cpp&line=300&f=12&"),
@@ -298,10 +298,12 @@ TEST_F(ReportTest, FormattedExceptionTextsForTheCallersOwnBox)
     const Row rows[] = {
         {5, false, _T("An exception occurred. Disk full Saving.\r\nsrc\\utils\\Gpx.cpp, 17")},
         {1, false, _T("An exception occurred. Disk full Saving.\r\nsrc\\utils\\Gpx.cpp, 17, Error: before")},
-        {5, true, CString(_T("A COM exception occurred. ")) + comError.ErrorMessage() +
-                      _T(" Saving.\r\nsrc\\utils\\Gpx.cpp, 17")},
-        {1, true, CString(_T("A COM exception occurred. ")) + comError.ErrorMessage() +
-                      _T(" Saving.\r\nsrc\\utils\\Gpx.cpp, 17, Error: before")},
+        {5, true,
+         CString(_T("A COM exception occurred. ")) + comError.ErrorMessage() +
+             _T(" Saving.\r\nsrc\\utils\\Gpx.cpp, 17")},
+        {1, true,
+         CString(_T("A COM exception occurred. ")) + comError.ErrorMessage() +
+             _T(" Saving.\r\nsrc\\utils\\Gpx.cpp, 17, Error: before")},
     };
     for (const Row& row : rows) {
         app.m_strLastErrorText = _T("Error: before");
@@ -335,11 +337,12 @@ TEST_F(ReportTest, UndoErrorsReportTheFirstErrorOfTheCommand)
     LogUndoError(1, 2, "C:\\src\\core\\Leg.cpp", 10);
     LogUndoError(3, 4, 0, 0, "C:\\src\\core\\Route.cpp", 20);
     const std::u16string logged = log.Text();
-    EXPECT_EQ(logged,
-              u"Msg: \r\nAn error with the Undo/Redo mechanism was detected during the Delete command!\tLeg.cpp\t10\t 2 "
-              u"(#2)\r\n"
-              u"Msg: \r\nAn error with the Undo/Redo mechanism was detected during the Delete command!\tRoute.cpp\t20\t "
-              u"4 (#4)\r\n");
+    EXPECT_EQ(
+        logged,
+        u"Msg: \r\nAn error with the Undo/Redo mechanism was detected during the Delete command!\tLeg.cpp\t10\t 2 "
+        u"(#2)\r\n"
+        u"Msg: \r\nAn error with the Undo/Redo mechanism was detected during the Delete command!\tRoute.cpp\t20\t "
+        u"4 (#4)\r\n");
     EXPECT_TRUE(shown.empty());
 
     ReportUndoError();

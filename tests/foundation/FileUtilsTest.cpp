@@ -44,9 +44,14 @@ TEST(BinaryStream, WritersStoreLittleEndianBytes)
     const BinaryWriteCase cases[] = {
         {"unicode_abc", [](CFile* f) { CFileUtils::WriteUnicodeString(f, u"abc"); },
          std::string("\x06\0\0\0a\0b\0c\0", 10)},
-        {"ansi_abc", [](CFile* f) { CFileUtils::WriteAnsiString(f, u"abc"); }, std::string("\x03\0\0\0" "abc", 7)},
+        {"ansi_abc", [](CFile* f) { CFileUtils::WriteAnsiString(f, u"abc"); },
+         std::string("\x03\0\0\0"
+                     "abc",
+                     7)},
         {"ansi_latin", [](CFile* f) { CFileUtils::WriteAnsiString(f, u"caf\u00E9"); },
-         std::string("\x04\0\0\0" "caf\xE9", 8)},
+         std::string("\x04\0\0\0"
+                     "caf\xE9",
+                     8)},
         {"ansi_beyond_bmp", [](CFile* f) { CFileUtils::WriteAnsiString(f, u"\U0001F600"); },
          std::string("\x01\0\0\0?", 5)},
         {"unicode_empty", [](CFile* f) { CFileUtils::WriteUnicodeString(f, u""); }, std::string(4, '\0')},
@@ -71,8 +76,7 @@ protected:
     CFile& Open(const std::string& bytes)
     {
         const std::string path = WriteTestFile(
-            std::string("binread_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin",
-            bytes);
+            std::string("binread_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin", bytes);
         m_file.Open(ToCString(path), CFile::modeRead);
         return m_file;
     }
@@ -171,10 +175,13 @@ TEST_F(BinaryRead, TheLongestUnicodeStringIsRead)
 
 TEST_F(BinaryRead, AnsiStringsNeverWriteBeyondTheCallersBuffer)
 {
-    CFile& file = Open(std::string("\x03\0\0\0" "abc"
-                                   "\x07\0\0\0" "toolong"
+    CFile& file = Open(std::string("\x03\0\0\0"
+                                   "abc"
+                                   "\x07\0\0\0"
+                                   "toolong"
                                    "\xFF\xFF\xFF\xFF"
-                                   "\x05\0\0\0" "ab",
+                                   "\x05\0\0\0"
+                                   "ab",
                                    29));
     char guarded[16];
     std::memset(guarded, 'Z', sizeof(guarded));
@@ -223,7 +230,10 @@ TEST(FileChecks, ExistenceCoversFilesAndFolders)
         std::string path;
         bool exists;
     } cases[] = {
-        {file, true}, {folder, true}, {TestFilePath("missing.txt"), false}, {"", false},
+        {file, true},
+        {folder, true},
+        {TestFilePath("missing.txt"), false},
+        {"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CFileUtils::FileExists(ToCString(c.path)), c.exists) << c.path;
@@ -242,7 +252,9 @@ TEST(TempFiles, PathsLieInThePrivateFolderAndAnOldFileGoesOnlyWhenAsked)
     EXPECT_FALSE(CFileUtils::FileExists(path));
     EXPECT_EQ(CFileUtils::GetTempFilePath(u"clip.gpx", true), path);
 
-    { CFile(path, CFile::modeCreate | CFile::modeWrite).Write("old", 3); }
+    {
+        CFile(path, CFile::modeCreate | CFile::modeWrite).Write("old", 3);
+    }
     EXPECT_EQ(CFileUtils::GetTempFilePath(u"clip.gpx", false), path);
     EXPECT_TRUE(CFileUtils::FileExists(path));
     EXPECT_EQ(CFileUtils::GetTempFilePath(u"clip.gpx", true), path);

@@ -26,8 +26,7 @@ inline std::u16string ReadUtf16LogFile(const std::string& path)
 class ScopedMessageLog
 {
 public:
-    explicit ScopedMessageLog(const std::string& name)
-        : m_previous(GetMessageLogPath())
+    explicit ScopedMessageLog(const std::string& name) : m_previous(GetMessageLogPath())
     {
         path = AfxTestFreshFolder(name + "-") + "/log.txt";
         AfxTestWriteFile(path, "\xFF\xFE");

@@ -29,13 +29,13 @@ TEST(MessageLogRingTest, NothingLoggedGivesAnEmptyText)
 TEST(MessageLogRingTest, FormatsEachKind)
 {
     CMessageLog log;
-    log.LogEvent('D', 57344, 0, 1);                    // a string-table text
-    log.LogEvent('f', 57603 + 65536, 12, 1);           // a command with a notification code: no text
+    log.LogEvent('D', 57344, 0, 1);                      // a string-table text
+    log.LogEvent('f', 57603 + 65536, 12, 1);             // a command with a notification code: no text
     log.LogEvent('x', 0xFFFFFFFFull, 0x1FFFFFFFFull, 1); // low 32 bits, as signed numbers
     log.LogEvent('U', 57344, 0, 1);
-    log.LogEvent('K', 'A', 7, 1); // no modifier is down: the flags become 0
-    log.LogEvent('D', 4964, 0, 1);  // loaded whole, ampersands removed
-    log.LogEvent('U', 4964, 0, 1);  // the command text: cut before the shortcut
+    log.LogEvent('K', 'A', 7, 1);  // no modifier is down: the flags become 0
+    log.LogEvent('D', 4964, 0, 1); // loaded whole, ampersands removed
+    log.LogEvent('U', 4964, 0, 1); // the command text: cut before the shortcut
     EXPECT_EQ(Utf8(log.FormatEvent(0)), "D 57344 - 0 - in : Quorvel");
     EXPECT_EQ(Utf8(log.FormatEvent(1)), "f 123139 - 12 - in : ");
     EXPECT_EQ(Utf8(log.FormatEvent(2)), "x -1 - -1 - in : ");
@@ -121,19 +121,42 @@ TEST(MessageLogRingTest, KeysAreNamedAsWindowsNamesTheirCodes)
         std::u16string name;
     };
     const Case cases[] = {
-        {VK_LBUTTON, u"LBUTTON"},  {VK_XBUTTON2, u"XBUTTON2"}, {VK_BACK, u"BACK"},
-        {VK_RETURN, u"RETURN"},    {VK_MENU, u"MENU"},         {VK_KANA, u"KANA"},
-        {VK_JUNJA, u"JUNJA"},      {VK_MODECHANGE, u"MODECHANGE"}, {VK_SPACE, u"SPACE"},
-        {VK_PRIOR, u"PRIOR"},      {VK_NEXT, u"NEXT"},         {VK_SNAPSHOT, u"SNAPSHOT"},
-        {VK_HELP, u"HELP"},        {VK_APPS, u"APPS"},         {VK_SLEEP, u"SLEEP"},
-        {96, u"NUMPAD0"},          {105, u"NUMPAD9"},          {VK_MULTIPLY, u"MULTIPLY"},
-        {VK_DIVIDE, u"DIVIDE"},    {112, u"F1"},               {123, u"F12"},
-        {135, u"F24"},             {VK_NUMLOCK, u"NUMLOCK"},   {186, u":"},
-        {187, u"+"},               {188, u"<"},                {189, u"-"},
-        {190, u">"},               {192, u"`"},                {219, u"["},
-        {220, u"\\"},              {221, u"]"},                {'A', u"A"},
-        {'7', u"7"},               {0x141, u"A"},              // only the low byte counts
-        {0xE2, u"\xFFE2"},         // a code above 127 keeps the sign of its low byte
+        {VK_LBUTTON, u"LBUTTON"},
+        {VK_XBUTTON2, u"XBUTTON2"},
+        {VK_BACK, u"BACK"},
+        {VK_RETURN, u"RETURN"},
+        {VK_MENU, u"MENU"},
+        {VK_KANA, u"KANA"},
+        {VK_JUNJA, u"JUNJA"},
+        {VK_MODECHANGE, u"MODECHANGE"},
+        {VK_SPACE, u"SPACE"},
+        {VK_PRIOR, u"PRIOR"},
+        {VK_NEXT, u"NEXT"},
+        {VK_SNAPSHOT, u"SNAPSHOT"},
+        {VK_HELP, u"HELP"},
+        {VK_APPS, u"APPS"},
+        {VK_SLEEP, u"SLEEP"},
+        {96, u"NUMPAD0"},
+        {105, u"NUMPAD9"},
+        {VK_MULTIPLY, u"MULTIPLY"},
+        {VK_DIVIDE, u"DIVIDE"},
+        {112, u"F1"},
+        {123, u"F12"},
+        {135, u"F24"},
+        {VK_NUMLOCK, u"NUMLOCK"},
+        {186, u":"},
+        {187, u"+"},
+        {188, u"<"},
+        {189, u"-"},
+        {190, u">"},
+        {192, u"`"},
+        {219, u"["},
+        {220, u"\\"},
+        {221, u"]"},
+        {'A', u"A"},
+        {'7', u"7"},
+        {0x141, u"A"},     // only the low byte counts
+        {0xE2, u"\xFFE2"}, // a code above 127 keeps the sign of its low byte
     };
     for (const Case& c : cases) {
         CMessageLog log;
@@ -230,8 +253,8 @@ TEST(MessageLogHelpTest, AListedTitleKeepsItsPlaceAndPage)
     log.AddLastCommandHelp(u"New", u"");             // no page: nothing is added
     EXPECT_EQ(MenuTexts(log), (std::vector<std::string>{"Learn more about Other", "Learn more about Title"}));
     log.AddLastCommandHelp(u"TITLE", u"third.asp"); // another case is another title
-    EXPECT_EQ(MenuTexts(log), (std::vector<std::string>{"Learn more about TITLE", "Learn more about Other",
-                                                        "Learn more about Title"}));
+    EXPECT_EQ(MenuTexts(log),
+              (std::vector<std::string>{"Learn more about TITLE", "Learn more about Other", "Learn more about Title"}));
 }
 
 TEST(MessageLogHelpTest, UpdatesTheMenuItemOfEachEntry)

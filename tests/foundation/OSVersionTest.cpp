@@ -114,10 +114,9 @@ TEST(WindowsVersionTest, SuiteMaskBitsMoveToTheirSuiteBits)
         DWORD dwSuite;
     };
     const Case cases[] = {
-        {0x0001, Bit(0)},  {0x0002, Bit(1)},  {0x0010, Bit(4)},  {0x0080, Bit(5)},   {0x0200, Bit(6)},
-        {0x0400, Bit(7)},  {0x0040, Bit(8)},  {0x0100, Bit(9)},  {0x4000, Bit(18)},  {0x2000, Bit(19)},
-        {0x1000, Bit(20)}, {0x0004, Bit(21)}, {0x8000, Bit(28)}, {0x0008, 0},         {0x0020, 0},
-        {0x0800, 0},
+        {0x0001, Bit(0)},  {0x0002, Bit(1)}, {0x0010, Bit(4)},  {0x0080, Bit(5)},  {0x0200, Bit(6)},  {0x0400, Bit(7)},
+        {0x0040, Bit(8)},  {0x0100, Bit(9)}, {0x4000, Bit(18)}, {0x2000, Bit(19)}, {0x1000, Bit(20)}, {0x0004, Bit(21)},
+        {0x8000, Bit(28)}, {0x0008, 0},      {0x0020, 0},       {0x0800, 0},
     };
     for (const Case& c : cases) {
         WindowsVersionSource src = NT(10, 0, 19045);
@@ -250,7 +249,8 @@ TEST(WindowsVersionTest, NamesEveryVersionRow)
         {10, 0, W, 0, Bit(26), 0, OSPROCESSOR_ARM, "Windows 10 RT"},
         {10, 0, W, Bit(16), 0, 0, OSPROCESSOR_X86_64, "Windows 10 (Starter Edition)"},
         {10, 0, W, 0, Bit(26) | Bit(7), 0, OSPROCESSOR_X86_64, "Windows 10 (Home)"},
-        {10, 0, W, 0, Bit(7) | Bit(23) | Bit(22), 0, OSPROCESSOR_X86_64, "Windows 10 (Pro), (with Bing / CoreConnected)"},
+        {10, 0, W, 0, Bit(7) | Bit(23) | Bit(22), 0, OSPROCESSOR_X86_64,
+         "Windows 10 (Pro), (with Bing / CoreConnected)"},
         {10, 0, W, Bit(1), 0, 0, OSPROCESSOR_X86_64, "Windows 10 (Enterprise)"},
         {10, 0, S, 0, Bit(31), 0, OSPROCESSOR_X86_64, "Windows 10 Nano Server"},
         {10, 0, S, 0, 0, Bit(1), OSPROCESSOR_X86_64, "Windows 10 ARM64 Server"},
@@ -259,7 +259,8 @@ TEST(WindowsVersionTest, NamesEveryVersionRow)
         {6, 4, W, 0, 0, 0, OSPROCESSOR_X86_64, "Windows 10"},
     };
     for (const Case& c : cases) {
-        const WindowsVersionRecord r = NTRecord(c.major, c.minor, c.productType, c.suite, c.edition, c.extra, c.processor);
+        const WindowsVersionRecord r =
+            NTRecord(c.major, c.minor, c.productType, c.suite, c.edition, c.extra, c.processor);
         const char* pszProcessor = c.processor == OSPROCESSOR_ARM ? ", (ARM Processor) v" : ", (x86-64 Processor) v";
         const std::string line = UnderlyingLine(r);
         EXPECT_EQ(line.rfind(std::string(c.pszName) + pszProcessor, 0), 0u) << line;
@@ -401,7 +402,9 @@ TEST(WindowsVersionTest, QualifiersFollowTheUnderlyingVersionInOrder)
          ", (64 Bit Edition), (Windows Essential Business Server Manangement Server), (Windows Essential Business "
          "Server Messaging Server), (Windows Essential Business Server Security Server), (Cluster Server), (Small "
          "Business Server), (Small Business Server Premium)"},
-        {0, Bit(13) | Bit(14) | Bit(18) | Bit(19) | Bit(20) | Bit(21) | Bit(24) | Bit(25) | Bit(27) | Bit(28) | Bit(29) | Bit(30),
+        {0,
+         Bit(13) | Bit(14) | Bit(18) | Bit(19) | Bit(20) | Bit(21) | Bit(24) | Bit(25) | Bit(27) | Bit(28) | Bit(29) |
+             Bit(30),
          Bit(0) | Bit(2) | Bit(3) | Bit(4) | Bit(5),
          ", (64 Bit Edition), (Prerelease), (Evaluation), (Automotive), (China), (Single Language), (Win32s), "
          "(Education), (Industry), (Student), (Mobile), (IoT Core), (Cloud Host Infrastructure Server), (S "
@@ -499,7 +502,8 @@ TEST(WindowsVersionTest, TheStandardRuleMarksServersWithoutEnterpriseOrDatacente
     for (const Case& c : cases) {
         WindowsVersionSource src = NT(6, 1, 7601, c.productType);
         src.wSuiteMask = c.wSuiteMask;
-        EXPECT_EQ((RecordOf(src).dwEditionMask & Bit(5)) != 0, c.bStandard) << int(c.productType) << " " << c.wSuiteMask;
+        EXPECT_EQ((RecordOf(src).dwEditionMask & Bit(5)) != 0, c.bStandard)
+            << int(c.productType) << " " << c.wSuiteMask;
     }
 }
 
@@ -564,9 +568,8 @@ TEST(WindowsVersionTest, Windows95ServicePacksComeFromTheBuild)
         WORD spMajor, spMinor;
     };
     const Case cases[] = {
-        {0, 950, 0, 0},   {0, 951, 1, 0},    {0, 1080, 1, 0},  {0, 1081, 2, 0}, {0, 1213, 2, 0},
-        {0, 1214, 2, 5},  {10, 1998, 0, 0},  {10, 1999, 1, 0}, {10, 2182, 1, 0}, {10, 2183, 0, 0},
-        {90, 3000, 0, 0},
+        {0, 950, 0, 0},   {0, 951, 1, 0},   {0, 1080, 1, 0},  {0, 1081, 2, 0},  {0, 1213, 2, 0},  {0, 1214, 2, 5},
+        {10, 1998, 0, 0}, {10, 1999, 1, 0}, {10, 2182, 1, 0}, {10, 2183, 0, 0}, {90, 3000, 0, 0},
     };
     for (const Case& c : cases) {
         WindowsVersionSource src;
@@ -700,8 +703,8 @@ TEST(OSVersionTest, DescribesTheRunningKernel)
     ASSERT_TRUE(version.GetOSVersion(&record));
     EXPECT_TRUE(version.Is64BitWindows(&record, TRUE));
     const std::string release = Utf8(kernel.strRelease);
-    const std::string numbers = std::to_string(record.dwUnderlyingMajorVersion) + "." +
-                                std::to_string(record.dwUnderlyingMinorVersion) + ".";
+    const std::string numbers =
+        std::to_string(record.dwUnderlyingMajorVersion) + "." + std::to_string(record.dwUnderlyingMinorVersion) + ".";
     EXPECT_EQ(release.rfind(numbers, 0), 0u) << release;
     EXPECT_EQ(record.dwEmulatedMajorVersion, record.dwUnderlyingMajorVersion);
     EXPECT_EQ(record.UnderlyingPlatform, OSPLATFORM_UNKNOWN);

@@ -27,8 +27,8 @@ protected:
     // The shared key and the program's key are kept apart, so each is emptied on its own.
     static void ClearSettings()
     {
-        for (LPCTSTR path : {u"Software\\Solvantric\\Common", u"Software\\Solvantric\\Quorvel",
-                             u"Software\\Solvantric\\Other"}) {
+        for (LPCTSTR path :
+             {u"Software\\Solvantric\\Common", u"Software\\Solvantric\\Quorvel", u"Software\\Solvantric\\Other"}) {
             HKEY hKey = nullptr;
             if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
                 continue;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -54,15 +54,24 @@ TEST(SeException, DescribesTheFaultByNameCodeAndAddress)
 TEST(SeException, NamesEveryCodeOfTheTable)
 {
     const std::pair<DWORD, const char*> rows[] = {
-        {0x80000002, "DATATYPE_MISALIGNMENT"}, {0x80000003, "BREAKPOINT"},
-        {0x80000004, "SINGLE_STEP"},           {0xC0000006, "IN_PAGE_ERROR"},
-        {0xC0000008, "INVALID_HANDLE"},        {0xC000001D, "ILLEGAL_INSTRUCTION"},
-        {0xC0000025, "NONCONTINUABLE_EXCEPTION"}, {0xC0000026, "INVALID_DISPOSITION"},
-        {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"}, {0xC000008D, "FLT_DENORMAL_OPERAND"},
-        {0xC000008E, "FLT_DIVIDE_BY_ZERO"},    {0xC000008F, "FLT_INEXACT_RESULT"},
-        {0xC0000090, "FLT_INVALID_OPERATION"}, {0xC0000091, "FLT_OVERFLOW"},
-        {0xC0000092, "FLT_STACK_CHECK"},       {0xC0000093, "FLT_UNDERFLOW"},
-        {0xC0000095, "INT_OVERFLOW"},          {0xC0000096, "PRIV_INSTRUCTION"},
+        {0x80000002, "DATATYPE_MISALIGNMENT"},
+        {0x80000003, "BREAKPOINT"},
+        {0x80000004, "SINGLE_STEP"},
+        {0xC0000006, "IN_PAGE_ERROR"},
+        {0xC0000008, "INVALID_HANDLE"},
+        {0xC000001D, "ILLEGAL_INSTRUCTION"},
+        {0xC0000025, "NONCONTINUABLE_EXCEPTION"},
+        {0xC0000026, "INVALID_DISPOSITION"},
+        {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"},
+        {0xC000008D, "FLT_DENORMAL_OPERAND"},
+        {0xC000008E, "FLT_DIVIDE_BY_ZERO"},
+        {0xC000008F, "FLT_INEXACT_RESULT"},
+        {0xC0000090, "FLT_INVALID_OPERATION"},
+        {0xC0000091, "FLT_OVERFLOW"},
+        {0xC0000092, "FLT_STACK_CHECK"},
+        {0xC0000093, "FLT_UNDERFLOW"},
+        {0xC0000095, "INT_OVERFLOW"},
+        {0xC0000096, "PRIV_INSTRUCTION"},
     };
     for (const auto& [dwCode, pszName] : rows) {
         ASSERT_NE(GetStructuredExceptionName(dwCode), nullptr) << std::hex << dwCode;
@@ -205,10 +214,12 @@ TEST(FatalSignals, AreLoggedAndEndTheProcess)
         const char16_t* pszLogged;
     };
     const Row rows[] = {
-        {"segv", WriteToAnInvalidAddress, SIGSEGV, u"Fatal Exception!\tException ACCESS_VIOLATION (0xc0000005) at address 0x"},
+        {"segv", WriteToAnInvalidAddress, SIGSEGV,
+         u"Fatal Exception!\tException ACCESS_VIOLATION (0xc0000005) at address 0x"},
         {"fpe", DivideByZero, SIGFPE, u"Fatal Exception!\tException INT_DIVIDE_BY_ZERO (0xc0000094) at address 0x"},
 #if defined(__x86_64__)
-        {"ill", IllegalInstruction, SIGILL, u"Fatal Exception!\tException ILLEGAL_INSTRUCTION (0xc000001d) at address 0x"},
+        {"ill", IllegalInstruction, SIGILL,
+         u"Fatal Exception!\tException ILLEGAL_INSTRUCTION (0xc000001d) at address 0x"},
 #endif
         {"bus", BusError, SIGBUS, u"Fatal Exception!\tException IN_PAGE_ERROR (0xc0000006) at address 0x"},
     };

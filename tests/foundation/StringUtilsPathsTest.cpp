@@ -1,6 +1,6 @@
+#include "RecordedReports.h"
 #include "common/TestSupport.h"
 #include "foundation/StringUtils.h"
-#include "RecordedReports.h"
 #include "win/WinFile.h"
 
 #include <gmock/gmock.h>
@@ -69,18 +69,12 @@ TEST(PathKinds, RelativeLocalAndPlainNames)
         bool nameOnly;
     };
     const Row rows[] = {
-        {u"photos\\a.jpg", true, true, false},
-        {u"C:\\a.jpg", false, true, false},
-        {u"..\\photo.jpg", true, true, false},
-        {u"/home/u/a.jpg", false, true, false},
-        {u"/home/u/12:30.jpg", false, true, false},
-        {u"a.jpg", true, false, true},
-        {u"photos/a.jpg", true, false, true},
-        {u"./photo.jpg", true, false, false},
-        {u"a\\b/c.jpg", true, false, false},
-        {u"http://example.org/a.jpg", false, false, true},
-        {u"C:file.gpx", false, false, false},
-        {u"", false, false, true},
+        {u"photos\\a.jpg", true, true, false},      {u"C:\\a.jpg", false, true, false},
+        {u"..\\photo.jpg", true, true, false},      {u"/home/u/a.jpg", false, true, false},
+        {u"/home/u/12:30.jpg", false, true, false}, {u"a.jpg", true, false, true},
+        {u"photos/a.jpg", true, false, true},       {u"./photo.jpg", true, false, false},
+        {u"a\\b/c.jpg", true, false, false},        {u"http://example.org/a.jpg", false, false, true},
+        {u"C:file.gpx", false, false, false},       {u"", false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(U8(row.text));
@@ -351,8 +345,8 @@ TEST(UrlDecode, DecodesEveryEscapeOnceAsUtf8)
 
 TEST(UrlDecode, UndoesUrlEncode)
 {
-    const char16_t* names[] = {u"a+b.jpg",       u"\u00e9t\u00e9.jpg", u"50% off.jpg", u"Point #3 - <x> & \"y\".jpg",
-                               u"\U0001F600.jpg", u"%20.jpg",          u"C:\\a\\b.jpg"};
+    const char16_t* names[] = {u"a+b.jpg",        u"\u00e9t\u00e9.jpg", u"50% off.jpg", u"Point #3 - <x> & \"y\".jpg",
+                               u"\U0001F600.jpg", u"%20.jpg",           u"C:\\a\\b.jpg"};
     for (const char16_t* name : names) {
         SCOPED_TRACE(U8(name));
         EXPECT_EQ(U8(CStringUtils::UrlDecode(CStringUtils::UrlEncode(name))), U8(name));

@@ -203,7 +203,8 @@ TEST(FormatResource, AMissingStringEmptiesTheTextAndNamesOneLineTwice)
     EXPECT_TRUE(text.IsEmpty());
     ASSERT_EQ(reports.messages.size(), 1u);
     std::smatch lines;
-    ASSERT_TRUE(std::regex_search(reports.messages[0], lines, std::regex("Failed to load string 6999 at (\\d+), (\\d+)")));
+    ASSERT_TRUE(
+        std::regex_search(reports.messages[0], lines, std::regex("Failed to load string 6999 at (\\d+), (\\d+)")));
     EXPECT_EQ(lines[1].str(), lines[2].str());
     EXPECT_NE(lines[1].str(), "0");
 }
@@ -237,11 +238,8 @@ TEST(TextConversions, LineBreaksAndNewlineEscapes)
         const char* escaped; // EscapeNewlines
     };
     const Row rows[] = {
-        {u"a\r\nb", "a  b", "a\\nb"},
-        {u"a\nb\rc", "a b c", "a\\nb\rc"},
-        {u"\n\n", "  ", "\\n\\n"},
-        {u"\r\r\n", "   ", "\r\\n"},
-        {u"plain", "plain", "plain"},
+        {u"a\r\nb", "a  b", "a\\nb"}, {u"a\nb\rc", "a b c", "a\\nb\rc"}, {u"\n\n", "  ", "\\n\\n"},
+        {u"\r\r\n", "   ", "\r\\n"},  {u"plain", "plain", "plain"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(U8(row.text));
@@ -350,10 +348,8 @@ TEST(BreakWKT, EdgeCases)
     };
     const Row rows[] = {
         {u"AUTHORITY", true, "AUTHORITY", {}}, // no brackets: the array is emptied
-        {u"A[1]x", false, "A", {"held", "1"}},
-        {u"A[1],B[2]", true, "A", {"held", "1"}},
-        {u"A[]", true, "A", {"held", ""}},
-        {u" N [ a , b ]", true, " N ", {"held", " a ", " b "}},
+        {u"A[1]x", false, "A", {"held", "1"}},   {u"A[1],B[2]", true, "A", {"held", "1"}},
+        {u"A[]", true, "A", {"held", ""}},       {u" N [ a , b ]", true, " N ", {"held", " a ", " b "}},
         {u"A[1,[2]", false, "A", {"held", "1"}},
     };
     for (const Row& row : rows) {

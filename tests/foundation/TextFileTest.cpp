@@ -48,8 +48,16 @@ const ReadCase kReadCases[] = {
     {"five_leading_ones", "\xF8z", kUtf8, u"\uFFFDz"},
     // Windows-1252 text read as UTF-8: the lead byte does not eat the line break after it.
     {"lead_without_continuation", "caf\xE9\nA", kUtf8, u"caf\uFFFD\r\nA"},
-    {"utf16le_with_mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), kUtf16Le, u"a\r\nb"},
-    {"utf16le_odd_last_byte", std::string("\xFF\xFE" "a\0b", 5), kUtf16Le, u"a"},
+    {"utf16le_with_mark",
+     std::string("\xFF\xFE"
+                 "a\0\r\0\n\0b\0",
+                 10),
+     kUtf16Le, u"a\r\nb"},
+    {"utf16le_odd_last_byte",
+     std::string("\xFF\xFE"
+                 "a\0b",
+                 5),
+     kUtf16Le, u"a"},
     {"utf16be_with_mark", std::string("\xFE\xFF\0a\0\n\0\xE9", 8), kUtf16Be, u"a\r\n\u00E9"},
     {"ansi_without_mark", "caf\xE9\r\n\x80", kAnsi, u"caf\u00E9\r\n\u20AC"},
     // The mark is skipped, but the constructor's encoding is the one the text is read in.
@@ -62,8 +70,7 @@ void PrintTo(const ReadCase& c, std::ostream* os)
 }
 
 class TextFileReadAll : public ::testing::TestWithParam<ReadCase>
-{
-};
+{};
 
 TEST_P(TextFileReadAll, JoinsTheLinesWithTheSeparator)
 {
@@ -95,10 +102,8 @@ TEST(TextFileRead, ReadLineEndsLinesAtEachBreakAndGivesNoEmptyLastLine)
 {
     EXPECT_EQ(ReadLines(WriteTestFile("lines1.txt", "a\r\n\r\nb\n"), kUtf8),
               (std::vector<std::u16string>{u"a", u"", u"b"}));
-    EXPECT_EQ(ReadLines(WriteTestFile("lines2.txt", "\nx\ry"), kUtf8),
-              (std::vector<std::u16string>{u"", u"x", u"y"}));
-    EXPECT_EQ(ReadLines(WriteTestFile("lines3.txt", "a\n\rb"), kUtf8),
-              (std::vector<std::u16string>{u"a", u"", u"b"}));
+    EXPECT_EQ(ReadLines(WriteTestFile("lines2.txt", "\nx\ry"), kUtf8), (std::vector<std::u16string>{u"", u"x", u"y"}));
+    EXPECT_EQ(ReadLines(WriteTestFile("lines3.txt", "a\n\rb"), kUtf8), (std::vector<std::u16string>{u"a", u"", u"b"}));
     EXPECT_TRUE(ReadLines(WriteTestFile("lines4.txt", "\r\n"), kUtf8).empty());
 }
 
@@ -108,7 +113,8 @@ TEST(TextFileRead, LinesAndSequencesCrossTheBufferBoundary)
     // 3-byte character the second refill.
     std::string bytes = "\xEF\xBB\xBF";
     bytes.append(1020, 'x').append("\r\n");
-    bytes.append(1021, 'y').append("\xE2\x82\xAC" "z\n");
+    bytes.append(1021, 'y').append("\xE2\x82\xAC"
+                                   "z\n");
     bytes.append(5000, 'w');
     const auto lines = ReadLines(WriteTestFile("boundary.txt", bytes), kUtf8);
     ASSERT_EQ(lines.size(), 3u);
@@ -162,8 +168,11 @@ const WriteCase kWriteCases[] = {
     {"utf8_three_bytes", kUtf8, u"\u20AC", "\xEF\xBB\xBF\xE2\x82\xAC"},
     {"utf8_beyond_bmp", kUtf8, u"\U0001F600", "\xEF\xBB\xBF\xF0\x9F\x98\x80"},
     {"utf8_lone_surrogates", kUtf8, std::u16string{0xD83D, u'a', 0xDE00},
-     "\xEF\xBB\xBF\xEF\xBF\xBD" "a\xEF\xBF\xBD"},
-    {"utf8_breaks_as_given", kUtf8, u"a\nb\r\n", "\xEF\xBB\xBF" "a\nb\r\n"},
+     "\xEF\xBB\xBF\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"},
+    {"utf8_breaks_as_given", kUtf8, u"a\nb\r\n",
+     "\xEF\xBB\xBF"
+     "a\nb\r\n"},
     {"utf16le", kUtf16Le, u"\u00E9", std::string("\xFF\xFE\xE9\x00", 4)},
     {"utf16be", kUtf16Be, u"\u00E9", std::string("\xFE\xFF\x00\xE9", 4)},
     {"ansi", kAnsi, u"\u00E9\u20AC\u4E2D", "\xE9\x80?"},
@@ -175,8 +184,7 @@ void PrintTo(const WriteCase& c, std::ostream* os)
 }
 
 class TextFileWriteBytes : public ::testing::TestWithParam<WriteCase>
-{
-};
+{};
 
 TEST_P(TextFileWriteBytes, StoresTheMarkAndEachCharacter)
 {

@@ -7,7 +7,14 @@
 
 namespace {
 
-enum Option : unsigned { None = 0, Trim = 1, Escapes = 2, Quotes = 4, KeepEmpty = 8 };
+enum Option : unsigned
+{
+    None = 0,
+    Trim = 1,
+    Escapes = 2,
+    Quotes = 4,
+    KeepEmpty = 8
+};
 
 struct Case
 {

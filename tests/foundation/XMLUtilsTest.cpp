@@ -127,7 +127,8 @@ TEST_F(XMLLoadTest, AParseErrorNamesPathExcerptCodeAndPlace)
     std::snprintf(code, sizeof code, "(#%X)", static_cast<unsigned>(pError->GeterrorCode()));
     const CString strLog = ReadMessageLog();
     EXPECT_TRUE(Contains(strLog, "Msg: This XML file contains one or more errors.")) << U8(strLog);
-    EXPECT_TRUE(Contains(strLog, (std::string("Msg: <a><b></a> ") + std::to_string(pError->GeterrorCode()) + " " + code).c_str()))
+    EXPECT_TRUE(Contains(
+        strLog, (std::string("Msg: <a><b></a> ") + std::to_string(pError->GeterrorCode()) + " " + code).c_str()))
         << U8(strLog);
 }
 
@@ -146,7 +147,8 @@ TEST_F(XMLLoadTest, RefusesDtdsEntitiesAndRemoteAddresses)
     }
 
     EXPECT_FALSE(Load(CString(), u"http://127.0.0.1:9/remote.gpx"));
-    EXPECT_TRUE(Contains(error, "This XML file contains one or more errors.\r\nhttp://127.0.0.1:9/remote.gpx")) << U8(error);
+    EXPECT_TRUE(Contains(error, "This XML file contains one or more errors.\r\nhttp://127.0.0.1:9/remote.gpx"))
+        << U8(error);
 }
 
 TEST_F(XMLLoadTest, NoAccessTokenReachesTheTextOrTheLog)
@@ -265,14 +267,8 @@ TEST_F(XMLReadTest, ElementStringsKeepRawTextAndDecodeMarkup)
         bool ok;
         const char* expected;
     } cases[] = {
-        {u"s", true, ""},
-        {u"t", true, "  a  b "},
-        {u"amp", true, "a & b"},
-        {u"cdata", true, "3.5"},
-        {u"gt", true, "plain"},
-        {u"mixed", true, "abc"},
-        {u"g:name", true, "namespaced"},
-        {u"absent", false, "old"},
+        {u"s", true, ""},       {u"t", true, "  a  b "}, {u"amp", true, "a & b"},         {u"cdata", true, "3.5"},
+        {u"gt", true, "plain"}, {u"mixed", true, "abc"}, {u"g:name", true, "namespaced"}, {u"absent", false, "old"},
     };
     for (const Case& c : cases) {
         CString strValue = u"old";
@@ -289,8 +285,8 @@ TEST_F(XMLReadTest, NumbersAndTimesOfChildElements)
         bool ok;
         double expected;
     } doubles[] = {
-        {u"d", true, 12.5}, {u"num", true, 0}, {u"cdata", true, 3.5}, {u"absent", false, kNoValue},
-        {u"el", false, kNoValue}, {u"s", false, kNoValue},
+        {u"d", true, 12.5},           {u"num", true, 0},        {u"cdata", true, 3.5},
+        {u"absent", false, kNoValue}, {u"el", false, kNoValue}, {u"s", false, kNoValue},
     };
     for (const DoubleCase& c : doubles) {
         double dValue = 7;
@@ -419,8 +415,7 @@ TEST_F(XMLWriteTest, ElementsStandInTheNamespaceOfTheirBit)
 
 TEST_F(XMLWriteTest, AttributesAreAlwaysWritten)
 {
-    IXMLDOMElementPtr bounds =
-        CXMLUtils::CreateChildElement(doc, parent, &mask, GPX_NS_GPX11, u"bounds", true);
+    IXMLDOMElementPtr bounds = CXMLUtils::CreateChildElement(doc, parent, &mask, GPX_NS_GPX11, u"bounds", true);
     CXMLUtils::SetAttributeInt(doc, bounds, u"n", 0);
     CXMLUtils::SetAttributeDouble(doc, bounds, u"d", 1.5, 3);
     CXMLUtils::SetAttribute(doc, bounds, u"s", u"first");

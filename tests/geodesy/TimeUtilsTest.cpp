@@ -137,11 +137,8 @@ TEST(ParseNMEADateTime, ReadsTimeOfDayAndDate)
         int date;
         double expected;
     } cases[] = {
-        {123519.5, 230394, 764426119.5},
-        {123519.5, 10159, 2808650119.5},
-        {123519.5, 10160, kNoValue},
-        {123519.5, 320194, kNoValue},
-        {kNoValue, 230394, kNoValue},
+        {123519.5, 230394, 764426119.5}, {123519.5, 10159, 2808650119.5}, {123519.5, 10160, kNoValue},
+        {123519.5, 320194, kNoValue},    {kNoValue, 230394, kNoValue},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, ParseNMEADateTime(c.timeOfDay, c.date)) << c.date;
@@ -166,12 +163,9 @@ TEST(FormatNMEADateTime, WritesHundredthsAndCarriesTheirRounding)
         const char* date;
         const char* timeText;
     } cases[] = {
-        {1797210123, "141226", "010203.00"},
-        {1797210123.5, "141226", "010203.50"},
-        {1797210123.996, "141226", "010204.00"},
-        {1797213599.999, "141226", "020000.00"},
-        {764426119.5, "230394", "123519.50"},
-        {kNoValue, "", ""},
+        {1797210123, "141226", "010203.00"},     {1797210123.5, "141226", "010203.50"},
+        {1797210123.996, "141226", "010204.00"}, {1797213599.999, "141226", "020000.00"},
+        {764426119.5, "230394", "123519.50"},    {kNoValue, "", ""},
     };
     for (const Case& c : cases) {
         CString strDate = u"old", strTime = u"old";

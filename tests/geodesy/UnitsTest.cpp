@@ -23,10 +23,8 @@ TEST_F(UnitsTest, FormatDecimalWritesTheDecimalSymbol)
         int decimals;
         const char* expected;
     } cases[] = {
-        {u",", 1234.5678, 2, "1234,57"},
-        {u".", 1234.5678, 0, "1235"},
-        {u",", -0.5, 6, "-0,500000"},
-        {u",", 1.5, 7, "old"}, // outside 0..6 nothing is formatted
+        {u",", 1234.5678, 2, "1234,57"}, {u".", 1234.5678, 0, "1235"},
+        {u",", -0.5, 6, "-0,500000"},    {u",", 1.5, 7, "old"}, // outside 0..6 nothing is formatted
         {u",", 1.5, -1, "old"},
     };
     for (const Case& c : cases) {
@@ -53,14 +51,8 @@ TEST_F(UnitsTest, ParseLocaleDoubleTakesThousandsSeparatorsAndALoneComma)
         const char16_t* text;
         double expected;
     } cases[] = {
-        {u".", u"1,234.5", 1234.5},
-        {u".", u"2,5", 2.5},
-        {u",", u"2,5", 2.5},
-        {u",", u"12 345,6", 12345.6},
-        {u".", u"12 345,6", 12345.6},
-        {u".", u"1,234,567", 1},
-        {u".", u"abc", 0},
-        {u",", u"-0,25 m", -0.25},
+        {u".", u"1,234.5", 1234.5},   {u".", u"2,5", 2.5},     {u",", u"2,5", 2.5}, {u",", u"12 345,6", 12345.6},
+        {u".", u"12 345,6", 12345.6}, {u".", u"1,234,567", 1}, {u".", u"abc", 0},   {u",", u"-0,25 m", -0.25},
     };
     for (const Case& c : cases) {
         SetDecimalSymbol(c.symbol);

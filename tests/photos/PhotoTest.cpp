@@ -3,9 +3,9 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "platform/imaging/JpegFixtures.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
-#include "platform/imaging/JpegFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +122,8 @@ TEST(PhotoColumns, TitleFallbackShutterTextsAndKeywordEdits)
         double seconds;
         const char* text;
     };
-    for (const ShutterCase& c : {ShutterCase{0.004, "1/250"}, ShutterCase{2.0, "2"}, ShutterCase{0.0, "0"},
-                                 ShutterCase{kNoValue, ""}}) {
+    for (const ShutterCase& c :
+         {ShutterCase{0.004, "1/250"}, ShutterCase{2.0, "2"}, ShutterCase{0.0, "0"}, ShutterCase{kNoValue, ""}}) {
         CPhoto photo(_T("/p.jpg"));
         photo.m_dExposureTime = c.seconds;
         EXPECT_EQ(Column(photo, COLUMN_PHOTO_SHUTTER), c.text) << c.seconds;
@@ -438,7 +438,8 @@ TEST_F(PhotoFiles, ClearingEveryTextClearsThemInTheFile)
     CPhoto photo(Wide(path));
     CString strError;
     ASSERT_TRUE(photo.LoadPhoto(nullptr, CString(), strError));
-    for (int nColumn : {COLUMN_PHOTO_TITLE, static_cast<int>(COLUMN_DESCRIPTION), COLUMN_PHOTO_KEYWORDS, COLUMN_PHOTO_CITY})
+    for (int nColumn :
+         {COLUMN_PHOTO_TITLE, static_cast<int>(COLUMN_DESCRIPTION), COLUMN_PHOTO_KEYWORDS, COLUMN_PHOTO_CITY})
         photo.SetStr(nullptr, 0, nColumn, CString());
     ASSERT_TRUE(photo.m_strKeywords.IsEmpty());
     ASSERT_TRUE(photo.SaveChanges(strError)) << U8(strError);
@@ -462,7 +463,8 @@ TEST_F(PhotoFiles, FailedWriteBackLeavesThePhotoAndKeepsThePendingChanges)
         // The file stopped being a JPEG after it was loaded: the EXIF step fails.
         {"replaced.jpg", [](CPhoto&, const std::string& path) { AfxTestWriteFile(path, "now a text file"); }},
         // A text too long for one IPTC segment: the second step fails after the first.
-        {"long.jpg", [](CPhoto& photo, const std::string&) { photo.m_strDescription = CString(std::string(70000, 'd').c_str()); }},
+        {"long.jpg",
+         [](CPhoto& photo, const std::string&) { photo.m_strDescription = CString(std::string(70000, 'd').c_str()); }},
     };
     for (const FailureCase& c : cases) {
         const std::string path = Tagged(c.name, Seattle());
@@ -514,11 +516,12 @@ TEST_F(PhotoGpx, ImageElementAndWaypointLinkAsGoldenText)
     photo.m_strTitle = _T("Pier & sea");
     CString strError;
     ASSERT_TRUE(photo.StoreGPX(m_xml, m_parent, false, Wide(m_folder), CString(), &m_dwNamespaces, strError));
-    EXPECT_EQ(Xml(), "<gpx><image" + Overlay() + " lat=\"47.50000000\" lon=\"-122.25000000\">\r\n"
-                     "<link href=\"./photos/a%20b.jpg\">\r\n"
-                     "<text>Pier &amp; sea</text>\r\n"
-                     "<type>image/jpeg</type>\r\n"
-                     "</link>\r\n</image>\r\n</gpx>");
+    EXPECT_EQ(Xml(), "<gpx><image" + Overlay() +
+                         " lat=\"47.50000000\" lon=\"-122.25000000\">\r\n"
+                         "<link href=\"./photos/a%20b.jpg\">\r\n"
+                         "<text>Pier &amp; sea</text>\r\n"
+                         "<type>image/jpeg</type>\r\n"
+                         "</link>\r\n</image>\r\n</gpx>");
     EXPECT_EQ(m_dwNamespaces, GPX_NS_OVERLAY);
 
     m_parent = m_xml->createElement(u"wpt");
@@ -568,11 +571,12 @@ TEST_F(PhotoGpx, RemovableMediaCopyNeverReplacesAnotherFile)
     }
     EXPECT_EQ(AfxTestReadFile(documents + "/DSC0001.JPG"), "another camera's photo");
     EXPECT_EQ(AfxTestReadFile(documents + "/DSC0001 (2).JPG"), AfxTestReadFile(camera));
-    EXPECT_EQ(Names(documents), (std::set<std::string>{"DSC0001.JPG", "DSC0001 (2).JPG"})) << "a second save reuses its copy";
+    EXPECT_EQ(Names(documents), (std::set<std::string>{"DSC0001.JPG", "DSC0001 (2).JPG"}))
+        << "a second save reuses its copy";
     EXPECT_EQ(U8(photo.m_strPath), camera);
 
-    EXPECT_FALSE(photo.StoreGPX(m_xml, m_parent, false, Wide(documents + "/missing"), CString(), &m_dwNamespaces,
-                                strError));
+    EXPECT_FALSE(
+        photo.StoreGPX(m_xml, m_parent, false, Wide(documents + "/missing"), CString(), &m_dwNamespaces, strError));
     EXPECT_FALSE(strError.IsEmpty());
     SetRemovableMediaRoots(CStringArray());
 }

@@ -65,7 +65,8 @@ TEST_F(SolvantricAppTest, HelpPagesAreCodedIntoTheHelpSitesAddress)
         const TCHAR* pszExpected;
     };
     const Row rows[] = {
-        {_T("err_memory.asp"), _T("https://help.example/quorvel_help.asp?page=err-memory.asp&version=Quorvel-1.2.3&run=12")},
+        {_T("err_memory.asp"),
+         _T("https://help.example/quorvel_help.asp?page=err-memory.asp&version=Quorvel-1.2.3&run=12")},
         {_T("dlg_edit.htm?type=dlg&reason=a b#2"),
          _T("https://help.example/quorvel_help.asp?page=dlg-edit.asp_QUESTION_type=dlg_AMP_reason=a-b_POUND_2&")
          _T("version=Quorvel-1.2.3&run=12")},

@@ -171,22 +171,19 @@ class CToolButtonWatcher : public QObject
 public:
     CToolButtonWatcher(CToolBar* pToolBar, UINT nID, QObject* pParent)
         : QObject(pParent), m_pToolBar(pToolBar), m_nID(nID)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        switch (pEvent->type())
-        {
+        switch (pEvent->type()) {
         case QEvent::Enter:
         case QEvent::Leave:
             if (m_pToolBar->GetBarStyle() & CBRS_FLYBY)
                 if (CFrameWnd* pFrame = m_pToolBar->GetParentFrame())
                     pFrame->SetMessageText(pEvent->type() == QEvent::Enter ? m_nID : UINT(AFX_IDS_IDLEMESSAGE));
             break;
-        case QEvent::ToolTip:
-        {
+        case QEvent::ToolTip: {
             CString strTip = (m_pToolBar->GetBarStyle() & CBRS_TOOLTIPS) ? CommandTextPart(m_nID, true) : CString();
             auto* pHelp = static_cast<QHelpEvent*>(pEvent);
             if (strTip.IsEmpty())
@@ -267,8 +264,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
              CSize(pResource->buttonWidth, pResource->buttonHeight));
 
     m_pImpl->ownImages.clear();
-    if (pResource->bitmapId)
-    {
+    if (pResource->bitmapId) {
         HBITMAP hBitmap = AfxLoadBitmapResource(pResource->bitmapId);
         AfxGdiObjectData* pData = AfxGdiLookup(hBitmap, AfxGdiObjectData::Kind::Bitmap);
         if (!pData)
@@ -276,8 +272,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         // Light grey is the strip's transparent colour, as in every toolbar bitmap.
         QImage strip = pData->image.convertToFormat(QImage::Format_ARGB32);
         const QRgb transparent = qRgb(192, 192, 192);
-        for (int y = 0; y < strip.height(); ++y)
-        {
+        for (int y = 0; y < strip.height(); ++y) {
             auto* pLine = reinterpret_cast<QRgb*>(strip.scanLine(y));
             for (int x = 0; x < strip.width(); ++x)
                 if ((pLine[x] & 0x00FFFFFF) == (transparent & 0x00FFFFFF))
@@ -301,11 +296,9 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
     pBar->clear();
     m_pImpl->buttons.clear();
     int nImage = 0;
-    for (int i = 0; i < nIDCount; ++i)
-    {
+    for (int i = 0; i < nIDCount; ++i) {
         UINT nID = lpIDArray ? lpIDArray[i] : 0;
-        if (nID == ID_SEPARATOR)
-        {
+        if (nID == ID_SEPARATOR) {
             m_pImpl->buttons.push_back({0, pBar->addSeparator(), -1});
             continue;
         }
@@ -328,8 +321,7 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
 
 void CToolBar::RefreshIcons()
 {
-    for (const Impl::Button& button : m_pImpl->buttons)
-    {
+    for (const Impl::Button& button : m_pImpl->buttons) {
         if (button.nImage < 0)
             continue;
         QIcon icon;
@@ -368,8 +360,7 @@ void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const
     *lpRect = CRect(0, 0, 0, 0);
     if (nIndex < 0 || size_t(nIndex) >= m_pImpl->buttons.size() || !m_pImpl->pBar)
         return;
-    if (QWidget* pButton = m_pImpl->pBar->widgetForAction(m_pImpl->buttons[size_t(nIndex)].pAction))
-    {
+    if (QWidget* pButton = m_pImpl->pBar->widgetForAction(m_pImpl->buttons[size_t(nIndex)].pAction)) {
         QRect r = pButton->geometry();
         *lpRect = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
     }
@@ -388,10 +379,8 @@ void CToolBar::SetBarStyle(DWORD dwStyle)
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
 {
     UINT nIndex = 0;
-    for (const Impl::Button& button : m_pImpl->buttons)
-    {
-        if (button.nImage >= 0)
-        {
+    for (const Impl::Button& button : m_pImpl->buttons) {
+        if (button.nImage >= 0) {
             CToolCmdUI state(button.pAction);
             state.m_pOther = this;
             state.m_nID = button.nID;
@@ -414,7 +403,7 @@ LRESULT CToolBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     HIMAGELIST hOld = *pSlot;
     *pSlot = reinterpret_cast<HIMAGELIST>(lParam);
     // A handle given directly has no object the control could name later.
-    (message == TB_SETIMAGELIST ? m_pImpl->pNormalList
+    (message == TB_SETIMAGELIST           ? m_pImpl->pNormalList
      : message == TB_SETDISABLEDIMAGELIST ? m_pImpl->pDisabledList
                                           : m_pImpl->pHotList) = nullptr;
     RefreshIcons();
@@ -505,8 +494,7 @@ BOOL CReBar::AddBar(CWnd* pBar, LPCTSTR pszText, CBitmap* /*pbmp*/, DWORD dwStyl
     if (!pHolder || !pBand)
         return FALSE;
     // A toolbar that its frame had placed itself moves into the band.
-    if (auto* pBandBar = qobject_cast<QToolBar*>(pBand))
-    {
+    if (auto* pBandBar = qobject_cast<QToolBar*>(pBand)) {
         if (auto* pMain = qobject_cast<QMainWindow*>(pBandBar->parentWidget()))
             pMain->removeToolBar(pBandBar);
         pBandBar->setMovable(false);
@@ -531,8 +519,8 @@ struct CStatusBar::Impl
         UINT nID;
         UINT nStyle;
         int cxWidth;
-        CString strText;  // as set, tooltip part included
-        QString shown;    // what the control was given to show
+        CString strText; // as set, tooltip part included
+        QString shown;   // what the control was given to show
         QLabel* pLabel;
     };
 
@@ -551,12 +539,10 @@ struct CStatusBar::Impl
         pLabel->setFrameShape((pane.nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::StyledPanel);
         pLabel->setFrameShadow((pane.nStyle & SBPS_POPOUT) ? QFrame::Raised : QFrame::Sunken);
         int cx = pane.cxWidth + 2 * kPaneMargin;
-        if (pane.nStyle & SBPS_STRETCH)
-        {
+        if (pane.nStyle & SBPS_STRETCH) {
             pLabel->setMinimumWidth(cx);
             pLabel->setMaximumWidth(QWIDGETSIZE_MAX);
-        }
-        else
+        } else
             pLabel->setFixedWidth(cx);
     }
 };
@@ -625,25 +611,21 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     QStatusBar* pBar = m_pImpl->pBar;
     if (!pBar || nIDCount < 1)
         return FALSE;
-    for (Impl::Pane& pane : m_pImpl->panes)
-    {
+    for (Impl::Pane& pane : m_pImpl->panes) {
         pBar->removeWidget(pane.pLabel);
         delete pane.pLabel;
     }
     m_pImpl->panes.clear();
 
     QFontMetrics metrics(pBar->font());
-    for (int i = 0; i < nIDCount; ++i)
-    {
+    for (int i = 0; i < nIDCount; ++i) {
         UINT nID = lpIDArray ? lpIDArray[i] : 0;
         Impl::Pane pane{nID, SBPS_NORMAL, 0, CString(), QString(), new QLabel(pBar)};
-        if (nID != ID_SEPARATOR)
-        {
+        if (nID != ID_SEPARATOR) {
             pane.strText.LoadString(nID);
             pane.shown = AfxQString(pane.strText);
             pane.cxWidth = metrics.horizontalAdvance(pane.shown);
-        }
-        else if (i == 0)
+        } else if (i == 0)
             pane.nStyle = SBPS_NOBORDERS | SBPS_STRETCH;
         // Clicks on a pane are the status bar's own mouse messages.
         pane.pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -681,8 +663,7 @@ void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const
 
 void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const
 {
-    if (!m_pImpl->Valid(nIndex))
-    {
+    if (!m_pImpl->Valid(nIndex)) {
         nID = 0;
         nStyle = 0;
         cxWidth = 0;
@@ -723,8 +704,7 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle)
     GetPaneInfo(nIndex, nID, nOldStyle, cxWidth);
     if (((nOldStyle ^ nStyle) & SBPS_STRETCH) != 0)
         SetPaneInfo(nIndex, nID, nStyle, cxWidth);
-    else
-    {
+    else {
         m_pImpl->panes[size_t(nIndex)].nStyle = nStyle;
         m_pImpl->Apply(m_pImpl->panes[size_t(nIndex)]);
     }
@@ -764,8 +744,7 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL /*bDisableIfNoHndler*/)
     CStatusCmdUI state(this);
     state.m_pOther = this;
     state.m_nIndexMax = UINT(m_pImpl->panes.size());
-    for (UINT nIndex = 0; nIndex < state.m_nIndexMax; ++nIndex)
-    {
+    for (UINT nIndex = 0; nIndex < state.m_nIndexMax; ++nIndex) {
         state.m_nIndex = nIndex;
         state.m_nID = m_pImpl->panes[nIndex].nID;
         if (state.m_nID == ID_SEPARATOR)
@@ -779,10 +758,8 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL /*bDisableIfNoHndler*/)
 
 LRESULT CStatusBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
-    case SB_SETTEXTW:
-    {
+    switch (message) {
+    case SB_SETTEXTW: {
         int nIndex = int(wParam & 0xFF);
         if (!m_pImpl->Valid(nIndex))
             return FALSE;
@@ -791,26 +768,22 @@ LRESULT CStatusBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_pImpl->Apply(pane);
         return TRUE;
     }
-    case SB_GETTEXTW:
-    {
+    case SB_GETTEXTW: {
         int nIndex = int(wParam & 0xFF);
         if (!m_pImpl->Valid(nIndex))
             return 0;
         const QString& shown = m_pImpl->panes[size_t(nIndex)].shown;
-        if (lParam)
-        {
+        if (lParam) {
             auto* pBuffer = reinterpret_cast<LPTSTR>(lParam);
             std::copy(shown.utf16(), shown.utf16() + shown.size(), pBuffer);
             pBuffer[shown.size()] = 0;
         }
         return LRESULT(shown.size());
     }
-    case SB_GETPARTS:
-    {
+    case SB_GETPARTS: {
         int nParts = int(m_pImpl->panes.size());
         if (auto* pEdges = reinterpret_cast<int*>(lParam))
-            for (int i = 0; i < std::min(nParts, int(wParam)); ++i)
-            {
+            for (int i = 0; i < std::min(nParts, int(wParam)); ++i) {
                 CRect rect;
                 GetItemRect(i, &rect);
                 pEdges[i] = rect.right;

@@ -34,7 +34,8 @@ BOOL AfxOpenUrl(LPCTSTR lpszUrl)
     if (!pApp)
         return FALSE;
     if (QThread::currentThread() != pApp->thread()) {
-        QMetaObject::invokeMethod(pApp, [url]() { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pApp, [url]() { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
         return TRUE;
     }
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;

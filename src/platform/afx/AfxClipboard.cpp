@@ -23,8 +23,8 @@ BOOL AfxSetClipboardText(const CString& strText)
     // The clipboard belongs to the user-interface thread; a worker must not wait for it,
     // since that thread may be waiting for the worker.
     if (QThread::currentThread() != pApp->thread()) {
-        QMetaObject::invokeMethod(pApp, [text]() { QGuiApplication::clipboard()->setText(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pApp, [text]() { QGuiApplication::clipboard()->setText(text); }, Qt::QueuedConnection);
         return TRUE;
     }
     QClipboard* pClipboard = QGuiApplication::clipboard();

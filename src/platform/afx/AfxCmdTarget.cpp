@@ -20,8 +20,7 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
     return GetThisMessageMap();
 }
 
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode,
-                                                     UINT nID)
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode, UINT nID)
 {
     for (; lpEntry->nSig != AfxSig_end; ++lpEntry)
         if (lpEntry->nMessage == nMsg && lpEntry->nCode == nCode && nID >= lpEntry->nID && nID <= lpEntry->nLastID)
@@ -43,28 +42,24 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     // The message rides in the high word of the code, as WM_NOTIFY does; 0 means WM_COMMAND.
     UINT nMsg = 0;
     UINT nEntryCode = static_cast<UINT>(nCode);
-    if (nCode != CN_UPDATE_COMMAND_UI)
-    {
+    if (nCode != CN_UPDATE_COMMAND_UI) {
         nMsg = HIWORD(static_cast<UINT>(nCode));
         nEntryCode = LOWORD(static_cast<UINT>(nCode));
     }
     if (nMsg == 0)
         nMsg = WM_COMMAND;
 
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr)
-    {
+    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
         const AFX_MSGMAP_ENTRY* lpEntry = FindMessageEntry(pMap->lpEntries, nMsg, nEntryCode, nID);
         if (!lpEntry)
             continue;
-        if (pHandlerInfo)
-        {
+        if (pHandlerInfo) {
             pHandlerInfo->pTarget = this;
             pHandlerInfo->pmf = lpEntry->pfn;
             return TRUE;
         }
         AFX_MSGCALL call{nMsg, 0, 0, nID, nCode, pExtra, TRUE};
-        if (lpEntry->nSig == AfxSig_cmdUI)
-        {
+        if (lpEntry->nSig == AfxSig_cmdUI) {
             auto* pCmdUI = static_cast<CCmdUI*>(pExtra);
             pCmdUI->m_bContinueRouting = FALSE;
             DispatchEntry(lpEntry, call);
@@ -102,19 +97,15 @@ void CCmdTarget::RestoreWaitCursor()
 CCmdUI::CCmdUI()
     : m_nID(0), m_nIndex(0), m_pMenu(nullptr), m_pSubMenu(nullptr), m_pOther(nullptr), m_pParentMenu(nullptr),
       m_nIndexMax(0), m_bEnableChanged(FALSE), m_bContinueRouting(FALSE)
-{
-}
+{}
 
 void CCmdUI::Enable(BOOL bOn)
 {
-    if (m_pMenu)
-    {
+    if (m_pMenu) {
         if (m_pSubMenu)
             return; // a popup's state follows its items, never one probe
         m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
-    }
-    else if (m_pOther)
-    {
+    } else if (m_pOther) {
         m_pOther->EnableWindow(bOn);
     }
     m_bEnableChanged = TRUE;
@@ -122,14 +113,11 @@ void CCmdUI::Enable(BOOL bOn)
 
 void CCmdUI::SetCheck(int nCheck)
 {
-    if (m_pMenu)
-    {
+    if (m_pMenu) {
         if (m_pSubMenu)
             return;
         m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
-    }
-    else if (m_pOther)
-    {
+    } else if (m_pOther) {
         constexpr UINT kSetCheck = 0x00F1; // BM_SETCHECK
         m_pOther->SendMessage(kSetCheck, static_cast<WPARAM>(nCheck), 0);
     }
@@ -142,15 +130,12 @@ void CCmdUI::SetRadio(BOOL bOn)
 
 void CCmdUI::SetText(LPCTSTR lpszText)
 {
-    if (m_pMenu)
-    {
+    if (m_pMenu) {
         if (m_pSubMenu)
             return;
         const UINT nState = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
         m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | nState, m_nID, lpszText);
-    }
-    else if (m_pOther)
-    {
+    } else if (m_pOther) {
         m_pOther->SetWindowText(lpszText);
     }
 }
@@ -183,8 +168,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
         return FALSE;
     m_bEnableChanged = FALSE;
     const BOOL bResult = pTarget->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
-    if (bDisableIfNoHndler && !m_bEnableChanged)
-    {
+    if (bDisableIfNoHndler && !m_bEnableChanged) {
         AFX_CMDHANDLERINFO info{nullptr, nullptr};
         const BOOL bHandler = pTarget->OnCmdMsg(m_nID, CN_COMMAND, this, &info);
         Enable(bHandler);
@@ -207,13 +191,11 @@ void AfxUpdateMenuCmdUI(CMenu* pPopupMenu, CCmdTarget* pTarget, BOOL bDisableIfN
     CCmdUI state;
     state.m_pMenu = pPopupMenu;
     state.m_nIndexMax = pPopupMenu->GetMenuItemCount();
-    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; state.m_nIndex++)
-    {
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; state.m_nIndex++) {
         state.m_nID = pPopupMenu->GetMenuItemID(static_cast<int>(state.m_nIndex));
         if (state.m_nID == 0)
             continue;
-        if (state.m_nID == static_cast<UINT>(-1))
-        {
+        if (state.m_nID == static_cast<UINT>(-1)) {
             state.m_pSubMenu = pPopupMenu->GetSubMenu(static_cast<int>(state.m_nIndex));
             if (!state.m_pSubMenu)
                 continue;
@@ -221,17 +203,14 @@ void AfxUpdateMenuCmdUI(CMenu* pPopupMenu, CCmdTarget* pTarget, BOOL bDisableIfN
             if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
                 continue;
             state.DoUpdate(pTarget, FALSE);
-        }
-        else
-        {
+        } else {
             state.m_pSubMenu = nullptr;
             // System commands are never disabled for want of a handler.
             state.DoUpdate(pTarget, bDisableIfNoHndler && state.m_nID < 0xF000);
         }
         // A handler may have inserted or removed items (the recent-file list does).
         const UINT nCount = pPopupMenu->GetMenuItemCount();
-        if (nCount < state.m_nIndexMax)
-        {
+        if (nCount < state.m_nIndexMax) {
             state.m_nIndex -= (state.m_nIndexMax - nCount);
             while (state.m_nIndex < nCount &&
                    pPopupMenu->GetMenuItemID(static_cast<int>(state.m_nIndex)) == state.m_nID)

@@ -29,8 +29,7 @@ public:
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
     // The first entry of the list that fits; ids match within [nID, nLastID].
-    static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode,
-                                                    UINT nID);
+    static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode, UINT nID);
     // Runs the entry's thunk for this object. TRUE when the entry took the message (always,
     // but for _EX entries whose handler said FALSE).
     BOOL DispatchEntry(const AFX_MSGMAP_ENTRY* lpEntry, AFX_MSGCALL& call, LRESULT* pResult = nullptr);
@@ -47,9 +46,9 @@ public:
 
     UINT m_nID;
     UINT m_nIndex;
-    CMenu* m_pMenu;     // the menu that holds the item, or null
-    CMenu* m_pSubMenu;  // the popup the item opens, or null
-    CWnd* m_pOther;     // the window of the element, or null
+    CMenu* m_pMenu;    // the menu that holds the item, or null
+    CMenu* m_pSubMenu; // the popup the item opens, or null
+    CWnd* m_pOther;    // the window of the element, or null
     CMenu* m_pParentMenu;
     UINT m_nIndexMax;
     BOOL m_bEnableChanged;

@@ -16,8 +16,7 @@
 #include <vector>
 
 struct __POSITION
-{
-};
+{};
 typedef __POSITION* POSITION;
 
 // The doubly linked chain behind the lists and behind the maps' insertion order.
@@ -57,8 +56,7 @@ public:
         AfxChainNode* pNode = m_pHead;
         m_pHead = m_pTail = nullptr;
         m_nCount = 0;
-        while (pNode)
-        {
+        while (pNode) {
             AfxChainNode* pNext = pNode->pNext;
             delete static_cast<NODE*>(pNode);
             pNode = pNext;
@@ -153,8 +151,7 @@ public:
     POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
     {
         AfxChainNode* p = startAfter ? AfxNodeChain::Checked(startAfter)->pNext : m_chain.Head();
-        for (; p; p = p->pNext)
-        {
+        for (; p; p = p->pNext) {
             if (static_cast<CNode*>(p)->data == searchValue)
                 return p;
         }
@@ -393,12 +390,9 @@ public:
         if (CAssoc* pAssoc = Find(key))
             return pAssoc->value;
         CAssoc* pAssoc = new CAssoc(key);
-        try
-        {
+        try {
             m_index.insert(pAssoc);
-        }
-        catch (...)
-        {
+        } catch (...) {
             delete pAssoc;
             throw;
         }
@@ -468,32 +462,25 @@ public:
 };
 
 class CPtrArray : public CArray<void*, void*>
-{
-};
+{};
 
 class CObArray : public CArray<CObject*, CObject*>
-{
-};
+{};
 
 class CStringArray : public CArray<CString, const CString&>
-{
-};
+{};
 
 class CUIntArray : public CArray<UINT, UINT>
-{
-};
+{};
 
 class CDWordArray : public CArray<DWORD, DWORD>
-{
-};
+{};
 
 class CByteArray : public CArray<BYTE, BYTE>
-{
-};
+{};
 
 class CWordArray : public CArray<WORD, WORD>
-{
-};
+{};
 
 class CMapStringToString : public CMap<CString, const CString&, CString, const CString&>
 {

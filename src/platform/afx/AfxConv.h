@@ -16,6 +16,15 @@ CString AfxAnsiToString(std::string_view ansi);
 // Characters that Windows-1252 cannot hold become "?".
 std::string AfxStringToAnsi(std::u16string_view text);
 
-inline std::string AfxStringToUtf8(const CString& text) { return AfxStringToUtf8(text.View()); }
-inline std::string AfxStringToUtf8(LPCTSTR text) { return AfxStringToUtf8(CString(text).View()); }
-inline std::string AfxStringToAnsi(const CString& text) { return AfxStringToAnsi(text.View()); }
+inline std::string AfxStringToUtf8(const CString& text)
+{
+    return AfxStringToUtf8(text.View());
+}
+inline std::string AfxStringToUtf8(LPCTSTR text)
+{
+    return AfxStringToUtf8(CString(text).View());
+}
+inline std::string AfxStringToAnsi(const CString& text)
+{
+    return AfxStringToAnsi(text.View());
+}

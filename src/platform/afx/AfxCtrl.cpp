@@ -9,8 +9,8 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,8 +111,7 @@ class ControlEvents : public QObject
 public:
     ControlEvents(QObject* parent, UINT setFocus, UINT killFocus, UINT clicked = 0, UINT dblClk = 0)
         : QObject(parent), m_setFocus(setFocus), m_killFocus(killFocus), m_clicked(clicked), m_dblClk(dblClk)
-    {
-    }
+    {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -156,9 +155,12 @@ Qt::Alignment StaticAlignment(DWORD style)
 {
     Qt::Alignment v = (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     switch (style & SS_TYPEMASK) {
-    case SS_CENTER: return v | Qt::AlignHCenter;
-    case SS_RIGHT: return v | Qt::AlignRight;
-    default: return v | Qt::AlignLeft;
+    case SS_CENTER:
+        return v | Qt::AlignHCenter;
+    case SS_RIGHT:
+        return v | Qt::AlignRight;
+    default:
+        return v | Qt::AlignLeft;
     }
 }
 
@@ -183,8 +185,8 @@ protected:
         dis.CtlType = ODT_BUTTON;
         dis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
         dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED) |
-                        (isDefault() ? ODS_DEFAULT : 0);
+        dis.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) |
+                        (isEnabled() ? 0 : ODS_DISABLED) | (isDefault() ? ODS_DEFAULT : 0);
         dis.hwndItem = pWnd->GetSafeHwnd();
         dis.hDC = pDC->GetSafeHdc();
         dis.rcItem = RECT{0, 0, width(), height()};
@@ -247,12 +249,15 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         QObject::connect(button, &QAbstractButton::clicked, button, [button](bool) {
             int check = button->property(kCheckProperty).toInt();
             if (auto* c = qobject_cast<QCheckBox*>(button))
-                c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+                c->setCheckState(check == BST_CHECKED         ? Qt::Checked
+                                 : check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                              : Qt::Unchecked);
             else
                 button->setChecked(check == BST_CHECKED);
         });
     }
-    QObject::connect(button, &QAbstractButton::clicked, button, [button](bool) { AfxNotifyFromWidget(button, BN_CLICKED); });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [button](bool) { AfxNotifyFromWidget(button, BN_CLICKED); });
     if (style & BS_NOTIFY)
         WatchEvents(button, button, BN_SETFOCUS, BN_KILLFOCUS);
     return button;
@@ -262,9 +267,12 @@ int ButtonCheck(QWidget* w)
 {
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
         switch (c->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+            return BST_CHECKED;
+        case Qt::PartiallyChecked:
+            return BST_INDETERMINATE;
+        default:
+            return BST_UNCHECKED;
         }
     }
     if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -276,7 +284,9 @@ void SetButtonCheck(QWidget* w, int check)
 {
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setProperty(kCheckProperty, check);
-        c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+        c->setCheckState(check == BST_CHECKED         ? Qt::Checked
+                         : check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                      : Qt::Unchecked);
     } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
         r->setProperty(kCheckProperty, check);
         // An exclusive group keeps one button checked; clearing goes around it.
@@ -297,8 +307,13 @@ BOOL ButtonProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
     if (!button && !box)
         return FALSE;
     switch (message) {
-    case BM_GETCHECK: *pResult = ButtonCheck(w); return TRUE;
-    case BM_SETCHECK: SetButtonCheck(w, static_cast<int>(wParam)); *pResult = 0; return TRUE;
+    case BM_GETCHECK:
+        *pResult = ButtonCheck(w);
+        return TRUE;
+    case BM_SETCHECK:
+        SetButtonCheck(w, static_cast<int>(wParam));
+        *pResult = 0;
+        return TRUE;
     case BM_GETSTATE:
         *pResult = ButtonCheck(w) | (button && button->isDown() ? BST_PUSHED : 0) | (w->hasFocus() ? BST_FOCUS : 0);
         return TRUE;
@@ -332,7 +347,8 @@ BOOL ButtonProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
             button->setText(AfxToQString(reinterpret_cast<LPCTSTR>(lParam)));
         *pResult = TRUE;
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -346,7 +362,9 @@ QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME || type == SS_BLACKFRAME ||
         type == SS_GRAYFRAME || type == SS_WHITEFRAME) {
         auto* frame = new QFrame(parent);
-        frame->setFrameShape(type == SS_ETCHEDHORZ ? QFrame::HLine : type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::Box);
+        frame->setFrameShape(type == SS_ETCHEDHORZ   ? QFrame::HLine
+                             : type == SS_ETCHEDVERT ? QFrame::VLine
+                                                     : QFrame::Box);
         frame->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
         widget = frame;
     } else {
@@ -393,7 +411,8 @@ BOOL StaticProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
             *pResult = text.size();
             return TRUE;
         }
-        *pResult = AfxCopyText(text, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
+        *pResult =
+            AfxCopyText(text, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
         return TRUE;
     }
     case STM_SETIMAGE:
@@ -414,8 +433,11 @@ BOOL StaticProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
     }
     case STM_GETIMAGE:
-    case STM_GETICON: *pResult = label->property("afxImage").value<qulonglong>(); return TRUE;
-    default: return FALSE;
+    case STM_GETICON:
+        *pResult = label->property("afxImage").value<qulonglong>();
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -472,7 +494,8 @@ QWidget* MakeEdit(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         edit->m_style = style;
         edit->setPlainText(FromWindowsLines(text));
         edit->setReadOnly(style & ES_READONLY);
-        edit->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        edit->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
+                                                                      : QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         edit->setTabChangesFocus(true);
@@ -491,7 +514,8 @@ QWidget* MakeEdit(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     if (style & ES_NUMBER)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     LimitTyping(edit);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString&) { AfxNotifyFromWidget(edit, EN_CHANGE); });
+    QObject::connect(edit, &QLineEdit::textChanged, edit,
+                     [edit](const QString&) { AfxNotifyFromWidget(edit, EN_CHANGE); });
     WatchEvents(edit, edit, EN_SETFOCUS, EN_KILLFOCUS);
     return edit;
 }
@@ -600,9 +624,16 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
         *pResult = TRUE;
         return TRUE;
     }
-    case WM_GETTEXT: *pResult = ReplyText(text(), wParam, lParam); return TRUE;
-    case WM_GETTEXTLENGTH: *pResult = text().size(); return TRUE;
-    case EM_SETSEL: SelectRange(w, static_cast<int>(static_cast<LONG>(wParam)), static_cast<int>(lParam)); *pResult = 0; return TRUE;
+    case WM_GETTEXT:
+        *pResult = ReplyText(text(), wParam, lParam);
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        *pResult = text().size();
+        return TRUE;
+    case EM_SETSEL:
+        SelectRange(w, static_cast<int>(static_cast<LONG>(wParam)), static_cast<int>(lParam));
+        *pResult = 0;
+        return TRUE;
     case EM_GETSEL: {
         int start = 0, end = 0;
         GetSelection(w, start, end);
@@ -629,7 +660,8 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
         return TRUE;
     }
     case EM_GETLIMITTEXT:
-        *pResult = w->property(kLimitProperty).toInt() > 0 ? w->property(kLimitProperty).toInt() : (line ? 32767 : INT_MAX);
+        *pResult =
+            w->property(kLimitProperty).toInt() > 0 ? w->property(kLimitProperty).toInt() : (line ? 32767 : INT_MAX);
         return TRUE;
     case EM_SETREADONLY:
         if (line)
@@ -638,8 +670,12 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
             plain->setReadOnly(wParam != 0);
         *pResult = TRUE;
         return TRUE;
-    case EM_GETLINECOUNT: *pResult = line ? 1 : std::max(1, plain->document()->blockCount()); return TRUE;
-    case EM_GETMODIFY: *pResult = line ? line->isModified() : plain->document()->isModified(); return TRUE;
+    case EM_GETLINECOUNT:
+        *pResult = line ? 1 : std::max(1, plain->document()->blockCount());
+        return TRUE;
+    case EM_GETMODIFY:
+        *pResult = line ? line->isModified() : plain->document()->isModified();
+        return TRUE;
     case EM_SETMODIFY:
         if (line)
             line->setModified(wParam != 0);
@@ -647,7 +683,9 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
             plain->document()->setModified(wParam != 0);
         *pResult = 0;
         return TRUE;
-    case EM_CANUNDO: *pResult = line ? line->isUndoAvailable() : plain->document()->isUndoAvailable(); return TRUE;
+    case EM_CANUNDO:
+        *pResult = line ? line->isUndoAvailable() : plain->document()->isUndoAvailable();
+        return TRUE;
     case EM_UNDO:
     case WM_UNDO:
         if (line)
@@ -656,9 +694,18 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
             plain->undo();
         *pResult = TRUE;
         return TRUE;
-    case WM_CUT: line ? line->cut() : plain->cut(); *pResult = 0; return TRUE;
-    case WM_COPY: line ? line->copy() : plain->copy(); *pResult = 0; return TRUE;
-    case WM_PASTE: line ? line->paste() : plain->paste(); *pResult = 0; return TRUE;
+    case WM_CUT:
+        line ? line->cut() : plain->cut();
+        *pResult = 0;
+        return TRUE;
+    case WM_COPY:
+        line ? line->copy() : plain->copy();
+        *pResult = 0;
+        return TRUE;
+    case WM_PASTE:
+        line ? line->paste() : plain->paste();
+        *pResult = 0;
+        return TRUE;
     case WM_CLEAR:
         if (line)
             line->del();
@@ -678,7 +725,8 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
         }
         *pResult = TRUE;
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -731,7 +779,8 @@ QWidget* MakeCombo(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     if (QLineEdit* edit = combo->lineEdit()) {
         edit->setText(AfxToQString(cs.lpszName));
         LimitTyping(edit);
-        QObject::connect(edit, &QLineEdit::textEdited, combo, [combo](const QString&) { AfxNotifyFromWidget(combo, CBN_EDITCHANGE); });
+        QObject::connect(edit, &QLineEdit::textEdited, combo,
+                         [combo](const QString&) { AfxNotifyFromWidget(combo, CBN_EDITCHANGE); });
     }
     WatchEvents(combo, combo, CBN_SETFOCUS, CBN_KILLFOCUS);
     return combo;
@@ -746,8 +795,8 @@ int FindInCombo(QComboBox* combo, int startAfter, const QString& text, bool exac
     for (int k = 0; k < count; ++k) {
         int i = (first + k) % count;
         QString item = combo->itemText(i);
-        bool match = exact ? QString::compare(item, text, Qt::CaseInsensitive) == 0
-                           : item.startsWith(text, Qt::CaseInsensitive);
+        bool match =
+            exact ? QString::compare(item, text, Qt::CaseInsensitive) == 0 : item.startsWith(text, Qt::CaseInsensitive);
         if (match)
             return i;
     }
@@ -775,10 +824,18 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         }
         return TRUE;
     }
-    case WM_GETTEXT: *pResult = ReplyText(combo->currentText(), wParam, lParam); return TRUE;
-    case WM_GETTEXTLENGTH: *pResult = combo->currentText().size(); return TRUE;
-    case CB_GETCOUNT: *pResult = combo->count(); return TRUE;
-    case CB_GETCURSEL: *pResult = combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR; return TRUE;
+    case WM_GETTEXT:
+        *pResult = ReplyText(combo->currentText(), wParam, lParam);
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        *pResult = combo->currentText().size();
+        return TRUE;
+    case CB_GETCOUNT:
+        *pResult = combo->count();
+        return TRUE;
+    case CB_GETCURSEL:
+        *pResult = combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+        return TRUE;
     case CB_SETCURSEL: {
         QSignalBlocker block(combo);
         combo->setCurrentIndex(valid(index) ? index : -1);
@@ -831,7 +888,8 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
     case CB_SELECTSTRING: {
-        int found = FindInCombo(combo, index, AfxToQString(reinterpret_cast<LPCTSTR>(lParam)), message == CB_FINDSTRINGEXACT);
+        int found =
+            FindInCombo(combo, index, AfxToQString(reinterpret_cast<LPCTSTR>(lParam)), message == CB_FINDSTRINGEXACT);
         if (message == CB_SELECTSTRING && found != CB_ERR) {
             QSignalBlocker block(combo);
             combo->setCurrentIndex(found);
@@ -848,8 +906,12 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         *pResult = AfxCopyText(t, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(t.size()) + 1);
         return TRUE;
     }
-    case CB_GETLBTEXTLEN: *pResult = valid(index) ? combo->itemText(index).size() : CB_ERR; return TRUE;
-    case CB_GETITEMDATA: *pResult = valid(index) ? static_cast<LRESULT>(combo->itemData(index, kDataRole).value<qulonglong>()) : CB_ERR; return TRUE;
+    case CB_GETLBTEXTLEN:
+        *pResult = valid(index) ? combo->itemText(index).size() : CB_ERR;
+        return TRUE;
+    case CB_GETITEMDATA:
+        *pResult = valid(index) ? static_cast<LRESULT>(combo->itemData(index, kDataRole).value<qulonglong>()) : CB_ERR;
+        return TRUE;
     case CB_SETITEMDATA:
         if (!valid(index)) {
             *pResult = CB_ERR;
@@ -864,8 +926,12 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         *pResult = width;
         return TRUE;
     }
-    case CB_GETDROPPEDWIDTH: *pResult = std::max(combo->view()->minimumWidth(), combo->width()); return TRUE;
-    case CB_GETDROPPEDSTATE: *pResult = combo->view()->isVisible(); return TRUE;
+    case CB_GETDROPPEDWIDTH:
+        *pResult = std::max(combo->view()->minimumWidth(), combo->width());
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        *pResult = combo->view()->isVisible();
+        return TRUE;
     case CB_SHOWDROPDOWN:
         if (wParam)
             combo->showPopup();
@@ -875,7 +941,8 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         return TRUE;
     case CB_LIMITTEXT:
         if (combo->lineEdit())
-            combo->lineEdit()->setProperty(kLimitProperty, wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
+            combo->lineEdit()->setProperty(kLimitProperty,
+                                           wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
         *pResult = TRUE;
         return TRUE;
     case CB_GETEDITSEL: {
@@ -893,7 +960,8 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         SelectRange(combo->lineEdit(), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         *pResult = TRUE;
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -953,7 +1021,9 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     auto valid = [list](int i) { return i >= 0 && i < list->count(); };
     Programmatic quiet(list);
     switch (message) {
-    case LB_GETCOUNT: *pResult = list->count(); return TRUE;
+    case LB_GETCOUNT:
+        *pResult = list->count();
+        return TRUE;
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         QString t = AfxToQString(reinterpret_cast<LPCTSTR>(lParam));
@@ -978,7 +1048,10 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         delete list->takeItem(index);
         *pResult = list->count();
         return TRUE;
-    case LB_RESETCONTENT: list->clear(); *pResult = 0; return TRUE;
+    case LB_RESETCONTENT:
+        list->clear();
+        *pResult = 0;
+        return TRUE;
     case LB_GETCURSEL:
         if (SingleSelection(list)) {
             QList<QListWidgetItem*> selected = list->selectedItems();
@@ -999,7 +1072,9 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         }
         *pResult = valid(index) ? index : LB_ERR;
         return TRUE;
-    case LB_GETSEL: *pResult = valid(index) ? (list->item(index)->isSelected() ? 1 : 0) : LB_ERR; return TRUE;
+    case LB_GETSEL:
+        *pResult = valid(index) ? (list->item(index)->isSelected() ? 1 : 0) : LB_ERR;
+        return TRUE;
     case LB_SETSEL: {
         if (SingleSelection(list)) {
             *pResult = LB_ERR;
@@ -1044,8 +1119,12 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         *pResult = AfxCopyText(t, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(t.size()) + 1);
         return TRUE;
     }
-    case LB_GETTEXTLEN: *pResult = valid(index) ? list->item(index)->text().size() : LB_ERR; return TRUE;
-    case LB_GETITEMDATA: *pResult = valid(index) ? static_cast<LRESULT>(list->item(index)->data(kDataRole).value<qulonglong>()) : LB_ERR; return TRUE;
+    case LB_GETTEXTLEN:
+        *pResult = valid(index) ? list->item(index)->text().size() : LB_ERR;
+        return TRUE;
+    case LB_GETITEMDATA:
+        *pResult = valid(index) ? static_cast<LRESULT>(list->item(index)->data(kDataRole).value<qulonglong>()) : LB_ERR;
+        return TRUE;
     case LB_SETITEMDATA:
         if (!valid(index)) {
             *pResult = LB_ERR;
@@ -1086,7 +1165,8 @@ BOOL ListBoxProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
         *pResult = 0;
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -1149,9 +1229,15 @@ BOOL ProgressProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         }
         *pResult = wParam ? bar->minimum() : bar->maximum();
         return TRUE;
-    case PBM_SETPOS: *pResult = setPos(static_cast<int>(static_cast<LONG>(wParam))); return TRUE;
-    case PBM_GETPOS: *pResult = std::max(bar->value(), bar->minimum()); return TRUE;
-    case PBM_DELTAPOS: *pResult = setPos(std::max(bar->value(), bar->minimum()) + static_cast<int>(static_cast<LONG>(wParam))); return TRUE;
+    case PBM_SETPOS:
+        *pResult = setPos(static_cast<int>(static_cast<LONG>(wParam)));
+        return TRUE;
+    case PBM_GETPOS:
+        *pResult = std::max(bar->value(), bar->minimum());
+        return TRUE;
+    case PBM_DELTAPOS:
+        *pResult = setPos(std::max(bar->value(), bar->minimum()) + static_cast<int>(static_cast<LONG>(wParam)));
+        return TRUE;
     case PBM_SETSTEP: {
         *pResult = bar->property(kStepProperty).toInt();
         bar->setProperty(kStepProperty, static_cast<int>(static_cast<LONG>(wParam)));
@@ -1168,9 +1254,14 @@ BOOL ProgressProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         *pResult = setPos(next);
         return TRUE;
     }
-    case PBM_SETBARCOLOR: *pResult = SwapColor(bar, QPalette::Highlight, "afxBarColor", static_cast<COLORREF>(lParam)); return TRUE;
-    case CCM_SETBKCOLOR: *pResult = SwapColor(bar, QPalette::Base, "afxBkColor", static_cast<COLORREF>(lParam)); return TRUE;
-    default: return FALSE;
+    case PBM_SETBARCOLOR:
+        *pResult = SwapColor(bar, QPalette::Highlight, "afxBarColor", static_cast<COLORREF>(lParam));
+        return TRUE;
+    case CCM_SETBKCOLOR:
+        *pResult = SwapColor(bar, QPalette::Base, "afxBkColor", static_cast<COLORREF>(lParam));
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -1182,9 +1273,9 @@ QWidget* MakeDateTime(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     auto* picker = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
     bool timeOnly = (style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
     picker->setCalendarPopup(!(style & DTS_UPDOWN) && !timeOnly);
-    picker->setDisplayFormat(timeOnly ? QLocale().timeFormat(QLocale::ShortFormat)
-                                      : (style & DTS_LONGDATEFORMAT) ? QLocale().dateFormat(QLocale::LongFormat)
-                                                                     : QLocale().dateFormat(QLocale::ShortFormat));
+    picker->setDisplayFormat(timeOnly                       ? QLocale().timeFormat(QLocale::ShortFormat)
+                             : (style & DTS_LONGDATEFORMAT) ? QLocale().dateFormat(QLocale::LongFormat)
+                                                            : QLocale().dateFormat(QLocale::ShortFormat));
     QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, picker, [picker](const QDateTime&) {
         if (CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(picker))) {
             NMHDR hdr{};
@@ -1241,9 +1332,14 @@ BOOL DateTimeProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             picker->setDisplayFormat(AfxToQString(reinterpret_cast<LPCTSTR>(lParam)));
         *pResult = TRUE;
         return TRUE;
-    case WM_GETTEXT: *pResult = ReplyText(picker->text(), wParam, lParam); return TRUE;
-    case WM_GETTEXTLENGTH: *pResult = picker->text().size(); return TRUE;
-    default: return FALSE;
+    case WM_GETTEXT:
+        *pResult = ReplyText(picker->text(), wParam, lParam);
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        *pResult = picker->text().size();
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -1300,8 +1396,9 @@ BOOL AfxControlWindowProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam
     QWidget* w = AfxGetWidget(pWnd);
     if (!w)
         return FALSE;
-    return ButtonProc(pWnd, w, message, wParam, lParam, pResult) || StaticProc(pWnd, w, message, wParam, lParam, pResult) ||
-           EditProc(w, message, wParam, lParam, pResult) || ComboProc(w, message, wParam, lParam, pResult) ||
-           ListBoxProc(w, message, wParam, lParam, pResult) || ProgressProc(w, message, wParam, lParam, pResult) ||
-           DateTimeProc(w, message, wParam, lParam, pResult) || AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
+    return ButtonProc(pWnd, w, message, wParam, lParam, pResult) ||
+           StaticProc(pWnd, w, message, wParam, lParam, pResult) || EditProc(w, message, wParam, lParam, pResult) ||
+           ComboProc(w, message, wParam, lParam, pResult) || ListBoxProc(w, message, wParam, lParam, pResult) ||
+           ProgressProc(w, message, wParam, lParam, pResult) || DateTimeProc(w, message, wParam, lParam, pResult) ||
+           AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
 }

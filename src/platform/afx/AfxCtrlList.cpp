@@ -71,11 +71,15 @@ public:
 
     Qt::Alignment Alignment(int column) const
     {
-        int fmt = column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].fmt : 0;
+        int fmt =
+            column >= 0 && column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].fmt : 0;
         switch (fmt & LVCFMT_JUSTIFYMASK) {
-        case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
-        case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
-        default: return Qt::AlignLeft | Qt::AlignVCenter;
+        case LVCFMT_RIGHT:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case LVCFMT_CENTER:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
         }
     }
 
@@ -112,7 +116,8 @@ public:
         setItemsExpandable(false);
         setUniformRowHeights(true);
         setSelectionBehavior(QAbstractItemView::SelectRows);
-        setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+        setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::ExtendedSelection);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         header()->setStretchLastSection(false);
@@ -233,7 +238,9 @@ public:
     {
         if (watched == viewport()) {
             switch (event->type()) {
-            case QEvent::Paint: BeginPaintCycle(); break;
+            case QEvent::Paint:
+                BeginPaintCycle();
+                break;
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick: {
                 auto* me = static_cast<QMouseEvent*>(event);
@@ -251,8 +258,11 @@ public:
                 m_hot = index.isValid() ? index.row() : -1;
                 break;
             }
-            case QEvent::Leave: m_hot = -1; break;
-            default: break;
+            case QEvent::Leave:
+                m_hot = -1;
+                break;
+            default:
+                break;
             }
         }
         return QTreeView::eventFilter(watched, event);
@@ -358,8 +368,10 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return Text(index.row(), index.column());
-    case Qt::TextAlignmentRole: return QVariant::fromValue(Alignment(index.column()));
+    case Qt::DisplayRole:
+        return Text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Alignment(index.column()));
     case Qt::DecorationRole:
         if (index.column() == 0 && m_smallImages) {
             int image = Image(index.row());
@@ -367,7 +379,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
                 return AfxImageListIcon(m_smallImages, image);
         }
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -478,7 +491,8 @@ private:
     // Sends the stage with a device context over a picture (in the control's client
     // coordinates, the picture's corner at pictureAt) and gives back what the handler drew,
     // and the font it chose with CDRF_NEWFONT.
-    DWORD SendWithPicture(NMLVCUSTOMDRAW& cd, QImage& picture, const QPoint& pictureAt, std::optional<QFont>* pFont) const
+    DWORD SendWithPicture(NMLVCUSTOMDRAW& cd, QImage& picture, const QPoint& pictureAt,
+                          std::optional<QFont>* pFont) const
     {
         HBITMAP hBitmap = AfxBitmapFromImage(picture);
         HDC hDC = CreateCompatibleDC(nullptr);
@@ -498,7 +512,8 @@ private:
     }
 
     // A pre-paint stage: what the handler drew shows only when it skips the default drawing.
-    DWORD Draw(QPainter* painter, NMLVCUSTOMDRAW& cd, const QRect& viewportRect, bool cell, std::optional<QFont>* pFont) const
+    DWORD Draw(QPainter* painter, NMLVCUSTOMDRAW& cd, const QRect& viewportRect, bool cell,
+               std::optional<QFont>* pFont) const
     {
         QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
         QImage canvas(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
@@ -664,8 +679,9 @@ void SetItemState(ListView* view, int nItem, UINT nState, UINT nMask)
     auto apply = [&](int row) {
         QModelIndex index = view->m_model->index(row, 0);
         if (nMask & LVIS_SELECTED)
-            view->selectionModel()->select(index, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                      QItemSelectionModel::Rows);
+            view->selectionModel()->select(
+                index, ((nState & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                           QItemSelectionModel::Rows);
         if (nMask & LVIS_FOCUSED) {
             if (nState & LVIS_FOCUSED)
                 view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -679,8 +695,9 @@ void SetItemState(ListView* view, int nItem, UINT nState, UINT nMask)
             nMask &= ~LVIS_SELECTED;
         }
         if ((nMask & LVIS_SELECTED) && count > 0) {
-            view->selectionModel()->select(QItemSelection(view->m_model->index(0, 0), view->m_model->index(count - 1, 0)),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(
+                QItemSelection(view->m_model->index(0, 0), view->m_model->index(count - 1, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
             nMask &= ~LVIS_SELECTED;
         }
         if (nMask & LVIS_FOCUSED)
@@ -724,7 +741,8 @@ int CountPerPage(ListView* view)
 
 BOOL SubItemRect(ListView* view, int iItem, int iSubItem, int nArea, RECT* pRect)
 {
-    if (!pRect || iItem < 0 || iItem >= view->m_model->rowCount() || iSubItem < 0 || iSubItem >= view->m_model->columnCount())
+    if (!pRect || iItem < 0 || iItem >= view->m_model->rowCount() || iSubItem < 0 ||
+        iSubItem >= view->m_model->columnCount())
         return FALSE;
     // Item 0's bounds are the whole row, as the list view gives them.
     QRect rc = (iSubItem == 0 && nArea == LVIR_BOUNDS) ? view->RowRect(iItem) : view->CellRect(iItem, iSubItem);
@@ -816,7 +834,8 @@ CEdit* EditLabel(CListCtrl* pList, ListView* view, int nItem)
     view->scrollTo(view->m_model->index(nItem, 0));
     QRect rc = view->CellRect(nItem, 0);
     auto* pEdit = new CEdit;
-    if (!pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1), pList, 1)) {
+    if (!pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                       CRect(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1), pList, 1)) {
         delete pEdit;
         return nullptr;
     }
@@ -858,7 +877,9 @@ CHeaderCtrl* HeaderOf(ListView* view)
 BOOL HeaderProc(QHeaderView* header, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     switch (message) {
-    case HDM_GETITEMCOUNT: *pResult = header->count(); return TRUE;
+    case HDM_GETITEMCOUNT:
+        *pResult = header->count();
+        return TRUE;
     case HDM_GETITEMRECT: {
         int i = static_cast<int>(wParam);
         auto* rc = reinterpret_cast<RECT*>(lParam);
@@ -911,17 +932,21 @@ BOOL HeaderProc(QHeaderView* header, UINT message, WPARAM wParam, LPARAM lParam,
                 item->iOrder = header->visualIndex(i);
             if (item->mask & HDI_FORMAT) {
                 Qt::Alignment a = model->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
-                item->fmt = HDF_STRING | ((a & Qt::AlignRight) ? HDF_RIGHT : (a & Qt::AlignHCenter) ? HDF_CENTER : HDF_LEFT);
+                item->fmt = HDF_STRING | ((a & Qt::AlignRight)     ? HDF_RIGHT
+                                          : (a & Qt::AlignHCenter) ? HDF_CENTER
+                                                                   : HDF_LEFT);
             }
             if (item->mask & HDI_TEXT)
-                AfxCopyText(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), item->pszText, item->cchTextMax);
+                AfxCopyText(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), item->pszText,
+                            item->cchTextMax);
         } else if (item->mask & HDI_WIDTH) {
             header->resizeSection(i, item->cxy);
         }
         *pResult = TRUE;
         return TRUE;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -929,7 +954,9 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
 {
     int i = static_cast<int>(static_cast<LONG>(wParam));
     switch (message) {
-    case LVM_GETITEMCOUNT: *pResult = view->m_model->rowCount(); return TRUE;
+    case LVM_GETITEMCOUNT:
+        *pResult = view->m_model->rowCount();
+        return TRUE;
     case LVM_SETITEMCOUNT:
         if (view->m_model->m_ownerData) {
             view->m_model->beginResetModel();
@@ -938,7 +965,9 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         }
         *pResult = TRUE;
         return TRUE;
-    case LVM_GETNEXTITEM: *pResult = NextItem(view, i, static_cast<int>(LOWORD(lParam))); return TRUE;
+    case LVM_GETNEXTITEM:
+        *pResult = NextItem(view, i, static_cast<int>(LOWORD(lParam)));
+        return TRUE;
     case LVM_ENSUREVISIBLE:
         if (i >= 0 && i < view->m_model->rowCount())
             view->scrollTo(view->m_model->index(i, 0));
@@ -949,10 +978,18 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + static_cast<int>(lParam));
         *pResult = TRUE;
         return TRUE;
-    case LVM_GETTOPINDEX: *pResult = TopIndex(view); return TRUE;
-    case LVM_GETCOUNTPERPAGE: *pResult = CountPerPage(view); return TRUE;
-    case LVM_GETHOTITEM: *pResult = view->m_hot; return TRUE;
-    case LVM_GETSELECTEDCOUNT: *pResult = view->selectionModel()->selectedRows().size(); return TRUE;
+    case LVM_GETTOPINDEX:
+        *pResult = TopIndex(view);
+        return TRUE;
+    case LVM_GETCOUNTPERPAGE:
+        *pResult = CountPerPage(view);
+        return TRUE;
+    case LVM_GETHOTITEM:
+        *pResult = view->m_hot;
+        return TRUE;
+    case LVM_GETSELECTEDCOUNT:
+        *pResult = view->selectionModel()->selectedRows().size();
+        return TRUE;
     case LVM_GETSUBITEMRECT: {
         auto* rc = reinterpret_cast<RECT*>(lParam);
         *pResult = rc ? SubItemRect(view, i, rc->top, rc->left, rc) : FALSE;
@@ -964,7 +1001,9 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     case LVM_SUBITEMHITTEST:
-    case LVM_HITTEST: *pResult = lParam ? HitTest(view, reinterpret_cast<LVHITTESTINFO*>(lParam)) : -1; return TRUE;
+    case LVM_HITTEST:
+        *pResult = lParam ? HitTest(view, reinterpret_cast<LVHITTESTINFO*>(lParam)) : -1;
+        return TRUE;
     case LVM_SETITEMSTATE: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
         if (item)
@@ -972,10 +1011,19 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         *pResult = item != nullptr;
         return TRUE;
     }
-    case LVM_GETITEMSTATE: *pResult = i >= 0 && i < view->m_model->rowCount() ? (view->ItemState(i) & static_cast<UINT>(lParam)) : 0; return TRUE;
-    case LVM_GETCOLUMNWIDTH: *pResult = ColumnWidth(view, i); return TRUE;
-    case LVM_SETCOLUMNWIDTH: SetColumnWidth(view, i, static_cast<int>(static_cast<short>(LOWORD(lParam)))); *pResult = TRUE; return TRUE;
-    case LVM_INSERTCOLUMNW: *pResult = InsertColumn(view, i, reinterpret_cast<const LVCOLUMN*>(lParam)); return TRUE;
+    case LVM_GETITEMSTATE:
+        *pResult = i >= 0 && i < view->m_model->rowCount() ? (view->ItemState(i) & static_cast<UINT>(lParam)) : 0;
+        return TRUE;
+    case LVM_GETCOLUMNWIDTH:
+        *pResult = ColumnWidth(view, i);
+        return TRUE;
+    case LVM_SETCOLUMNWIDTH:
+        SetColumnWidth(view, i, static_cast<int>(static_cast<short>(LOWORD(lParam))));
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_INSERTCOLUMNW:
+        *pResult = InsertColumn(view, i, reinterpret_cast<const LVCOLUMN*>(lParam));
+        return TRUE;
     case LVM_DELETECOLUMN: {
         ListModel* model = view->m_model;
         if (i < 0 || i >= static_cast<int>(model->m_columns.size())) {
@@ -994,8 +1042,12 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         *pResult = TRUE;
         return TRUE;
     }
-    case LVM_GETHEADER: *pResult = reinterpret_cast<LRESULT>(HeaderOf(view)->GetSafeHwnd()); return TRUE;
-    case LVM_INSERTITEMW: *pResult = InsertItem(view, reinterpret_cast<const LVITEM*>(lParam)); return TRUE;
+    case LVM_GETHEADER:
+        *pResult = reinterpret_cast<LRESULT>(HeaderOf(view)->GetSafeHwnd());
+        return TRUE;
+    case LVM_INSERTITEMW:
+        *pResult = InsertItem(view, reinterpret_cast<const LVITEM*>(lParam));
+        return TRUE;
     case LVM_SETITEMTEXTW: {
         auto* item = reinterpret_cast<const LVITEM*>(lParam);
         *pResult = item ? SetItemText(view, i, item->iSubItem, item->pszText) : FALSE;
@@ -1013,7 +1065,10 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         view->m_model->endResetModel();
         *pResult = TRUE;
         return TRUE;
-    case LVM_REDRAWITEMS: view->viewport()->update(); *pResult = TRUE; return TRUE;
+    case LVM_REDRAWITEMS:
+        view->viewport()->update();
+        *pResult = TRUE;
+        return TRUE;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
         DWORD previous = view->m_exStyle;
@@ -1023,12 +1078,31 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         *pResult = previous;
         return TRUE;
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: *pResult = view->m_exStyle; return TRUE;
-    case LVM_GETTEXTCOLOR: *pResult = view->m_textColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Text)) : view->m_textColor; return TRUE;
-    case LVM_SETTEXTCOLOR: view->m_textColor = static_cast<COLORREF>(lParam); view->viewport()->update(); *pResult = TRUE; return TRUE;
-    case LVM_GETTEXTBKCOLOR: *pResult = view->m_textBkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base)) : view->m_textBkColor; return TRUE;
-    case LVM_SETTEXTBKCOLOR: view->m_textBkColor = static_cast<COLORREF>(lParam); view->viewport()->update(); *pResult = TRUE; return TRUE;
-    case LVM_GETBKCOLOR: *pResult = view->m_bkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base)) : view->m_bkColor; return TRUE;
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        *pResult = view->m_exStyle;
+        return TRUE;
+    case LVM_GETTEXTCOLOR:
+        *pResult =
+            view->m_textColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Text)) : view->m_textColor;
+        return TRUE;
+    case LVM_SETTEXTCOLOR:
+        view->m_textColor = static_cast<COLORREF>(lParam);
+        view->viewport()->update();
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+        *pResult = view->m_textBkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base))
+                                                      : view->m_textBkColor;
+        return TRUE;
+    case LVM_SETTEXTBKCOLOR:
+        view->m_textBkColor = static_cast<COLORREF>(lParam);
+        view->viewport()->update();
+        *pResult = TRUE;
+        return TRUE;
+    case LVM_GETBKCOLOR:
+        *pResult =
+            view->m_bkColor == CLR_DEFAULT ? AfxColorToRef(view->palette().color(QPalette::Base)) : view->m_bkColor;
+        return TRUE;
     case LVM_SETBKCOLOR: {
         view->m_bkColor = static_cast<COLORREF>(lParam);
         QPalette palette = view->palette();
@@ -1050,16 +1124,20 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         view->viewport()->update();
         return TRUE;
     }
-    case LVM_GETIMAGELIST: *pResult = i == LVSIL_SMALL ? reinterpret_cast<LRESULT>(view->m_model->m_smallImages) : 0; return TRUE;
-    case LVM_EDITLABELW:
-        *pResult = reinterpret_cast<LRESULT>(
-            [&]() -> HWND {
-                CEdit* pEdit = EditLabel(static_cast<CListCtrl*>(pWnd), view, i);
-                return pEdit ? pEdit->GetSafeHwnd() : nullptr;
-            }());
+    case LVM_GETIMAGELIST:
+        *pResult = i == LVSIL_SMALL ? reinterpret_cast<LRESULT>(view->m_model->m_smallImages) : 0;
         return TRUE;
-    case LVM_GETEDITCONTROL: *pResult = reinterpret_cast<LRESULT>(view->m_pLabelEdit ? view->m_pLabelEdit->GetSafeHwnd() : nullptr); return TRUE;
-    default: return FALSE;
+    case LVM_EDITLABELW:
+        *pResult = reinterpret_cast<LRESULT>([&]() -> HWND {
+            CEdit* pEdit = EditLabel(static_cast<CListCtrl*>(pWnd), view, i);
+            return pEdit ? pEdit->GetSafeHwnd() : nullptr;
+        }());
+        return TRUE;
+    case LVM_GETEDITCONTROL:
+        *pResult = reinterpret_cast<LRESULT>(view->m_pLabelEdit ? view->m_pLabelEdit->GetSafeHwnd() : nullptr);
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -1094,14 +1172,34 @@ CHeaderCtrl::CHeaderCtrl()
     AfxRegisterControlClasses();
 }
 
-#define AFX_LIST_SEND(msg, wp, lp) const_cast<CWnd*>(static_cast<const CWnd*>(this))->SendMessage(msg, static_cast<WPARAM>(wp), reinterpret_cast<LPARAM>(lp))
+#define AFX_LIST_SEND(msg, wp, lp)                                                                                     \
+    const_cast<CWnd*>(static_cast<const CWnd*>(this))                                                                  \
+        ->SendMessage(msg, static_cast<WPARAM>(wp), reinterpret_cast<LPARAM>(lp))
 
-int CHeaderCtrl::GetItemCount() const { return static_cast<int>(AFX_LIST_SEND(HDM_GETITEMCOUNT, 0, nullptr)); }
-BOOL CHeaderCtrl::GetItem(int nPos, HDITEM* pHeaderItem) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMW, nPos, pHeaderItem)); }
-BOOL CHeaderCtrl::SetItem(int nPos, HDITEM* pHeaderItem) { return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETITEMW, nPos, pHeaderItem)); }
-BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMRECT, nIndex, lpRect)); }
-BOOL CHeaderCtrl::GetOrderArray(int* piArray, int iCount) const { return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETORDERARRAY, iCount, piArray)); }
-BOOL CHeaderCtrl::SetOrderArray(int iCount, int* piArray) { return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETORDERARRAY, iCount, piArray)); }
+int CHeaderCtrl::GetItemCount() const
+{
+    return static_cast<int>(AFX_LIST_SEND(HDM_GETITEMCOUNT, 0, nullptr));
+}
+BOOL CHeaderCtrl::GetItem(int nPos, HDITEM* pHeaderItem) const
+{
+    return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMW, nPos, pHeaderItem));
+}
+BOOL CHeaderCtrl::SetItem(int nPos, HDITEM* pHeaderItem)
+{
+    return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETITEMW, nPos, pHeaderItem));
+}
+BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const
+{
+    return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETITEMRECT, nIndex, lpRect));
+}
+BOOL CHeaderCtrl::GetOrderArray(int* piArray, int iCount) const
+{
+    return static_cast<BOOL>(AFX_LIST_SEND(HDM_GETORDERARRAY, iCount, piArray));
+}
+BOOL CHeaderCtrl::SetOrderArray(int iCount, int* piArray)
+{
+    return static_cast<BOOL>(AFX_LIST_SEND(HDM_SETORDERARRAY, iCount, piArray));
+}
 
 // CListCtrl
 
@@ -1120,8 +1218,14 @@ BOOL CListCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd*
     return CWnd::CreateEx(dwExStyle, u"SysListView32", nullptr, dwStyle | WS_CHILD, rect, pParentWnd, nID);
 }
 
-int CListCtrl::GetItemCount() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETITEMCOUNT, 0, nullptr)); }
-BOOL CListCtrl::SetItemCount(int nItems) { return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems))); }
+int CListCtrl::GetItemCount() const
+{
+    return static_cast<int>(AFX_LIST_SEND(LVM_GETITEMCOUNT, 0, nullptr));
+}
+BOOL CListCtrl::SetItemCount(int nItems)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems)));
+}
 BOOL CListCtrl::SetItemCountEx(int iCount, DWORD dwFlags)
 {
     return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(iCount), static_cast<LPARAM>(dwFlags)));
@@ -1129,7 +1233,8 @@ BOOL CListCtrl::SetItemCountEx(int iCount, DWORD dwFlags)
 
 int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn)
 {
-    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
+    return static_cast<int>(
+        SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
 }
 
 int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem)
@@ -1149,8 +1254,14 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, in
     return InsertColumn(nCol, &column);
 }
 
-BOOL CListCtrl::DeleteColumn(int nCol) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol))); }
-int CListCtrl::GetColumnWidth(int nCol) const { return static_cast<int>(AFX_LIST_SEND(LVM_GETCOLUMNWIDTH, nCol, nullptr)); }
+BOOL CListCtrl::DeleteColumn(int nCol)
+{
+    return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol)));
+}
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    return static_cast<int>(AFX_LIST_SEND(LVM_GETCOLUMNWIDTH, nCol, nullptr));
+}
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
 {
     return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nCol), MAKELPARAM(cx, 0)));
@@ -1197,14 +1308,18 @@ BOOL CListCtrl::DeleteItem(int nItem)
     return TRUE;
 }
 
-BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+BOOL CListCtrl::DeleteAllItems()
+{
+    return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS));
+}
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
 {
     LVITEM item{};
     item.iSubItem = nSubItem;
     item.pszText = const_cast<LPTSTR>(lpszText);
-    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const
@@ -1238,10 +1353,14 @@ DWORD_PTR CListCtrl::GetItemData(int nItem) const
 
 int CListCtrl::GetNextItem(int nItem, int nFlags) const
 {
-    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<LONG>(nItem)), MAKELPARAM(nFlags, 0)));
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+        LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<LONG>(nItem)), MAKELPARAM(nFlags, 0)));
 }
 
-UINT CListCtrl::GetSelectedCount() const { return static_cast<UINT>(AFX_LIST_SEND(LVM_GETSELECTEDCOUNT, 0, nullptr)); }
+UINT CListCtrl::GetSelectedCount() const
+{
+    return static_cast<UINT>(AFX_LIST_SEND(LVM_GETSELECTEDCOUNT, 0, nullptr));
+}
 
 POSITION CListCtrl::GetFirstSelectedItemPosition() const
 {
@@ -1262,12 +1381,14 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
     LVITEM item{};
     item.state = nState;
     item.stateMask = nMask;
-    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<LONG>(nItem)), reinterpret_cast<LPARAM>(&item)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<LONG>(nItem)), reinterpret_cast<LPARAM>(&item)));
 }
 
 UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
 {
-    return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), static_cast<LPARAM>(nMask)));
+    return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem),
+                                                                       static_cast<LPARAM>(nMask)));
 }
 
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
@@ -1275,12 +1396,30 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nItem), bPartialOK));
 }
 
-BOOL CListCtrl::Scroll(CSize size) { return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(static_cast<LONG>(size.cx)), size.cy)); }
-int CListCtrl::GetTopIndex() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETTOPINDEX, 0, nullptr)); }
-int CListCtrl::GetCountPerPage() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETCOUNTPERPAGE, 0, nullptr)); }
-int CListCtrl::GetHotItem() const { return static_cast<int>(AFX_LIST_SEND(LVM_GETHOTITEM, 0, nullptr)); }
-BOOL CListCtrl::RedrawItems(int nFirst, int nLast) { return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(nFirst), nLast)); }
-BOOL CListCtrl::Update(int nItem) { return RedrawItems(nItem, nItem); }
+BOOL CListCtrl::Scroll(CSize size)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(static_cast<LONG>(size.cx)), size.cy));
+}
+int CListCtrl::GetTopIndex() const
+{
+    return static_cast<int>(AFX_LIST_SEND(LVM_GETTOPINDEX, 0, nullptr));
+}
+int CListCtrl::GetCountPerPage() const
+{
+    return static_cast<int>(AFX_LIST_SEND(LVM_GETCOUNTPERPAGE, 0, nullptr));
+}
+int CListCtrl::GetHotItem() const
+{
+    return static_cast<int>(AFX_LIST_SEND(LVM_GETHOTITEM, 0, nullptr));
+}
+BOOL CListCtrl::RedrawItems(int nFirst, int nLast)
+{
+    return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(nFirst), nLast));
+}
+BOOL CListCtrl::Update(int nItem)
+{
+    return RedrawItems(nItem, nItem);
+}
 
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
 {
@@ -1307,18 +1446,42 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
     return item;
 }
 
-int CListCtrl::SubItemHitTest(LPLVHITTESTINFO pInfo) { return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(pInfo))); }
-DWORD CListCtrl::GetExtendedStyle() const { return static_cast<DWORD>(AFX_LIST_SEND(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, nullptr)); }
+int CListCtrl::SubItemHitTest(LPLVHITTESTINFO pInfo)
+{
+    return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(pInfo)));
+}
+DWORD CListCtrl::GetExtendedStyle() const
+{
+    return static_cast<DWORD>(AFX_LIST_SEND(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, nullptr));
+}
 DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle)
 {
     return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(dwNewStyle)));
 }
-COLORREF CListCtrl::GetTextColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTCOLOR, 0, nullptr)); }
-BOOL CListCtrl::SetTextColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(cr))); }
-COLORREF CListCtrl::GetBkColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETBKCOLOR, 0, nullptr)); }
-BOOL CListCtrl::SetBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(cr))); }
-COLORREF CListCtrl::GetTextBkColor() const { return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTBKCOLOR, 0, nullptr)); }
-BOOL CListCtrl::SetTextBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(cr))); }
+COLORREF CListCtrl::GetTextColor() const
+{
+    return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTCOLOR, 0, nullptr));
+}
+BOOL CListCtrl::SetTextColor(COLORREF cr)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(cr)));
+}
+COLORREF CListCtrl::GetBkColor() const
+{
+    return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETBKCOLOR, 0, nullptr));
+}
+BOOL CListCtrl::SetBkColor(COLORREF cr)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(cr)));
+}
+COLORREF CListCtrl::GetTextBkColor() const
+{
+    return static_cast<COLORREF>(AFX_LIST_SEND(LVM_GETTEXTBKCOLOR, 0, nullptr));
+}
+BOOL CListCtrl::SetTextBkColor(COLORREF cr)
+{
+    return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(cr)));
+}
 
 // The control keeps the handle; the C++ objects are remembered only to give them back.
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
@@ -1327,7 +1490,8 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
     if (!view || nImageListType != LVSIL_SMALL)
         return nullptr;
     CImageList* pOld = view->m_pSmallImageList;
-    SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType), reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
+    SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),
+                reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
     view->m_pSmallImageList = pImageList;
     return pOld;
 }
@@ -1340,7 +1504,8 @@ CImageList* CListCtrl::GetImageList(int nImageListType) const
 
 CEdit* CListCtrl::EditLabel(int nItem)
 {
-    return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_EDITLABELW, static_cast<WPARAM>(nItem)))));
+    return static_cast<CEdit*>(
+        CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_EDITLABELW, static_cast<WPARAM>(nItem)))));
 }
 
 CEdit* CListCtrl::GetEditControl() const

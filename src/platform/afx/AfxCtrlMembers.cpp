@@ -12,8 +12,11 @@ CRect CreateRect(const RECT& rect)
 
 } // namespace
 
-#define AFX_CONTROL_BASICS(theClass) \
-    theClass::theClass() { AfxRegisterControlClasses(); }
+#define AFX_CONTROL_BASICS(theClass)                                                                                   \
+    theClass::theClass()                                                                                               \
+    {                                                                                                                  \
+        AfxRegisterControlClasses();                                                                                   \
+    }
 
 AFX_CONTROL_BASICS(CStatic)
 AFX_CONTROL_BASICS(CButton)
@@ -97,9 +100,7 @@ HBITMAP CButton::SetBitmap(HBITMAP hBitmap)
     return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(hBitmap)));
 }
 
-void CButton::DrawItem(LPDRAWITEMSTRUCT)
-{
-}
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
@@ -226,18 +227,37 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     return CWnd::Create(u"ComboBox", nullptr, dwStyle, CreateRect(rect), pParentWnd, nID);
 }
 
-#define AFX_SEND(msg, wp, lp) static_cast<int>(const_cast<CWnd*>(static_cast<const CWnd*>(this))->SendMessage(msg, static_cast<WPARAM>(wp), lp))
+#define AFX_SEND(msg, wp, lp)                                                                                          \
+    static_cast<int>(const_cast<CWnd*>(static_cast<const CWnd*>(this))->SendMessage(msg, static_cast<WPARAM>(wp), lp))
 
-int CComboBox::GetCount() const { return AFX_SEND(CB_GETCOUNT, 0, 0); }
-int CComboBox::GetCurSel() const { return AFX_SEND(CB_GETCURSEL, 0, 0); }
-int CComboBox::SetCurSel(int nSelect) { return AFX_SEND(CB_SETCURSEL, static_cast<LONG>(nSelect), 0); }
-int CComboBox::AddString(LPCTSTR lpszString) { return AFX_SEND(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszString)); }
+int CComboBox::GetCount() const
+{
+    return AFX_SEND(CB_GETCOUNT, 0, 0);
+}
+int CComboBox::GetCurSel() const
+{
+    return AFX_SEND(CB_GETCURSEL, 0, 0);
+}
+int CComboBox::SetCurSel(int nSelect)
+{
+    return AFX_SEND(CB_SETCURSEL, static_cast<LONG>(nSelect), 0);
+}
+int CComboBox::AddString(LPCTSTR lpszString)
+{
+    return AFX_SEND(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszString));
+}
 int CComboBox::InsertString(int nIndex, LPCTSTR lpszString)
 {
     return AFX_SEND(CB_INSERTSTRING, static_cast<LONG>(nIndex), reinterpret_cast<LPARAM>(lpszString));
 }
-int CComboBox::DeleteString(UINT nIndex) { return AFX_SEND(CB_DELETESTRING, nIndex, 0); }
-void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+int CComboBox::DeleteString(UINT nIndex)
+{
+    return AFX_SEND(CB_DELETESTRING, nIndex, 0);
+}
+void CComboBox::ResetContent()
+{
+    SendMessage(CB_RESETCONTENT);
+}
 int CComboBox::FindString(int nStartAfter, LPCTSTR lpszString) const
 {
     return AFX_SEND(CB_FINDSTRING, static_cast<LONG>(nStartAfter), reinterpret_cast<LPARAM>(lpszString));
@@ -264,23 +284,51 @@ void CComboBox::GetLBText(int nIndex, CString& rString) const
     GetLBText(nIndex, rString.GetBufferSetLength(len));
     rString.ReleaseBuffer(len);
 }
-int CComboBox::GetLBTextLen(int nIndex) const { return AFX_SEND(CB_GETLBTEXTLEN, static_cast<LONG>(nIndex), 0); }
+int CComboBox::GetLBTextLen(int nIndex) const
+{
+    return AFX_SEND(CB_GETLBTEXTLEN, static_cast<LONG>(nIndex), 0);
+}
 DWORD_PTR CComboBox::GetItemData(int nIndex) const
 {
-    return static_cast<DWORD_PTR>(const_cast<CComboBox*>(this)->SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(static_cast<LONG>(nIndex))));
+    return static_cast<DWORD_PTR>(
+        const_cast<CComboBox*>(this)->SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(static_cast<LONG>(nIndex))));
 }
 int CComboBox::SetItemData(int nIndex, DWORD_PTR dwItemData)
 {
     return AFX_SEND(CB_SETITEMDATA, static_cast<LONG>(nIndex), static_cast<LPARAM>(dwItemData));
 }
-void* CComboBox::GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
-int CComboBox::SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
-int CComboBox::SetDroppedWidth(UINT nWidth) { return AFX_SEND(CB_SETDROPPEDWIDTH, nWidth, 0); }
-int CComboBox::GetDroppedWidth() const { return AFX_SEND(CB_GETDROPPEDWIDTH, 0, 0); }
-BOOL CComboBox::GetDroppedState() const { return AFX_SEND(CB_GETDROPPEDSTATE, 0, 0); }
-void CComboBox::ShowDropDown(BOOL bShowIt) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(bShowIt)); }
-BOOL CComboBox::LimitText(int nMaxChars) { return AFX_SEND(CB_LIMITTEXT, nMaxChars, 0); }
-DWORD CComboBox::GetEditSel() const { return static_cast<DWORD>(AFX_SEND(CB_GETEDITSEL, 0, 0)); }
+void* CComboBox::GetItemDataPtr(int nIndex) const
+{
+    return reinterpret_cast<void*>(GetItemData(nIndex));
+}
+int CComboBox::SetItemDataPtr(int nIndex, void* pData)
+{
+    return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData));
+}
+int CComboBox::SetDroppedWidth(UINT nWidth)
+{
+    return AFX_SEND(CB_SETDROPPEDWIDTH, nWidth, 0);
+}
+int CComboBox::GetDroppedWidth() const
+{
+    return AFX_SEND(CB_GETDROPPEDWIDTH, 0, 0);
+}
+BOOL CComboBox::GetDroppedState() const
+{
+    return AFX_SEND(CB_GETDROPPEDSTATE, 0, 0);
+}
+void CComboBox::ShowDropDown(BOOL bShowIt)
+{
+    SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(bShowIt));
+}
+BOOL CComboBox::LimitText(int nMaxChars)
+{
+    return AFX_SEND(CB_LIMITTEXT, nMaxChars, 0);
+}
+DWORD CComboBox::GetEditSel() const
+{
+    return static_cast<DWORD>(AFX_SEND(CB_GETEDITSEL, 0, 0));
+}
 BOOL CComboBox::SetEditSel(int nStartChar, int nEndChar)
 {
     return AFX_SEND(CB_SETEDITSEL, 0, MAKELPARAM(nStartChar, nEndChar)) != CB_ERR;
@@ -293,23 +341,50 @@ BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
     return CWnd::Create(u"ListBox", nullptr, dwStyle, CreateRect(rect), pParentWnd, nID);
 }
 
-int CListBox::GetCount() const { return AFX_SEND(LB_GETCOUNT, 0, 0); }
-int CListBox::GetCurSel() const { return AFX_SEND(LB_GETCURSEL, 0, 0); }
-int CListBox::SetCurSel(int nSelect) { return AFX_SEND(LB_SETCURSEL, static_cast<LONG>(nSelect), 0); }
-int CListBox::GetSel(int nIndex) const { return AFX_SEND(LB_GETSEL, static_cast<LONG>(nIndex), 0); }
-int CListBox::SetSel(int nIndex, BOOL bSelect) { return AFX_SEND(LB_SETSEL, bSelect, nIndex); }
-int CListBox::GetSelCount() const { return AFX_SEND(LB_GETSELCOUNT, 0, 0); }
+int CListBox::GetCount() const
+{
+    return AFX_SEND(LB_GETCOUNT, 0, 0);
+}
+int CListBox::GetCurSel() const
+{
+    return AFX_SEND(LB_GETCURSEL, 0, 0);
+}
+int CListBox::SetCurSel(int nSelect)
+{
+    return AFX_SEND(LB_SETCURSEL, static_cast<LONG>(nSelect), 0);
+}
+int CListBox::GetSel(int nIndex) const
+{
+    return AFX_SEND(LB_GETSEL, static_cast<LONG>(nIndex), 0);
+}
+int CListBox::SetSel(int nIndex, BOOL bSelect)
+{
+    return AFX_SEND(LB_SETSEL, bSelect, nIndex);
+}
+int CListBox::GetSelCount() const
+{
+    return AFX_SEND(LB_GETSELCOUNT, 0, 0);
+}
 int CListBox::GetSelItems(int nMaxItems, int* rgIndex) const
 {
     return AFX_SEND(LB_GETSELITEMS, nMaxItems, reinterpret_cast<LPARAM>(rgIndex));
 }
-int CListBox::AddString(LPCTSTR lpszItem) { return AFX_SEND(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem)); }
+int CListBox::AddString(LPCTSTR lpszItem)
+{
+    return AFX_SEND(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem));
+}
 int CListBox::InsertString(int nIndex, LPCTSTR lpszItem)
 {
     return AFX_SEND(LB_INSERTSTRING, static_cast<LONG>(nIndex), reinterpret_cast<LPARAM>(lpszItem));
 }
-int CListBox::DeleteString(UINT nIndex) { return AFX_SEND(LB_DELETESTRING, nIndex, 0); }
-void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT); }
+int CListBox::DeleteString(UINT nIndex)
+{
+    return AFX_SEND(LB_DELETESTRING, nIndex, 0);
+}
+void CListBox::ResetContent()
+{
+    SendMessage(LB_RESETCONTENT);
+}
 int CListBox::FindString(int nStartAfter, LPCTSTR lpszItem) const
 {
     return AFX_SEND(LB_FINDSTRING, static_cast<LONG>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem));
@@ -336,19 +411,35 @@ void CListBox::GetText(int nIndex, CString& rString) const
     GetText(nIndex, rString.GetBufferSetLength(len));
     rString.ReleaseBuffer(len);
 }
-int CListBox::GetTextLen(int nIndex) const { return AFX_SEND(LB_GETTEXTLEN, static_cast<LONG>(nIndex), 0); }
+int CListBox::GetTextLen(int nIndex) const
+{
+    return AFX_SEND(LB_GETTEXTLEN, static_cast<LONG>(nIndex), 0);
+}
 DWORD_PTR CListBox::GetItemData(int nIndex) const
 {
-    return static_cast<DWORD_PTR>(const_cast<CListBox*>(this)->SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(static_cast<LONG>(nIndex))));
+    return static_cast<DWORD_PTR>(
+        const_cast<CListBox*>(this)->SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(static_cast<LONG>(nIndex))));
 }
 int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData)
 {
     return AFX_SEND(LB_SETITEMDATA, static_cast<LONG>(nIndex), static_cast<LPARAM>(dwItemData));
 }
-void* CListBox::GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
-int CListBox::SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
-int CListBox::GetTopIndex() const { return AFX_SEND(LB_GETTOPINDEX, 0, 0); }
-int CListBox::SetTopIndex(int nIndex) { return AFX_SEND(LB_SETTOPINDEX, static_cast<LONG>(nIndex), 0); }
+void* CListBox::GetItemDataPtr(int nIndex) const
+{
+    return reinterpret_cast<void*>(GetItemData(nIndex));
+}
+int CListBox::SetItemDataPtr(int nIndex, void* pData)
+{
+    return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData));
+}
+int CListBox::GetTopIndex() const
+{
+    return AFX_SEND(LB_GETTOPINDEX, 0, 0);
+}
+int CListBox::SetTopIndex(int nIndex)
+{
+    return AFX_SEND(LB_SETTOPINDEX, static_cast<LONG>(nIndex), 0);
+}
 
 // CProgressCtrl
 
@@ -357,7 +448,10 @@ BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UI
     return CWnd::Create(u"msctls_progress32", nullptr, dwStyle, CreateRect(rect), pParentWnd, nID);
 }
 
-void CProgressCtrl::SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
+void CProgressCtrl::SetRange(short nLower, short nUpper)
+{
+    SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper));
+}
 void CProgressCtrl::SetRange32(int nLower, int nUpper)
 {
     SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(static_cast<LONG>(nLower)), nUpper);
@@ -369,11 +463,26 @@ void CProgressCtrl::GetRange(int& nLower, int& nUpper) const
     nLower = range[0];
     nUpper = range[1];
 }
-int CProgressCtrl::SetPos(int nPos) { return AFX_SEND(PBM_SETPOS, static_cast<LONG>(nPos), 0); }
-int CProgressCtrl::GetPos() const { return AFX_SEND(PBM_GETPOS, 0, 0); }
-int CProgressCtrl::OffsetPos(int nPos) { return AFX_SEND(PBM_DELTAPOS, static_cast<LONG>(nPos), 0); }
-int CProgressCtrl::SetStep(int nStep) { return AFX_SEND(PBM_SETSTEP, static_cast<LONG>(nStep), 0); }
-int CProgressCtrl::StepIt() { return AFX_SEND(PBM_STEPIT, 0, 0); }
+int CProgressCtrl::SetPos(int nPos)
+{
+    return AFX_SEND(PBM_SETPOS, static_cast<LONG>(nPos), 0);
+}
+int CProgressCtrl::GetPos() const
+{
+    return AFX_SEND(PBM_GETPOS, 0, 0);
+}
+int CProgressCtrl::OffsetPos(int nPos)
+{
+    return AFX_SEND(PBM_DELTAPOS, static_cast<LONG>(nPos), 0);
+}
+int CProgressCtrl::SetStep(int nStep)
+{
+    return AFX_SEND(PBM_SETSTEP, static_cast<LONG>(nStep), 0);
+}
+int CProgressCtrl::StepIt()
+{
+    return AFX_SEND(PBM_STEPIT, 0, 0);
+}
 COLORREF CProgressCtrl::SetBarColor(COLORREF clrBar)
 {
     return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, static_cast<LPARAM>(clrBar)));
@@ -413,7 +522,8 @@ BOOL CDateTimeCtrl::SetTime(const CTime* pTimeNew)
 
 BOOL CDateTimeCtrl::SetTime(LPSYSTEMTIME pTimeNew)
 {
-    return static_cast<BOOL>(SendMessage(DTM_SETSYSTEMTIME, pTimeNew ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(pTimeNew)));
+    return static_cast<BOOL>(
+        SendMessage(DTM_SETSYSTEMTIME, pTimeNew ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(pTimeNew)));
 }
 
 BOOL CDateTimeCtrl::SetFormat(LPCTSTR pstrFormat)

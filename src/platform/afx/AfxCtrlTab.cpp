@@ -51,7 +51,10 @@ public:
         return AfxSendNotify(pWnd, &hdr);
     }
 
-    int BarHeight() const { return m_bar->count() > 0 ? m_bar->sizeHint().height() : m_bar->fontMetrics().height() + 8; }
+    int BarHeight() const
+    {
+        return m_bar->count() > 0 ? m_bar->sizeHint().height() : m_bar->fontMetrics().height() + 8;
+    }
 
     QTabBar* m_bar;
     bool m_bottom;
@@ -82,7 +85,8 @@ protected:
         QStyleOptionTabWidgetFrame frame;
         frame.initFrom(this);
         int h = BarHeight();
-        frame.rect = m_bottom ? QRect(0, 0, width(), height() - h + kMargin) : QRect(0, h - kMargin, width(), height() - h + kMargin);
+        frame.rect = m_bottom ? QRect(0, 0, width(), height() - h + kMargin)
+                              : QRect(0, h - kMargin, width(), height() - h + kMargin);
         style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
     }
 };
@@ -98,7 +102,9 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     int i = static_cast<int>(static_cast<LONG>(wParam));
     auto valid = [bar](int n) { return n >= 0 && n < bar->count(); };
     switch (message) {
-    case TCM_GETITEMCOUNT: *pResult = bar->count(); return TRUE;
+    case TCM_GETITEMCOUNT:
+        *pResult = bar->count();
+        return TRUE;
     case TCM_INSERTITEMW: {
         auto* item = reinterpret_cast<const TCITEM*>(lParam);
         if (!item) {
@@ -134,7 +140,9 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         tab->m_params.clear();
         *pResult = TRUE;
         return TRUE;
-    case TCM_GETCURSEL: *pResult = bar->currentIndex(); return TRUE;
+    case TCM_GETCURSEL:
+        *pResult = bar->currentIndex();
+        return TRUE;
     case TCM_SETCURSEL: {
         int previous = bar->currentIndex();
         if (!valid(i)) {
@@ -197,7 +205,8 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         *pResult = 0;
         return TRUE;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -379,22 +388,38 @@ BOOL TipProc(CWnd* pWnd, TipWidget* tip, UINT message, WPARAM wParam, LPARAM lPa
         return TRUE;
     case TTM_GETTEXTW:
         if (Tool* t = ti ? FindTool(tip, ti) : nullptr; t && ti->lpszText) {
-            AfxCopyText(AfxToQString(ToolText(pWnd->GetSafeHwnd(), *t)), ti->lpszText, static_cast<int>(wParam ? wParam : 80));
+            AfxCopyText(AfxToQString(ToolText(pWnd->GetSafeHwnd(), *t)), ti->lpszText,
+                        static_cast<int>(wParam ? wParam : 80));
         }
         *pResult = 0;
         return TRUE;
-    case TTM_GETTOOLCOUNT: *pResult = static_cast<LRESULT>(tip->m_tools.size()); return TRUE;
-    case TTM_RELAYEVENT: Relay(tip, pWnd->GetSafeHwnd(), reinterpret_cast<const MSG*>(lParam)); *pResult = 0; return TRUE;
+    case TTM_GETTOOLCOUNT:
+        *pResult = static_cast<LRESULT>(tip->m_tools.size());
+        return TRUE;
+    case TTM_RELAYEVENT:
+        Relay(tip, pWnd->GetSafeHwnd(), reinterpret_cast<const MSG*>(lParam));
+        *pResult = 0;
+        return TRUE;
     case TTM_ACTIVATE:
         tip->m_active = wParam != 0;
         if (!tip->m_active)
             QToolTip::hideText();
         *pResult = 0;
         return TRUE;
-    case TTM_SETMAXTIPWIDTH: *pResult = tip->m_maxWidth; tip->m_maxWidth = static_cast<int>(lParam); return TRUE;
-    case TTM_SETDELAYTIME: *pResult = 0; return TRUE;
-    case TTM_POP: QToolTip::hideText(); tip->m_shown = -1; *pResult = 0; return TRUE;
-    default: return FALSE;
+    case TTM_SETMAXTIPWIDTH:
+        *pResult = tip->m_maxWidth;
+        tip->m_maxWidth = static_cast<int>(lParam);
+        return TRUE;
+    case TTM_SETDELAYTIME:
+        *pResult = 0;
+        return TRUE;
+    case TTM_POP:
+        QToolTip::hideText();
+        tip->m_shown = -1;
+        *pResult = 0;
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -434,9 +459,14 @@ BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
     return CWnd::Create(u"SysTabControl32", nullptr, dwStyle, CRect(rect), pParentWnd, nID);
 }
 
-#define AFX_TAB_SEND(msg, wp, lp) const_cast<CWnd*>(static_cast<const CWnd*>(this))->SendMessage(msg, static_cast<WPARAM>(wp), reinterpret_cast<LPARAM>(lp))
+#define AFX_TAB_SEND(msg, wp, lp)                                                                                      \
+    const_cast<CWnd*>(static_cast<const CWnd*>(this))                                                                  \
+        ->SendMessage(msg, static_cast<WPARAM>(wp), reinterpret_cast<LPARAM>(lp))
 
-int CTabCtrl::GetItemCount() const { return static_cast<int>(AFX_TAB_SEND(TCM_GETITEMCOUNT, 0, nullptr)); }
+int CTabCtrl::GetItemCount() const
+{
+    return static_cast<int>(AFX_TAB_SEND(TCM_GETITEMCOUNT, 0, nullptr));
+}
 
 LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem)
 {
@@ -451,14 +481,38 @@ LONG CTabCtrl::InsertItem(int nItem, TCITEM* pTabCtrlItem)
     return static_cast<LONG>(AFX_TAB_SEND(TCM_INSERTITEMW, static_cast<LONG>(nItem), pTabCtrlItem));
 }
 
-BOOL CTabCtrl::DeleteItem(int nItem) { return static_cast<BOOL>(AFX_TAB_SEND(TCM_DELETEITEM, nItem, nullptr)); }
-BOOL CTabCtrl::DeleteAllItems() { return static_cast<BOOL>(AFX_TAB_SEND(TCM_DELETEALLITEMS, 0, nullptr)); }
-BOOL CTabCtrl::GetItem(int nItem, TCITEM* pTabCtrlItem) const { return static_cast<BOOL>(AFX_TAB_SEND(TCM_GETITEMW, nItem, pTabCtrlItem)); }
-BOOL CTabCtrl::SetItem(int nItem, TCITEM* pTabCtrlItem) { return static_cast<BOOL>(AFX_TAB_SEND(TCM_SETITEMW, nItem, pTabCtrlItem)); }
-int CTabCtrl::GetCurSel() const { return static_cast<int>(AFX_TAB_SEND(TCM_GETCURSEL, 0, nullptr)); }
-int CTabCtrl::SetCurSel(int nItem) { return static_cast<int>(AFX_TAB_SEND(TCM_SETCURSEL, static_cast<LONG>(nItem), nullptr)); }
-BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const { return static_cast<BOOL>(AFX_TAB_SEND(TCM_GETITEMRECT, nItem, lpRect)); }
-void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect) { AFX_TAB_SEND(TCM_ADJUSTRECT, bLarger, lpRect); }
+BOOL CTabCtrl::DeleteItem(int nItem)
+{
+    return static_cast<BOOL>(AFX_TAB_SEND(TCM_DELETEITEM, nItem, nullptr));
+}
+BOOL CTabCtrl::DeleteAllItems()
+{
+    return static_cast<BOOL>(AFX_TAB_SEND(TCM_DELETEALLITEMS, 0, nullptr));
+}
+BOOL CTabCtrl::GetItem(int nItem, TCITEM* pTabCtrlItem) const
+{
+    return static_cast<BOOL>(AFX_TAB_SEND(TCM_GETITEMW, nItem, pTabCtrlItem));
+}
+BOOL CTabCtrl::SetItem(int nItem, TCITEM* pTabCtrlItem)
+{
+    return static_cast<BOOL>(AFX_TAB_SEND(TCM_SETITEMW, nItem, pTabCtrlItem));
+}
+int CTabCtrl::GetCurSel() const
+{
+    return static_cast<int>(AFX_TAB_SEND(TCM_GETCURSEL, 0, nullptr));
+}
+int CTabCtrl::SetCurSel(int nItem)
+{
+    return static_cast<int>(AFX_TAB_SEND(TCM_SETCURSEL, static_cast<LONG>(nItem), nullptr));
+}
+BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const
+{
+    return static_cast<BOOL>(AFX_TAB_SEND(TCM_GETITEMRECT, nItem, lpRect));
+}
+void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect)
+{
+    AFX_TAB_SEND(TCM_ADJUSTRECT, bLarger, lpRect);
+}
 
 // CToolTipCtrl
 
@@ -469,7 +523,8 @@ CToolTipCtrl::CToolTipCtrl()
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle)
 {
-    return CWnd::CreateEx(0, u"tooltips_class32", nullptr, WS_CHILD | (dwStyle & ~WS_VISIBLE), CRect(0, 0, 0, 0), pParentWnd, 0);
+    return CWnd::CreateEx(0, u"tooltips_class32", nullptr, WS_CHILD | (dwStyle & ~WS_VISIBLE), CRect(0, 0, 0, 0),
+                          pParentWnd, 0);
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool)
@@ -531,9 +586,27 @@ void CToolTipCtrl::GetText(CString& str, CWnd* pWnd, UINT_PTR nIDTool) const
     str.ReleaseBuffer();
 }
 
-int CToolTipCtrl::GetToolCount() const { return static_cast<int>(AFX_TAB_SEND(TTM_GETTOOLCOUNT, 0, nullptr)); }
-void CToolTipCtrl::RelayEvent(LPMSG lpMsg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg)); }
-void CToolTipCtrl::Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate)); }
-int CToolTipCtrl::SetMaxTipWidth(int iWidth) { return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, iWidth)); }
-void CToolTipCtrl::SetDelayTime(UINT nDelay) { SendMessage(TTM_SETDELAYTIME, 0, static_cast<LPARAM>(nDelay)); }
-void CToolTipCtrl::Pop() { SendMessage(TTM_POP); }
+int CToolTipCtrl::GetToolCount() const
+{
+    return static_cast<int>(AFX_TAB_SEND(TTM_GETTOOLCOUNT, 0, nullptr));
+}
+void CToolTipCtrl::RelayEvent(LPMSG lpMsg)
+{
+    SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg));
+}
+void CToolTipCtrl::Activate(BOOL bActivate)
+{
+    SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate));
+}
+int CToolTipCtrl::SetMaxTipWidth(int iWidth)
+{
+    return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, iWidth));
+}
+void CToolTipCtrl::SetDelayTime(UINT nDelay)
+{
+    SendMessage(TTM_SETDELAYTIME, 0, static_cast<LPARAM>(nDelay));
+}
+void CToolTipCtrl::Pop()
+{
+    SendMessage(TTM_POP);
+}

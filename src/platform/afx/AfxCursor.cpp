@@ -53,21 +53,36 @@ bool IsId(LPCTSTR name, UINT& id)
 int StandardCursorShape(UINT id)
 {
     switch (id) {
-    case 32512: return Qt::ArrowCursor;
-    case 32513: return Qt::IBeamCursor;
-    case 32514: return Qt::WaitCursor;
-    case 32515: return Qt::CrossCursor;
-    case 32516: return Qt::UpArrowCursor;
-    case 32642: return Qt::SizeFDiagCursor;
-    case 32643: return Qt::SizeBDiagCursor;
-    case 32644: return Qt::SizeHorCursor;
-    case 32645: return Qt::SizeVerCursor;
-    case 32646: return Qt::SizeAllCursor;
-    case 32648: return Qt::ForbiddenCursor;
-    case 32649: return Qt::PointingHandCursor;
-    case 32650: return Qt::BusyCursor;
-    case 32651: return Qt::WhatsThisCursor;
-    default: return -1;
+    case 32512:
+        return Qt::ArrowCursor;
+    case 32513:
+        return Qt::IBeamCursor;
+    case 32514:
+        return Qt::WaitCursor;
+    case 32515:
+        return Qt::CrossCursor;
+    case 32516:
+        return Qt::UpArrowCursor;
+    case 32642:
+        return Qt::SizeFDiagCursor;
+    case 32643:
+        return Qt::SizeBDiagCursor;
+    case 32644:
+        return Qt::SizeHorCursor;
+    case 32645:
+        return Qt::SizeVerCursor;
+    case 32646:
+        return Qt::SizeAllCursor;
+    case 32648:
+        return Qt::ForbiddenCursor;
+    case 32649:
+        return Qt::PointingHandCursor;
+    case 32650:
+        return Qt::BusyCursor;
+    case 32651:
+        return Qt::WhatsThisCursor;
+    default:
+        return -1;
     }
 }
 
@@ -96,13 +111,26 @@ std::unique_ptr<AfxIconData> StandardIcon(UINT id)
     QStyle::StandardPixmap pixmap;
     switch (id) {
     case 32512:
-    case 32517: pixmap = QStyle::SP_DesktopIcon; break;
-    case 32513: pixmap = QStyle::SP_MessageBoxCritical; break;
-    case 32514: pixmap = QStyle::SP_MessageBoxQuestion; break;
-    case 32515: pixmap = QStyle::SP_MessageBoxWarning; break;
-    case 32516: pixmap = QStyle::SP_MessageBoxInformation; break;
-    case 32518: pixmap = QStyle::SP_VistaShield; break;
-    default: return nullptr;
+    case 32517:
+        pixmap = QStyle::SP_DesktopIcon;
+        break;
+    case 32513:
+        pixmap = QStyle::SP_MessageBoxCritical;
+        break;
+    case 32514:
+        pixmap = QStyle::SP_MessageBoxQuestion;
+        break;
+    case 32515:
+        pixmap = QStyle::SP_MessageBoxWarning;
+        break;
+    case 32516:
+        pixmap = QStyle::SP_MessageBoxInformation;
+        break;
+    case 32518:
+        pixmap = QStyle::SP_VistaShield;
+        break;
+    default:
+        return nullptr;
     }
     QIcon icon = style->standardIcon(pixmap);
     if (id == 32512 && !QApplication::windowIcon().isNull())
@@ -112,8 +140,7 @@ std::unique_ptr<AfxIconData> StandardIcon(UINT id)
     data->icon = icon;
     data->image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
     if (data->image.isNull() || data->image.size() != QSize(size, size))
-        data->image = data->image.isNull() ? QImage(size, size, QImage::Format_ARGB32)
-                                           : data->image.scaled(size, size);
+        data->image = data->image.isNull() ? QImage(size, size, QImage::Format_ARGB32) : data->image.scaled(size, size);
     data->hotspot = QPoint(size / 2, size / 2);
     return data;
 }
@@ -353,9 +380,9 @@ HICON CreateIconIndirect(PICONINFO piconinfo)
     data->image = image;
     data->icon = QIcon(QPixmap::fromImage(image));
     data->isCursor = !piconinfo->fIcon;
-    data->hotspot = piconinfo->fIcon ? QPoint(size.width() / 2, size.height() / 2)
-                                     : QPoint(static_cast<int>(piconinfo->xHotspot),
-                                              static_cast<int>(piconinfo->yHotspot));
+    data->hotspot = piconinfo->fIcon
+                        ? QPoint(size.width() / 2, size.height() / 2)
+                        : QPoint(static_cast<int>(piconinfo->xHotspot), static_cast<int>(piconinfo->yHotspot));
     return AfxIconNew(std::move(data));
 }
 

@@ -38,9 +38,15 @@
 // registered picture of that id. Null when there is none. Loaded ones are shared: never
 // destroyed.
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
-inline HCURSOR LoadCursorW(HINSTANCE hInstance, LPCTSTR lpCursorName) { return LoadCursor(hInstance, lpCursorName); }
+inline HCURSOR LoadCursorW(HINSTANCE hInstance, LPCTSTR lpCursorName)
+{
+    return LoadCursor(hInstance, lpCursorName);
+}
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
-inline HICON LoadIconW(HINSTANCE hInstance, LPCTSTR lpIconName) { return LoadIcon(hInstance, lpIconName); }
+inline HICON LoadIconW(HINSTANCE hInstance, LPCTSTR lpIconName)
+{
+    return LoadIcon(hInstance, lpIconName);
+}
 
 // The program's own pictures as encoded image files (PNG, BMP ...); a cursor's hot spot is
 // given, an icon's is its middle. FALSE when the bytes are not a picture.

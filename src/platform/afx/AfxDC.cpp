@@ -28,17 +28,17 @@ std::unordered_map<HDC, std::unique_ptr<AfxDCData>>& DCRegistry()
 
 void HoldState(const AfxDCState& state)
 {
-    for (HGDIOBJ h : {static_cast<HGDIOBJ>(state.pen), static_cast<HGDIOBJ>(state.brush),
-                      static_cast<HGDIOBJ>(state.font), static_cast<HGDIOBJ>(state.bitmap),
-                      static_cast<HGDIOBJ>(state.palette)})
+    for (HGDIOBJ h :
+         {static_cast<HGDIOBJ>(state.pen), static_cast<HGDIOBJ>(state.brush), static_cast<HGDIOBJ>(state.font),
+          static_cast<HGDIOBJ>(state.bitmap), static_cast<HGDIOBJ>(state.palette)})
         AfxGdiAddSelection(h);
 }
 
 void ReleaseState(const AfxDCState& state)
 {
-    for (HGDIOBJ h : {static_cast<HGDIOBJ>(state.pen), static_cast<HGDIOBJ>(state.brush),
-                      static_cast<HGDIOBJ>(state.font), static_cast<HGDIOBJ>(state.bitmap),
-                      static_cast<HGDIOBJ>(state.palette)})
+    for (HGDIOBJ h :
+         {static_cast<HGDIOBJ>(state.pen), static_cast<HGDIOBJ>(state.brush), static_cast<HGDIOBJ>(state.font),
+          static_cast<HGDIOBJ>(state.bitmap), static_cast<HGDIOBJ>(state.palette)})
         AfxGdiReleaseSelection(h);
 }
 
@@ -170,7 +170,8 @@ QPaintDevice* AfxDCDevice(AfxDCData* dc)
         if (dc->widget && dc->widget->testAttribute(Qt::WA_WState_InPaintEvent))
             return dc->widget.data();
         return nullptr;
-    case AfxDCData::Surface::Display: return nullptr;
+    case AfxDCData::Surface::Display:
+        return nullptr;
     }
     return nullptr;
 }
@@ -225,9 +226,8 @@ QTransform AfxDCTransform(const AfxDCState& state)
 
 QRegion AfxDCClipRegion(const AfxDCData* dc)
 {
-    QRegion region = dc->surface == AfxDCData::Surface::Widget && !dc->paintRegion.isEmpty()
-                         ? dc->paintRegion
-                         : QRegion(SurfaceRect(dc));
+    QRegion region = dc->surface == AfxDCData::Surface::Widget && !dc->paintRegion.isEmpty() ? dc->paintRegion
+                                                                                             : QRegion(SurfaceRect(dc));
     if (dc->state.clipped)
         region &= dc->state.clip;
     return region;
@@ -261,11 +261,20 @@ QPen AfxDCPen(const AfxDCData* dc)
         qpen.setJoinStyle(Qt::RoundJoin);
     }
     switch (pen->pen.lopnStyle & PS_STYLE_MASK) {
-    case PS_DASH: qpen.setStyle(Qt::DashLine); break;
-    case PS_DOT: qpen.setStyle(Qt::DotLine); break;
-    case PS_DASHDOT: qpen.setStyle(Qt::DashDotLine); break;
-    case PS_DASHDOTDOT: qpen.setStyle(Qt::DashDotDotLine); break;
-    default: break;
+    case PS_DASH:
+        qpen.setStyle(Qt::DashLine);
+        break;
+    case PS_DOT:
+        qpen.setStyle(Qt::DotLine);
+        break;
+    case PS_DASHDOT:
+        qpen.setStyle(Qt::DashDotLine);
+        break;
+    case PS_DASHDOTDOT:
+        qpen.setStyle(Qt::DashDotDotLine);
+        break;
+    default:
+        break;
     }
     return qpen;
 }
@@ -329,20 +338,47 @@ void AfxDCPainter::SetCompositionMode(QPainter::CompositionMode mode)
 bool AfxDCPainter::ApplyRop2()
 {
     switch (m_dc->state.rop2) {
-    case R2_NOP: return false;
-    case R2_NOT: SetCompositionMode(QPainter::RasterOp_NotDestination); break;
-    case R2_XORPEN: SetCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case R2_NOTXORPEN: SetCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-    case R2_MASKPEN: SetCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case R2_MERGEPEN: SetCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    case R2_NOTCOPYPEN: SetCompositionMode(QPainter::RasterOp_NotSource); break;
-    case R2_MASKPENNOT: SetCompositionMode(QPainter::RasterOp_SourceAndNotDestination); break;
-    case R2_MASKNOTPEN: SetCompositionMode(QPainter::RasterOp_NotSourceAndDestination); break;
-    case R2_MERGEPENNOT: SetCompositionMode(QPainter::RasterOp_SourceOrNotDestination); break;
-    case R2_MERGENOTPEN: SetCompositionMode(QPainter::RasterOp_NotSourceOrDestination); break;
-    case R2_NOTMERGEPEN: SetCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination); break;
-    case R2_NOTMASKPEN: SetCompositionMode(QPainter::RasterOp_NotSourceOrNotDestination); break;
-    default: SetCompositionMode(QPainter::CompositionMode_SourceOver); break;
+    case R2_NOP:
+        return false;
+    case R2_NOT:
+        SetCompositionMode(QPainter::RasterOp_NotDestination);
+        break;
+    case R2_XORPEN:
+        SetCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case R2_NOTXORPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        break;
+    case R2_MASKPEN:
+        SetCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+    case R2_MERGEPEN:
+        SetCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        break;
+    case R2_NOTCOPYPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSource);
+        break;
+    case R2_MASKPENNOT:
+        SetCompositionMode(QPainter::RasterOp_SourceAndNotDestination);
+        break;
+    case R2_MASKNOTPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSourceAndDestination);
+        break;
+    case R2_MERGEPENNOT:
+        SetCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+        break;
+    case R2_MERGENOTPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSourceOrDestination);
+        break;
+    case R2_NOTMERGEPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+        break;
+    case R2_NOTMASKPEN:
+        SetCompositionMode(QPainter::RasterOp_NotSourceOrNotDestination);
+        break;
+    default:
+        SetCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
     }
     return true;
 }
@@ -469,19 +505,32 @@ int GetDeviceCaps(HDC hdc, int index)
         qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
     switch (index) {
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return screenSize.width();
-    case VERTRES: return screenSize.height();
-    case HORZSIZE: return qRound(screenSize.width() * 25.4 / dc->dpiX);
-    case VERTSIZE: return qRound(screenSize.height() * 25.4 / dc->dpiY);
-    case BITSPIXEL: return AfxDCIsMonochrome(dc) ? 1 : 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
-    case LOGPIXELSX: return dc->dpiX;
-    case LOGPIXELSY: return dc->dpiY;
-    case SIZEPALETTE: return 0;
-    default: return 0;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZRES:
+        return screenSize.width();
+    case VERTRES:
+        return screenSize.height();
+    case HORZSIZE:
+        return qRound(screenSize.width() * 25.4 / dc->dpiX);
+    case VERTSIZE:
+        return qRound(screenSize.height() * 25.4 / dc->dpiY);
+    case BITSPIXEL:
+        return AfxDCIsMonochrome(dc) ? 1 : 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT;
+    case LOGPIXELSX:
+        return dc->dpiX;
+    case LOGPIXELSY:
+        return dc->dpiY;
+    case SIZEPALETTE:
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -493,9 +542,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         return nullptr;
     AfxDCState& state = dc->state;
     switch (object->kind) {
-    case Kind::Pen: return Swap(state.pen, h);
-    case Kind::Brush: return Swap(state.brush, h);
-    case Kind::Font: return Swap(state.font, h);
+    case Kind::Pen:
+        return Swap(state.pen, h);
+    case Kind::Brush:
+        return Swap(state.brush, h);
+    case Kind::Font:
+        return Swap(state.font, h);
     case Kind::Bitmap:
         if (dc->surface != AfxDCData::Surface::Memory)
             return nullptr;
@@ -505,7 +557,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         state.clipped = true;
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(RegionKind(state.clip)));
     }
-    case Kind::Palette: return Swap(state.palette, h);
+    case Kind::Palette:
+        return Swap(state.palette, h);
     }
     return nullptr;
 }
@@ -575,8 +628,7 @@ CFont* CDC::SelectObject(CFont* pFont)
 
 CBitmap* CDC::SelectObject(CBitmap* pBitmap)
 {
-    return pBitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject)))
-                   : nullptr;
+    return pBitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject))) : nullptr;
 }
 
 int CDC::SelectObject(CRgn* pRgn)
@@ -944,12 +996,23 @@ int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
     }
     const QRegion current = dc->state.clipped ? dc->state.clip : QRegion(SurfaceRect(dc));
     switch (nMode) {
-    case RGN_AND: dc->state.clip = current.intersected(rgn->region); break;
-    case RGN_OR: dc->state.clip = current.united(rgn->region); break;
-    case RGN_XOR: dc->state.clip = current.xored(rgn->region); break;
-    case RGN_DIFF: dc->state.clip = current.subtracted(rgn->region); break;
-    case RGN_COPY: dc->state.clip = rgn->region; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        dc->state.clip = current.intersected(rgn->region);
+        break;
+    case RGN_OR:
+        dc->state.clip = current.united(rgn->region);
+        break;
+    case RGN_XOR:
+        dc->state.clip = current.xored(rgn->region);
+        break;
+    case RGN_DIFF:
+        dc->state.clip = current.subtracted(rgn->region);
+        break;
+    case RGN_COPY:
+        dc->state.clip = rgn->region;
+        break;
+    default:
+        return RGN_ERROR;
     }
     dc->state.clipped = true;
     return RegionKind(AfxDCClipRegion(dc));

@@ -157,15 +157,14 @@ public:
     // nCount -1 means up to the terminating null.
     BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount);
     BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str.GetString(), str.GetLength()); }
-    BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszString, UINT nCount,
-                    LPINT lpDxWidths);
+    BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszString, UINT nCount, LPINT lpDxWidths);
     BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, const CString& str, LPINT lpDxWidths)
     {
         return ExtTextOut(x, y, nOptions, lpRect, str.GetString(), static_cast<UINT>(str.GetLength()), lpDxWidths);
     }
     // Tab stops every nTabStopPositions[0] pixels (8 average characters without any).
-    CSize TabbedTextOut(int x, int y, LPCTSTR lpszString, int nCount, int nTabPositions,
-                        LPINT lpnTabStopPositions, int nTabOrigin);
+    CSize TabbedTextOut(int x, int y, LPCTSTR lpszString, int nCount, int nTabPositions, LPINT lpnTabStopPositions,
+                        int nTabOrigin);
     // The height of the text drawn (from the rectangle's top to the text's bottom with
     // DT_VCENTER or DT_BOTTOM); DT_CALCRECT only measures, widening or narrowing the
     // rectangle's right and setting its bottom.
@@ -196,7 +195,10 @@ inline int GetTextExtentPoint32W(HDC hdc, LPCTSTR lpString, int c, LPSIZE psizl)
     return GetTextExtentPoint32(hdc, lpString, c, psizl);
 }
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC lptm);
-inline BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRIC lptm) { return GetTextMetrics(hdc, lptm); }
+inline BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRIC lptm)
+{
+    return GetTextMetrics(hdc, lptm);
+}
 int DrawText(HDC hdc, LPCTSTR lpchText, int cchText, LPRECT lprc, UINT format);
 inline int DrawTextW(HDC hdc, LPCTSTR lpchText, int cchText, LPRECT lprc, UINT format)
 {
@@ -219,8 +221,8 @@ COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
-BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                int wSrc, int hSrc, DWORD rop);
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int nSavedDC);

@@ -34,15 +34,25 @@ QPainter::CompositionMode BltMode(DWORD dwRop, bool& known)
 {
     known = true;
     switch (dwRop) {
-    case SRCCOPY: return QPainter::CompositionMode_Source;
-    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-    case SRCERASE: return QPainter::RasterOp_SourceAndNotDestination;
-    case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-    case NOTSRCERASE: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;
-    default: known = false; return QPainter::CompositionMode_Source;
+    case SRCCOPY:
+        return QPainter::CompositionMode_Source;
+    case SRCAND:
+        return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT:
+        return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT:
+        return QPainter::RasterOp_SourceXorDestination;
+    case SRCERASE:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case NOTSRCCOPY:
+        return QPainter::RasterOp_NotSource;
+    case NOTSRCERASE:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case MERGEPAINT:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    default:
+        known = false;
+        return QPainter::CompositionMode_Source;
     }
 }
 
@@ -276,8 +286,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
 void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight)
 {
     if (lpRect)
-        Draw3dRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
-                   clrTopLeft, clrBottomRight);
+        Draw3dRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, clrTopLeft,
+                   clrBottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight)
@@ -466,10 +476,18 @@ BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
     } else if (nType == DFC_SCROLL) {
         arrowOnButton = true;
         switch (nState & 0x1F) {
-        case DFCS_SCROLLUP: element = QStyle::PE_IndicatorArrowUp; break;
-        case DFCS_SCROLLLEFT: element = QStyle::PE_IndicatorArrowLeft; break;
-        case DFCS_SCROLLRIGHT: element = QStyle::PE_IndicatorArrowRight; break;
-        default: element = QStyle::PE_IndicatorArrowDown; break;
+        case DFCS_SCROLLUP:
+            element = QStyle::PE_IndicatorArrowUp;
+            break;
+        case DFCS_SCROLLLEFT:
+            element = QStyle::PE_IndicatorArrowLeft;
+            break;
+        case DFCS_SCROLLRIGHT:
+            element = QStyle::PE_IndicatorArrowRight;
+            break;
+        default:
+            element = QStyle::PE_IndicatorArrowDown;
+            break;
         }
     } else {
         return FALSE;
@@ -649,7 +667,9 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
     if (!p.IsActive())
         return FALSE;
     switch (dwRop) {
-    case PATCOPY: FillWithBrush(p, dc, r, AfxDCBrush(dc)); return TRUE;
+    case PATCOPY:
+        FillWithBrush(p, dc, r, AfxDCBrush(dc));
+        return TRUE;
     case PATINVERT:
         p.SetCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p->fillRect(r, AfxDCBrush(dc));
@@ -658,9 +678,14 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
         p.SetCompositionMode(QPainter::RasterOp_NotDestination);
         p->fillRect(r, Qt::black);
         return TRUE;
-    case BLACKNESS: p->fillRect(r, Qt::black); return TRUE;
-    case WHITENESS: p->fillRect(r, Qt::white); return TRUE;
-    default: return FALSE;
+    case BLACKNESS:
+        p->fillRect(r, Qt::black);
+        return TRUE;
+    case WHITENESS:
+        p->fillRect(r, Qt::white);
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 

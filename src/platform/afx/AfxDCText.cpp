@@ -26,8 +26,7 @@ class TextMeasure
 public:
     TextMeasure(const QFont& font, int tabWidth, std::vector<int> stops = {})
         : m_metrics(font), m_tabWidth(tabWidth), m_stops(std::move(stops))
-    {
-    }
+    {}
 
     const QFontMetrics& Metrics() const { return m_metrics; }
     int LineHeight() const { return m_metrics.ascent() + m_metrics.descent(); }
@@ -117,7 +116,8 @@ QString Elide(const TextMeasure& m, const QString& text, int width, UINT nFormat
     if (m.Width(text) <= width)
         return text;
     if (nFormat & DT_PATH_ELLIPSIS) {
-        const int cut = static_cast<int>(std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/'))));
+        const int cut =
+            static_cast<int>(std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/'))));
         if (cut > 0) {
             const QString tail = text.mid(cut);
             QString head = text.left(cut);
@@ -344,8 +344,7 @@ BOOL DrawLineOfText(AfxDCData* dc, int x, int y, UINT nOptions, LPCRECT lpRect, 
             p->translate(origin);
         }
         if (dc->state.bkMode == OPAQUE && !text.isEmpty())
-            p->fillRect(QRect(0, 0, width, metrics.ascent() + metrics.descent()),
-                        AfxColorFromRef(dc->state.bkColor));
+            p->fillRect(QRect(0, 0, width, metrics.ascent() + metrics.descent()), AfxColorFromRef(dc->state.bkColor));
         p->setFont(font);
         p->setPen(AfxColorFromRef(dc->state.textColor));
         m.Draw(*p, 0, metrics.ascent(), text);

@@ -161,8 +161,8 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     if (!box.isEmpty())
         SetRect(&lpPaint->rcPaint, box.left(), box.top(), box.right() + 1, box.bottom() + 1);
     lpPaint->hdc = hDC;
-    lpPaint->fErase = region.isEmpty() ? FALSE
-                                       : SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hDC), 0) == 0;
+    lpPaint->fErase =
+        region.isEmpty() ? FALSE : SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hDC), 0) == 0;
     return hDC;
 }
 

@@ -125,7 +125,8 @@ void ExchangeWhole(CDataExchange* pDX, int nIDC, T& value, UINT nIDPrompt)
     if (pDX->m_bSaveAndValidate) {
         long long s = 0;
         unsigned long long u = 0;
-        if (!ParseWhole(WindowText(hWndCtrl), std::is_signed_v<T>, static_cast<long long>(std::numeric_limits<T>::min()),
+        if (!ParseWhole(WindowText(hWndCtrl), std::is_signed_v<T>,
+                        static_cast<long long>(std::numeric_limits<T>::min()),
                         static_cast<unsigned long long>(std::numeric_limits<T>::max()), s, u))
             FailWithPrompt(pDX, nIDPrompt);
         value = std::is_signed_v<T> ? static_cast<T>(s) : static_cast<T>(u);
@@ -150,8 +151,7 @@ CString FormatReal(double value)
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd), m_idLastControl(0), m_bEditLastControl(FALSE)
-{
-}
+{}
 
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
@@ -172,7 +172,9 @@ HWND CDataExchange::PrepareEditCtrl(int nIDC)
 
 void CDataExchange::Fail()
 {
-    if (CWnd* pCtrl = m_bSaveAndValidate && m_pDlgWnd && m_idLastControl ? m_pDlgWnd->GetDlgItem(static_cast<int>(m_idLastControl)) : nullptr) {
+    if (CWnd* pCtrl = m_bSaveAndValidate && m_pDlgWnd && m_idLastControl
+                          ? m_pDlgWnd->GetDlgItem(static_cast<int>(m_idLastControl))
+                          : nullptr) {
         pCtrl->SetFocus();
         if (m_bEditLastControl)
             pCtrl->SendMessage(EM_SETSEL, 0, -1);
@@ -307,7 +309,8 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
         return;
     }
     // A listed text is selected; any other text is typed into the edit field.
-    if (pCtrl->SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) == CB_ERR)
+    if (pCtrl->SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) ==
+        CB_ERR)
         pCtrl->SetWindowText(value);
 }
 

@@ -92,7 +92,8 @@ private:
     {
         if (CDialog* pDialog = Dialog()) {
             CWnd* pCtrl = pDialog->GetDlgItem(nID);
-            pDialog->SendMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), reinterpret_cast<LPARAM>(pCtrl ? pCtrl->GetSafeHwnd() : nullptr));
+            pDialog->SendMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(pCtrl ? pCtrl->GetSafeHwnd() : nullptr));
         }
     }
 };
@@ -253,8 +254,10 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate& tmpl, CWnd* pParentW
         m_nDefID = nDefID;
 
     if (!child) {
-        QRect area = parentWidget ? parentWidget->window()->frameGeometry()
-                                  : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
+        QRect area =
+            parentWidget
+                ? parentWidget->window()->frameGeometry()
+                : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
         if (area.isValid())
             widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
     }
@@ -401,8 +404,9 @@ void CDialog::PrevDlgCtrl() const
 void CDialog::MapDialogRect(LPRECT lpRect) const
 {
     QWidget* widget = AfxGetWidget(this);
-    AfxDialogBaseUnits units = widget ? AfxDialogBaseUnits{widget->property(kBaseUnitsX).toInt(), widget->property(kBaseUnitsY).toInt()}
-                                      : AfxGetDialogBaseUnits(nullptr, 9);
+    AfxDialogBaseUnits units =
+        widget ? AfxDialogBaseUnits{widget->property(kBaseUnitsX).toInt(), widget->property(kBaseUnitsY).toInt()}
+               : AfxGetDialogBaseUnits(nullptr, 9);
     AfxMapDialogRect(units, lpRect);
 }
 
@@ -415,7 +419,8 @@ BOOL CDialog::HandleDialogKey(HWND hWndTarget, UINT vk)
         CWnd* pCancel = GetDlgItem(IDCANCEL);
         if (pCancel && !pCancel->IsWindowEnabled())
             return TRUE;
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(pCancel ? pCancel->GetSafeHwnd() : nullptr));
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(pCancel ? pCancel->GetSafeHwnd() : nullptr));
         return TRUE;
     }
     // Return presses the focused push button, else the default one.
@@ -426,13 +431,15 @@ BOOL CDialog::HandleDialogKey(HWND hWndTarget, UINT vk)
     CWnd* pButton = GetDlgItem(static_cast<int>(nID));
     if (pButton && (!pButton->IsWindowEnabled() || !pButton->IsWindowVisible()))
         return TRUE;
-    SendMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), reinterpret_cast<LPARAM>(pButton ? pButton->GetSafeHwnd() : nullptr));
+    SendMessage(WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED),
+                reinterpret_cast<LPARAM>(pButton ? pButton->GetSafeHwnd() : nullptr));
     return TRUE;
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) && GetSafeHwnd()) {
+    if (pMsg && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) &&
+        GetSafeHwnd()) {
         CWnd* pTarget = CWnd::FromHandle(pMsg->hwnd);
         if (pTarget && (pTarget == this || IsChild(pTarget)))
             return HandleDialogKey(pMsg->hwnd, static_cast<UINT>(pMsg->wParam));
@@ -443,8 +450,11 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case DM_GETDEFID: return static_cast<LRESULT>(GetDefID());
-    case DM_SETDEFID: SetDefID(static_cast<UINT>(wParam)); return TRUE;
+    case DM_GETDEFID:
+        return static_cast<LRESULT>(GetDefID());
+    case DM_SETDEFID:
+        SetDefID(static_cast<UINT>(wParam));
+        return TRUE;
     case WM_CLOSE: {
         // The close box, or a WM_CLOSE sent or posted, asks as Cancel does.
         if (auto* close = dynamic_cast<QCloseEvent*>(AfxCurrentEvent(this))) {
@@ -453,10 +463,12 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 widget->m_pHandledClose = close;
         }
         CWnd* pCancel = GetDlgItem(IDCANCEL);
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(pCancel ? pCancel->GetSafeHwnd() : nullptr));
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(pCancel ? pCancel->GetSafeHwnd() : nullptr));
         return 0;
     }
-    default: break;
+    default:
+        break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }

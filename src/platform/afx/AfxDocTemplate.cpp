@@ -42,8 +42,7 @@ IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
                            const CRuntimeClass* pViewClass)
     : m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass), m_nIDResource(nIDResource)
-{
-}
+{}
 
 CDocTemplate::~CDocTemplate() = default;
 
@@ -57,8 +56,7 @@ BOOL CDocTemplate::GetDocString(CString& rString, DocStringIndex index) const
 {
     rString.Empty();
     int nStart = 0;
-    for (int i = 0; i < index; ++i)
-    {
+    for (int i = 0; i < index; ++i) {
         nStart = m_strDocStrings.Find(_T('\n'), nStart);
         if (nStart < 0)
             return FALSE;
@@ -121,11 +119,9 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocum
 {
     rpDocMatch = nullptr;
     CString strPath = AfxDocFullPath(lpszPathName);
-    for (POSITION pos = GetFirstDocPosition(); pos;)
-    {
+    for (POSITION pos = GetFirstDocPosition(); pos;) {
         CDocument* pDoc = GetNextDoc(pos);
-        if (!strPath.IsEmpty() && pDoc->GetPathName() == strPath)
-        {
+        if (!strPath.IsEmpty() && pDoc->GetPathName() == strPath) {
             rpDocMatch = pDoc;
             return yesAlreadyOpen;
         }
@@ -135,11 +131,9 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR lpszPathName, CDocum
     int nDot = strName.ReverseFind(_T('.'));
     CString strExt = nDot < 0 ? CString() : strName.Mid(nDot);
     CString strFilterExt;
-    if (!strExt.IsEmpty() && GetDocString(strFilterExt, filterExt))
-    {
+    if (!strExt.IsEmpty() && GetDocString(strFilterExt, filterExt)) {
         // The field may list several extensions, as "*.gpx;*.gpz".
-        for (int nStart = 0; nStart <= strFilterExt.GetLength();)
-        {
+        for (int nStart = 0; nStart <= strFilterExt.GetLength();) {
             int nEnd = strFilterExt.Find(_T(';'), nStart);
             if (nEnd < 0)
                 nEnd = strFilterExt.GetLength();
@@ -194,11 +188,9 @@ CMultiDocTemplate::~CMultiDocTemplate()
 void CMultiDocTemplate::LoadTemplate()
 {
     CDocTemplate::LoadTemplate();
-    if (!m_pMenuShared)
-    {
+    if (!m_pMenuShared) {
         m_pMenuShared = new CMenu;
-        if (!m_pMenuShared->LoadMenu(m_nIDResource))
-        {
+        if (!m_pMenuShared->LoadMenu(m_nIDResource)) {
             delete m_pMenuShared;
             m_pMenuShared = nullptr;
         }
@@ -243,8 +235,7 @@ void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)
 CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible)
 {
     CDocument* pDocument = CreateNewDocument();
-    if (!pDocument)
-    {
+    if (!pDocument) {
         AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
         return nullptr;
     }
@@ -254,40 +245,31 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddTo
     pDocument->m_bAutoDelete = FALSE;
     CFrameWnd* pFrame = CreateNewFrame(pDocument, nullptr);
     pDocument->m_bAutoDelete = bAutoDelete;
-    if (!pFrame)
-    {
+    if (!pFrame) {
         AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
         delete pDocument;
         return nullptr;
     }
 
     // Destroying the frame of a failed document also deletes the document, through its last view.
-    try
-    {
-        if (!lpszPathName)
-        {
+    try {
+        if (!lpszPathName) {
             SetDefaultTitle(pDocument);
             if (!bMakeVisible)
                 pDocument->m_bEmbedded = TRUE;
-            if (!pDocument->OnNewDocument())
-            {
+            if (!pDocument->OnNewDocument()) {
                 pFrame->DestroyWindow();
                 return nullptr;
             }
             ++m_nUntitledCount;
-        }
-        else
-        {
-            if (!pDocument->OnOpenDocument(lpszPathName))
-            {
+        } else {
+            if (!pDocument->OnOpenDocument(lpszPathName)) {
                 pFrame->DestroyWindow();
                 return nullptr;
             }
             pDocument->SetPathName(lpszPathName, bAddToMRU);
         }
-    }
-    catch (...)
-    {
+    } catch (...) {
         pFrame->DestroyWindow();
         throw;
     }
@@ -327,25 +309,21 @@ CDocument* CDocManager::OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU)
 {
     CDocTemplate* pBestTemplate = nullptr;
     CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
-    for (POSITION pos = GetFirstDocTemplatePosition(); pos;)
-    {
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos;) {
         CDocTemplate* pTemplate = GetNextDocTemplate(pos);
         CDocument* pOpenDocument = nullptr;
         CDocTemplate::Confidence match = pTemplate->MatchDocType(lpszFileName, pOpenDocument);
-        if (match == CDocTemplate::yesAlreadyOpen)
-        {
+        if (match == CDocTemplate::yesAlreadyOpen) {
             POSITION viewPos = pOpenDocument->GetFirstViewPosition();
             if (viewPos)
-                if (CFrameWnd* pFrame = pOpenDocument->GetNextView(viewPos)->GetParentFrame())
-                {
+                if (CFrameWnd* pFrame = pOpenDocument->GetNextView(viewPos)->GetParentFrame()) {
                     pFrame->ActivateFrame();
                     if (CFrameWnd* pAppFrame = pFrame->GetParentFrame())
                         pAppFrame->ActivateFrame();
                 }
             return pOpenDocument;
         }
-        if (match > bestMatch)
-        {
+        if (match > bestMatch) {
             bestMatch = match;
             pBestTemplate = pTemplate;
         }
@@ -373,4 +351,3 @@ void CDocManager::CloseAllDocuments(BOOL bEndSession)
     for (POSITION pos = GetFirstDocTemplatePosition(); pos;)
         GetNextDocTemplate(pos)->CloseAllDocuments(bEndSession);
 }
-

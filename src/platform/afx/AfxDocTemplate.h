@@ -27,8 +27,25 @@ class CDocTemplate : public CCmdTarget
     DECLARE_DYNAMIC(CDocTemplate)
 public:
     // The fields of the template's string, separated by "\n" in this order.
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
-    enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+    enum DocStringIndex
+    {
+        windowTitle,
+        docName,
+        fileNewName,
+        filterName,
+        filterExt,
+        regFileTypeId,
+        regFileTypeName
+    };
+    enum Confidence
+    {
+        noAttempt,
+        maybeAttemptForeign,
+        maybeAttemptNative,
+        yesAttemptForeign,
+        yesAttemptNative,
+        yesAlreadyOpen
+    };
 
     ~CDocTemplate() override;
 
@@ -66,7 +83,8 @@ public:
     const CRuntimeClass* m_pViewClass;
 
 protected:
-    CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass);
+    CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                 const CRuntimeClass* pViewClass);
 
     UINT m_nIDResource;
     CString m_strDocStrings;
@@ -93,8 +111,8 @@ public:
     using CDocTemplate::OpenDocumentFile;
     CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible) override;
 
-    CMenu* m_pMenuShared;        // null when the template's id names no menu
-    HACCEL m_hAccelTable;        // null when it names no accelerator table
+    CMenu* m_pMenuShared; // null when the template's id names no menu
+    HACCEL m_hAccelTable; // null when it names no accelerator table
     CPtrList m_docList;
     UINT m_nUntitledCount;
 };

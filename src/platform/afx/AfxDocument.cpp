@@ -98,8 +98,7 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
 
 void CDocument::OnChangedViewList()
 {
-    if (m_viewList.IsEmpty() && m_bAutoDelete)
-    {
+    if (m_viewList.IsEmpty() && m_bAutoDelete) {
         OnCloseDocument();
         return;
     }
@@ -128,21 +127,17 @@ BOOL CDocument::SerializeFile(LPCTSTR lpszPathName, BOOL bSaving)
     if (!bOpened)
         return FALSE;
 
-    if (!bSaving)
-    {
+    if (!bSaving) {
         DeleteContents();
         SetModifiedFlag();
     }
-    try
-    {
+    try {
         CArchive archive(&file, bSaving ? CArchive::store : CArchive::load);
         archive.m_pDocument = this;
         Serialize(archive);
         archive.Close();
         file.Close();
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         file.Abort();
         // A document that could not be read is left empty rather than half read.
         if (!bSaving)
@@ -168,8 +163,7 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault)
 {
     TCHAR szCause[512] = {};
-    if (e && e->GetErrorMessage(szCause, 512) && szCause[0])
-    {
+    if (e && e->GetErrorMessage(szCause, 512) && szCause[0]) {
         AfxMessageBox(szCause, MB_ICONEXCLAMATION);
         return;
     }
@@ -184,17 +178,14 @@ void CDocument::OnCloseDocument()
     // held back meanwhile so that the last view's leaving does not close the document again.
     BOOL bAutoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    while (!m_viewList.IsEmpty())
-    {
+    while (!m_viewList.IsEmpty()) {
         CView* pView = static_cast<CView*>(m_viewList.GetHead());
         CFrameWnd* pFrame = pView->GetParentFrame();
-        if (pFrame)
-        {
+        if (pFrame) {
             PreCloseFrame(pFrame);
             pFrame->DestroyWindow();
         }
-        if (!m_viewList.IsEmpty() && m_viewList.GetHead() == pView)
-        {
+        if (!m_viewList.IsEmpty() && m_viewList.GetHead() == pView) {
             RemoveView(pView);
             pView->DestroyWindow();
         }
@@ -207,8 +198,7 @@ void CDocument::OnCloseDocument()
 
 BOOL CDocument::CanCloseFrame(CFrameWnd* pFrameArg)
 {
-    for (POSITION pos = GetFirstViewPosition(); pos;)
-    {
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
         CFrameWnd* pFrame = GetNextView(pos)->GetParentFrame();
         if (pFrame && pFrame != pFrameArg)
             return TRUE; // another frame still shows the document
@@ -221,8 +211,7 @@ BOOL CDocument::SaveModified()
     if (!IsModified())
         return TRUE;
     CString strName = m_strPathName.IsEmpty() ? m_strTitle : AfxDocFileName(m_strPathName);
-    switch (AfxMessageBox(AfxDocFormatPrompt(AFX_IDP_ASK_TO_SAVE, strName), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
-    {
+    switch (AfxMessageBox(AfxDocFormatPrompt(AFX_IDP_ASK_TO_SAVE, strName), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:
@@ -235,15 +224,13 @@ BOOL CDocument::SaveModified()
 void CDocument::UpdateFrameCounts()
 {
     std::vector<CFrameWnd*> frames;
-    for (POSITION pos = GetFirstViewPosition(); pos;)
-    {
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
         CFrameWnd* pFrame = GetNextView(pos)->GetParentFrame();
         if (pFrame && std::find(frames.begin(), frames.end(), pFrame) == frames.end())
             frames.push_back(pFrame);
     }
     int nWindow = frames.size() > 1 ? 1 : 0;
-    for (CFrameWnd* pFrame : frames)
-    {
+    for (CFrameWnd* pFrame : frames) {
         pFrame->m_nWindow = nWindow;
         if (nWindow)
             ++nWindow;

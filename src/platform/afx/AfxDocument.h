@@ -15,7 +15,11 @@ class CView;
 class CArchive
 {
 public:
-    enum Mode { store = 0, load = 1 };
+    enum Mode
+    {
+        store = 0,
+        load = 1
+    };
 
     CArchive(CFile* pFile, UINT nMode);
     CArchive(const CArchive&) = delete;

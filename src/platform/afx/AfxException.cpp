@@ -76,68 +76,73 @@ BOOL CSimpleException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT p
 
 CMemoryException::CMemoryException(BOOL bAutoDelete)
     : CSimpleException(_T("There is not enough memory to complete the operation."), bAutoDelete)
-{
-}
+{}
 
 CNotSupportedException::CNotSupportedException(BOOL bAutoDelete)
     : CSimpleException(_T("The operation is not supported."), bAutoDelete)
-{
-}
+{}
 
 CInvalidArgException::CInvalidArgException(BOOL bAutoDelete)
     : CSimpleException(_T("An invalid argument was given."), bAutoDelete)
-{
-}
+{}
 
-CInvalidArgException::CInvalidArgException(LPCTSTR lpszMessage) : CSimpleException(lpszMessage, TRUE)
-{
-}
+CInvalidArgException::CInvalidArgException(LPCTSTR lpszMessage) : CSimpleException(lpszMessage, TRUE) {}
 
 CResourceException::CResourceException(BOOL bAutoDelete)
     : CSimpleException(_T("A resource the program needs could not be found."), bAutoDelete)
-{
-}
+{}
 
-CUserException::CUserException(BOOL bAutoDelete) : CSimpleException(_T(""), bAutoDelete)
-{
-}
+CUserException::CUserException(BOOL bAutoDelete) : CSimpleException(_T(""), bAutoDelete) {}
 
 CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszArchiveName)
     : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName)
-{
-}
+{}
 
 int CFileException::OsErrorToException(LONG lOsError)
 {
     switch (lOsError) {
-    case NO_ERROR: return none;
-    case ERROR_FILE_NOT_FOUND: return fileNotFound;
+    case NO_ERROR:
+        return none;
+    case ERROR_FILE_NOT_FOUND:
+        return fileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_CANT_RESOLVE_FILENAME: return badPath;
-    case ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return badPath;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return tooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-    case ERROR_CANNOT_MAKE: return accessDenied;
-    case ERROR_INVALID_HANDLE: return invalidFile;
-    case ERROR_CURRENT_DIRECTORY: return removeCurrentDir;
+    case ERROR_CANNOT_MAKE:
+        return accessDenied;
+    case ERROR_INVALID_HANDLE:
+        return invalidFile;
+    case ERROR_CURRENT_DIRECTORY:
+        return removeCurrentDir;
     case ERROR_SEEK:
-    case ERROR_NOT_SAME_DEVICE: return badSeek;
+    case ERROR_NOT_SAME_DEVICE:
+        return badSeek;
     case ERROR_IO_DEVICE:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
-    case ERROR_NOT_READY: return hardIO;
-    case ERROR_SHARING_VIOLATION: return sharingViolation;
-    case ERROR_LOCK_VIOLATION: return lockViolation;
+    case ERROR_NOT_READY:
+        return hardIO;
+    case ERROR_SHARING_VIOLATION:
+        return sharingViolation;
+    case ERROR_LOCK_VIOLATION:
+        return lockViolation;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE: return diskFull;
-    case ERROR_HANDLE_EOF: return endOfFile;
-    default: return genericException;
+    case ERROR_FILE_TOO_LARGE:
+        return diskFull;
+    case ERROR_HANDLE_EOF:
+        return endOfFile;
+    default:
+        return genericException;
     }
 }
 
@@ -182,8 +187,7 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
 
 CArchiveException::CArchiveException(int cause, LPCTSTR lpszArchiveName)
     : m_cause(cause), m_strFileName(lpszArchiveName)
-{
-}
+{}
 
 BOOL CArchiveException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
 {
@@ -202,24 +206,42 @@ BOOL CArchiveException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT 
     return CopyMessage(CauseMessage(kTexts, m_cause, m_strFileName, _T("the file")), lpszError, nMaxError);
 }
 
-_com_error::_com_error(HRESULT hr, LPCTSTR lpszDescription) : m_hr(hr), m_strDescription(lpszDescription)
-{
-}
+_com_error::_com_error(HRESULT hr, LPCTSTR lpszDescription) : m_hr(hr), m_strDescription(lpszDescription) {}
 
 LPCTSTR _com_error::ErrorMessage() const
 {
     if (m_strMessage.IsEmpty()) {
         switch (static_cast<uint32_t>(m_hr)) {
-        case 0: m_strMessage = _T("The operation completed successfully."); break;
-        case 0x80004001u: m_strMessage = _T("Not implemented"); break;
-        case 0x80004002u: m_strMessage = _T("No such interface supported"); break;
-        case 0x80004003u: m_strMessage = _T("Invalid pointer"); break;
-        case 0x80004004u: m_strMessage = _T("Operation aborted"); break;
-        case 0x80004005u: m_strMessage = _T("Unspecified error"); break;
-        case 0x8000FFFFu: m_strMessage = _T("Catastrophic failure"); break;
-        case 0x80070005u: m_strMessage = _T("Access is denied."); break;
-        case 0x8007000Eu: m_strMessage = _T("Not enough memory is available to complete this operation."); break;
-        case 0x80070057u: m_strMessage = _T("The parameter is incorrect."); break;
+        case 0:
+            m_strMessage = _T("The operation completed successfully.");
+            break;
+        case 0x80004001u:
+            m_strMessage = _T("Not implemented");
+            break;
+        case 0x80004002u:
+            m_strMessage = _T("No such interface supported");
+            break;
+        case 0x80004003u:
+            m_strMessage = _T("Invalid pointer");
+            break;
+        case 0x80004004u:
+            m_strMessage = _T("Operation aborted");
+            break;
+        case 0x80004005u:
+            m_strMessage = _T("Unspecified error");
+            break;
+        case 0x8000FFFFu:
+            m_strMessage = _T("Catastrophic failure");
+            break;
+        case 0x80070005u:
+            m_strMessage = _T("Access is denied.");
+            break;
+        case 0x8007000Eu:
+            m_strMessage = _T("Not enough memory is available to complete this operation.");
+            break;
+        case 0x80070057u:
+            m_strMessage = _T("The parameter is incorrect.");
+            break;
         default:
             // The object's own description says more than a bare number.
             if (!m_strDescription.IsEmpty())

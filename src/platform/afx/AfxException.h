@@ -30,8 +30,7 @@ class CSimpleException : public CException
 public:
     explicit CSimpleException(LPCTSTR lpszMessage, BOOL bAutoDelete = TRUE)
         : CException(bAutoDelete), m_strMessage(lpszMessage)
-    {
-    }
+    {}
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 
 protected:
@@ -79,7 +78,8 @@ class CFileException : public CException
 {
     DECLARE_DYNAMIC(CFileException)
 public:
-    enum {
+    enum
+    {
         none,
         genericException,
         fileNotFound,
@@ -116,7 +116,17 @@ class CArchiveException : public CException
 {
     DECLARE_DYNAMIC(CArchiveException)
 public:
-    enum { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
+    enum
+    {
+        none,
+        genericException,
+        readOnly,
+        endOfFile,
+        writeOnly,
+        badIndex,
+        badClass,
+        badSchema
+    };
 
     explicit CArchiveException(int cause = none, LPCTSTR lpszArchiveName = nullptr);
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;

@@ -32,9 +32,12 @@ HANDLE ToHandle(int fd)
 int AccessFlags(UINT nOpenFlags)
 {
     switch (nOpenFlags & kAccessMask) {
-    case CFile::modeWrite: return O_WRONLY;
-    case CFile::modeReadWrite: return O_RDWR;
-    default: return O_RDONLY;
+    case CFile::modeWrite:
+        return O_WRONLY;
+    case CFile::modeReadWrite:
+        return O_RDWR;
+    default:
+        return O_RDONLY;
     }
 }
 
@@ -42,10 +45,13 @@ int AccessFlags(UINT nOpenFlags)
 int LockFor(UINT nOpenFlags)
 {
     switch (nOpenFlags & kShareMask) {
-    case CFile::shareDenyWrite: return LOCK_SH;
+    case CFile::shareDenyWrite:
+        return LOCK_SH;
     case CFile::shareExclusive:
-    case CFile::shareDenyRead: return LOCK_EX;
-    default: return 0;
+    case CFile::shareDenyRead:
+        return LOCK_EX;
+    default:
+        return 0;
     }
 }
 
@@ -122,8 +128,8 @@ bool MatchesPattern(std::u16string_view pattern, std::u16string_view name)
 {
     if (WildcardMatch(pattern, name))
         return true;
-    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == std::u16string_view(u".*")
-        && WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == std::u16string_view(u".*") &&
+           WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
 }
 
 constexpr LONGLONG kFileTimeUnixEpoch = 116444736000000000LL; // 1970-01-01 in 100 ns since 1601
@@ -132,9 +138,7 @@ constexpr LONGLONG kFileTimeUnixEpoch = 116444736000000000LL; // 1970-01-01 in 1
 
 // ---- CFile
 
-CFile::CFile() : m_hFile(hFileNull), m_bCloseOnDelete(FALSE)
-{
-}
+CFile::CFile() : m_hFile(hFileNull), m_bCloseOnDelete(FALSE) {}
 
 CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) : CFile()
 {
@@ -208,8 +212,8 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     else if (lock && ::flock(fd, lock | LOCK_NB) != 0)
         failure = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : AfxErrnoToWinError(errno);
     // Truncated only now, so that a file another opener holds locked is left alone.
-    else if ((nOpenFlags & modeCreate) && !(nOpenFlags & modeNoTruncate) && (flags & (O_WRONLY | O_RDWR))
-             && ::ftruncate(fd, 0) != 0)
+    else if ((nOpenFlags & modeCreate) && !(nOpenFlags & modeNoTruncate) && (flags & (O_WRONLY | O_RDWR)) &&
+             ::ftruncate(fd, 0) != 0)
         failure = AfxErrnoToWinError(errno);
     if (failure != ERROR_SUCCESS) {
         ::close(fd);
@@ -421,7 +425,8 @@ BOOL CStdioFile::ReadString(CString& rString)
     bool any = false;
     while (NextByte(low) && NextByte(high)) {
         any = true;
-        char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(low) | (static_cast<unsigned char>(high) << 8));
+        char16_t unit =
+            static_cast<char16_t>(static_cast<unsigned char>(low) | (static_cast<unsigned char>(high) << 8));
         if (unit == u'\n')
             break;
         line += unit;
@@ -601,7 +606,8 @@ ULONGLONG CFileFind::GetLength() const
 BOOL CFileFind::IsDots() const
 {
     const Entry* entry = Current();
-    return entry && (entry->name == _T(".") || entry->name == _T("..")) && (entry->attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return entry && (entry->name == _T(".") || entry->name == _T("..")) &&
+           (entry->attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 BOOL CFileFind::MatchesMask(DWORD dwMask) const

@@ -10,7 +10,17 @@
 
 namespace {
 
-enum class Size { Default, Short, Char, Long32, Long64, LongDouble, Wide, Narrow };
+enum class Size
+{
+    Default,
+    Short,
+    Char,
+    Long32,
+    Long64,
+    LongDouble,
+    Wide,
+    Narrow
+};
 
 struct Spec
 {
@@ -247,11 +257,17 @@ const char16_t* ReadSize(const char16_t* p, Spec& spec)
         }
         spec.size = Size::Long32;
         return p + 1;
-    case u'L': spec.size = Size::LongDouble; return p + 1;
-    case u'w': spec.size = Size::Wide; return p + 1;
+    case u'L':
+        spec.size = Size::LongDouble;
+        return p + 1;
+    case u'w':
+        spec.size = Size::Wide;
+        return p + 1;
     case u'j':
     case u'z':
-    case u't': spec.size = Size::Long64; return p + 1;
+    case u't':
+        spec.size = Size::Long64;
+        return p + 1;
     case u'I':
         if (p[1] == u'6' && p[2] == u'4') {
             spec.size = Size::Long64;
@@ -263,7 +279,8 @@ const char16_t* ReadSize(const char16_t* p, Spec& spec)
         }
         spec.size = Size::Long64;
         return p + 1;
-    default: return p;
+    default:
+        return p;
     }
 }
 
@@ -292,12 +309,29 @@ void AfxFormatAppend(std::u16string& out, const char16_t* pszFormat, AfxFormatAr
         Spec spec;
         for (bool flags = true; flags;) {
             switch (*p) {
-            case u'-': spec.left = true; ++p; break;
-            case u'+': spec.plus = true; ++p; break;
-            case u' ': spec.space = true; ++p; break;
-            case u'#': spec.alt = true; ++p; break;
-            case u'0': spec.zero = true; ++p; break;
-            default: flags = false; break;
+            case u'-':
+                spec.left = true;
+                ++p;
+                break;
+            case u'+':
+                spec.plus = true;
+                ++p;
+                break;
+            case u' ':
+                spec.space = true;
+                ++p;
+                break;
+            case u'#':
+                spec.alt = true;
+                ++p;
+                break;
+            case u'0':
+                spec.zero = true;
+                ++p;
+                break;
+            default:
+                flags = false;
+                break;
             }
         }
         if (*p == u'*') {
@@ -339,7 +373,9 @@ void AfxFormatAppend(std::u16string& out, const char16_t* pszFormat, AfxFormatAr
         case u'u':
         case u'x':
         case u'X':
-        case u'o': AppendInteger(out, pszFormat, spec, NextArg(pszFormat, args, next)); break;
+        case u'o':
+            AppendInteger(out, pszFormat, spec, NextArg(pszFormat, args, next));
+            break;
         case u'f':
         case u'F':
         case u'e':
@@ -347,14 +383,24 @@ void AfxFormatAppend(std::u16string& out, const char16_t* pszFormat, AfxFormatAr
         case u'g':
         case u'G':
         case u'a':
-        case u'A': AppendFloat(out, pszFormat, spec, NextArg(pszFormat, args, next)); break;
+        case u'A':
+            AppendFloat(out, pszFormat, spec, NextArg(pszFormat, args, next));
+            break;
         case u's':
-        case u'S': AppendText(out, pszFormat, spec, NextArg(pszFormat, args, next)); break;
+        case u'S':
+            AppendText(out, pszFormat, spec, NextArg(pszFormat, args, next));
+            break;
         case u'c':
-        case u'C': AppendChar(out, pszFormat, spec, NextArg(pszFormat, args, next)); break;
-        case u'p': AppendPointer(out, pszFormat, spec, NextArg(pszFormat, args, next)); break;
-        case u'n': Fail(pszFormat, u"%n is not supported");
-        default: Fail(pszFormat, u"unknown conversion");
+        case u'C':
+            AppendChar(out, pszFormat, spec, NextArg(pszFormat, args, next));
+            break;
+        case u'p':
+            AppendPointer(out, pszFormat, spec, NextArg(pszFormat, args, next));
+            break;
+        case u'n':
+            Fail(pszFormat, u"%n is not supported");
+        default:
+            Fail(pszFormat, u"unknown conversion");
         }
     }
 }

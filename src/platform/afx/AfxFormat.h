@@ -17,14 +17,24 @@ class CString;
 class AfxFormatArg
 {
 public:
-    enum class Kind : uint8_t { None, Signed, Unsigned, Float, Wide, Narrow, Char, Pointer };
+    enum class Kind : uint8_t
+    {
+        None,
+        Signed,
+        Unsigned,
+        Float,
+        Wide,
+        Narrow,
+        Char,
+        Pointer
+    };
 
     AfxFormatArg() noexcept : m_kind(Kind::None), m_u(0) {}
 
     template <typename T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
-                 !std::is_same_v<T, wchar_t>)
-    AfxFormatArg(T value) noexcept
+    requires(std::is_integral_v<T> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
+             !std::is_same_v<T, wchar_t>) AfxFormatArg(T value)
+    noexcept
     {
         if constexpr (std::is_signed_v<T>) {
             m_kind = Kind::Signed;
@@ -35,10 +45,8 @@ public:
         }
     }
     template <typename T>
-        requires std::is_enum_v<T>
-    AfxFormatArg(T value) noexcept : AfxFormatArg(static_cast<std::underlying_type_t<T>>(value))
-    {
-    }
+    requires std::is_enum_v<T> AfxFormatArg(T value)
+    noexcept : AfxFormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
     AfxFormatArg(char16_t ch) noexcept : m_kind(Kind::Char), m_u(ch) {}
     AfxFormatArg(char32_t ch) noexcept : m_kind(Kind::Char), m_u(ch) {}
     AfxFormatArg(wchar_t ch) noexcept : m_kind(Kind::Char), m_u(static_cast<uint32_t>(ch)) {}
@@ -55,10 +63,9 @@ public:
     AfxFormatArg(const std::string& text) noexcept : m_kind(Kind::Narrow), m_n(text.c_str()), m_len(text.size()) {}
     AfxFormatArg(std::nullptr_t) noexcept : m_kind(Kind::Pointer), m_p(nullptr) {}
     template <typename T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char16_t> && !std::is_same_v<std::remove_cv_t<T>, char>)
-    AfxFormatArg(T* p) noexcept : m_kind(Kind::Pointer), m_p(p)
-    {
-    }
+    requires(!std::is_same_v<std::remove_cv_t<T>, char16_t> && !std::is_same_v<std::remove_cv_t<T>, char>)
+        AfxFormatArg(T* p)
+    noexcept : m_kind(Kind::Pointer), m_p(p) {}
 
     Kind GetKind() const noexcept { return m_kind; }
     int64_t GetSigned() const noexcept { return m_kind == Kind::Signed ? m_i : static_cast<int64_t>(m_u); }
@@ -74,7 +81,8 @@ public:
 
 private:
     Kind m_kind;
-    union {
+    union
+    {
         int64_t m_i;
         uint64_t m_u;
         double m_d;

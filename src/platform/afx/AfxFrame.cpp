@@ -28,8 +28,7 @@ CFrameWnd* CWnd::GetParentFrame() const
 CFrameWnd* CWnd::GetTopLevelFrame() const
 {
     CFrameWnd* pFrame = IsFrameWnd() ? static_cast<CFrameWnd*>(const_cast<CWnd*>(this)) : GetParentFrame();
-    while (pFrame)
-    {
+    while (pFrame) {
         CFrameWnd* pOuter = pFrame->GetParentFrame();
         if (!pOuter)
             break;
@@ -39,7 +38,6 @@ CFrameWnd* CWnd::GetTopLevelFrame() const
 }
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
-
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -55,8 +53,7 @@ END_MESSAGE_MAP()
 CFrameWnd::CFrameWnd()
     : m_nWindow(-1), m_nIDHelp(0), m_nIDLastMessage(0), m_nIDTracking(0), m_bAutoMenuEnable(TRUE),
       m_pViewActive(nullptr), m_pMenuDefault(nullptr), m_hAccelTable(nullptr), m_dwDockStyle(0)
-{
-}
+{}
 
 QWidget* CFrameWnd::CreateWidget(CREATESTRUCT& cs, QWidget* pParent)
 {
@@ -76,8 +73,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
 {
     m_nIDHelp = nIDResource;
     CString strFull;
-    if (strFull.LoadString(nIDResource))
-    {
+    if (strFull.LoadString(nIDResource)) {
         int nNewLine = strFull.Find(_T('\n'));
         m_strTitle = nNewLine < 0 ? strFull : strFull.Left(nNewLine);
     }
@@ -94,16 +90,14 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     return TRUE;
 }
 
-BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                       CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext)
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext)
 {
     m_strTitle = lpszWindowName ? lpszWindowName : _T("");
-    if (lpszMenuName && !m_pMenuDefault)
-    {
+    if (lpszMenuName && !m_pMenuDefault) {
         // A frame whose resource has no menu simply shows no menu bar.
         m_pMenuDefault = new CMenu;
-        if (!m_pMenuDefault->LoadMenu(lpszMenuName))
-        {
+        if (!m_pMenuDefault->LoadMenu(lpszMenuName)) {
             delete m_pMenuDefault;
             m_pMenuDefault = nullptr;
         }
@@ -198,19 +192,16 @@ CView* FindFirstPane(CWnd* pWnd)
 void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 {
     CView* pView = GetActiveView();
-    if (!pView)
-    {
+    if (!pView) {
         pView = FindFirstPane(this);
         if (pView)
             SetActiveView(pView, FALSE);
     }
-    if (bMakeVisible)
-    {
+    if (bMakeVisible) {
         SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
         int nCmdShow = -1;
         CWinApp* pApp = AfxGetApp();
-        if (pApp && pApp->m_pMainWnd == this)
-        {
+        if (pApp && pApp->m_pMainWnd == this) {
             nCmdShow = pApp->m_nCmdShow;
             pApp->m_nCmdShow = -1;
         }
@@ -236,11 +227,9 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName)
     CString strText;
     if (!lpszDocName)
         strText = m_strTitle;
-    else
-    {
+    else {
         CString strDoc = lpszDocName;
-        if (m_nWindow > 0)
-        {
+        if (m_nWindow > 0) {
             CString strNumber;
             strNumber.Format(_T(":%d"), m_nWindow);
             strDoc += strNumber;
@@ -287,8 +276,7 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
 {
     UINT nIDLast = m_nIDLastMessage;
     m_nFlags &= ~WF_NOPOPMSG;
-    if (CWnd* pMessageBar = GetMessageBar())
-    {
+    if (CWnd* pMessageBar = GetMessageBar()) {
         CString strMessage;
         if (lParam)
             strMessage = reinterpret_cast<LPCTSTR>(lParam);
@@ -297,8 +285,7 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
         pMessageBar->SetWindowText(strMessage);
         // The bar may belong to an outer frame, which then remembers the prompt too.
         CFrameWnd* pBarFrame = pMessageBar->GetParentFrame();
-        if (pBarFrame && pBarFrame != this)
-        {
+        if (pBarFrame && pBarFrame != this) {
             pBarFrame->m_nIDLastMessage = UINT(wParam);
             pBarFrame->m_nIDTracking = UINT(wParam);
         }
@@ -371,8 +358,7 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, CPoint point, DWORD /*dwStyle
 
 CControlBar* CFrameWnd::GetControlBar(UINT nID)
 {
-    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;)
-    {
+    for (POSITION pos = m_listControlBars.GetHeadPosition(); pos;) {
         auto* pBar = static_cast<CControlBar*>(m_listControlBars.GetNext(pos));
         if (UINT(pBar->GetDlgCtrlID()) == nID)
             return pBar;
@@ -408,8 +394,7 @@ void CFrameWnd::LoadBarState(LPCTSTR lpszProfileName)
         return;
     BYTE* pData = nullptr;
     UINT nBytes = 0;
-    if (pApp->GetProfileBinary(SummarySection(lpszProfileName), _T("State"), &pData, &nBytes))
-    {
+    if (pApp->GetProfileBinary(SummarySection(lpszProfileName), _T("State"), &pData, &nBytes)) {
         pMain->restoreState(QByteArray(reinterpret_cast<const char*>(pData), int(nBytes)));
         delete[] pData;
     }
@@ -447,8 +432,7 @@ void CFrameWnd::OnClose()
         return;
 
     CWinApp* pApp = AfxGetApp();
-    if (pApp && pApp->m_pMainWnd == this)
-    {
+    if (pApp && pApp->m_pMainWnd == this) {
         // The main window closes every document first; the user may still say no.
         if (!pApp->SaveAllModified())
             return;
@@ -457,15 +441,13 @@ void CFrameWnd::OnClose()
             return;
     }
 
-    if (pDocument && pDocument->m_bAutoDelete)
-    {
+    if (pDocument && pDocument->m_bAutoDelete) {
         // The last frame of the document takes the document with it.
         BOOL bOtherFrame = FALSE;
         for (POSITION pos = pDocument->GetFirstViewPosition(); pos;)
             if (pDocument->GetNextView(pos)->GetParentFrame() != this)
                 bOtherFrame = TRUE;
-        if (!bOtherFrame)
-        {
+        if (!bOtherFrame) {
             pDocument->PreCloseFrame(this);
             pDocument->OnCloseDocument();
             return;

@@ -24,7 +24,6 @@ constexpr DWORD FWS_SNAPTOBARS = 0x00002000;
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 #endif
 
-
 class CFrameWnd : public CWnd
 {
     DECLARE_DYNCREATE(CFrameWnd)

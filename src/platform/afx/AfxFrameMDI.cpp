@@ -35,14 +35,12 @@ protected:
         QMdiArea* pArea = Area();
         if (!pArea)
             return CWnd::DefWindowProc(message, wParam, lParam);
-        switch (message)
-        {
+        switch (message) {
         case WM_MDIACTIVATE:
             if (QMdiSubWindow* pSub = SubWindowOf(reinterpret_cast<HWND>(wParam)))
                 pArea->setActiveSubWindow(pSub);
             return 0;
-        case WM_MDIGETACTIVE:
-        {
+        case WM_MDIGETACTIVE: {
             QMdiSubWindow* pSub = pArea->currentSubWindow();
             if (!pSub || !pSub->isVisible())
                 return 0;
@@ -111,9 +109,7 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT /*lpCreateStruct*/, CMenu* /*pWin
     if (m_pMDIClient || !qobject_cast<QMainWindow*>(AfxGetWidget(this)))
         return FALSE;
     auto* pClient = new CMDIClientWnd;
-    if (!pClient->CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
-                           AFX_IDW_PANE_FIRST))
-    {
+    if (!pClient->CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST)) {
         delete pClient;
         return FALSE;
     }
@@ -152,8 +148,8 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
     if (!m_pMDIClient)
         return nullptr;
     BOOL bMaximized = FALSE;
-    auto hChild = reinterpret_cast<HWND>(
-        m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&bMaximized)));
+    auto hChild =
+        reinterpret_cast<HWND>(m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&bMaximized)));
     if (pbMaximized)
         *pbMaximized = hChild ? bMaximized : FALSE;
     return DYNAMIC_DOWNCAST(CMDIChildWnd, CWnd::FromHandlePermanent(hChild));
@@ -264,14 +260,12 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
         return FALSE;
     m_nIDHelp = nIDResource;
     CString strFull;
-    if (strFull.LoadString(nIDResource))
-    {
+    if (strFull.LoadString(nIDResource)) {
         int nNewLine = strFull.Find(_T('\n'));
         m_strTitle = nNewLine < 0 ? strFull : strFull.Left(nNewLine);
     }
     if (pContext)
-        if (auto* pTemplate = DYNAMIC_DOWNCAST(CMultiDocTemplate, pContext->m_pNewDocTemplate))
-        {
+        if (auto* pTemplate = DYNAMIC_DOWNCAST(CMultiDocTemplate, pContext->m_pNewDocTemplate)) {
             m_pMenuShared = pTemplate->m_pMenuShared;
             m_hAccelShared = pTemplate->m_hAccelTable;
         }
@@ -283,11 +277,11 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
 BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
     cs.style |= WS_CHILD;
-    if (cs.x == CW_USEDEFAULT)
-    {
+    if (cs.x == CW_USEDEFAULT) {
         // Windows' cascade of new children: each a little below and right of the last one.
         auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
-        QMdiArea* pArea = pFrame && pFrame->m_pMDIClient ? static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area() : nullptr;
+        QMdiArea* pArea =
+            pFrame && pFrame->m_pMDIClient ? static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area() : nullptr;
         int nChildren = pArea ? int(pArea->subWindowList().size()) : 0;
         QSize area = pArea ? pArea->viewport()->size() : QSize(640, 480);
         cs.x = cs.y = 24 * (nChildren % 8);
@@ -356,8 +350,7 @@ void CMDIChildWnd::MDIRestore()
 void CMDIChildWnd::ActivateFrame(int nCmdShow)
 {
     CMDIFrameWnd* pFrame = GetMDIFrame();
-    if (nCmdShow == -1)
-    {
+    if (nCmdShow == -1) {
         BOOL bMaximized = FALSE;
         CMDIChildWnd* pActive = pFrame ? pFrame->MDIGetActive(&bMaximized) : nullptr;
         if (!IsWindowVisible())
@@ -371,21 +364,17 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
-    if (GetStyle() & FWS_ADDTOTITLE)
-    {
+    if (GetStyle() & FWS_ADDTOTITLE) {
         CDocument* pDocument = GetActiveDocument();
         CString strText;
-        if (bAddToTitle && pDocument)
-        {
+        if (bAddToTitle && pDocument) {
             strText = pDocument->GetTitle();
-            if (m_nWindow > 0)
-            {
+            if (m_nWindow > 0) {
                 CString strNumber;
                 strNumber.Format(_T(":%d"), m_nWindow);
                 strText += strNumber;
             }
-        }
-        else
+        } else
             strText = m_strTitle;
         CString strOld;
         GetWindowText(strOld);
@@ -401,12 +390,10 @@ void CMDIChildWnd::OnUpdateFrameMenu(BOOL bActive, CWnd* pActivateWnd, HMENU hMe
     CMDIFrameWnd* pFrame = GetMDIFrame();
     if (!pFrame)
         return;
-    if (bActive)
-    {
+    if (bActive) {
         CMenu* pMenu = hMenuAlt ? CMenu::FromHandle(hMenuAlt) : m_pMenuShared ? m_pMenuShared : pFrame->m_pMenuDefault;
         pFrame->SetMenu(pMenu);
-    }
-    else if (!pActivateWnd)
+    } else if (!pActivateWnd)
         pFrame->SetMenu(pFrame->m_pMenuDefault);
 }
 

@@ -5,7 +5,6 @@
 
 #include "afx/AfxFrame.h"
 
-
 class CMDIChildWnd;
 
 class CMDIFrameWnd : public CFrameWnd
@@ -61,7 +60,8 @@ public:
     ~CMDIChildWnd() override;
 
     // The menu and accelerators of the template in pContext become the child's shared ones.
-    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+    BOOL LoadFrame(UINT nIDResource,
+                   DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
 
     CMDIFrameWnd* GetMDIFrame() const;

@@ -55,12 +55,18 @@ void FreeObject(HGDIOBJ h)
 CGdiObject* NewWrapper(Kind kind)
 {
     switch (kind) {
-    case Kind::Pen: return new CPen;
-    case Kind::Brush: return new CBrush;
-    case Kind::Font: return new CFont;
-    case Kind::Bitmap: return new CBitmap;
-    case Kind::Region: return new CRgn;
-    case Kind::Palette: return new CPalette;
+    case Kind::Pen:
+        return new CPen;
+    case Kind::Brush:
+        return new CBrush;
+    case Kind::Font:
+        return new CFont;
+    case Kind::Bitmap:
+        return new CBitmap;
+    case Kind::Region:
+        return new CRgn;
+    case Kind::Palette:
+        return new CPalette;
     }
     return new CGdiObject;
 }
@@ -98,8 +104,8 @@ void SetFaceName(LOGFONT& lf, const QString& name)
 
 bool IsDialogFace(const QString& face)
 {
-    static const char* const kFaces[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Segoe UI",
-                                         "Tahoma", "System", "Microsoft Sans Serif"};
+    static const char* const kFaces[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",       "Segoe UI",
+                                         "Tahoma",       "System",         "Microsoft Sans Serif"};
     for (const char* f : kFaces)
         if (face.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
             return true;
@@ -140,24 +146,34 @@ std::unique_ptr<AfxGdiObjectData> StockFont(int nIndex)
 std::unique_ptr<AfxGdiObjectData> NewStock(int nIndex)
 {
     switch (nIndex) {
-    case WHITE_BRUSH: return NewBrush(BS_SOLID, RGB(255, 255, 255), 0);
-    case LTGRAY_BRUSH: return NewBrush(BS_SOLID, RGB(192, 192, 192), 0);
-    case GRAY_BRUSH: return NewBrush(BS_SOLID, RGB(128, 128, 128), 0);
-    case DKGRAY_BRUSH: return NewBrush(BS_SOLID, RGB(64, 64, 64), 0);
+    case WHITE_BRUSH:
+        return NewBrush(BS_SOLID, RGB(255, 255, 255), 0);
+    case LTGRAY_BRUSH:
+        return NewBrush(BS_SOLID, RGB(192, 192, 192), 0);
+    case GRAY_BRUSH:
+        return NewBrush(BS_SOLID, RGB(128, 128, 128), 0);
+    case DKGRAY_BRUSH:
+        return NewBrush(BS_SOLID, RGB(64, 64, 64), 0);
     case BLACK_BRUSH:
-    case DC_BRUSH: return NewBrush(BS_SOLID, RGB(0, 0, 0), 0);
-    case NULL_BRUSH: return NewBrush(BS_NULL, 0, 0);
-    case WHITE_PEN: return NewPen(PS_SOLID, 0, RGB(255, 255, 255));
+    case DC_BRUSH:
+        return NewBrush(BS_SOLID, RGB(0, 0, 0), 0);
+    case NULL_BRUSH:
+        return NewBrush(BS_NULL, 0, 0);
+    case WHITE_PEN:
+        return NewPen(PS_SOLID, 0, RGB(255, 255, 255));
     case BLACK_PEN:
-    case DC_PEN: return NewPen(PS_SOLID, 0, RGB(0, 0, 0));
-    case NULL_PEN: return NewPen(PS_NULL, 0, 0);
+    case DC_PEN:
+        return NewPen(PS_SOLID, 0, RGB(0, 0, 0));
+    case NULL_PEN:
+        return NewPen(PS_NULL, 0, 0);
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
     case ANSI_VAR_FONT:
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
     case SYSTEM_FIXED_FONT:
-    case DEFAULT_GUI_FONT: return StockFont(nIndex);
+    case DEFAULT_GUI_FONT:
+        return StockFont(nIndex);
     case DEFAULT_PALETTE: {
         auto data = std::make_unique<AfxGdiObjectData>(Kind::Palette);
         static const BYTE kVga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
@@ -168,7 +184,8 @@ std::unique_ptr<AfxGdiObjectData> NewStock(int nIndex)
             data->palette.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
         return data;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -370,10 +387,10 @@ QBrush AfxQBrush(const AfxGdiObjectData* brush)
         return QBrush(Qt::NoBrush);
     if (brush->brush.lbStyle == BS_PATTERN)
         return QBrush(brush->pattern);
-    const QColor color = AfxColorFromRef(brush->sysColorIndex >= 0 ? GetSysColor(brush->sysColorIndex)
-                                                                   : brush->brush.lbColor);
+    const QColor color =
+        AfxColorFromRef(brush->sysColorIndex >= 0 ? GetSysColor(brush->sysColorIndex) : brush->brush.lbColor);
     if (brush->brush.lbStyle == BS_HATCHED) {
-        static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+        static const Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         const ULONG_PTR hatch = std::min<ULONG_PTR>(brush->brush.lbHatch, 5);
         return QBrush(color, kHatches[hatch]);
@@ -438,14 +455,16 @@ int GetObject(HANDLE h, int c, LPVOID pv)
         return n;
     };
     switch (data->kind) {
-    case Kind::Pen: return copyOut(&data->pen, sizeof(LOGPEN));
+    case Kind::Pen:
+        return copyOut(&data->pen, sizeof(LOGPEN));
     case Kind::Brush: {
         LOGBRUSH lb = data->brush;
         if (data->sysColorIndex >= 0)
             lb.lbColor = GetSysColor(data->sysColorIndex);
         return copyOut(&lb, sizeof(LOGBRUSH));
     }
-    case Kind::Font: return copyOut(&data->font, sizeof(LOGFONT));
+    case Kind::Font:
+        return copyOut(&data->font, sizeof(LOGFONT));
     case Kind::Bitmap: {
         BITMAP bm{};
         bm.bmWidth = data->image.width();
@@ -459,7 +478,8 @@ int GetObject(HANDLE h, int c, LPVOID pv)
         const WORD count = static_cast<WORD>(data->palette.size());
         return copyOut(&count, sizeof(WORD));
     }
-    case Kind::Region: return 0;
+    case Kind::Region:
+        return 0;
     }
     return 0;
 }
@@ -610,8 +630,12 @@ int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMA
                 dst[x * 3 + 1] = static_cast<BYTE>(qGreen(px));
                 dst[x * 3 + 2] = static_cast<BYTE>(qRed(px));
                 break;
-            case 8: dst[x] = static_cast<BYTE>(NearestIndex(table, px)); break;
-            case 4: dst[x / 2] |= static_cast<BYTE>(NearestIndex(table, px) << (x % 2 ? 0 : 4)); break;
+            case 8:
+                dst[x] = static_cast<BYTE>(NearestIndex(table, px));
+                break;
+            case 4:
+                dst[x / 2] |= static_cast<BYTE>(NearestIndex(table, px) << (x % 2 ? 0 : 4));
+                break;
             case 1:
                 if (NearestIndex(table, px))
                     dst[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
@@ -655,9 +679,15 @@ QImage AfxImageFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, si
                 dst[x] = qRgb(p[2], p[1], p[0]);
                 break;
             }
-            case 8: dst[x] = table[src[x] % table.size()]; break;
-            case 4: dst[x] = table[((src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F) % table.size()]; break;
-            case 1: dst[x] = table[(src[x / 8] >> (7 - x % 8)) & 1]; break;
+            case 8:
+                dst[x] = table[src[x] % table.size()];
+                break;
+            case 4:
+                dst[x] = table[((src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F) % table.size()];
+                break;
+            case 1:
+                dst[x] = table[(src[x / 8] >> (7 - x % 8)) & 1];
+                break;
             }
         }
     }
@@ -673,8 +703,8 @@ HBITMAP AfxBitmapFromImage(const QImage& image)
     return static_cast<HBITMAP>(AfxGdiNewObject(std::move(data)));
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
-                       const BITMAPINFO* pbmi, UINT iUsage)
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits, const BITMAPINFO* pbmi,
+                       UINT iUsage)
 {
     if (!pbmih || pbmih->biWidth <= 0 || pbmih->biHeight == 0 || iUsage != DIB_RGB_COLORS)
         return nullptr;
@@ -781,12 +811,18 @@ UINT CGdiObject::GetObjectType() const
     if (!data)
         return 0;
     switch (data->kind) {
-    case Kind::Pen: return OBJ_PEN;
-    case Kind::Brush: return OBJ_BRUSH;
-    case Kind::Font: return OBJ_FONT;
-    case Kind::Bitmap: return OBJ_BITMAP;
-    case Kind::Region: return OBJ_REGION;
-    case Kind::Palette: return OBJ_PAL;
+    case Kind::Pen:
+        return OBJ_PEN;
+    case Kind::Brush:
+        return OBJ_BRUSH;
+    case Kind::Font:
+        return OBJ_FONT;
+    case Kind::Bitmap:
+        return OBJ_BITMAP;
+    case Kind::Region:
+        return OBJ_REGION;
+    case Kind::Palette:
+        return OBJ_PAL;
     }
     return 0;
 }
@@ -852,10 +888,14 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lpLogBrush)
     if (!lpLogBrush)
         return FALSE;
     switch (lpLogBrush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lpLogBrush->lbColor);
-    case BS_NULL: return Attach(AfxGdiNewObject(NewBrush(BS_NULL, 0, 0)));
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lpLogBrush->lbHatch), lpLogBrush->lbColor);
-    default: return FALSE;
+    case BS_SOLID:
+        return CreateSolidBrush(lpLogBrush->lbColor);
+    case BS_NULL:
+        return Attach(AfxGdiNewObject(NewBrush(BS_NULL, 0, 0)));
+    case BS_HATCHED:
+        return CreateHatchBrush(static_cast<int>(lpLogBrush->lbHatch), lpLogBrush->lbColor);
+    default:
+        return FALSE;
     }
 }
 
@@ -915,8 +955,8 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount
 
 BOOL CBitmap::CreateBitmapIndirect(LPBITMAP lpBitmap)
 {
-    return lpBitmap ? CreateBitmap(lpBitmap->bmWidth, lpBitmap->bmHeight, lpBitmap->bmPlanes,
-                                   lpBitmap->bmBitsPixel, lpBitmap->bmBits)
+    return lpBitmap ? CreateBitmap(lpBitmap->bmWidth, lpBitmap->bmHeight, lpBitmap->bmPlanes, lpBitmap->bmBitsPixel,
+                                   lpBitmap->bmBits)
                     : FALSE;
 }
 
@@ -1039,12 +1079,23 @@ int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode)
     if (!dst || !a || (nCombineMode != RGN_COPY && !b))
         return RGN_ERROR;
     switch (nCombineMode) {
-    case RGN_AND: dst->region = a->region.intersected(b->region); break;
-    case RGN_OR: dst->region = a->region.united(b->region); break;
-    case RGN_XOR: dst->region = a->region.xored(b->region); break;
-    case RGN_DIFF: dst->region = a->region.subtracted(b->region); break;
-    case RGN_COPY: dst->region = a->region; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        dst->region = a->region.intersected(b->region);
+        break;
+    case RGN_OR:
+        dst->region = a->region.united(b->region);
+        break;
+    case RGN_XOR:
+        dst->region = a->region.xored(b->region);
+        break;
+    case RGN_DIFF:
+        dst->region = a->region.subtracted(b->region);
+        break;
+    case RGN_COPY:
+        dst->region = a->region;
+        break;
+    default:
+        return RGN_ERROR;
     }
     return RegionKind(dst->region);
 }

@@ -143,10 +143,7 @@ class CPalette : public CGdiObject
 {
     DECLARE_DYNAMIC(CPalette)
 public:
-    static CPalette* FromHandle(HPALETTE hPalette)
-    {
-        return static_cast<CPalette*>(CGdiObject::FromHandle(hPalette));
-    }
+    static CPalette* FromHandle(HPALETTE hPalette) { return static_cast<CPalette*>(CGdiObject::FromHandle(hPalette)); }
     BOOL CreatePalette(LPLOGPALETTE lpLogPalette);
     int GetEntryCount() const;
     UINT GetPaletteEntries(UINT nStartIndex, UINT nNumEntries, PALETTEENTRY* lpPaletteColors) const;

@@ -22,15 +22,23 @@
 
 struct AfxGdiObjectData
 {
-    enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette };
+    enum class Kind
+    {
+        Pen,
+        Brush,
+        Font,
+        Bitmap,
+        Region,
+        Palette
+    };
 
     explicit AfxGdiObjectData(Kind k) : kind(k) {}
 
     Kind kind;
     bool stock = false;
-    int selections = 0;          // device contexts holding it
-    bool deletePending = false;  // deleted while selected: goes when the last DC lets it go
-    CGdiObject* owner = nullptr; // the C++ object that owns the handle
+    int selections = 0;                    // device contexts holding it
+    bool deletePending = false;            // deleted while selected: goes when the last DC lets it go
+    CGdiObject* owner = nullptr;           // the C++ object that owns the handle
     std::unique_ptr<CGdiObject> temporary; // made by FromHandle for a handle without owner
 
     LOGPEN pen{};
@@ -38,8 +46,8 @@ struct AfxGdiObjectData
     int sysColorIndex = -1; // a system-colour brush follows the palette
     QImage pattern;         // pattern brush
     LOGFONT font{};
-    QImage image;            // bitmaps: always Format_RGB32
-    int bitsPixel = 32;      // 1 for monochrome bitmaps
+    QImage image;       // bitmaps: always Format_RGB32
+    int bitsPixel = 32; // 1 for monochrome bitmaps
     QRegion region;
     std::vector<PALETTEENTRY> palette;
 };
@@ -97,7 +105,12 @@ struct AfxDCState
 // nothing but metrics (the display).
 struct AfxDCData
 {
-    enum class Surface { Memory, Widget, Display };
+    enum class Surface
+    {
+        Memory,
+        Widget,
+        Display
+    };
 
     Surface surface = Surface::Memory;
     CDC* owner = nullptr;
@@ -166,7 +179,7 @@ private:
 struct AfxIconData
 {
     QIcon icon;
-    QImage image;      // the icon at its own size
+    QImage image; // the icon at its own size
     QPoint hotspot;
     bool isCursor = false;
     int cursorShape = -1; // a Qt::CursorShape for the standard cursors

@@ -138,62 +138,86 @@ void AfxGdiSysColorChanged()
 int GetSystemMetrics(int nIndex)
 {
     switch (nIndex) {
-    case SM_CXSCREEN: return ScreenRect(false).width();
-    case SM_CYSCREEN: return ScreenRect(false).height();
-    case SM_CXFULLSCREEN: return ScreenRect(true).width();
-    case SM_CYFULLSCREEN: return ScreenRect(true).height();
+    case SM_CXSCREEN:
+        return ScreenRect(false).width();
+    case SM_CYSCREEN:
+        return ScreenRect(false).height();
+    case SM_CXFULLSCREEN:
+        return ScreenRect(true).width();
+    case SM_CYFULLSCREEN:
+        return ScreenRect(true).height();
     case SM_CXVIRTUALSCREEN:
     case SM_CYVIRTUALSCREEN: {
         const QScreen* screen = HaveGuiApplication() ? QGuiApplication::primaryScreen() : nullptr;
         const QRect r = screen ? screen->virtualGeometry() : ScreenRect(false);
         return nIndex == SM_CXVIRTUALSCREEN ? r.width() : r.height();
     }
-    case SM_CMONITORS: return HaveGuiApplication() ? static_cast<int>(QGuiApplication::screens().size()) : 1;
+    case SM_CMONITORS:
+        return HaveGuiApplication() ? static_cast<int>(QGuiApplication::screens().size()) : 1;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return StyleMetric(QStyle::PM_ScrollBarExtent, 17);
-    case SM_CYCAPTION: return StyleMetric(QStyle::PM_TitleBarHeight, 23);
+    case SM_CXHTHUMB:
+        return StyleMetric(QStyle::PM_ScrollBarExtent, 17);
+    case SM_CYCAPTION:
+        return StyleMetric(QStyle::PM_TitleBarHeight, 23);
     case SM_CXBORDER:
     case SM_CYBORDER:
     case SM_CXFOCUSBORDER:
-    case SM_CYFOCUSBORDER: return 1;
+    case SM_CYFOCUSBORDER:
+        return 1;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+        return 2;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
+    case SM_CYFRAME:
+        return 4;
     case SM_CXICON:
-    case SM_CYICON: return StyleMetric(QStyle::PM_LargeIconSize, 32);
+    case SM_CYICON:
+        return StyleMetric(QStyle::PM_LargeIconSize, 32);
     case SM_CXSMICON:
-    case SM_CYSMICON: return StyleMetric(QStyle::PM_SmallIconSize, 16);
+    case SM_CYSMICON:
+        return StyleMetric(QStyle::PM_SmallIconSize, 16);
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CYMENU:
     case SM_CXMENUSIZE:
-    case SM_CYMENUSIZE: return MenuHeight();
-    case SM_CXMENUCHECK: return StyleMetric(QStyle::PM_IndicatorWidth, 15);
-    case SM_CYMENUCHECK: return StyleMetric(QStyle::PM_IndicatorHeight, 15);
+    case SM_CYMENUSIZE:
+        return MenuHeight();
+    case SM_CXMENUCHECK:
+        return StyleMetric(QStyle::PM_IndicatorWidth, 15);
+    case SM_CYMENUCHECK:
+        return StyleMetric(QStyle::PM_IndicatorHeight, 15);
     case SM_CXSIZE:
-    case SM_CYSIZE: return StyleMetric(QStyle::PM_TitleBarButtonSize, 18);
-    case SM_CXMIN: return 132;
-    case SM_CYMIN: return 38;
+    case SM_CYSIZE:
+        return StyleMetric(QStyle::PM_TitleBarButtonSize, 18);
+    case SM_CXMIN:
+        return 132;
+    case SM_CYMIN:
+        return 38;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYDOUBLECLK:
+        return 4;
     case SM_CXDRAG:
     case SM_CYDRAG:
         return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::startDragDistance() : 4;
-    case SM_CMOUSEBUTTONS: return 3;
+    case SM_CMOUSEBUTTONS:
+        return 3;
     case SM_MENUDROPALIGNMENT:
         return HaveGuiApplication() && QGuiApplication::layoutDirection() == Qt::RightToLeft ? 1 : 0;
     case SM_REMOTESESSION:
     case SM_TABLETPC:
     case SM_MEDIACENTER:
     case SM_STARTER:
-    case SM_SERVERR2: return 0;
-    default: return 0;
+    case SM_SERVERR2:
+        return 0;
+    default:
+        return 0;
     }
 }

@@ -40,7 +40,10 @@ inline BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom)
     return TRUE;
 }
 
-inline BOOL SetRectEmpty(LPRECT lprc) { return SetRect(lprc, 0, 0, 0, 0); }
+inline BOOL SetRectEmpty(LPRECT lprc)
+{
+    return SetRect(lprc, 0, 0, 0, 0);
+}
 
 inline BOOL CopyRect(LPRECT lprcDst, LPCRECT lprcSrc)
 {
@@ -50,12 +53,15 @@ inline BOOL CopyRect(LPRECT lprcDst, LPCRECT lprcSrc)
     return TRUE;
 }
 
-inline BOOL IsRectEmpty(LPCRECT lprc) { return !lprc || lprc->right <= lprc->left || lprc->bottom <= lprc->top; }
+inline BOOL IsRectEmpty(LPCRECT lprc)
+{
+    return !lprc || lprc->right <= lprc->left || lprc->bottom <= lprc->top;
+}
 
 inline BOOL EqualRect(LPCRECT lprc1, LPCRECT lprc2)
 {
-    return lprc1 && lprc2 && lprc1->left == lprc2->left && lprc1->top == lprc2->top &&
-           lprc1->right == lprc2->right && lprc1->bottom == lprc2->bottom;
+    return lprc1 && lprc2 && lprc1->left == lprc2->left && lprc1->top == lprc2->top && lprc1->right == lprc2->right &&
+           lprc1->bottom == lprc2->bottom;
 }
 
 inline BOOL PtInRect(LPCRECT lprc, POINT pt)
@@ -80,8 +86,7 @@ inline BOOL IntersectRect(LPRECT lprcDst, LPCRECT lprcSrc1, LPCRECT lprcSrc2)
         return FALSE;
     const RECT r{std::max(lprcSrc1->left, lprcSrc2->left), std::max(lprcSrc1->top, lprcSrc2->top),
                  std::min(lprcSrc1->right, lprcSrc2->right), std::min(lprcSrc1->bottom, lprcSrc2->bottom)};
-    if (IsRectEmpty(lprcSrc1) || IsRectEmpty(lprcSrc2) || IsRectEmpty(&r))
-    {
+    if (IsRectEmpty(lprcSrc1) || IsRectEmpty(lprcSrc2) || IsRectEmpty(&r)) {
         SetRectEmpty(lprcDst);
         return FALSE;
     }
@@ -96,8 +101,7 @@ inline BOOL UnionRect(LPRECT lprcDst, LPCRECT lprcSrc1, LPCRECT lprcSrc2)
         return FALSE;
     const bool bEmpty1 = IsRectEmpty(lprcSrc1);
     const bool bEmpty2 = IsRectEmpty(lprcSrc2);
-    if (bEmpty1 && bEmpty2)
-    {
+    if (bEmpty1 && bEmpty2) {
         SetRectEmpty(lprcDst);
         return FALSE;
     }
@@ -141,8 +145,7 @@ public:
     // A point packed into a message parameter: signed 16-bit x in the low word, y above it.
     explicit CPoint(LPARAM dwPoint) noexcept
         : POINT{static_cast<SHORT>(LOWORD(dwPoint)), static_cast<SHORT>(HIWORD(dwPoint))}
-    {
-    }
+    {}
 
     void SetPoint(int X, int Y) noexcept
     {

@@ -407,8 +407,7 @@ HIMAGELIST CImageList::Detach()
 
 int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask)
 {
-    return pbmImage ? ImageList_Add(m_hImageList, *pbmImage, pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr)
-                    : -1;
+    return pbmImage ? ImageList_Add(m_hImageList, *pbmImage, pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr) : -1;
 }
 
 int CImageList::Add(CBitmap* pbmImage, COLORREF crMask)
@@ -418,9 +417,9 @@ int CImageList::Add(CBitmap* pbmImage, COLORREF crMask)
 
 BOOL CImageList::Replace(int nImage, CBitmap* pbmImage, CBitmap* pbmMask)
 {
-    return pbmImage ? ImageList_Replace(m_hImageList, nImage, *pbmImage,
-                                        pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr)
-                    : FALSE;
+    return pbmImage
+               ? ImageList_Replace(m_hImageList, nImage, *pbmImage, pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr)
+               : FALSE;
 }
 
 BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)

@@ -66,18 +66,15 @@ MenuItem* FindItem(HMENU hMenu, UINT nPosition, UINT nFlags, HMENU* phOwner = nu
 {
     if (!Valid(hMenu))
         return nullptr;
-    if (nFlags & MF_BYPOSITION)
-    {
+    if (nFlags & MF_BYPOSITION) {
         if (nPosition >= hMenu->items.size())
             return nullptr;
         if (phOwner)
             *phOwner = hMenu;
         return &hMenu->items[nPosition];
     }
-    for (MenuItem& item : hMenu->items)
-    {
-        if (!(item.nFlags & (MF_POPUP | MF_SEPARATOR)) && item.nID == nPosition)
-        {
+    for (MenuItem& item : hMenu->items) {
+        if (!(item.nFlags & (MF_POPUP | MF_SEPARATOR)) && item.nID == nPosition) {
             if (phOwner)
                 *phOwner = hMenu;
             return &item;
@@ -117,21 +114,17 @@ HMENU MenuFromResource(const res::MenuResource& resource)
 {
     HMENU hRoot = NewMenu();
     std::vector<HMENU> levels{hRoot};
-    for (size_t i = 0; i < resource.itemCount; ++i)
-    {
+    for (size_t i = 0; i < resource.itemCount; ++i) {
         const res::MenuItemRecord& record = resource.items[i];
         const size_t nDepth = std::min<size_t>(record.depth, levels.size() - 1);
         levels.resize(nDepth + 1);
         HMENU hParent = levels.back();
-        if (record.flags & res::kMenuPopup)
-        {
+        if (record.flags & res::kMenuPopup) {
             HMENU hSub = NewMenu();
-            hParent->items.push_back(
-                MakeItem(record.flags | MF_POPUP, reinterpret_cast<UINT_PTR>(hSub), reinterpret_cast<LPCTSTR>(record.text)));
+            hParent->items.push_back(MakeItem(record.flags | MF_POPUP, reinterpret_cast<UINT_PTR>(hSub),
+                                              reinterpret_cast<LPCTSTR>(record.text)));
             levels.push_back(hSub);
-        }
-        else
-        {
+        } else {
             hParent->items.push_back(MakeItem(record.flags, record.id, reinterpret_cast<LPCTSTR>(record.text)));
         }
     }
@@ -185,7 +178,8 @@ private:
             return;
         const MenuItem& item = m_hMenu->items[static_cast<size_t>(nPos)];
         const UINT nItem = (item.nFlags & MF_POPUP) ? static_cast<UINT>(nPos) : item.nID;
-        const UINT nFlags = (item.nFlags & (MF_POPUP | MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE;
+        const UINT nFlags =
+            (item.nFlags & (MF_POPUP | MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE;
         SendMessage(m_pState->hWndOwner, WM_MENUSELECT, MAKEWPARAM(nItem, nFlags), reinterpret_cast<LPARAM>(m_hMenu));
     }
 
@@ -198,27 +192,21 @@ private:
         m_pMenu->clear();
         if (!Valid(m_hMenu))
             return;
-        for (size_t i = 0; i < m_hMenu->items.size(); ++i)
-        {
+        for (size_t i = 0; i < m_hMenu->items.size(); ++i) {
             const MenuItem& item = m_hMenu->items[i];
-            if (item.nFlags & MF_SEPARATOR)
-            {
+            if (item.nFlags & MF_SEPARATOR) {
                 m_pMenu->addSeparator();
                 continue;
             }
             QAction* pAction = nullptr;
-            if (item.nFlags & MF_POPUP)
-            {
+            if (item.nFlags & MF_POPUP) {
                 auto* pSub = new QMenu(AfxQString(item.strText.GetString()), m_pMenu);
                 new MenuView(pSub, item.hSubMenu, static_cast<UINT>(i), m_pState);
                 m_subMenus.push_back(pSub);
                 pAction = m_pMenu->addMenu(pSub);
-            }
-            else
-            {
+            } else {
                 pAction = m_pMenu->addAction(AfxQString(item.strText.GetString()));
-                if (item.nFlags & MF_CHECKED)
-                {
+                if (item.nFlags & MF_CHECKED) {
                     pAction->setCheckable(true);
                     pAction->setChecked(true);
                 }
@@ -256,31 +244,26 @@ void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner)
     if (!Valid(hMenu))
         return;
     const HWND hWndOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
-    for (size_t i = 0; i < hMenu->items.size(); ++i)
-    {
+    for (size_t i = 0; i < hMenu->items.size(); ++i) {
         const MenuItem& item = hMenu->items[i];
         if (item.nFlags & MF_SEPARATOR)
             continue;
         QAction* pAction = nullptr;
-        if (item.nFlags & MF_POPUP)
-        {
+        if (item.nFlags & MF_POPUP) {
             // A command of the bar's popups reaches the owner when the popup has closed.
             auto pState = std::make_shared<TrackState>();
             pState->hWndOwner = hWndOwner;
             auto* pMenu = new QMenu(AfxQString(item.strText.GetString()), pBar);
             new MenuView(pMenu, item.hSubMenu, static_cast<UINT>(i), pState);
-            QObject::connect(pMenu, &QMenu::aboutToHide, pMenu, [pState] {
-                SendMessage(pState->hWndOwner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-            });
+            QObject::connect(pMenu, &QMenu::aboutToHide, pMenu,
+                             [pState] { SendMessage(pState->hWndOwner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0); });
             QObject::connect(pMenu, &QMenu::triggered, pMenu, [pState] {
                 if (pState->nChosen)
                     PostMessage(pState->hWndOwner, WM_COMMAND, pState->nChosen, 0);
                 pState->nChosen = 0;
             });
             pAction = pBar->addMenu(pMenu);
-        }
-        else
-        {
+        } else {
             pAction = pBar->addAction(AfxQString(item.strText.GetString()));
             const UINT nID = item.nID;
             QObject::connect(pAction, &QAction::triggered, pAction,
@@ -311,8 +294,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
         return nullptr;
     if (hMenu->pPermanent)
         return hMenu->pPermanent;
-    if (!hMenu->pTemporary)
-    {
+    if (!hMenu->pTemporary) {
         hMenu->pTemporary = std::make_unique<CMenu>();
         hMenu->pTemporary->m_hMenu = hMenu;
     }
@@ -357,8 +339,7 @@ BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName)
     HMENU hMenu = ::LoadMenu(nullptr, lpszResourceName);
     if (!hMenu)
         return FALSE;
-    if (!Attach(hMenu))
-    {
+    if (!Attach(hMenu)) {
         ::DestroyMenu(hMenu);
         return FALSE;
     }
@@ -388,13 +369,10 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         return FALSE;
     HMENU hOwner = m_hMenu;
     size_t nIndex = m_hMenu->items.size();
-    if (nFlags & MF_BYPOSITION)
-    {
+    if (nFlags & MF_BYPOSITION) {
         if (nPosition < nIndex)
             nIndex = nPosition;
-    }
-    else
-    {
+    } else {
         MenuItem* pItem = FindItem(m_hMenu, nPosition, MF_BYCOMMAND, &hOwner);
         if (!pItem)
             return FALSE;
@@ -462,18 +440,14 @@ BOOL CMenu::CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT n
     if (!Valid(m_hMenu))
         return FALSE;
     BOOL bFound = FALSE;
-    for (UINT n = nIDFirst; n <= nIDLast; ++n)
-    {
+    for (UINT n = nIDFirst; n <= nIDLast; ++n) {
         MenuItem* pItem = FindItem(m_hMenu, n, nFlags);
         if (!pItem)
             continue;
-        if (n == nIDItem)
-        {
+        if (n == nIDItem) {
             pItem->nFlags |= MF_CHECKED;
             bFound = TRUE;
-        }
-        else
-        {
+        } else {
             pItem->nFlags &= ~MF_CHECKED;
         }
     }
@@ -716,8 +690,7 @@ HACCEL LoadAccelerators(HINSTANCE, LPCTSTR lpTableName)
     if (!pResource || pResource->entryCount == 0)
         return nullptr;
     auto hAccel = new HACCEL__;
-    for (size_t i = 0; i < pResource->entryCount; ++i)
-    {
+    for (size_t i = 0; i < pResource->entryCount; ++i) {
         const res::AcceleratorRecord& record = pResource->entries[i];
         hAccel->entries.push_back(ACCEL{record.flags, record.key, record.command});
     }
@@ -736,16 +709,14 @@ int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
     const bool bShift = (nModifiers & MK_SHIFT) != 0;
     const bool bControl = (nModifiers & MK_CONTROL) != 0;
     const bool bAlt = (nModifiers & 0x10000u) != 0;
-    for (const ACCEL& accel : hAccTable->entries)
-    {
+    for (const ACCEL& accel : hAccTable->entries) {
         bool bMatch = false;
         if (accel.fVirt & FVIRTKEY)
             bMatch = bKey && accel.key == lpMsg->wParam && ((accel.fVirt & FSHIFT) != 0) == bShift &&
                      ((accel.fVirt & FCONTROL) != 0) == bControl && ((accel.fVirt & FALT) != 0) == bAlt;
         else
             bMatch = bChar && accel.key == lpMsg->wParam && ((accel.fVirt & FALT) != 0) == bAlt;
-        if (bMatch)
-        {
+        if (bMatch) {
             SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(accel.cmd, 1), 0);
             return 1;
         }

@@ -500,9 +500,10 @@ enum AfxSig : UINT
     AfxSig_cmdUI,  // an update handler
     AfxSig_notify, // WM_NOTIFY
     AfxSig_notifyEx,
-    AfxSig_msg,    // any other message
+    AfxSig_msg, // any other message
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                    \
 protected:                                       \
     static const AFX_MSGMAP* GetThisMessageMap(); \
@@ -521,49 +522,78 @@ protected:                                       \
         static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
         return &messageMap;                                                                 \
     }
+// clang-format on
 
 // The body of an entry's thunk: p_ is the target as ThisClass, c_ the call.
-#define AFX_MSG_THUNK(body)                                                                \
-    [](CCmdTarget* pTarget_, [[maybe_unused]] AFX_MSGCALL& c_) -> LRESULT {                \
-        [[maybe_unused]] ThisClass* p_ = static_cast<ThisClass*>(pTarget_);                \
-        body                                                                               \
+#define AFX_MSG_THUNK(body)                                                                                            \
+    [](CCmdTarget* pTarget_, [[maybe_unused]] AFX_MSGCALL& c_) -> LRESULT {                                            \
+        [[maybe_unused]] ThisClass* p_ = static_cast<ThisClass*>(pTarget_);                                            \
+        body                                                                                                           \
     }
 
 #define AFX_MSG_POINT(lp) CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp))
 #define AFX_MSG_WND(wp) CWnd::FromHandle(reinterpret_cast<HWND>(wp))
 
 // Commands
-#define ON_COMMAND(id, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSig_cmd, AFX_MSG_THUNK(p_->memberFxn(); return 0;)},
-#define ON_COMMAND_EX(id, memberFxn)                                   \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSig_cmdEx,         \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID); return 0;)},
-#define ON_COMMAND_RANGE(id, idLast, memberFxn)                        \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSig_cmd,       \
-     AFX_MSG_THUNK(p_->memberFxn(c_.nID); return 0;)},
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                     \
-    {WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSig_cmdEx,     \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID); return 0;)},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                            \
-    {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id), AfxSig_cmdUI,         \
-     AFX_MSG_THUNK(p_->memberFxn(static_cast<CCmdUI*>(c_.pExtra)); return 0;)},
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                              \
-    {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(idLast), AfxSig_cmdUI,     \
-     AFX_MSG_THUNK(p_->memberFxn(static_cast<CCmdUI*>(c_.pExtra)); return 0;)},
+#define ON_COMMAND(id, memberFxn)                                                                                      \
+    {                                                                                                                  \
+        WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSig_cmd, AFX_MSG_THUNK(p_->memberFxn(); return 0;)              \
+    }                                                                                                                  \
+    ,
+#define ON_COMMAND_EX(id, memberFxn)                                                                                   \
+    {                                                                                                                  \
+        WM_COMMAND, CN_COMMAND, UINT(id), UINT(id), AfxSig_cmdEx,                                                      \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID); return 0;)                                               \
+    }                                                                                                                  \
+    ,
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                                        \
+    {                                                                                                                  \
+        WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSig_cmd, AFX_MSG_THUNK(p_->memberFxn(c_.nID); return 0;)    \
+    }                                                                                                                  \
+    ,
+#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                                     \
+    {                                                                                                                  \
+        WM_COMMAND, CN_COMMAND, UINT(id), UINT(idLast), AfxSig_cmdEx,                                                  \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID); return 0;)                                               \
+    }                                                                                                                  \
+    ,
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                            \
+    {                                                                                                                  \
+        WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id), AfxSig_cmdUI,                                      \
+            AFX_MSG_THUNK(p_->memberFxn(static_cast<CCmdUI*>(c_.pExtra)); return 0;)                                   \
+    }                                                                                                                  \
+    ,
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                              \
+    {                                                                                                                  \
+        WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(idLast), AfxSig_cmdUI,                                  \
+            AFX_MSG_THUNK(p_->memberFxn(static_cast<CCmdUI*>(c_.pExtra)); return 0;)                                   \
+    }                                                                                                                  \
+    ,
 
 // Control notifications in WM_COMMAND
-#define ON_CONTROL(wNotifyCode, id, memberFxn)                                 \
-    {WM_COMMAND, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_cmd,      \
-     AFX_MSG_THUNK(p_->memberFxn(); return 0;)},
-#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                   \
-    {WM_COMMAND, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_cmd,  \
-     AFX_MSG_THUNK(p_->memberFxn(c_.nID); return 0;)},
-#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                     \
-    {WM_COMMAND + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_cmd,           \
-     AFX_MSG_THUNK(p_->memberFxn(); return 0;)},
-#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn)                                  \
-    {WM_COMMAND + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_cmdEx,         \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(); return 0;)},
+#define ON_CONTROL(wNotifyCode, id, memberFxn)                                                                         \
+    {                                                                                                                  \
+        WM_COMMAND, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_cmd, AFX_MSG_THUNK(p_->memberFxn(); return 0;) \
+    }                                                                                                                  \
+    ,
+#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                                           \
+    {                                                                                                                  \
+        WM_COMMAND, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_cmd,                                       \
+            AFX_MSG_THUNK(p_->memberFxn(c_.nID); return 0;)                                                            \
+    }                                                                                                                  \
+    ,
+#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                                                     \
+    {                                                                                                                  \
+        WM_COMMAND + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_cmd,                                       \
+            AFX_MSG_THUNK(p_->memberFxn(); return 0;)                                                                  \
+    }                                                                                                                  \
+    ,
+#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn)                                                                  \
+    {                                                                                                                  \
+        WM_COMMAND + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_cmdEx,                                     \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(); return 0;)                                                     \
+    }                                                                                                                  \
+    ,
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
@@ -594,84 +624,103 @@ protected:                                       \
 
 // WM_NOTIFY: handlers take (NMHDR*, LRESULT*); range and _EX handlers the id first.
 #define AFX_NOTIFY_ARGS static_cast<AFX_NOTIFY*>(c_.pExtra)->pNMHDR, static_cast<AFX_NOTIFY*>(c_.pExtra)->pResult
-#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                          \
-    {WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_notify,             \
-     AFX_MSG_THUNK(p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)},
-#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                            \
-    {WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_notify,         \
-     AFX_MSG_THUNK(p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)},
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                       \
-    {WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_notifyEx,           \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)},
-#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                         \
-    {WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_notifyEx,       \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)},
-#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                      \
-    {WM_NOTIFY + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_notify,         \
-     AFX_MSG_THUNK(p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)},
-#define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                   \
-    {WM_NOTIFY + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_notifyEx,       \
-     AFX_MSG_THUNK(c_.bResult = p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)},
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                                          \
+    {                                                                                                                  \
+        WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_notify,                                         \
+            AFX_MSG_THUNK(p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)                                                   \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                                            \
+    {                                                                                                                  \
+        WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_notify,                                     \
+            AFX_MSG_THUNK(p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)                                           \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                                                       \
+    {                                                                                                                  \
+        WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(id), AfxSig_notifyEx,                                       \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)                              \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                                                         \
+    {                                                                                                                  \
+        WM_NOTIFY, UINT(WORD(wNotifyCode)), UINT(id), UINT(idLast), AfxSig_notifyEx,                                   \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(c_.nID, AFX_NOTIFY_ARGS); return 0;)                              \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                                      \
+    {                                                                                                                  \
+        WM_NOTIFY + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_notify,                                     \
+            AFX_MSG_THUNK(p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)                                                   \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                                                   \
+    {                                                                                                                  \
+        WM_NOTIFY + WM_REFLECT_BASE, UINT(WORD(wNotifyCode)), 0, 0, AfxSig_notifyEx,                                   \
+            AFX_MSG_THUNK(c_.bResult = p_->memberFxn(AFX_NOTIFY_ARGS); return 0;)                                      \
+    }                                                                                                                  \
+    ,
 
 // Any message: LRESULT handler(WPARAM, LPARAM), or void handler() for ON_MESSAGE_VOID.
-#define ON_MESSAGE(message, memberFxn) \
-    {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(return p_->memberFxn(c_.wParam, c_.lParam);)},
-#define ON_MESSAGE_VOID(message, memberFxn) \
-    {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(p_->memberFxn(); return 0;)},
+#define ON_MESSAGE(message, memberFxn)                                                                                 \
+    {                                                                                                                  \
+        UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(return p_->memberFxn(c_.wParam, c_.lParam);)                 \
+    }                                                                                                                  \
+    ,
+#define ON_MESSAGE_VOID(message, memberFxn)                                                                            \
+    {                                                                                                                  \
+        UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(p_->memberFxn(); return 0;)                                  \
+    }                                                                                                                  \
+    ,
 
 #define AFX_ON_WM(message, body) {UINT(message), 0, 0, 0, AfxSig_msg, AFX_MSG_THUNK(body)},
 
 // Window messages with MFC's handler names and argument lists.
-#define ON_WM_CREATE() \
-    AFX_ON_WM(WM_CREATE, return p_->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c_.lParam));)
+#define ON_WM_CREATE() AFX_ON_WM(WM_CREATE, return p_->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c_.lParam));)
 #define ON_WM_DESTROY() AFX_ON_WM(WM_DESTROY, p_->OnDestroy(); return 0;)
 #define ON_WM_NCDESTROY() AFX_ON_WM(WM_NCDESTROY, p_->OnNcDestroy(); return 0;)
 #define ON_WM_CLOSE() AFX_ON_WM(WM_CLOSE, p_->OnClose(); return 0;)
-#define ON_WM_SIZE() \
-    AFX_ON_WM(WM_SIZE, p_->OnSize(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_SIZING() \
+#define ON_WM_SIZE() AFX_ON_WM(WM_SIZE, p_->OnSize(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
+#define ON_WM_SIZING()                                                                                                 \
     AFX_ON_WM(WM_SIZING, p_->OnSizing(UINT(c_.wParam), reinterpret_cast<LPRECT>(c_.lParam)); return TRUE;)
-#define ON_WM_MOVE() \
-    AFX_ON_WM(WM_MOVE, p_->OnMove(GET_X_LPARAM(c_.lParam), GET_Y_LPARAM(c_.lParam)); return 0;)
-#define ON_WM_GETMINMAXINFO() \
+#define ON_WM_MOVE() AFX_ON_WM(WM_MOVE, p_->OnMove(GET_X_LPARAM(c_.lParam), GET_Y_LPARAM(c_.lParam)); return 0;)
+#define ON_WM_GETMINMAXINFO()                                                                                          \
     AFX_ON_WM(WM_GETMINMAXINFO, p_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(c_.lParam)); return 0;)
-#define ON_WM_WINDOWPOSCHANGING() \
+#define ON_WM_WINDOWPOSCHANGING()                                                                                      \
     AFX_ON_WM(WM_WINDOWPOSCHANGING, p_->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(c_.lParam)); return 0;)
-#define ON_WM_WINDOWPOSCHANGED() \
+#define ON_WM_WINDOWPOSCHANGED()                                                                                       \
     AFX_ON_WM(WM_WINDOWPOSCHANGED, p_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(c_.lParam)); return 0;)
 #define ON_WM_PAINT() AFX_ON_WM(WM_PAINT, p_->OnPaint(); return 0;)
 #define ON_WM_NCPAINT() AFX_ON_WM(WM_NCPAINT, p_->OnNcPaint(); return 0;)
 // The device context is the one the painting code passes in wParam (CDC::FromHandle).
-#define ON_WM_ERASEBKGND() \
+#define ON_WM_ERASEBKGND()                                                                                             \
     AFX_ON_WM(WM_ERASEBKGND, return p_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam)));)
 // Every WM_CTLCOLORxxx reaches the one WM_CTLCOLOR entry with its kind (CTLCOLOR_xxx) in c_.nCode.
-#define ON_WM_CTLCOLOR()                                                                          \
-    AFX_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(p_->OnCtlColor(                       \
-                  CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam)),                              \
-                  CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)), UINT(c_.nCode)));)
-#define ON_WM_CTLCOLOR_REFLECT()                                                                  \
-    AFX_ON_WM(WM_CTLCOLOR + WM_REFLECT_BASE, return reinterpret_cast<LRESULT>(p_->CtlColor(       \
-                  CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam)), UINT(c_.nCode)));)
+#define ON_WM_CTLCOLOR()                                                                                               \
+    AFX_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(                                                           \
+                               p_->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam)),                       \
+                                              CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)), UINT(c_.nCode)));)
+#define ON_WM_CTLCOLOR_REFLECT()                                                                                       \
+    AFX_ON_WM(WM_CTLCOLOR + WM_REFLECT_BASE, return reinterpret_cast<LRESULT>(p_->CtlColor(                            \
+                                                 CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam)), UINT(c_.nCode)));)
 #define ON_WM_TIMER() AFX_ON_WM(WM_TIMER, p_->OnTimer(UINT_PTR(c_.wParam)); return 0;)
-#define ON_WM_KEYDOWN() \
+#define ON_WM_KEYDOWN()                                                                                                \
     AFX_ON_WM(WM_KEYDOWN, p_->OnKeyDown(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_KEYUP() \
-    AFX_ON_WM(WM_KEYUP, p_->OnKeyUp(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_SYSKEYDOWN() \
+#define ON_WM_KEYUP() AFX_ON_WM(WM_KEYUP, p_->OnKeyUp(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
+#define ON_WM_SYSKEYDOWN()                                                                                             \
     AFX_ON_WM(WM_SYSKEYDOWN, p_->OnSysKeyDown(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_SYSKEYUP() \
+#define ON_WM_SYSKEYUP()                                                                                               \
     AFX_ON_WM(WM_SYSKEYUP, p_->OnSysKeyUp(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_CHAR() \
-    AFX_ON_WM(WM_CHAR, p_->OnChar(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
-#define ON_WM_SYSCHAR() \
+#define ON_WM_CHAR() AFX_ON_WM(WM_CHAR, p_->OnChar(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
+#define ON_WM_SYSCHAR()                                                                                                \
     AFX_ON_WM(WM_SYSCHAR, p_->OnSysChar(UINT(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam)); return 0;)
 #define ON_WM_SETFOCUS() AFX_ON_WM(WM_SETFOCUS, p_->OnSetFocus(AFX_MSG_WND(c_.wParam)); return 0;)
 #define ON_WM_KILLFOCUS() AFX_ON_WM(WM_KILLFOCUS, p_->OnKillFocus(AFX_MSG_WND(c_.wParam)); return 0;)
-#define ON_WM_SETCURSOR() \
+#define ON_WM_SETCURSOR()                                                                                              \
     AFX_ON_WM(WM_SETCURSOR, return p_->OnSetCursor(AFX_MSG_WND(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam));)
-#define ON_WM_CONTEXTMENU() \
+#define ON_WM_CONTEXTMENU()                                                                                            \
     AFX_ON_WM(WM_CONTEXTMENU, p_->OnContextMenu(AFX_MSG_WND(c_.wParam), AFX_MSG_POINT(c_.lParam)); return 0;)
-#define AFX_ON_WM_MOUSE(message, memberFxn) \
+#define AFX_ON_WM_MOUSE(message, memberFxn)                                                                            \
     AFX_ON_WM(message, p_->memberFxn(UINT(c_.wParam), AFX_MSG_POINT(c_.lParam)); return 0;)
 #define ON_WM_MOUSEMOVE() AFX_ON_WM_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_LBUTTONDOWN() AFX_ON_WM_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
@@ -683,49 +732,51 @@ protected:                                       \
 #define ON_WM_MBUTTONDOWN() AFX_ON_WM_MOUSE(WM_MBUTTONDOWN, OnMButtonDown)
 #define ON_WM_MBUTTONUP() AFX_ON_WM_MOUSE(WM_MBUTTONUP, OnMButtonUp)
 #define ON_WM_MBUTTONDBLCLK() AFX_ON_WM_MOUSE(WM_MBUTTONDBLCLK, OnMButtonDblClk)
-#define ON_WM_MOUSEWHEEL()                                                                      \
-    AFX_ON_WM(WM_MOUSEWHEEL, return p_->OnMouseWheel(GET_KEYSTATE_WPARAM(c_.wParam),            \
+#define ON_WM_MOUSEWHEEL()                                                                                             \
+    AFX_ON_WM(WM_MOUSEWHEEL, return p_->OnMouseWheel(GET_KEYSTATE_WPARAM(c_.wParam),                                   \
                                                      GET_WHEEL_DELTA_WPARAM(c_.wParam), AFX_MSG_POINT(c_.lParam));)
 #define ON_WM_MOUSELEAVE() AFX_ON_WM(WM_MOUSELEAVE, p_->OnMouseLeave(); return 0;)
-#define ON_WM_MOUSEACTIVATE()                                                                   \
-    AFX_ON_WM(WM_MOUSEACTIVATE, return p_->OnMouseActivate(AFX_MSG_WND(c_.wParam), LOWORD(c_.lParam), \
-                                                           HIWORD(c_.lParam));)
-#define ON_WM_CAPTURECHANGED() \
+#define ON_WM_MOUSEACTIVATE()                                                                                          \
+    AFX_ON_WM(WM_MOUSEACTIVATE,                                                                                        \
+              return p_->OnMouseActivate(AFX_MSG_WND(c_.wParam), LOWORD(c_.lParam), HIWORD(c_.lParam));)
+#define ON_WM_CAPTURECHANGED()                                                                                         \
     AFX_ON_WM(WM_CAPTURECHANGED, p_->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam))); return 0;)
-#define ON_WM_HSCROLL()                                                                         \
-    AFX_ON_WM(WM_HSCROLL, p_->OnHScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                   \
-                                        reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)))); \
+#define ON_WM_HSCROLL()                                                                                                \
+    AFX_ON_WM(WM_HSCROLL,                                                                                              \
+              p_->OnHScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                                                      \
+                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam))));       \
               return 0;)
-#define ON_WM_VSCROLL()                                                                         \
-    AFX_ON_WM(WM_VSCROLL, p_->OnVScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                   \
-                                        reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)))); \
+#define ON_WM_VSCROLL()                                                                                                \
+    AFX_ON_WM(WM_VSCROLL,                                                                                              \
+              p_->OnVScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                                                      \
+                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam))));       \
               return 0;)
-#define ON_WM_NCCALCSIZE() \
-    AFX_ON_WM(WM_NCCALCSIZE, p_->OnNcCalcSize(BOOL(c_.wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(c_.lParam)); return 0;)
+#define ON_WM_NCCALCSIZE()                                                                                             \
+    AFX_ON_WM(WM_NCCALCSIZE, p_->OnNcCalcSize(BOOL(c_.wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(c_.lParam));       \
+              return 0;)
 #define ON_WM_NCHITTEST() AFX_ON_WM(WM_NCHITTEST, return p_->OnNcHitTest(AFX_MSG_POINT(c_.lParam));)
-#define ON_WM_NCLBUTTONDOWN() \
+#define ON_WM_NCLBUTTONDOWN()                                                                                          \
     AFX_ON_WM(WM_NCLBUTTONDOWN, p_->OnNcLButtonDown(UINT(c_.wParam), AFX_MSG_POINT(c_.lParam)); return 0;)
-#define ON_WM_NCMOUSEMOVE() \
+#define ON_WM_NCMOUSEMOVE()                                                                                            \
     AFX_ON_WM(WM_NCMOUSEMOVE, p_->OnNcMouseMove(UINT(c_.wParam), AFX_MSG_POINT(c_.lParam)); return 0;)
 #define ON_WM_DROPFILES() AFX_ON_WM(WM_DROPFILES, p_->OnDropFiles(reinterpret_cast<HDROP>(c_.wParam)); return 0;)
-#define ON_WM_INITMENUPOPUP()                                                                   \
-    AFX_ON_WM(WM_INITMENUPOPUP, p_->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c_.wParam)), \
-                                                    LOWORD(c_.lParam), BOOL(HIWORD(c_.lParam))); \
+#define ON_WM_INITMENUPOPUP()                                                                                          \
+    AFX_ON_WM(WM_INITMENUPOPUP, p_->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c_.wParam)),             \
+                                                    LOWORD(c_.lParam), BOOL(HIWORD(c_.lParam)));                       \
               return 0;)
-#define ON_WM_MENUSELECT()                                                                      \
-    AFX_ON_WM(WM_MENUSELECT, p_->OnMenuSelect(LOWORD(c_.wParam), HIWORD(c_.wParam),             \
-                                              reinterpret_cast<HMENU>(c_.lParam));              \
+#define ON_WM_MENUSELECT()                                                                                             \
+    AFX_ON_WM(WM_MENUSELECT,                                                                                           \
+              p_->OnMenuSelect(LOWORD(c_.wParam), HIWORD(c_.wParam), reinterpret_cast<HMENU>(c_.lParam));              \
               return 0;)
-#define ON_WM_COPYDATA()                                                                        \
-    AFX_ON_WM(WM_COPYDATA, return p_->OnCopyData(AFX_MSG_WND(c_.wParam),                        \
-                                                 reinterpret_cast<COPYDATASTRUCT*>(c_.lParam));)
+#define ON_WM_COPYDATA()                                                                                               \
+    AFX_ON_WM(WM_COPYDATA, return p_->OnCopyData(AFX_MSG_WND(c_.wParam), reinterpret_cast<COPYDATASTRUCT*>(c_.lParam));)
 #define ON_WM_HELPINFO() AFX_ON_WM(WM_HELP, return p_->OnHelpInfo(reinterpret_cast<HELPINFO*>(c_.lParam));)
 #define ON_WM_GETDLGCODE() AFX_ON_WM(WM_GETDLGCODE, return p_->OnGetDlgCode();)
 #define ON_WM_ENABLE() AFX_ON_WM(WM_ENABLE, p_->OnEnable(BOOL(c_.wParam)); return 0;)
 #define ON_WM_SHOWWINDOW() AFX_ON_WM(WM_SHOWWINDOW, p_->OnShowWindow(BOOL(c_.wParam), UINT(c_.lParam)); return 0;)
-#define ON_WM_ACTIVATE()                                                                        \
-    AFX_ON_WM(WM_ACTIVATE, p_->OnActivate(LOWORD(c_.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)), \
-                                          BOOL(HIWORD(c_.wParam)));                             \
+#define ON_WM_ACTIVATE()                                                                                               \
+    AFX_ON_WM(WM_ACTIVATE, p_->OnActivate(LOWORD(c_.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)),      \
+                                          BOOL(HIWORD(c_.wParam)));                                                    \
               return 0;)
 #define ON_WM_ACTIVATEAPP() AFX_ON_WM(WM_ACTIVATEAPP, p_->OnActivateApp(BOOL(c_.wParam), DWORD(c_.lParam)); return 0;)
 #define ON_WM_SYSCOLORCHANGE() AFX_ON_WM(WM_SYSCOLORCHANGE, p_->OnSysColorChange(); return 0;)
@@ -733,9 +784,8 @@ protected:                                       \
 #define ON_WM_CANCELMODE() AFX_ON_WM(WM_CANCELMODE, p_->OnCancelMode(); return 0;)
 #define ON_WM_QUERYNEWPALETTE() AFX_ON_WM(WM_QUERYNEWPALETTE, return p_->OnQueryNewPalette();)
 #define ON_WM_PALETTECHANGED() AFX_ON_WM(WM_PALETTECHANGED, p_->OnPaletteChanged(AFX_MSG_WND(c_.wParam)); return 0;)
-#define ON_WM_MDIACTIVATE()                                                                     \
-    AFX_ON_WM(WM_MDIACTIVATE, p_->OnMDIActivate(                                                \
-                  CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)) == p_,                    \
-                  CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)),                          \
-                  CWnd::FromHandle(reinterpret_cast<HWND>(c_.wParam)));                         \
+#define ON_WM_MDIACTIVATE()                                                                                            \
+    AFX_ON_WM(WM_MDIACTIVATE, p_->OnMDIActivate(CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)) == p_,             \
+                                                CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)),                   \
+                                                CWnd::FromHandle(reinterpret_cast<HWND>(c_.wParam)));                  \
               return 0;)

@@ -78,9 +78,7 @@ BOOL CObject::IsSerializable() const
     return GetRuntimeClass()->m_wSchema != 0xFFFF;
 }
 
-void CObject::Serialize(CArchive&)
-{
-}
+void CObject::Serialize(CArchive&) {}
 
 CObject* AfxDynamicDownCast(const CRuntimeClass* pClass, CObject* pObject)
 {

@@ -79,9 +79,12 @@ QStringList MimeTypesFor(CLIPFORMAT cf)
 {
     switch (cf) {
     case CF_UNICODETEXT:
-    case CF_TEXT: return {QStringLiteral("text/plain")};
-    case CF_DIB: return {QStringLiteral("image/bmp"), QStringLiteral("application/x-qt-image")};
-    default: break;
+    case CF_TEXT:
+        return {QStringLiteral("text/plain")};
+    case CF_DIB:
+        return {QStringLiteral("image/bmp"), QStringLiteral("application/x-qt-image")};
+    default:
+        break;
     }
     const CString name = FormatName(cf);
     if (name.IsEmpty())
@@ -467,7 +470,8 @@ struct COleDataObject::Source
             bytes = DibFromImage(image);
             return true;
         }
-        default: break;
+        default:
+            break;
         }
         const CString name = FormatName(cf);
         if (name.IsEmpty())
@@ -921,7 +925,8 @@ protected:
             m_lastEffect = DROPEFFECT_NONE;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -996,7 +1001,7 @@ void COleDropTarget::OnDragLeave(CWnd* pWnd)
 }
 
 DROPEFFECT COleDropTarget::OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault,
-                                     DROPEFFECT dropList, CPoint point)
+                                    DROPEFFECT dropList, CPoint point)
 {
     CView* pView = AsView(pWnd);
     return pView ? pView->OnDropEx(pDataObject, dropDefault, dropList, point) : static_cast<DROPEFFECT>(-1);

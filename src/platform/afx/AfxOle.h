@@ -26,7 +26,10 @@ typedef WORD CLIPFORMAT;
 // The same name (without regard to case) gives the same number, from 0xC000 up; 0 for an
 // empty name.
 UINT RegisterClipboardFormat(LPCTSTR lpszFormat);
-inline UINT RegisterClipboardFormatW(LPCTSTR lpszFormat) { return RegisterClipboardFormat(lpszFormat); }
+inline UINT RegisterClipboardFormatW(LPCTSTR lpszFormat)
+{
+    return RegisterClipboardFormat(lpszFormat);
+}
 // The characters copied without the null; 0 for a format that was not registered.
 int GetClipboardFormatName(UINT format, LPTSTR lpszFormatName, int cchMaxCount);
 
@@ -184,8 +187,8 @@ public:
     virtual DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
     virtual void OnDragLeave(CWnd* pWnd);
     // OnDropEx comes first; its default (-1) lets OnDrop decide.
-    virtual DROPEFFECT OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault,
-                                DROPEFFECT dropList, CPoint point);
+    virtual DROPEFFECT OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                                CPoint point);
     virtual BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
     virtual DROPEFFECT OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint point);
 

@@ -58,8 +58,8 @@ HKEY CWinAppProfile::OpenSection(LPCTSTR lpszSection, bool create, REGSAM access
     if (lpszSection)
         path += _T("\\") + CString(lpszSection);
     HKEY hKey = nullptr;
-    LONG error = create ? RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                         nullptr, &hKey, nullptr)
+    LONG error = create ? RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                         &hKey, nullptr)
                         : RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, access, &hKey);
     return error == ERROR_SUCCESS ? hKey : nullptr;
 }
@@ -96,8 +96,7 @@ bool CWinAppProfile::ReadEntry(LPCTSTR lpszSection, LPCTSTR lpszEntry, DWORD dwT
     return error == ERROR_SUCCESS && type == dwType;
 }
 
-BOOL CWinAppProfile::WriteEntry(LPCTSTR lpszSection, LPCTSTR lpszEntry, DWORD dwType, const BYTE* pData,
-                                DWORD nBytes)
+BOOL CWinAppProfile::WriteEntry(LPCTSTR lpszSection, LPCTSTR lpszEntry, DWORD dwType, const BYTE* pData, DWORD nBytes)
 {
     return Succeeds(GetSectionKey(lpszSection),
                     [&](HKEY hKey) { return RegSetValueEx(hKey, lpszEntry, 0, dwType, pData, nBytes); });

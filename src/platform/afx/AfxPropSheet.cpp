@@ -131,9 +131,7 @@ void CPropertyPage::OnOK()
     m_bChanged = FALSE;
 }
 
-void CPropertyPage::OnCancel()
-{
-}
+void CPropertyPage::OnCancel() {}
 
 void CPropertyPage::SetModified(BOOL bChanged)
 {
@@ -162,7 +160,8 @@ BOOL CPropertyPage::PreTranslateMessage(MSG* pMsg)
 
 // CPropertySheet
 
-CPropertySheet::CPropertySheet() : m_psh{}, m_pParentWnd(nullptr), m_nModalResult(IDCANCEL), m_pImpl(nullptr), m_nActive(-1)
+CPropertySheet::CPropertySheet()
+    : m_psh{}, m_pParentWnd(nullptr), m_nModalResult(IDCANCEL), m_pImpl(nullptr), m_nActive(-1)
 {
     CommonConstruct(nullptr, 0);
 }
@@ -432,7 +431,8 @@ INT_PTR CPropertySheet::DoModal()
         SetActivePage(0);
 
     if (parentWidget)
-        dialog->move(parentWidget->window()->frameGeometry().center() - QPoint(dialog->sizeHint().width() / 2, dialog->sizeHint().height() / 2));
+        dialog->move(parentWidget->window()->frameGeometry().center() -
+                     QPoint(dialog->sizeHint().width() / 2, dialog->sizeHint().height() / 2));
     dialog->setWindowModality(Qt::ApplicationModal);
     if (!m_bEnded)
         dialog->exec();
@@ -497,7 +497,8 @@ BOOL CPropertySheet::PressButton(int nButton)
         if (CPropertyPage* pActive = GetPage(m_nActive))
             pActive->SendMessage(WM_COMMAND, ID_HELP);
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -505,11 +506,16 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
-        case IDOK: return PressButton(PSBTN_OK);
-        case IDCANCEL: return PressButton(PSBTN_CANCEL);
-        case ID_APPLY_NOW: return PressButton(PSBTN_APPLYNOW);
-        case IDHELP: return PressButton(PSBTN_HELP);
-        default: break;
+        case IDOK:
+            return PressButton(PSBTN_OK);
+        case IDCANCEL:
+            return PressButton(PSBTN_CANCEL);
+        case ID_APPLY_NOW:
+            return PressButton(PSBTN_APPLYNOW);
+        case IDHELP:
+            return PressButton(PSBTN_HELP);
+        default:
+            break;
         }
     }
     return CWnd::OnCommand(wParam, lParam);

@@ -22,11 +22,10 @@ BEGIN_MESSAGE_MAP(CSplitterWnd, CWnd)
 END_MESSAGE_MAP()
 
 CSplitterWnd::CSplitterWnd()
-    : m_nMaxRows(0), m_nMaxCols(0), m_nRows(0), m_nCols(0), m_pRowInfo(nullptr), m_pColInfo(nullptr),
-      m_cxSplitter(7), m_cySplitter(7), m_cxSplitterGap(7), m_cySplitterGap(7), m_cxBorder(0), m_cyBorder(0),
-      m_nTrackBar(0), m_nTrackOffset(0), m_nActiveRow(-1), m_nActiveCol(-1)
-{
-}
+    : m_nMaxRows(0), m_nMaxCols(0), m_nRows(0), m_nCols(0), m_pRowInfo(nullptr), m_pColInfo(nullptr), m_cxSplitter(7),
+      m_cySplitter(7), m_cxSplitterGap(7), m_cySplitterGap(7), m_cxBorder(0), m_cyBorder(0), m_nTrackBar(0),
+      m_nTrackOffset(0), m_nActiveRow(-1), m_nActiveCol(-1)
+{}
 
 CSplitterWnd::~CSplitterWnd()
 {
@@ -49,7 +48,8 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
     return CWnd::Create(nullptr, nullptr, dwStyle, CRect(0, 0, 0, 0), pParentWnd, nID);
 }
 
-BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext)
+BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass, SIZE sizeInit,
+                              CCreateContext* pContext)
 {
     if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols || !pViewClass || GetPane(row, col))
         return FALSE;
@@ -138,19 +138,16 @@ CWnd* CSplitterWnd::GetActivePane(int* pRow, int* pCol)
 void CSplitterWnd::LayoutRowCol(CRowColInfo* pInfo, int nCount, int nSize, int nGap)
 {
     int nLeft = std::max(nSize, 0);
-    for (int i = 0; i < nCount; ++i)
-    {
+    for (int i = 0; i < nCount; ++i) {
         CRowColInfo& info = pInfo[i];
         bool bLast = i == nCount - 1;
         if (!bLast && info.nIdealSize < info.nMinSize)
             info.nIdealSize = 0; // too small to be seen: the pane stays shut until given room
-        if (nLeft == 0)
-        {
+        if (nLeft == 0) {
             info.nCurSize = 0;
             continue;
         }
-        if (i > 0 && nLeft < info.nMinSize)
-        {
+        if (i > 0 && nLeft < info.nMinSize) {
             // A later pane that cannot have its minimum is hidden; the one before takes the room.
             info.nCurSize = 0;
             pInfo[i - 1].nCurSize += nLeft;
@@ -159,12 +156,10 @@ void CSplitterWnd::LayoutRowCol(CRowColInfo* pInfo, int nCount, int nSize, int n
         }
         info.nCurSize = std::min(bLast ? nLeft : info.nIdealSize, nLeft);
         nLeft -= info.nCurSize;
-        if (!bLast)
-        {
+        if (!bLast) {
             if (nLeft > nGap)
                 nLeft -= nGap;
-            else
-            {
+            else {
                 info.nCurSize += nLeft;
                 nLeft = 0;
             }
@@ -188,15 +183,12 @@ void CSplitterWnd::RecalcLayout()
     LayoutRowCol(m_pRowInfo, m_nRows, inside.Height(), m_cySplitterGap);
 
     int y = inside.top;
-    for (int row = 0; row < m_nRows; ++row)
-    {
+    for (int row = 0; row < m_nRows; ++row) {
         int x = inside.left;
         int cy = m_pRowInfo[row].nCurSize;
-        for (int col = 0; col < m_nCols; ++col)
-        {
+        for (int col = 0; col < m_nCols; ++col) {
             int cx = m_pColInfo[col].nCurSize;
-            if (CWnd* pPane = GetPane(row, col))
-            {
+            if (CWnd* pPane = GetPane(row, col)) {
                 pPane->MoveWindow(x, y, cx, cy, TRUE);
                 pPane->ShowWindow(cx > 0 && cy > 0 ? SW_SHOWNA : SW_HIDE);
             }
@@ -211,8 +203,7 @@ CRect CSplitterWnd::BarRect(int nBar) const
 {
     CRect inside;
     GetInsideRect(inside);
-    if (nBar > 0)
-    {
+    if (nBar > 0) {
         int x = inside.left;
         for (int col = 0; col < nBar - 1; ++col)
             x += m_pColInfo[col].nCurSize + m_cxSplitterGap;
@@ -252,13 +243,11 @@ void CSplitterWnd::DrawAllSplitBars(CDC* pDC, int /*cxInside*/, int /*cyInside*/
 
 void CSplitterWnd::OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect)
 {
-    if (!pDC)
-    {
+    if (!pDC) {
         InvalidateRect(&rect, FALSE);
         return;
     }
-    if (nType == splitBorder)
-    {
+    if (nType == splitBorder) {
         pDC->Draw3dRect(&rect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
         return;
     }
@@ -287,8 +276,7 @@ void CSplitterWnd::DeleteColumn(int colDelete)
 {
     if (colDelete < 0 || colDelete >= m_nCols || m_nCols < 2)
         return;
-    for (int row = 0; row < m_nRows; ++row)
-    {
+    for (int row = 0; row < m_nRows; ++row) {
         if (CWnd* pPane = GetPane(row, colDelete))
             pPane->DestroyWindow();
         for (int col = colDelete + 1; col < m_nCols; ++col)
@@ -304,8 +292,7 @@ void CSplitterWnd::DeleteRow(int rowDelete)
 {
     if (rowDelete < 0 || rowDelete >= m_nRows || m_nRows < 2)
         return;
-    for (int col = 0; col < m_nCols; ++col)
-    {
+    for (int col = 0; col < m_nCols; ++col) {
         if (CWnd* pPane = GetPane(rowDelete, col))
             pPane->DestroyWindow();
         for (int row = rowDelete + 1; row < m_nRows; ++row)
@@ -337,18 +324,14 @@ void CSplitterWnd::OnLButtonUp(UINT /*nFlags*/, CPoint /*point*/)
 
 void CSplitterWnd::OnMouseMove(UINT /*nFlags*/, CPoint point)
 {
-    if (m_nTrackBar > 0)
-    {
+    if (m_nTrackBar > 0) {
         TrackColumnSize(point.x - m_nTrackOffset, m_nTrackBar - 1);
         RecalcLayout();
-    }
-    else if (m_nTrackBar < 0)
-    {
+    } else if (m_nTrackBar < 0) {
         TrackRowSize(point.y - m_nTrackOffset, -m_nTrackBar - 1);
         RecalcLayout();
     }
-    if (QWidget* pWidget = AfxGetWidget(this))
-    {
+    if (QWidget* pWidget = AfxGetWidget(this)) {
         int nBar = m_nTrackBar ? m_nTrackBar : HitTestBar(point);
         if (nBar > 0)
             pWidget->setCursor(Qt::SplitHCursor);

@@ -16,7 +16,13 @@ class CSplitterWnd : public CWnd
 {
     DECLARE_DYNAMIC(CSplitterWnd)
 public:
-    enum ESplitType { splitBox, splitBar, splitIntersection, splitBorder };
+    enum ESplitType
+    {
+        splitBox,
+        splitBar,
+        splitIntersection,
+        splitBorder
+    };
 
     struct CRowColInfo
     {
@@ -81,7 +87,7 @@ protected:
     int m_nCols;
     CRowColInfo* m_pRowInfo;
     CRowColInfo* m_pColInfo;
-    int m_cxSplitter;    // width of a vertical split bar as drawn
+    int m_cxSplitter; // width of a vertical split bar as drawn
     int m_cySplitter;
     int m_cxSplitterGap; // room between two columns
     int m_cySplitterGap;

@@ -226,9 +226,7 @@ CString::CString(std::u16string_view text) : CString()
     Assign(text.data(), CheckedLength(text.size()));
 }
 
-CString::CString(const std::u16string& text) : CString(std::u16string_view(text))
-{
-}
+CString::CString(const std::u16string& text) : CString(std::u16string_view(text)) {}
 
 CString::CString(LPCSTR pszAnsi) : CString()
 {

@@ -48,41 +48,108 @@ private:
     {
         const int hour12 = m_tm.tm_hour % 12 == 0 ? 12 : m_tm.tm_hour % 12;
         switch (code) {
-        case u'a': Text(std::string(kDayNames[m_tm.tm_wday], 3)); break;
-        case u'A': Text(kDayNames[m_tm.tm_wday]); break;
+        case u'a':
+            Text(std::string(kDayNames[m_tm.tm_wday], 3));
+            break;
+        case u'A':
+            Text(kDayNames[m_tm.tm_wday]);
+            break;
         case u'b':
-        case u'h': Text(std::string(kMonthNames[m_tm.tm_mon], 3)); break;
-        case u'B': Text(kMonthNames[m_tm.tm_mon]); break;
-        case u'c': Nested(alternate ? u"%A, %B %d, %Y %H:%M:%S" : u"%m/%d/%y %H:%M:%S"); break;
-        case u'C': Number(m_tm.tm_year / 100 + 19, 2, alternate); break;
-        case u'd': Number(m_tm.tm_mday, 2, alternate); break;
-        case u'D': Nested(u"%m/%d/%y"); break;
-        case u'e': Number(m_tm.tm_mday, 2, alternate, u' '); break;
-        case u'F': Nested(u"%Y-%m-%d"); break;
-        case u'H': Number(m_tm.tm_hour, 2, alternate); break;
-        case u'I': Number(hour12, 2, alternate); break;
-        case u'j': Number(m_tm.tm_yday + 1, 3, alternate); break;
-        case u'm': Number(m_tm.tm_mon + 1, 2, alternate); break;
-        case u'M': Number(m_tm.tm_min, 2, alternate); break;
-        case u'n': m_out += u'\n'; break;
-        case u'p': Text(m_tm.tm_hour < 12 ? "AM" : "PM"); break;
-        case u'r': Nested(u"%I:%M:%S %p"); break;
-        case u'R': Nested(u"%H:%M"); break;
-        case u'S': Number(m_tm.tm_sec, 2, alternate); break;
-        case u't': m_out += u'\t'; break;
-        case u'T': Nested(u"%H:%M:%S"); break;
-        case u'u': Number(m_tm.tm_wday == 0 ? 7 : m_tm.tm_wday, 1, alternate); break;
-        case u'U': Number((m_tm.tm_yday + 7 - m_tm.tm_wday) / 7, 2, alternate); break;
-        case u'w': Number(m_tm.tm_wday, 1, alternate); break;
-        case u'W': Number((m_tm.tm_yday + 7 - (m_tm.tm_wday + 6) % 7) / 7, 2, alternate); break;
-        case u'x': Nested(alternate ? u"%A, %B %d, %Y" : u"%m/%d/%y"); break;
-        case u'X': Nested(u"%H:%M:%S"); break;
-        case u'y': Number(m_tm.tm_year % 100, 2, alternate); break;
-        case u'Y': Number(m_tm.tm_year + 1900, 1, alternate); break;
-        case u'z': Offset(); break;
-        case u'Z': Text(m_t.pszZone); break;
-        case u'%': m_out += u'%'; break;
-        default: AfxThrowInvalidArgException();
+        case u'h':
+            Text(std::string(kMonthNames[m_tm.tm_mon], 3));
+            break;
+        case u'B':
+            Text(kMonthNames[m_tm.tm_mon]);
+            break;
+        case u'c':
+            Nested(alternate ? u"%A, %B %d, %Y %H:%M:%S" : u"%m/%d/%y %H:%M:%S");
+            break;
+        case u'C':
+            Number(m_tm.tm_year / 100 + 19, 2, alternate);
+            break;
+        case u'd':
+            Number(m_tm.tm_mday, 2, alternate);
+            break;
+        case u'D':
+            Nested(u"%m/%d/%y");
+            break;
+        case u'e':
+            Number(m_tm.tm_mday, 2, alternate, u' ');
+            break;
+        case u'F':
+            Nested(u"%Y-%m-%d");
+            break;
+        case u'H':
+            Number(m_tm.tm_hour, 2, alternate);
+            break;
+        case u'I':
+            Number(hour12, 2, alternate);
+            break;
+        case u'j':
+            Number(m_tm.tm_yday + 1, 3, alternate);
+            break;
+        case u'm':
+            Number(m_tm.tm_mon + 1, 2, alternate);
+            break;
+        case u'M':
+            Number(m_tm.tm_min, 2, alternate);
+            break;
+        case u'n':
+            m_out += u'\n';
+            break;
+        case u'p':
+            Text(m_tm.tm_hour < 12 ? "AM" : "PM");
+            break;
+        case u'r':
+            Nested(u"%I:%M:%S %p");
+            break;
+        case u'R':
+            Nested(u"%H:%M");
+            break;
+        case u'S':
+            Number(m_tm.tm_sec, 2, alternate);
+            break;
+        case u't':
+            m_out += u'\t';
+            break;
+        case u'T':
+            Nested(u"%H:%M:%S");
+            break;
+        case u'u':
+            Number(m_tm.tm_wday == 0 ? 7 : m_tm.tm_wday, 1, alternate);
+            break;
+        case u'U':
+            Number((m_tm.tm_yday + 7 - m_tm.tm_wday) / 7, 2, alternate);
+            break;
+        case u'w':
+            Number(m_tm.tm_wday, 1, alternate);
+            break;
+        case u'W':
+            Number((m_tm.tm_yday + 7 - (m_tm.tm_wday + 6) % 7) / 7, 2, alternate);
+            break;
+        case u'x':
+            Nested(alternate ? u"%A, %B %d, %Y" : u"%m/%d/%y");
+            break;
+        case u'X':
+            Nested(u"%H:%M:%S");
+            break;
+        case u'y':
+            Number(m_tm.tm_year % 100, 2, alternate);
+            break;
+        case u'Y':
+            Number(m_tm.tm_year + 1900, 1, alternate);
+            break;
+        case u'z':
+            Offset();
+            break;
+        case u'Z':
+            Text(m_t.pszZone);
+            break;
+        case u'%':
+            m_out += u'%';
+            break;
+        default:
+            AfxThrowInvalidArgException();
         }
     }
 
@@ -128,8 +195,8 @@ FILETIME FileTimeOfUnixTime(time_t t)
 
 // OLE dates: day numbers from 1899-12-30, which is day -25569 from 1970-01-01.
 constexpr int64_t kOleEpochDays = -25569;
-constexpr double kMinOleDate = -657434.0;  // 0100-01-01
-constexpr double kMaxOleDate = 2958466.0;  // 10000-01-01, excluded
+constexpr double kMinOleDate = -657434.0; // 0100-01-01
+constexpr double kMaxOleDate = 2958466.0; // 10000-01-01, excluded
 constexpr LPCTSTR kInvalidDateText = u"Invalid DateTime";
 
 struct OleFields
@@ -162,9 +229,8 @@ bool BreakDownOleDate(DATE dt, OleFields& fields)
 
 bool OleDateOfFields(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, DATE& dt)
 {
-    if (nYear < 100 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 ||
-        nDay > AfxDaysInMonth(nYear, nMonth) || nHour < 0 || nHour > 23 || nMin < 0 || nMin > 59 || nSec < 0 ||
-        nSec > 59)
+    if (nYear < 100 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > AfxDaysInMonth(nYear, nMonth) ||
+        nHour < 0 || nHour > 23 || nMin < 0 || nMin > 59 || nSec < 0 || nSec > 59)
         return false;
     const double days = static_cast<double>(AfxDaysFromCivil(nYear, nMonth, nDay) - kOleEpochDays);
     const double time = (nHour * 3600 + nMin * 60 + nSec) / 86400.0;
@@ -203,8 +269,7 @@ int64_t RoundedSeconds(double days)
 
 CTimeSpan::CTimeSpan(LONG lDays, int nHours, int nMins, int nSecs) noexcept
     : m_timeSpan(nSecs + 60 * (nMins + 60 * (nHours + static_cast<time_t>(24) * lDays)))
-{
-}
+{}
 
 CTimeSpan& CTimeSpan::operator+=(CTimeSpan span) noexcept
 {
@@ -227,12 +292,23 @@ CString CTimeSpan::Format(LPCTSTR pszFormat) const
             continue;
         }
         switch (*++p) {
-        case u'D': result.AppendFormat(u"%I64d", GetDays()); break;
-        case u'H': result.AppendFormat(u"%02ld", GetHours()); break;
-        case u'M': result.AppendFormat(u"%02ld", GetMinutes()); break;
-        case u'S': result.AppendFormat(u"%02ld", GetSeconds()); break;
-        case u'%': result += u'%'; break;
-        default: AfxThrowInvalidArgException();
+        case u'D':
+            result.AppendFormat(u"%I64d", GetDays());
+            break;
+        case u'H':
+            result.AppendFormat(u"%02ld", GetHours());
+            break;
+        case u'M':
+            result.AppendFormat(u"%02ld", GetMinutes());
+            break;
+        case u'S':
+            result.AppendFormat(u"%02ld", GetSeconds());
+            break;
+        case u'%':
+            result += u'%';
+            break;
+        default:
+            AfxThrowInvalidArgException();
         }
     }
     return result;
@@ -247,8 +323,8 @@ CTime CTime::GetCurrentTime() noexcept
 
 CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
 {
-    if (nYear < 1900 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour < 0 || nHour > 23 ||
-        nMin < 0 || nMin > 59 || nSec < 0 || nSec > 59)
+    if (nYear < 1900 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour < 0 || nHour > 23 || nMin < 0 ||
+        nMin > 59 || nSec < 0 || nSec > 59)
         AfxThrowInvalidArgException();
     struct tm fields = {};
     fields.tm_year = nYear - 1900;
@@ -265,8 +341,7 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
 
 CTime::CTime(const SYSTEMTIME& st, int nDST)
     : CTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, nDST)
-{
-}
+{}
 
 CTime::CTime(const FILETIME& ft, int)
 {
@@ -296,19 +371,40 @@ bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
     return true;
 }
 
-int CTime::LocalField(int tm::* pField, int nAdd) const
+int CTime::LocalField(int tm::*pField, int nAdd) const
 {
     struct tm fields;
     return GetLocalTm(&fields) ? fields.*pField + nAdd : 0;
 }
 
-int CTime::GetYear() const { return LocalField(&tm::tm_year, 1900); }
-int CTime::GetMonth() const { return LocalField(&tm::tm_mon, 1); }
-int CTime::GetDay() const { return LocalField(&tm::tm_mday, 0); }
-int CTime::GetHour() const { return LocalField(&tm::tm_hour, 0); }
-int CTime::GetMinute() const { return LocalField(&tm::tm_min, 0); }
-int CTime::GetSecond() const { return LocalField(&tm::tm_sec, 0); }
-int CTime::GetDayOfWeek() const { return LocalField(&tm::tm_wday, 1); }
+int CTime::GetYear() const
+{
+    return LocalField(&tm::tm_year, 1900);
+}
+int CTime::GetMonth() const
+{
+    return LocalField(&tm::tm_mon, 1);
+}
+int CTime::GetDay() const
+{
+    return LocalField(&tm::tm_mday, 0);
+}
+int CTime::GetHour() const
+{
+    return LocalField(&tm::tm_hour, 0);
+}
+int CTime::GetMinute() const
+{
+    return LocalField(&tm::tm_min, 0);
+}
+int CTime::GetSecond() const
+{
+    return LocalField(&tm::tm_sec, 0);
+}
+int CTime::GetDayOfWeek() const
+{
+    return LocalField(&tm::tm_wday, 1);
+}
 
 CString CTime::Format(LPCTSTR pszFormat) const
 {
@@ -355,14 +451,38 @@ void COleDateTimeSpan::SetDateTimeSpan(LONG lDays, int nHours, int nMins, int nS
     m_status = valid;
 }
 
-double COleDateTimeSpan::GetTotalDays() const noexcept { return RoundedMilliseconds(m_span) / 86400000.0; }
-double COleDateTimeSpan::GetTotalHours() const noexcept { return RoundedMilliseconds(m_span) / 3600000.0; }
-double COleDateTimeSpan::GetTotalMinutes() const noexcept { return RoundedMilliseconds(m_span) / 60000.0; }
-double COleDateTimeSpan::GetTotalSeconds() const noexcept { return RoundedMilliseconds(m_span) / 1000.0; }
-LONG COleDateTimeSpan::GetDays() const noexcept { return static_cast<LONG>(RoundedSeconds(m_span) / 86400); }
-LONG COleDateTimeSpan::GetHours() const noexcept { return static_cast<LONG>(RoundedSeconds(m_span) / 3600 % 24); }
-LONG COleDateTimeSpan::GetMinutes() const noexcept { return static_cast<LONG>(RoundedSeconds(m_span) / 60 % 60); }
-LONG COleDateTimeSpan::GetSeconds() const noexcept { return static_cast<LONG>(RoundedSeconds(m_span) % 60); }
+double COleDateTimeSpan::GetTotalDays() const noexcept
+{
+    return RoundedMilliseconds(m_span) / 86400000.0;
+}
+double COleDateTimeSpan::GetTotalHours() const noexcept
+{
+    return RoundedMilliseconds(m_span) / 3600000.0;
+}
+double COleDateTimeSpan::GetTotalMinutes() const noexcept
+{
+    return RoundedMilliseconds(m_span) / 60000.0;
+}
+double COleDateTimeSpan::GetTotalSeconds() const noexcept
+{
+    return RoundedMilliseconds(m_span) / 1000.0;
+}
+LONG COleDateTimeSpan::GetDays() const noexcept
+{
+    return static_cast<LONG>(RoundedSeconds(m_span) / 86400);
+}
+LONG COleDateTimeSpan::GetHours() const noexcept
+{
+    return static_cast<LONG>(RoundedSeconds(m_span) / 3600 % 24);
+}
+LONG COleDateTimeSpan::GetMinutes() const noexcept
+{
+    return static_cast<LONG>(RoundedSeconds(m_span) / 60 % 60);
+}
+LONG COleDateTimeSpan::GetSeconds() const noexcept
+{
+    return static_cast<LONG>(RoundedSeconds(m_span) % 60);
+}
 
 COleDateTimeSpan COleDateTimeSpan::operator+(const COleDateTimeSpan& span) const noexcept
 {
@@ -405,8 +525,7 @@ COleDateTime::COleDateTime(time_t timeSrc)
         m_status = invalid;
         return;
     }
-    SetDateTime(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-                fields.tm_sec);
+    SetDateTime(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
 }
 
 COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) noexcept
@@ -467,19 +586,40 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const noexcept
     return true;
 }
 
-int COleDateTime::Field(WORD SYSTEMTIME::* pField, int nAdd) const noexcept
+int COleDateTime::Field(WORD SYSTEMTIME::*pField, int nAdd) const noexcept
 {
     SYSTEMTIME st;
     return GetAsSystemTime(st) ? st.*pField + nAdd : -1;
 }
 
-int COleDateTime::GetYear() const noexcept { return Field(&SYSTEMTIME::wYear, 0); }
-int COleDateTime::GetMonth() const noexcept { return Field(&SYSTEMTIME::wMonth, 0); }
-int COleDateTime::GetDay() const noexcept { return Field(&SYSTEMTIME::wDay, 0); }
-int COleDateTime::GetHour() const noexcept { return Field(&SYSTEMTIME::wHour, 0); }
-int COleDateTime::GetMinute() const noexcept { return Field(&SYSTEMTIME::wMinute, 0); }
-int COleDateTime::GetSecond() const noexcept { return Field(&SYSTEMTIME::wSecond, 0); }
-int COleDateTime::GetDayOfWeek() const noexcept { return Field(&SYSTEMTIME::wDayOfWeek, 1); }
+int COleDateTime::GetYear() const noexcept
+{
+    return Field(&SYSTEMTIME::wYear, 0);
+}
+int COleDateTime::GetMonth() const noexcept
+{
+    return Field(&SYSTEMTIME::wMonth, 0);
+}
+int COleDateTime::GetDay() const noexcept
+{
+    return Field(&SYSTEMTIME::wDay, 0);
+}
+int COleDateTime::GetHour() const noexcept
+{
+    return Field(&SYSTEMTIME::wHour, 0);
+}
+int COleDateTime::GetMinute() const noexcept
+{
+    return Field(&SYSTEMTIME::wMinute, 0);
+}
+int COleDateTime::GetSecond() const noexcept
+{
+    return Field(&SYSTEMTIME::wSecond, 0);
+}
+int COleDateTime::GetDayOfWeek() const noexcept
+{
+    return Field(&SYSTEMTIME::wDayOfWeek, 1);
+}
 
 int COleDateTime::GetDayOfYear() const noexcept
 {

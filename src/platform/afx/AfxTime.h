@@ -82,7 +82,7 @@ public:
     auto operator<=>(const CTime&) const = default;
 
 private:
-    int LocalField(int tm::* pField, int nAdd) const;
+    int LocalField(int tm::*pField, int nAdd) const;
 
     time_t m_time;
 };
@@ -90,7 +90,12 @@ private:
 class COleDateTimeSpan
 {
 public:
-    enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
+    enum DateTimeSpanStatus
+    {
+        valid = 0,
+        invalid = 1,
+        null = 2
+    };
 
     COleDateTimeSpan() noexcept : m_span(0), m_status(valid) {}
     COleDateTimeSpan(double dblSpan) noexcept : m_span(dblSpan), m_status(valid) {}
@@ -125,7 +130,13 @@ public:
 class COleDateTime
 {
 public:
-    enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
+    enum DateTimeStatus
+    {
+        error = -1,
+        valid = 0,
+        invalid = 1,
+        null = 2
+    };
 
     // The local time now, to the second.
     static COleDateTime GetCurrentTime();
@@ -173,5 +184,5 @@ public:
     DateTimeStatus m_status;
 
 private:
-    int Field(WORD SYSTEMTIME::* pField, int nAdd) const noexcept;
+    int Field(WORD SYSTEMTIME::*pField, int nAdd) const noexcept;
 };

@@ -17,7 +17,6 @@ namespace {
 class CViewActivator : public QObject
 {
 public:
-
     CViewActivator(CView* pView, QObject* pParent) : QObject(pParent), m_pView(pView) {}
 
 protected:
@@ -58,8 +57,7 @@ BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
 {
     if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
-    if (QWidget* pWidget = AfxGetWidget(this))
-    {
+    if (QWidget* pWidget = AfxGetWidget(this)) {
         pWidget->setFocusPolicy(Qt::StrongFocus);
         pWidget->installEventFilter(new CViewActivator(this, pWidget));
     }
@@ -79,8 +77,7 @@ void CView::OnUpdate(CView* pSender, LPARAM /*lHint*/, CObject* /*pHint*/)
 
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* /*pDeactiveView*/)
 {
-    if (bActivate && pActivateView == this)
-    {
+    if (bActivate && pActivateView == this) {
         CWnd* pFocus = GetFocus();
         if (pFocus != this && !IsChild(pFocus))
             SetFocus();

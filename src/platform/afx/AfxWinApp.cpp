@@ -31,8 +31,7 @@ IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 CWinThread::CWinThread()
     : m_hThread(nullptr), m_nThreadID(0), m_pfnThreadProc(nullptr), m_pThreadParams(nullptr), m_pMainWnd(nullptr),
       m_pActiveWnd(nullptr), m_bAutoDelete(TRUE), m_nPriority(THREAD_PRIORITY_NORMAL)
-{
-}
+{}
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam) : CWinThread()
 {
@@ -72,16 +71,14 @@ class IdleDriver : public QObject
 public:
     IdleDriver(CWinThread* pThread, int nLoopLevel)
         : m_pThread(pThread), m_nLoopLevel(nLoopLevel), m_nSeenActivity(AfxActivityCount())
-    {
-    }
+    {}
 
     // The loop is about to wait: start a round if something happened since the last one.
     void AboutToBlock()
     {
         if (AfxActivityCount() != m_nSeenActivity)
             Restart();
-        if (m_bIdle && !m_bPosted)
-        {
+        if (m_bIdle && !m_bPosted) {
             m_bPosted = true;
             QCoreApplication::postEvent(this, new QEvent(kIdleEvent), Qt::LowEventPriority);
         }
@@ -103,17 +100,12 @@ protected:
         if (!m_bIdle)
             return;
         BOOL bMore = FALSE;
-        try
-        {
+        try {
             bMore = m_pThread->OnIdle(m_lIdleCount++);
-        }
-        catch (CException* e)
-        {
+        } catch (CException* e) {
             m_pThread->ProcessWndProcException(e, nullptr);
             e->Delete();
-        }
-        catch (...)
-        {
+        } catch (...) {
             AfxSetEscapedException(std::current_exception());
             return;
         }
@@ -146,16 +138,15 @@ int g_nLastExitCode = 0;
 int CWinThread::Run()
 {
     int nQuitCode = 0;
-    if (AfxTakeQuitRequest(&nQuitCode))
-    {
+    if (AfxTakeQuitRequest(&nQuitCode)) {
         g_nLastExitCode = nQuitCode;
         return ExitInstance();
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     const int nLoopLevel = QThread::currentThread()->loopLevel() + 1;
     IdleDriver idle(this, nLoopLevel);
-    const QMetaObject::Connection connection = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle, [&] {
+    const QMetaObject::Connection connection =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle, [&] {
             // Modal loops inside this one do not run the application's idle work.
             if (QThread::currentThread()->loopLevel() == nLoopLevel)
                 idle.AboutToBlock();
@@ -181,8 +172,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     if (CWnd::WalkPreTranslateTree(pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr, pMsg))
         return TRUE;
     // A modeless window's keys still reach the main window's accelerators.
-    if (pMainWnd)
-    {
+    if (pMainWnd) {
         CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
         if (pWnd && pWnd->GetTopLevelParent() != pMainWnd)
             return pMainWnd->PreTranslateMessage(pMsg);
@@ -192,11 +182,9 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
 
 BOOL CWinThread::OnIdle(LONG lCount)
 {
-    if (lCount <= 0)
-    {
+    if (lCount <= 0) {
         CWnd* pMainWnd = m_pMainWnd;
-        if (pMainWnd && pMainWnd->GetSafeHwnd() && pMainWnd->IsWindowVisible())
-        {
+        if (pMainWnd && pMainWnd->GetSafeHwnd() && pMainWnd->IsWindowVisible()) {
             pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
             pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
         }
@@ -217,8 +205,7 @@ LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* pMsg)
 
 CCommandLineInfo::CCommandLineInfo()
     : m_nShellCommand(FileNew), m_bShowSplash(TRUE), m_bRunEmbedded(FALSE), m_bRunAutomated(FALSE)
-{
-}
+{}
 
 void CCommandLineInfo::ParseParam(const TCHAR* pszParam, BOOL bFlag, BOOL bLast)
 {
@@ -237,17 +224,13 @@ void CCommandLineInfo::ParseParamFlag(const CString& strParam)
         m_nShellCommand = FilePrint;
     else if (strParam.CompareNoCase(_T("dde")) == 0)
         m_nShellCommand = FileDDE;
-    else if (strParam.CompareNoCase(_T("Embedding")) == 0)
-    {
+    else if (strParam.CompareNoCase(_T("Embedding")) == 0) {
         m_bRunEmbedded = TRUE;
         m_bShowSplash = FALSE;
-    }
-    else if (strParam.CompareNoCase(_T("Automation")) == 0)
-    {
+    } else if (strParam.CompareNoCase(_T("Automation")) == 0) {
         m_bRunAutomated = TRUE;
         m_bShowSplash = FALSE;
-    }
-    else if (strParam.CompareNoCase(_T("Register")) == 0 || strParam.CompareNoCase(_T("Regserver")) == 0)
+    } else if (strParam.CompareNoCase(_T("Register")) == 0 || strParam.CompareNoCase(_T("Regserver")) == 0)
         m_nShellCommand = AppRegister;
     else if (strParam.CompareNoCase(_T("Unregister")) == 0 || strParam.CompareNoCase(_T("Unregserver")) == 0)
         m_nShellCommand = AppUnregister;
@@ -274,13 +257,11 @@ void CCommandLineInfo::ParseLast(BOOL bLast)
         m_nShellCommand = FileOpen;
 }
 
-CRecentFileList::CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize,
-                                 int nMaxDispLen)
+CRecentFileList::CRecentFileList(UINT nStart, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize, int nMaxDispLen)
     : m_nSize(std::clamp(nSize, 0, kMaxRecentFiles)), m_arrNames(static_cast<size_t>(m_nSize)),
       m_strSectionName(lpszSection), m_strEntryFormat(lpszEntryFormat), m_nStart(nStart),
       m_nMaxDisplayLength(nMaxDispLen)
-{
-}
+{}
 
 void CRecentFileList::Add(LPCTSTR lpszPathName)
 {
@@ -290,8 +271,7 @@ void CRecentFileList::Add(LPCTSTR lpszPathName)
     // Paths on this system differ by case, so only the same path moves.
     int nFound = m_nSize - 1;
     for (int i = 0; i < m_nSize; ++i)
-        if (m_arrNames[static_cast<size_t>(i)] == strPath)
-        {
+        if (m_arrNames[static_cast<size_t>(i)] == strPath) {
             nFound = i;
             break;
         }
@@ -324,8 +304,7 @@ CString AbbreviatePath(const CString& strPath, int nMaxLength, BOOL bAtLeastName
     const CString strHead = strPath.Left(nFirstSep + 1) + _T("...");
     // Take whole parts from the end while they fit.
     int nStart = nLastSep;
-    while (true)
-    {
+    while (true) {
         const int nPrev = strPath.Left(nStart).ReverseFind(u'/');
         if (nPrev <= nFirstSep || strHead.GetLength() + (strPath.GetLength() - nPrev) > nMaxLength)
             break;
@@ -357,8 +336,7 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
 {
     if (m_strOriginal.IsEmpty() && pCmdUI->m_pMenu)
         pCmdUI->m_pMenu->GetMenuString(pCmdUI->m_nID, m_strOriginal, MF_BYCOMMAND);
-    if (m_nSize == 0 || m_arrNames[0].IsEmpty())
-    {
+    if (m_nSize == 0 || m_arrNames[0].IsEmpty()) {
         if (!m_strOriginal.IsEmpty())
             pCmdUI->SetText(m_strOriginal);
         pCmdUI->Enable(FALSE);
@@ -373,8 +351,7 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
     if (!strCurDir.IsEmpty() && strCurDir.Right(1) != _T("/"))
         strCurDir += _T("/");
     CString strName;
-    for (int i = 0; i < m_nSize; ++i)
-    {
+    for (int i = 0; i < m_nSize; ++i) {
         if (!GetDisplayName(strName, i, strCurDir, strCurDir.GetLength()))
             break;
         strName.Replace(_T("&"), _T("&&"));
@@ -399,8 +376,7 @@ void CRecentFileList::ReadList()
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
         return;
-    for (int i = 0; i < m_nSize; ++i)
-    {
+    for (int i = 0; i < m_nSize; ++i) {
         CString strEntry;
         strEntry.Format(m_strEntryFormat.GetString(), i + 1);
         m_arrNames[static_cast<size_t>(i)] = pApp->GetProfileString(m_strSectionName, strEntry, _T(""));
@@ -413,8 +389,7 @@ void CRecentFileList::WriteList()
     if (!pApp || m_nSize == 0)
         return;
     pApp->WriteProfileString(m_strSectionName, nullptr, nullptr);
-    for (int i = 0; i < m_nSize; ++i)
-    {
+    for (int i = 0; i < m_nSize; ++i) {
         if (m_arrNames[static_cast<size_t>(i)].IsEmpty())
             continue;
         CString strEntry;
@@ -437,13 +412,10 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 {
     g_pTheApp = this;
     g_appThread = std::this_thread::get_id();
-    if (lpszAppName && *lpszAppName)
-    {
+    if (lpszAppName && *lpszAppName) {
         m_strAppName = lpszAppName;
         SetProfileAppName(lpszAppName);
-    }
-    else
-    {
+    } else {
         m_strAppName.LoadString(kAppTitleStringId);
     }
     m_pszAppName = m_strAppName.GetString();
@@ -514,8 +486,7 @@ void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
     const int nCount = static_cast<int>(m_arguments.size());
-    for (int i = 0; i < nCount; ++i)
-    {
+    for (int i = 0; i < nCount; ++i) {
         const CString& strArg = m_arguments[static_cast<size_t>(i)];
         const bool bFlag = strArg.GetLength() > 1 && strArg[0] == u'-';
         rCmdInfo.ParseParam(bFlag ? strArg.GetString() + 1 : strArg.GetString(), bFlag ? TRUE : FALSE,
@@ -525,8 +496,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 {
-    switch (rCmdInfo.m_nShellCommand)
-    {
+    switch (rCmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
             OnFileNew();
@@ -635,14 +605,14 @@ int AfxWinMain(int argc, char* argv[])
         return -1;
     const QStringList arguments = QCoreApplication::arguments();
     CString strCmdLine;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-    {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
         pApp->m_arguments.push_back(AfxCString(arguments[i]));
         if (!strCmdLine.IsEmpty())
             strCmdLine += _T(" ");
         strCmdLine += AfxCString(arguments[i]);
     }
-    pApp->SetCommandLineText(strCmdLine, AfxCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+    pApp->SetCommandLineText(strCmdLine,
+                             AfxCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
     if (!pApp->InitInstance())
         return pApp->ExitInstance();
     return pApp->Run();

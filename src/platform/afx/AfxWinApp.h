@@ -180,11 +180,11 @@ public:
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
     ~CWinApp() override;
 
-    LPCTSTR m_pszAppName;      // the name given, or the title string 57344
-    LPCTSTR m_pszExeName;      // the program file's name without folder and extension
+    LPCTSTR m_pszAppName; // the name given, or the title string 57344
+    LPCTSTR m_pszExeName; // the program file's name without folder and extension
     LPCTSTR m_pszHelpFilePath;
     HINSTANCE m_hInstance;
-    LPTSTR m_lpCmdLine;        // the arguments after the program name, joined by blanks
+    LPTSTR m_lpCmdLine; // the arguments after the program name, joined by blanks
     int m_nCmdShow;
     // The arguments after the program name, one per entry (AfxWinMain fills it).
     std::vector<CString> m_arguments;

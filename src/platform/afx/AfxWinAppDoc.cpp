@@ -44,8 +44,7 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
 int CWinApp::GetOpenDocumentCount()
 {
     int nCount = 0;
-    for (POSITION pos = GetFirstDocTemplatePosition(); pos;)
-    {
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos;) {
         CDocTemplate* pTemplate = GetNextDocTemplate(pos);
         for (POSITION posDoc = pTemplate->GetFirstDocPosition(); posDoc; pTemplate->GetNextDoc(posDoc))
             ++nCount;

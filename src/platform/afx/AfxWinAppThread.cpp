@@ -86,8 +86,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
         return FALSE;
     m_hThread = hThread;
     m_pStart = pStart;
-    try
-    {
+    try {
         std::thread([this, pStart, pHandle] {
             {
                 std::unique_lock<std::mutex> lock(pStart->mutex);
@@ -98,18 +97,13 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
             m_nThreadID = GetCurrentThreadId();
             DWORD dwExitCode = 0;
             BOOL bDelete = m_bAutoDelete;
-            try
-            {
+            try {
                 dwExitCode = m_pfnThreadProc ? m_pfnThreadProc(m_pThreadParams)
                                              : static_cast<DWORD>(InitInstance() ? Run() : ExitInstance());
-            }
-            catch (const ThreadEnd& end)
-            {
+            } catch (const ThreadEnd& end) {
                 dwExitCode = end.nExitCode;
                 bDelete = end.bDelete && m_bAutoDelete;
-            }
-            catch (...)
-            {
+            } catch (...) {
                 std::fputs("An exception left a worker thread's function; the thread ends.\n", stderr);
                 dwExitCode = 0xFFFFFFFFu;
             }
@@ -118,9 +112,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
                 delete this;
             pHandle->Finish(dwExitCode);
         }).detach();
-    }
-    catch (const std::system_error&)
-    {
+    } catch (const std::system_error&) {
         CloseHandle(m_hThread);
         m_hThread = nullptr;
         return FALSE;
@@ -165,8 +157,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 {
     auto* pThread = new CWinThread(pfnThreadProc, pParam);
     pThread->SetThreadPriority(nPriority);
-    if (!pThread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs))
-    {
+    if (!pThread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
         delete pThread;
         return nullptr;
     }

@@ -2,8 +2,8 @@
 
 #include "afx/AfxException.h"
 #include "afx/AfxGdi.h"
-#include "afx/AfxMsgBox.h"
 #include "afx/AfxMenu.h"
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "win/WinSystem.h"
@@ -104,10 +104,8 @@ void AfxChildWindows(const CWndState* pState, std::vector<CWndState*>& children)
         return;
     // Breadth by breadth through widgets that are no windows of their own.
     std::vector<QWidget*> pending{pWidget};
-    for (size_t i = 0; i < pending.size(); ++i)
-    {
-        for (QObject* pObject : pending[i]->children())
-        {
+    for (size_t i = 0; i < pending.size(); ++i) {
+        for (QObject* pObject : pending[i]->children()) {
             auto* pChild = qobject_cast<QWidget*>(pObject);
             if (!pChild)
                 continue;
@@ -140,18 +138,13 @@ LRESULT AfxCallWndProc(CWnd* pWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, QEve
     record.pPrev = t_pCurrentMessage;
     t_pCurrentMessage = &record;
     LRESULT lResult = 0;
-    try
-    {
+    try {
         lResult = pWnd->WindowProc(nMsg, wParam, lParam);
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         CWinThread* pThread = AfxGetThread();
         lResult = pThread ? pThread->ProcessWndProcException(e, &record.msg) : 0;
         e->Delete();
-    }
-    catch (...)
-    {
+    } catch (...) {
         t_pCurrentMessage = record.pPrev;
         if (!bFromLoop)
             throw;
@@ -169,8 +162,7 @@ LRESULT AfxCallWndProc(CWnd* pWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, QEve
 void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory, AFX_CLASSPROC pfnClassProc)
 {
     for (ClassEntry& entry : WidgetClasses())
-        if (entry.strName.CompareNoCase(lpszClassName) == 0)
-        {
+        if (entry.strName.CompareNoCase(lpszClassName) == 0) {
             entry.pfnFactory = pfnFactory;
             entry.pfnClassProc = pfnClassProc;
             return;
@@ -292,19 +284,16 @@ static void AfxReleaseState(CWndState* pState)
     AfxKillWindowTimers(pState->m_hWnd);
     AfxRemoveEventFilter(pState);
     AfxForgetWindowHandle(pState->m_hWnd);
-    if (QWidget* pWidget = pState->m_pWidget.data())
-    {
+    if (QWidget* pWidget = pState->m_pWidget.data()) {
         WidgetStates().remove(pWidget);
         if (QWidget::mouseGrabber() == pWidget)
             pWidget->releaseMouse();
-        if (pState->m_bOwnsWidget)
-        {
+        if (pState->m_bOwnsWidget) {
             pWidget->hide();
             pWidget->deleteLater();
         }
     }
-    if (pState->m_pWnd)
-    {
+    if (pState->m_pWnd) {
         pState->m_pWnd->m_hWnd = nullptr;
         pState->m_pWnd->m_pState = nullptr;
     }
@@ -317,17 +306,14 @@ void AfxWidgetDestroyed(CWndState* pState, QObject* pWidget)
     WidgetStates().remove(static_cast<QWidget*>(pWidget));
     pState->m_pWidget.clear();
     pState->m_bOwnsWidget = false;
-    if (CWnd* pWnd = pState->m_pWnd)
-    {
+    if (CWnd* pWnd = pState->m_pWnd) {
         const HWND hWnd = pState->m_hWnd;
         AfxCallWndProc(pWnd, WM_DESTROY, 0, 0);
         if (AfxLookupWindow(hWnd) == pState)
             AfxCallWndProc(pWnd, WM_NCDESTROY, 0, 0);
         if (AfxLookupWindow(hWnd) == pState)
             AfxReleaseState(pState);
-    }
-    else
-    {
+    } else {
         AfxReleaseState(pState);
     }
 }
@@ -397,8 +383,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     CWndState* pState = AfxLookupWindow(hWnd);
     if (m_pState || !pState)
         return FALSE;
-    if (CWnd* pOld = pState->m_pWnd)
-    {
+    if (CWnd* pOld = pState->m_pWnd) {
         pOld->m_hWnd = nullptr;
         pOld->m_pState = nullptr;
     }
@@ -454,8 +439,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     cs.hwndParent = hWndParent;
     cs.hMenu = nIDorHMenu;
     cs.lpCreateParams = lpParam;
-    if (!PreCreateWindow(cs))
-    {
+    if (!PreCreateWindow(cs)) {
         PostNcDestroy();
         return FALSE;
     }
@@ -483,8 +467,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         m_pState->m_hWndOwner = cs.hwndParent;
 
     if (!bChild && cs.x == CW_USEDEFAULT)
-        pWidget->resize(cs.cx > 0 ? cs.cx : 640,
-                        cs.cy > 0 ? cs.cy : 480);
+        pWidget->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
     else
         pWidget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
     if (cs.lpszName && !pClass)
@@ -495,8 +478,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     const HWND hWnd = m_hWnd;
     if (!bChild && cs.hMenu)
         SetMenu(CMenu::FromHandle(cs.hMenu));
-    if (AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
-    {
+    if (AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (AfxLookupWindow(hWnd))
             ::DestroyWindow(hWnd);
         return FALSE;
@@ -538,8 +520,7 @@ BOOL CWnd::DestroyWindow()
     AfxCallWndProc(this, WM_DESTROY, 0, 0);
     std::vector<CWndState*> children;
     AfxChildWindows(pState, children);
-    for (CWndState* pChild : children)
-    {
+    for (CWndState* pChild : children) {
         // Children go before the parent's WM_NCDESTROY, each with its own pair of messages.
         const HWND hChild = pChild->m_hWnd;
         if (AfxLookupWindow(hChild) == pChild)
@@ -575,8 +556,7 @@ BOOL DestroyWindow(HWND hWnd)
 void CWnd::OnNcDestroy()
 {
     CWinThread* pThread = AfxGetThread();
-    if (pThread && pThread->m_pMainWnd == this)
-    {
+    if (pThread && pThread->m_pMainWnd == this) {
         pThread->m_pMainWnd = nullptr;
         AfxPostQuitMessage(0);
     }
@@ -598,8 +578,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 static BOOL FindAndDispatch(CWnd* pWnd, UINT nMessage, UINT nCode, AFX_MSGCALL& call, LRESULT* pResult)
 {
     for (const AFX_MSGMAP* pMap = static_cast<CCmdTarget*>(pWnd)->GetMessageMap(); pMap;
-         pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr)
-    {
+         pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
         if (const AFX_MSGMAP_ENTRY* lpEntry = CCmdTarget::FindMessageEntry(pMap->lpEntries, nMessage, nCode, 0))
             return pWnd->DispatchEntry(lpEntry, call, pResult);
     }
@@ -614,27 +593,23 @@ static bool IsCtlColor(UINT message)
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     LRESULT lResult = 0;
-    if (message == WM_COMMAND)
-    {
+    if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam))
             return FALSE;
         *pResult = 1;
         return TRUE;
     }
-    if (message == WM_NOTIFY)
-    {
+    if (message == WM_NOTIFY) {
         auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
         if (!pNMHDR || !pNMHDR->hwndFrom || !OnNotify(wParam, lParam, &lResult))
             return FALSE;
         *pResult = lResult;
         return TRUE;
     }
-    if (IsCtlColor(message))
-    {
+    if (IsCtlColor(message)) {
         // The control may answer for itself first.
         if (CWnd* pChild = FromHandle(reinterpret_cast<HWND>(lParam)))
-            if (pChild != this && pChild->OnChildNotify(message, wParam, lParam, &lResult))
-            {
+            if (pChild != this && pChild->OnChildNotify(message, wParam, lParam, &lResult)) {
                 *pResult = lResult;
                 return TRUE;
             }
@@ -657,17 +632,14 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT nID = LOWORD(wParam);
     const HWND hWndCtrl = reinterpret_cast<HWND>(lParam);
     int nCode = HIWORD(wParam);
-    if (!hWndCtrl)
-    {
+    if (!hWndCtrl) {
         if (nID == 0)
             return FALSE;
         // A menu item or accelerator whose command became disabled is not carried out.
         if (!AfxCommandEnabled(this, nID))
             return TRUE;
         nCode = CN_COMMAND;
-    }
-    else
-    {
+    } else {
         if (ReflectTo(hWndCtrl, WM_COMMAND, wParam, lParam, nullptr))
             return TRUE;
         if (nID == 0)
@@ -693,35 +665,29 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
 
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == WM_COMMAND)
-    {
+    if (message == WM_COMMAND) {
         const int nCode = static_cast<int>(MAKELONG(HIWORD(wParam), WM_REFLECT_BASE + WM_COMMAND));
-        if (CCmdTarget::OnCmdMsg(0, nCode, nullptr, nullptr))
-        {
+        if (CCmdTarget::OnCmdMsg(0, nCode, nullptr, nullptr)) {
             if (pResult)
                 *pResult = 1;
             return TRUE;
         }
         return FALSE;
     }
-    if (message == WM_NOTIFY)
-    {
+    if (message == WM_NOTIFY) {
         auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
         LRESULT lDummy = 0;
         AFX_NOTIFY notify{pResult ? pResult : &lDummy, pNMHDR};
-        return CCmdTarget::OnCmdMsg(0, static_cast<int>(MAKELONG(pNMHDR->code, WM_REFLECT_BASE + WM_NOTIFY)),
-                                    &notify, nullptr);
+        return CCmdTarget::OnCmdMsg(0, static_cast<int>(MAKELONG(pNMHDR->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify,
+                                    nullptr);
     }
     LRESULT lResult = 0;
     BOOL bTaken = FALSE;
-    if (IsCtlColor(message))
-    {
+    if (IsCtlColor(message)) {
         const int nKind = static_cast<int>(message - WM_CTLCOLORMSGBOX);
         AFX_MSGCALL call{WM_CTLCOLOR + WM_REFLECT_BASE, wParam, lParam, 0, nKind, nullptr, TRUE};
         bTaken = FindAndDispatch(this, WM_CTLCOLOR + WM_REFLECT_BASE, 0, call, &lResult);
-    }
-    else
-    {
+    } else {
         bTaken = OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, &lResult);
     }
     if (bTaken && pResult)
@@ -758,8 +724,7 @@ static void RunWidgetDefault(CWnd* pWnd, UINT message)
     if (!pRecord || pRecord->pWnd != pWnd || pRecord->msg.message != message || !pRecord->pEvent ||
         pRecord->bDefaultDone)
         return;
-    if (pRecord->bDeferDefault)
-    {
+    if (pRecord->bDeferDefault) {
         pRecord->bDefaultWanted = true;
         return;
     }
@@ -771,8 +736,7 @@ static void RunWidgetDefault(CWnd* pWnd, UINT message)
 static QString WidgetText(QWidget* pWidget)
 {
     const QMetaObject* pMeta = pWidget->metaObject();
-    for (const char* pszName : {"plainText", "text", "title"})
-    {
+    for (const char* pszName : {"plainText", "text", "title"}) {
         const int nIndex = pMeta->indexOfProperty(pszName);
         if (nIndex >= 0 && pMeta->property(nIndex).isWritable())
             return pMeta->property(nIndex).read(pWidget).toString();
@@ -783,11 +747,9 @@ static QString WidgetText(QWidget* pWidget)
 static void SetWidgetText(QWidget* pWidget, const QString& strText)
 {
     const QMetaObject* pMeta = pWidget->metaObject();
-    for (const char* pszName : {"plainText", "text", "title"})
-    {
+    for (const char* pszName : {"plainText", "text", "title"}) {
         const int nIndex = pMeta->indexOfProperty(pszName);
-        if (nIndex >= 0 && pMeta->property(nIndex).isWritable())
-        {
+        if (nIndex >= 0 && pMeta->property(nIndex).isWritable()) {
             pMeta->property(nIndex).write(pWidget, strText);
             return;
         }
@@ -797,16 +759,14 @@ static void SetWidgetText(QWidget* pWidget, const QString& strText)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (m_pState && m_pState->m_pfnClassProc)
-    {
+    if (m_pState && m_pState->m_pfnClassProc) {
         BOOL bHandled = FALSE;
         const LRESULT lResult = m_pState->m_pfnClassProc(this, message, wParam, lParam, &bHandled);
         if (bHandled)
             return lResult;
     }
     QWidget* pWidget = WidgetOf(this);
-    switch (message)
-    {
+    switch (message) {
     case WM_SETTEXT:
         if (!pWidget)
             return FALSE;
@@ -814,8 +774,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_GETTEXTLENGTH:
         return pWidget ? WidgetText(pWidget).size() : 0;
-    case WM_GETTEXT:
-    {
+    case WM_GETTEXT: {
         auto* pszBuffer = reinterpret_cast<LPTSTR>(lParam);
         if (!pWidget || !pszBuffer || wParam == 0)
             return 0;
@@ -833,8 +792,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         DestroyWindow();
         return 0;
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0)
-        {
+        switch (wParam & 0xFFF0) {
         case SC_CLOSE:
             SendMessage(WM_CLOSE);
             break;
@@ -861,8 +819,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return pParent->SendMessage(WM_HELP, wParam, lParam);
         return FALSE;
     case WM_KEYDOWN:
-        if (wParam == VK_F1 && !(AfxCurrentKeyModifiers() & (MK_SHIFT | MK_CONTROL | 0x10000u)))
-        {
+        if (wParam == VK_F1 && !(AfxCurrentKeyModifiers() & (MK_SHIFT | MK_CONTROL | 0x10000u))) {
             CWnd* pFocus = GetFocus();
             HELPINFO info{};
             info.cbSize = sizeof(info);
@@ -874,8 +831,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_GETFONT:
-    {
+    case WM_GETFONT: {
         // The font SetFont gave the window (WM_SETFONT itself changes nothing by default).
         CFont* pFont = GetFont();
         return pFont ? reinterpret_cast<LRESULT>(pFont->m_hObject) : 0;
@@ -917,8 +873,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
     std::vector<HWND> handles;
     for (CWndState* pChild : children)
         handles.push_back(pChild->m_hWnd);
-    for (HWND hChild : handles)
-    {
+    for (HWND hChild : handles) {
         CWnd* pChild = FromHandlePermanent(hChild);
         if (!pChild)
             continue;
@@ -934,8 +889,7 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     QObject* pDispatcher = AfxMessageDispatcher();
     if (!pDispatcher)
         return 0;
-    if (QThread::currentThread() != pDispatcher->thread())
-    {
+    if (QThread::currentThread() != pDispatcher->thread()) {
         LRESULT lResult = 0;
         QMetaObject::invokeMethod(
             pDispatcher, [&] { lResult = SendMessage(hWnd, Msg, wParam, lParam); }, Qt::BlockingQueuedConnection);
@@ -1042,8 +996,7 @@ void CWnd::SetOwner(CWnd* pOwnerWnd)
 CWnd* CWnd::GetTopLevelParent() const
 {
     const CWnd* pWnd = this;
-    while (pWnd && (pWnd->GetStyle() & WS_CHILD))
-    {
+    while (pWnd && (pWnd->GetStyle() & WS_CHILD)) {
         CWnd* pParent = pWnd->GetParent();
         if (!pParent)
             break;
@@ -1060,8 +1013,7 @@ CWnd* CWnd::GetTopWindow() const
 CWnd* CWnd::GetWindow(UINT nCmd) const
 {
     std::vector<CWndState*> windows;
-    if (nCmd == GW_CHILD)
-    {
+    if (nCmd == GW_CHILD) {
         AfxChildWindows(m_pState, windows);
         return windows.empty() ? nullptr : windows.front()->m_pWnd;
     }
@@ -1074,8 +1026,7 @@ CWnd* CWnd::GetWindow(UINT nCmd) const
     const auto it = std::find(windows.begin(), windows.end(), m_pState);
     if (windows.empty() || it == windows.end())
         return nullptr;
-    switch (nCmd)
-    {
+    switch (nCmd) {
     case GW_HWNDFIRST:
         return windows.front()->m_pWnd;
     case GW_HWNDLAST:
@@ -1134,8 +1085,7 @@ void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString)
 int CWnd::GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
 {
     CWnd* pChild = GetDlgItem(nID);
-    if (!pChild)
-    {
+    if (!pChild) {
         if (lpStr && nMaxCount > 0)
             lpStr[0] = 0;
         return 0;
@@ -1171,16 +1121,14 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
     const int nLength = strText.GetLength();
     int i = 0;
     bool bNegative = false;
-    if (bSigned && i < nLength && strText[i] == u'-')
-    {
+    if (bSigned && i < nLength && strText[i] == u'-') {
         bNegative = true;
         ++i;
     }
     if (i == nLength)
         return 0;
     uint64_t nValue = 0;
-    for (; i < nLength; ++i)
-    {
+    for (; i < nLength; ++i) {
         if (strText[i] < u'0' || strText[i] > u'9')
             return 0;
         nValue = nValue * 10 + static_cast<uint64_t>(strText[i] - u'0');

@@ -33,7 +33,6 @@ public:
     HWND m_hWnd;
     UINT m_nFlags; // WF_ flags of the framework
 
-
     // Null for a null CWnd pointer too, as MFC code relies on.
     HWND GetSafeHwnd() const;
     operator HWND() const { return GetSafeHwnd(); }
@@ -55,9 +54,8 @@ public:
     // OnCreate that returns -1 destroys it and Create gives FALSE.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                         CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
-    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x,
-                          int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
-                          LPVOID lpParam = nullptr);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                          int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
     virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     // Sends WM_DESTROY to this window and then its children, WM_NCDESTROY to the children and

@@ -42,8 +42,7 @@ class PostedMessageEvent : public QEvent
 public:
     PostedMessageEvent(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
         : QEvent(kPostedMessageEvent), m_hWnd(hWnd), m_nMsg(nMsg), m_wParam(wParam), m_lParam(lParam)
-    {
-    }
+    {}
     HWND m_hWnd;
     UINT m_nMsg;
     WPARAM m_wParam;
@@ -120,8 +119,7 @@ UINT VirtualKeyOf(const QKeyEvent* pEvent)
 
 bool IsExtendedKey(UINT nVirtualKey)
 {
-    switch (nVirtualKey)
-    {
+    switch (nVirtualKey) {
     case VK_PRIOR:
     case VK_NEXT:
     case VK_END:
@@ -157,11 +155,8 @@ LPARAM KeyParam(const QKeyEvent* pEvent, UINT nVirtualKey, bool bUp)
 
 UINT MouseMessage(Qt::MouseButton button, QEvent::Type type)
 {
-    const int nOffset = type == QEvent::MouseButtonPress     ? 0
-                        : type == QEvent::MouseButtonRelease ? 1
-                                                             : 2;
-    switch (button)
-    {
+    const int nOffset = type == QEvent::MouseButtonPress ? 0 : type == QEvent::MouseButtonRelease ? 1 : 2;
+    switch (button) {
     case Qt::LeftButton:
         return static_cast<UINT>(WM_LBUTTONDOWN + nOffset);
     case Qt::RightButton:
@@ -181,26 +176,19 @@ HWND HandleOf(const QWidget* pWidget)
 class Dispatcher : public QObject
 {
 public:
-    Dispatcher()
-    {
-        qApp->installEventFilter(this);
-    }
+    Dispatcher() { qApp->installEventFilter(this); }
 
     std::map<int, TimerEntry> m_timers;
 
 protected:
     void customEvent(QEvent* pEvent) override
     {
-        if (pEvent->type() == kQuitEvent)
-        {
+        if (pEvent->type() == kQuitEvent) {
             const int nCode = static_cast<QuitEvent*>(pEvent)->m_nCode;
-            if (g_bRunLoopActive)
-            {
+            if (g_bRunLoopActive) {
                 g_bQuitting = true;
                 QCoreApplication::exit(nCode);
-            }
-            else
-            {
+            } else {
                 g_bQuitPending = true;
                 g_nQuitCode = nCode;
             }
@@ -239,8 +227,7 @@ protected:
 
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
     {
-        switch (pEvent->type())
-        {
+        switch (pEvent->type()) {
         case QEvent::FocusOut:
             if (pObject->isWidgetType())
                 g_pLastFocusLost = static_cast<QWidget*>(pObject);
@@ -248,8 +235,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        {
+        case QEvent::MouseMove: {
             const QPoint pt = static_cast<QMouseEvent*>(pEvent)->globalPosition().toPoint();
             if (pEvent->type() != QEvent::MouseMove || !g_bHaveMessagePos || pt != g_ptLastMessage)
                 AfxNoteActivity();
@@ -319,8 +305,7 @@ bool AfxWndEventFilter::Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEven
     MSG msg{m_pState->m_hWnd, nMsg, wParam, lParam, 0, POINT{0, 0}};
     GetCursorPos(&msg.pt);
     const HWND hWnd = m_pState->m_hWnd;
-    if (AfxPreTranslate(&msg))
-    {
+    if (AfxPreTranslate(&msg)) {
         pEvent->accept();
         return true;
     }
@@ -352,11 +337,9 @@ bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
             bWidgetDefault = false;
         return true;
     };
-    if (nVirtualKey != 0)
-    {
+    if (nVirtualKey != 0) {
         const UINT nMsg = (bAlt || nVirtualKey == 0x79) ? WM_SYSKEYDOWN : WM_KEYDOWN; // F10 is the menu key
-        if (!dispatchDeferred(nMsg, nVirtualKey))
-        {
+        if (!dispatchDeferred(nMsg, nVirtualKey)) {
             pEvent->accept();
             return true;
         }
@@ -414,22 +397,18 @@ bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
     UINT nMsg = WM_MOUSEMOVE;
     if (pEvent->type() == QEvent::MouseButtonDblClick)
         return false;
-    if (pEvent->type() == QEvent::MouseButtonPress)
-    {
+    if (pEvent->type() == QEvent::MouseButtonPress) {
         const bool bDouble = IsSecondClick(pWidget, pEvent);
-        g_lastPress = LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(),
-                                bDouble};
+        g_lastPress =
+            LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(), bDouble};
         nMsg = MouseMessage(pEvent->button(), bDouble ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
-    }
-    else if (pEvent->type() == QEvent::MouseButtonRelease)
-    {
+    } else if (pEvent->type() == QEvent::MouseButtonRelease) {
         nMsg = MouseMessage(pEvent->button(), QEvent::MouseButtonRelease);
     }
     if (nMsg == 0)
         return false;
     const HWND hWnd = m_pState->m_hWnd;
-    if (nMsg == WM_MOUSEMOVE || nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN)
-    {
+    if (nMsg == WM_MOUSEMOVE || nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN) {
         if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == pWidget)
             SendMessage(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, nMsg));
         if (!AfxLookupWindow(hWnd))
@@ -447,8 +426,7 @@ bool AfxWndEventFilter::Drop(QDropEvent* pEvent)
             pDrop->files.push_back(AfxCString(url.toLocalFile()));
     const QPoint pt = pEvent->position().toPoint();
     pDrop->pt = POINT{pt.x(), pt.y()};
-    if (pDrop->files.empty())
-    {
+    if (pDrop->files.empty()) {
         delete pDrop;
         return false;
     }
@@ -472,8 +450,7 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     if (pObject != pWidget || !m_pState->m_pWnd)
         return false;
     const HWND hWnd = m_pState->m_hWnd;
-    switch (pEvent->type())
-    {
+    switch (pEvent->type()) {
     case QEvent::Paint:
         return Dispatch(WM_PAINT, 0, 0, pEvent, false);
     case QEvent::MouseButtonPress:
@@ -481,8 +458,7 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
         return Mouse(static_cast<QMouseEvent*>(pEvent));
-    case QEvent::Wheel:
-    {
+    case QEvent::Wheel: {
         auto* pWheel = static_cast<QWheelEvent*>(pEvent);
         const int nDelta = pWheel->angleDelta().y();
         if (nDelta == 0)
@@ -495,17 +471,14 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
         return KeyPress(static_cast<QKeyEvent*>(pEvent));
     case QEvent::KeyRelease:
         return KeyRelease(static_cast<QKeyEvent*>(pEvent));
-    case QEvent::ContextMenu:
-    {
+    case QEvent::ContextMenu: {
         auto* pMenuEvent = static_cast<QContextMenuEvent*>(pEvent);
-        const LPARAM lParam = pMenuEvent->reason() == QContextMenuEvent::Keyboard
-                                  ? MAKELPARAM(0xFFFF, 0xFFFF)
-                                  : PointParam(pMenuEvent->globalPos());
+        const LPARAM lParam = pMenuEvent->reason() == QContextMenuEvent::Keyboard ? MAKELPARAM(0xFFFF, 0xFFFF)
+                                                                                  : PointParam(pMenuEvent->globalPos());
         return Translate(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam, pEvent);
     }
-    case QEvent::Resize:
-    {
-        const WPARAM nType = pWidget->isMaximized() ? SIZE_MAXIMIZED
+    case QEvent::Resize: {
+        const WPARAM nType = pWidget->isMaximized()   ? SIZE_MAXIMIZED
                              : pWidget->isMinimized() ? SIZE_MINIMIZED
                                                       : SIZE_RESTORED;
         return Dispatch(WM_SIZE, nType, MAKELPARAM(pWidget->width(), pWidget->height()), pEvent, true);
@@ -522,8 +495,7 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     case QEvent::FocusIn:
         return Dispatch(WM_SETFOCUS, reinterpret_cast<WPARAM>(HandleOf(g_pLastFocusLost.data())), 0, pEvent, true);
     case QEvent::FocusOut:
-        return Dispatch(WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOf(QApplication::focusWidget())), 0, pEvent,
-                        true);
+        return Dispatch(WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOf(QApplication::focusWidget())), 0, pEvent, true);
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         if (!pWidget->isWindow())
@@ -575,8 +547,7 @@ void AfxRemoveEventFilter(CWndState* pState)
     if (!pFilter)
         return;
     pState->m_pFilter = nullptr;
-    if (QWidget* pWidget = pState->m_pWidget.data())
-    {
+    if (QWidget* pWidget = pState->m_pWidget.data()) {
         pWidget->removeEventFilter(pFilter);
         QObject::disconnect(pWidget, nullptr, pFilter, nullptr);
     }
@@ -646,8 +617,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
     if (!m_pState || !pDispatcher)
         return FALSE;
     for (auto it = pDispatcher->m_timers.begin(); it != pDispatcher->m_timers.end(); ++it)
-        if (it->second.hWnd == m_hWnd && it->second.nIDEvent == nIDEvent)
-        {
+        if (it->second.hWnd == m_hWnd && it->second.nIDEvent == nIDEvent) {
             pDispatcher->killTimer(it->first);
             pDispatcher->m_timers.erase(it);
             return TRUE;
@@ -660,15 +630,11 @@ void AfxKillWindowTimers(HWND hWnd)
     Dispatcher* pDispatcher = TheDispatcher();
     if (!pDispatcher)
         return;
-    for (auto it = pDispatcher->m_timers.begin(); it != pDispatcher->m_timers.end();)
-    {
-        if (it->second.hWnd == hWnd)
-        {
+    for (auto it = pDispatcher->m_timers.begin(); it != pDispatcher->m_timers.end();) {
+        if (it->second.hWnd == hWnd) {
             pDispatcher->killTimer(it->first);
             it = pDispatcher->m_timers.erase(it);
-        }
-        else
-        {
+        } else {
             ++it;
         }
     }
@@ -681,8 +647,7 @@ BOOL CWnd::PreTranslateMessage(MSG*)
 
 BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
 {
-    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
-    {
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
         if (CWnd* pWnd = FromHandlePermanent(hWnd))
             if (pWnd->PreTranslateMessage(pMsg))
                 return TRUE;
@@ -711,8 +676,7 @@ unsigned AfxActivityCount()
 
 void AfxSetEscapedException(std::exception_ptr p)
 {
-    if (!g_bRunLoopActive)
-    {
+    if (!g_bRunLoopActive) {
         qWarning("An exception escaped a message handler outside the message loop; it is dropped.");
         return;
     }

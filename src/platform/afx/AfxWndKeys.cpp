@@ -10,7 +10,7 @@ struct KeyMapping
 {
     int nQtKey;
     UINT nVirtualKey;
-    char chPlain;   // the character the key types, 0 for none
+    char chPlain; // the character the key types, 0 for none
     char chShifted;
 };
 
@@ -100,8 +100,7 @@ constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
 UINT AfxVirtualKeyFromQtKey(int nQtKey, bool bKeypad)
 {
-    if (bKeypad)
-    {
+    if (bKeypad) {
         if (nQtKey >= Qt::Key_0 && nQtKey <= Qt::Key_9)
             return 0x60u + static_cast<UINT>(nQtKey - Qt::Key_0);
         for (const KeypadMapping& mapping : kKeypadTable)
@@ -125,19 +124,16 @@ int AfxQtKeyFromVirtualKey(UINT nVirtualKey, bool* pbKeypad)
         return static_cast<int>(nVirtualKey);
     if (nVirtualKey >= 0x70 && nVirtualKey <= 0x87)
         return Qt::Key_F1 + static_cast<int>(nVirtualKey - 0x70);
-    if (nVirtualKey >= 0x60 && nVirtualKey <= 0x69)
-    {
+    if (nVirtualKey >= 0x60 && nVirtualKey <= 0x69) {
         *pbKeypad = true;
         return Qt::Key_0 + static_cast<int>(nVirtualKey - 0x60);
     }
     for (const KeypadMapping& mapping : kKeypadTable)
-        if (mapping.nVirtualKey == nVirtualKey)
-        {
+        if (mapping.nVirtualKey == nVirtualKey) {
             *pbKeypad = true;
             return mapping.nQtKey;
         }
-    switch (nVirtualKey)
-    {
+    switch (nVirtualKey) {
     case 0xA0:
     case 0xA1:
         return Qt::Key_Shift;
@@ -158,8 +154,7 @@ int AfxQtKeyFromVirtualKey(UINT nVirtualKey, bool* pbKeypad)
 
 QString AfxTextOfVirtualKey(UINT nVirtualKey, bool bShift, bool bControl)
 {
-    if (nVirtualKey >= 'A' && nVirtualKey <= 'Z')
-    {
+    if (nVirtualKey >= 'A' && nVirtualKey <= 'Z') {
         if (bControl)
             return QString(QChar(static_cast<char16_t>(nVirtualKey - 'A' + 1)));
         return QString(QChar(static_cast<char16_t>(bShift ? nVirtualKey : nVirtualKey - 'A' + 'a')));
@@ -174,8 +169,7 @@ QString AfxTextOfVirtualKey(UINT nVirtualKey, bool bShift, bool bControl)
         if (mapping.nVirtualKey == nVirtualKey)
             return QString(QChar(mapping.ch));
     for (const KeyMapping& mapping : kKeyTable)
-        if (mapping.nVirtualKey == nVirtualKey)
-        {
+        if (mapping.nVirtualKey == nVirtualKey) {
             const char ch = bShift ? mapping.chShifted : mapping.chPlain;
             return ch ? QString(QChar(ch)) : QString();
         }

@@ -36,8 +36,7 @@ HWND AfxHandleFromWidget(const QWidget* pWidget);
 // Register before the first window of the class is made (a control's constructor is a
 // good place).
 typedef QWidget* (*AfxWidgetFactory)(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParent);
-void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory,
-                            AFX_CLASSPROC pfnClassProc = nullptr);
+void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory, AFX_CLASSPROC pfnClassProc = nullptr);
 AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName);
 AFX_CLASSPROC AfxFindClassProc(LPCTSTR lpszClassName);
 

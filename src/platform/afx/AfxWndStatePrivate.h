@@ -38,10 +38,10 @@ struct AfxMessageRecord
 {
     MSG msg;
     CWnd* pWnd;
-    QEvent* pEvent;           // the event it came from, or null
-    bool bDeferDefault;       // the event's own processing waits until the handlers are done
-    bool bDefaultWanted;      // Default asked for it (deferred)
-    bool bDefaultDone;        // it ran already
+    QEvent* pEvent;      // the event it came from, or null
+    bool bDeferDefault;  // the event's own processing waits until the handlers are done
+    bool bDefaultWanted; // Default asked for it (deferred)
+    bool bDefaultDone;   // it ran already
     AfxMessageRecord* pPrev;
 };
 

@@ -88,15 +88,13 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (!(nFlags & SWP_NOSIZE))
         pWidget->resize(std::max(cx - margins.left() - margins.right(), 0),
                         std::max(cy - margins.top() - margins.bottom(), 0));
-    if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter)
-    {
+    if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter) {
         const HWND hAfter = pWndInsertAfter->m_hWnd;
         if (hAfter == HWND_TOP || hAfter == HWND_TOPMOST)
             pWidget->raise();
         else if (hAfter == HWND_BOTTOM)
             pWidget->lower();
-        else if (QWidget* pAfter = WidgetOf(pWndInsertAfter))
-        {
+        else if (QWidget* pAfter = WidgetOf(pWndInsertAfter)) {
             // Below the other window, and after it in the tab order, as in a dialog.
             if (pAfter->parentWidget() == pWidget->parentWidget())
                 pWidget->stackUnder(pAfter);
@@ -119,8 +117,7 @@ void CWnd::GetClientRect(LPRECT lpRect) const
 void CWnd::GetWindowRect(LPRECT lpRect) const
 {
     QWidget* pWidget = WidgetOf(this);
-    if (!pWidget)
-    {
+    if (!pWidget) {
         *lpRect = RECT{0, 0, 0, 0};
         return;
     }
@@ -132,8 +129,7 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
 
 void CWnd::ClientToScreen(LPPOINT lpPoint) const
 {
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         const QPoint pt = pWidget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
         *lpPoint = POINT{pt.x(), pt.y()};
     }
@@ -147,8 +143,7 @@ void CWnd::ClientToScreen(LPRECT lpRect) const
 
 void CWnd::ScreenToClient(LPPOINT lpPoint) const
 {
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         const QPoint pt = pWidget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
         *lpPoint = POINT{pt.x(), pt.y()};
     }
@@ -162,8 +157,7 @@ void CWnd::ScreenToClient(LPRECT lpRect) const
 
 void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const
 {
-    for (UINT i = 0; i < nCount; ++i)
-    {
+    for (UINT i = 0; i < nCount; ++i) {
         ClientToScreen(&lpPoint[i]);
         if (pwndTo)
             pwndTo->ScreenToClient(&lpPoint[i]);
@@ -247,8 +241,7 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     if (!pWidget)
         return FALSE;
     const BOOL bWasVisible = !pWidget->isHidden();
-    switch (nCmdShow)
-    {
+    switch (nCmdShow) {
     case SW_HIDE:
         pWidget->hide();
         break;
@@ -347,8 +340,7 @@ void CWnd::Invalidate(BOOL)
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL)
 {
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         if (lpRect)
             pWidget->update(ToQRect(*lpRect));
         else
@@ -390,12 +382,10 @@ CWnd* CWnd::GetFocus()
 CWnd* CWnd::SetFocus()
 {
     CWnd* pOld = GetFocus();
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         // As on Windows, focus on a window of an inactive top-level window activates it.
         QWidget* pWindow = pWidget->window();
-        if (pWindow->isVisible() && !pWindow->isActiveWindow())
-        {
+        if (pWindow->isVisible() && !pWindow->isActiveWindow()) {
             pWindow->activateWindow();
             if (!pWindow->isActiveWindow())
                 QApplication::setActiveWindow(pWindow);
@@ -414,8 +404,7 @@ CWnd* CWnd::GetCapture()
 CWnd* CWnd::SetCapture()
 {
     CWnd* pOld = GetCapture();
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         if (pOld && pOld != this)
             pOld->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
         pWidget->grabMouse();
@@ -475,11 +464,9 @@ CWnd* CWnd::ChildWindowFromPoint(POINT point) const
     std::vector<CWndState*> children;
     AfxChildWindows(m_pState, children);
     // The topmost child that holds the point, as Windows stacks them.
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-    {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
         QWidget* pChild = (*it)->m_pWidget.data();
-        if (pChild && !pChild->isHidden())
-        {
+        if (pChild && !pChild->isHidden()) {
             const QPoint pt = pChild->mapFrom(pWidget, QPoint(point.x, point.y));
             if (pChild->rect().contains(pt))
                 return (*it)->m_pWnd;
@@ -508,8 +495,7 @@ void CWnd::DrawMenuBar()
     auto* pMainWindow = qobject_cast<QMainWindow*>(WidgetOf(this));
     if (!pMainWindow || !m_pState)
         return;
-    if (!m_pState->m_pMenu)
-    {
+    if (!m_pState->m_pMenu) {
         pMainWindow->menuBar()->clear();
         return;
     }
@@ -518,8 +504,7 @@ void CWnd::DrawMenuBar()
 
 void CWnd::DragAcceptFiles(BOOL bAccept)
 {
-    if (QWidget* pWidget = WidgetOf(this))
-    {
+    if (QWidget* pWidget = WidgetOf(this)) {
         m_pState->m_bAcceptFiles = bAccept != FALSE;
         pWidget->setAcceptDrops(bAccept != FALSE);
     }

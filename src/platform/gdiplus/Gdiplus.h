@@ -10,8 +10,7 @@
 #include "gdiplus/GdiplusText.h"
 #include "gdiplus/GdiplusTypes.h"
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 struct GdiplusStartupInput
 {

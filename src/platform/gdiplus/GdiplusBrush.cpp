@@ -1,7 +1,6 @@
 #include "gdiplus/GdiplusPrivate.h"
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 Status SolidBrush::GetColor(Color* color) const
 {
@@ -127,9 +126,15 @@ QColor GdipBrushColor(const Brush* brush)
     if (!brush)
         return GdipQColor(color);
     switch (brush->GetType()) {
-    case BrushTypeSolidColor: static_cast<const SolidBrush*>(brush)->GetColor(&color); break;
-    case BrushTypeHatchFill: static_cast<const HatchBrush*>(brush)->GetForegroundColor(&color); break;
-    case BrushTypeTextureFill: color = Color(Color::Black); break;
+    case BrushTypeSolidColor:
+        static_cast<const SolidBrush*>(brush)->GetColor(&color);
+        break;
+    case BrushTypeHatchFill:
+        static_cast<const HatchBrush*>(brush)->GetForegroundColor(&color);
+        break;
+    case BrushTypeTextureFill:
+        color = Color(Color::Black);
+        break;
     }
     return GdipQColor(color);
 }
@@ -139,7 +144,8 @@ QBrush GdipQBrush(const Brush* brush, const QTransform& painterTransform)
     if (!brush || brush->GetLastStatus() != Ok)
         return QBrush(Qt::NoBrush);
     switch (brush->GetType()) {
-    case BrushTypeSolidColor: return QBrush(GdipBrushColor(brush));
+    case BrushTypeSolidColor:
+        return QBrush(GdipBrushColor(brush));
     case BrushTypeHatchFill: {
         const auto* hatch = static_cast<const HatchBrush*>(brush);
         BYTE rows[8];

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 class Image;
 

@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
-namespace
-{
+namespace {
 
 // Stands for "no clip" wherever a clip has to be combined with a shape.
 QPainterPath Unbounded()
@@ -24,11 +22,16 @@ QPainterPath Unbounded()
 qreal UnitFactor(Unit unit, qreal dpi)
 {
     switch (unit) {
-    case UnitPoint: return dpi / 72.0;
-    case UnitInch: return dpi;
-    case UnitDocument: return dpi / 300.0;
-    case UnitMillimeter: return dpi / 25.4;
-    default: return 1.0;
+    case UnitPoint:
+        return dpi / 72.0;
+    case UnitInch:
+        return dpi;
+    case UnitDocument:
+        return dpi / 300.0;
+    case UnitMillimeter:
+        return dpi / 25.4;
+    default:
+        return 1.0;
     }
 }
 
@@ -352,8 +355,7 @@ Status Graphics::RotateTransform(REAL angle, MatrixOrder order)
 
 // --- clipping --------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 Status CombineClip(GraphicsData& g, const QPainterPath& shape, CombineMode mode)
 {
@@ -361,17 +363,28 @@ Status CombineClip(GraphicsData& g, const QPainterPath& shape, CombineMode mode)
     const QPainterPath current = s.clipped ? s.clip : Unbounded();
     QPainterPath result;
     switch (mode) {
-    case CombineModeReplace: result = shape; break;
-    case CombineModeIntersect: result = s.clipped ? current.intersected(shape) : shape; break;
+    case CombineModeReplace:
+        result = shape;
+        break;
+    case CombineModeIntersect:
+        result = s.clipped ? current.intersected(shape) : shape;
+        break;
     case CombineModeUnion:
         if (!s.clipped)
             return Ok;
         result = current.united(shape);
         break;
-    case CombineModeXor: result = current.united(shape).subtracted(current.intersected(shape)); break;
-    case CombineModeExclude: result = current.subtracted(shape); break;
-    case CombineModeComplement: result = shape.subtracted(current); break;
-    default: return g.SetStatus(InvalidParameter);
+    case CombineModeXor:
+        result = current.united(shape).subtracted(current.intersected(shape));
+        break;
+    case CombineModeExclude:
+        result = current.subtracted(shape);
+        break;
+    case CombineModeComplement:
+        result = shape.subtracted(current);
+        break;
+    default:
+        return g.SetStatus(InvalidParameter);
     }
     s.clip = result;
     s.clipped = true;
@@ -453,8 +466,7 @@ BOOL Graphics::IsVisible(const RectF& rect) const
 
 // --- drawing --------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 Status Stroke(GraphicsData& g, const Pen* pen, const QPainterPath& path)
 {
@@ -640,8 +652,8 @@ Status Graphics::DrawImage(Image* image, const RectF& destRect)
 {
     if (!image)
         return m_data->SetStatus(InvalidParameter);
-    return DrawImage(image, destRect, 0, 0, static_cast<REAL>(image->GetWidth()),
-                     static_cast<REAL>(image->GetHeight()), UnitPixel, nullptr);
+    return DrawImage(image, destRect, 0, 0, static_cast<REAL>(image->GetWidth()), static_cast<REAL>(image->GetHeight()),
+                     UnitPixel, nullptr);
 }
 
 Status Graphics::DrawImage(Image* image, const Rect& destRect)
@@ -686,8 +698,8 @@ Status Graphics::DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL 
     if (inside.isEmpty())
         return Ok;
     const qreal sx = destRect.Width / srcwidth, sy = destRect.Height / srcheight;
-    const QRectF dest(destRect.X + (inside.x() - srcx) * sx, destRect.Y + (inside.y() - srcy) * sy,
-                      inside.width() * sx, inside.height() * sy);
+    const QRectF dest(destRect.X + (inside.x() - srcx) * sx, destRect.Y + (inside.y() - srcy) * sy, inside.width() * sx,
+                      inside.height() * sy);
     const QRect pixels = inside.toAlignedRect();
     QImage part = source.copy(pixels).convertToFormat(QImage::Format_ARGB32);
     if (imageAttributes && (imageAttributes->HasColorKey() || imageAttributes->HasColorMatrix())) {
@@ -719,8 +731,7 @@ Status Graphics::DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y)
 
 // --- text ------------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 struct TextLayout
 {
@@ -766,8 +777,7 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
     return Ok;
 }
 
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                            const Brush* brush)
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush)
 {
     return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
 }
@@ -797,7 +807,8 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
     if (codepointsFitted)
         *codepointsFitted = static_cast<INT>(text.size());
     if (linesFilled)
-        *linesFilled = text.isEmpty() ? 0 : std::max(1, static_cast<INT>(std::lround(box.height() / metrics.lineSpacing())));
+        *linesFilled =
+            text.isEmpty() ? 0 : std::max(1, static_cast<INT>(std::lround(box.height() / metrics.lineSpacing())));
     return Ok;
 }
 

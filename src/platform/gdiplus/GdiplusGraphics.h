@@ -14,8 +14,7 @@
 
 class CDC;
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 struct GraphicsData;
 
@@ -81,7 +80,10 @@ public:
 
     Status Clear(const Color& color);
     Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
-    Status DrawLine(const Pen* pen, const PointF& p1, const PointF& p2) { return DrawLine(pen, p1.X, p1.Y, p2.X, p2.Y); }
+    Status DrawLine(const Pen* pen, const PointF& p1, const PointF& p2)
+    {
+        return DrawLine(pen, p1.X, p1.Y, p2.X, p2.Y);
+    }
     Status DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2);
     Status DrawLines(const Pen* pen, const PointF* points, INT count);
     Status DrawLines(const Pen* pen, const Point* points, INT count);
@@ -93,7 +95,10 @@ public:
         return DrawRectangle(pen, rect.X, rect.Y, rect.Width, rect.Height);
     }
     Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
-    Status DrawEllipse(const Pen* pen, const RectF& rect) { return DrawEllipse(pen, rect.X, rect.Y, rect.Width, rect.Height); }
+    Status DrawEllipse(const Pen* pen, const RectF& rect)
+    {
+        return DrawEllipse(pen, rect.X, rect.Y, rect.Width, rect.Height);
+    }
     Status DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
     Status DrawBezier(const Pen* pen, const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
     Status DrawPath(const Pen* pen, const GraphicsPath* path);
@@ -115,7 +120,10 @@ public:
 
     // At the picture's own size in pixels.
     Status DrawImage(Image* image, REAL x, REAL y);
-    Status DrawImage(Image* image, INT x, INT y) { return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y)); }
+    Status DrawImage(Image* image, INT x, INT y)
+    {
+        return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y));
+    }
     Status DrawImage(Image* image, const RectF& destRect);
     Status DrawImage(Image* image, const Rect& destRect);
     Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
@@ -123,8 +131,8 @@ public:
     // attributes when given.
     Status DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
                      Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
-    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight,
-                     Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
+    Status DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit,
+                     const ImageAttributes* imageAttributes = nullptr);
     Status DrawImage(Image* image, REAL x, REAL y, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, Unit srcUnit);
     // At the world transform's translation only: cached bitmaps are never scaled or turned.
     Status DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y);

@@ -9,30 +9,36 @@
 #include <cmath>
 #include <cstring>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 QImage::Format GdipStorageFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat32bppPARGB: return QImage::Format_ARGB32_Premultiplied;
+    case PixelFormat32bppPARGB:
+        return QImage::Format_ARGB32_Premultiplied;
     case PixelFormat32bppRGB:
-    case PixelFormat24bppRGB: return QImage::Format_RGB32;
-    default: return QImage::Format_ARGB32;
+    case PixelFormat24bppRGB:
+        return QImage::Format_RGB32;
+    default:
+        return QImage::Format_ARGB32;
     }
 }
 
-namespace
-{
+namespace {
 
 QImage::Format LockFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat32bppARGB: return QImage::Format_ARGB32;
-    case PixelFormat32bppPARGB: return QImage::Format_ARGB32_Premultiplied;
-    case PixelFormat32bppRGB: return QImage::Format_RGB32;
-    case PixelFormat24bppRGB: return QImage::Format_BGR888; // blue, green, red in memory
-    default: return QImage::Format_Invalid;
+    case PixelFormat32bppARGB:
+        return QImage::Format_ARGB32;
+    case PixelFormat32bppPARGB:
+        return QImage::Format_ARGB32_Premultiplied;
+    case PixelFormat32bppRGB:
+        return QImage::Format_RGB32;
+    case PixelFormat24bppRGB:
+        return QImage::Format_BGR888; // blue, green, red in memory
+    default:
+        return QImage::Format_Invalid;
     }
 }
 
@@ -63,7 +69,7 @@ std::unique_ptr<ImageData> LoadFile(const WCHAR* filename)
         format = PixelFormat8bppIndexed;
     else if (!image.hasAlphaChannel())
         format = image.depth() == 32 && reader.format() != "jpeg" && reader.format() != "jpg" ? PixelFormat32bppRGB
-                                                                                                 : PixelFormat24bppRGB;
+                                                                                              : PixelFormat24bppRGB;
     data->format = format;
     data->image = image.convertToFormat(GdipStorageFormat(format));
     if (image.dotsPerMeterX() > 0)
@@ -190,8 +196,7 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format)
     m_data->image.fill(m_data->image.hasAlphaChannel() ? 0x00000000u : 0xFF000000u);
 }
 
-Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0)
-    : Bitmap(width, height, format)
+Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) : Bitmap(width, height, format)
 {
     const QImage::Format source = LockFormat(format);
     if (m_data->status != Ok || !scan0 || source == QImage::Format_Invalid) {

@@ -5,8 +5,7 @@
 
 #include <memory>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 typedef INT PixelFormat;
 constexpr PixelFormat PixelFormatUndefined = 0;

@@ -4,8 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 BOOL RectF::Intersect(RectF& c, const RectF& a, const RectF& b)
 {
@@ -183,8 +182,7 @@ QColor GdipQColor(const Color& color)
     return GdipQColor(color.GetValue());
 }
 
-namespace
-{
+namespace {
 std::atomic<ULONG_PTR> g_startups{0};
 }
 

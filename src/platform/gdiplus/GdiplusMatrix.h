@@ -3,8 +3,7 @@
 
 #include "gdiplus/GdiplusTypes.h"
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 class Matrix
 {

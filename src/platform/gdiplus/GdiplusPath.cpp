@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 Status GraphicsPath::SetStatus(Status status) const
 {
@@ -131,7 +130,9 @@ Status GraphicsPath::AddArc(REAL x, REAL y, REAL width, REAL height, REAL startA
     const double step = sweepAngle / pieces * M_PI / 180.0;
     // Angles are of the ellipse as drawn, so a circle's parameter equals its angle.
     double a = startAngle * M_PI / 180.0;
-    auto at = [&](double t) { return PointF(static_cast<REAL>(cx + rx * std::cos(t)), static_cast<REAL>(cy + ry * std::sin(t))); };
+    auto at = [&](double t) {
+        return PointF(static_cast<REAL>(cx + rx * std::cos(t)), static_cast<REAL>(cy + ry * std::sin(t)));
+    };
     const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     BeginFigureIfNeeded(at(a));
     for (int i = 0; i < pieces; ++i) {
@@ -151,8 +152,8 @@ Status GraphicsPath::AddArc(REAL x, REAL y, REAL width, REAL height, REAL startA
 Status GraphicsPath::AddRectangle(const RectF& rect)
 {
     m_newFigure = true;
-    const PointF pts[4] = {{rect.X, rect.Y}, {rect.GetRight(), rect.Y}, {rect.GetRight(), rect.GetBottom()},
-                           {rect.X, rect.GetBottom()}};
+    const PointF pts[4] = {
+        {rect.X, rect.Y}, {rect.GetRight(), rect.Y}, {rect.GetRight(), rect.GetBottom()}, {rect.X, rect.GetBottom()}};
     return AddPolygon(pts, 4);
 }
 
@@ -352,9 +353,13 @@ void GdipAppendQPath(GraphicsPath& path, const QPainterPath& qpath)
             path.AppendRaw(p, PathPointTypeStart);
             start = p;
             break;
-        case QPainterPath::LineToElement: path.AppendRaw(p, PathPointTypeLine); break;
+        case QPainterPath::LineToElement:
+            path.AppendRaw(p, PathPointTypeLine);
+            break;
         case QPainterPath::CurveToElement:
-        case QPainterPath::CurveToDataElement: path.AppendRaw(p, PathPointTypeBezier); break;
+        case QPainterPath::CurveToDataElement:
+            path.AppendRaw(p, PathPointTypeBezier);
+            break;
         }
     }
     if (path.GetPointCount() > 0 && n > 0 && path.Points().back().Equals(start))

@@ -6,8 +6,7 @@
 
 #include <vector>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 class FontFamily;
 class Pen;

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 // --- caps --------------------------------------------------------------------------------
 
@@ -159,7 +158,8 @@ Pen::Pen(const Color& color, REAL width, Unit unit) : m_color(color), m_width(wi
         m_lastStatus = InvalidParameter;
 }
 
-Pen::Pen(const Brush* brush, REAL width, Unit unit) : m_color(GdipBrushColor(brush).rgba()), m_width(width), m_unit(unit)
+Pen::Pen(const Brush* brush, REAL width, Unit unit)
+    : m_color(GdipBrushColor(brush).rgba()), m_width(width), m_unit(unit)
 {
     if (!brush || width < 0)
         m_lastStatus = InvalidParameter;
@@ -353,12 +353,18 @@ Status Pen::GetCompoundArray(REAL* compoundArray, INT count) const
 std::vector<REAL> Pen::DashValues() const
 {
     switch (m_dashStyle) {
-    case DashStyleSolid: return {};
-    case DashStyleDash: return {3, 1};
-    case DashStyleDot: return {1, 1};
-    case DashStyleDashDot: return {3, 1, 1, 1};
-    case DashStyleDashDotDot: return {3, 1, 1, 1, 1, 1};
-    case DashStyleCustom: return m_dashes;
+    case DashStyleSolid:
+        return {};
+    case DashStyleDash:
+        return {3, 1};
+    case DashStyleDot:
+        return {1, 1};
+    case DashStyleDashDot:
+        return {3, 1, 1, 1};
+    case DashStyleDashDotDot:
+        return {3, 1, 1, 1, 1, 1};
+    case DashStyleCustom:
+        return m_dashes;
     }
     return {};
 }

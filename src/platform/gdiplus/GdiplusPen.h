@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 class Brush;
 

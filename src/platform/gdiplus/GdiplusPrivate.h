@@ -17,8 +17,7 @@
 
 class AfxDCPainter;
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 struct ImageData
 {

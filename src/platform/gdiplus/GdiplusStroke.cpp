@@ -11,19 +11,21 @@
 #include <cmath>
 #include <optional>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
-namespace
-{
+namespace {
 
 Qt::PenJoinStyle QJoin(LineJoin join)
 {
     switch (join) {
-    case LineJoinBevel: return Qt::BevelJoin;
-    case LineJoinRound: return Qt::RoundJoin;
-    case LineJoinMiterClipped: return Qt::SvgMiterJoin;
-    case LineJoinMiter: break;
+    case LineJoinBevel:
+        return Qt::BevelJoin;
+    case LineJoinRound:
+        return Qt::RoundJoin;
+    case LineJoinMiterClipped:
+        return Qt::SvgMiterJoin;
+    case LineJoinMiter:
+        break;
     }
     return Qt::MiterJoin;
 }
@@ -39,10 +41,14 @@ std::optional<Qt::PenCapStyle> QLineCap(LineCap cap)
 {
     switch (cap) {
     case LineCapFlat:
-    case LineCapNoAnchor: return Qt::FlatCap;
-    case LineCapSquare: return Qt::SquareCap;
-    case LineCapRound: return Qt::RoundCap;
-    default: return std::nullopt;
+    case LineCapNoAnchor:
+        return Qt::FlatCap;
+    case LineCapSquare:
+        return Qt::SquareCap;
+    case LineCapRound:
+        return Qt::RoundCap;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -139,18 +145,31 @@ QPainterPath PlainCapShape(LineCap cap, const CapSite& site, qreal w)
         shape.closeSubpath();
     };
     switch (cap) {
-    case LineCapSquare: polygon({p + n * (w / 2), p + n * (w / 2) + d * (w / 2), p - n * (w / 2) + d * (w / 2), p - n * (w / 2)}); break;
-    case LineCapRound: shape.addEllipse(p, w / 2, w / 2); break;
-    case LineCapTriangle: polygon({p + n * (w / 2), p + d * (w / 2), p - n * (w / 2)}); break;
+    case LineCapSquare:
+        polygon({p + n * (w / 2), p + n * (w / 2) + d * (w / 2), p - n * (w / 2) + d * (w / 2), p - n * (w / 2)});
+        break;
+    case LineCapRound:
+        shape.addEllipse(p, w / 2, w / 2);
+        break;
+    case LineCapTriangle:
+        polygon({p + n * (w / 2), p + d * (w / 2), p - n * (w / 2)});
+        break;
     case LineCapSquareAnchor: {
         const qreal h = w * 0.75;
         polygon({p + n * h + d * h, p - n * h + d * h, p - n * h - d * h, p + n * h - d * h});
         break;
     }
-    case LineCapRoundAnchor: shape.addEllipse(p, w, w); break;
-    case LineCapDiamondAnchor: polygon({p + d * w, p + n * w, p - d * w, p - n * w}); break;
-    case LineCapArrowAnchor: polygon({p + d * w, p + n * w - d * w, p - n * w - d * w}); break;
-    default: break;
+    case LineCapRoundAnchor:
+        shape.addEllipse(p, w, w);
+        break;
+    case LineCapDiamondAnchor:
+        polygon({p + d * w, p + n * w, p - d * w, p - n * w});
+        break;
+    case LineCapArrowAnchor:
+        polygon({p + d * w, p + n * w - d * w, p - n * w - d * w});
+        break;
+    default:
+        break;
     }
     return shape;
 }
@@ -204,7 +223,8 @@ StrokePlan Plan(const Pen& pen)
 
 // The bands of a compound pen, painted from the outside in: painting a centred stroke as
 // wide as an outer band edge, clearing one as wide as an inner edge.
-void DrawCompound(QPainter& p, const QPainterPath& path, const Pen& pen, const QColor& color, qreal w, Qt::PenCapStyle cap)
+void DrawCompound(QPainter& p, const QPainterPath& path, const Pen& pen, const QColor& color, qreal w,
+                  Qt::PenCapStyle cap)
 {
     const std::vector<REAL>& c = pen.CompoundValues();
     const QPainter::CompositionMode mode = p.compositionMode();
@@ -239,7 +259,8 @@ std::vector<Figure> Figures(const QPainterPath& path)
 }
 
 // Draws in an opaque colour on a painter: the caller blends the result once.
-void DrawFull(QPainter& p, const QPainterPath& path, const Pen& pen, const QColor& color, qreal w, const StrokePlan& plan)
+void DrawFull(QPainter& p, const QPainterPath& path, const Pen& pen, const QColor& color, qreal w,
+              const StrokePlan& plan)
 {
     const bool customStart = pen.GetStartCap() == LineCapCustom && pen.GetCustomStartCap();
     const bool customEnd = pen.GetEndCap() == LineCapCustom && pen.GetCustomEndCap();

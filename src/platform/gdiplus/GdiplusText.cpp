@@ -6,11 +6,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
-namespace
-{
+namespace {
 
 // Fonts are laid out at this pixel size and scaled, so that measuring and drawing agree on
 // every device and at fractional sizes.
@@ -170,11 +168,16 @@ Status Font::GetFamily(FontFamily* family) const
 REAL Font::GetSizeInPixels(REAL dpi) const
 {
     switch (m_unit) {
-    case UnitPoint: return m_size * dpi / 72;
-    case UnitInch: return m_size * dpi;
-    case UnitDocument: return m_size * dpi / 300;
-    case UnitMillimeter: return m_size * dpi / 25.4f;
-    default: return m_size;
+    case UnitPoint:
+        return m_size * dpi / 72;
+    case UnitInch:
+        return m_size * dpi;
+    case UnitDocument:
+        return m_size * dpi / 300;
+    case UnitMillimeter:
+        return m_size * dpi / 25.4f;
+    default:
+        return m_size;
     }
 }
 
@@ -258,14 +261,26 @@ int GdipTextFlags(const StringFormat* format, bool bounded)
     const StringFormat* f = format ? format : StringFormat::GenericDefault();
     int flags = 0;
     switch (f->GetAlignment()) {
-    case StringAlignmentNear: flags |= Qt::AlignLeft; break;
-    case StringAlignmentCenter: flags |= Qt::AlignHCenter; break;
-    case StringAlignmentFar: flags |= Qt::AlignRight; break;
+    case StringAlignmentNear:
+        flags |= Qt::AlignLeft;
+        break;
+    case StringAlignmentCenter:
+        flags |= Qt::AlignHCenter;
+        break;
+    case StringAlignmentFar:
+        flags |= Qt::AlignRight;
+        break;
     }
     switch (f->GetLineAlignment()) {
-    case StringAlignmentNear: flags |= Qt::AlignTop; break;
-    case StringAlignmentCenter: flags |= Qt::AlignVCenter; break;
-    case StringAlignmentFar: flags |= Qt::AlignBottom; break;
+    case StringAlignmentNear:
+        flags |= Qt::AlignTop;
+        break;
+    case StringAlignmentCenter:
+        flags |= Qt::AlignVCenter;
+        break;
+    case StringAlignmentFar:
+        flags |= Qt::AlignBottom;
+        break;
     }
     if (bounded && !(f->GetFormatFlags() & StringFormatFlagsNoWrap))
         flags |= Qt::TextWordWrap;

@@ -4,8 +4,7 @@
 #include "afx/AfxString.h"
 #include "gdiplus/GdiplusTypes.h"
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 enum FontStyle
 {

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-namespace Gdiplus
-{
+namespace Gdiplus {
 
 typedef float REAL;
 typedef uint32_t ARGB;
@@ -186,8 +185,7 @@ struct RectF
     RectF(REAL x, REAL y, REAL w, REAL h) : X(x), Y(y), Width(w), Height(h) {}
     RectF(const PointF& location, const SizeF& size)
         : X(location.X), Y(location.Y), Width(size.Width), Height(size.Height)
-    {
-    }
+    {}
     RectF* Clone() const { return new RectF(*this); }
     REAL GetLeft() const { return X; }
     REAL GetTop() const { return Y; }

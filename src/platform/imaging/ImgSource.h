@@ -40,11 +40,11 @@ BOOL is6_Seek(HISSRC hSource, INT64 nOffset, UINT32 uOrigin);
 
 // JPEG. Any output pointer may be null. Bits per pixel are 8 per component; the density
 // unit is 0 none, 1 dots per inch, 2 dots per centimetre.
-BOOL is6_GetJPGDims(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32* puBitsPerPixel,
-                    UINT32* puDensityUnit, UINT32* puXDensity, UINT32* puYDensity);
+BOOL is6_GetJPGDims(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32* puBitsPerPixel, UINT32* puDensityUnit,
+                    UINT32* puXDensity, UINT32* puYDensity);
 // Rows of 3 bytes per pixel in R, G, B order; quality 1 ... 100.
-BOOL is6_WriteJPG(HISDEST hDest, const BYTE* pRGB, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride,
-                  UINT32 uQuality, UINT32 uFlags);
+BOOL is6_WriteJPG(HISDEST hDest, const BYTE* pRGB, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uQuality,
+                  UINT32 uFlags);
 
 // The marker lists of the calling thread: APPn segments (224 ... 239) are markers, COM
 // segments are texts. The lists hold payloads, without marker bytes and lengths.
@@ -69,7 +69,8 @@ BOOL is6_CopyJPGWithNewMarkers(HISSRC hSource, HISDEST hDest, UINT32 uFlags);
 // EXIF. Directory masks for the readers: 1 primary image (IFD0), 2 EXIF, 4 thumbnail
 // (IFD1), 8 interoperability, 16 GPS; searched in that order. Directories for the writer:
 // 0 primary image, 1 thumbnail, 2 EXIF, 3 interoperability, 4 GPS.
-enum : UINT32 {
+enum : UINT32
+{
     IS_EXIF_BYTE = 1,
     IS_EXIF_ASCII = 2,
     IS_EXIF_SHORT = 3,
@@ -119,16 +120,15 @@ BOOL is6_IPTCGetTagList(HISIPTCREADER hReader, char** ppList, UINT32* puLength, 
 
 HISIPTCWRITER is6_IPTCWriteInit();
 BOOL is6_IPTCWriteDestroy(HISIPTCWRITER hWriter);
-BOOL is6_IPTCWriteAddTagData(HISIPTCWRITER hWriter, UINT32 uRecord, UINT32 uDataset, const BYTE* pData,
-                             UINT32 uLength);
+BOOL is6_IPTCWriteAddTagData(HISIPTCWRITER hWriter, UINT32 uRecord, UINT32 uDataset, const BYTE* pData, UINT32 uLength);
 // The APP13 payload: "Photoshop 3.0", a zero and the IPTC resource holding the datasets in
 // the order added. FALSE when it would not fit one segment.
 BOOL is6_IPTCExport(HISIPTCWRITER hWriter, BYTE** ppBlock, UINT32* puLength, UINT32 uFlags);
 
 // Byte planes. One channel (0 the first byte of each pixel) of an image of uBytesPerPixel
 // bytes per pixel into a plane of one byte per pixel.
-BOOL is6_ExtractOneChannel(const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride,
-                           UINT32 uBytesPerPixel, UINT32 uChannel, BYTE* pPlane, UINT32 uPlaneRowStride);
+BOOL is6_ExtractOneChannel(const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uBytesPerPixel,
+                           UINT32 uChannel, BYTE* pPlane, UINT32 uPlaneRowStride);
 // Grey-scale dilation: each output byte is the largest input byte under the kernel's
 // non-zero cells, the kernel centred on the pixel (odd width and height); cells outside
 // the image count as 0. Input and output must not overlap.

@@ -87,8 +87,7 @@ HISEXIFREADER is6_EXIFCreateReader(HISSRC hSource, UINT32, UINT32)
     IsJpegLayout layout;
     if (!IsReadJpegLayout(hSource, layout))
         return nullptr;
-    const IsJpegSegment* pSegment =
-        IsFindSegment(layout, kIsMarkerApp1, std::string(kExifPrefix, sizeof kExifPrefix));
+    const IsJpegSegment* pSegment = IsFindSegment(layout, kIsMarkerApp1, std::string(kExifPrefix, sizeof kExifPrefix));
     if (!pSegment || pSegment->payload.size() <= sizeof kExifPrefix)
         return nullptr;
     auto* pReader = new IsExifReader;
@@ -241,7 +240,8 @@ BOOL is6_EXIFWriterAddTag(HISEXIFWRITER hWriter, UINT32 uTag, UINT32 uType, UINT
             const char* pText = static_cast<const char*>(pValues);
             size_t length = pText ? strnlen(pText, uCount ? uCount : SIZE_MAX) : 0;
             value->read(std::string(pText ? pText : "", length));
-        } else if (value->read(static_cast<const Exiv2::byte*>(pValues), size * static_cast<long>(uCount), kHostOrder) != 0) {
+        } else if (value->read(static_cast<const Exiv2::byte*>(pValues), size * static_cast<long>(uCount),
+                               kHostOrder) != 0) {
             return FALSE;
         }
         Exiv2::ExifKey key(static_cast<uint16_t>(uTag), pszGroup);

@@ -35,8 +35,8 @@ void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, size_t count)
 void CollectIptcResources(const std::vector<uint8_t>& payload, std::vector<uint8_t>& iim)
 {
     size_t i = sizeof kPhotoshopPrefix;
-    while (i + 12 <= payload.size() && std::equal(payload.begin() + static_cast<long>(i),
-                                                  payload.begin() + static_cast<long>(i) + 4, "8BIM")) {
+    while (i + 12 <= payload.size() &&
+           std::equal(payload.begin() + static_cast<long>(i), payload.begin() + static_cast<long>(i) + 4, "8BIM")) {
         uint16_t id = static_cast<uint16_t>(ReadBigEndian(&payload[i + 4], 2));
         size_t nameLength = payload[i + 6];
         size_t at = i + 6 + ((nameLength + 2) & ~size_t(1)); // the name's length byte and padding
@@ -47,7 +47,8 @@ void CollectIptcResources(const std::vector<uint8_t>& payload, std::vector<uint8
         if (at + size > payload.size())
             return;
         if (id == kIptcResource)
-            iim.insert(iim.end(), payload.begin() + static_cast<long>(at), payload.begin() + static_cast<long>(at + size));
+            iim.insert(iim.end(), payload.begin() + static_cast<long>(at),
+                       payload.begin() + static_cast<long>(at + size));
         i = at + size + (size & 1);
     }
 }
@@ -169,8 +170,7 @@ BOOL is6_IPTCWriteDestroy(HISIPTCWRITER hWriter)
     return TRUE;
 }
 
-BOOL is6_IPTCWriteAddTagData(HISIPTCWRITER hWriter, UINT32 uRecord, UINT32 uDataset, const BYTE* pData,
-                             UINT32 uLength)
+BOOL is6_IPTCWriteAddTagData(HISIPTCWRITER hWriter, UINT32 uRecord, UINT32 uDataset, const BYTE* pData, UINT32 uLength)
 {
     if (!hWriter || uRecord > 255 || uDataset > 255 || (!pData && uLength))
         return FALSE;

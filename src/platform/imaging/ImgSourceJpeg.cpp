@@ -47,9 +47,7 @@ void OnJpegError(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-void OnJpegMessage(j_common_ptr)
-{
-}
+void OnJpegMessage(j_common_ptr) {}
 
 // Feeds libjpeg from a kit source in chunks, so that a header costs one read.
 struct SourceManager
@@ -59,9 +57,7 @@ struct SourceManager
     JOCTET buffer[16384];
 };
 
-void InitSource(j_decompress_ptr)
-{
-}
+void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
@@ -91,9 +87,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
     }
 }
 
-void TermSource(j_decompress_ptr)
-{
-}
+void TermSource(j_decompress_ptr) {}
 
 void AppendSegment(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& payload)
 {
@@ -170,8 +164,8 @@ const IsJpegSegment* IsFindSegment(const IsJpegLayout& layout, uint8_t type, con
     return nullptr;
 }
 
-BOOL is6_GetJPGDims(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32* puBitsPerPixel,
-                    UINT32* puDensityUnit, UINT32* puXDensity, UINT32* puYDensity)
+BOOL is6_GetJPGDims(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32* puBitsPerPixel, UINT32* puDensityUnit,
+                    UINT32* puXDensity, UINT32* puYDensity)
 {
     if (!hSource)
         return FALSE;
@@ -216,8 +210,8 @@ BOOL is6_GetJPGDims(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32* p
     return ok ? TRUE : FALSE;
 }
 
-BOOL is6_WriteJPG(HISDEST hDest, const BYTE* pRGB, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride,
-                  UINT32 uQuality, UINT32)
+BOOL is6_WriteJPG(HISDEST hDest, const BYTE* pRGB, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uQuality,
+                  UINT32)
 {
     if (!hDest || !pRGB || uWidth == 0 || uHeight == 0 || uRowStride < uWidth * 3)
         return FALSE;
@@ -313,8 +307,8 @@ BOOL is6_ReplaceJPGOutputMarker(UINT32 uMarkerType, const BYTE* pPayload, UINT32
             return TRUE;
         }
     }
-    auto after = std::find_if(markers.rbegin(), markers.rend(),
-                              [&](const IsJpegSegment& m) { return m.type <= segment.type; });
+    auto after =
+        std::find_if(markers.rbegin(), markers.rend(), [&](const IsJpegSegment& m) { return m.type <= segment.type; });
     markers.insert(after.base(), std::move(segment));
     return TRUE;
 }

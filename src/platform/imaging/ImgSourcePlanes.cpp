@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-BOOL is6_ExtractOneChannel(const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride,
-                           UINT32 uBytesPerPixel, UINT32 uChannel, BYTE* pPlane, UINT32 uPlaneRowStride)
+BOOL is6_ExtractOneChannel(const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uBytesPerPixel,
+                           UINT32 uChannel, BYTE* pPlane, UINT32 uPlaneRowStride)
 {
     if (!pImage || !pPlane || uChannel >= uBytesPerPixel || uRowStride < uWidth * uBytesPerPixel ||
         uPlaneRowStride < uWidth)

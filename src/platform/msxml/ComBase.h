@@ -36,11 +36,17 @@ constexpr bool operator==(const GUID& a, const GUID& b) noexcept
     }
     return true;
 }
-inline BOOL IsEqualIID(REFIID a, REFIID b) noexcept { return a == b; }
+inline BOOL IsEqualIID(REFIID a, REFIID b) noexcept
+{
+    return a == b;
+}
 #endif
 
 // Interface ids of this program's own numbering; nothing outside the process sees them.
-constexpr IID AfxMakeIid(uint32_t n) noexcept { return IID{0x51564c00u + n, 0x4d53, 0x584d, {0x4c, 0, 0, 0, 0, 0, 0, 1}}; }
+constexpr IID AfxMakeIid(uint32_t n) noexcept
+{
+    return IID{0x51564c00u + n, 0x4d53, 0x584d, {0x4c, 0, 0, 0, 0, 0, 0, 1}};
+}
 
 inline constexpr IID IID_IUnknown = AfxMakeIid(0);
 
@@ -244,7 +250,8 @@ constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 typedef unsigned short VARTYPE;
-enum VARENUM : VARTYPE {
+enum VARENUM : VARTYPE
+{
     VT_EMPTY = 0,
     VT_NULL = 1,
     VT_I2 = 2,
@@ -321,7 +328,8 @@ public:
     void Clear() noexcept;
 
     VARTYPE vt;
-    union {
+    union
+    {
         SHORT iVal;
         LONG lVal;
         VARIANT_BOOL boolVal;

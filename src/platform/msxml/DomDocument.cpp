@@ -138,7 +138,8 @@ bool IsSpace(char16_t c)
 }
 
 // " xmlns='uri' xmlns:p='uri' ..." into its prefixed bindings; false when malformed.
-bool ParseSelectionNamespaces(std::u16string_view text, std::vector<std::pair<std::u16string, std::u16string>>& bindings)
+bool ParseSelectionNamespaces(std::u16string_view text,
+                              std::vector<std::pair<std::u16string, std::u16string>>& bindings)
 {
     size_t i = 0;
     auto skipSpace = [&] {

@@ -48,7 +48,8 @@ inline constexpr IID IID_IXMLDOMNodeList = AfxMakeIid(30);
 inline constexpr IID IID_IXMLDOMNamedNodeMap = AfxMakeIid(31);
 inline constexpr IID IID_IXMLDOMParseError = AfxMakeIid(32);
 
-enum DOMNodeType {
+enum DOMNodeType
+{
     NODE_INVALID = 0,
     NODE_ELEMENT = 1,
     NODE_ATTRIBUTE = 2,

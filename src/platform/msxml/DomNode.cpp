@@ -84,8 +84,7 @@ const DomName* DomDocState::Intern(std::u16string_view qname, std::u16string_vie
 
 IXMLDOMNode::IXMLDOMNode(DOMNodeType type, std::shared_ptr<DomDocState> state, const DomName* name)
     : m_type(type), m_state(std::move(state)), m_name(name)
-{
-}
+{}
 
 IXMLDOMNode::~IXMLDOMNode()
 {
@@ -306,8 +305,8 @@ _variant_t IXMLDOMElement::getAttribute(const _bstr_t& name)
 HRESULT IXMLDOMElement::setAttribute(const _bstr_t& name, const _variant_t& value)
 {
     const DomName* attributeName = DomTree::AttributeName(*DomTree::State(*this), name.View());
-    IXMLDOMAttributePtr attribute(DomTree::NewAttribute(DomTree::State(*this), attributeName,
-                                                        static_cast<_bstr_t>(value).View()));
+    IXMLDOMAttributePtr attribute(
+        DomTree::NewAttribute(DomTree::State(*this), attributeName, static_cast<_bstr_t>(value).View()));
     DomTree::SetAttributeNode(*this, *attribute);
     return S_OK;
 }
@@ -613,8 +612,8 @@ void DomTree::ForgetAttributes(IXMLDOMElement& element)
         attribute->m_parent = nullptr;
 }
 
-void DomTree::SetParseError(IXMLDOMDocument& document, LONG errorCode, LONG line, LONG linepos,
-                            std::u16string reason, std::u16string srcText)
+void DomTree::SetParseError(IXMLDOMDocument& document, LONG errorCode, LONG line, LONG linepos, std::u16string reason,
+                            std::u16string srcText)
 {
     IXMLDOMParseErrorPtr error(new IXMLDOMParseError);
     error->m_errorCode = errorCode;

@@ -139,8 +139,8 @@ private:
             if (DomTree::IsNamespaceDeclaration(*attribute))
                 continue;
             const DomName& name = *DomTree::Name(*attribute);
-            xmlAttrPtr attr = xmlNewNsProp(copy, NamespaceFor(copy, name), Utf8(name.local),
-                                           Utf8(DomTree::Value(*attribute)));
+            xmlAttrPtr attr =
+                xmlNewNsProp(copy, NamespaceFor(copy, name), Utf8(name.local), Utf8(DomTree::Value(*attribute)));
             Remember(*attribute, reinterpret_cast<xmlNodePtr>(attr));
         }
     }

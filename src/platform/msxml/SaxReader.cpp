@@ -42,7 +42,10 @@ public:
     }
 
 protected:
-    void* InterfaceFor(REFIID riid) override { return riid == IID_ISAXLocator ? static_cast<ISAXLocator*>(this) : nullptr; }
+    void* InterfaceFor(REFIID riid) override
+    {
+        return riid == IID_ISAXLocator ? static_cast<ISAXLocator*>(this) : nullptr;
+    }
 
 private:
     int m_nLine = 0;
@@ -223,8 +226,8 @@ private:
         if (!m_session->content)
             return S_OK;
         for (const XmlNamespaceDecl& decl : decls) {
-            HRESULT hr = Content()->startPrefixMapping(Chars(decl.prefix), Count(decl.prefix), Chars(decl.uri),
-                                                       Count(decl.uri));
+            HRESULT hr =
+                Content()->startPrefixMapping(Chars(decl.prefix), Count(decl.prefix), Chars(decl.uri), Count(decl.uri));
             if (FAILED(hr))
                 return hr;
         }

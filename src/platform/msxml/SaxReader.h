@@ -61,8 +61,7 @@ struct ISAXContentHandler : IUnknown
     virtual HRESULT putDocumentLocator(ISAXLocator* pLocator) = 0;
     virtual HRESULT startDocument() = 0;
     virtual HRESULT endDocument() = 0;
-    virtual HRESULT startPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix, const WCHAR* pwchUri,
-                                       int cchUri) = 0;
+    virtual HRESULT startPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix, const WCHAR* pwchUri, int cchUri) = 0;
     virtual HRESULT endPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix) = 0;
     virtual HRESULT startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                  int cchLocalName, const WCHAR* pwchQName, int cchQName,
@@ -80,8 +79,7 @@ struct ISAXErrorHandler : IUnknown
 {
     virtual HRESULT error(ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode) = 0;
     virtual HRESULT fatalError(ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode) = 0;
-    virtual HRESULT ignorableWarning(ISAXLocator* pLocator, const WCHAR* pwchErrorMessage,
-                                     HRESULT hrErrorCode) = 0;
+    virtual HRESULT ignorableWarning(ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode) = 0;
 };
 
 // The raw_ calls return the HRESULT; the others throw it as a _com_error (with the

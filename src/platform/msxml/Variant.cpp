@@ -3,9 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-_variant_t::_variant_t(short sSrc, VARTYPE vtSrc) : vt(vtSrc == VT_BOOL ? VT_BOOL : VT_I2), iVal(sSrc)
-{
-}
+_variant_t::_variant_t(short sSrc, VARTYPE vtSrc) : vt(vtSrc == VT_BOOL ? VT_BOOL : VT_I2), iVal(sSrc) {}
 
 _variant_t::_variant_t(LPCTSTR pszSrc) : vt(VT_BSTR), lVal(0)
 {

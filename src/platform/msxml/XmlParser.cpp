@@ -262,8 +262,8 @@ struct XmlParser::Impl
             XmlName attrName = p.Name(a[0], a[1], a[2], p.attrQNames[i]);
             std::u16string& value = p.attrValues[i];
             value.clear();
-            AppendAttributeValue(value, std::string_view(reinterpret_cast<const char*>(a[3]),
-                                                         static_cast<size_t>(a[4] - a[3])));
+            AppendAttributeValue(
+                value, std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
             p.attrs.push_back({attrName, value});
         }
         p.Call([&] { return p.sink.StartElement(name, p.decls, p.attrs); });

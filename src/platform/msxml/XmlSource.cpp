@@ -89,8 +89,8 @@ HRESULT Convert(std::string& bytes, size_t skip, const std::string& encoding, Xm
         failure.hr = XML_E_PARSER_BASE + XML_ERR_UNSUPPORTED_ENCODING;
         failure.line = 1;
         failure.column = 1;
-        failure.reason = u"The document's encoding \"" + std::u16string(AfxUtf8ToString(encoding).View()) +
-                         u"\" is not supported.";
+        failure.reason =
+            u"The document's encoding \"" + std::u16string(AfxUtf8ToString(encoding).View()) + u"\" is not supported.";
         return failure.hr;
     }
     std::string out(bytes.size() * 2 + 16, '\0');
@@ -102,8 +102,8 @@ HRESULT Convert(std::string& bytes, size_t skip, const std::string& encoding, Xm
         char* outPtr = out.data() + used;
         size_t outLeft = out.size() - used;
         bool flushing = inLeft == 0;
-        size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
-                                 : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        size_t result =
+            flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft) : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         int error = errno;
         used = out.size() - outLeft;
         if (result != static_cast<size_t>(-1)) {
@@ -123,8 +123,8 @@ HRESULT Convert(std::string& bytes, size_t skip, const std::string& encoding, Xm
     if (bad) {
         failure.hr = XML_E_PARSER_BASE + XML_ERR_INVALID_ENCODING;
         SetFailurePosition(failure, out);
-        failure.reason = u"The document holds bytes that are not valid " +
-                         std::u16string(AfxUtf8ToString(encoding).View()) + u".";
+        failure.reason =
+            u"The document holds bytes that are not valid " + std::u16string(AfxUtf8ToString(encoding).View()) + u".";
         return failure.hr;
     }
     bytes.swap(out);
@@ -153,7 +153,8 @@ HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16s
     bytes.clear();
     std::string native = AfxStringToUtf8(path);
     int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info{};
+    struct stat info
+    {};
     int error = 0;
     if (fd < 0 || fstat(fd, &info) != 0) {
         error = errno;

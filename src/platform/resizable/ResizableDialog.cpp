@@ -13,8 +13,7 @@ CResizableDialog::CResizableDialog() : m_bRectOnly(FALSE), m_bEnableSaveRestore(
 
 CResizableDialog::CResizableDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : CDialog(nIDTemplate, pParentWnd), m_bRectOnly(FALSE), m_bEnableSaveRestore(FALSE)
-{
-}
+{}
 
 void CResizableDialog::EnableSaveRestore(LPCTSTR pszSection, BOOL bRectOnly)
 {

@@ -45,7 +45,8 @@ CRect CResizableLayout::AnchoredRect(const CRect& rcAtAnchor, const CSize& sizeA
     LONG dx = sizeNow.cx - sizeAtAnchor.cx;
     LONG dy = sizeNow.cy - sizeAtAnchor.cy;
     return CRect(rcAtAnchor.left + Share(dx, anchorTopLeft.cx), rcAtAnchor.top + Share(dy, anchorTopLeft.cy),
-                 rcAtAnchor.right + Share(dx, anchorBottomRight.cx), rcAtAnchor.bottom + Share(dy, anchorBottomRight.cy));
+                 rcAtAnchor.right + Share(dx, anchorBottomRight.cx),
+                 rcAtAnchor.bottom + Share(dy, anchorBottomRight.cy));
 }
 
 void CResizableLayout::AddAnchor(HWND hWnd, ANCHOR anchorTopLeft, ANCHOR anchorBottomRight)
@@ -133,7 +134,8 @@ void CResizableMinMax::ApplyMinMax() const
     pWnd->GetClientRect(&rcClient);
     int frameX = std::max<LONG>(0, rcWindow.Width() - rcClient.Width());
     int frameY = std::max<LONG>(0, rcWindow.Height() - rcClient.Height());
-    widget->setMinimumSize(std::max<LONG>(0, m_minTrackSize.cx - frameX), std::max<LONG>(0, m_minTrackSize.cy - frameY));
+    widget->setMinimumSize(std::max<LONG>(0, m_minTrackSize.cx - frameX),
+                           std::max<LONG>(0, m_minTrackSize.cy - frameY));
     if (m_maxTrackSize.cx > 0 && m_maxTrackSize.cy > 0)
         widget->setMaximumSize(m_maxTrackSize.cx - frameX, m_maxTrackSize.cy - frameY);
     else

@@ -25,7 +25,12 @@ struct TimeFields
     int nSecond = 0;
 };
 
-enum class Order { DayMonthYear, MonthDayYear, YearMonthDay };
+enum class Order
+{
+    DayMonthYear,
+    MonthDayYear,
+    YearMonthDay
+};
 
 bool IsDigit(char16_t c)
 {
@@ -182,8 +187,8 @@ std::vector<std::u16string_view> Words(std::u16string_view text)
         if (i > start) {
             std::u16string_view word = text.substr(start, i - start);
             const size_t t = word.find_first_of(u"Tt");
-            if (t != std::u16string_view::npos && t > 0 && IsDigit(word[t - 1]) &&
-                word.find(u':') > t && word.find(u':') != std::u16string_view::npos) {
+            if (t != std::u16string_view::npos && t > 0 && IsDigit(word[t - 1]) && word.find(u':') > t &&
+                word.find(u':') != std::u16string_view::npos) {
                 words.push_back(word.substr(0, t));
                 words.push_back(word.substr(t + 1));
             } else {

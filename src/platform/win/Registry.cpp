@@ -33,10 +33,17 @@ SettingsStore& Store()
 bool PredefinedRoot(HKEY hKey, SettingsStore::Root* root)
 {
     switch (reinterpret_cast<uintptr_t>(hKey)) {
-    case 0x80000000u: *root = SettingsStore::Root::ClassesRoot; return true;
-    case 0x80000001u: *root = SettingsStore::Root::CurrentUser; return true;
-    case 0x80000002u: *root = SettingsStore::Root::LocalMachine; return true;
-    default: return false;
+    case 0x80000000u:
+        *root = SettingsStore::Root::ClassesRoot;
+        return true;
+    case 0x80000001u:
+        *root = SettingsStore::Root::CurrentUser;
+        return true;
+    case 0x80000002u:
+        *root = SettingsStore::Root::LocalMachine;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -144,8 +151,7 @@ void Put(T* target, T value)
         *target = value;
 }
 
-LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, bool create, PHKEY phkResult,
-                  LPDWORD lpdwDisposition)
+LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, bool create, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
@@ -157,7 +163,7 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, bool create, P
     SettingsStore::Path sub = SplitPath(lpSubKey);
     bool created = false;
     LONG error = create && Allows(access, KEY_CREATE_SUB_KEY) ? Store().CreateKey(key, sub, &created)
-                                                               : Store().OpenKey(key, sub);
+                                                              : Store().OpenKey(key, sub);
     if (create && error == ERROR_FILE_NOT_FOUND)
         error = ERROR_ACCESS_DENIED;
     if (error != ERROR_SUCCESS)
@@ -170,8 +176,8 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, bool create, P
 
 } // namespace
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
-                     const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired, const SECURITY_ATTRIBUTES*,
+                     PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     return OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
@@ -284,9 +290,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
 }
 
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
-                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                      LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                      PFILETIME lpftLastWriteTime)
+                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                      LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime)
 {
     SettingsStore::KeyRef key;
     if (LONG error = KeyOf(hKey, KEY_QUERY_VALUE, &key))

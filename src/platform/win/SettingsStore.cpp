@@ -323,10 +323,10 @@ public:
         int count = 0;
         while (count < digits && !AtEnd()) {
             char16_t c = Peek();
-            int digit = c >= u'0' && c <= u'9' ? c - u'0'
+            int digit = c >= u'0' && c <= u'9'   ? c - u'0'
                         : c >= u'a' && c <= u'f' ? c - u'a' + 10
                         : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                   : -1;
+                                                 : -1;
             if (digit < 0)
                 break;
             result = result * 16 + static_cast<uint32_t>(digit);
@@ -827,8 +827,8 @@ LONG SettingsStore::MoveAside(SettingsHive& hive, const std::string& reason)
     const std::string path = FilePath(hive);
     const std::string aside = AsideName(path);
     if (rename(path.c_str(), aside.c_str()) != 0) {
-        Report("The settings file " + path + " is damaged (" + reason + ") and cannot be moved aside: " +
-               ErrnoText(errno));
+        Report("The settings file " + path + " is damaged (" + reason +
+               ") and cannot be moved aside: " + ErrnoText(errno));
         hive.loaded = false;
         return ERROR_BADDB;
     }

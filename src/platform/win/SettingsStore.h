@@ -22,7 +22,12 @@ struct SettingsLocation;
 class SettingsStore
 {
 public:
-    enum class Root { ClassesRoot, CurrentUser, LocalMachine };
+    enum class Root
+    {
+        ClassesRoot,
+        CurrentUser,
+        LocalMachine
+    };
     // Key names below the root, in the case they were given.
     using Path = std::vector<std::u16string>;
 

@@ -51,9 +51,9 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
 
 struct AfxStatBuf
 {
-    DWORD mode;      // AFX_S_IFDIR or AFX_S_IFREG and the permission bits
-    LONGLONG size;   // bytes
-    LONGLONG atime;  // Unix seconds
+    DWORD mode;     // AFX_S_IFDIR or AFX_S_IFREG and the permission bits
+    LONGLONG size;  // bytes
+    LONGLONG atime; // Unix seconds
     LONGLONG mtime;
     LONGLONG ctime;
 };
@@ -61,15 +61,51 @@ struct AfxStatBuf
 // 0 on success; -1 with errno and the last error set.
 int AfxStat(LPCTSTR path, AfxStatBuf* buffer);
 
-inline BOOL CreateDirectory(LPCTSTR p, LPSECURITY_ATTRIBUTES sa) { return CreateDirectoryW(p, sa); }
-inline BOOL RemoveDirectory(LPCTSTR p) { return RemoveDirectoryW(p); }
-inline BOOL DeleteFile(LPCTSTR p) { return DeleteFileW(p); }
-inline BOOL CopyFile(LPCTSTR from, LPCTSTR to, BOOL failIfExists) { return CopyFileW(from, to, failIfExists); }
-inline BOOL MoveFile(LPCTSTR from, LPCTSTR to) { return MoveFileW(from, to); }
-inline BOOL MoveFileEx(LPCTSTR from, LPCTSTR to, DWORD flags) { return MoveFileExW(from, to, flags); }
-inline DWORD GetFileAttributes(LPCTSTR p) { return GetFileAttributesW(p); }
-inline BOOL SetFileAttributes(LPCTSTR p, DWORD a) { return SetFileAttributesW(p, a); }
-inline DWORD GetFullPathName(LPCTSTR p, DWORD n, LPTSTR b, LPTSTR* part) { return GetFullPathNameW(p, n, b, part); }
-inline DWORD GetCurrentDirectory(DWORD n, LPTSTR b) { return GetCurrentDirectoryW(n, b); }
-inline DWORD GetTempPath(DWORD n, LPTSTR b) { return GetTempPathW(n, b); }
-inline UINT GetTempFileName(LPCTSTR p, LPCTSTR pre, UINT u, LPTSTR out) { return GetTempFileNameW(p, pre, u, out); }
+inline BOOL CreateDirectory(LPCTSTR p, LPSECURITY_ATTRIBUTES sa)
+{
+    return CreateDirectoryW(p, sa);
+}
+inline BOOL RemoveDirectory(LPCTSTR p)
+{
+    return RemoveDirectoryW(p);
+}
+inline BOOL DeleteFile(LPCTSTR p)
+{
+    return DeleteFileW(p);
+}
+inline BOOL CopyFile(LPCTSTR from, LPCTSTR to, BOOL failIfExists)
+{
+    return CopyFileW(from, to, failIfExists);
+}
+inline BOOL MoveFile(LPCTSTR from, LPCTSTR to)
+{
+    return MoveFileW(from, to);
+}
+inline BOOL MoveFileEx(LPCTSTR from, LPCTSTR to, DWORD flags)
+{
+    return MoveFileExW(from, to, flags);
+}
+inline DWORD GetFileAttributes(LPCTSTR p)
+{
+    return GetFileAttributesW(p);
+}
+inline BOOL SetFileAttributes(LPCTSTR p, DWORD a)
+{
+    return SetFileAttributesW(p, a);
+}
+inline DWORD GetFullPathName(LPCTSTR p, DWORD n, LPTSTR b, LPTSTR* part)
+{
+    return GetFullPathNameW(p, n, b, part);
+}
+inline DWORD GetCurrentDirectory(DWORD n, LPTSTR b)
+{
+    return GetCurrentDirectoryW(n, b);
+}
+inline DWORD GetTempPath(DWORD n, LPTSTR b)
+{
+    return GetTempPathW(n, b);
+}
+inline UINT GetTempFileName(LPCTSTR p, LPCTSTR pre, UINT u, LPTSTR out)
+{
+    return GetTempFileNameW(p, pre, u, out);
+}

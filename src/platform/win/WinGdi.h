@@ -9,8 +9,8 @@
 typedef DWORD COLORREF;
 typedef COLORREF* LPCOLORREF;
 
-#define RGB(r, g, b) \
-    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+#define RGB(r, g, b)                                                                                                   \
+    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) |                     \
                            (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(rgb) (LOBYTE(rgb))
 #define GetGValue(rgb) (LOBYTE(static_cast<WORD>(rgb) >> 8))
@@ -549,13 +549,19 @@ BOOL DeleteObject(HGDIOBJ hObject);
 // Fills a LOGPEN, LOGBRUSH, LOGFONT or BITMAP; returns the bytes written, or the size
 // needed when pv is null, 0 for an unknown handle.
 int GetObject(HANDLE h, int c, LPVOID pv);
-inline int GetObjectW(HANDLE h, int c, LPVOID pv) { return GetObject(h, c, pv); }
+inline int GetObjectW(HANDLE h, int c, LPVOID pv)
+{
+    return GetObject(h, c, pv);
+}
 
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
 HFONT CreateFontIndirect(const LOGFONT* lplf);
-inline HFONT CreateFontIndirectW(const LOGFONT* lplf) { return CreateFontIndirect(lplf); }
+inline HFONT CreateFontIndirectW(const LOGFONT* lplf)
+{
+    return CreateFontIndirect(lplf);
+}
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HPALETTE CreatePalette(const LOGPALETTE* plpal);
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
@@ -579,6 +585,6 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // bits) and the number of rows is returned.
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
 // A bitmap holding the pixels of a device-independent bitmap (1, 4, 8, 24 or 32 bits, BI_RGB).
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
-                       const BITMAPINFO* pbmi, UINT iUsage);
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits, const BITMAPINFO* pbmi,
+                       UINT iUsage);
 #define CBM_INIT 0x04

@@ -14,10 +14,10 @@ std::string TerritoryOfLocaleName(const std::string& strName)
     if (nUnderscore == std::string::npos)
         return {};
     const size_t nEnd = strName.find_first_of(".@", nUnderscore + 1);
-    std::string strTerritory = strName.substr(nUnderscore + 1, nEnd == std::string::npos ? std::string::npos
-                                                                                         : nEnd - nUnderscore - 1);
-    if (strTerritory.size() != 2 || !std::isalpha(static_cast<unsigned char>(strTerritory[0]))
-        || !std::isalpha(static_cast<unsigned char>(strTerritory[1])))
+    std::string strTerritory =
+        strName.substr(nUnderscore + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nUnderscore - 1);
+    if (strTerritory.size() != 2 || !std::isalpha(static_cast<unsigned char>(strTerritory[0])) ||
+        !std::isalpha(static_cast<unsigned char>(strTerritory[1])))
         return {};
     for (char& c : strTerritory)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -37,8 +37,7 @@ struct InputState
 InputState& State()
 {
     static InputState state;
-    if (!state.bHaveCursor)
-    {
+    if (!state.bHaveCursor) {
         state.ptCursor = QCursor::pos();
         state.bHaveCursor = true;
     }
@@ -113,8 +112,7 @@ bool Release(Qt::MouseButton button)
     if (state.buttons == Qt::NoButton)
         state.pPressTarget.clear();
     // The right button's release asks for the context menu, as it does on Windows.
-    if (bSent && button == Qt::RightButton && pTarget)
-    {
+    if (bSent && button == Qt::RightButton && pTarget) {
         const QPoint ptLocal = pTarget->mapFromGlobal(state.ptCursor);
         QContextMenuEvent event(QContextMenuEvent::Mouse, ptLocal, state.ptCursor, Modifiers());
         QApplication::sendEvent(pTarget.data(), &event);
@@ -140,18 +138,14 @@ bool Mouse(const MOUSEINPUT& input)
 {
     InputState& state = State();
     bool bDelivered = true;
-    if (input.dwFlags & MOUSEEVENTF_MOVE)
-    {
-        if (input.dwFlags & MOUSEEVENTF_ABSOLUTE)
-        {
+    if (input.dwFlags & MOUSEEVENTF_MOVE) {
+        if (input.dwFlags & MOUSEEVENTF_ABSOLUTE) {
             // 0..65535 spans the primary screen.
-            const QRect rcScreen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                                    : QRect(0, 0, 1, 1);
+            const QRect rcScreen =
+                QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1, 1);
             state.ptCursor = QPoint(rcScreen.left() + static_cast<int>(input.dx * rcScreen.width() / 65536),
                                     rcScreen.top() + static_cast<int>(input.dy * rcScreen.height() / 65536));
-        }
-        else
-        {
+        } else {
             state.ptCursor += QPoint(input.dx, input.dy);
         }
         QCursor::setPos(state.ptCursor);
@@ -165,8 +159,7 @@ bool Mouse(const MOUSEINPUT& input)
     } kButtons[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, Qt::LeftButton},
                     {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, Qt::RightButton},
                     {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, Qt::MiddleButton}};
-    for (const auto& row : kButtons)
-    {
+    for (const auto& row : kButtons) {
         if (input.dwFlags & row.dwDown)
             bDelivered = Press(row.button) && bDelivered;
         if (input.dwFlags & row.dwUp)
@@ -184,15 +177,11 @@ bool Keyboard(const KEYBDINPUT& input)
     int nQtKey = 0;
     bool bKeypad = false;
     QString strText;
-    if (input.dwFlags & KEYEVENTF_UNICODE)
-    {
+    if (input.dwFlags & KEYEVENTF_UNICODE) {
         strText = QString(QChar(static_cast<char16_t>(input.wScan)));
-    }
-    else
-    {
+    } else {
         nQtKey = AfxQtKeyFromVirtualKey(input.wVk, &bKeypad);
-        switch (nQtKey)
-        {
+        switch (nQtKey) {
         case Qt::Key_Shift:
             state.bShift = !bUp;
             break;
@@ -222,8 +211,7 @@ bool Keyboard(const KEYBDINPUT& input)
         modifiers |= Qt::KeypadModifier;
     // The scan code as X11 gives it (evdev code + 8), so readers see a plausible value.
     const quint32 nScanCode = input.wScan ? input.wScan + 8u : 0u;
-    QKeyEvent event(bUp ? QEvent::KeyRelease : QEvent::KeyPress, nQtKey, modifiers, nScanCode, input.wVk, 0,
-                    strText);
+    QKeyEvent event(bUp ? QEvent::KeyRelease : QEvent::KeyPress, nQtKey, modifiers, nScanCode, input.wVk, 0, strText);
     event.setTimestamp(GetTickCount64());
     QApplication::sendEvent(pTarget, &event);
     return true;
@@ -236,8 +224,7 @@ UINT SendInput(UINT cInputs, LPINPUT pInputs, int cbSize)
     if (!pInputs || cbSize != static_cast<int>(sizeof(INPUT)))
         return 0;
     UINT nDelivered = 0;
-    for (UINT i = 0; i < cInputs; ++i)
-    {
+    for (UINT i = 0; i < cInputs; ++i) {
         const INPUT& input = pInputs[i];
         const bool bDelivered = input.type == INPUT_MOUSE      ? Mouse(input.mi)
                                 : input.type == INPUT_KEYBOARD ? Keyboard(input.ki)

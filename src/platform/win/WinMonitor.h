@@ -26,4 +26,7 @@ typedef MONITORINFO* LPMONITORINFO;
 HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 // FALSE for a handle of no monitor or a cbSize other than sizeof(MONITORINFO).
 BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
-inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi) { return GetMonitorInfoW(hMonitor, lpmi); }
+inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi)
+{
+    return GetMonitorInfoW(hMonitor, lpmi);
+}

@@ -29,20 +29,62 @@ BOOL PathRelativePathToW(LPWSTR pszPath, LPCWSTR pszFrom, DWORD dwAttrFrom, LPCW
 HRESULT PathCchCanonicalize(LPWSTR pszPathOut, size_t cchPathOut, LPCWSTR pszPathIn);
 HRESULT PathCchRemoveFileSpec(LPWSTR pszPath, size_t cchPath);
 
-inline BOOL PathRemoveFileSpec(LPTSTR p) { return PathRemoveFileSpecW(p); }
-inline LPTSTR PathFindExtension(LPCTSTR p) { return PathFindExtensionW(p); }
-inline LPTSTR PathFindFileName(LPCTSTR p) { return PathFindFileNameW(p); }
-inline void PathRemoveExtension(LPTSTR p) { PathRemoveExtensionW(p); }
-inline BOOL PathRenameExtension(LPTSTR p, LPCTSTR ext) { return PathRenameExtensionW(p, ext); }
-inline BOOL PathAppend(LPTSTR p, LPCTSTR more) { return PathAppendW(p, more); }
-inline LPTSTR PathCombine(LPTSTR dest, LPCTSTR dir, LPCTSTR file) { return PathCombineW(dest, dir, file); }
-inline LPTSTR PathAddBackslash(LPTSTR p) { return PathAddBackslashW(p); }
-inline LPTSTR PathRemoveBackslash(LPTSTR p) { return PathRemoveBackslashW(p); }
-inline void PathStripPath(LPTSTR p) { PathStripPathW(p); }
-inline BOOL PathCanonicalize(LPTSTR dest, LPCTSTR src) { return PathCanonicalizeW(dest, src); }
-inline BOOL PathFileExists(LPCTSTR p) { return PathFileExistsW(p); }
-inline BOOL PathIsDirectory(LPCTSTR p) { return PathIsDirectoryW(p); }
-inline BOOL PathIsRelative(LPCTSTR p) { return PathIsRelativeW(p); }
+inline BOOL PathRemoveFileSpec(LPTSTR p)
+{
+    return PathRemoveFileSpecW(p);
+}
+inline LPTSTR PathFindExtension(LPCTSTR p)
+{
+    return PathFindExtensionW(p);
+}
+inline LPTSTR PathFindFileName(LPCTSTR p)
+{
+    return PathFindFileNameW(p);
+}
+inline void PathRemoveExtension(LPTSTR p)
+{
+    PathRemoveExtensionW(p);
+}
+inline BOOL PathRenameExtension(LPTSTR p, LPCTSTR ext)
+{
+    return PathRenameExtensionW(p, ext);
+}
+inline BOOL PathAppend(LPTSTR p, LPCTSTR more)
+{
+    return PathAppendW(p, more);
+}
+inline LPTSTR PathCombine(LPTSTR dest, LPCTSTR dir, LPCTSTR file)
+{
+    return PathCombineW(dest, dir, file);
+}
+inline LPTSTR PathAddBackslash(LPTSTR p)
+{
+    return PathAddBackslashW(p);
+}
+inline LPTSTR PathRemoveBackslash(LPTSTR p)
+{
+    return PathRemoveBackslashW(p);
+}
+inline void PathStripPath(LPTSTR p)
+{
+    PathStripPathW(p);
+}
+inline BOOL PathCanonicalize(LPTSTR dest, LPCTSTR src)
+{
+    return PathCanonicalizeW(dest, src);
+}
+inline BOOL PathFileExists(LPCTSTR p)
+{
+    return PathFileExistsW(p);
+}
+inline BOOL PathIsDirectory(LPCTSTR p)
+{
+    return PathIsDirectoryW(p);
+}
+inline BOOL PathIsRelative(LPCTSTR p)
+{
+    return PathIsRelativeW(p);
+}
 inline BOOL PathRelativePathTo(LPTSTR out, LPCTSTR from, DWORD attrFrom, LPCTSTR to, DWORD attrTo)
 {
     return PathRelativePathToW(out, from, attrFrom, to, attrTo);

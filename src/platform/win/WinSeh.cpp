@@ -135,7 +135,8 @@ void OnFaultSignal(int nSignal, siginfo_t* pInfo, void* pContext)
     if (!t_pTranslator) {
         // The thread asked for no translation: the fault ends the process as it would
         // without us. The signal is blocked in here, so it arrives once this returns.
-        struct sigaction action{};
+        struct sigaction action
+        {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
         sigaction(nSignal, &action, nullptr);
@@ -161,7 +162,8 @@ void OnFaultSignal(int nSignal, siginfo_t* pInfo, void* pContext)
 
 void InstallHandlers()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = OnFaultSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -74,8 +74,8 @@ std::string DocumentsFolder()
     std::string folder;
     while (std::getline(dirs, line)) {
         size_t start = line.find_first_not_of(" \t");
-        if (start != std::string::npos && line.compare(start, key.size(), key) == 0
-            && ParseUserDir(line.substr(start + key.size()), folder))
+        if (start != std::string::npos && line.compare(start, key.size(), key) == 0 &&
+            ParseUserDir(line.substr(start + key.size()), folder))
             return folder;
     }
     return HomeFolder() + "/Documents";
@@ -130,11 +130,20 @@ HRESULT SHGetFolderPathW(void*, int nFolder, HANDLE, DWORD, LPWSTR pszPath)
         return E_INVALIDARG;
     std::string folder;
     switch (nFolder & ~CSIDL_FLAG_MASK) {
-    case CSIDL_LOCAL_APPDATA: folder = XdgFolder("XDG_DATA_HOME", ".local/share"); break;
-    case CSIDL_APPDATA: folder = XdgFolder("XDG_CONFIG_HOME", ".config"); break;
-    case CSIDL_PERSONAL: folder = DocumentsFolder(); break;
-    case CSIDL_PROGRAM_FILES: folder = ExecutableFolder(); break;
-    default: return E_INVALIDARG;
+    case CSIDL_LOCAL_APPDATA:
+        folder = XdgFolder("XDG_DATA_HOME", ".local/share");
+        break;
+    case CSIDL_APPDATA:
+        folder = XdgFolder("XDG_CONFIG_HOME", ".config");
+        break;
+    case CSIDL_PERSONAL:
+        folder = DocumentsFolder();
+        break;
+    case CSIDL_PROGRAM_FILES:
+        folder = ExecutableFolder();
+        break;
+    default:
+        return E_INVALIDARG;
     }
     if (folder.empty())
         return E_FAIL;

@@ -29,4 +29,7 @@ inline HRESULT SHGetFolderPath(void* hwnd, int folder, HANDLE token, DWORD flags
 {
     return SHGetFolderPathW(hwnd, folder, token, flags, path);
 }
-inline DWORD GetModuleFileName(HMODULE module, LPTSTR name, DWORD size) { return GetModuleFileNameW(module, name, size); }
+inline DWORD GetModuleFileName(HMODULE module, LPTSTR name, DWORD size)
+{
+    return GetModuleFileNameW(module, name, size);
+}

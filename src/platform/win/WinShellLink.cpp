@@ -41,11 +41,9 @@ struct SchemeService
 };
 
 constexpr SchemeService kServices[] = {
-    {u"ftp", AFX_INET_SERVICE_FTP},       {u"gopher", AFX_INET_SERVICE_GOPHER},
-    {u"http", AFX_INET_SERVICE_HTTP},     {u"https", AFX_INET_SERVICE_HTTPS},
-    {u"file", AFX_INET_SERVICE_FILE},     {u"mailto", AFX_INET_SERVICE_MAILTO},
-    {u"news", AFX_INET_SERVICE_NEWS},     {u"nntp", AFX_INET_SERVICE_NNTP},
-    {u"telnet", AFX_INET_SERVICE_TELNET},
+    {u"ftp", AFX_INET_SERVICE_FTP},     {u"gopher", AFX_INET_SERVICE_GOPHER}, {u"http", AFX_INET_SERVICE_HTTP},
+    {u"https", AFX_INET_SERVICE_HTTPS}, {u"file", AFX_INET_SERVICE_FILE},     {u"mailto", AFX_INET_SERVICE_MAILTO},
+    {u"news", AFX_INET_SERVICE_NEWS},   {u"nntp", AFX_INET_SERVICE_NNTP},     {u"telnet", AFX_INET_SERVICE_TELNET},
 };
 
 DWORD ServiceOf(const QString& strScheme)
@@ -79,9 +77,9 @@ QString HostAsWritten(const QString& strText, const QUrl& url)
 }
 
 const char16_t* const kProgramSuffixes[] = {
-    u"desktop", u"sh",  u"bash", u"zsh",  u"csh", u"ksh",     u"fish", u"py",  u"pyw", u"pl",  u"rb",
-    u"php",     u"lua", u"tcl",  u"js",   u"jar", u"run",     u"bin",  u"exe", u"com", u"bat", u"cmd",
-    u"msi",     u"ps1", u"vbs",  u"wsf",  u"scr", u"appimage", u"elf", u"out", u"so",  u"ko",  u"apk",
+    u"desktop", u"sh",  u"bash", u"zsh", u"csh", u"ksh",      u"fish", u"py",  u"pyw", u"pl",  u"rb",
+    u"php",     u"lua", u"tcl",  u"js",  u"jar", u"run",      u"bin",  u"exe", u"com", u"bat", u"cmd",
+    u"msi",     u"ps1", u"vbs",  u"wsf", u"scr", u"appimage", u"elf",  u"out", u"so",  u"ko",  u"apk",
 };
 
 bool HasProgramSuffix(const QFileInfo& info)
@@ -115,7 +113,8 @@ BOOL OpenLocalPath(const QString& strPath)
         return FALSE;
     const QUrl url = QUrl::fromLocalFile(strPath);
     if (QThread::currentThread() != pApp->thread()) {
-        QMetaObject::invokeMethod(pApp, [url]() { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pApp, [url]() { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
         return TRUE;
     }
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;

@@ -24,9 +24,7 @@ std::recursive_mutex& MutexOf(LPCRITICAL_SECTION lpCriticalSection)
 class CEventObject : public CWinHandleObject
 {
 public:
-    CEventObject(bool bManualReset, bool bInitialState) : m_bManualReset(bManualReset), m_bSignalled(bInitialState)
-    {
-    }
+    CEventObject(bool bManualReset, bool bInitialState) : m_bManualReset(bManualReset), m_bSignalled(bInitialState) {}
 
     void Set()
     {

@@ -25,16 +25,21 @@ Qt::KeyboardModifier ModifierOfKey(int nVirtKey)
     switch (nVirtKey) {
     case VK_SHIFT:
     case 0xA0: // VK_LSHIFT
-    case 0xA1: return Qt::ShiftModifier;
+    case 0xA1:
+        return Qt::ShiftModifier;
     case VK_CONTROL:
     case 0xA2: // VK_LCONTROL
-    case 0xA3: return Qt::ControlModifier;
+    case 0xA3:
+        return Qt::ControlModifier;
     case VK_MENU:
     case 0xA4: // VK_LMENU
-    case 0xA5: return Qt::AltModifier;
+    case 0xA5:
+        return Qt::AltModifier;
     case VK_LWIN:
-    case VK_RWIN: return Qt::MetaModifier;
-    default: return Qt::NoModifier;
+    case VK_RWIN:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
     }
 }
 
@@ -122,7 +127,9 @@ std::u16string AfxWindowsPictureOfQtFormat(std::u16string_view format)
             continue;
         }
         switch (c) {
-        case u'h': picture.append(std::min<size_t>(run, 2), hasMarker ? u'h' : u'H'); break;
+        case u'h':
+            picture.append(std::min<size_t>(run, 2), hasMarker ? u'h' : u'H');
+            break;
         case u'A':
         case u'a':
             picture += u"tt";
@@ -130,8 +137,12 @@ std::u16string AfxWindowsPictureOfQtFormat(std::u16string_view format)
                 ++run;
             break;
         case u'z':
-        case u't': TrimSeparator(picture); break;
-        default: picture.append(run, c); break;
+        case u't':
+            TrimSeparator(picture);
+            break;
+        default:
+            picture.append(run, c);
+            break;
         }
         i += run;
     }
@@ -152,18 +163,28 @@ std::optional<std::u16string> LocaleItem(const QLocale& locale, LCTYPE type)
 {
     const bool c = IsCLocale(locale);
     switch (type) {
-    case LOCALE_SDECIMAL: return Utf16(locale.decimalPoint());
-    case LOCALE_STHOUSAND: return Utf16(locale.groupSeparator());
-    case LOCALE_SSHORTDATE: return c ? u"MM/dd/yyyy" : WindowsPictureOf(locale.dateFormat(QLocale::ShortFormat));
+    case LOCALE_SDECIMAL:
+        return Utf16(locale.decimalPoint());
+    case LOCALE_STHOUSAND:
+        return Utf16(locale.groupSeparator());
+    case LOCALE_SSHORTDATE:
+        return c ? u"MM/dd/yyyy" : WindowsPictureOf(locale.dateFormat(QLocale::ShortFormat));
     case LOCALE_SLONGDATE:
         return c ? u"dddd, dd MMMM yyyy" : WindowsPictureOf(locale.dateFormat(QLocale::LongFormat));
-    case LOCALE_STIMEFORMAT: return c ? u"HH:mm:ss" : WindowsPictureOf(locale.timeFormat(QLocale::LongFormat));
-    case LOCALE_S1159: return c ? u"AM" : Utf16(locale.amText());
-    case LOCALE_S2359: return c ? u"PM" : Utf16(locale.pmText());
-    case LOCALE_IMEASURE: return locale.measurementSystem() == QLocale::ImperialUSSystem ? u"1" : u"0";
-    case LOCALE_SISO639LANGNAME: return c ? u"iv" : Utf16(QLocale::languageToCode(locale.language()));
-    case LOCALE_SISO3166CTRYNAME: return c ? u"IV" : Utf16(QLocale::territoryToCode(locale.territory()));
-    default: return std::nullopt;
+    case LOCALE_STIMEFORMAT:
+        return c ? u"HH:mm:ss" : WindowsPictureOf(locale.timeFormat(QLocale::LongFormat));
+    case LOCALE_S1159:
+        return c ? u"AM" : Utf16(locale.amText());
+    case LOCALE_S2359:
+        return c ? u"PM" : Utf16(locale.pmText());
+    case LOCALE_IMEASURE:
+        return locale.measurementSystem() == QLocale::ImperialUSSystem ? u"1" : u"0";
+    case LOCALE_SISO639LANGNAME:
+        return c ? u"iv" : Utf16(QLocale::languageToCode(locale.language()));
+    case LOCALE_SISO3166CTRYNAME:
+        return c ? u"IV" : Utf16(QLocale::territoryToCode(locale.territory()));
+    default:
+        return std::nullopt;
     }
 }
 
@@ -249,7 +270,9 @@ std::u16string FormatDatePicture(const QLocale& locale, const SYSTEMTIME& st, st
     std::u16string out;
     for (const PictureToken& token : ParsePicture(picture, u"dMyg")) {
         switch (token.code) {
-        case 0: out += token.text; break;
+        case 0:
+            out += token.text;
+            break;
         case u'd':
             if (token.count <= 2)
                 AppendNumber(out, st.wDay, token.count);
@@ -268,7 +291,8 @@ std::u16string FormatDatePicture(const QLocale& locale, const SYSTEMTIME& st, st
             else
                 AppendNumber(out, st.wYear, 4);
             break;
-        case u'g': break; // the era: the Gregorian calendar has none worth showing
+        case u'g':
+            break; // the era: the Gregorian calendar has none worth showing
         }
     }
     return out;
@@ -290,14 +314,24 @@ std::u16string FormatTimePicture(const QLocale& locale, const SYSTEMTIME& st, st
     for (const PictureToken& token : tokens) {
         const size_t width = std::min<size_t>(token.count, 2);
         switch (token.code) {
-        case 0: out += token.text; break;
+        case 0:
+            out += token.text;
+            break;
         case u'h':
             AppendNumber(out, force24 ? st.wHour : (st.wHour % 12 == 0 ? 12 : st.wHour % 12), width);
             break;
-        case u'H': AppendNumber(out, st.wHour, width); break;
-        case u'm': AppendNumber(out, st.wMinute, width); break;
-        case u's': AppendNumber(out, st.wSecond, width); break;
-        case u't': out += token.count == 1 ? marker.substr(0, 1) : marker; break;
+        case u'H':
+            AppendNumber(out, st.wHour, width);
+            break;
+        case u'm':
+            AppendNumber(out, st.wMinute, width);
+            break;
+        case u's':
+            AppendNumber(out, st.wSecond, width);
+            break;
+        case u't':
+            out += token.count == 1 ? marker.substr(0, 1) : marker;
+            break;
         }
     }
     return out;
@@ -331,8 +365,8 @@ struct TimePicture
     LCTYPE localePicture;
 };
 
-int FormatSystemTime(const TimePicture& kind, LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime,
-                     LPCTSTR lpFormat, LPTSTR lpOut, int cchOut)
+int FormatSystemTime(const TimePicture& kind, LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCTSTR lpFormat,
+                     LPTSTR lpOut, int cchOut)
 {
     const SYSTEMTIME st = GivenOrNow(lpTime);
     if (!kind.isValid(st))

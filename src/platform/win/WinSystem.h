@@ -192,8 +192,8 @@ typedef HANDLE HLOCAL;
 // buffer for LocalFree.
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPTSTR lpBuffer,
                      DWORD nSize, void* Arguments);
-inline DWORD FormatMessage(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
-                           LPTSTR lpBuffer, DWORD nSize, void* Arguments)
+inline DWORD FormatMessage(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPTSTR lpBuffer,
+                           DWORD nSize, void* Arguments)
 {
     return FormatMessageW(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments);
 }

@@ -53,8 +53,9 @@ std::string UnquoteValue(std::string_view value)
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo)
 {
     utsname name{};
-    lpSystemInfo->wProcessorArchitecture =
-        uname(&name) == 0 ? AfxProcessorArchitectureOf(AfxUtf8ToString(name.machine).View()) : PROCESSOR_ARCHITECTURE_UNKNOWN;
+    lpSystemInfo->wProcessorArchitecture = uname(&name) == 0
+                                               ? AfxProcessorArchitectureOf(AfxUtf8ToString(name.machine).View())
+                                               : PROCESSOR_ARCHITECTURE_UNKNOWN;
 }
 
 void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo)

@@ -123,8 +123,7 @@ public:
 
     int64_t OffsetTicksAt(int64_t utcTicks) const override
     {
-        return -(m_tzi.Bias + (IsDaylight(utcTicks) ? m_tzi.DaylightBias : m_tzi.StandardBias)) * 60 *
-               kTicksPerSecond;
+        return -(m_tzi.Bias + (IsDaylight(utcTicks) ? m_tzi.DaylightBias : m_tzi.StandardBias)) * 60 * kTicksPerSecond;
     }
 
 private:
@@ -132,7 +131,8 @@ private:
     {
         const int64_t standardTicks = (m_tzi.Bias + m_tzi.StandardBias) * 60 * kTicksPerSecond;
         const int64_t daylightTicks = (m_tzi.Bias + m_tzi.DaylightBias) * 60 * kTicksPerSecond;
-        const int64_t year = AfxCivilFromDays(AfxFloorDiv(utcTicks - standardTicks, kTicksPerDay) + kDaysBefore1970).nYear;
+        const int64_t year =
+            AfxCivilFromDays(AfxFloorDiv(utcTicks - standardTicks, kTicksPerDay) + kDaysBefore1970).nYear;
         // DaylightDate is given in standard time, StandardDate in daylight time.
         const std::optional<int64_t> start = TransitionIn(m_tzi.DaylightDate, year);
         const std::optional<int64_t> end = TransitionIn(m_tzi.StandardDate, year);
@@ -318,8 +318,8 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInfo
     return ConvertSystemTime(lpTimeZoneInformation, lpUniversalTime, lpLocalTime, LocalFromUtc);
 }
 
-BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
-                                     const SYSTEMTIME* lpLocalTime, LPSYSTEMTIME lpUniversalTime)
+BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation, const SYSTEMTIME* lpLocalTime,
+                                     LPSYSTEMTIME lpUniversalTime)
 {
     return ConvertSystemTime(lpTimeZoneInformation, lpLocalTime, lpUniversalTime, UtcFromLocal);
 }

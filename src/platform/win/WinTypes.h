@@ -100,9 +100,9 @@ typedef HKEY* PHKEY;
 #define E_ACCESSDENIED static_cast<HRESULT>(0x80070005u)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(x) \
-  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
-                                : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFFu) | 0x80070000u))
+#define HRESULT_FROM_WIN32(x)                                                                                          \
+    (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)                                                            \
+                                  : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFFu) | 0x80070000u))
 
 // Win32 error codes (GetLastError)
 #define ERROR_SUCCESS 0L

@@ -22,8 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 std::mutex g_limitsMutex;
 AfxUrlDownloadLimits g_limits;
 
@@ -59,9 +58,9 @@ bool MakeFolders(const std::string& path)
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 bool IsWebAddress(std::string_view url)
@@ -107,7 +106,8 @@ std::string PlainExtension(const std::string& url)
     if (pathStart == url.size() || url[pathStart] != '/')
         return std::string();
     const size_t pathEnd = url.find_first_of("?#", pathStart);
-    const std::string path = url.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
+    const std::string path =
+        url.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
     const std::string segment = path.substr(path.rfind('/') + 1);
     const size_t dot = segment.rfind('.');
     if (dot == std::string::npos)
@@ -163,22 +163,31 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
 HRESULT ResultOfCurl(CURLcode code, const Transfer& transfer)
 {
     switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return INET_E_UNKNOWN_PROTOCOL;
-    case CURLE_URL_MALFORMAT: return INET_E_INVALID_URL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return INET_E_UNKNOWN_PROTOCOL;
+    case CURLE_URL_MALFORMAT:
+        return INET_E_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return INET_E_RESOURCE_NOT_FOUND;
-    case CURLE_COULDNT_CONNECT: return INET_E_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return INET_E_CONNECTION_TIMEOUT;
-    case CURLE_PEER_FAILED_VERIFICATION: return INET_E_INVALID_CERTIFICATE;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return INET_E_RESOURCE_NOT_FOUND;
+    case CURLE_COULDNT_CONNECT:
+        return INET_E_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return INET_E_CONNECTION_TIMEOUT;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return INET_E_INVALID_CERTIFICATE;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: return INET_E_SECURITY_PROBLEM;
-    case CURLE_OUT_OF_MEMORY: return E_OUTOFMEMORY;
+    case CURLE_SSL_CACERT_BADFILE:
+        return INET_E_SECURITY_PROBLEM;
+    case CURLE_OUT_OF_MEMORY:
+        return E_OUTOFMEMORY;
     case CURLE_WRITE_ERROR:
         return transfer.nWriteErrno ? HRESULT_FROM_WIN32(AfxErrnoToWinError(transfer.nWriteErrno))
                                     : INET_E_DOWNLOAD_FAILURE;
-    default: return INET_E_DOWNLOAD_FAILURE;
+    default:
+        return INET_E_DOWNLOAD_FAILURE;
     }
 }
 

@@ -37,7 +37,8 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = Dialog::OnInitDialog();
-        RunScriptOn(*this, [this] { m_script(*this); }, [this] { this->EndDialog(IDABORT); });
+        RunScriptOn(
+            *this, [this] { m_script(*this); }, [this] { this->EndDialog(IDABORT); });
         return result;
     }
 };

@@ -1,7 +1,7 @@
-#include "shell/SolvantricPropertyPage.h"
 #include "controls/choosers/ChoosersTestSupport.h"
 #include "foundation/MessageLog.h"
 #include "res/DialogTemplates.h"
+#include "shell/SolvantricPropertyPage.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ protected:
     {
         const BOOL result = CSolvantricPropertyPage::OnSetActive();
         if (m_script)
-            RunScriptOn(*this, [this] { m_script(*this); }, [this] { m_pSheet->EndDialog(IDCANCEL); });
+            RunScriptOn(
+                *this, [this] { m_script(*this); }, [this] { m_pSheet->EndDialog(IDCANCEL); });
         return result;
     }
     afx_msg void OnChange()
@@ -91,13 +92,14 @@ TEST_F(PropertyPageTest, ThePageIsNamedAndRecordedAndAppliesOnOkOnly)
     CTestPage page(_T("dlg-units-of-measure.asp"));
     EXPECT_EQ(page.GetName(), CString(u"Delete Note"));
     EXPECT_EQ(page.GetTitle(), CString(u"&Delete Note\tDelete"));
-    EXPECT_EQ(RunSheet(page, [](CTestPage& p) {
-                  CString title;
-                  p.GetWindowText(title);
-                  EXPECT_EQ(title, CString(u"Delete Note"));
-                  p.SetDlgItemText(kIdValue, _T("42"));
-                  p.m_pSheet->PressButton(PSBTN_OK);
-              }),
+    EXPECT_EQ(RunSheet(page,
+                       [](CTestPage& p) {
+                           CString title;
+                           p.GetWindowText(title);
+                           EXPECT_EQ(title, CString(u"Delete Note"));
+                           p.SetDlgItemText(kIdValue, _T("42"));
+                           p.m_pSheet->PressButton(PSBTN_OK);
+                       }),
               IDOK);
     EXPECT_EQ(page.m_value, 42);
     EXPECT_NE(g_pApp->GetMessageLog().GetLastCommands().Find(u" DDeleteNote"), -1);
@@ -106,10 +108,11 @@ TEST_F(PropertyPageTest, ThePageIsNamedAndRecordedAndAppliesOnOkOnly)
     EXPECT_EQ(help, CString(u"Learn more about the Delete Note dialog"));
 
     CTestPage cancelled(_T("dlg-units-of-measure.asp"));
-    EXPECT_EQ(RunSheet(cancelled, [](CTestPage& p) {
-                  p.SetDlgItemText(kIdValue, _T("17"));
-                  p.m_pSheet->PressButton(PSBTN_CANCEL);
-              }),
+    EXPECT_EQ(RunSheet(cancelled,
+                       [](CTestPage& p) {
+                           p.SetDlgItemText(kIdValue, _T("17"));
+                           p.m_pSheet->PressButton(PSBTN_CANCEL);
+                       }),
               IDCANCEL);
     EXPECT_EQ(cancelled.m_value, 3);
 }
@@ -177,7 +180,8 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = CTestPage::OnInitDialog();
-        RunScriptOn(*this, [this] { EndDialog(m_nEnd); }, [this] { EndDialog(IDABORT); });
+        RunScriptOn(
+            *this, [this] { EndDialog(m_nEnd); }, [this] { EndDialog(IDABORT); });
         return result;
     }
 };

@@ -104,7 +104,7 @@ TEST_F(SelectDialogTest, ADoubleClickOnARowChoosesItAtOnceAndBesideTheRowsDoesNo
     Fill(items, {u"x", u"x", u"w"});
     std::vector<int> answers;
     for (int nRow : {1, 2}) { // the two rows of "x"
-        int nChosen = 7; // matches no entry: nothing preselected
+        int nChosen = 7;      // matches no entry: nothing preselected
         bool bStayedOpen = false;
         CScripted<CDlgSelect> dlg(&items, kNameId, &nChosen, CString(), nullptr);
         dlg.m_script = [&](CDialog& d) {

@@ -1,6 +1,6 @@
-#include "shell/SolvantricMenu.h"
 #include "controls/choosers/ChoosersTestSupport.h"
 #include "foundation/MessageLog.h"
+#include "shell/SolvantricMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -106,7 +106,8 @@ TEST_F(DialogsTest, AnExceptionInAMessageIsReportedUnlessFromAnEditChange)
     SetErrorReportPresenter(previous);
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].Find(u"An exception error occurred in the An Error Occurred dialog while processing message 273.0.1576."),
+    EXPECT_NE(reports[0].Find(
+                  u"An exception error occurred in the An Error Occurred dialog while processing message 273.0.1576."),
               -1);
 }
 
@@ -255,8 +256,8 @@ TEST_F(DialogsTest, ErrorBoxAddsTheHelpLineAndTheErrorTitle)
     for (const Case& c : cases) {
         CString title, message, okText;
         bool hasOK = false;
-        CScripted<CDlgGenericError> dlg(4767, CString(_T("The file is locked.")), 7, CString(_T("err-file.asp")), nullptr,
-                                        c.templ);
+        CScripted<CDlgGenericError> dlg(4767, CString(_T("The file is locked.")), 7, CString(_T("err-file.asp")),
+                                        nullptr, c.templ);
         SetDialogScript([&](CWnd& w) {
             w.GetWindowText(title);
             message = ControlText(w, 1568);

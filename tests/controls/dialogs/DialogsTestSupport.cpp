@@ -30,7 +30,6 @@ BOOL RecordUrl(LPCTSTR lpszUrl)
     return TRUE;
 }
 
-
 } // namespace
 
 std::vector<ShownBox>& DialogsShownBoxes()

@@ -4,8 +4,8 @@
 // a browser that records addresses; and a script run by a timer once a dialog's modal loop
 // runs, with a deadline that fails the test and ends the dialog when the script does not.
 
-#include "common/DialogScript.h"
 #include "afx/afxwin.h"
+#include "common/DialogScript.h"
 #include "shell/SolvantricApp.h"
 
 #include <functional>

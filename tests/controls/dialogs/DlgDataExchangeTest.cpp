@@ -148,10 +148,10 @@ TEST_F(DlgDataExchangeTest, ReadsWholeNumbersAndRefusesWhatIsNone)
         m_dlg.m_byte = 5;
         m_dlg.m_int64 = 5;
         EXPECT_EQ(Save(c.field, c.typed), c.accepted ? TRUE : FALSE);
-        const int64_t stored = c.field == kIdInt     ? m_dlg.m_int
-                               : c.field == kIdUInt  ? int64_t(m_dlg.m_uint)
-                               : c.field == kIdByte  ? m_dlg.m_byte
-                                                     : m_dlg.m_int64;
+        const int64_t stored = c.field == kIdInt    ? m_dlg.m_int
+                               : c.field == kIdUInt ? int64_t(m_dlg.m_uint)
+                               : c.field == kIdByte ? m_dlg.m_byte
+                                                    : m_dlg.m_int64;
         if (c.field != kIdInt || c.accepted) {
             EXPECT_EQ(stored, c.stored);
         }
@@ -166,8 +166,9 @@ TEST_F(DlgDataExchangeTest, NamesTheTypedTextAndTheCheckInTheHelpQuery)
     const ShownBox& box = DialogsShownBoxes()[0];
     EXPECT_EQ(box.text, CString(u"Please enter an integer. 12-3 is not valid input."));
     EXPECT_EQ(box.type, UINT(MB_ICONWARNING | MB_HELP));
-    EXPECT_EQ(box.pendingHelp, CString(u"err-validation.asp?kind=text&dlg=An%20Error%20Occurred&message=Please%20enter%20an%20"
-                                       u"integer.%2012-3%20is%20not%20valid%20input.&id=1101&value=12-3"));
+    EXPECT_EQ(box.pendingHelp,
+              CString(u"err-validation.asp?kind=text&dlg=An%20Error%20Occurred&message=Please%20enter%20an%20"
+                      u"integer.%2012-3%20is%20not%20valid%20input.&id=1101&value=12-3"));
     EXPECT_TRUE(DlgGetPendingHelpPage().IsEmpty());
 
     ASSERT_FALSE(Save(kIdInt, u"11"));
@@ -196,8 +197,8 @@ struct RealCase
 TEST_F(DlgDataExchangeTest, ReadsFractionsWithPointOrComma)
 {
     const RealCase cases[] = {
-        {u"", true, 0},        {u"-", true, 0},       {u".", true, 0},      {u",", true, 0},
-        {u"-,", true, 0},      {u"-.", true, 0},      {u"1,5", true, 1.5},  {u"1.5", true, 1.5},
+        {u"", true, 0},           {u"-", true, 0},        {u".", true, 0},     {u",", true, 0},
+        {u"-,", true, 0},         {u"-.", true, 0},       {u"1,5", true, 1.5}, {u"1.5", true, 1.5},
         {u" 2.25\t", true, 2.25}, {u"1.234,5", false, 5}, {u"1.5x", false, 5}, {u"x", false, 5},
     };
     SetDecimalSymbol(_T(","));

@@ -33,7 +33,7 @@ TEST_F(Target, DrawingReachesTheTargetOnlyAtTheEndAndOnlyInsideTheArea)
     {
         CMemoryDC mem(&dc, &area);
         mem.FillSolidRect(0, 0, 20, 20, kRed);
-        EXPECT_EQ(kRed, mem.GetPixel(5, 5)); // logical coordinates of the target
+        EXPECT_EQ(kRed, mem.GetPixel(5, 5));    // logical coordinates of the target
         EXPECT_EQ(kGreen, dc.GetPixel(10, 10)); // nothing half-drawn on the target yet
     }
     EXPECT_EQ(kRed, dc.GetPixel(5, 5));

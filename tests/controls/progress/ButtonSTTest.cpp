@@ -47,8 +47,15 @@ protected:
     void Draw(UINT nState)
     {
         dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(1, 2, 3));
-        DRAWITEMSTRUCT dis{ODT_BUTTON, kButtonId, 0, ODA_DRAWENTIRE, nState, button.GetSafeHwnd(), dc.GetSafeHdc(),
-                           {0, 0, kWidth, kHeight}, 0};
+        DRAWITEMSTRUCT dis{ODT_BUTTON,
+                           kButtonId,
+                           0,
+                           ODA_DRAWENTIRE,
+                           nState,
+                           button.GetSafeHwnd(),
+                           dc.GetSafeHdc(),
+                           {0, 0, kWidth, kHeight},
+                           0};
         button.DrawItem(&dis);
     }
     int CountPixels(COLORREF cr)
@@ -99,8 +106,7 @@ TEST_F(ButtonFixture, FaceAndFrameFollowTheButtonsState)
         {"flat pressed is sunken", TRUE, ODS_SELECTED, kIn, shadow, highlight},
     };
     Make(BS_PUSHBUTTON);
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         button.SetFlatStyle(c.flat, FALSE);
         Draw(c.state);
@@ -124,8 +130,7 @@ TEST_F(ButtonFixture, ACheckedCheckBoxPaintsPressedAndClicksToggleIt)
         WPARAM sent;
         LRESULT read;
     } checks[] = {{BST_CHECKED, 1}, {BST_UNCHECKED, 0}, {BST_INDETERMINATE, 1}, {3, 0}};
-    for (const auto& c : checks)
-    {
+    for (const auto& c : checks) {
         button.SendMessage(BM_SETCHECK, c.sent);
         EXPECT_EQ(button.SendMessage(BM_GETCHECK), c.read) << c.sent;
     }
@@ -180,8 +185,7 @@ TEST_F(ButtonFixture, ABitmapIsDrawnThroughItsMaskWhereThePlacementPutsIt)
         {CButtonST::ST_ALIGN_HORIZ_RIGHT, (kWidth - 8) / 2, 0}, // centred but kept at the top
         {CButtonST::ST_ALIGN_OVERLAP, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(int(c.placement));
         ASSERT_EQ(button.SetImagePlacement(c.placement, FALSE), DWORD(CButtonST::BTNST_OK));
         Draw(0);
@@ -204,9 +208,9 @@ TEST_F(ButtonFixture, TheGreyOutImageShowsUntilTheButtonIsPressed)
 {
     Make(BS_PUSHBUTTON);
     button.SetImagePlacement(CButtonST::ST_ALIGN_OVERLAP, FALSE);
-    ASSERT_EQ(button.SetButtonBitmaps(MakeRimmedSquare(), kMagenta,
-                                      reinterpret_cast<HBITMAP>(CButtonST::BTNST_AUTO_GRAY), 0),
-              DWORD(CButtonST::BTNST_OK));
+    ASSERT_EQ(
+        button.SetButtonBitmaps(MakeRimmedSquare(), kMagenta, reinterpret_cast<HBITMAP>(CButtonST::BTNST_AUTO_GRAY), 0),
+        DWORD(CButtonST::BTNST_OK));
     ASSERT_NE(button.GetBitmapHandle(1), nullptr);
     const COLORREF grey = CButtonST::GrayColor(kBlue);
     Draw(0);
@@ -233,8 +237,7 @@ TEST(ButtonColours, ShiftingMovesAllChannelsByOneAmountWithinRange)
         {RGB(1, 2, 3), -256, CButtonST::BTNST_BADPARAM, RGB(1, 2, 3)},
     };
     CButtonST button;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         button.SetStateColor(CButtonST::BTNST_COLOR_BK_IN, c.start, FALSE);
         EXPECT_EQ(button.ShiftStateColor(CButtonST::BTNST_COLOR_BK_IN, c.shift, FALSE), c.result);
         COLORREF cr = 0;

@@ -1,5 +1,5 @@
-#include "controls/DlgProgress.h"
 #include "controls/ProgressRunner.h"
+#include "controls/DlgProgress.h"
 #include "foundation/Errors.h"
 #include "shell/ErrorReportRelay.h"
 
@@ -27,8 +27,7 @@ int FinishingJob(void* pData, CDlgProgress* pDialog)
 {
     auto* pJob = static_cast<Job*>(pData);
     pJob->bRan = true;
-    for (int i = 1; i <= pJob->nSteps; ++i)
-    {
+    for (int i = 1; i <= pJob->nSteps; ++i) {
         pDialog->SetProgress(i * 100 / pJob->nSteps);
         pDialog->SetStatusText(_T("working"));
     }
@@ -70,14 +69,12 @@ public:
     explicit Deadline(std::chrono::seconds limit)
         : m_thread([this, limit] {
               std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_bDone; }))
-              {
+              if (!m_done.wait_for(lock, limit, [this] { return m_bDone; })) {
                   std::fprintf(stderr, "The progress run did not end within its deadline.\n");
                   std::_Exit(1);
               }
           })
-    {
-    }
+    {}
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
     ~Deadline()
@@ -116,8 +113,7 @@ protected:
 
 TEST_F(RunnerFixture, AFinishingOperationClosesTheDialogAndCountsAsDone)
 {
-    for (int nSteps : {0, 1, 250})
-    {
+    for (int nSteps : {0, 1, 250}) {
         Job job;
         job.nSteps = nSteps;
         EXPECT_EQ(RunWithProgress(FinishingJob, 1516, &job, 0, _T("OK to cancel this operation?"), 0, nullptr), 1)
@@ -160,8 +156,7 @@ TEST_F(RunnerFixture, AnOperationThatThrowsOrIsAbandonedStillEndsTheRun)
         PROGRESS_FUNCTION pFunction;
         int nReports;
     } cases[] = {{ThrowingJob, 1}, {AbandoningJob, 0}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         Job job;
         m_nReports = 0;
         EXPECT_EQ(RunWithProgress(c.pFunction, 1516, &job, PROGRESS_ALLOW_CANCEL, _T("?"), 0, nullptr), 1);

@@ -46,8 +46,7 @@ protected:
     }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
-        if (LOWORD(wParam) == kReadoutPane || LOWORD(wParam) == kScalePane)
-        {
+        if (LOWORD(wParam) == kReadoutPane || LOWORD(wParam) == kScalePane) {
             m_commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         }
@@ -92,7 +91,7 @@ TEST_F(StatusBarFixture, ClicksArePassedOnOnlyWhenThePanesFlagsAllowThem)
     EXPECT_EQ(bar.GetPaneFlags(9), 0u);
     EXPECT_FALSE(bar.SetPaneFlags(3, 0x0002));
 
-    const UINT messages[] = {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+    const UINT messages[] = {WM_LBUTTONDOWN,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
                              WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_LBUTTONUP};
     for (int nIndex : {0, 1, 2})
         for (UINT message : messages)
@@ -120,8 +119,7 @@ TEST_F(StatusBarFixture, ALineFeedInThePaneTextStartsItsTooltip)
 TEST_F(StatusBarFixture, AnAutoSizePaneTakesItsTextsWidth)
 {
     CStatusBarACT& bar = m_pHost->m_bar;
-    for (LPCTSTR text : {_T("1:25000"), _T("1:2500000000000")})
-    {
+    for (LPCTSTR text : {_T("1:25000"), _T("1:2500000000000")}) {
         bar.SetPaneText(1, text);
         CClientDC dc(&bar);
         CFont* pFont = bar.GetFont();

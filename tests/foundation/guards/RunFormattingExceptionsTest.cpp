@@ -25,8 +25,7 @@ class CTrackedInternalError : public CInternalErrorException
 public:
     explicit CTrackedInternalError(bool& bDeleted)
         : CInternalErrorException(_T("Shape.cpp"), 12, 1, 2), m_bDeleted(bDeleted)
-    {
-    }
+    {}
     ~CTrackedInternalError() override { m_bDeleted = true; }
 
 private:

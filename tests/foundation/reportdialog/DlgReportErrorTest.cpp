@@ -1,9 +1,9 @@
-#include "common/DialogScript.h"
 #include "foundation/DlgReportError.h"
-#include "foundation/Errors.h"
-#include "foundation/Preferences.h"
 #include "afx/AfxBrowser.h"
 #include "afx/AfxWinApp.h"
+#include "common/DialogScript.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
 #include "shell/SolvantricApp.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@ BOOL RecordUrl(LPCTSTR lpszUrl)
     g_opened.push_back(CString(lpszUrl));
     return TRUE;
 }
-
 
 class CScriptedReport : public CDlgReportError
 {
@@ -64,7 +63,8 @@ TEST_F(ReportDialogTest, OKOpensTheHelpQueryBeforeClosing)
     CString title, text;
     LONG style = 0;
     size_t openedBeforeClose = 99;
-    CScriptedReport dlg(1045, _T("Something broke.\r\nClick Check for Solution."), _T("err-report.asp?code=7"), nullptr);
+    CScriptedReport dlg(1045, _T("Something broke.\r\nClick Check for Solution."), _T("err-report.asp?code=7"),
+                        nullptr);
     SetDialogScript([&](CWnd& w) {
         w.GetWindowText(title);
         w.GetDlgItem(1568)->GetWindowText(text);

@@ -8,8 +8,7 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
 
-namespace
-{
+namespace {
 // Records the menus shown and the links opened; a menu chooses nothing.
 class CMenuShell : public CShellServices
 {
@@ -68,11 +67,14 @@ protected:
     CGeocache caches[2] = {{1.0, 2.0, 1e25, 1e25, nullptr}, {3.0, 4.0, 1e25, 1e25, nullptr}};
 };
 
-const std::vector<std::string> kOneCacheTail = {
-    "4124 &Edit Geocache",   "4120 &Delete Geocache\tDelete",
-    "-",                     "5643 &Decrypt Hint",
-    "-",                     "5926 View Geocache &Online at www.example.org\tF5",
-    "-",                     "4059 &Send Geocache to GPS"};
+const std::vector<std::string> kOneCacheTail = {"4124 &Edit Geocache",
+                                                "4120 &Delete Geocache\tDelete",
+                                                "-",
+                                                "5643 &Decrypt Hint",
+                                                "-",
+                                                "5926 View Geocache &Online at www.example.org\tF5",
+                                                "-",
+                                                "4059 &Send Geocache to GPS"};
 
 std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
 {
@@ -88,10 +90,10 @@ TEST_F(GeocacheCommandsTest, ShortcutMenuBySelectionAndFlags)
                                                      "-"};
     const std::vector<std::string> none = {"57637 &Paste\tCtrl+V", "4138 Show All", "-",
                                            "4057 &Receive Geocaches from GPS"};
-    const std::vector<std::string> one = Join({"57635 Cu&t Geocache\tCtrl+X", "57634 &Copy Geocache\tCtrl+C", "-"},
-                                              kOneCacheTail);
-    const std::vector<std::string> several = {"57635 Cu&t Geocaches\tCtrl+X", "57634 &Copy Geocaches\tCtrl+C", "-",
-                                              "4124 &Edit Geocaches",          "4120 &Delete Geocaches\tDelete", "-",
+    const std::vector<std::string> one =
+        Join({"57635 Cu&t Geocache\tCtrl+X", "57634 &Copy Geocache\tCtrl+C", "-"}, kOneCacheTail);
+    const std::vector<std::string> several = {"57635 Cu&t Geocaches\tCtrl+X", "57634 &Copy Geocaches\tCtrl+C",  "-",
+                                              "4124 &Edit Geocaches",         "4120 &Delete Geocaches\tDelete", "-",
                                               "4059 &Send Geocaches to GPS"};
     struct Case
     {
@@ -126,8 +128,7 @@ TEST_F(GeocacheCommandsTest, ViewOnlineMenuNamesTheSiteHost)
         {"http://caches.example.net:8080/base/", "5926 View Geocache &Online at caches.example.net\tF5"},
         {"example.com", "5926 View Geocache &Online at example.com\tF5"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), AfxUtf8ToString(c.pszSite));
         const std::vector<std::string> items = Menu(1, false, false);
         EXPECT_NE(items.end(), std::find(items.begin(), items.end(), c.pszItem)) << c.pszSite;
@@ -189,7 +190,8 @@ TEST_F(GeocacheCommandsTest, PostedLogForms)
         {text + "Hi&" + year + "2020&" + encrypt + "on&" + day + "1&" + type + "3&" + month + "12", true, 3, 12, 1,
          2020, "Hi", true},
         // An unchecked box is not posted at all.
-        {year + "2020&" + text + "Short&" + month + "2&" + type + "4&" + day + "9", true, 4, 2, 9, 2020, "Short", false},
+        {year + "2020&" + text + "Short&" + month + "2&" + type + "4&" + day + "9", true, 4, 2, 9, 2020, "Short",
+         false},
         {type + "2&" + month + "5&" + day + "17&" + year + "2021&" + text + "x&" + encrypt + "On", true, 2, 5, 17, 2021,
          "x", false},
         {type + "2&" + month + "5&" + day + "17&" + year + "2021&" + text + "x&" + encrypt, true, 2, 5, 17, 2021, "x",
@@ -209,13 +211,11 @@ TEST_F(GeocacheCommandsTest, PostedLogForms)
         {"=2&" + month + "5&" + day + "17&" + year + "2021&" + text + "x", false},
         {"", false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CGeocacheRecordingDoc postDoc;
         CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
         EXPECT_EQ(c.bAdded, CGeocache::LogGeocache(&cache, &postDoc, AfxUtf8ToString(c.posted))) << c.posted;
-        if (!c.bAdded)
-        {
+        if (!c.bAdded) {
             EXPECT_TRUE(postDoc.postedLogs.empty()) << c.posted;
             continue;
         }

@@ -5,8 +5,7 @@
 
 #include "geodesy/GeocacheTexts.h"
 
-namespace
-{
+namespace {
 const std::string kCacheNs = "http://www.brenmarrow.com/cache/1/1";
 const std::string kPrivateNs = "http://www.brenmarrow.com/GPX/0/1";
 const std::string kGroundspeakNs = "http://www.groundspeak.com/cache/1/0";
@@ -37,8 +36,7 @@ void FillCache(CGeocache& cache)
     cache.m_nPuzzleState = 2;
     cache.m_dLastPocketQueryDate = Day(2) + 0.25;
 
-    for (int nId : {7, 8})
-    {
+    for (int nId : {7, 8}) {
         auto* pLog = new CGeocacheLog(&cache);
         pLog->SetLogId(nId);
         CGeocacheUser finder{nId, _T("F")};
@@ -77,13 +75,14 @@ protected:
 TEST_F(GeocacheGPXTest, DefaultCacheInBothForms)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    EXPECT_EQ("<p><cache xmlns=\"" + kCacheNs + "\" id=\"0\" available=\"True\" archived=\"False\">\r\n"
-              "<owner id=\"-1\"/>\r\n"
-              "<type>Unknown Cache</type>\r\n"
-              "<container>Not Chosen</container>\r\n"
-              "<difficulty>1.0</difficulty>\r\n"
-              "<terrain>1.0</terrain>\r\n"
-              "</cache>\r\n</p>",
+    EXPECT_EQ("<p><cache xmlns=\"" + kCacheNs +
+                  "\" id=\"0\" available=\"True\" archived=\"False\">\r\n"
+                  "<owner id=\"-1\"/>\r\n"
+                  "<type>Unknown Cache</type>\r\n"
+                  "<container>Not Chosen</container>\r\n"
+                  "<difficulty>1.0</difficulty>\r\n"
+                  "<terrain>1.0</terrain>\r\n"
+                  "</cache>\r\n</p>",
               Write(cache, false));
     EXPECT_TRUE(element);
     EXPECT_EQ(GPX_NS_BRENMARROW_CACHE, mask);
@@ -92,12 +91,23 @@ TEST_F(GeocacheGPXTest, DefaultCacheInBothForms)
     const std::string gs = "groundspeak:";
     EXPECT_EQ("<p><" + gs + "cache xmlns:groundspeak=\"" + kGroundspeakNs +
                   "\" id=\"0\" available=\"True\" archived=\"False\">\r\n"
-                  "<" + gs + "owner id=\"-1\"/>\r\n"
-                  "<" + gs + "type>Unknown Cache</" + gs + "type>\r\n"
-                  "<" + gs + "container>Not Chosen</" + gs + "container>\r\n"
-                  "<" + gs + "difficulty>1.0</" + gs + "difficulty>\r\n"
-                  "<" + gs + "terrain>1.0</" + gs + "terrain>\r\n"
-                  "</" + gs + "cache>\r\n</p>",
+                  "<" +
+                  gs +
+                  "owner id=\"-1\"/>\r\n"
+                  "<" +
+                  gs + "type>Unknown Cache</" + gs +
+                  "type>\r\n"
+                  "<" +
+                  gs + "container>Not Chosen</" + gs +
+                  "container>\r\n"
+                  "<" +
+                  gs + "difficulty>1.0</" + gs +
+                  "difficulty>\r\n"
+                  "<" +
+                  gs + "terrain>1.0</" + gs +
+                  "terrain>\r\n"
+                  "</" +
+                  gs + "cache>\r\n</p>",
               Write(cache, true));
     EXPECT_TRUE(element);
     EXPECT_EQ(GPX_NS_GROUNDSPEAK, mask);
@@ -107,38 +117,51 @@ TEST_F(GeocacheGPXTest, FullCacheInGPX11Form)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     FillCache(cache);
-    EXPECT_EQ("<p><cache xmlns=\"" + kCacheNs + "\" id=\"12345\" available=\"False\" archived=\"True\">\r\n"
-              "<name>Mill &amp; Pond</name>\r\n"
-              "<placed_by>Ann</placed_by>\r\n"
-              "<owner id=\"42\">Ann B</owner>\r\n"
-              "<type>Multi-cache</type>\r\n"
-              "<container>Regular</container>\r\n"
-              "<difficulty>2.5</difficulty>\r\n"
-              "<terrain>5.0</terrain>\r\n"
-              "<country>Germany</country>\r\n"
-              "<state>Bayern</state>\r\n"
-              "<short_description html=\"True\">Short &lt;b&gt;one&lt;/b&gt;</short_description>\r\n"
-              "<long_description>Long plain</long_description>\r\n"
-              "<encoded_hints>Under the [fgbar]</encoded_hints>\r\n"
-              "<logs>\r\n"
-              "<log id=\"8\">\r\n<date>1970-01-09T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
-              "<finder id=\"8\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
-              "<log id=\"7\">\r\n<date>1970-01-08T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
-              "<finder id=\"7\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
-              "</logs>\r\n"
-              "<travelbugs>\r\n"
-              "<travelbug id=\"5\" ref=\"TB5\">\r\n<name>Bug</name>\r\n</travelbug>\r\n"
-              "</travelbugs>\r\n"
-              "<extensions>\r\n"
-              "<notes xmlns=\"" + kPrivateNs + "\">Bring a torch</notes>\r\n"
-              "<nearest_location xmlns=\"" + kPrivateNs + "\">Munich</nearest_location>\r\n"
-              "<rating xmlns=\"" + kPrivateNs + "\">4</rating>\r\n"
-              "<todo xmlns=\"" + kPrivateNs + "\">true</todo>\r\n"
-              "<puzzle_status xmlns=\"" + kPrivateNs + "\">solved</puzzle_status>\r\n"
-              "</extensions>\r\n"
-              "</cache>\r\n"
-              "<last_pocket_query_date xmlns=\"" + kPrivateNs + "\">1970-01-03T00:00:00.250Z</last_pocket_query_date>\r\n"
-              "</p>",
+    EXPECT_EQ("<p><cache xmlns=\"" + kCacheNs +
+                  "\" id=\"12345\" available=\"False\" archived=\"True\">\r\n"
+                  "<name>Mill &amp; Pond</name>\r\n"
+                  "<placed_by>Ann</placed_by>\r\n"
+                  "<owner id=\"42\">Ann B</owner>\r\n"
+                  "<type>Multi-cache</type>\r\n"
+                  "<container>Regular</container>\r\n"
+                  "<difficulty>2.5</difficulty>\r\n"
+                  "<terrain>5.0</terrain>\r\n"
+                  "<country>Germany</country>\r\n"
+                  "<state>Bayern</state>\r\n"
+                  "<short_description html=\"True\">Short &lt;b&gt;one&lt;/b&gt;</short_description>\r\n"
+                  "<long_description>Long plain</long_description>\r\n"
+                  "<encoded_hints>Under the [fgbar]</encoded_hints>\r\n"
+                  "<logs>\r\n"
+                  "<log id=\"8\">\r\n<date>1970-01-09T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
+                  "<finder id=\"8\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
+                  "<log id=\"7\">\r\n<date>1970-01-08T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
+                  "<finder id=\"7\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
+                  "</logs>\r\n"
+                  "<travelbugs>\r\n"
+                  "<travelbug id=\"5\" ref=\"TB5\">\r\n<name>Bug</name>\r\n</travelbug>\r\n"
+                  "</travelbugs>\r\n"
+                  "<extensions>\r\n"
+                  "<notes xmlns=\"" +
+                  kPrivateNs +
+                  "\">Bring a torch</notes>\r\n"
+                  "<nearest_location xmlns=\"" +
+                  kPrivateNs +
+                  "\">Munich</nearest_location>\r\n"
+                  "<rating xmlns=\"" +
+                  kPrivateNs +
+                  "\">4</rating>\r\n"
+                  "<todo xmlns=\"" +
+                  kPrivateNs +
+                  "\">true</todo>\r\n"
+                  "<puzzle_status xmlns=\"" +
+                  kPrivateNs +
+                  "\">solved</puzzle_status>\r\n"
+                  "</extensions>\r\n"
+                  "</cache>\r\n"
+                  "<last_pocket_query_date xmlns=\"" +
+                  kPrivateNs +
+                  "\">1970-01-03T00:00:00.250Z</last_pocket_query_date>\r\n"
+                  "</p>",
               Write(cache, false));
     EXPECT_TRUE(element);
     EXPECT_EQ(GPX_NS_BRENMARROW_CACHE | GPX_NS_BRENMARROW, mask);
@@ -153,29 +176,67 @@ TEST_F(GeocacheGPXTest, FullCacheInGroundspeakForm)
     // No user data and no pocket query date in this form; the hint stays as stored.
     EXPECT_EQ("<p><" + gs + "cache xmlns:groundspeak=\"" + kGroundspeakNs +
                   "\" id=\"12345\" available=\"False\" archived=\"True\">\r\n"
-                  "<" + gs + "name>Mill &amp; Pond</" + gs + "name>\r\n"
-                  "<" + gs + "placed_by>Ann</" + gs + "placed_by>\r\n"
-                  "<" + gs + "owner id=\"42\">Ann B</" + gs + "owner>\r\n"
-                  "<" + gs + "type>Multi-cache</" + gs + "type>\r\n"
-                  "<" + gs + "container>Regular</" + gs + "container>\r\n"
-                  "<" + gs + "difficulty>2.5</" + gs + "difficulty>\r\n"
-                  "<" + gs + "terrain>5.0</" + gs + "terrain>\r\n"
-                  "<" + gs + "country>Germany</" + gs + "country>\r\n"
-                  "<" + gs + "state>Bayern</" + gs + "state>\r\n"
-                  "<" + gs + "short_description html=\"1\">Short &lt;b&gt;one&lt;/b&gt;</" + gs +
+                  "<" +
+                  gs + "name>Mill &amp; Pond</" + gs +
+                  "name>\r\n"
+                  "<" +
+                  gs + "placed_by>Ann</" + gs +
+                  "placed_by>\r\n"
+                  "<" +
+                  gs + "owner id=\"42\">Ann B</" + gs +
+                  "owner>\r\n"
+                  "<" +
+                  gs + "type>Multi-cache</" + gs +
+                  "type>\r\n"
+                  "<" +
+                  gs + "container>Regular</" + gs +
+                  "container>\r\n"
+                  "<" +
+                  gs + "difficulty>2.5</" + gs +
+                  "difficulty>\r\n"
+                  "<" +
+                  gs + "terrain>5.0</" + gs +
+                  "terrain>\r\n"
+                  "<" +
+                  gs + "country>Germany</" + gs +
+                  "country>\r\n"
+                  "<" +
+                  gs + "state>Bayern</" + gs +
+                  "state>\r\n"
+                  "<" +
+                  gs + "short_description html=\"1\">Short &lt;b&gt;one&lt;/b&gt;</" + gs +
                   "short_description>\r\n"
-                  "<" + gs + "long_description html=\"0\">Long plain</" + gs + "long_description>\r\n"
-                  "<" + gs + "encoded_hints>Haqre gur [fgbar]</" + gs + "encoded_hints>\r\n"
-                  "<" + gs + "logs>\r\n"
-                  "<log" + logNs + " id=\"8\">\r\n<date>1970-01-09T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
+                  "<" +
+                  gs + "long_description html=\"0\">Long plain</" + gs +
+                  "long_description>\r\n"
+                  "<" +
+                  gs + "encoded_hints>Haqre gur [fgbar]</" + gs +
+                  "encoded_hints>\r\n"
+                  "<" +
+                  gs +
+                  "logs>\r\n"
+                  "<log" +
+                  logNs +
+                  " id=\"8\">\r\n<date>1970-01-09T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
                   "<finder id=\"8\">\r\nF</finder>\r\n<text>ok</text>\r\n</log>\r\n"
-                  "<log" + logNs + " id=\"7\">\r\n<date>1970-01-08T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
+                  "<log" +
+                  logNs +
+                  " id=\"7\">\r\n<date>1970-01-08T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
                   "<finder id=\"7\">\r\nF</finder>\r\n<text>ok</text>\r\n</log>\r\n"
-                  "</" + gs + "logs>\r\n"
-                  "<" + gs + "travelbugs>\r\n"
-                  "<travelbug" + logNs + " id=\"5\" ref=\"TB5\">\r\n<name>Bug</name>\r\n</travelbug>\r\n"
-                  "</" + gs + "travelbugs>\r\n"
-                  "</" + gs + "cache>\r\n</p>",
+                  "</" +
+                  gs +
+                  "logs>\r\n"
+                  "<" +
+                  gs +
+                  "travelbugs>\r\n"
+                  "<travelbug" +
+                  logNs +
+                  " id=\"5\" ref=\"TB5\">\r\n<name>Bug</name>\r\n</travelbug>\r\n"
+                  "</" +
+                  gs +
+                  "travelbugs>\r\n"
+                  "</" +
+                  gs + "cache>\r\n</p>",
               Write(cache, true));
     EXPECT_TRUE(element);
     EXPECT_EQ(GPX_NS_GROUNDSPEAK, mask);
@@ -194,8 +255,7 @@ TEST_F(GeocacheGPXTest, DescriptionHtmlAttributeByForm)
         {true, true, "<groundspeak:long_description html=\"1\">x</groundspeak:long_description>"},
         {false, true, "<groundspeak:long_description html=\"0\">x</groundspeak:long_description>"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
         cache.m_strLongDescription = _T("x");
         cache.m_bLongDescriptionIsHTML = c.bHTML;
@@ -237,8 +297,7 @@ TEST_F(GeocacheGPXTest, ExtensionsHoldOnlyTheUserFieldsThatAreSet)
          "<extensions>\r\n<puzzle_status" + ns + ">solved</puzzle_status>\r\n</extensions>"},
         {"unknown puzzle state", [](CGeocache& c) { c.m_nPuzzleState = 3; }, "<extensions>\r\n</extensions>"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
         c.set(cache);
         const std::string text = Write(cache, false);
@@ -265,12 +324,10 @@ TEST_F(GeocacheGPXTest, PocketQueryDateIsASiblingOfTheCache)
 
 TEST_F(GeocacheGPXTest, AFailedLogFailsTheCacheButTheOtherLogsAreWritten)
 {
-    for (bool bGroundspeak : {false, true})
-    {
+    for (bool bGroundspeak : {false, true}) {
         CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
         cache.m_strName = _T("Lost Lake");
-        for (int nId : {3, 2, 1})
-        {
+        for (int nId : {3, 2, 1}) {
             auto* pLog = new CGeocacheLog(&cache);
             pLog->SetLogId(nId);
             pLog->SetTimestamp(Day(nId), nullptr, 0);
@@ -298,12 +355,10 @@ TEST_F(GeocacheGPXTest, AnXmlFailureFailsTheCacheWithTheDisplayName)
         bool bGroundspeak;
         const char* pszLine;
     } cases[] = {{false, "1385"}, {true, "1492"}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         error.Empty();
-        MSXML2::IXMLDOMElementPtr result = c.bGroundspeak
-                                               ? cache.StoreGroundspeakGPX(xml, nullptr, &doc, &mask, error)
-                                               : cache.StoreGPX(xml, nullptr, &doc, &mask, error);
+        MSXML2::IXMLDOMElementPtr result = c.bGroundspeak ? cache.StoreGroundspeakGPX(xml, nullptr, &doc, &mask, error)
+                                                          : cache.StoreGPX(xml, nullptr, &doc, &mask, error);
         EXPECT_FALSE(result);
         const std::string text = U8(error);
         EXPECT_EQ(0u, text.find("The geocache \"" + U8(cache.GetCacheCode()) + "\" could not be converted to GPX.  "))

@@ -4,8 +4,7 @@
 
 #include "geodesy/GeocacheCodes.h"
 
-namespace
-{
+namespace {
 class GeocacheLOCTest : public GeocacheTest
 {
 protected:
@@ -13,7 +12,7 @@ protected:
     bool Read(const std::string& waypoint, CGeocache& cache)
     {
         const CString strXml = AfxUtf8ToString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<loc version=\"1.0\">" +
-                                                 waypoint + "</loc>");
+                                               waypoint + "</loc>");
         MSXML2::IXMLDOMDocument2Ptr pXml;
         MSXML2::IXMLDOMElementPtr pRoot;
         CString strLoadError;
@@ -73,15 +72,10 @@ TEST_F(GeocacheLOCTest, NameSplitsAtTheLastBy)
         std::string title;
         std::string placedBy;
     } cases[] = {
-        {"A by B", "A", "B"},
-        {"A by B by C", "A by B", "C"},
-        {"Standby", "", ""},
-        {"No owner here", "", ""},
-        {" by Owner", "", "Owner"},
-        {"Title by ", "Title", ""},
+        {"A by B", "A", "B"},      {"A by B by C", "A by B", "C"}, {"Standby", "", ""},
+        {"No owner here", "", ""}, {" by Owner", "", "Owner"},     {"Title by ", "Title", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CGeocache cache(0.0, 0.0, 1e25, 1e25, nullptr);
         ASSERT_TRUE(Read("<waypoint><name id=\"GC1\">" + c.name + "</name></waypoint>", cache));
         EXPECT_EQ(c.title, U8(cache.m_strName)) << c.name;
@@ -112,8 +106,7 @@ TEST_F(GeocacheLOCTest, ContainerTexts)
         const char* pszText;
         int nExpected;
     } cases[] = {{"Small", 1}, {"Regular", 2}, {"Micro", 0}, {"Bucket", -1}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CGeocache cache(0.0, 0.0, 1e25, 1e25, nullptr);
         ASSERT_TRUE(Read(std::string("<waypoint><container>") + c.pszText + "</container></waypoint>", cache));
         EXPECT_EQ(c.nExpected, cache.m_nContainer) << c.pszText;

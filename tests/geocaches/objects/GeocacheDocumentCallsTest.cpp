@@ -2,8 +2,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 using LogVector = std::vector<CGeocacheLog*>;
 using BugVector = std::vector<CTravelBug*>;
 
@@ -116,8 +115,7 @@ TEST_F(GeocacheTest, NewerListingHasTheDocumentDeleteTheOldTravelBugsWithoutUndo
     EXPECT_EQ(std::vector<bool>{true}, doc.travelBugDeleteNoUndo);
     EXPECT_EQ((std::vector<int>{2, 3}), BugIds(stored));
     EXPECT_EQ(doc.travelBugsAdded, (BugVector{stored.GetTravelBugs().GetHead(), stored.GetTravelBugs().GetTail()}));
-    for (CTravelBug* pBug : doc.travelBugsAdded)
-    {
+    for (CTravelBug* pBug : doc.travelBugsAdded) {
         EXPECT_EQ(&stored, pBug->GetGeocache());
         EXPECT_NE(pOld2, pBug);
     }
@@ -156,8 +154,7 @@ TEST_F(GeocacheTest, LogAndTravelBugNoticesNeedDocumentAndToken)
         int nToken;
         bool bNotified;
     };
-    for (const Case& c : {Case{true, 3, true}, Case{true, 0, false}, Case{false, 3, false}})
-    {
+    for (const Case& c : {Case{true, 3, true}, Case{true, 0, false}, Case{false, 3, false}}) {
         CGeocacheRecordingDoc recording;
         CGeocacheRecordingDoc* pDoc = c.bDocument ? &recording : nullptr;
         log.SetModified(pDoc, c.nToken);

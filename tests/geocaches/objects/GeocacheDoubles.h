@@ -125,12 +125,9 @@ protected:
 template <class Call>
 bool ThrowsNotSupported(Call call)
 {
-    try
-    {
+    try {
         call();
-    }
-    catch (CNotSupportedException* pException)
-    {
+    } catch (CNotSupportedException* pException) {
         pException->Delete();
         return true;
     }

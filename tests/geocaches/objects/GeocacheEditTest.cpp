@@ -2,8 +2,7 @@
 
 #include "lists/EditDialogs.h"
 
-namespace
-{
+namespace {
 // Answers the geocache dialog with a chosen result, after an edit of its own, as a user
 // would; the other dialogs are not expected.
 class CGeocachePresenter : public CEditDialogPresenter

@@ -5,8 +5,7 @@
 #include <memory>
 #include <set>
 
-namespace
-{
+namespace {
 // Caches at the given latitudes on the meridian, named by the given texts; sorted by
 // distance from (-10, 0) or by their label column (the cache name).
 class GeocacheLinkTest : public ::testing::Test
@@ -14,8 +13,7 @@ class GeocacheLinkTest : public ::testing::Test
 protected:
     void Make(const std::vector<double>& latitudes, const std::vector<LPCTSTR>& labels = {})
     {
-        for (size_t i = 0; i < latitudes.size(); i++)
-        {
+        for (size_t i = 0; i < latitudes.size(); i++) {
             caches.push_back(std::make_unique<CGeocache>(latitudes[i], 0.0, 1e25, 1e25, nullptr));
             caches.back()->m_strName = i < labels.size() ? labels[i] : _T("");
         }
@@ -25,8 +23,7 @@ protected:
     {
         CGeocacheLink* pEnd = new CGeocacheLink();
         CGeocacheLink* pFirst = pEnd;
-        for (size_t i = caches.size(); i-- > 0;)
-        {
+        for (size_t i = caches.size(); i-- > 0;) {
             records.push_back(std::make_unique<CSortGeocache>(caches[i].get(), nullptr, nColumn, -10.0, 0.0));
             auto* pNode = new CGeocacheLink(records.back().get());
             pNode->m_pNext = pFirst;
@@ -39,8 +36,7 @@ protected:
     {
         std::vector<int> order;
         std::set<CGeocacheLink*> seen;
-        while (!pNode->IsEnd())
-        {
+        while (!pNode->IsEnd()) {
             EXPECT_TRUE(seen.insert(pNode).second);
             EXPECT_NE(nullptr, pNode->m_pPayload);
             for (size_t i = 0; i < caches.size(); i++)
@@ -105,8 +101,7 @@ TEST_F(GeocacheLinkTest, MergeTakesTheFirstRunOnEqualNumbers)
         c(caches[2].get(), nullptr, 13, -10, 0), d(caches[3].get(), nullptr, 13, -10, 0);
     auto Run = [](std::vector<CSortGeocache*> payloads) {
         CGeocacheLink* pFirst = new CGeocacheLink();
-        for (size_t i = payloads.size(); i-- > 0;)
-        {
+        for (size_t i = payloads.size(); i-- > 0;) {
             auto* pNode = new CGeocacheLink(payloads[i]);
             pNode->m_pNext = pFirst;
             pFirst = pNode;
@@ -125,14 +120,12 @@ TEST_F(GeocacheLinkTest, CachesSortByTheirNumericAndTextColumns)
     const LPCTSTR names[] = {_T("Alpha"), _T("delta"), _T("BRAVO"), _T("charlie")};
     Make({3.0, 1.0, 2.0, 1.0}, {names[0], names[1], names[2], names[3]});
     int nLogId = 1000;
-    for (size_t i = 0; i < caches.size(); i++)
-    {
+    for (size_t i = 0; i < caches.size(); i++) {
         CGeocache& cache = *caches[i];
         cache.m_nDifficulty = difficulties[i];
         cache.m_nCacheId = static_cast<int>(10 - i);
         double dTime = 100 * 86400.0;
-        for (int nType : histories[i])
-        {
+        for (int nType : histories[i]) {
             auto* pLog = new CGeocacheLog(&cache);
             pLog->SetLogId(++nLogId);
             pLog->SetLogType(nType, nullptr, 0);
@@ -142,8 +135,7 @@ TEST_F(GeocacheLinkTest, CachesSortByTheirNumericAndTextColumns)
         }
     }
     // Eleven undated notes more on the first cache: its "12" must not sort as text before "2".
-    for (int i = 0; i < 11; i++)
-    {
+    for (int i = 0; i < 11; i++) {
         auto* pLog = new CGeocacheLog(caches[0].get());
         pLog->SetLogId(++nLogId);
         pLog->SetLogType(2, nullptr, 0);
@@ -162,8 +154,7 @@ TEST_F(GeocacheLinkTest, CachesSortByTheirNumericAndTextColumns)
         {99, {0, 2, 3, 1}},  // names without regard to case
         {98, {3, 2, 1, 0}},  // cache codes of ids 10, 9, 8, 7
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         records.clear();
         EXPECT_EQ(c.order, Walk(Build(c.nColumn)->MergeSort())) << c.nColumn;
     }

@@ -23,8 +23,7 @@ TEST(GeocacheLogTables, TypeNamesSymbolsIconsAndActionDigits)
         {-1, "Unknown", "?", "unknown.gif", 1},
     };
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.nType);
         CGeocacheLog log(&cache);
         log.SetLogType(row.nType, nullptr, 0);
@@ -92,8 +91,7 @@ TEST(GeocacheLogColumns, ItemListsSplitTrimAndJoin)
     };
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     for (int nColumn : {129, 130, 131})
-        for (const Case& c : cases)
-        {
+        for (const Case& c : cases) {
             SCOPED_TRACE(U8(c.input));
             CGeocacheLog log(&cache);
             log.SetStr(nullptr, 0, nColumn, _T("old"));
@@ -195,20 +193,22 @@ TEST_F(GeocacheXmlTest, DefaultLogInBothForms)
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     CGeocacheLog log(&cache);
     ASSERT_TRUE(log.StoreGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><log" + Ns(GPX_NS_BRENMARROW_CACHE) + " id=\"0\">\r\n"
-              "<type>Unknown</type>\r\n"
-              "<finder id=\"0\"/>\r\n"
-              "</log>\r\n</p>",
+    EXPECT_EQ("<p><log" + Ns(GPX_NS_BRENMARROW_CACHE) +
+                  " id=\"0\">\r\n"
+                  "<type>Unknown</type>\r\n"
+                  "<finder id=\"0\"/>\r\n"
+                  "</log>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_BRENMARROW_CACHE, mask);
 
     parent = xml->createElement(u"p");
     mask = 0;
     ASSERT_TRUE(log.StoreGroundspeakGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><log" + Ns(GPX_NS_GROUNDSPEAK) + " id=\"0\">\r\n"
-              "<type>Unknown</type>\r\n"
-              "<finder id=\"0\">\r\n</finder>\r\n"
-              "</log>\r\n</p>",
+    EXPECT_EQ("<p><log" + Ns(GPX_NS_GROUNDSPEAK) +
+                  " id=\"0\">\r\n"
+                  "<type>Unknown</type>\r\n"
+                  "<finder id=\"0\">\r\n</finder>\r\n"
+                  "</log>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_GROUNDSPEAK, mask);
 }
@@ -229,21 +229,26 @@ TEST_F(GeocacheXmlTest, FullEncodedLogInBothForms)
     log.SetStr(nullptr, 0, 131, _T("Cy"));
 
     ASSERT_TRUE(log.StoreGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><log" + Ns(GPX_NS_BRENMARROW_CACHE) + " id=\"123\">\r\n"
-              "<date>1970-01-02T00:00:00.500Z</date>\r\n"
-              "<type>Found It</type>\r\n"
-              "<finder id=\"77\">Ann &amp; Bo</finder>\r\n"
-              "<text encoded=\"True\">Avpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
-              "<log_wpt lat=\"0.00000000\" lon=\"5.00000000\"/>\r\n"
-              "<extensions>\r\n"
-              "<left_items" + Ns(GPX_NS_BRENMARROW) + ">\r\n"
-              "<left>TB1</left>\r\n"
-              "</left_items>\r\n"
-              "<companions" + Ns(GPX_NS_BRENMARROW) + ">\r\n"
-              "<companion>Cy</companion>\r\n"
-              "</companions>\r\n"
-              "</extensions>\r\n"
-              "</log>\r\n</p>",
+    EXPECT_EQ("<p><log" + Ns(GPX_NS_BRENMARROW_CACHE) +
+                  " id=\"123\">\r\n"
+                  "<date>1970-01-02T00:00:00.500Z</date>\r\n"
+                  "<type>Found It</type>\r\n"
+                  "<finder id=\"77\">Ann &amp; Bo</finder>\r\n"
+                  "<text encoded=\"True\">Avpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
+                  "<log_wpt lat=\"0.00000000\" lon=\"5.00000000\"/>\r\n"
+                  "<extensions>\r\n"
+                  "<left_items" +
+                  Ns(GPX_NS_BRENMARROW) +
+                  ">\r\n"
+                  "<left>TB1</left>\r\n"
+                  "</left_items>\r\n"
+                  "<companions" +
+                  Ns(GPX_NS_BRENMARROW) +
+                  ">\r\n"
+                  "<companion>Cy</companion>\r\n"
+                  "</companions>\r\n"
+                  "</extensions>\r\n"
+                  "</log>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_BRENMARROW_CACHE | GPX_NS_BRENMARROW, mask);
     EXPECT_EQ("Nice [abc] <b>hunt</b>", U8(log.GetText()));
@@ -251,13 +256,14 @@ TEST_F(GeocacheXmlTest, FullEncodedLogInBothForms)
     parent = xml->createElement(u"p");
     mask = 0;
     ASSERT_TRUE(log.StoreGroundspeakGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><log" + Ns(GPX_NS_GROUNDSPEAK) + " id=\"123\">\r\n"
-              "<date>1970-01-02T00:00:00.500Z</date>\r\n"
-              "<type>Found It</type>\r\n"
-              "<finder id=\"77\">\r\nAnn &amp; Bo</finder>\r\n"
-              "<text encoded=\"True\">\r\nAvpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
-              "<log_wpt lat=\"0.00000000\" lon=\"5.00000000\"/>\r\n"
-              "</log>\r\n</p>",
+    EXPECT_EQ("<p><log" + Ns(GPX_NS_GROUNDSPEAK) +
+                  " id=\"123\">\r\n"
+                  "<date>1970-01-02T00:00:00.500Z</date>\r\n"
+                  "<type>Found It</type>\r\n"
+                  "<finder id=\"77\">\r\nAnn &amp; Bo</finder>\r\n"
+                  "<text encoded=\"True\">\r\nAvpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
+                  "<log_wpt lat=\"0.00000000\" lon=\"5.00000000\"/>\r\n"
+                  "</log>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_GROUNDSPEAK, mask);
 }
@@ -288,8 +294,8 @@ TEST_F(GeocacheTest, LogHtmlBlock)
     log.GetHTML(strPage);
     const std::string page = U8(strPage);
     const std::string icon = U8(CGeocacheLog::GetLogTypeIcon(1));
-    EXPECT_EQ("<html><a name=\"31\"><p><b><img src=\"" + icon +
-                  "\" alt=\"Didn't Find It\">  by <a href=\"" + U8(GetGeocachingSiteAddress()) +
+    EXPECT_EQ("<html><a name=\"31\"><p><b><img src=\"" + icon + "\" alt=\"Didn't Find It\">  by <a href=\"" +
+                  U8(GetGeocachingSiteAddress()) +
                   "/profile/?id=4\">Dee</a></b></p></a>\r\n"
                   "<p>(<a href=\"quorvel://page/decrypt_log?id=31\">Decrypt</a>) Gbb qnex</p>\r\n",
               page);

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 // A symbol registry and a receiver of the newer Garmin handheld family; each test selects
 // the receiver itself, and everything is put back afterwards.
 class GeocacheReceiverTest : public GeocacheTest
@@ -115,8 +114,7 @@ TEST_F(GeocacheReceiverTest, NameAndCommentSources)
         {true, 0, 3, _T(""), _T(""), nullptr, "as passed"},
         {true, 1, 2, _T("OAK"), _T("under roots"), "OAK", "under roots"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bReceiver << " " << c.nNameSource << " " << c.nCommentSource << " "
                                         << U8(c.pszGPSName));
         receiver.SetGeocacheNameSource(c.nNameSource);
@@ -148,8 +146,7 @@ TEST_F(GeocacheTest, DisplayNameFollowsTheSelectColumnSetting)
     const Case cases[] = {
         {0, -1, "Old Oak"}, {1, -1, code}, {2, -1, "Old Oak"}, {0, 1, code}, {1, 0, "Old Oak"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SetSettingInt(_T("Select Column"), _T("Geocache"), c.nSetting);
         CString strText = _T("stale");
         cache.GetDisplayName(strText, c.nMode);

@@ -30,18 +30,25 @@ TEST_F(GeocacheTest, NewCacheDefaultsAndNameTables)
 TEST(GeocacheTexts, TypeContainerAndRatingFromText)
 {
     const std::pair<LPCTSTR, int> types[] = {
-        {_T("Traditional Cache"), 0}, {_T("Multi-cache"), 1}, {_T("Mega-Event Cache"), 4},
-        {_T("Event Cache"), 3},       {_T("Letterbox Hybrid"), 2}, {_T("Virtual Cache"), 5},
-        {_T("Earthcache"), 5},        {_T("Lab"), -1},        {_T(""), -1},
-        {_T("Unknown Cache"), -1},    {_T("traditional"), -1},
+        {_T("Traditional Cache"), 0},
+        {_T("Multi-cache"), 1},
+        {_T("Mega-Event Cache"), 4},
+        {_T("Event Cache"), 3},
+        {_T("Letterbox Hybrid"), 2},
+        {_T("Virtual Cache"), 5},
+        {_T("Earthcache"), 5},
+        {_T("Lab"), -1},
+        {_T(""), -1},
+        {_T("Unknown Cache"), -1},
+        {_T("traditional"), -1},
     };
     for (const auto& [text, nCode] : types)
         EXPECT_EQ(nCode, CGeocache::ParseCacheType(text)) << U8(text);
 
     const std::pair<LPCTSTR, int> containers[] = {
-        {_T("Micro"), 0}, {_T("2"), 0},     {_T("Small"), 1},   {_T("8"), 1},        {_T("Regular"), 2},
-        {_T("3"), 2},     {_T("Large"), 3}, {_T("Other"), 4},   {_T("Virtual"), 5}, {_T("Not Chosen"), -1},
-        {_T(""), -1},
+        {_T("Micro"), 0},   {_T("2"), 0},           {_T("Small"), 1}, {_T("8"), 1},
+        {_T("Regular"), 2}, {_T("3"), 2},           {_T("Large"), 3}, {_T("Other"), 4},
+        {_T("Virtual"), 5}, {_T("Not Chosen"), -1}, {_T(""), -1},
     };
     for (const auto& [text, nCode] : containers)
         EXPECT_EQ(nCode, CGeocache::ParseContainer(text)) << U8(text);
@@ -155,7 +162,6 @@ TEST_F(GeocacheTest, StatusOrderAndStatusEdits)
     EXPECT_EQ(cache.m_dFoundDate, pFound->GetTimestamp());
     EXPECT_EQ(pFound->GetTimestamp(), std::floor(pFound->GetTimestamp()));
 
-
     CGeocache found(1.0, 2.0, 1e25, 1e25, nullptr);
     found.m_dFoundDate = Day(1);
     found.UpdateStatus(nullptr, 0);
@@ -205,8 +211,7 @@ TEST_F(GeocacheTest, CopyIsDeepWithNewIdentityAndOwnedItems)
 TEST_F(GeocacheTest, TravelBugWithKnownIdIsRefused)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    for (int nId : {1, 2, 1})
-    {
+    for (int nId : {1, 2, 1}) {
         auto* pBug = new CTravelBug(&cache);
         pBug->SetId(nId);
         if (!cache.AddTravelBug(pBug, true, &doc, 1))

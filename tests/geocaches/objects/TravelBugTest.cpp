@@ -8,8 +8,7 @@ TEST_F(GeocacheXmlTest, TravelBugWithIdOnlyInBothForms)
     CTravelBug bug(&cache);
     bug.SetId(17);
     ASSERT_TRUE(bug.StoreGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_BRENMARROW_CACHE) + " id=\"17\" ref=\"\">\r\n</travelbug>\r\n</p>",
-              Xml());
+    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_BRENMARROW_CACHE) + " id=\"17\" ref=\"\">\r\n</travelbug>\r\n</p>", Xml());
     parent = xml->createElement(u"p");
     mask = 0;
     ASSERT_TRUE(bug.StoreGroundspeakGPX(xml, parent, nullptr, &mask, error));
@@ -30,23 +29,25 @@ TEST_F(GeocacheXmlTest, FullTravelBugInBothForms)
     bug.m_strGoal = _T("Sea");
     bug.m_strAbout = _T("A <small> duck");
     ASSERT_TRUE(bug.StoreGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_BRENMARROW_CACHE) + " id=\"1234\" ref=\"TB4D2\">\r\n"
-              "<name>Rubber duck</name>\r\n"
-              "<owner>Quacker</owner>\r\n"
-              "<released>1970-01-03T00:00:00Z</released>\r\n"
-              "<origin>Pond</origin>\r\n"
-              "<goal>Sea</goal>\r\n"
-              "<about>A &lt;small&gt; duck</about>\r\n"
-              "</travelbug>\r\n</p>",
+    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_BRENMARROW_CACHE) +
+                  " id=\"1234\" ref=\"TB4D2\">\r\n"
+                  "<name>Rubber duck</name>\r\n"
+                  "<owner>Quacker</owner>\r\n"
+                  "<released>1970-01-03T00:00:00Z</released>\r\n"
+                  "<origin>Pond</origin>\r\n"
+                  "<goal>Sea</goal>\r\n"
+                  "<about>A &lt;small&gt; duck</about>\r\n"
+                  "</travelbug>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_BRENMARROW_CACHE, mask);
 
     parent = xml->createElement(u"p");
     mask = 0;
     ASSERT_TRUE(bug.StoreGroundspeakGPX(xml, parent, nullptr, &mask, error));
-    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_GROUNDSPEAK) + " id=\"1234\" ref=\"TB4D2\">\r\n"
-              "<name>Rubber duck</name>\r\n"
-              "</travelbug>\r\n</p>",
+    EXPECT_EQ("<p><travelbug" + Ns(GPX_NS_GROUNDSPEAK) +
+                  " id=\"1234\" ref=\"TB4D2\">\r\n"
+                  "<name>Rubber duck</name>\r\n"
+                  "</travelbug>\r\n</p>",
               Xml());
 }
 
@@ -58,8 +59,7 @@ TEST_F(GeocacheTest, TravelBugColumnsCopyAndHtml)
     EXPECT_EQ(Day(30), bug.GetPocketQueryDate());
 
     CString strText;
-    for (int nId : {1, 0x10000})
-    {
+    for (int nId : {1, 0x10000}) {
         bug.SetId(nId);
         bug.GetStr(nullptr, 133, strText, 0, 0, false);
         EXPECT_EQ(U8(GeocacheIdToCode(_T("TB"), nId)), U8(strText));

@@ -1,22 +1,21 @@
 #include "../objects/GeocacheDoubles.h"
 
+#include "afx/afxwin.h"
 #include "geocaches/GeocacheColumns.h"
 #include "geodesy/TimeUtils.h"
-#include "afx/afxwin.h"
 #include "receivers/GPSReceiver.h"
 #include "styles/SymbolRegistry.h"
 
 #include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 // Log types and the action ranks the history key is built from.
-constexpr int kFoundIt = 0;      // "+", rank 8
-constexpr int kDidNotFind = 1;   // "\u2013 ", rank 3
-constexpr int kWriteNote = 2;    // "..", rank 0
-constexpr int kDisable = 3;      // "D", rank 1
-constexpr int kEnable = 4;       // "E", rank 7
+constexpr int kFoundIt = 0;    // "+", rank 8
+constexpr int kDidNotFind = 1; // "\u2013 ", rank 3
+constexpr int kWriteNote = 2;  // "..", rank 0
+constexpr int kDisable = 3;    // "D", rank 1
+constexpr int kEnable = 4;     // "E", rank 7
 
 class GeocacheColumnsTest : public GeocacheTest
 {
@@ -50,8 +49,7 @@ protected:
     }
     void AddTravelBugs(int nCount)
     {
-        for (int i = 1; i <= nCount; i++)
-        {
+        for (int i = 1; i <= nCount; i++) {
             auto* pTravelBug = new CTravelBug(&cache);
             pTravelBug->SetId(i);
             ASSERT_TRUE(cache.AddTravelBug(pTravelBug, false, nullptr, 0));
@@ -61,8 +59,7 @@ protected:
     static void AddLogs(CGeocache& geocache, const std::vector<int>& types)
     {
         int nDay = static_cast<int>(types.size()) + static_cast<int>(geocache.GetLogs().GetCount());
-        for (int nType : types)
-        {
+        for (int nType : types) {
             ASSERT_TRUE(Add(geocache, MakeLog(geocache, 1000 + nDay, Day(nDay), 7, nType)));
             nDay--;
         }
@@ -157,8 +154,7 @@ TEST_F(GeocacheColumnsTest, TextsOfTheUserMarks)
         {5, false, 2, "5", "", "Solved"},
         {1, false, 7, "1", "", ""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         cache.m_nRating = row.nRating;
         cache.m_bToDo = row.bToDo;
         cache.m_nPuzzleState = row.nPuzzle;
@@ -197,16 +193,11 @@ TEST_F(GeocacheColumnsTest, ValuesOfTheNumberColumns)
     Fill();
     AddTravelBugs(3);
     const std::pair<int, double> rows[] = {
-        {COLUMN_GEOCACHE_TRAVEL_BUGS, 3.0},
-        {COLUMN_GEOCACHE_LOG_COUNT, 0.0},
-        {COLUMN_GEOCACHE_PLACED, Day(100)},
-        {COLUMN_GEOCACHE_POCKET_QUERY_DATE, Day(200)},
-        {COLUMN_GEOCACHE_STATUS, 2.0},
-        {COLUMN_GEOCACHE_LAST_ACTION, 3.0},
-        {COLUMN_GEOCACHE_FOUND_DATE, Day(300)},
-        {COLUMN_GEOCACHE_DNF_DATE, Day(400)},
-        {COLUMN_GEOCACHE_DIFFICULTY, 2.5},
-        {COLUMN_GEOCACHE_TERRAIN, 5.0},
+        {COLUMN_GEOCACHE_TRAVEL_BUGS, 3.0},     {COLUMN_GEOCACHE_LOG_COUNT, 0.0},
+        {COLUMN_GEOCACHE_PLACED, Day(100)},     {COLUMN_GEOCACHE_POCKET_QUERY_DATE, Day(200)},
+        {COLUMN_GEOCACHE_STATUS, 2.0},          {COLUMN_GEOCACHE_LAST_ACTION, 3.0},
+        {COLUMN_GEOCACHE_FOUND_DATE, Day(300)}, {COLUMN_GEOCACHE_DNF_DATE, Day(400)},
+        {COLUMN_GEOCACHE_DIFFICULTY, 2.5},      {COLUMN_GEOCACHE_TERRAIN, 5.0},
     };
     for (const auto& [nColumn, dValue] : rows)
         EXPECT_EQ(dValue, cache.GetDouble(nColumn)) << nColumn;
@@ -237,8 +228,7 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
         {COLUMN_GEOCACHE_NAME, _T("New Name"), [](const CGeocache& c) { EXPECT_EQ("New Name", U8(c.m_strName)); }},
         {COLUMN_GEOCACHE_PLACED_BY, _T("Anna"), [](const CGeocache& c) { EXPECT_EQ("Anna", U8(c.m_strPlacedBy)); }},
         {COLUMN_GEOCACHE_OWNER, _T("anna"),
-         [](const CGeocache& c)
-         {
+         [](const CGeocache& c) {
              EXPECT_EQ("anna", U8(c.m_owner.m_strName));
              EXPECT_EQ(-1, c.m_owner.m_nId);
          }},
@@ -249,8 +239,7 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
         {COLUMN_GEOCACHE_LOCATION, _T("Lota"),
          [](const CGeocache& c) { EXPECT_EQ("Lota", U8(c.m_strNearestLocation)); }},
         {COLUMN_GEOCACHE_SHORT_DESCRIPTION, _T("a<br>b<i>c</i>"),
-         [](const CGeocache& c)
-         {
+         [](const CGeocache& c) {
              EXPECT_EQ("a<br>b<i>c</i>", U8(c.m_strShortDescription));
              EXPECT_EQ("a\r\nbc", U8(c.m_strShortDescriptionPlain));
          }},
@@ -264,10 +253,10 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
         {COLUMN_GEOCACHE_TERRAIN, _T("1.5"), [](const CGeocache& c) { EXPECT_EQ(2, c.m_nTerrain); }},
         {COLUMN_GEOCACHE_NOTES, _T("at dusk"), [](const CGeocache& c) { EXPECT_EQ("at dusk", U8(c.m_strNotes)); }},
         {COLUMN_GEOCACHE_STATUS, _T("unavailable"), [](const CGeocache& c) { EXPECT_EQ(4, c.GetStatus()); }},
-        {COLUMN_COMMENT, _T("gate code 12"), [](const CGeocache& c) { EXPECT_EQ("gate code 12", U8(c.m_strGPSComment)); }},
+        {COLUMN_COMMENT, _T("gate code 12"),
+         [](const CGeocache& c) { EXPECT_EQ("gate code 12", U8(c.m_strGPSComment)); }},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.nColumn);
         // A placed date, so that the waypoint's comment edit does not read a date from it.
         CGeocache edited(1.0, 2.0, Day(1), 1e25, nullptr);
@@ -301,8 +290,7 @@ TEST_F(GeocacheColumnsTest, EditedDifficultyReadsBackInItsCell)
 {
     const std::pair<LPCTSTR, const char*> rows[] = {
         {_T("2.5"), "2.5"}, {_T("2,5"), "2.5"}, {_T("1.2"), "1.0"}, {_T("4.5"), "4.5"}};
-    for (const auto& [lpszText, shown] : rows)
-    {
+    for (const auto& [lpszText, shown] : rows) {
         cache.SetStr(nullptr, 0, COLUMN_GEOCACHE_DIFFICULTY, lpszText);
         EXPECT_EQ(shown, Text(COLUMN_GEOCACHE_DIFFICULTY)) << U8(lpszText);
     }
@@ -326,8 +314,7 @@ TEST_F(GeocacheColumnsTest, StatusEditsThroughTheCell)
 
 TEST(GeocacheColumns, WhichCellsCanBeEdited)
 {
-    for (int nColumn = COLUMN_GEOCACHE_ID; nColumn <= COLUMN_GEOCACHE_NOTES; nColumn++)
-    {
+    for (int nColumn = COLUMN_GEOCACHE_ID; nColumn <= COLUMN_GEOCACHE_NOTES; nColumn++) {
         const bool bEditable = nColumn == COLUMN_GEOCACHE_ID || nColumn == COLUMN_GEOCACHE_NAME ||
                                nColumn == COLUMN_GEOCACHE_PLACED_BY || nColumn == COLUMN_GEOCACHE_NOTES ||
                                (nColumn >= COLUMN_GEOCACHE_OWNER && nColumn <= COLUMN_GEOCACHE_TERRAIN);
@@ -371,8 +358,7 @@ TEST_F(GeocacheColumnsTest, HoverTexts)
         {_T(""), _T(""), _T(""), 2, ""},
         {_T("Mill"), _T("Bergen"), _T(""), 0, ""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         cache.m_strName = row.lpszName;
         cache.m_strNearestLocation = row.lpszLocation;
         cache.m_strShortDescriptionPlain = row.lpszPlain;
@@ -386,7 +372,7 @@ TEST_F(GeocacheColumnsTest, LogHistoryKeys)
 {
     const struct
     {
-        std::vector<int> types;  // newest first
+        std::vector<int> types; // newest first
         double dKey;
     } rows[] = {
         {{}, 55555},
@@ -396,8 +382,7 @@ TEST_F(GeocacheColumnsTest, LogHistoryKeys)
         {{kFoundIt, kDidNotFind, kFoundIt, kEnable, kDisable, kFoundIt}, 83871},
         {{kFoundIt, kDidNotFind, kFoundIt, kEnable, kDisable, kWriteNote}, 83875},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         CGeocache history(1.0, 2.0, 1e25, 1e25, nullptr);
         AddLogs(history, row.types);
         EXPECT_EQ(row.dKey, history.GetLogHistoryKey()) << row.types.size();
@@ -417,8 +402,7 @@ TEST_F(GeocacheColumnsTest, DisplayNameFollowsTheSetting)
     cache.m_nCacheId = 0x1234;
     cache.m_strName = _T("Old Mill");
     const std::pair<int, const char*> rows[] = {{1, "GC1234"}, {0, "Old Mill"}, {2, "Old Mill"}};
-    for (const auto& [nSetting, expected] : rows)
-    {
+    for (const auto& [nSetting, expected] : rows) {
         SetSettingInt(_T("Select Column"), _T("Geocache"), nSetting);
         CString strText;
         cache.GetDisplayName(strText, -1);
@@ -426,8 +410,7 @@ TEST_F(GeocacheColumnsTest, DisplayNameFollowsTheSetting)
     }
 }
 
-namespace
-{
+namespace {
 // The symbol cell of a geocache names the symbol the selected receiver gives it.
 class GeocacheSymbolColumnTest : public GeocacheColumnsTest
 {

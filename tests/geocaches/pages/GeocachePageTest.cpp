@@ -9,8 +9,7 @@
 #include <cctype>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int kFoundIt = 0;
 constexpr int kDidNotFind = 1;
 constexpr int kWriteNote = 2;
@@ -135,21 +134,19 @@ TEST_F(GeocachePageTest, TitleLineNamesThePlacerAndTheOwner)
          "<p><b>Old Mill</b> by The Millers (Owner: " + ProfileLink(42, "miller") + ")</p>\r\n"},
         {_T("miller"), _T("Miller"), "<p><b>Old Mill</b> by Miller (Owner: " + ProfileLink(42, "miller") + ")</p>\r\n"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         cache.m_owner.m_strName = row.lpszOwner;
         cache.m_strPlacedBy = row.lpszPlacedBy;
         const std::string page = Page();
-        EXPECT_TRUE(Contains(page, "<body>\r\n" + row.line)) << U8(row.lpszOwner) << "|" << U8(row.lpszPlacedBy)
-                                                           << "\n" << page;
+        EXPECT_TRUE(Contains(page, "<body>\r\n" + row.line)) << U8(row.lpszOwner) << "|" << U8(row.lpszPlacedBy) << "\n"
+                                                             << page;
     }
 }
 
 TEST_F(GeocachePageTest, EventsShowTheirDate)
 {
     const std::pair<int, bool> rows[] = {{3, true}, {4, true}, {0, false}, {5, false}, {-1, false}};
-    for (const auto& [nType, bEvent] : rows)
-    {
+    for (const auto& [nType, bEvent] : rows) {
         cache.m_nCacheType = nType;
         const std::string page = Page();
         EXPECT_EQ(bEvent, Contains(page, "</p>\r\n<p>Scheduled for " + Date(10) + "</p>\r\n<p>Geocaching ID:"))
@@ -162,13 +159,14 @@ TEST_F(GeocachePageTest, ListingLinesAndPosition)
 {
     const std::string page = Page();
     const std::string site = Site();
-    EXPECT_TRUE(Contains(page, "<p>Geocaching ID:<a href=\"" + site +
-                                   "/seek/cache_details.aspx?wp=GC1234\">GC1234</a>"
-                                   "<span class=\"no_print\"> - <a href=\"" +
-                                   site +
-                                   "/seek/log.aspx?ID=4660\">Log your visit</a>"
-                                   " - <a href=\"" +
-                                   site + "/my/watchlist.aspx?w=4660\">Watch this cache</a></span></p><p>Use Waypoint: <b>GC1234</b> "))
+    EXPECT_TRUE(Contains(
+        page, "<p>Geocaching ID:<a href=\"" + site +
+                  "/seek/cache_details.aspx?wp=GC1234\">GC1234</a>"
+                  "<span class=\"no_print\"> - <a href=\"" +
+                  site +
+                  "/seek/log.aspx?ID=4660\">Log your visit</a>"
+                  " - <a href=\"" +
+                  site + "/my/watchlist.aspx?w=4660\">Watch this cache</a></span></p><p>Use Waypoint: <b>GC1234</b> "))
         << page;
     EXPECT_TRUE(Contains(page, " near Bergen</p>\r\n<p>Multi-cache (Regular) Difficulty: 2.5 - Terrain: 5.0</p>\r\n"))
         << page;
@@ -185,8 +183,9 @@ TEST_F(GeocachePageTest, HintComesWithItsKey)
 {
     EXPECT_FALSE(Contains(Page(), "Hint:"));
     cache.m_strHint = _T("haqre gur ebbg");
-    EXPECT_TRUE(Contains(Page(), "<p><code>Hint: A|B|C|D|E|F|G|H|I|J|K|L|M<br> Key:&nbsp;&nbsp;N|O|P|Q|R|S|T|U|V|W|X|Y|Z"
-                                 "<br>haqre gur ebbg</code></p>\r\n<div class=\"no_print\">\r\n"));
+    EXPECT_TRUE(Contains(Page(),
+                         "<p><code>Hint: A|B|C|D|E|F|G|H|I|J|K|L|M<br> Key:&nbsp;&nbsp;N|O|P|Q|R|S|T|U|V|W|X|Y|Z"
+                         "<br>haqre gur ebbg</code></p>\r\n<div class=\"no_print\">\r\n"));
 }
 
 TEST_F(GeocachePageTest, LastFindStandsBeforeTheIcons)
@@ -315,7 +314,8 @@ TEST_F(GeocachePageTest, DescriptionsLoseActiveAndRemoteContent)
         {_T("<base href=\"http://x.example/\">b"), "b"},
         {_T("<form action=\"http://x.example\"><input name=q></form>f"), "f"},
         {_T("<!-- <script>x</script> -->c"), "c"},
-        {_T("<img src=\"https://pics.example/a.jpg\" alt=\"view\">"), "<a href=\"https://pics.example/a.jpg\">view</a>"},
+        {_T("<img src=\"https://pics.example/a.jpg\" alt=\"view\">"),
+         "<a href=\"https://pics.example/a.jpg\">view</a>"},
         {_T("<IMG SRC=//pics.example/b.jpg>"), "<a href=\"//pics.example/b.jpg\">//pics.example/b.jpg</a>"},
         {_T("<img src=\"data:image/png;base64,AAAA\">d"), "d"},
         {_T("<p style=\"background:url(https://t.example/p.gif)\">s</p>"), "<p>s</p>"},
@@ -335,8 +335,7 @@ TEST_F(GeocachePageTest, DescriptionsLoseActiveAndRemoteContent)
         {_T("<b>unclosed <i"), "<b>unclosed &lt;i"},
         {_T("<script>never closed"), ""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         cache.m_strShortDescription = row.lpszDescription;
         const std::string page = Page();
         EXPECT_EQ(row.shown, ShortDescriptionOf(page)) << U8(row.lpszDescription);
@@ -349,8 +348,9 @@ TEST_F(GeocachePageTest, DescriptionsLoseActiveAndRemoteContent)
 
 TEST_F(GeocachePageTest, LogsKeepOnlyTheirOwnCommandLink)
 {
-    CGeocacheLog* pLog = AddLog(9, kFoundIt, _T("Ann"),
-                                _T("hello<script>steal()</script> <a href=\"quorvel://page/decrypt_log?id=8\">other</a>"));
+    CGeocacheLog* pLog =
+        AddLog(9, kFoundIt, _T("Ann"),
+               _T("hello<script>steal()</script> <a href=\"quorvel://page/decrypt_log?id=8\">other</a>"));
     pLog->SetEncoded(true);
     AddLog(4, kWriteNote, _T("Bea"), _T("<img src=\"http://track.example/p.gif\" alt=\"pixel\">"));
     const std::string page = Page();

@@ -11,8 +11,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr double kArcSecondsPerRadian = 206264.8062471;
 constexpr double kUnread = -1.0;
 
@@ -67,8 +66,7 @@ TEST(GeoGCSReaderTest, AcceptsAndRejectsByStructure)
          false, 1.0, 2.0},
         {u"GEOGCS[\"G\",DATUM[\"D\",SPHEROID[\"S\",1.0,2.0]],UNIT[\"Degree\"]]", false, 1.0, 2.0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.pszWKT));
         double a = kUnread, rf = kUnread;
         EXPECT_EQ(ParseGeoGCSEllipsoid(c.pszWKT, a, rf), c.bAccepted);
@@ -100,8 +98,7 @@ TEST(DatumParameterTextTest, DecodesTheThreeMethods)
         {u"GT,1,2,3,4,5,6,7", kDatumSevenParameter, 0, 0, 0, 0, 0, 0, 0},
         {u"", kDatumSevenParameter, 0, 0, 0, 0, 0, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.pszText));
         CDatum datum;
         datum.m_dx = datum.m_rx = datum.m_scale = 99; // stale values must not survive
@@ -252,18 +249,16 @@ TEST_F(DatumTransformationTest, KeepsTestedTrustedAndAuxiliarySphereDatumsOnly)
         {1470, u"D_Abidjan", u"GT,-124.76,53.0,460.0", false},
         {108053, u"D_X_2000", u"GT,0.0,0.0,0.0", true}, // trusted, and its check point is tested
         {108053, u"D_X_2000", u"GT,100.0,0.0,0.0", false},
-        {kTrusted, u"D_X", u"GT,500,500,500", true},   // trusted without a check point
-        {424242, u"D_X", u"GT,0,0,0", false},          // neither tested nor trusted
-        {424242, u"D_Aux", u"GT,0,0,0", true},         // the auxiliary sphere's GCS
+        {kTrusted, u"D_X", u"GT,500,500,500", true}, // trusted without a check point
+        {424242, u"D_X", u"GT,0,0,0", false},        // neither tested nor trusted
+        {424242, u"D_Aux", u"GT,0,0,0", true},       // the auxiliary sphere's GCS
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nCode) + " " + Utf8(c.pszParameters));
         const INT_PTR nBefore = GetDatumList().GetCount();
         AddDatumTransformation(LocationCode("wrld"), c.nCode, c.pszDatum, u"T", c.pszParameters, u"");
         EXPECT_EQ(GetDatumList().GetCount(), nBefore + (c.bKept ? 1 : 0));
-        if (c.bKept)
-        {
+        if (c.bKept) {
             EXPECT_EQ(Last()->m_nTransformationCode, c.nCode);
         }
     }
@@ -281,15 +276,12 @@ TEST_F(DatumTransformationTest, AGeoGCSTextOutsideTheRulesStillGivesItsEllipsoid
 
 TEST_F(DatumTransformationTest, FixedDatumsMissingFromTheListAreAFailedCheck)
 {
-    for (CDatum* (*pGetter)() : {GetDatumWGS84, GetDatumNAD27, GetDatumNAD83, GetDatumOSGB36, GetDatumWebMercatorSphere})
-    {
-        try
-        {
+    for (CDatum* (*pGetter)() :
+         {GetDatumWGS84, GetDatumNAD27, GetDatumNAD83, GetDatumOSGB36, GetDatumWebMercatorSphere}) {
+        try {
             pGetter();
             ADD_FAILURE() << "a missing fixed datum was not reported";
-        }
-        catch (CInternalErrorException* e)
-        {
+        } catch (CInternalErrorException* e) {
             EXPECT_EQ(e->m_nFirstValue, 0);
             EXPECT_EQ(e->m_nSecondValue, 1);
             e->Delete();
@@ -299,8 +291,7 @@ TEST_F(DatumTransformationTest, FixedDatumsMissingFromTheListAreAFailedCheck)
 }
 } // namespace
 
-namespace
-{
+namespace {
 TEST(DatumShortNameTest, AbbreviatesTheGCSName)
 {
     struct
@@ -321,8 +312,7 @@ TEST(DatumShortNameTest, AbbreviatesTheGCSName)
         {u"GCS_", u"X", "GCS_"},
         {u"", u"North_American 1983 ()", "North_American 1983 ()"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CDatum datum;
         datum.m_strESRIGCSName = c.pszGCSName;
         datum.m_strDisplayName = c.pszDisplayName;

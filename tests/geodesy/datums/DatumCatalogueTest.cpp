@@ -1,8 +1,8 @@
 // The datum list as start-up builds it: its order, every transformation row's datum, every
 // check point, the fixed datums and the look-ups that depend on the order.
 
-#include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
+#include "geodesy/Datum.h"
 #include "geodesy/DatumTableRows.h"
 #include "geodesy/Locations.h"
 
@@ -12,8 +12,7 @@
 #include <numbers>
 #include <vector>
 
-namespace
-{
+namespace {
 struct ExpectedTransformation
 {
     int nRow;
@@ -83,8 +82,7 @@ TEST_F(DatumCatalogueTest, BuiltInDatumsLeadTheList)
         {u"Web Mercator Auxiliary Sphere", kDatumThreeParameter, 4055, 6055, 90006055,
          u"D_WGS_1984_Major_Auxiliary_Sphere", u"GCS_WGS_1984_Major_Auxiliary_Sphere", 6378137.0, 0.0},
     };
-    for (size_t i = 0; i < std::size(builtIns); ++i)
-    {
+    for (size_t i = 0; i < std::size(builtIns); ++i) {
         const CDatum* pDatum = At(i + 1);
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(Utf8(pDatum->m_strDisplayName), Utf8(builtIns[i].pszName));
@@ -109,8 +107,7 @@ TEST_F(DatumCatalogueTest, BuiltInDatumsLeadTheList)
 TEST_F(DatumCatalogueTest, EveryTransformationRowBecomesItsDatumInOrder)
 {
     ASSERT_EQ(s_datums.size(), 3 + std::size(kExpected));
-    for (const ExpectedTransformation& row : kExpected)
-    {
+    for (const ExpectedTransformation& row : kExpected) {
         const CDatum* pDatum = At(row.nRow + 3);
         SCOPED_TRACE(Utf8(row.pszTransformationName) + " row " + std::to_string(row.nRow));
         EXPECT_EQ(pDatum->m_nLocation, static_cast<int>(row.nLocation));
@@ -131,18 +128,16 @@ TEST_F(DatumCatalogueTest, EveryTransformationRowBecomesItsDatumInOrder)
 TEST_F(DatumCatalogueTest, EveryShiftTestRowIsMet)
 {
     constexpr double kDegrees = 180.0 / std::numbers::pi;
-    for (const DatumShiftTestRow& test : DatumShiftTests)
-    {
+    for (const DatumShiftTestRow& test : DatumShiftTests) {
         SCOPED_TRACE(std::to_string(test.nTransformationCode) + " " + test.szPlace);
         int nDatums = 0;
-        for (const CDatum* pDatum : s_datums)
-        {
+        for (const CDatum* pDatum : s_datums) {
             if (pDatum->m_nTransformationCode != test.nTransformationCode)
                 continue;
             ++nDatums;
             double dLat = 0, dLon = 0, dHeight = 0;
-            pDatum->ShiftFromWGS84(test.dWGS84Latitude / kDegrees, test.dWGS84Longitude / kDegrees, 0, &dLat,
-                                   &dLon, &dHeight);
+            pDatum->ShiftFromWGS84(test.dWGS84Latitude / kDegrees, test.dWGS84Longitude / kDegrees, 0, &dLat, &dLon,
+                                   &dHeight);
             EXPECT_NEAR(dLat * kDegrees, test.dExpectedLatitude, 4e-6);
             EXPECT_NEAR(dLon * kDegrees, test.dExpectedLongitude, 4e-6);
             EXPECT_TRUE(PassesDatumShiftTest(*pDatum, test));
@@ -187,11 +182,11 @@ TEST_F(DatumCatalogueTest, FixedDatumsStandAtTheirPositions)
         int nPosition;
         int nTransformationCode;
     } const cases[] = {
-        {GetDatumWGS84, 1, 0},       {GetDatumWebMercatorSphere, 3, 90006055}, {GetDatumNAD27, 281, 1173},
-        {GetDatumNAD83, 290, 1515}, {GetDatumOSGB36, 313, 108336},
+        {GetDatumWGS84, 1, 0},         {GetDatumWebMercatorSphere, 3, 90006055},
+        {GetDatumNAD27, 281, 1173},    {GetDatumNAD83, 290, 1515},
+        {GetDatumOSGB36, 313, 108336},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.nPosition);
         const CDatum* pDatum = c.pGetter();
         ASSERT_NE(pDatum, nullptr);
@@ -208,34 +203,28 @@ TEST_F(DatumCatalogueTest, FindByCodeTakesTheFirstRowOfTheLocationOrItsParents)
         const char* pszLocation;
         int nTransformationCode; // 0: the built-in; -1: nothing found
     } const cases[] = {
-        {6322, "wrld", 0},      // the built-in WGS 1972 stands ahead of its seven-parameter row
-        {6283, "wrld", 1150},   // the first of the two GDA 1994 rows
-        {6638, "wrld", 1923},
-        {6230, "de", 1133},     // no row for Germany: the row for Europe
-        {6230, "fr", 1275},
-        {6230, "us", -1},       // European 1950 has no row for the world
-        {6301, "us", -1},       // Tokyo: only Japan and Korea
-        {6267, "us", 1173},     // climbs 'us', 'noam' to 'wrld'
-        {1197, "ca6", 1188},    // a code without a row in the regions table
-        {1197, "ca", -1},
-        {6326, "usal", -1},     // not a location row, so it has no parent
+        {6322, "wrld", 0},                        // the built-in WGS 1972 stands ahead of its seven-parameter row
+        {6283, "wrld", 1150},                     // the first of the two GDA 1994 rows
+        {6638, "wrld", 1923}, {6230, "de", 1133}, // no row for Germany: the row for Europe
+        {6230, "fr", 1275},   {6230, "us", -1},   // European 1950 has no row for the world
+        {6301, "us", -1},                         // Tokyo: only Japan and Korea
+        {6267, "us", 1173},                       // climbs 'us', 'noam' to 'wrld'
+        {1197, "ca6", 1188},                      // a code without a row in the regions table
+        {1197, "ca", -1},     {6326, "usal", -1}, // not a location row, so it has no parent
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nDatumCode) + " " + c.pszLocation);
         UINT nLocation = 0;
         for (const char* p = c.pszLocation; *p != 0; ++p)
             nLocation = (nLocation << 8) | static_cast<unsigned char>(*p);
         const CDatum* pDatum = FindDatumByCode(c.nDatumCode, static_cast<int>(nLocation));
-        if (c.nTransformationCode < 0)
-        {
+        if (c.nTransformationCode < 0) {
             EXPECT_EQ(pDatum, nullptr);
             continue;
         }
         ASSERT_NE(pDatum, nullptr);
         EXPECT_EQ(pDatum->m_nTransformationCode, c.nTransformationCode);
-        if (c.nTransformationCode == 0)
-        {
+        if (c.nTransformationCode == 0) {
             EXPECT_EQ(PositionOf(pDatum), 2);
         }
     }
@@ -304,12 +293,10 @@ TEST_F(DatumCatalogueTest, FindByESRINameFallsBackToTheNorthAmericanFamilies)
         {u"D_NAD_1927_Bahamas", true, u"D_North_American_1927"},
         {u"D_Nowhere_1900", true, nullptr},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.pszName));
         const CDatum* pDatum = FindDatumByESRIName(c.pszName, c.bUseAliases);
-        if (c.pszFoundDatum == nullptr)
-        {
+        if (c.pszFoundDatum == nullptr) {
             EXPECT_EQ(pDatum, nullptr);
             continue;
         }

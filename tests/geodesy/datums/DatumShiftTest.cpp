@@ -14,8 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace
-{
+namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegrees = 180.0 / kPi;
 constexpr double kWGS84A = 6378137.0;
@@ -67,8 +66,8 @@ const ShiftCase kShiftCases[] = {
      "+x=446.448 +y=-125.157 +z=542.06 +rx=0.15 +ry=0.247 +rz=0.842 +s=-20.489 +convention=position_vector",
      6377563.396, 299.3249646},
     {u"CF,598.1,73.7,418.2,0.202,0.045,-2.455,6.7",
-     "+x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7 +convention=coordinate_frame",
-     6377397.155, 299.1528128},
+     "+x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7 +convention=coordinate_frame", 6377397.155,
+     299.1528128},
 };
 
 TEST(DatumShiftTest, FromWGS84MatchesAnExactHelmertTransformation)
@@ -76,13 +75,11 @@ TEST(DatumShiftTest, FromWGS84MatchesAnExactHelmertTransformation)
     struct
     {
         double dLat, dLon;
-    } const points[] = {{51.5, -0.13}, {-33.9, 18.4}, {38.9, -77.0}, {64.1, -21.9}, {0.0, 179.9},
-                        {-45.0, 200.0}, {89.8, 10.0}, {-89.9, -120.0}, {10.0, 359.0}};
-    for (const ShiftCase& c : kShiftCases)
-    {
+    } const points[] = {{51.5, -0.13},  {-33.9, 18.4}, {38.9, -77.0},   {64.1, -21.9}, {0.0, 179.9},
+                        {-45.0, 200.0}, {89.8, 10.0},  {-89.9, -120.0}, {10.0, 359.0}};
+    for (const ShiftCase& c : kShiftCases) {
         std::unique_ptr<CDatum> pDatum(MakeDatum(c.a, c.rf, c.pszParameters));
-        for (const auto& p : points)
-        {
+        for (const auto& p : points) {
             SCOPED_TRACE(std::string(c.pszHelmert) + " at " + std::to_string(p.dLat) + ", " + std::to_string(p.dLon));
             double dLat = 0, dLon = 0, dHeight = 0, dRefLat = 0, dRefLon = 0;
             EXPECT_EQ(pDatum->ShiftFromWGS84(p.dLat / kDegrees, p.dLon / kDegrees, 0, &dLat, &dLon, &dHeight), 0);
@@ -112,11 +109,9 @@ TEST(DatumShiftTest, SevenParameterRoundTripWithinCentimetres)
         {u"CF,598.1,73.7,418.2,0.202,0.045,-2.455,0.0", 0.02},
         {kShiftCases[2].pszParameters, 0.03},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::unique_ptr<CDatum> pDatum(MakeDatum(6377563.396, 299.3249646, c.pszParameters));
-        for (double dLatDeg : {-60.0, 0.0, 30.0, 55.0})
-        {
+        for (double dLatDeg : {-60.0, 0.0, 30.0, 55.0}) {
             SCOPED_TRACE(std::to_string(dLatDeg) + " " + Utf8(c.pszParameters));
             double dLat, dLon, dHeight, dBackLat, dBackLon, dBackHeight;
             pDatum->ShiftFromWGS84(dLatDeg / kDegrees, 0.2, 100, &dLat, &dLon, &dHeight);
@@ -151,8 +146,8 @@ TEST(DatumShiftTest, ThreeParameterDatumsTakeTheGeocentricPathOnlyNearThePoles)
     GeocentricToGeodetic(x, y, z, &gLat, &gLon, &gHeight);
     EXPECT_EQ(dLat, gLat);
     EXPECT_EQ(dLon, gLon);
-    MolodenskyShift(d.m_a, kWGS84A - d.m_a, d.m_f, kWGS84F - d.m_f, d.m_dx, d.m_dy, d.m_dz, dPolar, 0.5, 0,
-                    &dMoloLat, &dMoloLon, &dMoloHeight);
+    MolodenskyShift(d.m_a, kWGS84A - d.m_a, d.m_f, kWGS84F - d.m_f, d.m_dx, d.m_dy, d.m_dz, dPolar, 0.5, 0, &dMoloLat,
+                    &dMoloLon, &dMoloHeight);
     EXPECT_NE(dLon, dMoloLon);
 }
 
@@ -175,35 +170,28 @@ TEST(DatumShiftTest, RangeFlagsAndKindsThatDoNotShift)
         {4, 0.5, 0.5, 0, false},
         {-1, 2.0, 7.0, kDatumLatitudeError | kDatumLongitudeError, false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nKind) + " " + std::to_string(c.dLat) + " " + std::to_string(c.dLon));
         std::unique_ptr<CDatum> pDatum(MakeDatum(6378206.4, 294.9786982, u"GT,-8.0,160.0,176.0"));
         if (c.nKind != kDatumThreeParameter)
             pDatum->m_nKind = c.nKind;
         double dLat = kSentinel, dLon = kSentinel, dHeight = kSentinel;
         EXPECT_EQ(pDatum->ShiftToWGS84(c.dLat, c.dLon, 0, &dLat, &dLon, &dHeight), c.nToFlags);
-        if (!c.bToWritesOutputs)
-        {
+        if (!c.bToWritesOutputs) {
             EXPECT_EQ(dLat, kSentinel);
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(dLat == kSentinel, false);
-            if (c.nKind == kDatumIdentity)
-            {
+            if (c.nKind == kDatumIdentity) {
                 EXPECT_EQ(dLat, c.dLat);
             }
         }
-        if (c.nKind == kDatumIdentity)
-        {
+        if (c.nKind == kDatumIdentity) {
             EXPECT_EQ(pDatum->ShiftFromWGS84(c.dLat, c.dLon, 7, &dLat, &dLon, &dHeight), c.nToFlags);
             EXPECT_EQ(dLat, c.dLat);
             EXPECT_EQ(dLon, c.dLon);
             EXPECT_EQ(dHeight, 7);
         }
-        if (c.nKind < 0 || c.nKind > kDatumWGS72)
-        {
+        if (c.nKind < 0 || c.nKind > kDatumWGS72) {
             dLat = kSentinel;
             EXPECT_EQ(pDatum->ShiftFromWGS84(c.dLat, c.dLon, 0, &dLat, &dLon, &dHeight), c.nToFlags);
             EXPECT_EQ(dLat, kSentinel);
@@ -228,8 +216,7 @@ TEST(DatumShiftTest, RefusedGeocentricStepsAreReported)
         {pNoAxis.get(), 0.5, kGeocentricAxisError},
         {pSphere.get(), 1.57, kGeocentricFlatteningError},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         double dLat = kSentinel, dLon = kSentinel, dHeight = kSentinel;
         EXPECT_EQ(c.pDatum->ShiftFromWGS84(c.dLat, 0.5, 0, &dLat, &dLon, &dHeight), c.nFlags);
         EXPECT_EQ(dLat, kSentinel);
@@ -250,13 +237,12 @@ TEST(DatumShiftTest, WGS72FormulaAgreesWithTheSevenParameterTransformation)
     CDatum wgs72;
     wgs72.m_nKind = kDatumWGS72;
     SetEllipsoidWGS72(wgs72.m_a, wgs72.m_f);
-    for (double dLatDeg : {-70.0, -20.0, 0.0, 45.0, 80.0})
-    {
+    for (double dLatDeg : {-70.0, -20.0, 0.0, 45.0, 80.0}) {
         SCOPED_TRACE(dLatDeg);
         double dLat, dLon, dHeight, dRefLat, dRefLon;
         EXPECT_EQ(wgs72.ShiftFromWGS84(dLatDeg / kDegrees, 0.3, 0, &dLat, &dLon, &dHeight), 0);
-        ProjFromWGS84("+x=0 +y=0 +z=4.5 +rx=0 +ry=0 +rz=0.554 +s=0.2263 +convention=position_vector", 6378135.0,
-                      298.26, dLatDeg, 0.3 * kDegrees, dRefLat, dRefLon);
+        ProjFromWGS84("+x=0 +y=0 +z=4.5 +rx=0 +ry=0 +rz=0.554 +s=0.2263 +convention=position_vector", 6378135.0, 298.26,
+                      dLatDeg, 0.3 * kDegrees, dRefLat, dRefLon);
         EXPECT_NEAR(dLat * kDegrees, dRefLat, 1e-6);
         EXPECT_NEAR(dLon * kDegrees, dRefLon, 1e-6);
         EXPECT_NEAR(dLon - 0.3, -0.554 / 206264.8062471, 1e-15);
@@ -276,10 +262,9 @@ TEST(GeocentricTest, ConversionsMatchGeographicLib)
     struct
     {
         double dLat, dLon, dHeight;
-    } const points[] = {{0, 0, 0},       {51.5, -0.13, 45},  {-33.9, 18.4, 1500}, {89.99, 45, 0},
+    } const points[] = {{0, 0, 0},       {51.5, -0.13, 45}, {-33.9, 18.4, 1500}, {89.99, 45, 0},
                         {-89.5, 200, 0}, {10, 359, -100},   {67.4, 120, 8000},   {-67.6, -60, 3000}};
-    for (const auto& p : points)
-    {
+    for (const auto& p : points) {
         SCOPED_TRACE(std::to_string(p.dLat) + " " + std::to_string(p.dLon));
         double x, y, z, rx, ry, rz;
         ASSERT_EQ(GeodeticToGeocentric(p.dLat / kDegrees, p.dLon / kDegrees, p.dHeight, &x, &y, &z), 0);
@@ -338,8 +323,7 @@ TEST(GeocentricTest, RefusedEllipsoidsAndPositionsLeaveStateAndOutputsAlone)
         {kWGS84A, 0, kGeocentricFlatteningError},
         {0, 1 / 200.0, kGeocentricAxisError | kGeocentricFlatteningError},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(SetGeocentricEllipsoid(c.a, c.f), c.nFlags);
         double x, y, z;
         ASSERT_EQ(GeodeticToGeocentric(0.7, 0.2, 0, &x, &y, &z), 0);
@@ -390,8 +374,7 @@ TEST(DatumShiftTest, ConcurrentShiftsDoNotDisturbEachOther)
     pDHDN->ShiftFromWGS84(0.9, 0.17, 0, &dExpected[1][0], &dExpected[1][1], &dExpected[1][2]);
     int nMismatches[2] = {0, 0};
     auto run = [&](int nIndex, const CDatum* pDatum, double dLon) {
-        for (int i = 0; i < 20000; ++i)
-        {
+        for (int i = 0; i < 20000; ++i) {
             double dLat, dOutLon, dHeight;
             pDatum->ShiftFromWGS84(0.9, dLon, 0, &dLat, &dOutLon, &dHeight);
             if (dLat != dExpected[nIndex][0] || dOutLon != dExpected[nIndex][1])
@@ -407,8 +390,7 @@ TEST(DatumShiftTest, ConcurrentShiftsDoNotDisturbEachOther)
 }
 } // namespace
 
-namespace
-{
+namespace {
 // Through geocentric coordinates a WGS 72 datum gives the position its own formula gives.
 TEST(GeocentricTest, WGS72GeocentricShiftAgreesWithItsGeodeticFormula)
 {

@@ -98,10 +98,13 @@ TEST(Vincenty, InverseOfOnePointIsZeroAndAntipodesEndAfterTheLastPass)
 
 TEST(Vincenty, DirectAgreesWithGeographicLib)
 {
-    struct Case { double lat, lon, azimuth, meters; };
+    struct Case
+    {
+        double lat, lon, azimuth, meters;
+    };
     const Case kCases[] = {
-        {0, 0, 90, 111319.49}, {38.889, -77.035, 51.5, 6000000},   {-45, 170, 120, 2500000},
-        {60, 10, 0, 3000000},  {-10, -60, 200, 15000000},           {51.5, -0.1, 275, 1},
+        {0, 0, 90, 111319.49}, {38.889, -77.035, 51.5, 6000000}, {-45, 170, 120, 2500000},
+        {60, 10, 0, 3000000},  {-10, -60, 200, 15000000},        {51.5, -0.1, 275, 1},
     };
     for (const Case& c : kCases) {
         double dLat2 = 0, dLon2 = 0, dBack = 0;
@@ -225,10 +228,15 @@ TEST(Bearings, MagneticBearingsUseTheDeclinationAtTheStart)
 
 TEST(Destinations, AgreeWithGeographicLibAndWrapAcrossTheAntimeridian)
 {
-    struct Case { double lat, lon, bearing, distance; bool wrapped; };
+    struct Case
+    {
+        double lat, lon, bearing, distance;
+        bool wrapped;
+    };
     const Case kCases[] = {
-        {0, 179.9, kPi / 2, 0.01, true}, {38.889, -77.035, 0.9, 0.5, false}, {-60, -170, 4.0, 0.3, true},
-        {70, 100, 0.2, 0.1, false},      {0, 0, kPi, 1.0, false},
+        {0, 179.9, kPi / 2, 0.01, true}, {38.889, -77.035, 0.9, 0.5, false},
+        {-60, -170, 4.0, 0.3, true},     {70, 100, 0.2, 0.1, false},
+        {0, 0, kPi, 1.0, false},
     };
     for (const Case& c : kCases) {
         double dLat = 0, dLon = 0;
@@ -272,9 +280,15 @@ TEST(Destinations, LongGreatCirclePathsKeepTheirQuadrant)
 
 TEST(Destinations, OffsetsAndRotationsMoveAlongTheRightBearings)
 {
-    struct Case { double rotation, east, north, azimuth; };
+    struct Case
+    {
+        double rotation, east, north, azimuth;
+    };
     const Case kCases[] = {
-        {0, 0.001, 0, 90}, {0, 0, 0.001, 0}, {kPi / 2, 0.001, 0, 180}, {0, -0.001, 0.001, 315},
+        {0, 0.001, 0, 90},
+        {0, 0, 0.001, 0},
+        {kPi / 2, 0.001, 0, 180},
+        {0, -0.001, 0.001, 315},
     };
     for (const Case& c : kCases) {
         double dLat = 0, dLon = 0;
@@ -297,7 +311,11 @@ TEST(Destinations, OffsetsAndRotationsMoveAlongTheRightBearings)
 
 TEST(Angles, ArithmeticRules)
 {
-    struct Case { const char* name; double value, expected; };
+    struct Case
+    {
+        const char* name;
+        double value, expected;
+    };
     const Case kCases[] = {
         {"WrapIntoRange(2pi, 2pi)", WrapIntoRange(2 * kPi, 2 * kPi), 2 * kPi},
         {"WrapIntoRange(4pi, 2pi)", WrapIntoRange(4 * kPi, 2 * kPi), 2 * kPi},
@@ -341,8 +359,8 @@ SegmentResult Project(double lat, double lon, bool bAllowBeforeStart, double dTo
 {
     // A segment along the equator from 0 to 1 degree east, cumulative distances 10 and 20.
     SegmentResult r{};
-    r.found = ProjectPointOntoSegment(lat, lon, 0, 0, 10.0, bAllowBeforeStart, 0, 1, 20.0, dTolerance, &r.along,
-                                      &r.distance);
+    r.found =
+        ProjectPointOntoSegment(lat, lon, 0, 0, 10.0, bAllowBeforeStart, 0, 1, 20.0, dTolerance, &r.along, &r.distance);
     return r;
 }
 
@@ -387,15 +405,18 @@ TEST(Segments, ARepeatedPointIsItsOwnNearestPosition)
 
 TEST(LineCircle, FarIntersectionInTheDirectionOfTravel)
 {
-    struct Case { double x1, y1, x2, y2, cx, cy, r; bool found; double x, y; };
+    struct Case
+    {
+        double x1, y1, x2, y2, cx, cy, r;
+        bool found;
+        double x, y;
+    };
     const Case kCases[] = {
-        {-2, 0, -1, 0, 0, 0, 1, true, 1, 0},
-        {-1, 0, -2, 0, 0, 0, 1, true, -1, 0},
-        {0, -5, 0, -4, 0, 0, 2, true, 0, 2},  // vertical, upward
-        {0, 5, 0, 4, 0, 0, 2, true, 0, -2},   // vertical, downward
-        {10, 11, 12, 11, 11, 11, 3, true, 14, 11},
-        {-2, 1, 2, 1, 0, 0, 1, false, 7, 7},  // tangent
-        {-2, 3, 2, 3, 0, 0, 1, false, 7, 7},  // miss
+        {-2, 0, -1, 0, 0, 0, 1, true, 1, 0},       {-1, 0, -2, 0, 0, 0, 1, true, -1, 0},
+        {0, -5, 0, -4, 0, 0, 2, true, 0, 2},                                            // vertical, upward
+        {0, 5, 0, 4, 0, 0, 2, true, 0, -2},                                             // vertical, downward
+        {10, 11, 12, 11, 11, 11, 3, true, 14, 11}, {-2, 1, 2, 1, 0, 0, 1, false, 7, 7}, // tangent
+        {-2, 3, 2, 3, 0, 0, 1, false, 7, 7},                                            // miss
     };
     for (const Case& c : kCases) {
         double x = 7, y = 7;

@@ -39,13 +39,14 @@ TEST(ValidateLatLon, RefusesOutsideValuesAndNamesTheCaller)
 
 TEST(ClampValue, LimitsAndTellsWhetherItChanged)
 {
-    struct Case { double value, min, max, expected; bool changed; };
+    struct Case
+    {
+        double value, min, max, expected;
+        bool changed;
+    };
     const Case kCases[] = {
-        {95, -90, 90, 90, true},
-        {45, -90, 90, 45, false},
-        {-95, -90, 90, -90, true},
-        {90, -90, 90, 90, false},
-        {5, 10, 0, 0, true}, // min above max ends at max
+        {95, -90, 90, 90, true},  {45, -90, 90, 45, false}, {-95, -90, 90, -90, true},
+        {90, -90, 90, 90, false}, {5, 10, 0, 0, true}, // min above max ends at max
     };
     for (const Case& c : kCases) {
         double value = c.value;
@@ -59,15 +60,15 @@ TEST(ClampValue, LimitsAndTellsWhetherItChanged)
 
 TEST(Bounds, PointsInBoxesAcrossTheAntimeridian)
 {
-    struct Case { double lat, lon, south, west, north, east; bool inside; };
+    struct Case
+    {
+        double lat, lon, south, west, north, east;
+        bool inside;
+    };
     const Case kCases[] = {
-        {10, -175, 0, 170, 20, 190, true},
-        {10, 175, 0, 170, 20, 190, true},
-        {10, 175, 0, -10, 20, 10, false},
-        {10, 10, 0, -10, 20, 10, true},   // edges count
-        {20, -10, 0, -10, 20, 10, true},
-        {20.0001, 0, 0, -10, 20, 10, false},
-        {10, -169, 0, 170, 20, 190, false},
+        {10, -175, 0, 170, 20, 190, true}, {10, 175, 0, 170, 20, 190, true},    {10, 175, 0, -10, 20, 10, false},
+        {10, 10, 0, -10, 20, 10, true}, // edges count
+        {20, -10, 0, -10, 20, 10, true},   {20.0001, 0, 0, -10, 20, 10, false}, {10, -169, 0, 170, 20, 190, false},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(IsPointInBounds(c.lat, c.lon, c.south, c.west, c.north, c.east), c.inside) << c.lat << "," << c.lon;
@@ -75,8 +76,8 @@ TEST(Bounds, PointsInBoxesAcrossTheAntimeridian)
 
 TEST(Bounds, IntersectionCountsTouchingAndInsideIsStrict)
 {
-    EXPECT_TRUE(BoundsIntersect(0, 0, 10, 10, 0, 10, 10, 20));   // share lon = 10
-    EXPECT_TRUE(BoundsIntersect(0, 0, 10, 10, 10, 10, 20, 20));  // share one corner
+    EXPECT_TRUE(BoundsIntersect(0, 0, 10, 10, 0, 10, 10, 20));  // share lon = 10
+    EXPECT_TRUE(BoundsIntersect(0, 0, 10, 10, 10, 10, 20, 20)); // share one corner
     EXPECT_FALSE(BoundsIntersect(0, 0, 10, 10, 0, 10.001, 10, 20));
     EXPECT_FALSE(BoundsIntersect(0, 0, 10, 10, 10.5, 0, 20, 10));
     EXPECT_TRUE(BoundsIntersect(0, 0, 10, 10, 2, 2, 3, 3));
@@ -88,22 +89,17 @@ TEST(Bounds, IntersectionCountsTouchingAndInsideIsStrict)
 
 TEST(ParseDoubleStrict, TakesOnlyAWholeNumber)
 {
-    struct Case { const char16_t* text; bool ok; double value; };
+    struct Case
+    {
+        const char16_t* text;
+        bool ok;
+        double value;
+    };
     const Case kCases[] = {
-        {u" 12.5\t", true, 12.5},
-        {u"-3e2", true, -300},
-        {u"+7", true, 7},
-        {u"0", true, 0},
-        {u"0.0", true, 0},
-        {u" 00 ", true, 0},
-        {u".5", true, 0.5},
-        {u"12.5 m", false, 12.5},
-        {u"12,5", false, 12},
-        {u"word", false, 0},
-        {u"", false, 0},
-        {u"   ", false, 0},
-        {u"-0", false, 0},
-        {u".0", false, 0},
+        {u" 12.5\t", true, 12.5}, {u"-3e2", true, -300}, {u"+7", true, 7},   {u"0", true, 0},
+        {u"0.0", true, 0},        {u" 00 ", true, 0},    {u".5", true, 0.5}, {u"12.5 m", false, 12.5},
+        {u"12,5", false, 12},     {u"word", false, 0},   {u"", false, 0},    {u"   ", false, 0},
+        {u"-0", false, 0},        {u".0", false, 0},
     };
     for (const Case& c : kCases) {
         double value = -1;

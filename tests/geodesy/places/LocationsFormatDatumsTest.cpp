@@ -1,8 +1,8 @@
 #include "geodesy/Locations.h"
 
+#include "../../foundation/RecordedReports.h"
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
-#include "../../foundation/RecordedReports.h"
 
 #include <gtest/gtest.h>
 

@@ -42,8 +42,8 @@ TEST(LocationTable, IsATreeRootedAtTheWorldWithParentsFirst)
             EXPECT_TRUE(seen.count(row.parent) == 1) << "parent not listed before its child";
         }
         seen.insert(row.code);
-        const bool bKnownKind = row.kind == LOCATION_KIND_WORLD || row.kind == LOCATION_KIND_REGION
-                                || row.kind == LOCATION_KIND_COUNTRY || row.kind == LOCATION_KIND_GRIDS;
+        const bool bKnownKind = row.kind == LOCATION_KIND_WORLD || row.kind == LOCATION_KIND_REGION ||
+                                row.kind == LOCATION_KIND_COUNTRY || row.kind == LOCATION_KIND_GRIDS;
         EXPECT_TRUE(bKnownKind);
         // Every row's datums can be listed: each location of the tree has a datum list.
         EXPECT_FALSE(DatumCodes(row.code).empty());
@@ -59,11 +59,16 @@ struct ParentCase
 TEST(GetLocationParent, TakesTheFirstRowWithTheCode)
 {
     const ParentCase kCases[] = {
-        {LocationCode("am"), LocationCode("asia")},  {LocationCode("tr"), LocationCode("asia")},
-        {LocationCode("az"), LocationCode("asia")},  {LocationCode("de"), LocationCode("eur")},
-        {LocationCode("aus3"), LocationCode("aus")}, {LocationCode("esca"), LocationCode("afr")},
-        {LocationCode("nzch"), LocationCode("oce")}, {LocationCode("afr"), LocationCode("wrld")},
-        {LocationCode("wrld"), 0},                   {LocationCode("usal"), 0},
+        {LocationCode("am"), LocationCode("asia")},
+        {LocationCode("tr"), LocationCode("asia")},
+        {LocationCode("az"), LocationCode("asia")},
+        {LocationCode("de"), LocationCode("eur")},
+        {LocationCode("aus3"), LocationCode("aus")},
+        {LocationCode("esca"), LocationCode("afr")},
+        {LocationCode("nzch"), LocationCode("oce")},
+        {LocationCode("afr"), LocationCode("wrld")},
+        {LocationCode("wrld"), 0},
+        {LocationCode("usal"), 0},
         {0, 0},
     };
     for (const ParentCase& c : kCases)
@@ -170,8 +175,7 @@ TEST(GetLocationDatumCodes, GroupsOtherThanTheParentFollowTheirOwnGroup)
     EXPECT_EQ(DatumCodes(LocationCode("io")).front(), 6326u);
     const std::vector<UINT> kz = DatumCodes(LocationCode("kz"));
     ASSERT_GE(kz.size(), 6u);
-    EXPECT_EQ(std::vector<UINT>(kz.begin(), kz.begin() + 6),
-              (std::vector<UINT>{6326, 6322, 6258, 6230, 6668, 6231}));
+    EXPECT_EQ(std::vector<UINT>(kz.begin(), kz.begin() + 6), (std::vector<UINT>{6326, 6322, 6258, 6230, 6668, 6231}));
     const std::vector<UINT> la = DatumCodes(LocationCode("la"));
     ASSERT_GE(la.size(), 3u);
     EXPECT_NE(la.front(), 6326u); // own codes before the group
@@ -311,8 +315,8 @@ TEST(CapitalTable, EveryCapitalIsValidAndInsideItsCountrysBox)
         SCOPED_TRACE(U8(row.country));
         CString strMessage;
         EXPECT_TRUE(ValidateLatLon(row.capitalLatitude, row.capitalLongitude, strMessage, __FILE__, __LINE__));
-        const bool bNoBox = row.minLatitude == 0 && row.minLongitude == 0 && row.maxLatitude == 0
-                            && row.maxLongitude == 0;
+        const bool bNoBox =
+            row.minLatitude == 0 && row.minLongitude == 0 && row.maxLatitude == 0 && row.maxLongitude == 0;
         if (bNoBox)
             continue;
         EXPECT_LE(row.minLatitude, row.capitalLatitude);
@@ -334,9 +338,10 @@ TEST(CapitalTable, KnowsTheCountriesOfTheTreeButAFewSpelledOtherwise)
     // The first-run map centre falls back to its default for these names; the other
     // continents have anchor places.
     const std::set<std::string> kNotInTheCapitals = {
-        "Europe", "Christmas Island", "Cook Islands", "Nauru", "Niue",
-        "Northern Marianas", "Okinawa", "Tokelau", "Monaco", "Vatican City", "Turks and Caicos",
-        "ADG 1966 Grids", "ADG 1984 Grids", "GDA 1994 Grids", "GDA 2020 Grids"};
+        "Europe",         "Christmas Island",  "Cook Islands",     "Nauru",
+        "Niue",           "Northern Marianas", "Okinawa",          "Tokelau",
+        "Monaco",         "Vatican City",      "Turks and Caicos", "ADG 1966 Grids",
+        "ADG 1984 Grids", "GDA 1994 Grids",    "GDA 2020 Grids"};
     std::set<std::string> notFound;
     for (const LocationRecord& row : g_LocationTable) {
         CString strCapital;
@@ -356,7 +361,7 @@ struct NationCase
 TEST(GetCountryNameFromGeoID, NamesTheNationsOfTheTable)
 {
     const NationCase kCases[] = {
-        {244, "United States"}, {269, "Serbia"},       {15126, "Isle of Man"},     {7299303, "Timor-Leste"},
+        {244, "United States"}, {269, "Serbia"},         {15126, "Isle of Man"},     {7299303, "Timor-Leste"},
         {134, "Korea"},         {242, "United Kingdom"}, {2, "Antigua and Barbuda"}, {352, "Wallis and Futuna"},
         {0, "Unknown Country"}, {13, "Unknown Country"}, {-1, "Unknown Country"},
     };

@@ -1,7 +1,7 @@
 #include "geodesy/ReceiverEncodings.h"
 
-#include "geodesy/Units.h"
 #include "../../foundation/RecordedReports.h"
+#include "geodesy/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,10 @@ struct DMSCase
 TEST(DegreesToDMS, AddsHalfALastPlaceAndPutsTheSignOnTheDegrees)
 {
     const DMSCase kCases[] = {
-        {-0.5, 0, 0, 30, 0.5},                          // the sign of a small angle is lost
-        {10.999999, 0, 11, 0, 0.4964},                  // rounds up into the next degree
-        {-12.5, 1, -12, 30, 0.05},
-        {45.25, 5, 45, 15, 0.000005},
-        {45.25, 6, 45, 15, 0.0},                        // no offset outside 0 ... 5
+        {-0.5, 0, 0, 30, 0.5},         // the sign of a small angle is lost
+        {10.999999, 0, 11, 0, 0.4964}, // rounds up into the next degree
+        {-12.5, 1, -12, 30, 0.05},     {45.25, 5, 45, 15, 0.000005},
+        {45.25, 6, 45, 15, 0.0}, // no offset outside 0 ... 5
     };
     for (const DMSCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.angle << " with " << c.decimals);
@@ -102,7 +101,7 @@ TEST(FormatDegreesMinutes, WritesRoundedGridLabelsInTheDecimalSymbol)
     const CString strOldSymbol = GetDecimalSymbol();
     SetDecimalSymbol(_T(","));
     const LabelCase kCases[] = {
-        {45.5, 0, "45\u00B0 30'"},   {-45.5, -2, "46\u00B0"},     {12.9999, 0, "13\u00B0 00'"},
+        {45.5, 0, "45\u00B0 30'"},   {-45.5, -2, "46\u00B0"},      {12.9999, 0, "13\u00B0 00'"},
         {-7.25, 1, "7\u00B0 15,0'"}, {7.2583, 1, "7\u00B0 15,5'"}, {7.25833, 2, "7\u00B0 15,50'"},
         {0.0, 2, "0\u00B0 00,00'"},
     };

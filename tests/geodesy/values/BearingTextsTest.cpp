@@ -60,14 +60,10 @@ TEST(FormatBearing, QuadrantStyles)
 {
     ScopedDecimalSymbol symbol(u".");
     const BearingCase cases[] = {
-        {3, 135, true, 0, 1, "S45.0°E True"},
-        {3, 30, true, 0, 1, "N30.0°E True"},
-        {3, 250, true, 0, 1, "S70.0°W True"},
-        {3, 300, false, 0, 1, "N60.00W"},
-        {3, 360, true, 0, 1, "N0.0°W True"},
-        {4, 135, true, 0, 2, "S45°00.00'E True"},
-        {4, 100.5, false, 0, 2, "S79:30.00E"},
-        {5, 200.25, true, 0, 0, "S20°15'00\"W True"},
+        {3, 135, true, 0, 1, "S45.0°E True"},     {3, 30, true, 0, 1, "N30.0°E True"},
+        {3, 250, true, 0, 1, "S70.0°W True"},     {3, 300, false, 0, 1, "N60.00W"},
+        {3, 360, true, 0, 1, "N0.0°W True"},      {4, 135, true, 0, 2, "S45°00.00'E True"},
+        {4, 100.5, false, 0, 2, "S79:30.00E"},    {5, 200.25, true, 0, 0, "S20°15'00\"W True"},
         {5, 340.5, false, 0, 2, "N19:30:00.00W"},
     };
     ExpectBearingTexts(std::begin(cases), std::end(cases));
@@ -77,12 +73,9 @@ TEST(FormatBearing, NamesTheReferenceAndUsesTheDecimalSymbol)
 {
     ScopedDecimalSymbol symbol(u",");
     const BearingCase cases[] = {
-        {0, 45, true, 1, 1, "45,0° Mag"},
-        {0, 45, true, 2, 1, "45,0° Grid"},
-        {0, 45, true, 3, 1, "45,0° Custom"},
-        {0, 45, true, 7, 1, "45,0° True"},
-        {1, 45.5, true, 1, 1, "45°30,0' Mag"},
-        {2, 10.5, false, 2, 2, "10:30:00,00"},
+        {0, 45, true, 1, 1, "45,0° Mag"},      {0, 45, true, 2, 1, "45,0° Grid"},
+        {0, 45, true, 3, 1, "45,0° Custom"},   {0, 45, true, 7, 1, "45,0° True"},
+        {1, 45.5, true, 1, 1, "45°30,0' Mag"}, {2, 10.5, false, 2, 2, "10:30:00,00"},
         {3, 135, true, 2, 0, "S45°E Grid"},
     };
     ExpectBearingTexts(std::begin(cases), std::end(cases));

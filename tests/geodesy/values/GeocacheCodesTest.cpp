@@ -16,10 +16,17 @@ TEST(GeocacheIdToCode, HexadecimalBelow65536AndBase31Above)
         int32_t id;
         const char* expected;
     } cases[] = {
-        {u"GC", 255, "GCFF"},       {u"GC", 0, "GC0"},           {u"GC", 65535, "GCFFFF"},
-        {u"GC", 65536, "GCG000"},   {u"GC", 512400, "GCZZZZ"},   {u"GC", 512401, "GC10000"},
-        {u"GC", 28218030, "GCZZZZZ"}, {u"GC", 28218031, "GC100000"}, {u"TB", -5, "TB"},
-        {u"", 1234567, "1R7EN"},    {u"TB", 70000, "TBG4M0"},
+        {u"GC", 255, "GCFF"},
+        {u"GC", 0, "GC0"},
+        {u"GC", 65535, "GCFFFF"},
+        {u"GC", 65536, "GCG000"},
+        {u"GC", 512400, "GCZZZZ"},
+        {u"GC", 512401, "GC10000"},
+        {u"GC", 28218030, "GCZZZZZ"},
+        {u"GC", 28218031, "GC100000"},
+        {u"TB", -5, "TB"},
+        {u"", 1234567, "1R7EN"},
+        {u"TB", 70000, "TBG4M0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, U8(GeocacheIdToCode(c.prefix, c.id))) << c.id;
@@ -40,8 +47,15 @@ TEST(GeocacheCodeToId, ReadsBothFormsAndTheMisreadLetters)
         const char16_t* code;
         int32_t id;
     } cases[] = {
-        {u"GCFFFF", 65535},  {u"GCG000", 65536},    {u"GC10000", 512401}, {u"GC", 0},      {u"", 0},
-        {u"GCg000", 0},      {u"GCFF", 255},        {u"TBZZZZ", 512400},  {u"xx1A", 26},
+        {u"GCFFFF", 65535},
+        {u"GCG000", 65536},
+        {u"GC10000", 512401},
+        {u"GC", 0},
+        {u"", 0},
+        {u"GCg000", 0},
+        {u"GCFF", 255},
+        {u"TBZZZZ", 512400},
+        {u"xx1A", 26},
         {u"GCGOOO", 65536 + 21 * 961 + 21 * 31 + 21}, // O reads as N
         {u"GCGIIL", GeocacheCodeToId(u"GCGHHK")},     // I as H, L as K
         {u"GCSSUU", GeocacheCodeToId(u"GCRRTT")},     // S as R, U as T
@@ -52,7 +66,7 @@ TEST(GeocacheCodeToId, ReadsBothFormsAndTheMisreadLetters)
 
 TEST(GeocacheCodeToId, RefusesCodesTooLongForTheId)
 {
-    EXPECT_EQ(0, GeocacheCodeToId(u"GCZZZZZZZ"));      // 27512202990 does not fit 32 bits
+    EXPECT_EQ(0, GeocacheCodeToId(u"GCZZZZZZZ"));       // 27512202990 does not fit 32 bits
     EXPECT_EQ(0, GeocacheCodeToId(u"GCZZZZZZZZZZZZZ")); // beyond 64-bit arithmetic
     EXPECT_EQ(INT32_MAX, GeocacheCodeToId(GeocacheIdToCode(u"GC", INT32_MAX)));
 }

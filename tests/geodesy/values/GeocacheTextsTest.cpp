@@ -92,7 +92,8 @@ TEST_F(LogTextToHTMLTest, MarkupCodesLinksAndLineFeeds)
 
 TEST_F(LogTextToHTMLTest, SmileysAreImagesOfTheInstallationFolder)
 {
-    EXPECT_EQ("Found it!<img src=\"" + Images() + "icon_smile.gif\" alt=\"smile\">", U8(LogTextToHTML(u"Found it![:)]")));
+    EXPECT_EQ("Found it!<img src=\"" + Images() + "icon_smile.gif\" alt=\"smile\">",
+              U8(LogTextToHTML(u"Found it![:)]")));
     EXPECT_EQ("<img src=\"" + Images() + "icon_smile_evil.gif\" alt=\"evil\"><img src=\"" + Images() +
                   "icon_smile_question.gif\" alt=\"question\">",
               U8(LogTextToHTML(u"[}:)][?]")));

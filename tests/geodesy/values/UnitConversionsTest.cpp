@@ -50,10 +50,13 @@ TEST(FixedConverters, ConvertWithTheRoundedFactors)
 TEST(FixedConverters, HandNoValueBackExactly)
 {
     double (*const converters[])(double) = {
-        FahrenheitToCelsius, CelsiusToFahrenheit, FeetToMeters,     YardsToMeters,    FathomsToMeters,
-        MetersToFeet,        MetersToFathoms,     MilesToMeters,    MetersToMiles,    NauticalMilesToMeters,
-        MetersToNauticalMiles, MilesToFeet,       FeetToMiles,      MilesToYards,     YardsToMiles,
-        NauticalMilesToFeet, NauticalMilesToRadians, MilesToRadians, MetersToRadians,
+        FahrenheitToCelsius,   CelsiusToFahrenheit,    FeetToMeters,
+        YardsToMeters,         FathomsToMeters,        MetersToFeet,
+        MetersToFathoms,       MilesToMeters,          MetersToMiles,
+        NauticalMilesToMeters, MetersToNauticalMiles,  MilesToFeet,
+        FeetToMiles,           MilesToYards,           YardsToMiles,
+        NauticalMilesToFeet,   NauticalMilesToRadians, MilesToRadians,
+        MetersToRadians,
     };
     for (auto convert : converters) {
         EXPECT_EQ(kNoValue, convert(kNoValue));
@@ -186,8 +189,9 @@ TEST(StyleSizes, TextSizesAndCodes)
     {
         double mm;
         int code;
-    } cases[] = {{2.6458333, 3}, {0, 0}, {100, 9}, {-5, 0}, {SizeIndexToTextSize(5), 5}, {SizeIndexToTextSize(1), 1},
-                 {11 * 25.4 / 96, 3}}; // half way between 3 and 4 stays on 3
+    } cases[] = {
+        {2.6458333, 3},     {0, 0}, {100, 9}, {-5, 0}, {SizeIndexToTextSize(5), 5}, {SizeIndexToTextSize(1), 1},
+        {11 * 25.4 / 96, 3}}; // half way between 3 and 4 stays on 3
     for (const Case& c : cases)
         EXPECT_EQ(c.code, TextSizeToSizeIndex(c.mm)) << c.mm;
 }
@@ -198,7 +202,7 @@ TEST(StyleSizes, ScaleLevels)
     {
         double scale;
         int level;
-    } cases[] = {{-1, 0}, {0, 0},      {1, 1},       {500, 1},     {501, 2},      {1500, 2},     {5000, 3},
+    } cases[] = {{-1, 0},    {0, 0},     {1, 1},      {500, 1},    {501, 2},     {1500, 2},    {5000, 3},
                  {15000, 4}, {50000, 5}, {150000, 6}, {500000, 7}, {1500000, 8}, {1500001, 9}, {1e9, 9}};
     for (const Case& c : cases)
         EXPECT_EQ(c.level, MaxScaleToLevel(c.scale)) << c.scale;

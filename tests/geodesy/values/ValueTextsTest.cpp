@@ -25,20 +25,13 @@ TEST(FormatDistance, SwitchesToFeetOrMetresOnlyForPeople)
         bool units;
         const char* expected;
     } cases[] = {
-        {0, 0.1 / 3956.080947, true, "528 ft"},
-        {0, 0.2 / 3956.080947, true, "0,20 mi"},
-        {0, 0.1 / 3956.080947, false, "0.100"},
-        {0, 12.3456 / 3956.080947, true, "12,35 mi"},
-        {1, 0.1 / 3437.746771, true, "608 ft"},
-        {1, 0.2 / 3437.746771, true, "0,20 n mi"},
-        {1, 0.1 / 3437.746771, false, "0.100"},
-        {2, 1 / 3956.080947, true, "1760,00 yd"},
-        {3, 1 / 3956.080947, false, "5280.000"},
-        {4, 1599 / 6366707.019, true, "1599 m"},
-        {4, 1600 / 6366707.019, true, "1,60 km"},
-        {4, 1599 / 6366707.019, false, "1.599"},
-        {5, 1599.5 / 6366707.019, true, "1599,50 m"},
-        {7, 1 / 3956.080947, true, "1,00 mi"},
+        {0, 0.1 / 3956.080947, true, "528 ft"},       {0, 0.2 / 3956.080947, true, "0,20 mi"},
+        {0, 0.1 / 3956.080947, false, "0.100"},       {0, 12.3456 / 3956.080947, true, "12,35 mi"},
+        {1, 0.1 / 3437.746771, true, "608 ft"},       {1, 0.2 / 3437.746771, true, "0,20 n mi"},
+        {1, 0.1 / 3437.746771, false, "0.100"},       {2, 1 / 3956.080947, true, "1760,00 yd"},
+        {3, 1 / 3956.080947, false, "5280.000"},      {4, 1599 / 6366707.019, true, "1599 m"},
+        {4, 1600 / 6366707.019, true, "1,60 km"},     {4, 1599 / 6366707.019, false, "1.599"},
+        {5, 1599.5 / 6366707.019, true, "1599,50 m"}, {7, 1 / 3956.080947, true, "1,00 mi"},
     };
     for (const Case& c : cases) {
         ScopedSetting units(_T("Units"), _T("Distance"), c.unit);
@@ -117,7 +110,7 @@ TEST(ValueTexts, TemperaturesInWholeDegreesForPeople)
         bool units;
         const char* expected;
     } cases[] = {
-        {1, -3.0, true, "-3 °C"}, {1, -2.6, true, "-3 °C"}, {1, -2.5, true, "-2 °C"}, {1, 20.5, true, "21 °C"},
+        {1, -3.0, true, "-3 °C"}, {1, -2.6, true, "-3 °C"}, {1, -2.5, true, "-2 °C"},  {1, 20.5, true, "21 °C"},
         {0, 0, true, "32 °F"},    {0, 0, false, "32.0"},    {1, 21.25, false, "21.2"}, {0, kNoValue, true, ""},
     };
     for (const Case& c : cases) {
@@ -177,7 +170,7 @@ TEST(FormatPaceTime, WritesMinutesAndSeconds)
         double seconds;
         const char* expected;
     } cases[] = {
-        {6000, "100:00"}, {6001, ""},    {75.5, " 1:15"}, {9.5, " 0:09.5"}, {9.0, " 0:09"},
+        {6000, "100:00"}, {6001, ""},    {75.5, " 1:15"},  {9.5, " 0:09.5"}, {9.0, " 0:09"},
         {12.5, " 0:12"},  {60, " 0:60"}, {-75.5, " 1:15"}, {0, " 0:00"},
     };
     for (const Case& c : cases) {
@@ -259,12 +252,8 @@ TEST(FormatDuration, WritesHoursMinutesAndSeconds)
         bool milliseconds;
         const char* expected;
     } cases[] = {
-        {-3723.5, true, true, "-01:02:03.500"},
-        {-3723.5, true, false, "-01:02:03"},
-        {360000, true, false, "100:00:00"},
-        {3723.0, true, true, "01:02:03"},
-        {59.25, true, true, "00:00:59.250"},
-        {3723.5, false, true, "3723.5"},
+        {-3723.5, true, true, "-01:02:03.500"}, {-3723.5, true, false, "-01:02:03"}, {360000, true, false, "100:00:00"},
+        {3723.0, true, true, "01:02:03"},       {59.25, true, true, "00:00:59.250"}, {3723.5, false, true, "3723.5"},
     };
     for (const Case& c : cases) {
         CString strOut = u"old";
@@ -280,8 +269,14 @@ TEST(FormatDurationWords, NamesTheParts)
         double seconds;
         const char* expected;
     } cases[] = {
-        {3600, "60 min, 00 sec"}, {3601, "1 hr, 00 min, 01 sec"}, {5.25, "5.250 seconds"}, {15.25, "15 seconds"},
-        {60, "60 seconds"},       {61.9, "1 min, 01 sec"},        {-90061, "25 hr, 01 min, 01 sec"}, {0, "0 seconds"},
+        {3600, "60 min, 00 sec"},
+        {3601, "1 hr, 00 min, 01 sec"},
+        {5.25, "5.250 seconds"},
+        {15.25, "15 seconds"},
+        {60, "60 seconds"},
+        {61.9, "1 min, 01 sec"},
+        {-90061, "25 hr, 01 min, 01 sec"},
+        {0, "0 seconds"},
     };
     for (const Case& c : cases) {
         CString strOut = u"old";

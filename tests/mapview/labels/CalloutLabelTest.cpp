@@ -14,8 +14,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kGrey = 0xFF808080;
@@ -42,8 +41,8 @@ protected:
     {
         RectF rc(0, 0, 40, 10);
         const bool bDrawn = DrawCalloutLabel(&canvas.graphics, kBlack, nType, 0, &font, rc, u"Hut", anchor, ptLabel,
-                                             _T("Hut"), FontStyleBold, nCode, nullptr, false, 10, rcSymbol, true,
-                                             false, 1.0, dRotation, pList, pbOverflow);
+                                             _T("Hut"), FontStyleBold, nCode, nullptr, false, 10, rcSymbol, true, false,
+                                             1.0, dRotation, pList, pbOverflow);
         if (pbDrawn)
             *pbDrawn = bDrawn;
         return rc;
@@ -63,9 +62,8 @@ TEST_F(CalloutTest, PlacementCodesAroundASymbol)
         int nCode;
         float fX, fY;
     } cases[] = {
-        {0, 50, 85},     {1, 79, 81},        {2, 108, 85},     {3, 46, 94.75f},   {4, 79, 108.5f},
-        {5, 112, 94.75f}, {6, 50, 104.5f},  {7, 79, 108.5f},   {8, 108, 104.5f},  {9, 112, 94.75f},
-        {14, 112, 94.75f},
+        {0, 50, 85},     {1, 79, 81},     {2, 108, 85},     {3, 46, 94.75f},  {4, 79, 108.5f},   {5, 112, 94.75f},
+        {6, 50, 104.5f}, {7, 79, 108.5f}, {8, 108, 104.5f}, {9, 112, 94.75f}, {14, 112, 94.75f},
     };
     for (const auto& c : cases) {
         const RectF rc = Place(c.nCode, anchor, RectF(0, 0, 20, 20));
@@ -93,7 +91,7 @@ TEST_F(CalloutTest, TheDefaultAlignmentComesFromThePreference)
         float fX, fY;
     } cases[] = {
         {0, 50, 85},
-        {4, 79, 108.5f},  // centred on a symbol is moved below it
+        {4, 79, 108.5f},   // centred on a symbol is moved below it
         {11, 112, 94.75f}, // not a place: drawn like 5
     };
     for (const auto& c : cases) {
@@ -133,10 +131,22 @@ TEST_F(CalloutTest, AMovedLabelFacesAwayFromItsAnchor)
         double dRotation;
         int nPlace;
     } cases[] = {
-        {0, 0, 5},   {-90, 0, 1},  {20, 0, 5},  {30, 0, 8},   {160, 0, 3},  {150, 0, 6},
-        {90, 0, 7},  {-135, 0, 0}, {180, 0, 3}, {-45, 0, 2},
+        {0, 0, 5},
+        {-90, 0, 1},
+        {20, 0, 5},
+        {30, 0, 8},
+        {160, 0, 3},
+        {150, 0, 6},
+        {90, 0, 7},
+        {-135, 0, 0},
+        {180, 0, 3},
+        {-45, 0, 2},
         // A rotation adds to the direction, over any number of turns.
-        {0, -90, 1}, {0, 270, 1},  {0, 630, 1}, {0, 90, 7},   {0, -270, 7},
+        {0, -90, 1},
+        {0, 270, 1},
+        {0, 630, 1},
+        {0, 90, 7},
+        {0, -270, 7},
     };
     for (const auto& c : cases) {
         const double a = c.dDegrees * std::numbers::pi / 180;
@@ -158,8 +168,8 @@ TEST_F(CalloutTest, SmallLabelsAndEmptyTexts)
     RectF rc(0, 0, 40, 10);
     RectF rcSymbol;
     EXPECT_FALSE(DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_PLAIN, 0, &font, rc, u"Hut", anchor,
-                                  anchor, _T("Hut"), FontStyleBold, 5, corners, false, 7, rcSymbol, true, false, 2.0,
-                                  0, nullptr, nullptr));
+                                  anchor, _T("Hut"), FontStyleBold, 5, corners, false, 7, rcSymbol, true, false, 2.0, 0,
+                                  nullptr, nullptr));
     for (const Point& p : corners)
         EXPECT_TRUE(p.Equals(Point(0, 0)));
     EXPECT_EQ(0, canvas.Changed());
@@ -169,9 +179,9 @@ TEST_F(CalloutTest, SmallLabelsAndEmptyTexts)
                                  nullptr, nullptr));
     EXPECT_EQ(0, canvas.Changed());
 
-    EXPECT_TRUE(DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_PLAIN, 0, &font, rc, u"Hut", anchor,
-                                 anchor, _T("Hut"), FontStyleBold, 5, nullptr, false, 8, rcSymbol, true, false, 1.0, 0,
-                                 nullptr, nullptr));
+    EXPECT_TRUE(DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_PLAIN, 0, &font, rc, u"Hut", anchor, anchor,
+                                 _T("Hut"), FontStyleBold, 5, nullptr, false, 8, rcSymbol, true, false, 1.0, 0, nullptr,
+                                 nullptr));
     EXPECT_GT(canvas.Changed(rc, true), 0);
 }
 
@@ -227,9 +237,9 @@ TEST_F(CalloutTest, MoreThanAThousandPlacedBoxesStopEveryCallout)
         Point corners[4] = {Point(9, 9), Point(9, 9), Point(9, 9), Point(9, 9)};
         RectF rc(0, 0, 40, 10);
         RectF rcSymbol;
-        bDrawn = DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_HALO, 0, &font, rc, u"Hut", anchor,
-                                  anchor, _T("Hut"), FontStyleBold, 5, corners, false, 10, rcSymbol, true, false, 1.0,
-                                  0, &placed.list, &bOverflow);
+        bDrawn = DrawCalloutLabel(&canvas.graphics, kBlack, LABEL_BACKGROUND_HALO, 0, &font, rc, u"Hut", anchor, anchor,
+                                  _T("Hut"), FontStyleBold, 5, corners, false, 10, rcSymbol, true, false, 1.0, 0,
+                                  &placed.list, &bOverflow);
         EXPECT_EQ(c.bDrawn, bDrawn) << c.nBoxes;
         EXPECT_EQ(!c.bDrawn, bOverflow) << c.nBoxes;
         if (!c.bDrawn) {
@@ -315,12 +325,12 @@ TEST_F(CalloutTest, HaloAndSelectionColours)
         ARGB argbAbsent; // must not
     } cases[] = {
         {kBlack, LABEL_BACKGROUND_HALO, false, kWhite, kYellow},
-        {kBlack, LABEL_BACKGROUND_HALO, true, kYellow, kWhite},  // a dark text gets a yellow halo
-        {kWhite, LABEL_BACKGROUND_HALO, true, kYellow, kWhite},  // a light one turns yellow on black
+        {kBlack, LABEL_BACKGROUND_HALO, true, kYellow, kWhite}, // a dark text gets a yellow halo
+        {kWhite, LABEL_BACKGROUND_HALO, true, kYellow, kWhite}, // a light one turns yellow on black
         {kWhite, LABEL_BACKGROUND_HALO, false, kBlack, kYellow},
         {kBlack, LABEL_BACKGROUND_PLAIN, true, kYellow, kWhite}, // plain, selected: a halo after all
         {kWhite, LABEL_BACKGROUND_PLAIN, true, kYellow, kBlack},
-        {kBlack, 7, true, kBlack, kYellow},                      // unknown: as passed, no selection colour
+        {kBlack, 7, true, kBlack, kYellow}, // unknown: as passed, no selection colour
         {kBlack, LABEL_BACKGROUND_BOX, false, kWhite, kYellow},
     };
     for (const auto& c : cases) {
@@ -329,8 +339,8 @@ TEST_F(CalloutTest, HaloAndSelectionColours)
         grey.graphics.MeasureString(u"Hut", -1, &font, PointF(0, 0), g_pTypographicFormat, &rc);
         RectF rcSymbol;
         ASSERT_TRUE(DrawCalloutLabel(&grey.graphics, c.argbText, c.nType, 0, &font, rc, u"Hut", anchor, anchor,
-                                     _T("Hut"), FontStyleBold, 5, nullptr, c.bTagged, 12, rcSymbol, true, false, 1.0,
-                                     0, nullptr, nullptr));
+                                     _T("Hut"), FontStyleBold, 5, nullptr, c.bTagged, 12, rcSymbol, true, false, 1.0, 0,
+                                     nullptr, nullptr));
         EXPECT_GT(grey.Count(c.argbSeen), 3) << std::hex << c.argbText << " type " << c.nType;
         EXPECT_EQ(0, grey.Count(c.argbAbsent)) << std::hex << c.argbText << " type " << c.nType;
     }
@@ -414,12 +424,12 @@ TEST_F(CalloutTest, AGlyphIsCentredOnItsPoint)
     EXPECT_GT(canvas.Changed(around, true), 20);
     EXPECT_EQ(0, canvas.Changed(around, false));
 
-    const RectF measured = MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_PLAIN, anchor, _T("X"),
-                                                FontStyleRegular, 20, 1.0);
+    const RectF measured =
+        MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_PLAIN, anchor, _T("X"), FontStyleRegular, 20, 1.0);
     EXPECT_FLOAT_EQ(rcBox.Width, measured.Width);
     EXPECT_FLOAT_EQ(rcBox.Height, measured.Height);
-    const RectF boxed = MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_BOX, anchor, _T("X"),
-                                             FontStyleRegular, 20, 1.0);
+    const RectF boxed =
+        MeasureCenteredGlyph(&canvas.graphics, LABEL_BACKGROUND_BOX, anchor, _T("X"), FontStyleRegular, 20, 1.0);
     EXPECT_FLOAT_EQ(rcBox.Width + rcBox.Height / 4 + 0.5f, boxed.Width);
 }
 

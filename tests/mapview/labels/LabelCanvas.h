@@ -28,7 +28,10 @@ struct LabelCanvas
                     ++n;
         return n;
     }
-    int Changed() const { return Changed(Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(side), static_cast<Gdiplus::REAL>(side)), true); }
+    int Changed() const
+    {
+        return Changed(Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(side), static_cast<Gdiplus::REAL>(side)), true);
+    }
     int Count(Gdiplus::ARGB argb) const
     {
         int n = 0;

@@ -10,8 +10,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 class LabelStyleXml : public ::testing::Test, protected XmlWriterFixture
 {
 protected:
@@ -33,7 +32,8 @@ TEST_F(LabelStyleXml, SizesInMillimetresByCode)
     for (const auto& c : cases) {
         SetUp();
         EXPECT_TRUE(WriteLabelStyleXML(xml, parent, c.nCode, &mask));
-        EXPECT_EQ("<label><text" + ns + ">\r\n<font>\r\n<size>" + c.pszSize + "</size>\r\n</font>\r\n</text>\r\n</label>",
+        EXPECT_EQ("<label><text" + ns + ">\r\n<font>\r\n<size>" + c.pszSize +
+                      "</size>\r\n</font>\r\n</text>\r\n</label>",
                   Xml())
             << c.nCode;
         EXPECT_EQ(GPX_NS_STYLE, mask);

@@ -3,8 +3,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 
-namespace
-{
+namespace {
 constexpr double kStep = 0.001;
 
 class LineObjectTest : public ObjectTest

@@ -7,8 +7,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 class CThreeColumns : public CColumn
 {
 public:
@@ -33,28 +32,18 @@ TEST(ColumnKeyNames, StableNamesOfEveryId)
         int id;
         const char* name;
     } cases[] = {
-        {0, "Label"},
-        {5, "Unknown Column"},
-        {13, "Distance To Active Point"},
-        {20, "# Segments"},
-        {45, "Display on GPS"},
-        {47, "Track Num Trackpoints"},
-        {59, "Photo Title"},
-        {97, "Trackpoint Delta Time"},
-        {145, "Camera Zone"},
-        {146, "Pro Data A"},
-        {171, "Pro Data Z"},
-        {172, "NONE"},
-        {-1, "Unknown Column"},
-        {173, "Unknown Column"},
+        {0, "Label"},           {5, "Unknown Column"},         {13, "Distance To Active Point"},
+        {20, "# Segments"},     {45, "Display on GPS"},        {47, "Track Num Trackpoints"},
+        {59, "Photo Title"},    {97, "Trackpoint Delta Time"}, {145, "Camera Zone"},
+        {146, "Pro Data A"},    {171, "Pro Data Z"},           {172, "NONE"},
+        {-1, "Unknown Column"}, {173, "Unknown Column"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.name, U8(CColumn::GetColumnKeyName(c.id))) << c.id;
 }
 
 class ColumnTest : public ObjectTest
-{
-};
+{};
 
 TEST_F(ColumnTest, VisibilityFollowsTheOfferedOrder)
 {
@@ -116,20 +105,22 @@ TEST_F(ColumnTest, WithoutAShellMenusChooseNothing)
 // ---- Line labels -----------------------------------------------------------------------
 
 class LineLabelTest : public XmlObjectTest
-{
-};
+{};
 
 TEST_F(LineLabelTest, APointAndTheLabelText)
 {
     const std::string overlay = Ns(GPX_NS_OVERLAY);
     EXPECT_TRUE(StoreGPXLineLabel(xml, parent, nullptr, true, 46.5, 7.25, _T("Ridge"), 3, &mask, error));
     EXPECT_TRUE(StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T(""), 3, &mask, error));
-    EXPECT_EQ("<p><label" + overlay + ">\r\n"
-              "<point lat=\"46.50000000\" lon=\"7.25000000\"/>\r\n"
-              "<label_text>Ridge</label_text>\r\n"
-              "</label>\r\n"
-              "<label" + overlay + ">\r\n</label>\r\n"
-              "</p>",
+    EXPECT_EQ("<p><label" + overlay +
+                  ">\r\n"
+                  "<point lat=\"46.50000000\" lon=\"7.25000000\"/>\r\n"
+                  "<label_text>Ridge</label_text>\r\n"
+                  "</label>\r\n"
+                  "<label" +
+                  overlay +
+                  ">\r\n</label>\r\n"
+                  "</p>",
               Xml());
     EXPECT_EQ(GPX_NS_OVERLAY, mask);
 }
@@ -148,14 +139,19 @@ TEST_F(LineLabelTest, TheTextStyleIsWrittenExceptForTheDefaultSize)
     StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T("A"), 3, &mask, error);
     EXPECT_EQ(GPX_NS_OVERLAY, mask);
     StoreGPXLineLabel(xml, parent, nullptr, false, 0, 0, _T("B"), 7, &mask, error);
-    EXPECT_EQ("<p><label" + overlay + ">\r\n"
-              "<label_text>A</label_text>\r\n"
-              "</label>\r\n"
-              "<label" + overlay + ">\r\n"
-              "<label_text>B</label_text>\r\n"
-              "<text" + style + ">\r\n<font>\r\n<size>4.763</size>\r\n</font>\r\n</text>\r\n"
-              "</label>\r\n"
-              "</p>",
+    EXPECT_EQ("<p><label" + overlay +
+                  ">\r\n"
+                  "<label_text>A</label_text>\r\n"
+                  "</label>\r\n"
+                  "<label" +
+                  overlay +
+                  ">\r\n"
+                  "<label_text>B</label_text>\r\n"
+                  "<text" +
+                  style +
+                  ">\r\n<font>\r\n<size>4.763</size>\r\n</font>\r\n</text>\r\n"
+                  "</label>\r\n"
+                  "</p>",
               Xml());
     EXPECT_EQ(GPX_NS_OVERLAY | GPX_NS_STYLE, mask);
 }

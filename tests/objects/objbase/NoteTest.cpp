@@ -8,8 +8,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 class NoteTest : public ObjectTest
 {
 protected:
@@ -24,7 +23,7 @@ TEST_F(NoteTest, RotationIsBroughtOnceIntoAFullTurn)
         double in, stored;
         const char* column;
     } cases[] = {
-        {-90, 270, "270"}, {360, 0, "0"},        {-400, -40, "-40"}, {800, 440, "440"},
+        {-90, 270, "270"},     {360, 0, "0"},         {-400, -40, "-40"},   {800, 440, "440"},
         {359.9, 359.9, "359"}, {-40.5, -40.5, "-40"}, {12.75, 12.75, "12"},
     };
     for (const Case& c : cases) {
@@ -188,14 +187,17 @@ TEST_F(NoteGPXTest, APlainNoteWithTheDefaultStyle)
     note.SetText(nullptr, 0, _T("Hello"));
     note.SetType(nullptr, 0, _T("Sign"));
     ASSERT_TRUE(note.StoreGPX(xml, parent, &doc, &mask, error));
-    EXPECT_EQ("<p><label" + Ns(GPX_NS_OVERLAY) + ">\r\n"
-              "<point lat=\"45.50000000\" lon=\"-122.25000000\"/>\r\n"
-              "<label_text>Hello</label_text>\r\n"
-              "<type>Sign</type>\r\n"
-              "<extensions>\r\n"
-              "<point_symbol" + Ns(GPX_NS_PRIVATE) + ">symbol</point_symbol>\r\n"
-              "</extensions>\r\n"
-              "</label>\r\n</p>",
+    EXPECT_EQ("<p><label" + Ns(GPX_NS_OVERLAY) +
+                  ">\r\n"
+                  "<point lat=\"45.50000000\" lon=\"-122.25000000\"/>\r\n"
+                  "<label_text>Hello</label_text>\r\n"
+                  "<type>Sign</type>\r\n"
+                  "<extensions>\r\n"
+                  "<point_symbol" +
+                  Ns(GPX_NS_PRIVATE) +
+                  ">symbol</point_symbol>\r\n"
+                  "</extensions>\r\n"
+                  "</label>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_OVERLAY | GPX_NS_PRIVATE, mask);
 }
@@ -213,26 +215,33 @@ TEST_F(NoteGPXTest, AllPartsOfAStyledNote)
     note.m_fHeight = 2.5f;
     note.SetModifiedTime(86400.25);
     ASSERT_TRUE(note.StoreGPX(xml, parent, &doc, &mask, error));
-    EXPECT_EQ("<p><label" + Ns(GPX_NS_OVERLAY) + ">\r\n"
-              "<point lat=\"-10.12500000\" lon=\"20.00000000\"/>\r\n"
-              "<rotate>12.35</rotate>\r\n"
-              "<margin dx=\"2\" dy=\"0\"/>\r\n"
-              "<label_text>Ford</label_text>\r\n"
-              "<type>Sign</type>\r\n"
-              "<height>2.5</height>\r\n"
-              "<extensions>\r\n"
-              "<time" + Ns(GPX_NS_MODIFIED) + ">1970-01-02T00:00:00.250Z</time>\r\n"
-              "<point_symbol" + Ns(GPX_NS_PRIVATE) + ">marker</point_symbol>\r\n"
-              "<marker" + Ns(GPX_NS_PRIVATE) + " url=\"http://example.org/pin.png\"/>\r\n"
-              "</extensions>\r\n"
-              "</label>\r\n</p>",
+    EXPECT_EQ("<p><label" + Ns(GPX_NS_OVERLAY) +
+                  ">\r\n"
+                  "<point lat=\"-10.12500000\" lon=\"20.00000000\"/>\r\n"
+                  "<rotate>12.35</rotate>\r\n"
+                  "<margin dx=\"2\" dy=\"0\"/>\r\n"
+                  "<label_text>Ford</label_text>\r\n"
+                  "<type>Sign</type>\r\n"
+                  "<height>2.5</height>\r\n"
+                  "<extensions>\r\n"
+                  "<time" +
+                  Ns(GPX_NS_MODIFIED) +
+                  ">1970-01-02T00:00:00.250Z</time>\r\n"
+                  "<point_symbol" +
+                  Ns(GPX_NS_PRIVATE) +
+                  ">marker</point_symbol>\r\n"
+                  "<marker" +
+                  Ns(GPX_NS_PRIVATE) +
+                  " url=\"http://example.org/pin.png\"/>\r\n"
+                  "</extensions>\r\n"
+                  "</label>\r\n</p>",
               Xml());
 }
 
 TEST_F(NoteGPXTest, MarginsOfTheNinePlaces)
 {
-    const char* expected[] = {"dx=\"-2\" dy=\"2\"", "dx=\"0\" dy=\"2\"",  "dx=\"2\" dy=\"2\"",
-                              "dx=\"-2\" dy=\"0\"", "dx=\"0\" dy=\"0\"",  "dx=\"2\" dy=\"0\"",
+    const char* expected[] = {"dx=\"-2\" dy=\"2\"",  "dx=\"0\" dy=\"2\"",  "dx=\"2\" dy=\"2\"",
+                              "dx=\"-2\" dy=\"0\"",  "dx=\"0\" dy=\"0\"",  "dx=\"2\" dy=\"0\"",
                               "dx=\"-2\" dy=\"-2\"", "dx=\"0\" dy=\"-2\"", "dx=\"2\" dy=\"-2\""};
     for (int nPlace = 0; nPlace <= 9; ++nPlace) {
         IXMLDOMElementPtr p = xml->createElement(u"p");
@@ -266,8 +275,7 @@ TEST_F(NoteGPXTest, AnOutOfRangePositionIsWrittenAndFails)
 
 // ---- Sorting ---------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 // Builds head, one node per note, closing end node; sorts after the head and reads the
 // order back; checks the list keeps exactly one closing end node.
 std::vector<CNote*> SortNotes(std::vector<CNote*> notes, int nColumn)

@@ -6,8 +6,8 @@
 #include "common/ObjectDoubles.h"
 #include "common/XmlWriterFixture.h"
 #include "document/TerraDoc.h"
-#include "foundation/Errors.h"
 #include "fileformats/GPXNamespaces.h"
+#include "foundation/Errors.h"
 #include "foundation/XMLUtils.h"
 #include "lists/EditDialogs.h"
 #include "objects/GeoLineObject.h"
@@ -120,13 +120,12 @@ public:
     CStraightLine(int nPoints = 5, double dStep = 0.001) : m_nPoints(nPoints), m_dStep(dStep) {}
     CStraightLine(const CStraightLine& source, bool bWithLineState)
         : CGeoLineObject(source, bWithLineState), m_nPoints(source.m_nPoints), m_dStep(source.m_dStep)
-    {
-    }
+    {}
 
     void SetModified(CTerraDoc*, int) override {}
     double GetLength() override { return m_nPoints > 0 ? (m_nPoints - 1) * m_dStep : 0.0; }
-    int32_t GetInterpolatedPoint(double dDistance, double* pLat, double* pLon, double* pEle, double*, bool*,
-                                 double*, double*, double*, double*) override
+    int32_t GetInterpolatedPoint(double dDistance, double* pLat, double* pLon, double* pEle, double*, bool*, double*,
+                                 double*, double*, double*) override
     {
         ++interpolations;
         if (dDistance < 0 || m_nPoints == 0)

@@ -1,20 +1,19 @@
 #include "ObjectDoubles.h"
 
+#include "foundation/Preferences.h"
+#include "geodesy/Datum.h"
+#include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
 #include "objects/GeoPointObject.h"
 #include "objects/TrackpointBase.h"
 #include "projections/ProjectionEquirectangular.h"
-#include "geodesy/Datum.h"
-#include "geodesy/Geodesic.h"
-#include "foundation/Preferences.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
 #include <cmath>
 #include <set>
 
-namespace
-{
+namespace {
 constexpr double kSphere = 6366707.019;
 
 double ReferenceDistance(double lat1, double lon1, double lat2, double lon2)
@@ -36,7 +35,8 @@ double ReferenceBearing(double lat1, double lon1, double lat2, double lon2)
 class CPlainPoint : public CGeoPointObject
 {
 public:
-    CPlainPoint(double dLat, double dLon, float fEle = static_cast<float>(kNoValue)) : CGeoPointObject(dLat, dLon, fEle) {}
+    CPlainPoint(double dLat, double dLon, float fEle = static_cast<float>(kNoValue)) : CGeoPointObject(dLat, dLon, fEle)
+    {}
     void SetModified(CTerraDoc* pDoc, int nHint) override { notices.push_back({pDoc, nHint}); }
     void SetLabel(const CString& s) { m_strLabel = s; }
     void SetTypeText(const CString& s) { m_strType = s; }
@@ -64,8 +64,7 @@ TEST(GeoPoint, DistanceAndBearingFromAReference)
         EXPECT_NEAR(ReferenceDistance(c.refLat, c.refLon, c.lat, c.lon), point.GetDistanceFrom(c.refLat, c.refLon),
                     1e-10)
             << c.refLat << "," << c.refLon;
-        EXPECT_NEAR(ReferenceBearing(c.refLat, c.refLon, c.lat, c.lon), point.GetBearingFrom(c.refLat, c.refLon),
-                    1e-8)
+        EXPECT_NEAR(ReferenceBearing(c.refLat, c.refLon, c.lat, c.lon), point.GetBearingFrom(c.refLat, c.refLon), 1e-8)
             << c.refLat << "," << c.refLon;
     }
 }
@@ -177,8 +176,7 @@ TEST(GeoObject, CopyingTakesTheStateButNotTheDrawnBits)
 }
 
 class ImportanceTest : public ObjectTest
-{
-};
+{};
 
 TEST_F(ImportanceTest, OutOfRangeBecomesZero)
 {
@@ -211,8 +209,7 @@ TEST_F(ImportanceTest, AChangeInsideACommandMustHaveBeenRecorded)
 
 // ---- Common point columns ---------------------------------------------------------------
 
-namespace
-{
+namespace {
 // Records which coordinate part the columns ask for.
 class CRecordingProjection : public CProjectionEquirectangular
 {
@@ -237,8 +234,7 @@ CProjection* RecordingSource()
 } // namespace
 
 class PointColumnTest : public ObjectTest
-{
-};
+{};
 
 TEST_F(PointColumnTest, TextsOfTheCommonColumns)
 {

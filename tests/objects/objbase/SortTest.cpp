@@ -4,12 +4,12 @@
 #include "objects/Shape.h"
 
 class SortTest : public ObjectTest
-{
-};
+{};
 
 TEST_F(SortTest, ShapesSortByTheirLabelTextWithoutCase)
 {
-    CShape alpha(_T(""), _T("Alpha"), _T(""), 0), beta(_T(""), _T("beta"), _T(""), 0), beta2(_T(""), _T("BETA"), _T(""), 0);
+    CShape alpha(_T(""), _T("Alpha"), _T(""), 0), beta(_T(""), _T("beta"), _T(""), 0),
+        beta2(_T(""), _T("BETA"), _T(""), 0);
     CSortShape a(nullptr, &alpha, COLUMN_LABEL), b(nullptr, &beta, COLUMN_LABEL), b2(nullptr, &beta2, COLUMN_LABEL);
     EXPECT_TRUE(b.Compare(a));
     EXPECT_FALSE(a.Compare(b));

@@ -7,11 +7,9 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 class GPXTest : public XmlObjectTest
-{
-};
+{};
 
 // Presents every edit dialog by answering nAnswer.
 class CAnsweringPresenter : public CEditDialogPresenter
@@ -106,8 +104,7 @@ TEST_F(GPXTest, HrefsAreWrittenRelativeToTheBases)
         IXMLDOMElementPtr p = xml->createElement(u"p");
         CWebLink link(AfxUtf8ToString(c.href), _T("T"));
         EXPECT_TRUE(link.StoreGPX(xml, p, GPX_NS_GPX11, &mask, AfxUtf8ToString(c.folder), AfxUtf8ToString(c.url)));
-        EXPECT_EQ(std::string("<p><link href=\"") + c.written + "\">\r\n<text>T</text>\r\n</link>\r\n</p>",
-                  Xml(p))
+        EXPECT_EQ(std::string("<p><link href=\"") + c.written + "\">\r\n<text>T</text>\r\n</link>\r\n</p>", Xml(p))
             << c.href;
     }
 }
@@ -118,10 +115,11 @@ TEST_F(GPXTest, LinkElementsOfBothVersions)
     CWebLink textOnly(_T(""), _T("Just text"));
     EXPECT_TRUE(full.StoreGPX(xml, parent, GPX_NS_OVERLAY, &mask, _T(""), _T("")));
     EXPECT_TRUE(textOnly.StoreGPX(xml, parent, GPX_NS_GPX11, &mask, _T(""), _T("")));
-    EXPECT_EQ("<p><link" + Ns(GPX_NS_OVERLAY) + " href=\"http://example.org/a%20b\">\r\n"
-              "<text xmlns=\"\">Page</text>\r\n"
-              "<type xmlns=\"\">text/html</type>\r\n"
-              "</link>\r\n</p>",
+    EXPECT_EQ("<p><link" + Ns(GPX_NS_OVERLAY) +
+                  " href=\"http://example.org/a%20b\">\r\n"
+                  "<text xmlns=\"\">Page</text>\r\n"
+                  "<type xmlns=\"\">text/html</type>\r\n"
+                  "</link>\r\n</p>",
               Xml());
 
     IXMLDOMElementPtr old = xml->createElement(u"wpt");
@@ -193,14 +191,26 @@ TEST_F(GPXTest, EveryPartOfTheMetadata)
               "<keywords>hike, lake</keywords>\r\n"
               "<bounds minlat=\"1.00000000\" minlon=\"2.00000000\" maxlat=\"3.00000000\" maxlon=\"4.00000000\"/>\r\n"
               "<extensions>\r\n"
-              "<time" + Ns(GPX_NS_MODIFIED) + ">1970-01-01T00:01:00Z</time>\r\n"
-              "<base_directory" + priv + ">/home/u/trips</base_directory>\r\n"
-              "<base_url" + priv + ">http://trip.example/</base_url>\r\n"
-              "<active_point" + priv + " lat=\"0.00000000\" lon=\"5.00000000\">\r\n</active_point>\r\n"
-              "<use_doc_style" + priv + ">true</use_doc_style>\r\n"
-              "<legend" + priv + ">\r\n<type>Trail</type>\r\n<name>Trails</name>\r\n</legend>\r\n"
-              "</extensions>\r\n"
-              "</metadata>\r\n</p>",
+              "<time" +
+                  Ns(GPX_NS_MODIFIED) +
+                  ">1970-01-01T00:01:00Z</time>\r\n"
+                  "<base_directory" +
+                  priv +
+                  ">/home/u/trips</base_directory>\r\n"
+                  "<base_url" +
+                  priv +
+                  ">http://trip.example/</base_url>\r\n"
+                  "<active_point" +
+                  priv +
+                  " lat=\"0.00000000\" lon=\"5.00000000\">\r\n</active_point>\r\n"
+                  "<use_doc_style" +
+                  priv +
+                  ">true</use_doc_style>\r\n"
+                  "<legend" +
+                  priv +
+                  ">\r\n<type>Trail</type>\r\n<name>Trails</name>\r\n</legend>\r\n"
+                  "</extensions>\r\n"
+                  "</metadata>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_GPX11 | GPX_NS_MODIFIED | GPX_NS_PRIVATE, mask);
 }

@@ -6,8 +6,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 std::string Xmlns(DWORD dwBit)
 {
     return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
@@ -93,12 +92,16 @@ TEST_F(RouteGPXTest, GPX11ElementOrderWithLinksExtensionsAndPoints)
               "<link href=\"http://example.org/b\">\r\n</link>\r\n"
               "<type>Hike</type>\r\n"
               "<extensions>\r\n"
-              "<time" + Xmlns(GPX_NS_MODIFIED) + ">1970-01-02T00:00:00.500Z</time>\r\n"
-              "<label" + Xmlns(GPX_NS_OVERLAY) + ">\r\n<label_text>Top</label_text>\r\n</label>\r\n"
-              "</extensions>\r\n"
-              "<rtept>\r\n<name>A</name>\r\n</rtept>\r\n"
-              "<rtept>\r\n<name>B</name>\r\n</rtept>\r\n"
-              "</rte>\r\n</gpx>",
+              "<time" +
+                  Xmlns(GPX_NS_MODIFIED) +
+                  ">1970-01-02T00:00:00.500Z</time>\r\n"
+                  "<label" +
+                  Xmlns(GPX_NS_OVERLAY) +
+                  ">\r\n<label_text>Top</label_text>\r\n</label>\r\n"
+                  "</extensions>\r\n"
+                  "<rtept>\r\n<name>A</name>\r\n</rtept>\r\n"
+                  "<rtept>\r\n<name>B</name>\r\n</rtept>\r\n"
+                  "</rte>\r\n</gpx>",
               Xml());
     EXPECT_EQ(GPX_NS_GPX11 | GPX_NS_MODIFIED | GPX_NS_OVERLAY, mask);
 }

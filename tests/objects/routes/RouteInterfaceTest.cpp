@@ -4,8 +4,7 @@
 #include "geodesy/ValueTexts.h"
 #include "receivers/GPS.h"
 
-namespace
-{
+namespace {
 constexpr int kToken = 4;
 const float kNoElevation = static_cast<float>(1e25);
 
@@ -134,8 +133,12 @@ TEST_F(RouteInterfaceTest, ShortcutMenuForEachSelection)
     several.AddTail(pLinked);
     using Entries = std::vector<std::pair<UINT, std::string>>;
     const std::pair<UINT, std::string> kSeparator{0, "-"};
-    const Entries kOne = {{4124, "&Edit Route\tEnter"},   {4120, "&Delete Route\tDelete"}, kSeparator,
-                          {4059, "&Send Route to GPS"},   kSeparator,                       {57635, "Cu&t Route\tCtrl+X"},
+    const Entries kOne = {{4124, "&Edit Route\tEnter"},
+                          {4120, "&Delete Route\tDelete"},
+                          kSeparator,
+                          {4059, "&Send Route to GPS"},
+                          kSeparator,
+                          {57635, "Cu&t Route\tCtrl+X"},
                           {57634, "&Copy Route\tCtrl+C"}};
     Entries withLink = kOne;
     withLink.push_back({4144, "&View Route Online"});
@@ -148,14 +151,24 @@ TEST_F(RouteInterfaceTest, ShortcutMenuForEachSelection)
         Entries entries;
     };
     const Case cases[] = {
-        {&none, false,
-         {{4052, "&Receive Routes from GPS"}, {4188, "Draw Route on Map"}, kSeparator, {57637, "&Paste\tCtrl+V"},
+        {&none,
+         false,
+         {{4052, "&Receive Routes from GPS"},
+          {4188, "Draw Route on Map"},
+          kSeparator,
+          {57637, "&Paste\tCtrl+V"},
           {4138, "Show All"}}},
         {&one, false, kOne},
         {&linked, false, withLink},
-        {&several, false,
-         {{4124, "&Edit Routes\tEnter"}, {4120, "&Delete Routes\tDelete"}, kSeparator, {4059, "&Send Routes to GPS"},
-          kSeparator, {57635, "Cu&t Routes\tCtrl+X"}, {57634, "&Copy Routes\tCtrl+C"}}},
+        {&several,
+         false,
+         {{4124, "&Edit Routes\tEnter"},
+          {4120, "&Delete Routes\tDelete"},
+          kSeparator,
+          {4059, "&Send Routes to GPS"},
+          kSeparator,
+          {57635, "Cu&t Routes\tCtrl+X"},
+          {57634, "&Copy Routes\tCtrl+C"}}},
         {&one, true, withUndo},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -241,9 +254,9 @@ TEST_F(RouteInterfaceTest, IdentifierTextFallsBackInOrder)
         {u"Lab\r\nel", u"Name", u"Desc", 0, "Lab  el"},
         {u"Label", u"Name", u"Desc", 1, "Desc"},
         {u"Label", u"Name", u"Desc", 2, "Name"},
-        {u"Label", u"Name", u"", 1, "Label"},  // an empty description: the label
-        {u"", u"", u"Desc", 0, "A-C"},         // no label: the computed name
-        {u"", u"Name", u"Desc", 0, "Name"},    // the computed name is the stored one
+        {u"Label", u"Name", u"", 1, "Label"}, // an empty description: the label
+        {u"", u"", u"Desc", 0, "A-C"},        // no label: the computed name
+        {u"", u"Name", u"Desc", 0, "Name"},   // the computed name is the stored one
     };
     for (const Case& c : cases) {
         route->SetStr(nullptr, 0, COLUMN_LABEL, CString(c.label));

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr int kToken = 7;
 
 // The route's invariants: numbering, next links, cumulative sums, the length, the box and

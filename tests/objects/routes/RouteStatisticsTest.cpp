@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 struct Stop
 {
     double lat, lon;
@@ -90,8 +89,8 @@ TEST(RouteArea, ASquareKilometreWithOrWithoutTheRepeatedStart)
     Offset(45.0, 7.0, 0, 1000, lat[3], lon[3]);
     for (bool repeat : {false, true}) {
         CRouteTestDoc doc;
-        CRoute* route = MakeRoute(doc, {{lat[0], lon[0], kNone}, {lat[1], lon[1], kNone}, {lat[2], lon[2], kNone},
-                                        {lat[3], lon[3], kNone}});
+        CRoute* route = MakeRoute(
+            doc, {{lat[0], lon[0], kNone}, {lat[1], lon[1], kNone}, {lat[2], lon[2], kNone}, {lat[3], lon[3], kNone}});
         if (repeat)
             route->AddWaypoint(&doc, 0, doc.waypoints[0].get());
         EXPECT_EQ(repeat, route->IsClosed());

@@ -2,8 +2,7 @@
 
 #include "document/Sort.h"
 
-namespace
-{
+namespace {
 struct Row
 {
     const char16_t* label;

@@ -3,8 +3,7 @@
 #include "geodesy/TimeUtils.h"
 #include "shell/SolvantricMenu.h"
 
-namespace
-{
+namespace {
 CWaypoint MakeWaypoint(double dCreated, const CString& strComment)
 {
     return CWaypoint(45, 7, 100.0f, dCreated, -1, _T("Summit"), _T("Peak"), _T("High point"), CString(), strComment);

@@ -10,8 +10,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 // Appends n points along a meridian to the manager's last segment.
 void AppendPoints(CSegmentManager& manager, PointPool& pool, int n, int nCapacity = 0)
 {
@@ -153,7 +152,8 @@ TEST(SegmentStorage, WrongIndexesAreFailedChecks)
     {
         CapturedReports reports;
         EXPECT_THROW(manager.GetPoint(__LINE__, 7), CInternalErrorException*);
-        EXPECT_FALSE(reports.Contains("Attempted to access point")) << "the count itself fails only the segment's check";
+        EXPECT_FALSE(reports.Contains("Attempted to access point"))
+            << "the count itself fails only the segment's check";
     }
     {
         CapturedReports reports;
@@ -291,8 +291,7 @@ TEST(SegmentStorage, EmptySegmentHandsOutNoCoordinates)
     EXPECT_FALSE(segment.IsPointInside(0, 0, true));
 }
 
-namespace
-{
+namespace {
 // A segment of the ring's corners (latitude, longitude), in order.
 void MakeRing(CSegmentManager& manager, PointPool& pool, const std::vector<std::pair<double, double>>& corners)
 {
@@ -316,10 +315,9 @@ TEST(SegmentStorage, PointInRing)
         bool bInside;
     };
     const Case cases[] = {
-        {1, 1, true},    {4.9, 4.9, true}, {5.1, 5.1, false}, {11, 1, false},
-        {-1, 1, false},  {1, -1, false},   {1, 11, false},
-        {0, 5, true},    // on the southern edge: its vertices count as south of the test latitude
-        {10, 0, false},  // the apex
+        {1, 1, true},   {4.9, 4.9, true}, {5.1, 5.1, false}, {11, 1, false}, {-1, 1, false},
+        {1, -1, false}, {1, 11, false},   {0, 5, true}, // on the southern edge: its vertices count as south of the test latitude
+        {10, 0, false},                                 // the apex
     };
     for (const Case& c : cases)
         EXPECT_EQ(pRing->IsPointInside(c.dLat, c.dLon, true), c.bInside) << c.dLat << ", " << c.dLon;

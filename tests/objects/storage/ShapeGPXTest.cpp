@@ -3,8 +3,7 @@
 
 using namespace MSXML2;
 
-namespace
-{
+namespace {
 std::string Ns(DWORD dwBit)
 {
     return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
@@ -26,22 +25,23 @@ TEST_F(ShapeGPXTest, BareShapeOfTwoParts)
     CShape shape(_T(""), _T("Fence"), _T(""), kNoOwnColor);
     AddSegments(shape, {{{45.5, -122.25, 12.345}, {45.75, -122.0}}, {{46.0, -121.5}}});
     ASSERT_TRUE(shape.StoreGPX(xml, parent, &doc, &mask, error)) << U8(error);
-    EXPECT_EQ("<p><polyline" + Ns(GPX_NS_OVERLAY) + ">\r\n"
-              "<label>\r\n"
-              "<label_text>Fence</label_text>\r\n"
-              "</label>\r\n"
-              "<extensions>\r\n"
-              "</extensions>\r\n"
-              "<points>\r\n"
-              "<pt lat=\"45.50000000\" lon=\"-122.25000000\">\r\n"
-              "<ele>12.35</ele>\r\n"
-              "</pt>\r\n"
-              "<pt lat=\"45.75000000\" lon=\"-122.00000000\"/>\r\n"
-              "</points>\r\n"
-              "<points>\r\n"
-              "<pt lat=\"46.00000000\" lon=\"-121.50000000\"/>\r\n"
-              "</points>\r\n"
-              "</polyline>\r\n</p>",
+    EXPECT_EQ("<p><polyline" + Ns(GPX_NS_OVERLAY) +
+                  ">\r\n"
+                  "<label>\r\n"
+                  "<label_text>Fence</label_text>\r\n"
+                  "</label>\r\n"
+                  "<extensions>\r\n"
+                  "</extensions>\r\n"
+                  "<points>\r\n"
+                  "<pt lat=\"45.50000000\" lon=\"-122.25000000\">\r\n"
+                  "<ele>12.35</ele>\r\n"
+                  "</pt>\r\n"
+                  "<pt lat=\"45.75000000\" lon=\"-122.00000000\"/>\r\n"
+                  "</points>\r\n"
+                  "<points>\r\n"
+                  "<pt lat=\"46.00000000\" lon=\"-121.50000000\"/>\r\n"
+                  "</points>\r\n"
+                  "</polyline>\r\n</p>",
               Xml());
     EXPECT_EQ(mask, GPX_NS_OVERLAY);
 }
@@ -57,31 +57,40 @@ TEST_F(ShapeGPXTest, EveryPartOfAStyledShape)
     shape.m_attributes.SetAt(_T("ref"), _T("A 7"));
     shape.m_dLabelDistance = 0.0;
     ASSERT_TRUE(shape.StoreGPX(xml, parent, &doc, &mask, error)) << U8(error);
-    EXPECT_EQ("<p><polyline" + Ns(GPX_NS_OVERLAY) + ">\r\n"
-              "<desc>Along the top</desc>\r\n"
-              "<type>Trail</type>\r\n"
-              "<label>\r\n"
-              "<point lat=\"10.00000000\" lon=\"20.00000000\"/>\r\n"
-              "<label_text>Ridge</label_text>\r\n"
-              "</label>\r\n"
-              "<line_color" + Ns(GPX_NS_STYLE) + ">102030</line_color>\r\n"
-              "<extensions>\r\n"
-              "<time" + Ns(GPX_NS_MODIFIED) + ">1970-01-02T00:00:00.250Z</time>\r\n"
-              "<override_color" + Ns(GPX_NS_PRIVATE) + ">0a0b0c</override_color>\r\n"
-              "<ExtendedData" + Ns(GPX_NS_PRIVATE) + ">\r\n"
-              "<Data name=\"website\">\r\n"
-              "<value>http://example.org/</value>\r\n"
-              "</Data>\r\n"
-              "<Data name=\"ref\">\r\n"
-              "<value>A 7</value>\r\n"
-              "</Data>\r\n"
-              "</ExtendedData>\r\n"
-              "</extensions>\r\n"
-              "<points>\r\n"
-              "<pt lat=\"10.00000000\" lon=\"20.00000000\"/>\r\n"
-              "<pt lat=\"10.00000000\" lon=\"20.50000000\"/>\r\n"
-              "</points>\r\n"
-              "</polyline>\r\n</p>",
+    EXPECT_EQ("<p><polyline" + Ns(GPX_NS_OVERLAY) +
+                  ">\r\n"
+                  "<desc>Along the top</desc>\r\n"
+                  "<type>Trail</type>\r\n"
+                  "<label>\r\n"
+                  "<point lat=\"10.00000000\" lon=\"20.00000000\"/>\r\n"
+                  "<label_text>Ridge</label_text>\r\n"
+                  "</label>\r\n"
+                  "<line_color" +
+                  Ns(GPX_NS_STYLE) +
+                  ">102030</line_color>\r\n"
+                  "<extensions>\r\n"
+                  "<time" +
+                  Ns(GPX_NS_MODIFIED) +
+                  ">1970-01-02T00:00:00.250Z</time>\r\n"
+                  "<override_color" +
+                  Ns(GPX_NS_PRIVATE) +
+                  ">0a0b0c</override_color>\r\n"
+                  "<ExtendedData" +
+                  Ns(GPX_NS_PRIVATE) +
+                  ">\r\n"
+                  "<Data name=\"website\">\r\n"
+                  "<value>http://example.org/</value>\r\n"
+                  "</Data>\r\n"
+                  "<Data name=\"ref\">\r\n"
+                  "<value>A 7</value>\r\n"
+                  "</Data>\r\n"
+                  "</ExtendedData>\r\n"
+                  "</extensions>\r\n"
+                  "<points>\r\n"
+                  "<pt lat=\"10.00000000\" lon=\"20.00000000\"/>\r\n"
+                  "<pt lat=\"10.00000000\" lon=\"20.50000000\"/>\r\n"
+                  "</points>\r\n"
+                  "</polyline>\r\n</p>",
               Xml());
     EXPECT_EQ(mask, GPX_NS_OVERLAY | GPX_NS_STYLE | GPX_NS_MODIFIED | GPX_NS_PRIVATE);
 }
@@ -92,8 +101,9 @@ TEST_F(ShapeGPXTest, AttributesThatAreAllEmptyLeaveAnEmptyBlock)
     AddSegments(shape, {{{1.0, 2.0}}});
     shape.m_attributes.SetAt(_T("empty"), _T(""));
     ASSERT_TRUE(shape.StoreGPX(xml, parent, &doc, &mask, error));
-    EXPECT_NE(Xml().find("<extensions>\r\n<ExtendedData" + Ns(GPX_NS_PRIVATE) + ">\r\n</ExtendedData>\r\n</extensions>"),
-              std::string::npos)
+    EXPECT_NE(
+        Xml().find("<extensions>\r\n<ExtendedData" + Ns(GPX_NS_PRIVATE) + ">\r\n</ExtendedData>\r\n</extensions>"),
+        std::string::npos)
         << Xml();
 }
 
@@ -121,8 +131,7 @@ TEST_F(ShapeGPXTest, APointOutOfRangeFailsTheShapeAndNamesIt)
     shape.GetPoint(__LINE__, 1)->m_dLatitude = 95.0;
     EXPECT_FALSE(shape.StoreGPX(xml, parent, &doc, &mask, error));
     const std::string text = U8(error);
-    EXPECT_EQ(text.rfind("Some of the points in the shape \"Broken\" could not be converted to GPX.  ", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind("Some of the points in the shape \"Broken\" could not be converted to GPX.  ", 0), 0u) << text;
     EXPECT_NE(text.find("95.000000 is not a valid latitude."), std::string::npos) << text;
     EXPECT_EQ(text.find("Broken", text.find("Broken") + 1), std::string::npos) << "named once: " << text;
     // The rest of that part is skipped; the next part is still written.

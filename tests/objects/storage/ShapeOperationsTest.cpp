@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 const std::vector<ShapeVertex> kTriangle = {{45.0, 7.0, 100}, {45.01, 7.0, 1e25}, {45.01, 7.02, 110}};
 
 class CEditPresenter : public CEditDialogPresenter
@@ -108,7 +107,7 @@ TEST_F(ShapeTest, InterpolationByDistance)
     const Case cases[] = {
         {0.0, 0, 45.0, 7.0, 100, true},
         {d1 / 2, 0, 45.005, 7.0, 100, false},        // the next point has no elevation
-        {d1, 1, 45.01, 7.0, 110, true},               // the point itself; its own elevation is unset
+        {d1, 1, 45.01, 7.0, 110, true},              // the point itself; its own elevation is unset
         {(d1 + d2) / 2, 1, 45.01, 7.01, 110, false}, // this point has none, the next one has
         {d2, 2, 45.01, 7.02, 110, true},
         {d2 * 2, 2, 45.01, 7.02, 110, true},
@@ -132,9 +131,9 @@ TEST_F(ShapeTest, InterpolationByDistance)
     }
     double dLat = 5, dLon = 5, dSpeed = 7;
     bool bExact = true;
-    EXPECT_EQ(shape.GetInterpolatedPoint(-0.1, &dLat, &dLon, nullptr, nullptr, &bExact, &dSpeed, nullptr, nullptr,
-                                         nullptr),
-              -1);
+    EXPECT_EQ(
+        shape.GetInterpolatedPoint(-0.1, &dLat, &dLon, nullptr, nullptr, &bExact, &dSpeed, nullptr, nullptr, nullptr),
+        -1);
     EXPECT_EQ(dLat, 0.0);
     EXPECT_EQ(dLon, 0.0);
     EXPECT_FALSE(bExact);

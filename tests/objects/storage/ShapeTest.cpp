@@ -9,8 +9,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr double kDistanceSphere = 6366707.019;
 
 // The distance in radians of the distance sphere, measured by GeographicLib.
@@ -28,7 +27,8 @@ CString Column(CShape& shape, CTerraDoc* pDoc, int nColumn, bool bWithUnits = tr
     return strText;
 }
 
-const std::vector<ShapeVertex> kOpenLine = {{45.0, 7.0, 100}, {45.01, 7.0, 1e25}, {45.01, 7.02, 110}, {45.0, 7.03, 105}};
+const std::vector<ShapeVertex> kOpenLine = {
+    {45.0, 7.0, 100}, {45.01, 7.0, 1e25}, {45.01, 7.02, 110}, {45.0, 7.03, 105}};
 } // namespace
 
 TEST_F(ShapeTest, NewShapeHasStaleStatisticsAndTheGivenValues)

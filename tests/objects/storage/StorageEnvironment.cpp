@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 class DatumTableEnvironment : public ::testing::Environment
 {
 public:

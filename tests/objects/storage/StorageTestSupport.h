@@ -2,8 +2,8 @@
 // Helpers of the storage, shape and track-base tests: captured reports, points made and
 // owned by the test, and an independent UTM conversion through PROJ.
 
-#include "afx/afx.h"
 #include "afx/AfxConv.h"
+#include "afx/afx.h"
 #include "common/ObjectDoubles.h"
 #include "foundation/Errors.h"
 #include "objects/TrackpointBase.h"
@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
 
 // Collects the reports raised while it lives instead of showing them.
 class CapturedReports

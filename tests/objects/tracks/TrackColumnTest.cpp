@@ -4,8 +4,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 // Sorts by a number; equal numbers count as in order, as the document's numeric sorts do.
 class CKeyedSort : public CSortTrack
 {
@@ -79,11 +78,26 @@ TEST(TrackColumnTest, OffersTheTrackColumnsAndShowsTheDefaults)
     std::vector<std::string> names;
     for (int i = 0; i < columns.GetColumnCount(); ++i)
         names.push_back(U8(CColumn::GetColumnKeyName(columns.GetColumnIdAt(i))));
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Label", "Type", "Description", "Name", "Route Distance", "Track Duration", "Area",
-                         "Track Num Trackpoints", "Track Ascent", "Track Descent", "Track Minimum Elevation",
-                         "Track Maximum Elevation", "Track Minimum Speed", "Track Maximum Speed", "Track Average Speed",
-                         "Track Minimum Pace", "Track Maximum Pace", "Track Average Pace", "Created", "Modified"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Label",
+                                               "Type",
+                                               "Description",
+                                               "Name",
+                                               "Route Distance",
+                                               "Track Duration",
+                                               "Area",
+                                               "Track Num Trackpoints",
+                                               "Track Ascent",
+                                               "Track Descent",
+                                               "Track Minimum Elevation",
+                                               "Track Maximum Elevation",
+                                               "Track Minimum Speed",
+                                               "Track Maximum Speed",
+                                               "Track Average Speed",
+                                               "Track Minimum Pace",
+                                               "Track Maximum Pace",
+                                               "Track Average Pace",
+                                               "Created",
+                                               "Modified"}));
     EXPECT_EQ(columns.GetVisibleCount(), 0);
     columns.SetDefaultColumns();
     std::vector<int> visible;

@@ -1,7 +1,6 @@
 #include "TrackTestSupport.h"
 
-namespace
-{
+namespace {
 constexpr double kLeg = 0.001;
 }
 
@@ -130,8 +129,8 @@ TEST_F(TrackTest, SimplifyKeepsEveryPointOutsideTheRange)
     const double dLeg = Point(track, 1)->GetCumulativeDistance();
     CString strError;
     ASSERT_TRUE(track.Simplify(nullptr, 0, 100 * dLeg, false, 2, 11, strError)) << U8(strError);
-    EXPECT_EQ(Longitudes(track), (std::vector<double>{0.0, kLeg, 9 * kLeg, 2.0, 2.0 + kLeg,
-                                                      2.0 + 2 * kLeg, 2.0 + 3 * kLeg, 2.0 + 4 * kLeg}));
+    EXPECT_EQ(Longitudes(track), (std::vector<double>{0.0, kLeg, 9 * kLeg, 2.0, 2.0 + kLeg, 2.0 + 2 * kLeg,
+                                                      2.0 + 3 * kLeg, 2.0 + 4 * kLeg}));
     EXPECT_EQ(track.GetSegmentCount(), 2);
 }
 

@@ -1,7 +1,6 @@
 #include "TrackTestSupport.h"
 
-namespace
-{
+namespace {
 using Entries = std::vector<std::pair<UINT, std::string>>;
 const std::pair<UINT, std::string> kSeparator{0, "-"};
 } // namespace
@@ -44,8 +43,11 @@ TEST_F(TrackTest, ShortcutMenuForEachSelection)
     several.AddTail(&track);
     several.AddTail(&linked);
 
-    const Entries kOne = {{4124, "&Edit Track\tEnter"}, {4120, "&Delete Track\tDelete"}, kSeparator,
-                          {4059, "&Send Track to GPS"}, kSeparator};
+    const Entries kOne = {{4124, "&Edit Track\tEnter"},
+                          {4120, "&Delete Track\tDelete"},
+                          kSeparator,
+                          {4059, "&Send Track to GPS"},
+                          kSeparator};
     const Entries kClipboard = {{57635, "Cu&t Track\tCtrl+X"}, {57634, "&Copy Track\tCtrl+C"}};
     const Entries kOnline = {{4144, "&View Track Online"}};
     auto join = [](std::initializer_list<Entries> parts) {
@@ -62,17 +64,27 @@ TEST_F(TrackTest, ShortcutMenuForEachSelection)
         Entries entries;
     };
     const Case cases[] = {
-        {&none, false, false,
+        {&none,
+         false,
+         false,
          {{4054, "&Receive Tracks from GPS"}, kSeparator, {57637, "&Paste\tCtrl+V"}, {4138, "Show All"}}},
         {&one, false, false, join({kOne, kClipboard})},
         {&one, false, true, kOne},
         {&linkedOne, false, false, join({kOne, kClipboard, kOnline})},
         {&linkedOne, false, true, join({kOne, kOnline})},
-        {&several, false, true,
-         {{4124, "&Edit Tracks\tEnter"}, {4120, "&Delete Tracks\tDelete"}, kSeparator, {4059, "&Send Tracks to GPS"},
-          kSeparator, {57635, "Cu&t Tracks\tCtrl+X"}, {57634, "&Copy Tracks\tCtrl+C"}}},
+        {&several,
+         false,
+         true,
+         {{4124, "&Edit Tracks\tEnter"},
+          {4120, "&Delete Tracks\tDelete"},
+          kSeparator,
+          {4059, "&Send Tracks to GPS"},
+          kSeparator,
+          {57635, "Cu&t Tracks\tCtrl+X"},
+          {57634, "&Copy Tracks\tCtrl+C"}}},
         {&one, true, false,
-         join({{{0, "Cancel Menu\tEsc"}, {57643, "Undo\tCtrl+Z"}, {57644, "Redo\tCtrl+Y"}, kSeparator}, kOne,
+         join({{{0, "Cancel Menu\tEsc"}, {57643, "Undo\tCtrl+Z"}, {57644, "Redo\tCtrl+Y"}, kSeparator},
+               kOne,
                kClipboard})},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -2,8 +2,7 @@
 
 #include "receivers/GPS.h"
 
-namespace
-{
+namespace {
 constexpr double kLeg = 0.001;
 
 class CNamingGPS : public CGPS
@@ -82,13 +81,13 @@ TEST_F(TrackTest, ColumnsOfTheTrack)
     CTrack t(_T(""), _T(""), _T(""), _T("A\r\nB"), kNoOwnColor);
     CString strError;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(t.AddPoint(nullptr, 0, new CTrackpoint(&t, 0, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue,
-                                                           0, 0),
-                               false, 4, true, strError));
+        ASSERT_TRUE(t.AddPoint(nullptr, 0,
+                               new CTrackpoint(&t, 0, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0), false, 4,
+                               true, strError));
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(t.AddPoint(nullptr, 0, new CTrackpoint(&t, 1, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue,
-                                                           0, 0),
-                               i == 0, 8, true, strError));
+        ASSERT_TRUE(t.AddPoint(nullptr, 0,
+                               new CTrackpoint(&t, 1, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0), i == 0,
+                               8, true, strError));
     t.UpdateStatsEntireTrack(0, true);
     CString strText;
     t.GetStr(nullptr, COLUMN_POINTS_PER_SEGMENT, strText, true);
@@ -143,8 +142,8 @@ TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
 TEST_F(TrackTest, AppendingWithStatisticsExtendsLengthAndTime)
 {
     CString strError;
-    ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, 0, kNoValue, 10, kNoValue, kNoValue, 0, 0),
-                               false, 0, false, strError));
+    ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, 0, kNoValue, 10, kNoValue, kNoValue, 0, 0), false,
+                               0, false, strError));
     EXPECT_EQ(track.GetCachedLength(), kNoValue);
     EXPECT_DOUBLE_EQ(track.GetLength(), 0.0);
     ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, kLeg, kNoValue, 25, kNoValue, kNoValue, 0, 0),

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr double kLeg = 0.001; // degrees of longitude per leg on the equator
 
 double LegMeters()
@@ -139,9 +138,9 @@ TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
     const Case cases[] = {
         {-1.0, -1, false, 0.0, kNoValue, kNoValue},
         {0.0, 0, true, 0.0, 100, 1000},
-        {dLeg * 0.5, 0, false, kLeg * 0.5, 100, 1005},              // the later point has no elevation
-        {dLeg, 1, true, kLeg, 300, 1010},                           // on a point without elevation: the later one's
-        {dLeg * 1.5, 1, false, kLeg * 1.5, 300, 1020},              // only the earlier has none
+        {dLeg * 0.5, 0, false, kLeg * 0.5, 100, 1005}, // the later point has no elevation
+        {dLeg, 1, true, kLeg, 300, 1010},              // on a point without elevation: the later one's
+        {dLeg * 1.5, 1, false, kLeg * 1.5, 300, 1020}, // only the earlier has none
         {Point(track, 3)->GetCumulativeDistance() + (dEnd - Point(track, 3)->GetCumulativeDistance()) / 2, 3, false,
          kLeg * 3.5, 500, 2000},
         {dEnd, 4, true, 4 * kLeg, 500, kNoValue},
@@ -152,9 +151,9 @@ TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
         bool exact[2];
         const int nBinary = track.GetInterpolatedPoint(c.dDistance, &lat[0], &lon[0], &ele[0], &time[0], &exact[0],
                                                        &speed[0], &cumTime[0], &bearing[0], &depth[0]);
-        const int nLinear = track.GetInterpolatedPointLinearSearch(c.dDistance, &lat[1], &lon[1], &ele[1], &time[1],
-                                                                   &exact[1], &speed[1], &cumTime[1], &bearing[1],
-                                                                   &depth[1]);
+        const int nLinear =
+            track.GetInterpolatedPointLinearSearch(c.dDistance, &lat[1], &lon[1], &ele[1], &time[1], &exact[1],
+                                                   &speed[1], &cumTime[1], &bearing[1], &depth[1]);
         SCOPED_TRACE(c.dDistance);
         EXPECT_EQ(nBinary, c.nIndex);
         EXPECT_EQ(nLinear, c.nIndex);
@@ -187,10 +186,10 @@ TEST_F(TrackTest, InterpolationByTime)
     };
     const Case cases[] = {
         {999, false, 0, 0},
-        {1000, true, 0, 100},           // two points at the same time: the earlier one
-        {1010, true, kLeg * 1.5, 200},  // the later point has no elevation
+        {1000, true, 0, 100},          // two points at the same time: the earlier one
+        {1010, true, kLeg * 1.5, 200}, // the later point has no elevation
         {1020, true, 2 * kLeg, 200},
-        {4500, false, 0, 0},            // a segment whose times run backwards is skipped
+        {4500, false, 0, 0}, // a segment whose times run backwards is skipped
     };
     for (const Case& c : cases) {
         double dLat = -1, dLon = -1, dEle = -1, dSpeed = -1, dDistance = -1;

@@ -15,12 +15,9 @@ namespace {
 template <class F>
 bool ThrowsInvalidArg(F&& f)
 {
-    try
-    {
+    try {
         f();
-    }
-    catch (CInvalidArgException* e)
-    {
+    } catch (CInvalidArgException* e) {
         e->Delete();
         return true;
     }
@@ -51,7 +48,10 @@ void Fill(CIntList& list, std::initializer_list<int> values)
         list.AddTail(v);
 }
 
-std::string Utf8(const CString& s) { return AfxStringToUtf8(s); }
+std::string Utf8(const CString& s)
+{
+    return AfxStringToUtf8(s);
+}
 
 TEST(ListTest, InsertsBeforeAndAfterHeadMiddleAndTail)
 {
@@ -72,8 +72,7 @@ TEST(ListTest, InsertsBeforeAndAfterHeadMiddleAndTail)
         {"after null", [](CIntList& l) { return l.InsertAfter(nullptr, 0); }, {1, 2, 3, 0}},
         {"add head", [](CIntList& l) { return l.AddHead(0); }, {0, 1, 2, 3}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CIntList list;
         Fill(list, {1, 2, 3});
@@ -109,13 +108,11 @@ TEST(ListTest, RemoveAtWhileIterating)
         {"everything", [](int) { return true; }, {}},
         {"nothing", [](int) { return false; }, {1, 2, 3, 4, 5, 6}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CIntList list;
         Fill(list, {1, 2, 3, 4, 5, 6});
-        for (POSITION pos = list.GetHeadPosition(); pos;)
-        {
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
             const POSITION current = pos;
             if (c.remove(list.GetNext(pos)))
                 list.RemoveAt(current);
@@ -280,8 +277,7 @@ TEST(TypedPtrArrayTest, ListCopiedIntoArrayBySetAtGrowAndAdd)
 
     ASSERT_EQ(byIndex.GetSize(), 3);
     ASSERT_EQ(appended.GetSize(), 3);
-    for (INT_PTR k = 0; k < 3; ++k)
-    {
+    for (INT_PTR k = 0; k < 3; ++k) {
         EXPECT_EQ(byIndex[k]->value, k + 1);
         EXPECT_EQ(appended.GetAt(k), byIndex.GetAt(k));
     }
@@ -332,8 +328,7 @@ TEST(ArrayTest, InsertAtAndRemoveAt)
         {"remove nothing at end", [](CIntArray& a) { a.RemoveAt(5, 0); }, {0, 1, 2, 3, 4}},
         {"remove to the end", [](CIntArray& a) { a.RemoveAt(2, a.GetSize() - 2); }, {0, 1}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CIntArray array;
         Fill(array, {0, 1, 2, 3, 4});
@@ -368,8 +363,7 @@ TEST(ArrayTest, BadIndexOrRangeIsInvalidArgumentAndChangesNothing)
         {"RemoveAt start past end", [](CIntArray& a) { a.RemoveAt(6, 0); }},
         {"Append itself", [](CIntArray& a) { a.Append(a); }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CIntArray array;
         Fill(array, {0, 1, 2, 3, 4});
@@ -431,8 +425,7 @@ std::vector<std::pair<std::string, std::string>> Entries(const CMapStringToStrin
 {
     std::vector<std::pair<std::string, std::string>> entries;
     CString key, value;
-    for (POSITION pos = map.GetStartPosition(); pos;)
-    {
+    for (POSITION pos = map.GetStartPosition(); pos;) {
         map.GetNextAssoc(pos, key, value);
         entries.emplace_back(Utf8(key), Utf8(value));
     }
@@ -479,8 +472,7 @@ TEST(MapTest, RemovingTheVisitedKeyKeepsTheWalkGoing)
     for (int i = 0; i < 10; ++i)
         map.SetAt(CString(std::u16string(1, u'a' + i)), i % 3 == 0 ? u"drop" : u"keep");
     CString key, value;
-    for (POSITION pos = map.GetStartPosition(); pos;)
-    {
+    for (POSITION pos = map.GetStartPosition(); pos;) {
         map.GetNextAssoc(pos, key, value);
         if (value == u"drop")
             map.RemoveKey(key);
@@ -506,8 +498,7 @@ TEST(MapTest, ManyKeysKeepOrderAndLookupAcrossRehashing)
     int expected = 1;
     CString key;
     void* value = nullptr;
-    for (POSITION pos = map.GetStartPosition(); pos; expected += expected % 3 == 1 ? 1 : 2)
-    {
+    for (POSITION pos = map.GetStartPosition(); pos; expected += expected % 3 == 1 ? 1 : 2) {
         map.GetNextAssoc(pos, key, value);
         ASSERT_EQ(key, AfxFormatString(u"key%d", expected));
         ASSERT_EQ(value, &slots[expected]);
@@ -562,8 +553,7 @@ TEST(TypedPtrMapTest, TypedLookupAndWalk)
     byName.SetAt(u"one", &one);
     std::vector<int> values;
     CString name;
-    for (POSITION pos = byName.GetStartPosition(); pos;)
-    {
+    for (POSITION pos = byName.GetStartPosition(); pos;) {
         byName.GetNextAssoc(pos, name, found);
         values.push_back(found->value);
     }

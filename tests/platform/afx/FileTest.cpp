@@ -27,10 +27,7 @@ std::string Utf8(const CString& text)
 class FileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_folder = AfxTestFreshFolder("afx-");
-    }
+    void SetUp() override { m_folder = AfxTestFreshFolder("afx-"); }
     std::string Native(const std::string& name) const { return m_folder + "/" + name; }
     CString Path(const std::string& name) const { return AfxUtf8ToString(Native(name)); }
 
@@ -98,7 +95,8 @@ TEST_F(FileTest, OpenFailuresFillTheException)
         LONG osError;
     } cases[] = {
         {"missing file", "missing.gpx", CFile::modeRead, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND},
-        {"missing folder", "nowhere/a.gpx", CFile::modeCreate | CFile::modeWrite, CFileException::badPath, ERROR_PATH_NOT_FOUND},
+        {"missing folder", "nowhere/a.gpx", CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
+         ERROR_PATH_NOT_FOUND},
         {"a folder", "folder", CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {

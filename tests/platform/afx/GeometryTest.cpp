@@ -6,7 +6,10 @@
 
 namespace {
 
-std::array<LONG, 4> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::array<LONG, 4> Corners(const RECT& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 enum class Combine
 {
@@ -40,21 +43,17 @@ TEST(RectTest, IntersectAndUnion)
         {"union second empty", Combine::Union, {1, 2, 3, 4}, {-50, -50, -60, 90}, {1, 2, 3, 4}, TRUE},
         {"union both empty", Combine::Union, {5, 5, 5, 9}, {7, 7, 9, 7}, {0, 0, 0, 0}, FALSE},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CRect result(-1, -1, -1, -1);
         CRect byOperator;
         CRect inPlace = c.a;
         BOOL nonEmpty = FALSE;
-        if (c.combine == Combine::Intersect)
-        {
+        if (c.combine == Combine::Intersect) {
             nonEmpty = result.IntersectRect(&c.a, &c.b);
             byOperator = c.b & c.a;
             inPlace &= c.b;
-        }
-        else
-        {
+        } else {
             nonEmpty = result.UnionRect(&c.a, &c.b);
             byOperator = c.b | c.a;
             inPlace |= c.b;
@@ -74,11 +73,10 @@ TEST(RectTest, PointInsideExcludesRightAndBottomEdges)
         POINT pt;
         BOOL inside;
     } cases[] = {
-        {{-2, 3}, TRUE}, {{4, 7}, TRUE}, {{0, 5}, TRUE},  {{5, 5}, FALSE},
+        {{-2, 3}, TRUE}, {{4, 7}, TRUE},   {{0, 5}, TRUE},  {{5, 5}, FALSE},
         {{0, 8}, FALSE}, {{-3, 5}, FALSE}, {{0, 2}, FALSE}, {{5, 8}, FALSE},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pt.x << "," << c.pt.y);
         EXPECT_EQ(rect.PtInRect(c.pt), c.inside);
     }

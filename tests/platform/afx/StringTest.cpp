@@ -36,9 +36,11 @@ TEST(StringTest, Utf8DecodingReplacesInvalidInput)
         const char16_t* expected;
     };
     const Row rows[] = {
-        {"a\xff" "b", u"a\ufffdb"},
-        {"\xc3", u"\ufffd"},                    // cut sequence at the end
-        {"\xc0\xaf", u"\ufffd\ufffd"},          // overlong
+        {"a\xff"
+         "b",
+         u"a\ufffdb"},
+        {"\xc3", u"\ufffd"},                     // cut sequence at the end
+        {"\xc0\xaf", u"\ufffd\ufffd"},           // overlong
         {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"}, // encoded surrogate
         {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},
     };

@@ -86,13 +86,13 @@ TEST(OleDateTimeTest, FieldsOutOfRangeMakeAnInvalidDate)
         int year, month, day, hour, minute, second;
     };
     const Case cases[] = {
-        {2021, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0},  {2021, 13, 1, 0, 0, 0}, {2021, 0, 1, 0, 0, 0},
-        {2021, 4, 31, 0, 0, 0}, {2021, 1, 1, 24, 0, 0},  {2021, 1, 1, 0, 60, 0}, {2021, 1, 1, 0, 0, 60},
-        {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0},  {2021, 1, 1, -1, 0, 0},
+        {2021, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2021, 13, 1, 0, 0, 0}, {2021, 0, 1, 0, 0, 0},
+        {2021, 4, 31, 0, 0, 0}, {2021, 1, 1, 24, 0, 0}, {2021, 1, 1, 0, 60, 0}, {2021, 1, 1, 0, 0, 60},
+        {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2021, 1, 1, -1, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":"
-                                        << c.minute << ":" << c.second);
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute
+                                        << ":" << c.second);
         COleDateTime date(2000, 1, 1, 0, 0, 0);
         EXPECT_EQ(date.SetDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second), 1);
         EXPECT_EQ(date.GetStatus(), COleDateTime::invalid);
@@ -112,8 +112,8 @@ TEST(OleDateTimeTest, FieldsOutOfRangeMakeAnInvalidDate)
 
 TEST(OleDateTimeTest, ArithmeticCountsNegativeDatesInTimeOrder)
 {
-    const COleDateTime morning(-1.25);  // 1899-12-29 06:00
-    const COleDateTime evening(-1.75);  // 1899-12-29 18:00
+    const COleDateTime morning(-1.25); // 1899-12-29 06:00
+    const COleDateTime evening(-1.75); // 1899-12-29 18:00
     EXPECT_TRUE(morning < evening);
     EXPECT_DOUBLE_EQ((evening - morning).GetTotalHours(), 12.0);
     EXPECT_EQ((morning + COleDateTimeSpan(0.5)).m_dt, -1.75);

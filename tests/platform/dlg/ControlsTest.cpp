@@ -1,7 +1,7 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDialog.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
 
 #include <gtest/gtest.h>
 

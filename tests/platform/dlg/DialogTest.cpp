@@ -1,10 +1,10 @@
-#include "win/WinSystem.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxDialog.h"
 #include "afx/AfxWinApp.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -205,12 +205,8 @@ struct KeyCase
 // Return presses the default button unless the focus is on another push button or on an
 // edit that takes Return; Escape cancels from anywhere.
 const KeyCase kKeyCases[] = {
-    {kIdName, VK_RETURN, IDOK},
-    {kIdName, VK_ESCAPE, IDCANCEL},
-    {IDCANCEL, VK_RETURN, IDCANCEL},
-    {kIdNotes, VK_RETURN, -2},
-    {kIdNotes, VK_ESCAPE, IDCANCEL},
-    {kIdCheck, VK_RETURN, IDOK},
+    {kIdName, VK_RETURN, IDOK}, {kIdName, VK_ESCAPE, IDCANCEL},  {IDCANCEL, VK_RETURN, IDCANCEL},
+    {kIdNotes, VK_RETURN, -2},  {kIdNotes, VK_ESCAPE, IDCANCEL}, {kIdCheck, VK_RETURN, IDOK},
 };
 
 TEST_F(DialogFixture, ReturnAndEscapeEndTheModalDialogAsTheDialogManagerDoes)

@@ -1,7 +1,7 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDialog.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ const res::DialogControl kControls[] = {
 };
 
 const res::DialogTemplate kTemplates[] = {
-    {kExchangeDialog, u"Exchange", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 220, 125,
-     kControls, std::size(kControls)},
+    {kExchangeDialog, u"Exchange", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 220,
+     125, kControls, std::size(kControls)},
 };
 
 struct Values

@@ -1,7 +1,7 @@
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxDialog.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ enum : UINT
 };
 
 const res::DialogControl kControls[] = {
-    {u"SysListView32", u"", kIdOwnerData, 7, 7, 200, 100, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, 0},
+    {u"SysListView32", u"", kIdOwnerData, 7, 7, 200, 100, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP,
+     0},
     {u"SysListView32", u"", kIdPlain, 7, 110, 200, 60, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 215, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
 };
@@ -65,12 +66,16 @@ protected:
         auto* pDraw = reinterpret_cast<NMLVCUSTOMDRAW*>(pNMHDR);
         m_stages.push_back(pDraw->nmcd.dwDrawStage);
         switch (pDraw->nmcd.dwDrawStage) {
-        case CDDS_PREPAINT: *pResult = CDRF_NOTIFYITEMDRAW; break;
+        case CDDS_PREPAINT:
+            *pResult = CDRF_NOTIFYITEMDRAW;
+            break;
         case CDDS_ITEMPREPAINT:
             pDraw->clrTextBk = m_rowColour;
             *pResult = CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
             break;
-        default: *pResult = CDRF_DODEFAULT; break;
+        default:
+            *pResult = CDRF_DODEFAULT;
+            break;
         }
     }
 

@@ -1,7 +1,7 @@
-#include "win/WinSystem.h"
 #include "afx/AfxPropSheet.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 

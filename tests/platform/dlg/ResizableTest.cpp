@@ -1,7 +1,7 @@
 #include "afx/AfxCtrl.h"
+#include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
 #include "resizable/ResizableDialog.h"
-#include "platform/dlg/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ const res::DialogControl kControls[] = {
 };
 
 const res::DialogTemplate kTemplates[] = {
-    {kResizableDialog, u"Select", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, u"Segoe UI",
-     9, 0, 0, 222, 125, kControls, std::size(kControls)},
+    {kResizableDialog, u"Select", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, u"Segoe UI", 9,
+     0, 0, 222, 125, kControls, std::size(kControls)},
 };
 
 class CAnchoredDialog : public CResizableDialog
@@ -151,8 +151,9 @@ TEST_F(ResizableFixture, TheRectangleSavedUnderANameComesBackAndSharesTheName)
     second.ShowWindow(SW_SHOW);
     CRect restored;
     second.GetWindowRect(&restored);
-    EXPECT_EQ(restored, saved) << restored.left << "," << restored.top << "," << restored.right << "," << restored.bottom
-                               << " saved " << saved.left << "," << saved.top << "," << saved.right << "," << saved.bottom;
+    EXPECT_EQ(restored, saved) << restored.left << "," << restored.top << "," << restored.right << ","
+                               << restored.bottom << " saved " << saved.left << "," << saved.top << "," << saved.right
+                               << "," << saved.bottom;
     // The controls follow the restored size.
     EXPECT_EQ(ChildRect(second, kIdList), savedList);
     EXPECT_EQ(ChildRect(second, IDOK), savedOK);

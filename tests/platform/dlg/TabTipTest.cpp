@@ -1,8 +1,8 @@
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxCtrlTab.h"
 #include "afx/AfxDialog.h"
-#include "res/DialogTemplates.h"
 #include "platform/dlg/DialogTestSupport.h"
+#include "res/DialogTemplates.h"
 
 #include <gtest/gtest.h>
 

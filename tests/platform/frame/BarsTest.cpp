@@ -34,14 +34,13 @@ protected:
     {
         if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN)
             m_clicks.push_back({message, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))});
-        if (message == SB_SETTEXTW)
-        {
+        if (message == SB_SETTEXTW) {
             // The control shows the text up to a line feed, as the program's status bar wants.
             CString strText(reinterpret_cast<LPCTSTR>(lParam));
             int nNewLine = strText.Find(_T('\n'));
             if (nNewLine >= 0)
-                return CStatusBar::DefWindowProc(message, wParam,
-                                                 reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(strText.Left(nNewLine))));
+                return CStatusBar::DefWindowProc(
+                    message, wParam, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(strText.Left(nNewLine))));
         }
         return CStatusBar::DefWindowProc(message, wParam, lParam);
     }

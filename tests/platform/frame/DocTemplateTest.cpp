@@ -30,8 +30,7 @@ TEST(DocTemplateStrings, EachFieldOfTheDocumentStringIsFound)
         {CDocTemplate::regFileTypeId, u"GPX.Document", TRUE},
         {CDocTemplate::regFileTypeName, u"GPS Exchange File", TRUE},
     };
-    for (const DocStringCase& c : cases)
-    {
+    for (const DocStringCase& c : cases) {
         CString strField = _T("stale");
         EXPECT_EQ(docTemplate.GetDocString(strField, c.index), c.found) << int(c.index);
         EXPECT_EQ(strField, CString(c.expected)) << int(c.index);
@@ -78,8 +77,7 @@ TEST(DocTemplateStrings, MatchingGoesByOpenPathThenByExtension)
         {u"/data/trips/caches.loc", CDocTemplate::yesAttemptForeign},
         {u"/data/trips/README", CDocTemplate::yesAttemptForeign},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CDocument* pMatch = nullptr;
         EXPECT_EQ(docTemplate.MatchDocType(c.path, pMatch), c.expected) << AfxStringToUtf8(c.path);
         EXPECT_EQ(pMatch, c.expected == CDocTemplate::yesAlreadyOpen ? pDoc : nullptr);

@@ -39,10 +39,8 @@ void RegisterTestMenus()
         {1, 0, ID_APP_EXIT, u"E&xit"},
     };
     static const MenuItemRecord templateItems[] = {
-        {0, kMenuPopup, 0, u"&File"},
-        {1, 0, ID_FILE_NEW, u"&New\tCtrl+N"},
-        {1, 0, ID_FILE_CLOSE, u"&Close"},
-        {0, kMenuPopup, 0, u"&View"},
+        {0, kMenuPopup, 0, u"&File"},     {1, 0, ID_FILE_NEW, u"&New\tCtrl+N"},
+        {1, 0, ID_FILE_CLOSE, u"&Close"}, {0, kMenuPopup, 0, u"&View"},
         {1, 0, 4734, u"&Receive"},
     };
     RegisterMenu({kFrameResource, frameItems, std::size(frameItems)});
@@ -62,8 +60,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kFlushMessage)
-        {
+        if (message == kFlushMessage) {
             m_bArrived = true;
             return 0;
         }
@@ -79,8 +76,7 @@ void ProcessEvents()
     if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
         return;
     // Handling one round may queue the next (a layout after an activation), so go round a few times.
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         flush.m_bArrived = false;
         flush.PostMessage(kFlushMessage);
         while (!flush.m_bArrived && AfxPumpMessage())

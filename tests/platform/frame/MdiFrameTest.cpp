@@ -78,8 +78,7 @@ TEST_F(MdiFrameTest, FileNewMakesANumberedDocumentInItsOwnChildFrame)
     EXPECT_EQ(pFirst->GetTitle(), CString(u"Untitled1"));
     EXPECT_EQ(pSecond->GetTitle(), CString(u"Untitled2"));
 
-    for (CDocument* pDoc : {pFirst, pSecond})
-    {
+    for (CDocument* pDoc : {pFirst, pSecond}) {
         std::vector<CTestView*> views = ViewsOf(pDoc);
         ASSERT_EQ(views.size(), 1u);
         EXPECT_EQ(views[0]->m_nInitialUpdates, 1);
@@ -122,12 +121,9 @@ TEST_F(MdiFrameTest, AFileThatDoesNotOpenLeavesNeitherDocumentNorFrame)
 TEST_F(MdiFrameTest, AnOpenThatThrowsTakesItsNewFrameAndDocumentAway)
 {
     CFileException* pThrown = nullptr;
-    try
-    {
+    try {
         m_pApp->OpenDocumentFile(u"/data/trips/throw.gpx");
-    }
-    catch (CFileException* e)
-    {
+    } catch (CFileException* e) {
         pThrown = e;
     }
     ASSERT_NE(pThrown, nullptr);
@@ -144,8 +140,7 @@ TEST_F(MdiFrameTest, UpdateAllViewsReachesEveryViewButTheSender)
     POSITION pos = m_pTemplate->GetFirstDocPosition();
     CDocument* pDoc = m_pTemplate->GetNextDoc(pos);
     // Two more windows on the same document, as Window New makes them.
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         CFrameWnd* pOther = m_pTemplate->CreateNewFrame(pDoc, FrameOf(pDoc));
         ASSERT_NE(pOther, nullptr);
         m_pTemplate->InitialUpdateFrame(pOther, pDoc);
@@ -161,8 +156,7 @@ TEST_F(MdiFrameTest, UpdateAllViewsReachesEveryViewButTheSender)
     CTestDoc hint;
     pDoc->UpdateAllViews(views[1], 73, &hint);
     EXPECT_TRUE(views[1]->m_updates.empty());
-    for (CTestView* pView : {views[0], views[2]})
-    {
+    for (CTestView* pView : {views[0], views[2]}) {
         ASSERT_EQ(pView->m_updates.size(), 1u);
         EXPECT_EQ(pView->m_updates[0].pSender, views[1]);
         EXPECT_EQ(pView->m_updates[0].lHint, 73);

@@ -32,18 +32,19 @@ TEST(SplitterLayout, PanesTakeTheirIdealSizesAndTheLastTakesTheRest)
         {"below its minimum a pane shuts", {{100, 50, -1}, {50, 0, -1}}, 800, {0, 792}, {0, 0}},
         {"shut stays shut", {{140, 0, 600}, {40, 1002, 0}}, 1010, {0, 1002}, {0, 1002}},
         {"a last pane below its minimum gives its room to the one before",
-         {{10, 780, -1}, {40, 0, -1}}, 800, {792, 0}, {780, 0}},
+         {{10, 780, -1}, {40, 0, -1}},
+         800,
+         {792, 0},
+         {780, 0}},
         {"no room for the bar", {{10, 795, -1}, {10, 0, -1}}, 800, {800, 0}, {795, 0}},
         {"three panes", {{10, 100, -1}, {10, 200, -1}, {10, 0, -1}}, 500, {100, 200, 184}, {100, 200, 0}},
         {"a first pane wider than all", {{10, 900, -1}, {10, 0, -1}}, 800, {800, 0}, {900, 0}},
         {"nothing to share", {{10, 100, -1}, {10, 0, -1}}, 0, {0, 0}, {100, 0}},
     };
-    for (const LayoutCase& c : cases)
-    {
+    for (const LayoutCase& c : cases) {
         std::vector<CSplitterWnd::CRowColInfo> info = c.in;
         CLayoutProbe::LayoutRowCol(info.data(), int(info.size()), c.nSize, kGap);
-        for (size_t i = 0; i < info.size(); ++i)
-        {
+        for (size_t i = 0; i < info.size(); ++i) {
             EXPECT_EQ(info[i].nCurSize, c.expectedCur[i]) << c.name << ", pane " << i;
             EXPECT_EQ(info[i].nIdealSize, c.expectedIdeal[i]) << c.name << ", pane " << i;
         }

@@ -1,6 +1,6 @@
-#include "win/WinSystem.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxGdi.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +133,7 @@ struct CombineCase
 };
 
 class RegionCombine : public ::testing::TestWithParam<CombineCase>
-{
-};
+{};
 
 TEST_P(RegionCombine, GivesTheKindAndBounds)
 {

@@ -130,7 +130,9 @@ TEST(Cursors, StandardCursorsAndIconsLoadAndAreShared)
 
     HCURSOR previous = SetCursor(arrow);
     EXPECT_EQ(arrow, SetCursor(previous));
-    { CWaitCursor wait; }
+    {
+        CWaitCursor wait;
+    }
 }
 
 } // namespace

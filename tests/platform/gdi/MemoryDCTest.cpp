@@ -201,8 +201,7 @@ struct RopCase
 };
 
 class BitBltRop : public ::testing::TestWithParam<RopCase>
-{
-};
+{};
 
 TEST_P(BitBltRop, CombinesSourceAndDestination)
 {

@@ -65,10 +65,8 @@ TEST(GdiplusPen, LineCapsExtendTheLineOnlyWhereAsked)
         LineCap start, end;
         bool beforeStart, afterEnd;
     } cases[] = {
-        {LineCapFlat, LineCapFlat, false, false},
-        {LineCapSquare, LineCapSquare, true, true},
-        {LineCapRound, LineCapRound, true, true},
-        {LineCapSquare, LineCapFlat, true, false},
+        {LineCapFlat, LineCapFlat, false, false}, {LineCapSquare, LineCapSquare, true, true},
+        {LineCapRound, LineCapRound, true, true}, {LineCapSquare, LineCapFlat, true, false},
         {LineCapFlat, LineCapRound, false, true},
     };
     for (const Case& k : cases) {

@@ -300,7 +300,7 @@ TEST(ImagingPlanes, AlphaChannelDilatedWithAPlusKernel)
     const BYTE plus[9] = {0, 1, 0, 1, 1, 1, 0, 1, 0};
     std::vector<BYTE> out(5 * 3, 9);
     ASSERT_TRUE(is6_DilateGrey(plane.data(), 5, 3, 5, out.data(), 5, plus, 3, 3));
-    EXPECT_EQ(out, (std::vector<BYTE>{50, 50, 200, 0, 0,   //
+    EXPECT_EQ(out, (std::vector<BYTE>{50, 50, 200, 0, 0,    //
                                       50, 200, 200, 200, 0, //
                                       0, 0, 200, 0, 0}));
     EXPECT_FALSE(is6_DilateGrey(plane.data(), 5, 3, 5, out.data(), 5, plus, 2, 3)) << "even kernel";

@@ -96,7 +96,8 @@ TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
     Text(wpt, u"\r\n");
     IXMLDOMElementPtr extensions = Element(wpt, u"extensions");
     Text(extensions, u"\r\n");
-    IXMLDOMElementPtr display = Element(Element(extensions, u"gpxx:WaypointExtension", kGarmin), u"gpxx:DisplayMode", kGarmin);
+    IXMLDOMElementPtr display =
+        Element(Element(extensions, u"gpxx:WaypointExtension", kGarmin), u"gpxx:DisplayMode", kGarmin);
     IXMLDOMAttributePtr unit = doc->createNode(_variant_t(NODE_ATTRIBUTE), u"x:unit", u"urn:x");
     unit->Putvalue(_variant_t(u"m"));
     display->Getattributes()->setNamedItem(unit);
@@ -108,20 +109,22 @@ TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
     Text(extensions, u"\r\n");
     Text(wpt, u"\r\n");
 
-    const std::string waypointExtension = "<gpxx:WaypointExtension xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">"
-                                          "<gpxx:DisplayMode xmlns:x=\"urn:x\" x:unit=\"m\">SymbolAndName</gpxx:DisplayMode>"
-                                          "</gpxx:WaypointExtension>";
-    const std::string expected = "<wpt lat=\"47.50000000\" lon=\"8.25000000\">\r\n"
-                                 "<name>Fish &amp; Chips &lt;b&gt; \"q\"\r\n2nd line</name>\r\n"
-                                 "<desc></desc>\r\n"
-                                 "<sym/>\r\n"
-                                 "<extensions>\r\n" +
-                                 waypointExtension +
-                                 "\r\n"
-                                 "<TrackPointExtension xmlns=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">"
-                                 "<hr xmlns=\"\">120</hr><cad>80</cad></TrackPointExtension>\r\n"
-                                 "</extensions>\r\n"
-                                 "</wpt>";
+    const std::string waypointExtension =
+        "<gpxx:WaypointExtension xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">"
+        "<gpxx:DisplayMode xmlns:x=\"urn:x\" x:unit=\"m\">SymbolAndName</gpxx:DisplayMode>"
+        "</gpxx:WaypointExtension>";
+    const std::string expected =
+        "<wpt lat=\"47.50000000\" lon=\"8.25000000\">\r\n"
+        "<name>Fish &amp; Chips &lt;b&gt; \"q\"\r\n2nd line</name>\r\n"
+        "<desc></desc>\r\n"
+        "<sym/>\r\n"
+        "<extensions>\r\n" +
+        waypointExtension +
+        "\r\n"
+        "<TrackPointExtension xmlns=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">"
+        "<hr xmlns=\"\">120</hr><cad>80</cad></TrackPointExtension>\r\n"
+        "</extensions>\r\n"
+        "</wpt>";
     EXPECT_EQ(expected, U8(wpt->Getxml()));
     EXPECT_EQ("<gpx>" + expected + "</gpx>", U8(parent->Getxml()));
     EXPECT_EQ(U8(root->Getxml()) + "\r\n", U8(doc->Getxml()));
@@ -220,15 +223,16 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
 
 TEST_F(DomDocumentTest, SelectsWithThePrefixesOfSelectionNamespaces)
 {
-    ASSERT_EQ(VARIANT_TRUE,
-              doc->loadXML(u"<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
-                           u" <Activities>\n"
-                           u"  <Activity Sport=\"Biking\"><Id>ride</Id><Lap><Track>\n"
-                           u"   <Trackpoint><Time>t1</Time></Trackpoint><Trackpoint><Time>t2</Time></Trackpoint>\n"
-                           u"  </Track></Lap></Activity>\n"
-                           u"  <Activity Sport=\"Running\"><Id>run</Id></Activity>\n"
-                           u" </Activities>\n"
-                           u"</TrainingCenterDatabase>"));
+    ASSERT_EQ(
+        VARIANT_TRUE,
+        doc->loadXML(u"<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
+                     u" <Activities>\n"
+                     u"  <Activity Sport=\"Biking\"><Id>ride</Id><Lap><Track>\n"
+                     u"   <Trackpoint><Time>t1</Time></Trackpoint><Trackpoint><Time>t2</Time></Trackpoint>\n"
+                     u"  </Track></Lap></Activity>\n"
+                     u"  <Activity Sport=\"Running\"><Id>run</Id></Activity>\n"
+                     u" </Activities>\n"
+                     u"</TrainingCenterDatabase>"));
     CString namespaces;
     namespaces.Format(u" xmlns='%s' xmlns:tcx='%s'", kTcx, kTcx);
     doc->setProperty(u"SelectionNamespaces", _variant_t(namespaces));
@@ -310,9 +314,12 @@ TEST_F(DomDocumentTest, RefusesWhatMsxmlRefuses)
 TEST(ComValues, VariantsReadAsTextWithAPointAndNullDoesNot)
 {
     const std::pair<_variant_t, const char*> cases[] = {
-        {_variant_t(u"text"), "text"},   {_variant_t(static_cast<short>(-1)), "-1"},
-        {_variant_t(42), "42"},          {_variant_t(2.5), "2.5"},
-        {_variant_t(1e25), "1e+25"},     {_variant_t(true), "-1"},
+        {_variant_t(u"text"), "text"},
+        {_variant_t(static_cast<short>(-1)), "-1"},
+        {_variant_t(42), "42"},
+        {_variant_t(2.5), "2.5"},
+        {_variant_t(1e25), "1e+25"},
+        {_variant_t(true), "-1"},
         {_variant_t(), ""},
     };
     for (const auto& [value, text] : cases)

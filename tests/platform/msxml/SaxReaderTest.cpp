@@ -354,7 +354,8 @@ TEST_F(SaxReaderTest, RefusesDocumentTypesSoNoEntityIsExpandedOrLoaded)
 {
     std::string secret = AfxTestFixturePath("xml/xxe-secret.txt");
     std::string attacks[] = {
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file://" + secret + "\">]>\n<gpx><name>&x;</name></gpx>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file://" + secret +
+            "\">]>\n<gpx><name>&x;</name></gpx>",
         "<!DOCTYPE gpx [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]><gpx>&p;</gpx>",
         "<!DOCTYPE gpx SYSTEM \"file://" + secret + "\"><gpx>&secret;</gpx>",
     };

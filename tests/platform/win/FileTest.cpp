@@ -41,10 +41,7 @@ DWORD LastError()
 class WinFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_folder = AfxTestFreshFolder();
-    }
+    void SetUp() override { m_folder = AfxTestFreshFolder(); }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
     std::string m_folder;
@@ -164,8 +161,8 @@ TEST_F(WinFileTest, MoveFileCrossesFileSystemsByCopy)
 {
     struct stat here;
     struct stat shm;
-    if (stat(m_folder.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev
-        || access("/dev/shm", W_OK) != 0)
+    if (stat(m_folder.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
+        access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second writable file system";
     std::string far = "/dev/shm/quorvel-move-" + std::to_string(getpid());
     AfxTestWriteFile(Path("a.gpx"), "across");
@@ -354,7 +351,7 @@ TEST_F(WinFileTest, DocumentsFolderComesFromUserDirs)
     EXPECT_EQ(CString(buffer), Wide(home + "/Documents"));
 
     AfxTestWriteFile(dirs, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
-                   "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
+                           "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Papers\\\"\"\n");
     ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK);
     EXPECT_EQ(CString(buffer), Wide(home + "/My \"Papers\""));
     EXPECT_TRUE(fs::is_directory(home + "/My \"Papers\""));

@@ -40,8 +40,8 @@ TEST(VarDateFromStr, ReadsTheLocaleOrderIsoFormsAndDesignators)
 
 TEST(VarDateFromStr, RefusesWhatItCannotRead)
 {
-    for (const char16_t* text : {u"", u"2020-06-01T12:00:00Z", u"2020-06-01 12:00:00 +02:00", u"31/02/2020",
-                                 u"25:00", u"13:00 PM", u"12:60", u"June 1, 2020", u"1600000000", u"06/01/2020 x"}) {
+    for (const char16_t* text : {u"", u"2020-06-01T12:00:00Z", u"2020-06-01 12:00:00 +02:00", u"31/02/2020", u"25:00",
+                                 u"13:00 PM", u"12:60", u"June 1, 2020", u"1600000000", u"06/01/2020 x"}) {
         DATE date = 0;
         EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(text, LOCALE_USER_DEFAULT, 0, &date)) << AfxStringToUtf8(text);
     }

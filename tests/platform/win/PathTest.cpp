@@ -78,59 +78,119 @@ const PathCase kPathCases[] = {
     {"FindFileName trailing slash", [] { return CString(PathFindFileNameW(u"/a/b/")); }, u"b/"},
     {"FindFileName bare name", [] { return CString(PathFindFileNameW(u"name")); }, u"name"},
 
-    {"RemoveExtension", [] { return InPlace(u"/a/b.tar.gz", [](LPTSTR p) { PathRemoveExtensionW(p); return true; }); }, u"/a/b.tar"},
-    {"RemoveExtension none", [] { return InPlace(u"/a.b/c", [](LPTSTR p) { PathRemoveExtensionW(p); return true; }); }, u"/a.b/c"},
-    {"RenameExtension", [] { return InPlace(u"/a/b.txt", [](LPTSTR p) { return PathRenameExtensionW(p, u".gpx"); }); }, u"/a/b.gpx"},
-    {"RenameExtension adds one", [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathRenameExtensionW(p, u".gpx"); }); }, u"/a/b.gpx"},
+    {"RemoveExtension",
+     [] {
+         return InPlace(u"/a/b.tar.gz", [](LPTSTR p) {
+             PathRemoveExtensionW(p);
+             return true;
+         });
+     },
+     u"/a/b.tar"},
+    {"RemoveExtension none",
+     [] {
+         return InPlace(u"/a.b/c", [](LPTSTR p) {
+             PathRemoveExtensionW(p);
+             return true;
+         });
+     },
+     u"/a.b/c"},
+    {"RenameExtension", [] { return InPlace(u"/a/b.txt", [](LPTSTR p) { return PathRenameExtensionW(p, u".gpx"); }); },
+     u"/a/b.gpx"},
+    {"RenameExtension adds one",
+     [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathRenameExtensionW(p, u".gpx"); }); }, u"/a/b.gpx"},
 
     {"Append", [] { return InPlace(u"/a", [](LPTSTR p) { return PathAppendW(p, u"b"); }); }, u"/a/b"},
     {"Append one separator", [] { return InPlace(u"/a/", [](LPTSTR p) { return PathAppendW(p, u"/b"); }); }, u"/a/b"},
-    {"Append resolves dots", [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathAppendW(p, u"../c/./d"); }); }, u"/a/c/d"},
+    {"Append resolves dots", [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathAppendW(p, u"../c/./d"); }); },
+     u"/a/c/d"},
     {"Append to nothing", [] { return InPlace(u"", [](LPTSTR p) { return PathAppendW(p, u"b"); }); }, u"b"},
-    {"Combine absolute file wins", [] { return Into([](LPTSTR p) { return PathCombineW(p, u"/a", u"/etc/x") != nullptr; }); }, u"/etc/x"},
+    {"Combine absolute file wins",
+     [] { return Into([](LPTSTR p) { return PathCombineW(p, u"/a", u"/etc/x") != nullptr; }); }, u"/etc/x"},
     {"Combine", [] { return Into([](LPTSTR p) { return PathCombineW(p, u"/a/./b", u"c") != nullptr; }); }, u"/a/b/c"},
-    {"Combine in place", [] { return InPlace(u"/a", [](LPTSTR p) { return PathCombineW(p, p, u"b.gpx") != nullptr; }); }, u"/a/b.gpx"},
+    {"Combine in place",
+     [] { return InPlace(u"/a", [](LPTSTR p) { return PathCombineW(p, p, u"b.gpx") != nullptr; }); }, u"/a/b.gpx"},
 
     {"AddBackslash", [] { return InPlace(u"/a", [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); }, u"/a/"},
-    {"AddBackslash once", [] { return InPlace(u"/a\\", [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); }, u"/a\\"},
+    {"AddBackslash once", [] { return InPlace(u"/a\\", [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); },
+     u"/a\\"},
     {"AddBackslash empty", [] { return InPlace(u"", [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); }, u""},
-    {"RemoveBackslash", [] { return InPlace(u"/a/", [](LPTSTR p) { return PathRemoveBackslashW(p) != nullptr; }); }, u"/a"},
-    {"RemoveBackslash keeps the root", [] { return InPlace(u"/", [](LPTSTR p) { return PathRemoveBackslashW(p) != nullptr; }); }, u"/"},
-    {"StripPath", [] { return InPlace(u"/a/b/c.txt", [](LPTSTR p) { PathStripPathW(p); return true; }); }, u"c.txt"},
-    {"StripPath backslash", [] { return InPlace(u"dir\\x.jpg", [](LPTSTR p) { PathStripPathW(p); return true; }); }, u"x.jpg"},
+    {"RemoveBackslash", [] { return InPlace(u"/a/", [](LPTSTR p) { return PathRemoveBackslashW(p) != nullptr; }); },
+     u"/a"},
+    {"RemoveBackslash keeps the root",
+     [] { return InPlace(u"/", [](LPTSTR p) { return PathRemoveBackslashW(p) != nullptr; }); }, u"/"},
+    {"StripPath",
+     [] {
+         return InPlace(u"/a/b/c.txt", [](LPTSTR p) {
+             PathStripPathW(p);
+             return true;
+         });
+     },
+     u"c.txt"},
+    {"StripPath backslash",
+     [] {
+         return InPlace(u"dir\\x.jpg", [](LPTSTR p) {
+             PathStripPathW(p);
+             return true;
+         });
+     },
+     u"x.jpg"},
 
     {"Canonicalize", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"/a/b/../c/./d"); }); }, u"/a/c/d"},
-    {"Canonicalize above the root", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"/../a"); }); }, u"/a"},
-    {"Canonicalize keeps backslashes", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"a\\b\\..\\c"); }); }, u"a\\c"},
-    {"Canonicalize keeps leading ..", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"../x/../y"); }); }, u"../y"},
-    {"Canonicalize runs and trailing slash", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"/a//b/"); }); }, u"/a/b/"},
-    {"CchCanonicalize", [] { return Into([](LPTSTR p) { return PathCchCanonicalize(p, MAX_PATH, u"/a/./b/..") == S_OK; }); }, u"/a"},
-    {"CchRemoveFileSpec", [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathCchRemoveFileSpec(p, MAX_PATH) == S_OK; }); }, u"/a"},
+    {"Canonicalize above the root", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"/../a"); }); },
+     u"/a"},
+    {"Canonicalize keeps backslashes",
+     [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"a\\b\\..\\c"); }); }, u"a\\c"},
+    {"Canonicalize keeps leading ..", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"../x/../y"); }); },
+     u"../y"},
+    {"Canonicalize runs and trailing slash",
+     [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, u"/a//b/"); }); }, u"/a/b/"},
+    {"CchCanonicalize",
+     [] { return Into([](LPTSTR p) { return PathCchCanonicalize(p, MAX_PATH, u"/a/./b/..") == S_OK; }); }, u"/a"},
+    {"CchRemoveFileSpec",
+     [] { return InPlace(u"/a/b", [](LPTSTR p) { return PathCchRemoveFileSpec(p, MAX_PATH) == S_OK; }); }, u"/a"},
 
     {"RelativePathTo below a folder",
-     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"/home/u/docs", FILE_ATTRIBUTE_DIRECTORY, u"/home/u/docs/trip/p.jpg", 0); }); },
+     [] {
+         return Into([](LPTSTR p) {
+             return PathRelativePathToW(p, u"/home/u/docs", FILE_ATTRIBUTE_DIRECTORY, u"/home/u/docs/trip/p.jpg", 0);
+         });
+     },
      u"./trip/p.jpg"},
     {"RelativePathTo from a file",
-     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"/home/u/docs/trip.gpx", 0, u"/home/u/photos/a.jpg", 0); }); },
+     [] {
+         return Into(
+             [](LPTSTR p) { return PathRelativePathToW(p, u"/home/u/docs/trip.gpx", 0, u"/home/u/photos/a.jpg", 0); });
+     },
      u"../photos/a.jpg"},
     {"RelativePathTo up to the root",
-     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"/a/b", FILE_ATTRIBUTE_DIRECTORY, u"/c", 0); }); }, u"../../c"},
+     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"/a/b", FILE_ATTRIBUTE_DIRECTORY, u"/c", 0); }); },
+     u"../../c"},
     {"RelativePathTo Windows separators",
-     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"x\\y", FILE_ATTRIBUTE_DIRECTORY, u"x\\z\\a.jpg", 0); }); },
+     [] {
+         return Into(
+             [](LPTSTR p) { return PathRelativePathToW(p, u"x\\y", FILE_ATTRIBUTE_DIRECTORY, u"x\\z\\a.jpg", 0); });
+     },
      u"../z/a.jpg"},
     {"RelativePathTo needs a shared root",
-     [] { return Into([](LPTSTR p) { return PathRelativePathToW(p, u"a/b", FILE_ATTRIBUTE_DIRECTORY, u"/a/b/c", 0); }); }, u"!"},
+     [] {
+         return Into([](LPTSTR p) { return PathRelativePathToW(p, u"a/b", FILE_ATTRIBUTE_DIRECTORY, u"/a/b/c", 0); });
+     },
+     u"!"},
 
     // Results that do not fit MAX_PATH fail and leave the buffer as it was.
     {"Append overflow", [] { return InPlace(Long(250), [](LPTSTR p) { return PathAppendW(p, u"0123456789"); }); },
      u"!" + Long(250)},
-    {"AddBackslash overflow", [] { return InPlace(Long(MAX_PATH - 1), [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); },
+    {"AddBackslash overflow",
+     [] { return InPlace(Long(MAX_PATH - 1), [](LPTSTR p) { return PathAddBackslashW(p) != nullptr; }); },
      u"!" + Long(MAX_PATH - 1)},
     {"RenameExtension overflow",
      [] { return InPlace(Long(MAX_PATH - 3) + u".a", [](LPTSTR p) { return PathRenameExtensionW(p, u".gpx"); }); },
      u"!" + Long(MAX_PATH - 3) + u".a"},
-    {"Canonicalize overflow", [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, (Long(300) + u"/a/..").c_str()); }); }, u"!"},
-    {"Combine overflow", [] { return Into([](LPTSTR p) { return PathCombineW(p, Long(200).c_str(), Long(100).c_str() + 1) != nullptr; }); }, u"!"},
+    {"Canonicalize overflow",
+     [] { return Into([](LPTSTR p) { return PathCanonicalizeW(p, (Long(300) + u"/a/..").c_str()); }); }, u"!"},
+    {"Combine overflow",
+     [] { return Into([](LPTSTR p) { return PathCombineW(p, Long(200).c_str(), Long(100).c_str() + 1) != nullptr; }); },
+     u"!"},
     {"CchCanonicalize short buffer",
      [] { return Into([](LPTSTR p) { return PathCchCanonicalize(p, 4, u"/abcd") == S_OK; }); }, u"!"},
 };

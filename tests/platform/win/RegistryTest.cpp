@@ -1,7 +1,7 @@
+#include "win/Registry.h"
 #include "afx/AfxConv.h"
 #include "afx/AfxProfile.h"
 #include "common/TestSupport.h"
-#include "win/Registry.h"
 #include "win/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ private:
 Key CreateKey(HKEY hParent, const std::u16string& path, DWORD* pDisposition = nullptr)
 {
     Key key;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(hParent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            KEY_ALL_ACCESS, nullptr, key.Out(), pDisposition))
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(hParent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                            nullptr, key.Out(), pDisposition))
         << Utf8(path);
     return key;
 }
@@ -229,8 +229,8 @@ TEST(Registry, NamesNeverReachAnotherKeyFileOrFolder)
         }
     }
     SettingsStore::Value value;
-    EXPECT_EQ(ERROR_SUCCESS,
-              fresh.QueryValue(FileKey({u"Odd names", u"..", u"..", u"..", u"..", u"marker-outside"}), u"deep", &value));
+    EXPECT_EQ(ERROR_SUCCESS, fresh.QueryValue(FileKey({u"Odd names", u"..", u"..", u"..", u"..", u"marker-outside"}),
+                                              u"deep", &value));
     std::u16string name;
     std::vector<std::u16string> listed;
     for (DWORD i = 0; fresh.EnumKey(FileKey({u"Odd names"}), i, &name) == ERROR_SUCCESS; ++i)
@@ -289,8 +289,8 @@ TEST(Registry, EveryTypeRoundTripsThroughTheFile)
     {
         Key key = TestKey(u"Types");
         for (const auto& c : cases)
-            ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, c.name.c_str(), 0, c.type, c.data.data(),
-                                                   static_cast<DWORD>(c.data.size())));
+            ASSERT_EQ(ERROR_SUCCESS,
+                      RegSetValueEx(key, c.name.c_str(), 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())));
     }
     SettingsStore fresh(SettingsFolder());
     for (const auto& c : cases) {
@@ -386,7 +386,8 @@ TEST(Registry, DeletingKeys)
     ASSERT_EQ(ERROR_SUCCESS, RegDeleteKey(key, u"parent"));
 
     DWORD value = 0, size = sizeof(value);
-    EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(child, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
+    EXPECT_EQ(ERROR_KEY_DELETED,
+              RegQueryValueEx(child, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
     EXPECT_EQ(ERROR_KEY_DELETED, SetDword(child, u"v", 2));
     char16_t name[8];
     DWORD length = 8;
@@ -428,10 +429,9 @@ TEST(Registry, OnlyTheMakersKeyIsStored)
     for (const auto& c : outside) {
         SCOPED_TRACE(Utf8(c.path));
         Key key;
-        EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-                  RegOpenKeyEx(c.root, c.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Out()));
-        EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyEx(c.root, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                      nullptr, key.Out(), nullptr));
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(c.root, c.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Out()));
+        EXPECT_EQ(ERROR_ACCESS_DENIED,
+                  RegCreateKeyEx(c.root, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Out(), nullptr));
         EXPECT_EQ(nullptr, static_cast<HKEY>(key));
     }
 
@@ -458,8 +458,9 @@ TEST(Registry, TheCommonKeyHasAFileOfItsOwn)
     Key program = TestKey(u"Beside Common");
 
     const std::string common = ReadFile(SettingsFolder() + "/Common.reg");
-    EXPECT_NE(std::string::npos,
-              common.find("[HKEY_CURRENT_USER\\Software\\Solvantric\\Common\\GPS Receivers\\eTrex]\n\"Port\"=\"COM3\"\n"));
+    EXPECT_NE(
+        std::string::npos,
+        common.find("[HKEY_CURRENT_USER\\Software\\Solvantric\\Common\\GPS Receivers\\eTrex]\n\"Port\"=\"COM3\"\n"));
     EXPECT_EQ(std::string::npos, common.find("Beside Common"));
     EXPECT_EQ(std::string::npos, ReadFile(SettingsFolder() + "/Quorvel.reg").find("GPS Receivers"));
 
@@ -636,8 +637,8 @@ TEST_F(ProfileTest, AFreshProfileGivesTheDefaultsAndReadingCreatesNothing)
     EXPECT_EQ(0u, bytes);
 
     Key section;
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_CURRENT_USER, (kProgramKey + u"\\Never Written").c_str(), 0,
-                                                 KEY_READ, section.Out()));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegOpenKeyEx(HKEY_CURRENT_USER, (kProgramKey + u"\\Never Written").c_str(), 0, KEY_READ, section.Out()));
 }
 
 TEST_F(ProfileTest, WrittenValuesReadBackWithTheirTypes)

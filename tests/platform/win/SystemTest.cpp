@@ -19,10 +19,10 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndRefusesZero)
         int number, numerator, denominator, expected;
     };
     const Case cases[] = {
-        {1, 1, 2, 1},          {-1, 1, 2, -1},         {3, 1, 2, 2},        {4, 1, 3, 1},
-        {5, 1, 3, 2},          {-5, 1, 3, -2},         {7, 1, -2, -4},      {-7, -1, -2, -4},
-        {10, 72, 96, 8},       {-10, 72, 96, -8},      {11, 96, 72, 15},    {INT_MAX, 2, 2, INT_MAX},
-        {INT_MAX, 2, 1, -1},   {INT_MIN, 1, 1, INT_MIN}, {1, 1, 0, -1},     {0, 5, 0, -1},
+        {1, 1, 2, 1},        {-1, 1, 2, -1},           {3, 1, 2, 2},     {4, 1, 3, 1},
+        {5, 1, 3, 2},        {-5, 1, 3, -2},           {7, 1, -2, -4},   {-7, -1, -2, -4},
+        {10, 72, 96, 8},     {-10, 72, 96, -8},        {11, 96, 72, 15}, {INT_MAX, 2, 2, INT_MAX},
+        {INT_MAX, 2, 1, -1}, {INT_MIN, 1, 1, INT_MIN}, {1, 1, 0, -1},    {0, 5, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
@@ -39,9 +39,10 @@ std::u16string SystemText(DWORD code)
 
 TEST(FormatMessageTest, KnownCodesHaveOneLineEndingInCrLf)
 {
-    const DWORD codes[] = {ERROR_SUCCESS,       ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
-                           ERROR_DISK_FULL,     WAIT_TIMEOUT,         ERROR_TIMEOUT,       ERROR_NOT_FOUND,
-                           static_cast<DWORD>(E_FAIL), 0x800C0004u, 0x800C0006u, 0x800C0019u};
+    const DWORD codes[] = {
+        ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,    ERROR_DISK_FULL,
+        WAIT_TIMEOUT,  ERROR_TIMEOUT,        ERROR_NOT_FOUND,     static_cast<DWORD>(E_FAIL), 0x800C0004u,
+        0x800C0006u,   0x800C0019u};
     std::set<std::u16string> texts;
     for (DWORD code : codes) {
         SCOPED_TRACE(code);
@@ -65,7 +66,8 @@ TEST(FormatMessageTest, UnknownCodesAndShortBuffersGiveNothing)
 
     const std::u16string text = SystemText(ERROR_FILE_NOT_FOUND);
     const DWORD exact = static_cast<DWORD>(text.size()) + 1;
-    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, buffer, exact - 1, nullptr), 0u);
+    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, buffer, exact - 1, nullptr),
+              0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, buffer, exact, nullptr),
               exact - 1);

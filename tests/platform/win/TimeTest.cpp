@@ -28,8 +28,8 @@ SYSTEMTIME MakeTime(int year, int month, int day, int hour = 0, int minute = 0, 
 std::string Show(const SYSTEMTIME& st)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u dow%u", st.wYear, st.wMonth, st.wDay,
-                  st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u dow%u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                  st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
     return text;
 }
 
@@ -90,9 +90,9 @@ TEST(FileTimeTest, KnownInstantsConvertBothWays)
 TEST(FileTimeTest, SystemTimeFieldsOutOfRangeAreRefused)
 {
     const SYSTEMTIME refused[] = {
-        MakeTime(1600, 12, 31), MakeTime(30828, 1, 1),      MakeTime(2021, 0, 1),
-        MakeTime(2021, 13, 1),  MakeTime(2021, 1, 0),       MakeTime(2021, 2, 29),
-        MakeTime(1900, 2, 29),  MakeTime(2021, 4, 31),      MakeTime(2021, 1, 1, 24),
+        MakeTime(1600, 12, 31),      MakeTime(30828, 1, 1),          MakeTime(2021, 0, 1),
+        MakeTime(2021, 13, 1),       MakeTime(2021, 1, 0),           MakeTime(2021, 2, 29),
+        MakeTime(1900, 2, 29),       MakeTime(2021, 4, 31),          MakeTime(2021, 1, 1, 24),
         MakeTime(2021, 1, 1, 0, 60), MakeTime(2021, 1, 1, 0, 0, 60), MakeTime(2021, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME& st : refused) {

@@ -62,12 +62,13 @@ TEST(MenuTest, AMenuResourceBuildsPopupsSeparatorsAndTexts)
         UINT nState;
     };
     const Item items[] = {
-        {57600, _T("&New\tCtrl+N"), MF_ENABLED}, {57601, _T("&Open...\tCtrl+O"), MF_GRAYED},
-        {0, _T(""), MF_SEPARATOR},               {static_cast<UINT>(-1), _T("&Recent"), MF_POPUP},
+        {57600, _T("&New\tCtrl+N"), MF_ENABLED},
+        {57601, _T("&Open...\tCtrl+O"), MF_GRAYED},
+        {0, _T(""), MF_SEPARATOR},
+        {static_cast<UINT>(-1), _T("&Recent"), MF_POPUP},
         {57665, _T("E&xit"), MF_ENABLED},
     };
-    for (UINT i = 0; i < std::size(items); ++i)
-    {
+    for (UINT i = 0; i < std::size(items); ++i) {
         EXPECT_EQ(items[i].nID, pFile->GetMenuItemID(static_cast<int>(i))) << i;
         EXPECT_EQ(CString(items[i].pszText), ItemText(pFile, i)) << i;
         EXPECT_EQ(items[i].nState, pFile->GetMenuState(i, MF_BYPOSITION) & (MF_GRAYED | MF_SEPARATOR | MF_POPUP)) << i;
@@ -165,7 +166,7 @@ struct PopupFixture
     {
         owner.CreateTopLevel();
         popup.CreatePopupMenu();
-        popup.AppendMenu(MF_STRING, 7100, _T("&MPH"));  // no handler: disabled at the update
+        popup.AppendMenu(MF_STRING, 7100, _T("&MPH")); // no handler: disabled at the update
         popup.AppendMenu(MF_STRING, 7101, _T("&Knots"));
         popup.AppendMenu(MF_SEPARATOR);
         popup.AppendMenu(MF_STRING, 7102, _T("km/hr"));
@@ -209,17 +210,14 @@ TEST(MenuTest, WithoutReturnCmdTheChoiceArrivesAsAMenuCommandAfterTheMenuCloses)
     bool bSawCommand = false;
     bool bSawClose = false;
     bool bSawHover = false;
-    for (const SeenMessage& m : f.owner.m_seen)
-    {
+    for (const SeenMessage& m : f.owner.m_seen) {
         // Moving onto an item names it, its state and its menu.
         if (m.nMsg == WM_MENUSELECT && LOWORD(m.wParam) == 7102 &&
-            m.lParam == reinterpret_cast<LPARAM>(f.popup.GetSafeHmenu()))
-        {
+            m.lParam == reinterpret_cast<LPARAM>(f.popup.GetSafeHmenu())) {
             EXPECT_NE(0u, HIWORD(m.wParam) & MF_HILITE);
             bSawHover = true;
         }
-        if (m.nMsg == WM_COMMAND)
-        {
+        if (m.nMsg == WM_COMMAND) {
             EXPECT_EQ(MAKEWPARAM(7102, 0), m.wParam);
             EXPECT_EQ(0, m.lParam);
             EXPECT_TRUE(bSawClose); // the menu told its owner it closed first
@@ -237,10 +235,7 @@ class CAcceleratedWnd : public CRecordingWnd
 {
 public:
     HACCEL m_hAccel = nullptr;
-    BOOL PreTranslateMessage(MSG* pMsg) override
-    {
-        return m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg);
-    }
+    BOOL PreTranslateMessage(MSG* pMsg) override { return m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg); }
 };
 
 TEST(MenuTest, AcceleratorKeysArriveAsCommandsWithOneInTheHighWord)
@@ -262,8 +257,7 @@ TEST(MenuTest, AcceleratorKeysArriveAsCommandsWithOneInTheHighWord)
 
     std::vector<WPARAM> commands;
     bool bPlainS = false;
-    for (const SeenMessage& m : wnd.m_seen)
-    {
+    for (const SeenMessage& m : wnd.m_seen) {
         if (m.nMsg == WM_COMMAND)
             commands.push_back(m.wParam);
         if (m.nMsg == WM_KEYDOWN && m.wParam == 'S')

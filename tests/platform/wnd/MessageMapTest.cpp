@@ -104,8 +104,7 @@ TEST(MessageMapTest, CommandsReachTheirHandlersThroughTheClassChain)
         {kCmdOverridden, TRUE, "derived:104"}, // the derived map comes first
         {kCmdOpen, FALSE, nullptr},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Log log;
         CDerivedTarget target(log);
         EXPECT_EQ(c.bTaken, target.OnCmdMsg(c.nID, CN_COMMAND, nullptr, nullptr)) << c.nID;
@@ -151,16 +150,12 @@ TEST(MessageMapTest, UpdateHandlersSetTheElementAndMissingHandlersDisableIt)
         int nChecked;
     };
     const Case cases[] = {
-        {kCmdSave, TRUE, TRUE, 1, -1},
-        {kCmdSave, FALSE, TRUE, 0, -1},
-        {7002, TRUE, TRUE, 1, 1},       // no Enable in the handler: it has a command handler
-        {7003, TRUE, TRUE, 1, 0},
-        {kCmdOpen, TRUE, TRUE, 0, -1},  // neither an update nor a command handler
-        {kCmdOpen, TRUE, FALSE, -1, -1},
-        {kCmdBaseOnly, TRUE, TRUE, 1, -1},
+        {kCmdSave, TRUE, TRUE, 1, -1},   {kCmdSave, FALSE, TRUE, 0, -1},
+        {7002, TRUE, TRUE, 1, 1}, // no Enable in the handler: it has a command handler
+        {7003, TRUE, TRUE, 1, 0},        {kCmdOpen, TRUE, TRUE, 0, -1}, // neither an update nor a command handler
+        {kCmdOpen, TRUE, FALSE, -1, -1}, {kCmdBaseOnly, TRUE, TRUE, 1, -1},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         target.m_bSaveEnabled = c.bSaveEnabled;
         CNotingCmdUI ui;
         ui.m_nID = c.nID;
@@ -238,8 +233,7 @@ TEST(MessageMapTest, WmCommandTravelsTheChainAndStopsAtTheFirstTaker)
         {true, kCmdSave, "derived:100"}, {false, kCmdSave, "frame:100"}, {true, 201, "frame:201"},
         {true, 202, "app:202"},          {true, 7001, "format:7001"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         log.entries.clear();
         frame.m_pView = c.bWithView ? &view : nullptr;
         // A menu command: no control handle, 0 in the high word.
@@ -372,13 +366,12 @@ TEST(MessageMapTest, ControlNotificationsAreReflectedBeforeTheParentHearsThem)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {true, EN_CHANGE, {"control:change"}},                          // taken by the control
+        {true, EN_CHANGE, {"control:change"}},                           // taken by the control
         {true, EN_KILLFOCUS, {"control:killfocus", "parent:killfocus"}}, // _EX said FALSE
-        {true, EN_UPDATE, {"parent:update"}},                           // no reflected entry
+        {true, EN_UPDATE, {"parent:update"}},                            // no reflected entry
         {false, LBN_SELCHANGE, {"parent:selchange"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         NotifyFixture f;
         ControlNotify(c.bFromControl ? static_cast<CWnd*>(&f.control) : &f.plain, c.nCode);
         EXPECT_EQ(c.expected, f.log.entries) << c.nCode;

@@ -64,8 +64,7 @@ TEST(ThreadTest, AWorkerThatEndsEarlyOrThrowsStillSignalsItsEnd)
         int nMode;
         DWORD dwExitCode;
     };
-    for (const Case& c : {Case{1, 9}, Case{2, 0xFFFFFFFFu}})
-    {
+    for (const Case& c : {Case{1, 9}, Case{2, 0xFFFFFFFFu}}) {
         WorkerRecord record;
         record.nMode = c.nMode;
         CWinThread* pThread = AfxBeginThread(Worker, &record, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);

@@ -128,13 +128,10 @@ TEST(WinAppTest, AnyOtherExceptionLeavesRunWithoutExitInstance)
 {
     LoopFixture f;
     f.wnd.PostMessage(kMsgThrow);
-    try
-    {
+    try {
         f.app.Run();
         ADD_FAILURE() << "Run returned";
-    }
-    catch (int n)
-    {
+    } catch (int n) {
         EXPECT_EQ(42, n);
     }
     EXPECT_FALSE(f.app.m_bExitInstance);
@@ -279,8 +276,7 @@ TEST(WinAppTest, RecentFileNamesAreShortenedForTheMenu)
         {_T("/home/u/maps/2024/summer/trip.gpx"), _T("/x/"), 17, _T("trip.gpx")},
         {_T("/home/u/maps/a-very-long-trip-name.gpx"), _T("/x/"), 12, _T("a-very-long-trip-name.gpx")},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CRecentFileList list(0, _T("Recent File List"), _T("File%d"), 1, c.nMaxLength);
         list.Add(c.pszPath);
         CString strShown;
@@ -384,8 +380,7 @@ TEST(WinAppTest, TheCommandLineNamesTheShellCommandAndTheFile)
         {{_T("first.gpx"), _T("second.gpx")}, CCommandLineInfo::FileOpen, _T("first.gpx"), FALSE},
         {{_T("-unknown"), _T("trip.loc")}, CCommandLineInfo::FileOpen, _T("trip.loc"), FALSE},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CIdleApp app;
         for (const TCHAR* pszArg : c.args)
             app.m_arguments.emplace_back(pszArg);

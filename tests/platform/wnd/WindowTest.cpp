@@ -153,14 +153,12 @@ TEST(WindowTest, KeysGiveVirtualKeyCodesThenTheirCharacters)
         WPARAM wParam;
     };
     const Expected expected[] = {
-        {WM_KEYDOWN, 'A'},      {WM_CHAR, 'a'},         {WM_KEYUP, 'A'},     {WM_KEYDOWN, VK_SHIFT},
-        {WM_KEYDOWN, '1'},      {WM_CHAR, '!'},         {WM_KEYUP, '1'},     {WM_KEYUP, VK_SHIFT},
-        {WM_KEYDOWN, VK_LEFT},  {WM_KEYUP, VK_LEFT},    {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'},
-        {WM_KEYUP, VK_RETURN},
+        {WM_KEYDOWN, 'A'},       {WM_CHAR, 'a'},  {WM_KEYUP, 'A'},       {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, '1'},
+        {WM_CHAR, '!'},          {WM_KEYUP, '1'}, {WM_KEYUP, VK_SHIFT},  {WM_KEYDOWN, VK_LEFT},  {WM_KEYUP, VK_LEFT},
+        {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'}, {WM_KEYUP, VK_RETURN},
     };
     ASSERT_EQ(std::size(expected), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
+    for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(expected[i].nMsg, keys[i].nMsg) << i;
         EXPECT_EQ(expected[i].wParam, keys[i].wParam) << i;
     }

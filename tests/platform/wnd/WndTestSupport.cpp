@@ -43,8 +43,7 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD dwTimeoutMs)
 {
     CTicker ticker;
     const DWORD dwEnd = GetTickCount() + dwTimeoutMs;
-    while (!condition())
-    {
+    while (!condition()) {
         if (GetTickCount() > dwEnd)
             return false;
         AfxPumpMessage();

@@ -45,7 +45,15 @@ constexpr double kDmsLat = 41.98673420336111, kDmsLon = -70.74302162713889;
 
 TEST_F(LatLonTexts, StylesAndPrecisions)
 {
-    struct Case { UINT style; double lat, lon; bool display; int precision; int column; const char* expected; };
+    struct Case
+    {
+        UINT style;
+        double lat, lon;
+        bool display;
+        int precision;
+        int column;
+        const char* expected;
+    };
     const Case kCases[] = {
         {kLatLonStyleDD, kDdLat, kDdLon, true, 5, kColumnCoordinates, "N41.24313, W071.12214"},
         {kLatLonStyleDMM, kDmmLat, kDmmLon, true, 3, kColumnCoordinates, "N41 59.243, W071 59.122"},
@@ -103,7 +111,12 @@ TEST_F(LatLonTexts, PrecisionMinusOneIsTheSetting)
 
 TEST_F(LatLonTexts, ExamplesAndWholeTexts)
 {
-    struct Case { UINT style; int precision; const char* expected; };
+    struct Case
+    {
+        UINT style;
+        int precision;
+        const char* expected;
+    };
     const Case kCases[] = {
         {kLatLonStyleDD, 4, "N41.2431, W071.1221"},
         {kLatLonStyleDMM, 2, "N41 59.24, W071 59.12"},
@@ -127,12 +140,15 @@ TEST_F(LatLonTexts, ExamplesAndWholeTexts)
 
 TEST(LatLonStyles, DescriptionsPrecisionKeysAndCodes)
 {
-    struct Case { UINT style; const char* description; const char* key; };
+    struct Case
+    {
+        UINT style;
+        const char* description;
+        const char* key;
+    };
     const Case kCases[] = {
-        {kLatLonStyleDD, "hddd.ddddd\r\n", "DD"},
-        {kLatLonStyleDMM, "hddd mm.mmmmm\r\n", "DMM"},
-        {kLatLonStyleDMS, "hddd mm ss.s\r\n", "DMS"},
-        {kLatLonStyleDMNW, "hddd mm.mmmmm (NW)\r\n", "DMM"},
+        {kLatLonStyleDD, "hddd.ddddd\r\n", "DD"},      {kLatLonStyleDMM, "hddd mm.mmmmm\r\n", "DMM"},
+        {kLatLonStyleDMS, "hddd mm ss.s\r\n", "DMS"},  {kLatLonStyleDMNW, "hddd mm.mmmmm (NW)\r\n", "DMM"},
         {LocationCode("abc"), "hddd.ddddd\r\n", "DD"},
     };
     for (const Case& c : kCases) {

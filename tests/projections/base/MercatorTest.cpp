@@ -22,8 +22,7 @@ class ProjMercator
 public:
     explicit ProjMercator(const char* pszDefinition)
         : m_pContext(proj_context_create()), m_pProjection(proj_create(m_pContext, pszDefinition))
-    {
-    }
+    {}
     ~ProjMercator()
     {
         proj_destroy(m_pProjection);
@@ -56,13 +55,13 @@ CProjectionMercatorScreen MakeScreen(int nMode = CProjectionMercatorScreen::MODE
 
 TEST(Mercator, WorkedValuesOnWgs84)
 {
-    struct Case { double lat, lon, x, y; };
+    struct Case
+    {
+        double lat, lon, x, y;
+    };
     const Case kCases[] = {
-        {0, 10, 1113194.908, 0},
-        {45, 10, 1113194.908, 5591295.919},
-        {38.889, -77.035, -8575496.973, 4678954.429},
-        {0, 180, 20037508.343, 0},
-        {0, -180, -20037508.343, 0},
+        {0, 10, 1113194.908, 0},   {45, 10, 1113194.908, 5591295.919}, {38.889, -77.035, -8575496.973, 4678954.429},
+        {0, 180, 20037508.343, 0}, {0, -180, -20037508.343, 0},
     };
     CProjectionMercatorScreen screen = MakeScreen();
     for (const Case& c : kCases) {
@@ -165,7 +164,11 @@ TEST(MercatorScreen, RecentresAcrossTheAntimeridian)
     EXPECT_NEAR(xEast - xWest, 2 * 11131.949, 1e-2);
 
     // Checked one after the other: -90 <= lon < 90 centres on 0, anything else on 180.
-    struct Step { double lon; int mode; };
+    struct Step
+    {
+        double lon;
+        int mode;
+    };
     const Step kSteps[] = {
         {89.999, CProjectionMercatorScreen::MODE_CENTERED_ON_0},
         {90, CProjectionMercatorScreen::MODE_CENTERED_ON_180},
@@ -177,7 +180,8 @@ TEST(MercatorScreen, RecentresAcrossTheAntimeridian)
     for (const Step& step : kSteps) {
         EXPECT_TRUE(screen.CheckLatLon(10, step.lon, error)) << step.lon;
         EXPECT_EQ(screen.GetMode(), step.mode) << step.lon;
-        EXPECT_EQ(screen.GetCentralMeridian(), step.mode == CProjectionMercatorScreen::MODE_CENTERED_ON_0 ? 0.0 : 180.0);
+        EXPECT_EQ(screen.GetCentralMeridian(),
+                  step.mode == CProjectionMercatorScreen::MODE_CENTERED_ON_0 ? 0.0 : 180.0);
     }
     EXPECT_FALSE(screen.CheckLatLon(0, NAN, error));
     EXPECT_EQ(screen.GetMode(), CProjectionMercatorScreen::MODE_CENTERED_ON_180);
@@ -187,7 +191,8 @@ TEST(Mercator, EllipsoidsOutsideItsRangeAreRefused)
 {
     bool bRefused = false;
     try {
-        CProjectionMercatorScreen sphere(AfxTestDatumWebMercatorSphere(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
+        CProjectionMercatorScreen sphere(AfxTestDatumWebMercatorSphere(),
+                                         CProjectionMercatorScreen::MODE_CENTERED_ON_0);
     } catch (CNotSupportedException* e) {
         bRefused = true;
         e->Delete();

@@ -25,7 +25,13 @@ std::string Utf8(const CString& s)
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // What a scripted projection does when it is asked to convert.
-enum class Outcome { Convert, Flags, ThrowCException, ThrowOther };
+enum class Outcome
+{
+    Convert,
+    Flags,
+    ThrowCException,
+    ThrowOther
+};
 
 // A projection whose conversions are scripted: x/y are the longitude and latitude times
 // 1000 (the inverse gives them back), or the conversion fails in the chosen way.
@@ -34,8 +40,7 @@ class CScriptedProjection : public CProjection
 public:
     explicit CScriptedProjection(CDatum* pDatum, double dUnitFactor = 1.0)
         : CProjection(pDatum, LocationCode("test"), LocationCode("test"), dUnitFactor)
-    {
-    }
+    {}
 
     int ForwardArray(int nCount, const double* pLat, const double* pLon, double* pX, double* pY) override
     {
@@ -119,8 +124,20 @@ protected:
 
 TEST_F(ProjectionTexts, GridPartsRoundHalfUpAndSetThousandsApart)
 {
-    enum Part { Easting, Northing, Signed };
-    struct Case { Part part; double value; bool display; int precision; const char* expected; };
+    enum Part
+    {
+        Easting,
+        Northing,
+        Signed
+    };
+    struct Case
+    {
+        Part part;
+        double value;
+        bool display;
+        int precision;
+        const char* expected;
+    };
     const Case kCases[] = {
         {Easting, 123456.789, true, 2, "123 456.79E"},
         {Easting, -1234.5, true, 2, "-001 234.50E"},
@@ -158,7 +175,12 @@ TEST_F(ProjectionTexts, GridPartsRoundHalfUpAndSetThousandsApart)
 
 TEST(LinearUnits, FactorsNameTheirUnits)
 {
-    struct Case { double factor; int code; const char* name; };
+    struct Case
+    {
+        double factor;
+        int code;
+        const char* name;
+    };
     const Case kCases[] = {
         {1.0, 0, "Meters"},
         {0.5, 0, "Meters"},
@@ -233,7 +255,9 @@ TEST(Projection, FromLatLonRangesFlagsAndExceptions)
     EXPECT_FALSE(projection.FromLatLon(12.5, -3.25, x, y, error));
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    EXPECT_EQ(Utf8(error), "An error occurred while converting 12.50000, -03.25000.\r\nError 0080.\r\nProjection details: CProjection");
+    EXPECT_EQ(
+        Utf8(error),
+        "An error occurred while converting 12.50000, -03.25000.\r\nError 0080.\r\nProjection details: CProjection");
 
     projection.m_eOutcome = Outcome::ThrowCException;
     EXPECT_FALSE(projection.FromLatLon(12.5, -3.25, x, y, error));
@@ -283,7 +307,12 @@ TEST(Projection, ToLatLonZeroesEveryFailure)
     EXPECT_DOUBLE_EQ(lat, 12.5);
     EXPECT_DOUBLE_EQ(lon, -3.25);
 
-    struct Case { double x, y; Outcome outcome; const char* error; };
+    struct Case
+    {
+        double x, y;
+        Outcome outcome;
+        const char* error;
+    };
     const Case kCases[] = {
         {kNaN, 0, Outcome::Convert,
          "An error occurred while converting to lat-lon.\r\nThe Easting value is not a valid number.\r\nProjection details: CProjection"},
@@ -308,7 +337,8 @@ TEST(Projection, ToLatLonZeroesEveryFailure)
     RecordedReports reports;
     projection.m_eOutcome = Outcome::ThrowOther;
     EXPECT_FALSE(projection.ToLatLon(1000, 2000, lat, lon, error));
-    EXPECT_EQ(Utf8(error), "An error occurred converting 001000.00, 002000.00 to lat/lon.\r\nProjection details: CProjection");
+    EXPECT_EQ(Utf8(error),
+              "An error occurred converting 001000.00, 002000.00 to lat/lon.\r\nProjection details: CProjection");
     EXPECT_EQ(reports.messages.size(), 1u);
 }
 
@@ -343,7 +373,14 @@ TEST_F(ProjectionTexts, GridTextsByFormatAndColumn)
 {
     CScaledGrid grid(AfxTestDatumWGS84(), "tm");
     CScaledGrid southOriented(AfxTestDatumWGS84(), "nglo");
-    struct Case { CProjection* projection; int column; bool display; int precision; const char* expected; };
+    struct Case
+    {
+        CProjection* projection;
+        int column;
+        bool display;
+        int precision;
+        const char* expected;
+    };
     const Case kCases[] = {
         {&grid, kColumnCoordinates, true, 2, ""},
         {&grid, kColumnEasting, true, 2, "012 345.68E"},
@@ -401,7 +438,7 @@ TEST_F(ProjectionTexts, GridExamplesFollowThePrecision)
 {
     CScaledGrid grid(AfxTestDatumWGS84(), "tm");
     const std::pair<int, const char*> kCases[] = {
-        {0, "123456,1234567"}, {1, "123456.9,1234567.9"}, {2, "123456.99,1234567.99"},
+        {0, "123456,1234567"},         {1, "123456.9,1234567.9"},   {2, "123456.99,1234567.99"},
         {3, "123456.999,1234567.999"}, {5, "123456.99,1234567.99"},
     };
     for (const auto& [precision, expected] : kCases) {

@@ -49,8 +49,7 @@ class ProjConversion
 public:
     explicit ProjConversion(const std::string& definition)
         : m_pContext(proj_context_create()), m_pProjection(proj_create(m_pContext, definition.c_str()))
-    {
-    }
+    {}
     ~ProjConversion()
     {
         proj_destroy(m_pProjection);

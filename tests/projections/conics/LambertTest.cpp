@@ -81,8 +81,8 @@ TEST(Lambert, AgreesWithProjInBothForms)
     ExpectAgreesWithProj(oneParallel, kIndiaZoneIProj, 5, 55, 5, 30, 110, 10, 1e-3, 1e-8);
     // A southern cone, whose constant is negative.
     CProjectionLambert southern(pWgs84.get(), 1.0, -18, -36, 134, 0, 0, 0, 0);
-    ExpectAgreesWithProj(southern, "+proj=lcc +lat_1=-18 +lat_2=-36 +lat_0=0 +lon_0=134 +ellps=WGS84", -50, 0, 5,
-                         100, 170, 10, 1e-3, 1e-8);
+    ExpectAgreesWithProj(southern, "+proj=lcc +lat_1=-18 +lat_2=-36 +lat_0=0 +lon_0=134 +ellps=WGS84", -50, 0, 5, 100,
+                         170, 10, 1e-3, 1e-8);
 }
 
 TEST(Lambert, StoredDefaultsAreClampedAndZeroParallelsBecomeATangentConeOn45)
@@ -161,8 +161,8 @@ TEST(Lambert, OriginGoesToTheFalseOriginInGridUnits)
     const auto pWgs84 = MakeEllipsoid(6378137, 298.257223563);
     const double kFeet = 0.3048006096012192;
     CProjectionLambert oneParallel(pWgs84.get(), kFeet, 0, 0, -120, 41, 6561666.667, 1640416.667, 0.9999);
-    CProjectionLambert twoParallels(pWgs84.get(), kFeet, 39.83333, 41.66667, -120, 39.33333, 6561666.667,
-                                    1640416.667, 0);
+    CProjectionLambert twoParallels(pWgs84.get(), kFeet, 39.83333, 41.66667, -120, 39.33333, 6561666.667, 1640416.667,
+                                    0);
     struct Case
     {
         CProjectionLambert* pProjection;
@@ -288,8 +288,7 @@ TEST(LambertNationalGrid, ReadsItsCatalogueRow)
     EXPECT_NEAR(y, 639299.178, 5e-4);
 
     EXPECT_FALSE(grid.FromLatLon(-90, 70, x, y, error));
-    EXPECT_NE(Utf8(error).find("Error 0001.\r\nProjection details: EPSG 24378\r\n"), std::string::npos)
-        << Utf8(error);
+    EXPECT_NE(Utf8(error).find("Error 0001.\r\nProjection details: EPSG 24378\r\n"), std::string::npos) << Utf8(error);
 }
 
 TEST(LambertNationalGrid, EveryCatalogueRowAgreesWithProj)

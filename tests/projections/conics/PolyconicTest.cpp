@@ -66,11 +66,10 @@ TEST(Polyconic, AgreesWithProjBothWays)
     const auto pWgs84 = Wgs84Ellipsoid();
     CProjectionPolyconic brazil(pSad69.get(), 1.0, 0, -54, 5000000, 10000000);
     CProjectionPolyconic inFeet(pWgs84.get(), 0.3048, 30, 100, 1000000, 500000);
-    ExpectAgreesWithProj(brazil, "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378160 +rf=298.25",
-                         -50, 30, 10, -114, 6, 15, 2e-3, 1e-8);
-    ExpectAgreesWithProj(inFeet,
-                         "+proj=poly +lat_0=30 +lon_0=100 +x_0=304800 +y_0=152400 +ellps=WGS84 +units=ft", -10, 70,
-                         10, 40, 160, 15, 2e-3 / 0.3048, 1e-8);
+    ExpectAgreesWithProj(brazil, "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378160 +rf=298.25", -50,
+                         30, 10, -114, 6, 15, 2e-3, 1e-8);
+    ExpectAgreesWithProj(inFeet, "+proj=poly +lat_0=30 +lon_0=100 +x_0=304800 +y_0=152400 +ellps=WGS84 +units=ft", -10,
+                         70, 10, 40, 160, 15, 2e-3 / 0.3048, 1e-8);
 }
 
 TEST(Polyconic, EquatorAndCentralMeridianInGridUnits)

@@ -16,8 +16,7 @@ std::unique_ptr<CDatum> BesselEllipsoid()
 // The Swiss grid of 1903 (LV03).
 CProjectionSwissObliqueMercator SwissGrid(CDatum* pDatum)
 {
-    return CProjectionSwissObliqueMercator(pDatum, 1.0, 46.95240555555556, 7.439583333333333, 1.0, 600000, 200000,
-                                           90);
+    return CProjectionSwissObliqueMercator(pDatum, 1.0, 46.95240555555556, 7.439583333333333, 1.0, 600000, 200000, 90);
 }
 
 const char* kSwissProj = "+proj=somerc +lat_0=46.95240555555556 +lon_0=7.439583333333333 +k_0=1 +x_0=600000 "
@@ -82,8 +81,8 @@ TEST(Swiss, TheAzimuthIsClampedAndChangesNoPosition)
     stored.Set(_T("Azimuth"), _T("400"));
     CProjectionSwissObliqueMercator turned(pBessel.get());
     EXPECT_EQ(turned.GetAzimuth(), 360.0);
-    CProjectionSwissObliqueMercator plain(pBessel.get(), 1.0, 52.15616055555555, 5.38763888888889, 0.9999079,
-                                          155000, 463000, 90);
+    CProjectionSwissObliqueMercator plain(pBessel.get(), 1.0, 52.15616055555555, 5.38763888888889, 0.9999079, 155000,
+                                          463000, 90);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ASSERT_EQ(turned.ProjectCore(53 * kToRadians, 6 * kToRadians, x1, y1), 0);
     ASSERT_EQ(plain.ProjectCore(53 * kToRadians, 6 * kToRadians, x2, y2), 0);
@@ -127,8 +126,8 @@ TEST(Swiss, CloneAndEquality)
     std::unique_ptr<CProjection> pClone(swissGrid.Clone());
     ASSERT_NE(dynamic_cast<CProjectionSwissObliqueMercator*>(pClone.get()), nullptr);
     EXPECT_TRUE(swissGrid.IsEqual(pClone.get()));
-    CProjectionSwissObliqueMercator moved(pBessel.get(), 1.0, 46.95240555555556, 7.439583333333333, 1.0, 600000,
-                                          200001, 90);
+    CProjectionSwissObliqueMercator moved(pBessel.get(), 1.0, 46.95240555555556, 7.439583333333333, 1.0, 600000, 200001,
+                                          90);
     EXPECT_FALSE(swissGrid.IsEqual(&moved));
 }
 

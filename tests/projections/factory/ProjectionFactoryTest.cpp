@@ -80,8 +80,8 @@ TEST(ProjectionFactory, TheKindChoosesTheClass)
          LocationCode("poly")},
         {"ngst", LocationCode("ngst"), 28992, IsA<CProjectionStereographicNationalGrid>, LocationCode("ngst"),
          LocationCode("ster")},
-        {"ngsw", LocationCode("ngsw"), 21781, IsA<CProjectionSwissObliqueMercatorNationalGrid>,
-         LocationCode("ngsw"), LocationCode("swis")},
+        {"ngsw", LocationCode("ngsw"), 21781, IsA<CProjectionSwissObliqueMercatorNationalGrid>, LocationCode("ngsw"),
+         LocationCode("swis")},
         {"ngtm", LocationCode("ngtm"), 28600, IsA<CProjectionTransverseMercatorNationalGrid>, LocationCode("ngtm"),
          LocationCode("tm")},
         {"nglo", LocationCode("nglo"), 22285, IsA<CProjectionTransverseMercatorNationalGrid>, LocationCode("nglo"),
@@ -119,8 +119,8 @@ TEST(ProjectionFactory, StylesArriveAsTheCodeNeverAsTheKind)
 TEST(ProjectionFactory, ANationalGridTheCatalogueCannotGiveLeavesNoObject)
 {
     CatalogueRows catalogue;
-    for (const UINT nKind : {LocationCode("ngla"), LocationCode("ngpc"), LocationCode("ngst"), LocationCode("ngsw"),
-                             LocationCode("ngtm")})
+    for (const UINT nKind :
+         {LocationCode("ngla"), LocationCode("ngpc"), LocationCode("ngst"), LocationCode("ngsw"), LocationCode("ngtm")})
         EXPECT_TRUE(ThrowsNotSupported([nKind] { delete CreateProjection(nKind, 4326, AfxTestDatumWGS84()); }))
             << nKind;
 }
@@ -155,8 +155,8 @@ TEST(ProjectionFactory, EveryCatalogueFormatGetsItsProjection)
             double dFalseEasting = 0, dFalseNorthing = 0, dScale = 0, dParallel1 = 0, dParallel2 = 0, dAzimuth = 0;
             double dUnit = 1;
             ASSERT_TRUE(CProjection::BreakWKT(GetDynamicFormatWKT(i), strProjCS, strGeoGCS, strMethod, strDatum,
-                                              dFalseEasting, dFalseNorthing, dLon, dScale, dLat, dParallel1,
-                                              dParallel2, dAzimuth, dUnit));
+                                              dFalseEasting, dFalseNorthing, dLon, dScale, dLat, dParallel1, dParallel2,
+                                              dAzimuth, dUnit));
             dLat += 1.0;
             dLon += 0.5;
         }

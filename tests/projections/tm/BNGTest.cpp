@@ -47,9 +47,12 @@ TEST_F(BritishGrid, EastingsAndNorthingsToSquaresAndBack)
         int nSquareEasting;
         int nSquareNorthing;
     } cases[] = {
-        {212345.0, 212345.0, "SN", 12345, 12345}, {530000.0, 180000.0, "TQ", 30000, 80000},
-        {0.0, 0.0, "SV", 0, 0},                   {400000.0, 1200000.0, "HP", 0, 0},
-        {651409.903, 313177.270, "TG", 51410, 13177}, {99999.6, 500000.0, "NW", 0, 0},
+        {212345.0, 212345.0, "SN", 12345, 12345},
+        {530000.0, 180000.0, "TQ", 30000, 80000},
+        {0.0, 0.0, "SV", 0, 0},
+        {400000.0, 1200000.0, "HP", 0, 0},
+        {651409.903, 313177.270, "TG", 51410, 13177},
+        {99999.6, 500000.0, "NW", 0, 0},
     };
     for (const auto& c : cases) {
         char szLetters[3] = {};
@@ -68,8 +71,9 @@ TEST_F(BritishGrid, EastingsAndNorthingsToSquaresAndBack)
         double dEasting;
         double dNorthing;
     } back[] = {
-        {"TQ", 30000, 80000, 530000.0, 180000.0}, {"SV", 0, 0, 0.0, 0.0},       {"HP", 0, 0, 400000.0, 1200000.0},
-        {"SN", 12345, 12345, 212345.0, 212345.0}, {"JE", 1, 2, 900001.0, 1400002.0},
+        {"TQ", 30000, 80000, 530000.0, 180000.0}, {"SV", 0, 0, 0.0, 0.0},
+        {"HP", 0, 0, 400000.0, 1200000.0},        {"SN", 12345, 12345, 212345.0, 212345.0},
+        {"JE", 1, 2, 900001.0, 1400002.0},
     };
     for (const auto& c : back) {
         double dEasting = -1, dNorthing = -1;
@@ -146,13 +150,14 @@ TEST_F(BritishGrid, LatitudeAndLongitudeLimits)
         double dLon;
         int nExpected;
     } cases[] = {
-        {50.0, -2.0, 0}, {49.50001, -2.0, 0x10}, {61.49999, -2.0, 0x10}, {49.4999, -2.0, 0x1}, {61.5001, -2.0, 0x1}, {55.0, -10.0001, 0x2},
-        {55.0, 3.5001, 0x2}, {48.0, 4.0, 0x3}, {49.6, 3.4, 0x10},
+        {50.0, -2.0, 0},      {49.50001, -2.0, 0x10}, {61.49999, -2.0, 0x10},
+        {49.4999, -2.0, 0x1}, {61.5001, -2.0, 0x1},   {55.0, -10.0001, 0x2},
+        {55.0, 3.5001, 0x2},  {48.0, 4.0, 0x3},       {49.6, 3.4, 0x10},
     };
     for (const auto& c : cases) {
         double dEasting = -1, dNorthing = -1;
-        EXPECT_EQ(grid.GeodeticToEastingNorthing(c.dLat * 0.017453292519943295, c.dLon * 0.017453292519943295,
-                                                 dEasting, dNorthing),
+        EXPECT_EQ(grid.GeodeticToEastingNorthing(c.dLat * 0.017453292519943295, c.dLon * 0.017453292519943295, dEasting,
+                                                 dNorthing),
                   c.nExpected)
             << c.dLat << " " << c.dLon;
         if (c.nExpected & 0x3) {
@@ -229,8 +234,7 @@ TEST_F(BritishGrid, TypedReferencesAndTheirMessages)
         ASSERT_EQ(grid.LatLonToGridReference(position[0], position[1], szLetters, nEasting, nNorthing), 0);
         double dLat = 0, dLon = 0;
         CString strError;
-        ASSERT_TRUE(grid.GridReferenceToLatLon(szLetters, nEasting, nNorthing, dLat, dLon, strError))
-            << Utf8(strError);
+        ASSERT_TRUE(grid.GridReferenceToLatLon(szLetters, nEasting, nNorthing, dLat, dLon, strError)) << Utf8(strError);
         EXPECT_NEAR(dLat, position[0], 1e-5);
         EXPECT_NEAR(dLon, position[1], 2e-5);
     }

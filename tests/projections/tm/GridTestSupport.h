@@ -32,8 +32,7 @@ class ProjOperation
 public:
     explicit ProjOperation(const std::string& definition)
         : m_pContext(proj_context_create()), m_pOperation(proj_create(m_pContext, definition.c_str()))
-    {
-    }
+    {}
     ~ProjOperation()
     {
         proj_destroy(m_pOperation);
@@ -46,8 +45,7 @@ public:
 
     void Forward(double dLat, double dLon, double& x, double& y) const
     {
-        const PJ_COORD out =
-            proj_trans(m_pOperation, PJ_FWD, proj_coord(proj_torad(dLon), proj_torad(dLat), 0, 0));
+        const PJ_COORD out = proj_trans(m_pOperation, PJ_FWD, proj_coord(proj_torad(dLon), proj_torad(dLat), 0, 0));
         x = out.xy.x;
         y = out.xy.y;
     }

@@ -36,14 +36,10 @@ TEST(MGRSTexts, ReferencesAtEachPrecision)
         const char* pszExpected;
     };
     const Case cases[] = {
-        {kUTMStyleMGRS, 40.0, -75.0, 4, "18TWK00002775"},
-        {kUTMStyleUSNG, 40.0, -75.0, 4, "18T WK 0000 2775"},
-        {kUTMStyleMGRS, 40.0, -75.0, 5, "18TWK0000027757"},
-        {kUTMStyleMGRS, 40.0, -75.0, 1, "18TWK02"},
-        {kUTMStyleMGRS, 40.0, -75.0, 0, "18TWK"},
-        {kUTMStyleUSNG, 40.0, -75.0, 0, "18T WK  "},
-        {kUTMStyleMGRS, 40.0, -75.0, 6, "untouched"},
-        {kUTMStyleMGRS, 85.0, -75.0, 4, "untouched"},
+        {kUTMStyleMGRS, 40.0, -75.0, 4, "18TWK00002775"},   {kUTMStyleUSNG, 40.0, -75.0, 4, "18T WK 0000 2775"},
+        {kUTMStyleMGRS, 40.0, -75.0, 5, "18TWK0000027757"}, {kUTMStyleMGRS, 40.0, -75.0, 1, "18TWK02"},
+        {kUTMStyleMGRS, 40.0, -75.0, 0, "18TWK"},           {kUTMStyleUSNG, 40.0, -75.0, 0, "18T WK  "},
+        {kUTMStyleMGRS, 40.0, -75.0, 6, "untouched"},       {kUTMStyleMGRS, 85.0, -75.0, 4, "untouched"},
         {kUTMStyleMGRS, -80.5, -75.0, 4, "untouched"},
     };
     for (const Case& c : cases)
@@ -116,7 +112,7 @@ TEST(MGRSPieces, RoundHalfEvenToWholeMetres)
     {
         double dValue;
         int nExpected;
-    } cases[] = {{12344.5, 12344}, {12345.5, 12346}, {2.5, 2}, {3.5, 4}, {2.500001, 3},
+    } cases[] = {{12344.5, 12344}, {12345.5, 12346}, {2.5, 2},   {3.5, 4},   {2.500001, 3},
                  {0.49, 0},        {-0.7, 0},        {-1.5, -1}, {-2.5, -2}, {99999.4, 99999}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfEven(c.dValue), c.nExpected) << c.dValue;
@@ -130,9 +126,9 @@ TEST(MGRSPieces, LatitudeBands)
         int nResult;
         int nLetter;
     } cases[] = {
-        {-80.5, 0x1, -1},     {-80.2, 0, kLetterC}, {-72.0, 0, 3},        {-0.0001, 0, kLetterM},
-        {0.0, 0, kLetterN},   {71.99, 0, kLetterW}, {72.0, 0, kLetterX},  {84.4, 0, kLetterX},
-        {84.5, 0x1, -1},      {8.0, 0, 15},         {-32.0, 0, 9},
+        {-80.5, 0x1, -1},   {-80.2, 0, kLetterC}, {-72.0, 0, 3},       {-0.0001, 0, kLetterM},
+        {0.0, 0, kLetterN}, {71.99, 0, kLetterW}, {72.0, 0, kLetterX}, {84.4, 0, kLetterX},
+        {84.5, 0x1, -1},    {8.0, 0, 15},         {-32.0, 0, 9},
     };
     for (const auto& c : cases) {
         int nLetter = -1;
@@ -151,8 +147,10 @@ TEST(MGRSPieces, LatitudeBands)
 
 TEST(MGRSPieces, SquareLetteringOfTheSixSets)
 {
-    const CString strBessel = u"GEOGCS[\"GCS_RT_1990\",DATUM[\"D_RT_1990\",SPHEROID[\"Bessel_1841\",6377397.155,299.1528128]]]";
-    const CString strClarke = u"GEOGCS[\"GCS_Arc_1960\",DATUM[\"D_Arc_1960\",SPHEROID[\"Clarke_1880_RGS\",6378249.145,293.465]]]";
+    const CString strBessel =
+        u"GEOGCS[\"GCS_RT_1990\",DATUM[\"D_RT_1990\",SPHEROID[\"Bessel_1841\",6377397.155,299.1528128]]]";
+    const CString strClarke =
+        u"GEOGCS[\"GCS_Arc_1960\",DATUM[\"D_Arc_1960\",SPHEROID[\"Clarke_1880_RGS\",6378249.145,293.465]]]";
     const struct
     {
         int nZone;
@@ -161,8 +159,8 @@ TEST(MGRSPieces, SquareLetteringOfTheSixSets)
         double dStandard;
         double dOther;
     } cases[] = {
-        {1, 0, 7, 0.0, 1000000.0},         {2, 9, 17, 500000.0, 1500000.0},  {3, 18, 25, 0.0, 1000000.0},
-        {4, 0, 7, 500000.0, 1500000.0},    {5, 9, 17, 0.0, 1000000.0},       {6, 18, 25, 500000.0, 1500000.0},
+        {1, 0, 7, 0.0, 1000000.0},          {2, 9, 17, 500000.0, 1500000.0},  {3, 18, 25, 0.0, 1000000.0},
+        {4, 0, 7, 500000.0, 1500000.0},     {5, 9, 17, 0.0, 1000000.0},       {6, 18, 25, 500000.0, 1500000.0},
         {-12, 18, 25, 500000.0, 1500000.0}, {14, 9, 17, 500000.0, 1500000.0},
     };
     for (const auto& c : cases) {
@@ -222,10 +220,11 @@ TEST(MGRSPieces, ZoneToGridReferenceChecksItsInput)
         int nPrecision;
         int nExpected;
     } cases[] = {
-        {0, 500000.0, 100000.0, 4, 0x100},   {61, 500000.0, 100000.0, 4, 0x100}, {-61, 500000.0, 100000.0, 4, 0x100},
-        {18, 99999.0, 100000.0, 4, 0x40},    {18, 900001.0, 100000.0, 4, 0x40},  {18, 500000.0, -1.0, 4, 0x80},
-        {18, 500000.0, 10000001.0, 4, 0x80}, {18, 500000.0, 100000.0, 6, 0x8},   {18, 500000.0, 100000.0, -1, 0x8},
-        {0, 0.0, -1.0, 9, 0x1C8},
+        {0, 500000.0, 100000.0, 4, 0x100},   {61, 500000.0, 100000.0, 4, 0x100},
+        {-61, 500000.0, 100000.0, 4, 0x100}, {18, 99999.0, 100000.0, 4, 0x40},
+        {18, 900001.0, 100000.0, 4, 0x40},   {18, 500000.0, -1.0, 4, 0x80},
+        {18, 500000.0, 10000001.0, 4, 0x80}, {18, 500000.0, 100000.0, 6, 0x8},
+        {18, 500000.0, 100000.0, -1, 0x8},   {0, 0.0, -1.0, 9, 0x1C8},
     };
     for (const auto& c : cases)
         EXPECT_EQ(projection.ZoneToGridReference(c.nZone, c.dEasting, c.dNorthing, c.nPrecision, false, szText),
@@ -290,10 +289,11 @@ TEST_F(MGRSReading, SpacesAndLowerCaseAreAccepted)
 TEST_F(MGRSReading, MalformedReferencesAreRefused)
 {
     const char16_t* const texts[] = {
-        u"18TWI1234567890", u"18TWO1234567890", u"18TIK1234567890", u"18TWK123456789", u"18TWK123456789012",
-        u"118TWK12345678", u"0TWK1234567890",  u"61TWK1234567890", u"32XMH1234567890", u"34XEH1234567890",
-        u"18TAK1234567890", u"18TWW1234567890", u"TWK1234567890",   u"18TW1234567890",  u"18TWKL1234567890",
-        u"",                u"18T\u00c9K1234567890",
+        u"18TWI1234567890",      u"18TWO1234567890", u"18TIK1234567890",  u"18TWK123456789",
+        u"18TWK123456789012",    u"118TWK12345678",  u"0TWK1234567890",   u"61TWK1234567890",
+        u"32XMH1234567890",      u"34XEH1234567890", u"18TAK1234567890",  u"18TWW1234567890",
+        u"TWK1234567890",        u"18TW1234567890",  u"18TWKL1234567890", u"",
+        u"18T\u00c9K1234567890",
     };
     for (const char16_t* pszText : texts) {
         double dLat = 0, dLon = 0;

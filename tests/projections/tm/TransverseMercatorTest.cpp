@@ -122,7 +122,7 @@ TEST(TransverseMercatorParameters, OriginLatitudeCentralMeridianAndEllipsoidLimi
     {
         double a;
         double f;
-        double dOriginLatitude; // degrees
+        double dOriginLatitude;  // degrees
         double dCentralMeridian; // radians
         int nExpected;
     };
@@ -140,8 +140,8 @@ TEST(TransverseMercatorParameters, OriginLatitudeCentralMeridianAndEllipsoidLimi
     };
     for (const Case& c : cases) {
         CProjectionTransverseMercator projection = MakeTM({0.0, 0.0, 500000.0, 0.0, 0.9996});
-        EXPECT_EQ(projection.SetParameters(c.a, c.f, DegreesToRadians(c.dOriginLatitude), c.dCentralMeridian,
-                                           500000.0, 0.0, 0.9996),
+        EXPECT_EQ(projection.SetParameters(c.a, c.f, DegreesToRadians(c.dOriginLatitude), c.dCentralMeridian, 500000.0,
+                                           0.0, 0.9996),
                   c.nExpected)
             << c.dOriginLatitude << " " << c.dCentralMeridian;
     }
@@ -170,15 +170,9 @@ TEST(TransverseMercatorCore, LatitudeAndLongitudeLimits)
         bool bWritten;
     };
     const Case cases[] = {
-        {0.0, 89.9899, 0.0, 0, true},
-        {0.0, 89.991, 0.0, 0x1001, false},
-        {0.0, -89.991, 0.0, 0x1001, false},
-        {0.0, 10.0, 70.0, 0, true},
-        {0.0, 10.0, 70.001, 0x1200, true},
-        {0.0, 10.0, -70.001, 0x1200, true},
-        {0.0, 10.0, 90.001, 0x1002, false},
-        {0.0, 89.995, 95.0, 0x1003, false},
-        {170.0, 10.0, -170.0, 0, true},
+        {0.0, 89.9899, 0.0, 0, true},       {0.0, 89.991, 0.0, 0x1001, false},  {0.0, -89.991, 0.0, 0x1001, false},
+        {0.0, 10.0, 70.0, 0, true},         {0.0, 10.0, 70.001, 0x1200, true},  {0.0, 10.0, -70.001, 0x1200, true},
+        {0.0, 10.0, 90.001, 0x1002, false}, {0.0, 89.995, 95.0, 0x1003, false}, {170.0, 10.0, -170.0, 0, true},
         {-170.0, 10.0, 170.0, 0, true},
     };
     for (const Case& c : cases) {
@@ -452,8 +446,12 @@ TEST(TransverseMercatorNationalGrid, PositionsOfTheirCountriesRoundTripThroughTh
         double dLon;
         double dTolerance;
     } cases[] = {
-        {2100, 37.97, 23.72, 1e-8}, {2100, 40.64, 22.94, 1e-8}, {2157, 53.35, -6.26, 1e-8},
-        {29903, 51.9, -8.47, 1e-8}, {2193, -41.29, 174.78, 1e-8}, {28600, 25.29, 51.53, 1e-8},
+        {2100, 37.97, 23.72, 1e-8},
+        {2100, 40.64, 22.94, 1e-8},
+        {2157, 53.35, -6.26, 1e-8},
+        {29903, 51.9, -8.47, 1e-8},
+        {2193, -41.29, 174.78, 1e-8},
+        {28600, 25.29, 51.53, 1e-8},
         {3006, 59.33, 18.07, 1e-8},
         // The Chatham Islands lie across the antimeridian, 10.5 degrees from the central
         // meridian, where the series keep to a few centimetres.

@@ -38,10 +38,10 @@ TEST_F(UTMProjection, ZonesIncludingNorwayAndSvalbard)
         int nZone;
     };
     const Case cases[] = {
-        {0.0, 0.0, 31},      {0.0, -0.000001, 30}, {0.0, 179.999, 60},  {0.0, 180.0, 1},    {0.0, -180.0, 1},
-        {0.0, 6.0, 32},      {60.0, 5.0, 32},      {60.0, 2.5, 31},     {60.0, 12.0, 33},   {56.0, 3.0, 32},
-        {55.9, 3.0, 31},     {75.0, 8.9, 31},      {75.0, 9.0, 33},     {75.0, 21.0, 35},   {75.0, 41.9, 37},
-        {75.0, 42.0, 38},    {71.9, 10.0, 32},     {-33.9, 18.4, -34},  {-0.5, -75.0, -18}, {84.5, 0.0, 31},
+        {0.0, 0.0, 31},   {0.0, -0.000001, 30}, {0.0, 179.999, 60}, {0.0, 180.0, 1},    {0.0, -180.0, 1},
+        {0.0, 6.0, 32},   {60.0, 5.0, 32},      {60.0, 2.5, 31},    {60.0, 12.0, 33},   {56.0, 3.0, 32},
+        {55.9, 3.0, 31},  {75.0, 8.9, 31},      {75.0, 9.0, 33},    {75.0, 21.0, 35},   {75.0, 41.9, 37},
+        {75.0, 42.0, 38}, {71.9, 10.0, 32},     {-33.9, 18.4, -34}, {-0.5, -75.0, -18}, {84.5, 0.0, 31},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZoneOf(c.dLat, c.dLon), c.nZone) << c.dLat << " " << c.dLon;
@@ -85,8 +85,10 @@ TEST_F(UTMProjection, LatitudeLimitsOfTheZones)
             EXPECT_EQ(nZone, 0);
         }
     }
-    EXPECT_EQ(Utf8(projection.GetErrorText(0x400)), "The UTM latitude cannot be greater than 84.5 degrees.\r\nError 0400.");
-    EXPECT_EQ(Utf8(projection.GetErrorText(0x200)), "The UTM latitude cannot be less than -80.5 degrees.\r\nError 0200.");
+    EXPECT_EQ(Utf8(projection.GetErrorText(0x400)),
+              "The UTM latitude cannot be greater than 84.5 degrees.\r\nError 0400.");
+    EXPECT_EQ(Utf8(projection.GetErrorText(0x200)),
+              "The UTM latitude cannot be less than -80.5 degrees.\r\nError 0200.");
     EXPECT_EQ(Utf8(projection.GetErrorText(0x4)), "\r\nError 0004.");
 }
 
@@ -178,9 +180,9 @@ TEST_F(UTMProjection, StylesAndTheirPreferenceKeys)
         char chUnit;
     };
     const Case cases[] = {
-        {kUTMStyleMeters, true, false, "XY", 0},      {kUTMStyleSurveyFeet, true, false, "XY", 's'},
+        {kUTMStyleMeters, true, false, "XY", 0},       {kUTMStyleSurveyFeet, true, false, "XY", 's'},
         {kUTMStyleScaledFeet, true, false, "XY", 's'}, {kUTMStyleFeet, true, false, "XY", 'i'},
-        {kUTMStyleMGRS, false, false, "MGRS", 0},     {kUTMStyleUSNG, false, true, "MGRS", 0},
+        {kUTMStyleMGRS, false, false, "MGRS", 0},      {kUTMStyleUSNG, false, true, "MGRS", 0},
     };
     for (const Case& c : cases) {
         CProjectionUTM projection(AfxTestDatumWGS84(), c.nStyle);

@@ -32,7 +32,10 @@ WKTResult Break(const CString& strWKT)
     return r;
 }
 
-std::string Utf8(const CString& s) { return AfxStringToUtf8(s); }
+std::string Utf8(const CString& s)
+{
+    return AfxStringToUtf8(s);
+}
 
 void ExpectSameResult(const WKTResult& a, const WKTResult& b)
 {
@@ -113,7 +116,8 @@ TEST(BreakWKT, ParameterNamesAndUnits)
         {u",PARAMETER[\"central_meridian\",-8.0],PARAMETER[\"latitude_of_origin\",53.5]]", -8, 53.5, 0, 0, -7, 1},
         // the alternative names write the same results, and the later value wins
         {u",PARAMETER[\"Longitude_Of_Center\",10.5],PARAMETER[\"Latitude_Of_Center\",46.5],"
-         u"PARAMETER[\"Central_Meridian\",11.0]]", 11, 46.5, 0, 0, -7, 1},
+         u"PARAMETER[\"Central_Meridian\",11.0]]",
+         11, 46.5, 0, 0, -7, 1},
         {u",PARAMETER[\"Standard_Parallel_1\",33.0],PARAMETER[\"Standard_Parallel_2\",45.0],"
          u"PARAMETER[\"Azimuth\",90.0],PARAMETER[\"Auxiliary_Sphere_Type\",3.0],UNIT[\"Foot_US\",0.3048006096012192]]",
          0, 0, 33, 45, 90, 0.3048006096012192},
@@ -200,7 +204,8 @@ TEST(BreakWKT, HeaderOutOfPlaceGivesFalseAndKeepsWhatWasRead)
         EXPECT_EQ(r.dFalseEasting, 0.0);
         EXPECT_EQ(r.dUnitFactor, 1.0);
     }
-    for (const char16_t* pszText : {u"", u"PROJCS", u"PROJCS[\"Name\"]", u"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"]]"})
+    for (const char16_t* pszText :
+         {u"", u"PROJCS", u"PROJCS[\"Name\"]", u"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"]]"})
         EXPECT_FALSE(Break(pszText).bOk) << AfxStringToUtf8(CString(pszText));
 }
 

@@ -34,8 +34,7 @@ CMenu* PopupByText(const CMenu& bar, const CString& strText)
 // Every command of a loaded menu, submenus included.
 void CollectCommands(const CMenu& menu, std::set<UINT>& ids)
 {
-    for (int i = 0; i < static_cast<int>(menu.GetMenuItemCount()); ++i)
-    {
+    for (int i = 0; i < static_cast<int>(menu.GetMenuItemCount()); ++i) {
         if (CMenu* pSub = menu.GetSubMenu(i))
             CollectCommands(*pSub, ids);
         else if (const UINT nID = menu.GetMenuItemID(i); nID != 0)
@@ -54,13 +53,11 @@ TEST(MenuResourcesTest, MenusLoadWithTheirPopupsInOrder)
         {1000, {u"&File", u"&Edit", u"&Help"}},
         {1001, {u"&File", u"&Edit", u"&Map", u"&Tools", u"&GPS", u"&Geocache", u"&Help"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(c.nMenu)) << c.nMenu;
         ASSERT_EQ(menu.GetMenuItemCount(), c.popups.size()) << c.nMenu;
-        for (size_t i = 0; i < c.popups.size(); ++i)
-        {
+        for (size_t i = 0; i < c.popups.size(); ++i) {
             EXPECT_EQ(MenuText(menu, static_cast<int>(i)), CString(c.popups[i])) << c.nMenu;
             EXPECT_NE(menu.GetSubMenu(static_cast<int>(i)), nullptr) << c.nMenu;
         }
@@ -94,8 +91,7 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
         {1001, u"&GPS", 1, 4050, u"&Receive from GPS..."},
         {1001, u"&Geocache", 0, 5681, u"&Log Your Geocache Find!"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(c.nMenu));
         CMenu* pPopup = PopupByText(menu, c.popup);
@@ -107,8 +103,7 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
 
 TEST(MenuResourcesTest, LastCommandHelpSitsInTheEditMenusSubmenuToo)
 {
-    for (UINT nMenu : {1000u, 1001u})
-    {
+    for (UINT nMenu : {1000u, 1001u}) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(nMenu));
         CMenu* pEdit = PopupByText(menu, u"&Edit");
@@ -132,15 +127,31 @@ TEST(AcceleratorResourcesTest, EachKeyGivesItsCommand)
         WORD cmd;
     };
     const Case cases[] = {
-        {FVIRTKEY | FCONTROL, 'N', 57600},  {FVIRTKEY | FCONTROL, 'O', 57601}, {FVIRTKEY | FCONTROL, 'S', 57603},
-        {FVIRTKEY | FCONTROL, 'P', 4568},   {FVIRTKEY | FCONTROL, 'M', 5797},  {FVIRTKEY | FCONTROL, 'Q', 57665},
-        {FVIRTKEY | FCONTROL, 'Z', 57643},  {FVIRTKEY | FALT, VK_BACK, 57643}, {FVIRTKEY | FCONTROL, 'Y', 57644},
-        {FVIRTKEY | FCONTROL, 'X', 57635},  {FVIRTKEY | FCONTROL, 'C', 57634}, {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
-        {FVIRTKEY | FCONTROL, 'V', 57637},  {FVIRTKEY | FSHIFT, VK_INSERT, 57637},
-        {FVIRTKEY | FSHIFT, VK_DELETE, 4120}, {FVIRTKEY | FCONTROL, 'A', 4399},
-        {FVIRTKEY | FCONTROL, VK_BACK, 4138}, {FVIRTKEY, VK_F5, 4144},         {FVIRTKEY | FCONTROL, VK_F5, 5883},
-        {FVIRTKEY | FCONTROL | FSHIFT, 'H', 5661}, {FVIRTKEY, VK_F3, 4673},   {FVIRTKEY, VK_ADD, 4676},
-        {FVIRTKEY, VK_SUBTRACT, 4678},      {FVIRTKEY, VK_F1, 57670},          {FVIRTKEY, VK_F6, 57680},
+        {FVIRTKEY | FCONTROL, 'N', 57600},
+        {FVIRTKEY | FCONTROL, 'O', 57601},
+        {FVIRTKEY | FCONTROL, 'S', 57603},
+        {FVIRTKEY | FCONTROL, 'P', 4568},
+        {FVIRTKEY | FCONTROL, 'M', 5797},
+        {FVIRTKEY | FCONTROL, 'Q', 57665},
+        {FVIRTKEY | FCONTROL, 'Z', 57643},
+        {FVIRTKEY | FALT, VK_BACK, 57643},
+        {FVIRTKEY | FCONTROL, 'Y', 57644},
+        {FVIRTKEY | FCONTROL, 'X', 57635},
+        {FVIRTKEY | FCONTROL, 'C', 57634},
+        {FVIRTKEY | FCONTROL, VK_INSERT, 57634},
+        {FVIRTKEY | FCONTROL, 'V', 57637},
+        {FVIRTKEY | FSHIFT, VK_INSERT, 57637},
+        {FVIRTKEY | FSHIFT, VK_DELETE, 4120},
+        {FVIRTKEY | FCONTROL, 'A', 4399},
+        {FVIRTKEY | FCONTROL, VK_BACK, 4138},
+        {FVIRTKEY, VK_F5, 4144},
+        {FVIRTKEY | FCONTROL, VK_F5, 5883},
+        {FVIRTKEY | FCONTROL | FSHIFT, 'H', 5661},
+        {FVIRTKEY, VK_F3, 4673},
+        {FVIRTKEY, VK_ADD, 4676},
+        {FVIRTKEY, VK_SUBTRACT, 4678},
+        {FVIRTKEY, VK_F1, 57670},
+        {FVIRTKEY, VK_F6, 57680},
         {FVIRTKEY | FSHIFT, VK_F6, 57681},
     };
     HACCEL hAccel = LoadAccelerators(nullptr, MAKEINTRESOURCE(1000));
@@ -149,12 +160,10 @@ TEST(AcceleratorResourcesTest, EachKeyGivesItsCommand)
     std::vector<ACCEL> entries(static_cast<size_t>(nCount));
     ASSERT_EQ(CopyAcceleratorTable(hAccel, entries.data(), nCount), nCount);
     EXPECT_EQ(static_cast<size_t>(nCount), std::size(cases));
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         int nFound = 0;
         for (const ACCEL& entry : entries)
-            if (entry.fVirt == c.fVirt && entry.key == c.key)
-            {
+            if (entry.fVirt == c.fVirt && entry.key == c.key) {
                 ++nFound;
                 EXPECT_EQ(entry.cmd, c.cmd) << "key " << c.key;
             }
@@ -166,8 +175,7 @@ TEST(AcceleratorResourcesTest, EachKeyGivesItsCommand)
 TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
 {
     std::set<UINT> ids;
-    for (UINT nMenu : {1000u, 1001u})
-    {
+    for (UINT nMenu : {1000u, 1001u}) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(nMenu));
         CollectCommands(menu, ids);
@@ -180,8 +188,7 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
     // Their rows are not fixed yet: the names that the table's order leaves free for them
     // do not fit their meaning.
     const std::set<UINT> unnamed = {5718, 5797};
-    for (UINT nID : ids)
-    {
+    for (UINT nID : ids) {
         CString strNumber;
         strNumber.Format(_T("%u"), nID);
         const CString strName = GetCommandName(nID);
@@ -228,7 +235,7 @@ protected:
 
 TEST_F(MainFrameResourcesTest, ToolbarButtonsFollowTheResourceInOrder)
 {
-    const UINT expected[] = {57600, 57601, 57603, 4568, 0,    4058, 4050, 0,    4180,
+    const UINT expected[] = {57600, 57601, 57603, 4568, 0,    4058, 4050, 0,   4180,
                              4206,  4194,  4204,  4188, 4202, 0,    4461, 4462};
     CToolBar& toolBar = m_pFrame->GetToolBar();
     ASSERT_EQ(toolBar.GetCount(), static_cast<int>(std::size(expected)));
@@ -259,10 +266,10 @@ TEST_F(MainFrameResourcesTest, ToolbarPicturesAreTheStripsWithGreyMadeTransparen
         COLORREF crExpected;
     };
     const Case cases[] = {
-        {pNormal, 0, 0, 0, RGB(255, 0, 255)},      // the grey around the page
-        {pNormal, 0, 20, 20, RGB(236, 238, 244)},  // the new page
-        {pNormal, 9, 16, 30, RGB(70, 70, 80)},     // the waypoint flag's pole
-        {pNormal, 13, 47, 45, RGB(255, 0, 255)},   // last picture, last corner
+        {pNormal, 0, 0, 0, RGB(255, 0, 255)},     // the grey around the page
+        {pNormal, 0, 20, 20, RGB(236, 238, 244)}, // the new page
+        {pNormal, 9, 16, 30, RGB(70, 70, 80)},    // the waypoint flag's pole
+        {pNormal, 13, 47, 45, RGB(255, 0, 255)},  // last picture, last corner
         {pDisabled, 0, 0, 0, RGB(255, 0, 255)},
         {pDisabled, 0, 20, 20, RGB(207, 207, 207)}, // the page in shades of grey
     };

@@ -40,8 +40,7 @@ void ProcessEvents()
     CFlushWnd flush;
     if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
         return;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         flush.m_bArrived = false;
         flush.PostMessage(kFlushMessage);
         while (!flush.m_bArrived && AfxPumpMessage())
@@ -142,8 +141,7 @@ TEST_F(FrameTest, UpdateMessagesReachTheActiveDocumentOrEveryDocument)
     EXPECT_TRUE(ViewOf(m_pFirst)->m_updates.empty());
 
     EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_UPDATE_ALL_DOCUMENTS, 2, 0), 0);
-    for (CDocument* pDoc : {m_pFirst, m_pSecond})
-    {
+    for (CDocument* pDoc : {m_pFirst, m_pSecond}) {
         ASSERT_FALSE(ViewOf(pDoc)->m_updates.empty());
         EXPECT_EQ(ViewOf(pDoc)->m_updates.back().first, 2);
         EXPECT_EQ(ViewOf(pDoc)->m_updates.back().second, nullptr);
@@ -183,14 +181,11 @@ TEST_F(FrameTest, UnitsCommandsSetThePreferenceAndTickTheirItem)
         int nValue;
     };
     const Case cases[] = {
-        {7101, &CPreferences::m_UnitsSpeed, 1},
-        {7105, &CPreferences::m_UnitsElevation, 1},
-        {7110, &CPreferences::m_UnitsDistance, 4},
-        {7119, &CPreferences::m_UnitsMagnetic, 3},
+        {7101, &CPreferences::m_UnitsSpeed, 1},    {7105, &CPreferences::m_UnitsElevation, 1},
+        {7110, &CPreferences::m_UnitsDistance, 4}, {7119, &CPreferences::m_UnitsMagnetic, 3},
         {7134, &CPreferences::m_UnitsArea, 5},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.nCommand);
         m_pFrame->SendMessage(WM_COMMAND, c.nCommand, 0);
         EXPECT_EQ((m_pApp->GetPreferences().*(c.pItem)).GetValue(), c.nValue);

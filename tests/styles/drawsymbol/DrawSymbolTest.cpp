@@ -1,7 +1,7 @@
 #include "objects/objbase/ObjectDoubles.h"
 
-#include "common/TestSupport.h"
 #include "afx/afxwin.h"
+#include "common/TestSupport.h"
 #include "foundation/MessageLog.h"
 #include "mapview/MapLabels.h"
 #include "mapview/labels/LabelCanvas.h"
@@ -19,8 +19,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 namespace fs = std::filesystem;
 
 constexpr ARGB kGrey = 0xFF808080;
@@ -89,10 +88,10 @@ protected:
                                       StringFormat::GenericTypographic(), &options.rcLabel);
         PlacedLabelList placed;
         Result result{};
-        result.bReturned = style.DrawSymbol(&canvas.graphics, &doc, kBlack, options, centre, centre, r.nSymbolIndex,
-                                            r.nSizeCode, r.dHeight, r.strLabel, r.bHighlighted, r.bDrawSymbols, false,
-                                            true, r.dScale, 0, r.bLabelPass ? &placed.list : nullptr,
-                                            result.bSymbolDrawn, result.bLabelDrawn);
+        result.bReturned =
+            style.DrawSymbol(&canvas.graphics, &doc, kBlack, options, centre, centre, r.nSymbolIndex, r.nSizeCode,
+                             r.dHeight, r.strLabel, r.bHighlighted, r.bDrawSymbols, false, true, r.dScale, 0,
+                             r.bLabelPass ? &placed.list : nullptr, result.bSymbolDrawn, result.bLabelDrawn);
         result.rcLabel = options.rcLabel;
         return result;
     }

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::string U8(const CString& s)
 {
@@ -101,8 +100,9 @@ TEST(LinePatternTable, ValuesOutsideTheTable)
     for (int i = 0; i < LINE_PATTERN_COUNT; ++i)
         if (IsLinePatternSelectable(i))
             listed.push_back(i);
-    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 14, 15, 16, 18, 20, 21, 23, 24, 25, 27, 28, 30, 31, 32, 33, 35, 36, 37}),
-              listed);
+    EXPECT_EQ(
+        (std::vector<int>{0, 1, 2, 3, 4, 5, 14, 15, 16, 18, 20, 21, 23, 24, 25, 27, 28, 30, 31, 32, 33, 35, 36, 37}),
+        listed);
 }
 
 TEST(LinePatternTable, NamesReadFromFilesGiveTheDrawnPattern)
@@ -112,9 +112,18 @@ TEST(LinePatternTable, NamesReadFromFilesGiveTheDrawnPattern)
         const char16_t* name;
         int pattern;
     } cases[] = {
-        {u"dash dot", 4},       {u"DASH DOT DOT", 5},     {u"Boundary - County", 4}, {u"Highway - Secondary", 37},
-        {u"Hairline", 0},       {u"None", 0},             {u"", 0},                  {u"Dashed", 0},
-        {u"Railroad", 21},      {u"telephone line", 2},   {u"Dash 3", 37},           {u"Dash", 2},
+        {u"dash dot", 4},
+        {u"DASH DOT DOT", 5},
+        {u"Boundary - County", 4},
+        {u"Highway - Secondary", 37},
+        {u"Hairline", 0},
+        {u"None", 0},
+        {u"", 0},
+        {u"Dashed", 0},
+        {u"Railroad", 21},
+        {u"telephone line", 2},
+        {u"Dash 3", 37},
+        {u"Dash", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pattern, GetLinePatternFromName(CString(c.name))) << U8(CString(c.name));
@@ -176,9 +185,17 @@ TEST(FillPatternTable, NamesHatchStylesAndLookups)
         const char* name;
         int hatch;
     } rows[] = {
-        {"None", 0},       {"Solid", 0},          {"Horizontal", 0},      {"Vertical", 1},
-        {"Diagonal Forward", 2}, {"Diagonal Backward", 3}, {"Cross", 4}, {"Diagonal Cross", 5},
-        {"Dashed", 32},    {"Dots", 34},          {"Brick", 39},
+        {"None", 0},
+        {"Solid", 0},
+        {"Horizontal", 0},
+        {"Vertical", 1},
+        {"Diagonal Forward", 2},
+        {"Diagonal Backward", 3},
+        {"Cross", 4},
+        {"Diagonal Cross", 5},
+        {"Dashed", 32},
+        {"Dots", 34},
+        {"Brick", 39},
     };
     ASSERT_EQ(11, GetFillPatternCount());
     for (int i = 0; i < 11; ++i) {

@@ -1,5 +1,5 @@
-#include "fileformats/GPXNamespaces.h"
 #include "common/XmlWriterFixture.h"
+#include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 #include "styles/FillPattern.h"
 #include "styles/LinePattern.h"
@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 class StyleElements : public ::testing::Test, protected XmlWriterFixture
 {
@@ -60,10 +59,13 @@ TEST_F(StyleElements, FillElement)
 
     EXPECT_TRUE(StoreGPXFillStyle(xml, parent, &mask, 0xF1F0F1, 127, 10));
     EXPECT_TRUE(StoreGPXFillStyle(xml, parent, &mask, 0xFF00FF00, 255, 1));
-    EXPECT_EQ("<p><fill" + Ns(GPX_NS_STYLE) + ">\r\n<opacity>0.50</opacity>\r\n<pattern>Brick</pattern>\r\n</fill>\r\n"
-                  "<fill" + Ns(GPX_NS_STYLE) +
-                  ">\r\n<color>00ff00</color>\r\n<opacity>1.00</opacity>\r\n<pattern>Solid</pattern>\r\n</fill>\r\n</p>",
-              Xml());
+    EXPECT_EQ(
+        "<p><fill" + Ns(GPX_NS_STYLE) +
+            ">\r\n<opacity>0.50</opacity>\r\n<pattern>Brick</pattern>\r\n</fill>\r\n"
+            "<fill" +
+            Ns(GPX_NS_STYLE) +
+            ">\r\n<color>00ff00</color>\r\n<opacity>1.00</opacity>\r\n<pattern>Solid</pattern>\r\n</fill>\r\n</p>",
+        Xml());
     EXPECT_EQ(GPX_NS_STYLE, mask);
 }
 

@@ -7,8 +7,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 
 constexpr ARGB kWhite = 0xFFFFFFFF;
 constexpr ARGB kBlack = 0xFF000000;

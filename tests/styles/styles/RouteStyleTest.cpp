@@ -1,9 +1,9 @@
-#include "fileformats/GPXNamespaces.h"
+#include "styles/RouteStyle.h"
 #include "common/XmlWriterFixture.h"
+#include "fileformats/GPXNamespaces.h"
 #include "foundation/Preferences.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/Units.h"
-#include "styles/RouteStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 
 std::string Utf8(const CString& s)
 {
@@ -69,8 +68,8 @@ TEST(RouteStyle, SetPatternAppliesPresets)
     };
     // The style starts magenta, 2 mm, uncased; patterns without presets keep those.
     const Case cases[] = {
-        {16, 16, 0.35f, 0xFFCB0017, true}, {6, 5, 0.4f, 0xFF000000, false}, {29, 0, 0.01f, 0xFFFF00FF, false},
-        {34, 0, 0.0f, 0xFFFF00FF, false},  {38, 0, 2.0f, 0xFFFF00FF, false}, {-1, 0, 2.0f, 0xFFFF00FF, false},
+        {16, 16, 0.35f, 0xFFCB0017, true}, {6, 5, 0.4f, 0xFF000000, false},   {29, 0, 0.01f, 0xFFFF00FF, false},
+        {34, 0, 0.0f, 0xFFFF00FF, false},  {38, 0, 2.0f, 0xFFFF00FF, false},  {-1, 0, 2.0f, 0xFFFF00FF, false},
         {2, 2, 2.0f, 0xFFFF00FF, false},   {17, 37, 0.35f, 0xFFCB0017, true},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,6 @@
+#include "styles/WaypointStyle.h"
 #include "afx/afxwin.h"
+#include "common/TestSupport.h"
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
@@ -6,22 +8,19 @@
 #include "foundation/XMLUtils.h"
 #include "objects/GeoBase.h"
 #include "styles/SymbolRegistry.h"
-#include "styles/WaypointStyle.h"
-#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 
 using namespace Gdiplus;
 
-namespace
-{
+namespace {
 
 std::string Utf8(const CString& s)
 {
@@ -235,8 +234,7 @@ TEST_F(LabelElements, OutOfRangePositionGivesNoElement)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // An opaque 24-bit BMP of one colour.
 std::string SolidBmp(int nSize, uint8_t r, uint8_t g, uint8_t b)

@@ -39,15 +39,13 @@ protected:
         Gdiplus::Graphics graphics;
     };
 
-    const Bitmap& Cell(int nLook, int32_t nCell) const
-    {
-        return *registry.GetSymbolCells().cells[nLook][nCell];
-    }
+    const Bitmap& Cell(int nLook, int32_t nCell) const { return *registry.GetSymbolCells().cells[nLook][nCell]; }
 };
 
 TEST_F(SymbolDrawingTest, EveryStripIsCutIntoCellsOfItsWidth)
 {
-    const struct {
+    const struct
+    {
         UINT id;
         const SymbolStripCells* cells;
         size_t count;
@@ -88,7 +86,10 @@ TEST_F(SymbolDrawingTest, TheLooksFollowTheRecolouringRulesOnEveryPixel)
                 const ARGB normal = PixelOf(Cell(SymbolStripCells::Normal, nCell), x, y);
                 const ARGB highlighted = PixelOf(Cell(SymbolStripCells::Highlighted, nCell), x, y);
                 const ARGB shadow = PixelOf(Cell(SymbolStripCells::Shadow, nCell), x, y);
-                if (normal != (bBackground ? 0 : source) || highlighted != (bBackground ? 0 : bWhite ? 0xFFFFFF00 : source) ||
+                if (normal != (bBackground ? 0 : source) ||
+                    highlighted != (bBackground ? 0
+                                    : bWhite    ? 0xFFFFFF00
+                                                : source) ||
                     shadow != (bBackground ? 0 : 0x55000000)) {
                     ADD_FAILURE() << "cell " << nCell << " at " << x << "," << y << std::hex << ": source " << source
                                   << " normal " << normal << " highlighted " << highlighted << " shadow " << shadow;
@@ -104,7 +105,8 @@ TEST_F(SymbolDrawingTest, TheLooksFollowTheRecolouringRulesOnEveryPixel)
 
 TEST_F(SymbolDrawingTest, TheBoxGrowsInStepsOfTheDisplayScale)
 {
-    const struct {
+    const struct
+    {
         double scale;
         float side;
     } cases[] = {{0.5, 16}, {1.0, 16}, {1.5, 16}, {1.6, 32}, {2.5, 32}, {2.6, 48}, {3.5, 48}, {3.6, 64}, {8.0, 64}};
@@ -119,8 +121,8 @@ TEST_F(SymbolDrawingTest, TheBoxGrowsInStepsOfTheDisplayScale)
         EXPECT_FLOAT_EQ(c.side, rc.Width);
         EXPECT_FLOAT_EQ(c.side, rc.Height);
         // The public forms say drawn even when they only measure.
-        EXPECT_TRUE(registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(100, 50), 0, false, rc, false, 0,
-                                              true, c.scale, 0, true));
+        EXPECT_TRUE(registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(100, 50), 0, false, rc, false, 0, true,
+                                              c.scale, 0, true));
         EXPECT_FLOAT_EQ(c.side, rc.Width);
     }
     for (int y = 0; y < 8; ++y)
@@ -135,8 +137,8 @@ TEST_F(SymbolDrawingTest, AtScaleOneTheCellLandsOnTheTruncatedCorner)
     for (bool bHighlighted : {false, true}) {
         Canvas canvas(40);
         Gdiplus::RectF rc;
-        EXPECT_TRUE(registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(20.7f, 20.9f), nIndex, bHighlighted,
-                                              rc, false, 0, true, 1.0, 0, false));
+        EXPECT_TRUE(registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(20.7f, 20.9f), nIndex, bHighlighted, rc,
+                                              false, 0, true, 1.0, 0, false));
         EXPECT_FLOAT_EQ(12.7f, rc.X);
         const Bitmap& cell = Cell(bHighlighted ? SymbolStripCells::Highlighted : SymbolStripCells::Normal, nCell);
         for (int y = 0; y < 16; ++y)
@@ -167,7 +169,8 @@ TEST_F(SymbolDrawingTest, ShadowsAreAtMostTwoCopiesDownAndRight)
         const int cy = y - 10 - n;
         return cx >= 0 && cy >= 0 && cx < 16 && cy < 16 && PixelOf(mask, cx, cy) != 0;
     };
-    const struct {
+    const struct
+    {
         uint16_t asked;
         int drawn;
         bool forceScaled;
@@ -176,8 +179,8 @@ TEST_F(SymbolDrawingTest, ShadowsAreAtMostTwoCopiesDownAndRight)
         SCOPED_TRACE(c.asked);
         Canvas canvas(40);
         Gdiplus::RectF rc;
-        registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(18, 18), 0, false, rc, c.forceScaled, c.asked, false,
-                                  1.0, 0, false);
+        registry.DrawSymbolBitmap(&canvas.graphics, Gdiplus::PointF(18, 18), 0, false, rc, c.forceScaled, c.asked,
+                                  false, 1.0, 0, false);
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 40; ++x) {
                 int nCopies = 0;
@@ -232,7 +235,8 @@ TEST_F(SymbolDrawingTest, PhotoAndGeocacheIconsComeFromTheirOwnStrips)
     auto pPhotos = LoadStrip(IDB_PHOTO_ICONS);
     auto pGeocaches = LoadStrip(IDB_GEOCACHE_ICONS);
     ASSERT_TRUE(pPhotos && pGeocaches);
-    const struct {
+    const struct
+    {
         bool photo;
         int32_t cell;
     } cases[] = {{true, 0}, {true, 2}, {false, 0}, {false, 7}};
@@ -260,10 +264,10 @@ TEST_F(SymbolDrawingTest, PhotoAndGeocacheIconsComeFromTheirOwnStrips)
     // A cell past the strip draws nothing and still counts as drawn.
     Canvas canvas(16);
     Gdiplus::RectF rc;
-    EXPECT_TRUE(registry.DrawGeocache(&canvas.graphics, Gdiplus::PointF(8, 8), 9, false, rc, false, 0, true, 1.0, 0,
-                                      false));
-    EXPECT_TRUE(registry.DrawPhoto(&canvas.graphics, Gdiplus::PointF(8, 8), -1, false, rc, false, 0, true, 1.0, 0,
-                                   false));
+    EXPECT_TRUE(
+        registry.DrawGeocache(&canvas.graphics, Gdiplus::PointF(8, 8), 9, false, rc, false, 0, true, 1.0, 0, false));
+    EXPECT_TRUE(
+        registry.DrawPhoto(&canvas.graphics, Gdiplus::PointF(8, 8), -1, false, rc, false, 0, true, 1.0, 0, false));
     EXPECT_EQ(0u, PixelOf(canvas.bitmap, 8, 8));
 }
 

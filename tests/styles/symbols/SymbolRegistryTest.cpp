@@ -23,7 +23,8 @@ protected:
 
 TEST_F(SymbolRegistryTest, NamesResolveInTheCurrentFamilyFirst)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         const char16_t* name;
         int32_t row;
@@ -32,15 +33,15 @@ TEST_F(SymbolRegistryTest, NamesResolveInTheCurrentFamilyFirst)
         {SYMBOL_FAMILY_GARMIN_RINO, u"airport", 0},
         {SYMBOL_FAMILY_MAGELLAN, u"Airport", 244},
         {SYMBOL_FAMILY_MAGELLAN, u"PARK", 266},
-        {SYMBOL_FAMILY_GARMIN_NEWER, u"Park", 84},          // Garmin's, not Magellan's
+        {SYMBOL_FAMILY_GARMIN_NEWER, u"Park", 84}, // Garmin's, not Magellan's
         {SYMBOL_FAMILY_LOWRANCE, u"cross,blue", 318},
         {SYMBOL_FAMILY_LOWRANCE_HDS, u"cross,blue", 313},
-        {SYMBOL_FAMILY_GARMIN_NEWER, u"cross,blue", 313},   // no family has it: the first row
+        {SYMBOL_FAMILY_GARMIN_NEWER, u"cross,blue", 313},    // no family has it: the first row
         {SYMBOL_FAMILY_GARMIN_NEWER, u"Water Hydrant", 130}, // in no family at all
         {SYMBOL_FAMILY_LOWRANCE, u"diamond,purple", 317},    // the part before the comma
         {SYMBOL_FAMILY_LOWRANCE, u"Airport,Big", 0},
-        {SYMBOL_FAMILY_GARMIN_NEWER, u",blue", 31},          // default: City (Small)
-        {SYMBOL_FAMILY_MAGELLAN, u"No Such Symbol", 240},    // default: Default
+        {SYMBOL_FAMILY_GARMIN_NEWER, u",blue", 31},           // default: City (Small)
+        {SYMBOL_FAMILY_MAGELLAN, u"No Such Symbol", 240},     // default: Default
         {SYMBOL_FAMILY_GARMIN_NEWER, u"Active Waypoint", 31}, // outside every search
     };
     for (const auto& c : cases) {
@@ -62,7 +63,8 @@ TEST_F(SymbolRegistryTest, SupportedNamesStayInTheCurrentFamily)
 
 TEST_F(SymbolRegistryTest, EachFamilyHasItsDefaultSymbol)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         const char* name;
         uint16_t code;
@@ -93,7 +95,8 @@ TEST_F(SymbolRegistryTest, EachFamilyHasItsDefaultSymbol)
 
 TEST_F(SymbolRegistryTest, UidsPreferTheCurrentFamily)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         int32_t uid;
         const char* name;
@@ -121,7 +124,8 @@ TEST_F(SymbolRegistryTest, UidsPreferTheCurrentFamily)
 
 TEST_F(SymbolRegistryTest, ReceiverCodesFindTheFirstRowOfTheFamilyOrSayTheyAreNew)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         int32_t code;
         bool inFamily;
@@ -176,16 +180,17 @@ TEST_F(SymbolRegistryTest, LowranceFileIconsResolveWithinTheirFamily)
 
 TEST_F(SymbolRegistryTest, CodesForAnotherFamilyUseTheSameNameOrTheDefault)
 {
-    const struct {
+    const struct
+    {
         uint32_t current;
         int32_t index;
         bool keep;
         uint32_t mask;
         uint16_t code;
     } cases[] = {
-        {SYMBOL_FAMILY_MAGELLAN, 0, false, SYMBOL_FAMILY_MAGELLAN, 101},      // Airport's Magellan twin
-        {SYMBOL_FAMILY_MAGELLAN, 8, false, SYMBOL_FAMILY_MAGELLAN, 97},       // Bank: none, the default
-        {SYMBOL_FAMILY_MAGELLAN, 8, true, SYMBOL_FAMILY_MAGELLAN, 6},         // kept as it is
+        {SYMBOL_FAMILY_MAGELLAN, 0, false, SYMBOL_FAMILY_MAGELLAN, 101}, // Airport's Magellan twin
+        {SYMBOL_FAMILY_MAGELLAN, 8, false, SYMBOL_FAMILY_MAGELLAN, 97},  // Bank: none, the default
+        {SYMBOL_FAMILY_MAGELLAN, 8, true, SYMBOL_FAMILY_MAGELLAN, 6},    // kept as it is
         {SYMBOL_FAMILY_GARMIN_NEWER, 244, false, SYMBOL_FAMILY_GARMIN_NEWER, 16384},
         {SYMBOL_FAMILY_GARMIN_NEWER, 244, false, 0, 16384},                   // 0: the current family
         {SYMBOL_FAMILY_GARMIN_NEWER, 0, false, SYMBOL_FAMILY_MAGELLAN, 8198}, // twin searched in current
@@ -202,11 +207,15 @@ TEST_F(SymbolRegistryTest, CodesForAnotherFamilyUseTheSameNameOrTheDefault)
 
 TEST_F(SymbolRegistryTest, TheSupportedListHoldsTheFamilysRowsInOrder)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         int32_t count;
-    } cases[] = {{SYMBOL_FAMILY_MAGELLAN, 42}, {SYMBOL_FAMILY_GARMIN_AVIATION, 168},
-                 {SYMBOL_FAMILY_GARMIN_NEWER, 154}, {SYMBOL_FAMILY_LOWRANCE, 70}, {0x00000001, 0}};
+    } cases[] = {{SYMBOL_FAMILY_MAGELLAN, 42},
+                 {SYMBOL_FAMILY_GARMIN_AVIATION, 168},
+                 {SYMBOL_FAMILY_GARMIN_NEWER, 154},
+                 {SYMBOL_FAMILY_LOWRANCE, 70},
+                 {0x00000001, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
         registry.SetGPSFamily(c.family);

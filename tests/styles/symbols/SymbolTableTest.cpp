@@ -28,14 +28,15 @@ int FindRow(const char* pszName, uint32_t nFamily)
 
 TEST(SymbolTable, EveryFamilyHasItsNumberOfRows)
 {
-    const struct {
+    const struct
+    {
         uint32_t family;
         int rows;
-    } cases[] = {{SYMBOL_FAMILY_MAGELLAN, 42},        {SYMBOL_FAMILY_LOWRANCE_28, 28},
-                 {SYMBOL_FAMILY_LOWRANCE_HDS_SUBSET, 42}, {SYMBOL_FAMILY_GARMIN_OLDER, 119},
-                 {SYMBOL_FAMILY_GARMIN_MARINE, 148},  {SYMBOL_FAMILY_GARMIN_AVIATION, 168},
-                 {SYMBOL_FAMILY_LOWRANCE_HDS, 80},    {SYMBOL_FAMILY_LOWRANCE, 70},
-                 {SYMBOL_FAMILY_GARMIN_NEWER, 154},   {SYMBOL_FAMILY_GARMIN_RINO, 140}};
+    } cases[] = {
+        {SYMBOL_FAMILY_MAGELLAN, 42},      {SYMBOL_FAMILY_LOWRANCE_28, 28},    {SYMBOL_FAMILY_LOWRANCE_HDS_SUBSET, 42},
+        {SYMBOL_FAMILY_GARMIN_OLDER, 119}, {SYMBOL_FAMILY_GARMIN_MARINE, 148}, {SYMBOL_FAMILY_GARMIN_AVIATION, 168},
+        {SYMBOL_FAMILY_LOWRANCE_HDS, 80},  {SYMBOL_FAMILY_LOWRANCE, 70},       {SYMBOL_FAMILY_GARMIN_NEWER, 154},
+        {SYMBOL_FAMILY_GARMIN_RINO, 140}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
         EXPECT_EQ(c.rows, CountRowsOf(c.family));
@@ -70,7 +71,8 @@ TEST(SymbolTable, Uid356IsTheOnlySharedUid)
 
 TEST(SymbolTable, RowsKeepTheirCodesUidsAndTypes)
 {
-    const struct {
+    const struct
+    {
         int row;
         const char* name;
         uint16_t code;

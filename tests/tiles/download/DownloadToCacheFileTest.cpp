@@ -18,8 +18,7 @@
 #include <memory>
 #include <thread>
 
-namespace
-{
+namespace {
 constexpr int kCaller = 2798;
 constexpr int kPathLength = 260;
 const char kDownloadError[] = "An error occurred while downloading a file from the Internet. (Internal Error 2798-";
@@ -71,8 +70,8 @@ Download Fetch(const std::string& url, int nCaller = kCaller)
     TCHAR szFile[kPathLength] = {};
     CString strError;
     Download result;
-    result.pFile.reset(GetInternetUtils().DownloadToCacheFile(nCaller, AfxUtf8ToString(url), szFile, kPathLength,
-                                                              nullptr, strError));
+    result.pFile.reset(
+        GetInternetUtils().DownloadToCacheFile(nCaller, AfxUtf8ToString(url), szFile, kPathLength, nullptr, strError));
     result.path = AfxStringToUtf8(CString(szFile));
     result.error = AfxStringToUtf8(strError);
     return result;
@@ -212,7 +211,8 @@ TEST_F(DownloadToCacheFileTest, RedirectsFollowOnlyToHttp)
     server.Answer("/moved.jpg", Reply(302, "", "Location: /here.jpg\r\n"));
     server.Answer("/here.jpg", Reply(200, "arrived"));
     server.Answer("/to-file.jpg", Reply(302, "", "Location: file:///etc/passwd\r\n"));
-    server.Answer("/to-ftp.jpg", Reply(302, "", "Location: ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x\r\n"));
+    server.Answer("/to-ftp.jpg",
+                  Reply(302, "", "Location: ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x\r\n"));
 
     Download moved = Fetch(server.Url("/moved.jpg"));
     ASSERT_NE(moved.pFile, nullptr) << moved.error;

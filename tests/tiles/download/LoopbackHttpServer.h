@@ -19,9 +19,9 @@ struct HttpAnswer
 {
     int nStatus = 200;
     std::string body;
-    std::string extraHeaders;     // each line ends with "\r\n"
-    bool bAnnounceLength = true;  // without it the end of the body is the closed connection
-    size_t nAnnouncedLength = std::string::npos;  // a larger length than the body cuts it short
+    std::string extraHeaders;                    // each line ends with "\r\n"
+    bool bAnnounceLength = true;                 // without it the end of the body is the closed connection
+    size_t nAnnouncedLength = std::string::npos; // a larger length than the body cuts it short
 };
 
 inline HttpAnswer Reply(int nStatus, std::string body, std::string extraHeaders = std::string())
@@ -62,10 +62,7 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int Port() const { return m_nPort; }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_nPort) + path;
-    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_nPort) + path; }
 
     // The answer to a request target (path and query as sent); others get the fallback.
     void Answer(const std::string& target, const HttpAnswer& answer)
@@ -123,12 +120,12 @@ private:
             const auto it = m_answers.find(target);
             answer = it != m_answers.end() ? it->second : m_fallback;
         }
-        std::string reply = "HTTP/1.1 " + std::to_string(answer.nStatus) + " Answer\r\nConnection: close\r\n" +
-                            answer.extraHeaders;
+        std::string reply =
+            "HTTP/1.1 " + std::to_string(answer.nStatus) + " Answer\r\nConnection: close\r\n" + answer.extraHeaders;
         if (answer.bAnnounceLength)
             reply += "Content-Length: " +
                      std::to_string(answer.nAnnouncedLength != std::string::npos ? answer.nAnnouncedLength
-                                                                                : answer.body.size()) +
+                                                                                 : answer.body.size()) +
                      "\r\n";
         reply += "\r\n" + answer.body;
         for (size_t sent = 0; sent < reply.size();) {

@@ -13,8 +13,7 @@
 #include <functional>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr UINT kUpdateAllDocuments = 0x800B;
 constexpr WPARAM kHintPhotos = 20;
 
