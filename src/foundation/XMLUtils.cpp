@@ -2,6 +2,7 @@
 
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/TimeUtils.h"
 #include "shell/SolvantricApp.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr char kSourceFile[] = "src\\utils\\XMLUtils";
 constexpr TCHAR kSourceFileText[] = _T("src\\utils\\XMLUtils");
 
-constexpr double kNoValue = 1e25;
 constexpr int kMaxExcerpt = 1000;
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "geodesy/DatumCatalogue.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
 #include "geodesy/Datum.h"
@@ -9,7 +10,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 CTypedPtrArray<CPtrArray, ESRIGeoGCSRow*> GeoGCSRowArray;
 CTypedPtrArray<CPtrArray, ESRIDatumAuthorityRow*> DatumAuthorityRowArray;
@@ -17,7 +17,6 @@ CTypedPtrArray<CPtrArray, ESRIDatumAuthorityRow*> DatumAuthorityRowArray;
 namespace {
 constexpr double kArcSecondsPerRadian = 206264.8062471;
 constexpr double kShiftTestTolerance = 4e-6; // degrees, about 0.4 m
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int kWebMercatorSphereGCS = 4055;
 
 const int kTrustedTransformations[] = {1197, 5375, 8819,   8882,   8886,   8890,   8894,   9144,   9260,

@@ -4,12 +4,11 @@
 
 #include "geodesy/Datum.h"
 
+#include "foundation/MathConstants.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // 89.75 degrees: beyond it Molodensky's formulae lose accuracy.
 constexpr double kMolodenskyLatitudeLimit = 1.5664330036649106;
 constexpr double kWGS84A = 6378137.0;

@@ -1,6 +1,7 @@
 #include "geodesy/Geodesic.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Locations.h"
 #include "geodesy/MagneticModel.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr double kSemiMajorAxis = 6378137.0;
 constexpr double kFlattening = 0.0033528106811836675;
 constexpr double kR = 1.0 - kFlattening;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kConvergence = 5e-14;
 constexpr int kInversePasses = 39;
 // The direct solution converges in a few passes up to half the circumference.
@@ -29,11 +28,6 @@ constexpr int kDirectPasses = 100;
 constexpr double kNotOnSegment = 999999999.9;
 
 std::atomic<DefaultProjectionSource> g_defaultProjectionSource{nullptr};
-
-bool IsUnsetElevation(double dValue)
-{
-    return dValue > 9.99e24;
-}
 
 bool SamePosition(double dLat1, double dLon1, double dLat2, double dLon2)
 {
@@ -171,7 +165,7 @@ double GetDistance(double dLat1, double dLon1, double dLat2, double dLon2)
 double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2)
 {
     const double dDistance = GetDistance(dLat1, dLon1, dLat2, dLon2);
-    if (GetUnitsPreference(_T("3D Distance")) == 0 || IsUnsetElevation(dEle1) || IsUnsetElevation(dEle2))
+    if (GetUnitsPreference(_T("3D Distance")) == 0 || IsNoValue(dEle1) || IsNoValue(dEle2))
         return dDistance;
     const double dClimb = MetersToRadians(dEle1 - dEle2);
     return std::sqrt(dDistance * dDistance + dClimb * dClimb);

@@ -1,6 +1,7 @@
 #include "geodesy/MagneticModel.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/PositionValidation.h"
 
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr LPCSTR kSourceModule = "formulae\\Magnetic";
-constexpr double kUndefined = 1e25;
 // 1-based arrays as in the published routines: 12 x (12 + 2) coefficients, 90 terms.
 constexpr int kCoefficientSlots = WMM_MAX_DEGREE * (WMM_MAX_DEGREE + 2) + 1;
 constexpr int kTermSlots = WMM_MAX_DEGREE * (WMM_MAX_DEGREE + 3) / 2 + 1;
@@ -22,7 +22,7 @@ struct MagneticWorkingState
     double secularVariation[kCoefficientSlots] = {};
     double coefficients[kCoefficientSlots] = {};
     double cachedDate = -1.0;
-    MagneticFieldComponents field = {0, 0, 0, 0, 0, kUndefined, kUndefined};
+    MagneticFieldComponents field = {0, 0, 0, 0, 0, kNoValue, kNoValue};
 };
 
 MagneticWorkingState& State()
@@ -193,13 +193,13 @@ void dihf()
     field.H = std::sqrt(field.X * field.X + field.Y * field.Y);
     field.F = std::sqrt(field.H * field.H + field.Z * field.Z);
     if (field.F < kSmall) {
-        field.D = kUndefined;
-        field.I = kUndefined;
+        field.D = kNoValue;
+        field.I = kNoValue;
         return;
     }
     field.I = std::atan2(field.Z, field.H);
     if (field.H < kSmall)
-        field.D = kUndefined;
+        field.D = kNoValue;
     else if (field.H + field.X < kSmall)
         field.D = M_PI;
     else
@@ -252,9 +252,9 @@ double GetMagneticDeclination(double dLatitude, double dLongitude, double dDecim
         dihf();
 
         const MagneticFieldComponents& field = state.field;
-        if (field.D == kUndefined || field.H < 100.0 || 90.0 - std::fabs(dLatitude) <= 0.001)
+        if (field.D == kNoValue || field.H < 100.0 || 90.0 - std::fabs(dLatitude) <= 0.001)
             return 0.0;
-        return field.D * 57.29577951308232;
+        return RadiansToDegrees(field.D);
     } catch (CException* e) {
         CStringUtils::Format(strMessage, _T("An error occurred while calculating the magnetic declination. %f, %f"),
                              dLatitude, dLongitude);

@@ -1,6 +1,7 @@
 #include "geodesy/ReceiverEncodings.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/Units.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr double kLowranceRadius = 6356752.3142;
-constexpr double kPi = 3.14159265358979323846;
 
 struct GarminColor
 {

@@ -1,5 +1,6 @@
 #include "geodesy/SunTimes.h"
 
+#include "foundation/MathConstants.h"
 #include "geodesy/TimeUtils.h"
 #include "projections/Projection.h"
 
@@ -73,7 +74,7 @@ bool GetSunriseSunset(double dLatitude, double dLongitude, SYSTEMTIME* pDate, in
     const double UT = T - lngHour;
 
     const double dMidnight = SystemTimeToUnixTime(*pDate);
-    if (dMidnight > 9.99e24)
+    if (IsNoValue(dMidnight))
         return false;
     dTime = dMidnight + static_cast<int>(3600 * UT);
     return true;

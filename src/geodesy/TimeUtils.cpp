@@ -1,6 +1,7 @@
 #include "geodesy/TimeUtils.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "geodesy/Units.h"
 #include "win/OleDate.h"
 #include "win/WinCrt.h"
@@ -15,17 +16,11 @@
 
 namespace {
 
-constexpr double kNoValue = 1e25;
 constexpr int64_t kTicksAt1970 = 116444736000000000;
 constexpr double kTicksPerSecond = 10000000.0;
 constexpr double kGarminEpoch = 631065600.0;
 constexpr uint32_t kSeconds2000Epoch = 946684800u;
 constexpr int kJulianDayAt1970 = 2440588;
-
-bool IsNoValue(double d)
-{
-    return d > 9.99e24;
-}
 
 bool IsDigit(TCHAR c)
 {

@@ -1,6 +1,7 @@
 #include "geodesy/Units.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinCrt.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double kNoValue = 1e25;
 constexpr double kFootInMeters = 0.3048;
 constexpr double kMetersToFeet = 3.2808399;
 constexpr double kFeetPerMile = 5280;
@@ -24,11 +24,6 @@ constexpr double kMilesPerRadian = 3956.080947;
 constexpr double kMetersPerRadian = 6366707.019;
 constexpr double kSemicirclesPerDegree = 11930464.71;
 constexpr double kTextSizeUnitMM = 0.26458333333333334; // one pixel at 96 dots per inch
-
-bool IsNoValue(double d)
-{
-    return d > 9.99e24;
-}
 
 // The arithmetic of a fixed converter, with no value handed back as it came.
 template <typename Convert>

@@ -1,18 +1,12 @@
 #include "geodesy/ValueTexts.h"
 
+#include "foundation/MathConstants.h"
 #include "geodesy/Units.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-constexpr double kNoValue = 1e25;
-
-bool IsNoValue(double d)
-{
-    return d > 9.99e24;
-}
 
 int DecimalsOrPreference(int nDecimals, LPCTSTR lpszKey)
 {

@@ -1,18 +1,10 @@
 #pragma once
-// The no-value rule of the object model and the column interface of every point.
+// The column interface of every point; its no-value rule is the shared one of MathConstants.h.
 
 #include "afx/afx.h"
+#include "foundation/MathConstants.h"
 
 class CTerraDoc;
-
-// A double that holds this has no value; a float field holds the float nearest to it.
-constexpr double kNoValue = 1e25;
-
-// Not an equality test, so the float form of the constant still counts after widening.
-inline bool IsNoValue(double x)
-{
-    return x > 9.99e24;
-}
 
 // How a list, a sort, the quick find or a writer asks a point of any kind for a column.
 class CGeoBase

@@ -1,6 +1,7 @@
 #include "projections/Projection.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "geodesy/PositionValidation.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr UINT kFormatSouthOriented = LocationCode("nglo");
 constexpr UINT kExceptionTextLimit = 4000;
 

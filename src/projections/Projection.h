@@ -3,6 +3,7 @@
 // the x/y of one coordinate system, its texts, and the angle helpers every projection uses.
 
 #include "afx/afx.h"
+#include "foundation/MathConstants.h"
 #include "geodesy/Locations.h"
 
 #include <functional>
@@ -11,14 +12,6 @@ class CDatum;
 class CDlgEditCoordinates;
 class CProjection;
 
-constexpr double DegreesToRadians(double dDegrees)
-{
-    return dDegrees * 0.017453292519943295;
-}
-constexpr double RadiansToDegrees(double dRadians)
-{
-    return dRadians * 57.29577951308232;
-}
 // asin with its argument limited to -1 ... 1, so rounding just past 1 gives pi/2, not NaN.
 double SafeAsin(double x);
 

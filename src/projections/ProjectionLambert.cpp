@@ -1,6 +1,7 @@
 #include "projections/ProjectionLambert.h"
 
 #include "catalogue/DynamicFormats.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kQuarterPi = 0.7853981633974483;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kRange = 400000000.0; // metres either side of the false origin
 constexpr int kMaxRefinements = 30;
 constexpr UINT kCodeLambert = LocationCode("lamb");

@@ -1,5 +1,6 @@
 #include "projections/ProjectionMercator.h"
 
+#include "foundation/MathConstants.h"
 #include "geodesy/Datum.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr UINT kFormatCode = LocationCode("merp");
 constexpr UINT kProjectionCode = LocationCode("merc");
 

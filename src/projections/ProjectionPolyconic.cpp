@@ -1,5 +1,6 @@
 #include "projections/ProjectionPolyconic.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 
@@ -8,9 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double k41Degrees = 0.715584993317675;
 // Newton's steps on the true derivative settle in under ten steps; the bound only stops a
 // run that wanders.

@@ -1,5 +1,6 @@
 #include "projections/ProjectionStereographic.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kQuarterPi = 0.7853981633974483;
 // Closer than this to the opposite point the grid values are beyond any use.
 constexpr double kAntipodeLimit = 1e-10;
 constexpr UINT kCodeStereographic = LocationCode("ster");

@@ -1,5 +1,6 @@
 #include "projections/ProjectionSwiss.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kQuarterPi = 0.7853981633974483;
 constexpr UINT kFormatSwiss = LocationCode("ngsw");
 constexpr UINT kCodeSwiss = LocationCode("swis");
 

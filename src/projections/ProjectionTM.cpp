@@ -1,5 +1,6 @@
 #include "projections/ProjectionTM.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kMaxLatitude = 1.570621793869697;       // 89.99 degrees
 constexpr double kWarningLongitude = 1.2217304763960306; // 70 degrees
 constexpr UINT kCodeTM = LocationCode("tm");

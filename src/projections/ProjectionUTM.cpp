@@ -1,6 +1,7 @@
 #include "projections/ProjectionUTM.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Units.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kSouthLimit = -1.4049900478554351; // -80.5 degrees
 constexpr double kNorthLimit = 1.4748032179352084;  // 84.5 degrees
 constexpr double kScaledFeetFactor = 1.000650402;

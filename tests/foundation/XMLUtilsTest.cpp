@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "shell/SolvantricApp.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 using namespace MSXML2;
 
 namespace {
-
-constexpr double kNoValue = 1e25;
 
 std::string U8(const CString& text)
 {

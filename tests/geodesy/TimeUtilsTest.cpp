@@ -2,6 +2,7 @@
 
 #include "common/TestSupport.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Units.h"
 #include "platform/win/ScopedTimeZone.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNoValue = 1e25;
 
 std::string U8(const CString& text)
 {

@@ -2,6 +2,7 @@
 // GeographicLib's geocentric conversion.
 
 #include "afx/AfxConv.h"
+#include "foundation/MathConstants.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
 
@@ -10,12 +11,10 @@
 #include <proj.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <thread>
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegrees = 180.0 / kPi;
 constexpr double kWGS84A = 6378137.0;
 constexpr double kWGS84F = 1 / 298.257223563;

@@ -1,6 +1,7 @@
 #include "geodesy/Geodesic.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/MagneticModel.h"
 #include "geodesy/Units.h"
@@ -12,13 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDistanceSphere = 6366707.019;
 // The ellipsoid of the distance formulae: the GRS 80 flattening on the WGS 84 axis.
 const GeographicLib::Geodesic kEllipsoid(6378137.0, 1.0 / 298.25722210088);

@@ -1,6 +1,7 @@
 #include "geodesy/Geodesic.h"
 
 #include "common/DatumFixtures.h"
+#include "foundation/MathConstants.h"
 #include "foundation/RecordedReports.h"
 #include "projections/ProjectionEquirectangular.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 double Radians(double dDegrees)
 {

@@ -1,5 +1,7 @@
 #include "ValuesTestSupport.h"
 
+#include "foundation/MathConstants.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr double kNoValue = 1e25;
 
 TEST(FixedConverters, ConvertWithTheRoundedFactors)
 {

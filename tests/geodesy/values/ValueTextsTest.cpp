@@ -1,12 +1,11 @@
 #include "ValuesTestSupport.h"
 
+#include "foundation/MathConstants.h"
 #include "geodesy/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr double kNoValue = 1e25;
 
 std::string DistanceText(double dRadians, bool bUnits, int nDecimals = -1)
 {

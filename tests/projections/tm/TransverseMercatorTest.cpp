@@ -1,6 +1,7 @@
 #include "projections/ProjectionTM.h"
 
 #include "GridTestSupport.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Units.h"
@@ -14,8 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct GridParameters
 {
