@@ -9,13 +9,14 @@
 #include <cmath>
 
 namespace {
-// 89.75 degrees: beyond it Molodensky's formulae lose accuracy.
-constexpr double kMolodenskyLatitudeLimit = 1.5664330036649106;
+// 89.75 degrees: beyond it Molodensky's formulae lose accuracy. Rounded as 89.75 * pi / 180,
+// a last bit above DegreesToRadians(89.75).
+constexpr double kMolodenskyLatitudeLimit = 89.75 * kPi / 180.0;
 constexpr double kWGS84A = 6378137.0;
 constexpr double kWGS84F = 1.0 / 298.257223563;
 constexpr double kWGS72A = 6378135.0;
 constexpr double kWGS72F = 1.0 / 298.26;
-constexpr double kRadiansPerArcSecond = 4.84813681109536e-6;
+constexpr double kRadiansPerArcSecond = kRadiansPerDegree / 3600.0;
 constexpr double kArcSecondsPerRadian = 206264.8062471;
 constexpr double kWGS72LongitudeShift = 2.685867793346782e-6; // 0.554 arc-seconds
 constexpr double kCos67p5 = 0.3826834323650898;

@@ -1,6 +1,7 @@
 #include "projections/ProjectionBNG.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Units.h"
@@ -16,10 +17,11 @@ constexpr UINT kCodeBNG = LocationCode("bng");
 
 // Limits of the grid, ends included: latitude and longitude on OSGB 1936 in radians,
 // eastings and northings in metres.
-constexpr double kMinLatitude = 0.8639379797371932;    // 49.5 degrees
-constexpr double kMaxLatitude = 1.0733774899765127;    // 61.5 degrees
-constexpr double kMinLongitude = -0.17453292519943295; // -10 degrees
-constexpr double kMaxLongitude = 0.061086523819801536; // 3.5 degrees
+// Rounded as 49.5 * pi / 180, a last bit above DegreesToRadians(49.5): 49.5 degrees lies outside.
+constexpr double kMinLatitude = 49.5 * kPi / 180.0;
+constexpr double kMaxLatitude = DegreesToRadians(61.5);
+constexpr double kMinLongitude = DegreesToRadians(-10.0);
+constexpr double kMaxLongitude = DegreesToRadians(3.5);
 constexpr double kMinEasting = -133134.0;
 constexpr double kMaxEasting = 759961.0;
 constexpr double kMinNorthing = -14829.0;
@@ -66,7 +68,7 @@ int CProjectionBNG::SetParameters()
     // The series always run on Airy 1830, whatever ellipsoid the datum has.
     m_pGrid =
         std::make_unique<CProjectionTransverseMercator>(m_pDatum, 1.0, 49.0, -2.0, 400000.0, -100000.0, 0.9996012717);
-    m_pGrid->SetParameters(6377563.396, 0.0033408506414970775, 0.8552113334772214, -0.03490658503988659, 400000.0,
+    m_pGrid->SetParameters(6377563.396, 1.0 / 299.3249646, DegreesToRadians(49.0), DegreesToRadians(-2.0), 400000.0,
                            -100000.0, 0.9996012717);
     return 0;
 }

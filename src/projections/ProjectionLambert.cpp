@@ -290,6 +290,8 @@ int CProjectionLambert::UnprojectCore(double x, double y, double& dLat, double& 
     double dPhi = kHalfPi - 2.0 * std::atan(t);
     double dPrevious = 0;
     int nSteps = 0;
+    // In radians: 4.85e-10 is a ten-thousandth of an arc-second, 2e-7 about 0.04 and 3.5e-6
+    // about 0.7 arc-seconds.
     while (std::fabs(dPhi - dPrevious) > 4.85e-10 && nSteps < kMaxRefinements) {
         dPrevious = dPhi;
         const double dESin = ESin(dPhi);

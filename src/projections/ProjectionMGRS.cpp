@@ -1,5 +1,6 @@
 #include "projections/ProjectionMGRS.h"
 
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Units.h"
@@ -8,32 +9,62 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
-constexpr int kLetterA = 0;
-constexpr int kLetterH = 7;
-constexpr int kLetterI = 8;
-constexpr int kLetterJ = 9;
-constexpr int kLetterN = 13;
-constexpr int kLetterO = 14;
-constexpr int kLetterP = 15;
-constexpr int kLetterR = 17;
-constexpr int kLetterS = 18;
-constexpr int kLetterV = 21;
-constexpr int kLetterX = 23;
-constexpr int kLetterZ = 25;
+// The letters of the references, never I or O: the latitude bands from the south, the rows
+// of the 100 km squares from the zone's row origin, and the columns of the three zone sets.
+constexpr std::string_view kBandLetters = "CDEFGHJKLMNPQRSTUVWX";
+constexpr std::string_view kRowLetters = "ABCDEFGHJKLMNPQRSTUV";
+constexpr std::string_view kColumnLetters[] = {"ABCDEFGH", "JKLMNPQR", "STUVWXYZ"};
 
-constexpr double kSouthLimit = -1.4049900478554351; // -80.5 degrees
-constexpr double kNorthLimit = 1.4748032179352084;  // 84.5 degrees
+constexpr int LetterIndex(char ch)
+{
+    return ch - 'A';
+}
+
+// The position of the letter (an alphabet index) in the sequence, -1 when it has none.
+int PositionIn(std::string_view letters, int nLetter)
+{
+    if (nLetter < 0 || nLetter > LetterIndex('Z'))
+        return -1;
+    const size_t nPosition = letters.find(static_cast<char>('A' + nLetter));
+    return nPosition == std::string_view::npos ? -1 : static_cast<int>(nPosition);
+}
+
+// The letter (an alphabet index) at the position in the sequence; outside it the alphabet
+// runs on from the sequence's ends. Only an easting of exactly 900 km, the top of the
+// accepted range, gets there: a ninth column, the letter after the set's last (I, S or '['),
+// which no reference reader accepts.
+int LetterAt(std::string_view letters, int nPosition)
+{
+    const int nSize = static_cast<int>(letters.size());
+    if (nPosition < 0)
+        return LetterIndex(letters.front()) + nPosition;
+    if (nPosition >= nSize)
+        return LetterIndex(letters.back()) + nPosition - nSize + 1;
+    return LetterIndex(letters[static_cast<size_t>(nPosition)]);
+}
+
+// The column set of the zone's first column letter.
+std::string_view ColumnSetOf(int nFirstColumn)
+{
+    for (std::string_view set : kColumnLetters)
+        if (LetterIndex(set.front()) == nFirstColumn)
+            return set;
+    return {};
+}
+
 constexpr double kTwoMillion = 2000000.0;
 constexpr double kSquareSize = 100000.0;
 constexpr int kMaxTypedLength = 255;
 
+// One row per letter of kBandLetters.
 struct LatitudeBand
 {
-    int nLetter;
     double dMinimumNorthing;
     double dNorth; // degrees
     double dSouth;
@@ -41,37 +72,33 @@ struct LatitudeBand
 };
 
 const LatitudeBand kBands[] = {
-    {2, 1100000.0, -72.0, -80.5, 0.0},
-    {3, 2000000.0, -64.0, -72.0, 2000000.0},
-    {4, 2800000.0, -56.0, -64.0, 2000000.0},
-    {5, 3700000.0, -48.0, -56.0, 2000000.0},
-    {6, 4600000.0, -40.0, -48.0, 4000000.0},
-    {7, 5500000.0, -32.0, -40.0, 4000000.0},
-    {9, 6400000.0, -24.0, -32.0, 6000000.0},
-    {10, 7300000.0, -16.0, -24.0, 6000000.0},
-    {11, 8200000.0, -8.0, -16.0, 8000000.0},
-    {12, 9100000.0, 0.0, -8.0, 8000000.0},
-    {13, 0.0, 8.0, 0.0, 0.0},
-    {15, 800000.0, 16.0, 8.0, 0.0},
-    {16, 1700000.0, 24.0, 16.0, 0.0},
-    {17, 2600000.0, 32.0, 24.0, 2000000.0},
-    {18, 3500000.0, 40.0, 32.0, 2000000.0},
-    {19, 4400000.0, 48.0, 40.0, 4000000.0},
-    {20, 5300000.0, 56.0, 48.0, 4000000.0},
-    {21, 6200000.0, 64.0, 56.0, 6000000.0},
-    {22, 7000000.0, 72.0, 64.0, 6000000.0},
-    {23, 7900000.0, 84.5, 72.0, 6000000.0},
+    {1100000.0, -72.0, -80.5, 0.0},
+    {2000000.0, -64.0, -72.0, 2000000.0},
+    {2800000.0, -56.0, -64.0, 2000000.0},
+    {3700000.0, -48.0, -56.0, 2000000.0},
+    {4600000.0, -40.0, -48.0, 4000000.0},
+    {5500000.0, -32.0, -40.0, 4000000.0},
+    {6400000.0, -24.0, -32.0, 6000000.0},
+    {7300000.0, -16.0, -24.0, 6000000.0},
+    {8200000.0, -8.0, -16.0, 8000000.0},
+    {9100000.0, 0.0, -8.0, 8000000.0},
+    {0.0, 8.0, 0.0, 0.0},
+    {800000.0, 16.0, 8.0, 0.0},
+    {1700000.0, 24.0, 16.0, 0.0},
+    {2600000.0, 32.0, 24.0, 2000000.0},
+    {3500000.0, 40.0, 32.0, 2000000.0},
+    {4400000.0, 48.0, 40.0, 4000000.0},
+    {5300000.0, 56.0, 48.0, 4000000.0},
+    {6200000.0, 64.0, 56.0, 6000000.0},
+    {7000000.0, 72.0, 64.0, 6000000.0},
+    {7900000.0, 84.5, 72.0, 6000000.0},
 };
+
+static_assert(std::size(kBands) == kBandLetters.size());
 
 const LatitudeBand* FindBand(int nLetter)
 {
-    int nRow = -1;
-    if (nLetter >= 2 && nLetter <= kLetterH)
-        nRow = nLetter - 2;
-    else if (nLetter >= kLetterJ && nLetter <= kLetterN)
-        nRow = nLetter - 3;
-    else if (nLetter >= kLetterP && nLetter <= kLetterX)
-        nRow = nLetter - 4;
+    const int nRow = PositionIn(kBandLetters, nLetter);
     return nRow >= 0 ? &kBands[nRow] : nullptr;
 }
 
@@ -143,15 +170,15 @@ int MapInverseFlags(int nCode)
 
 int FindLatitudeBand(double dLat, int* pLetter)
 {
-    const double dDegrees = dLat * 57.29577951308232;
+    const double dDegrees = RadiansToDegrees(dLat);
     if (dDegrees >= 72.0 && dDegrees < 84.5) {
-        *pLetter = kLetterX;
+        *pLetter = LetterIndex('X');
         return 0;
     }
     if (dDegrees > -80.5 && dDegrees < 72.0) {
         // Between -80.5 and -80 the quotient is a small negative number, which truncates to C.
-        const int nRow = static_cast<int>((dLat + 1.3962634015954636) / 0.13962634015954636 + 1e-12);
-        *pLetter = kBands[nRow].nLetter;
+        const int nRow = static_cast<int>((dLat + DegreesToRadians(80.0)) / DegreesToRadians(8.0) + 1e-12);
+        *pLetter = LetterAt(kBandLetters, nRow);
         return 0;
     }
     return MGRS_LATITUDE_ERROR;
@@ -172,8 +199,8 @@ int GetBandLatitudeRange(int nLetter, double* pNorth, double* pSouth)
     const LatitudeBand* pBand = FindBand(nLetter);
     if (!pBand)
         return MGRS_STRING_ERROR;
-    *pNorth = pBand->dNorth * 0.017453292519943295;
-    *pSouth = pBand->dSouth * 0.017453292519943295;
+    *pNorth = DegreesToRadians(pBand->dNorth);
+    *pSouth = DegreesToRadians(pBand->dSouth);
     return 0;
 }
 
@@ -203,22 +230,9 @@ void GetSquareLettering(int nZone, const CString& strDatumWKT, int* pFirstColumn
     int nSet = std::abs(nZone) % 6;
     if (nSet == 0)
         nSet = 6;
-    switch (nSet) {
-    case 1:
-    case 4:
-        *pFirstColumn = kLetterA;
-        *pLastColumn = kLetterH;
-        break;
-    case 2:
-    case 5:
-        *pFirstColumn = kLetterJ;
-        *pLastColumn = kLetterR;
-        break;
-    default:
-        *pFirstColumn = kLetterS;
-        *pLastColumn = kLetterZ;
-        break;
-    }
+    const std::string_view columns = kColumnLetters[(nSet - 1) % 3];
+    *pFirstColumn = LetterIndex(columns.front());
+    *pLastColumn = LetterIndex(columns.back());
     static const LPCTSTR kOtherLetteringSpheroids[] = {
         _T("SPHEROID[\"Clarke_1866"),
         _T("SPHEROID[\"Clarke_1880"),
@@ -288,7 +302,7 @@ int SplitGridReference(const char* pszText, int* pZone, int letters[3], double* 
     if (nLetters == 3) {
         for (int i = 0; i < 3; ++i) {
             letters[i] = (p[i] & ~0x20) - 'A';
-            if (letters[i] == kLetterI || letters[i] == kLetterO)
+            if (letters[i] == LetterIndex('I') || letters[i] == LetterIndex('O'))
                 nFlags |= MGRS_STRING_ERROR;
         }
     } else {
@@ -323,8 +337,8 @@ int CProjectionUTM::UTMToGridReference(int nZone, double dLon, double dLat, doub
     const double dRoundedEasting = RoundHalfEven(dWholeEasting / dDivisor) * dDivisor;
 
     // South-west Norway belongs to zone 32, although its references may be asked in 31.
-    if (nZone == 31 && dLat >= 0.9773843811168246 && dLat < 1.117010721276371 &&
-        (dLon >= 0.05235987755982989 || dRoundedEasting >= 500000.0)) {
+    if (nZone == 31 && dLat >= DegreesToRadians(56.0) && dLat < DegreesToRadians(64.0) &&
+        (dLon >= DegreesToRadians(3.0) || dRoundedEasting >= 500000.0)) {
         ConfigureZone(m_a, m_f, 32);
         const int nCode = LatLonToZoneCore(dLat, dLon, &nZone, &dWholeEasting, &dWholeNorthing);
         if (nCode != 0)
@@ -348,20 +362,12 @@ int CProjectionUTM::UTMToGridReference(int nZone, double dLon, double dLat, doub
     dGridNorthing += dRowOffset;
     if (dGridNorthing >= kTwoMillion)
         dGridNorthing -= kTwoMillion;
-    int nRow = static_cast<int>(dGridNorthing / kSquareSize);
-    if (nRow > kLetterH)
-        ++nRow;
-    if (nRow > kLetterN)
-        ++nRow;
-    letters[2] = nRow;
+    letters[2] = LetterAt(kRowLetters, static_cast<int>(dGridNorthing / kSquareSize));
 
     double dSquareEasting = dWholeEasting;
-    if (letters[0] == kLetterV && nZone == 31 && dWholeEasting == 500000.0)
+    if (letters[0] == LetterIndex('V') && nZone == 31 && dWholeEasting == 500000.0)
         dSquareEasting = 499999.0;
-    int nColumn = nFirstColumn + static_cast<int>(dSquareEasting / kSquareSize) - 1;
-    if (nFirstColumn == kLetterJ && nColumn > kLetterN)
-        ++nColumn;
-    letters[1] = nColumn;
+    letters[1] = LetterAt(ColumnSetOf(nFirstColumn), static_cast<int>(dSquareEasting / kSquareSize) - 1);
     return WriteGridReference(pszOut, nZone, letters, dSquareEasting, dWholeNorthing, nPrecision, bSpaces);
 }
 
@@ -396,25 +402,20 @@ int CProjectionUTM::GridReferenceToUTM(const char* pszText, int* pZone, double* 
     if (nFlags != 0)
         return nFlags;
     const int nBand = letters[0], nColumn = letters[1], nRow = letters[2];
-    if (nBand == kLetterX && (nZone == 32 || nZone == 34 || nZone == 36))
+    if (nBand == LetterIndex('X') && (nZone == 32 || nZone == 34 || nZone == 36))
         return MGRS_STRING_ERROR;
-    if (nBand < kLetterN)
+    if (nBand < LetterIndex('N'))
         nZone = -nZone;
 
     int nFirstColumn = 0, nLastColumn = 0;
     double dRowOffset = 0;
     GetSquareLettering(nZone, m_pDatum->GetWKT(), &nFirstColumn, &nLastColumn, &dRowOffset);
-    if (nColumn < nFirstColumn || nColumn > nLastColumn || nRow > kLetterV)
+    if (nColumn < nFirstColumn || nColumn > nLastColumn || nRow > LetterIndex('V'))
         return MGRS_STRING_ERROR;
 
-    double dRowNorthing = nRow * kSquareSize;
-    double dColumnEasting = (nColumn - nFirstColumn + 1) * kSquareSize;
-    if (nFirstColumn == kLetterJ && nColumn > kLetterO)
-        dColumnEasting -= kSquareSize;
-    if (nRow > kLetterO)
-        dRowNorthing -= kSquareSize;
-    if (nRow > kLetterI)
-        dRowNorthing -= kSquareSize;
+    // Split has refused I and O, so both letters are in their sequences.
+    double dRowNorthing = PositionIn(kRowLetters, nRow) * kSquareSize;
+    const double dColumnEasting = (PositionIn(ColumnSetOf(nFirstColumn), nColumn) + 1) * kSquareSize;
     if (dRowNorthing >= kTwoMillion)
         dRowNorthing -= kTwoMillion;
 
@@ -441,7 +442,7 @@ int CProjectionUTM::GridReferenceToUTM(const char* pszText, int* pZone, double* 
     if (nCode != 0)
         return MapInverseFlags(nCode);
 
-    const double dTolerance = 0.017453292519943295 / PowerOfTen(nPrecision);
+    const double dTolerance = DegreesToRadians(1.0) / PowerOfTen(nPrecision);
     double dNorth = 0, dSouth = 0;
     GetBandLatitudeRange(nBand, &dNorth, &dSouth);
     if (dLat < dSouth - dTolerance || dLat > dNorth + dTolerance)
@@ -490,7 +491,7 @@ void CProjectionUTM::FormatGridReferenceText(CString& strText, double dLat, doub
     if (nPrecision == -1)
         nPrecision = GetPrecisionPreference(_T("MGRS"));
     const double dLatRadians = DegreesToRadians(dLat);
-    if (dLatRadians < kSouthLimit || dLatRadians > kNorthLimit)
+    if (dLatRadians < kUTMSouthLimit || dLatRadians > kUTMNorthLimit)
         return;
     double dShiftedLat = 0, dShiftedLon = 0, dHeight = 0;
     m_pDatum->ShiftFromWGS84(dLatRadians, DegreesToRadians(dLon), 0.0, &dShiftedLat, &dShiftedLon, &dHeight);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double k41Degrees = 0.715584993317675;
+constexpr double k41Degrees = 41.0 * kPi / 180.0; // a last bit above DegreesToRadians(41.0)
 // Newton's steps on the true derivative settle in under ten steps; the bound only stops a
 // run that wanders.
 constexpr int kMaxRefinements = 100;
@@ -189,7 +189,7 @@ int CProjectionPolyconic::UnprojectCore(double x, double y, double& dLat, double
             return POLY_NORTHING_ERROR;
         dNewLat = std::clamp(dPhi, -kHalfPi, kHalfPi);
         const double dAbsLat = std::fabs(dNewLat);
-        if ((dAbsLat > 1.5707863267948965 && dAbsLat < 1.5708063267948966) || dNewLat == 0)
+        if ((dAbsLat > kHalfPi - 1e-5 && dAbsLat < kHalfPi + 1e-5) || dNewLat == 0)
             dNewLon = m_dCentralMeridianRadians;
         else
             dNewLon = SafeAsin(D * C) / std::sin(dNewLat) + m_dCentralMeridianRadians;

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr double kMaxLatitude = 1.570621793869697;       // 89.99 degrees
-constexpr double kWarningLongitude = 1.2217304763960306; // 70 degrees
+constexpr double kMaxLatitude = 89.99 * kPi / 180.0; // a last bit above DegreesToRadians(89.99)
+constexpr double kWarningLongitude = DegreesToRadians(70.0);
 constexpr UINT kCodeTM = LocationCode("tm");
 
 struct DefaultValue

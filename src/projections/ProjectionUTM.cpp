@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kSouthLimit = -1.4049900478554351; // -80.5 degrees
-constexpr double kNorthLimit = 1.4748032179352084;  // 84.5 degrees
 constexpr double kScaledFeetFactor = 1.000650402;
 constexpr double kScaledFeetEastingOffset = 1000000.0;
 constexpr double kScaledFeetNorthingOffset = 14000000.0;
@@ -48,9 +46,9 @@ const SpecialZone kSpecialZones[] = {
 int ZoneLimitFlags(double dLat, double dLon)
 {
     int nFlags = 0;
-    if (dLat < kSouthLimit)
+    if (dLat < kUTMSouthLimit)
         nFlags |= CProjectionUTM::UTM_SOUTH_LATITUDE_ERROR;
-    if (dLat > kNorthLimit)
+    if (dLat > kUTMNorthLimit)
         nFlags |= CProjectionUTM::UTM_NORTH_LATITUDE_ERROR;
     if (dLon < -kPi || dLon > kTwoPi)
         nFlags |= CProjectionUTM::UTM_LONGITUDE_ERROR;
@@ -139,7 +137,7 @@ int CProjectionUTM::LatLonToZoneCore(double dLat, double dLon, int* pZone, doubl
 
     // The tenth of a nanoradian puts a hair west of 0 degrees into zone 30, not 31.
     if (dLon < 0)
-        dLon += 6.283185307279586;
+        dLon += kTwoPi + 1e-10;
     const double dLonDegrees = dLon * 180.0 / kPi;
     const int nLatDegrees = static_cast<int>(dLat * 180.0 / kPi);
     const int nLonDegrees = static_cast<int>(dLonDegrees);

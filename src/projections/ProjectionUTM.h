@@ -20,6 +20,12 @@ constexpr UINT kUTMStyleFeet = LocationCode("utmi");
 constexpr UINT kUTMStyleMGRS = LocationCode("mgrs");
 constexpr UINT kUTMStyleUSNG = LocationCode("usng");
 
+// The zones' latitudes in radians, -80.5 ... 84.5 degrees. The south limit is rounded as
+// -80.5 * pi / 180, a last bit above DegreesToRadians(-80.5), so -80.5 degrees lies outside
+// as it lies outside the bands.
+constexpr double kUTMSouthLimit = -80.5 * kPi / 180.0;
+constexpr double kUTMNorthLimit = DegreesToRadians(84.5);
+
 class CProjectionUTM : public CProjection
 {
 public:
