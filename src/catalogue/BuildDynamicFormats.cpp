@@ -1,3 +1,5 @@
+// Filling the coordinate-format catalogue at start-up: built-in formats, national grids, UTM zones.
+
 #include "catalogue/DynamicFormats.h"
 
 #include "catalogue/CatalogueRowsPrivate.h"

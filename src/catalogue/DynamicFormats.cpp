@@ -1,3 +1,5 @@
+// The coordinate-format catalogue's rows and their look-ups by index, kind and code.
+
 #include "catalogue/DynamicFormats.h"
 
 #include "foundation/Errors.h"

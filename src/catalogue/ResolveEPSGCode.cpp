@@ -1,3 +1,5 @@
+// EPSG codes to the program's terms: replaced codes remapped, and a code's location, datum and zone.
+
 #include "catalogue/DynamicFormats.h"
 
 #include "catalogue/EPSGRemap.h"

@@ -1,3 +1,5 @@
+// The bearing texts: azimuth and quadrant forms in degrees, minutes, seconds or mils.
+
 #include "geodesy/BearingTexts.h"
 
 #include "geodesy/Units.h"

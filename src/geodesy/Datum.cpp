@@ -1,3 +1,5 @@
+// The datum object, the datum list built at start-up and the look-ups on it.
+
 #include "geodesy/Datum.h"
 
 #include "foundation/Errors.h"

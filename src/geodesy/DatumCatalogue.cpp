@@ -1,3 +1,5 @@
+// Building the datum list at start-up from the GEOGCS, datum-authority and transformation rows.
+
 #include "geodesy/DatumCatalogue.h"
 
 #include "foundation/MathConstants.h"

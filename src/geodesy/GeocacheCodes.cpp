@@ -1,3 +1,5 @@
+// Conversions between geocache and trackable ids and their public GC and TB codes.
+
 #include "geodesy/GeocacheCodes.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// ROT13 of hints and logs, the quick-find word test and the HTML of log texts.
+
 #include "geodesy/GeocacheTexts.h"
 
 #include "win/WinShell.h"

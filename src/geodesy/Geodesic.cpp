@@ -1,3 +1,5 @@
+// Vincenty's solutions on the ellipsoid, the distances, bearings and destinations built on them, and angle arithmetic.
+
 #include "geodesy/Geodesic.h"
 
 #include "foundation/Errors.h"

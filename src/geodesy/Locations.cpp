@@ -1,3 +1,5 @@
+// The location tree of countries and regions, with their capitals, datums and built-in formats.
+
 #include "geodesy/LocationsPrivate.h"
 
 #include "foundation/Errors.h"

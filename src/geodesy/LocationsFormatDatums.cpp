@@ -1,3 +1,5 @@
+// The datums a coordinate format is offered with at a location.
+
 #include "geodesy/Locations.h"
 
 #include "catalogue/DynamicFormats.h"

@@ -1,3 +1,5 @@
+// The magnetic model's field synthesis and the declination built on it.
+
 #include "geodesy/MagneticModel.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,5 @@
+// Range checks of positions and of latitude/longitude boxes, and the strict number reader.
+
 #include "geodesy/PositionValidation.h"
 
 #include "foundation/StringUtils.h"

@@ -1,3 +1,5 @@
+// Sunrise and sunset times by the almanac method.
+
 #include "geodesy/SunTimes.h"
 
 #include "foundation/MathConstants.h"

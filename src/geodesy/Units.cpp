@@ -1,3 +1,5 @@
+// Number texts in the decimal symbol, the unit preferences and the unit converters.
+
 #include "geodesy/Units.h"
 
 #include "foundation/Errors.h"

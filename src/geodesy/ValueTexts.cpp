@@ -1,3 +1,5 @@
+// Texts of measured values in the user's units, and the readers of typed values.
+
 #include "geodesy/ValueTexts.h"
 
 #include "foundation/MathConstants.h"

@@ -1,3 +1,5 @@
+// The projection base: conversions with their error texts, grid value texts and the array rule on the datum.
+
 #include "projections/Projection.h"
 
 #include "foundation/Errors.h"

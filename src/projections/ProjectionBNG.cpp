@@ -1,3 +1,5 @@
+// Great Britain's national grid and its lettered 100 km square references.
+
 #include "projections/ProjectionBNG.h"
 
 #include "foundation/Errors.h"

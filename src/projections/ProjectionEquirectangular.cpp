@@ -1,3 +1,5 @@
+// Latitude/longitude as a coordinate system, and every latitude/longitude text of the program.
+
 #include "projections/ProjectionEquirectangular.h"
 
 #include "foundation/StringUtils.h"

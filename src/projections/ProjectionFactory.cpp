@@ -1,3 +1,5 @@
+// The factory that turns a coordinate format's kind and code into a projection.
+
 #include "projections/ProjectionFactory.h"
 
 #include "geodesy/Locations.h"

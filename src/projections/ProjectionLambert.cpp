@@ -1,3 +1,5 @@
+// The Lambert conformal conic in its one- and two-parallel forms, and the national grids on it.
+
 #include "projections/ProjectionLambert.h"
 
 #include "catalogue/DynamicFormats.h"

@@ -1,3 +1,5 @@
+// MGRS and USNG grid references: bands, square letters, and writing and reading the reference text.
+
 #include "projections/ProjectionMGRS.h"
 
 #include "foundation/MathConstants.h"

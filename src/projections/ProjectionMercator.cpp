@@ -1,3 +1,5 @@
+// The ellipsoidal normal Mercator and the map view's screen Mercator.
+
 #include "projections/ProjectionMercator.h"
 
 #include "foundation/MathConstants.h"

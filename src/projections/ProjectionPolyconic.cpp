@@ -1,3 +1,5 @@
+// The ellipsoidal polyconic projection and the national grids on it.
+
 #include "projections/ProjectionPolyconic.h"
 
 #include "foundation/MathConstants.h"

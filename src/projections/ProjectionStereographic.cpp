@@ -1,3 +1,5 @@
+// The double oblique stereographic projection of the ellipsoid through the Gauss sphere.
+
 #include "projections/ProjectionStereographic.h"
 
 #include "foundation/MathConstants.h"

@@ -1,3 +1,5 @@
+// The Swiss oblique Mercator: ellipsoid to sphere, turned sphere to plane.
+
 #include "projections/ProjectionSwiss.h"
 
 #include "foundation/MathConstants.h"

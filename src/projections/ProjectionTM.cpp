@@ -1,3 +1,5 @@
+// The ellipsoidal transverse Mercator by series, forward and inverse, and its texts.
+
 #include "projections/ProjectionTM.h"
 
 #include "foundation/MathConstants.h"

@@ -1,3 +1,5 @@
+// The national grids of the catalogue on the transverse Mercator, set up from their WKT.
+
 #include "projections/ProjectionTMNationalGrid.h"
 
 #include "catalogue/DynamicFormats.h"

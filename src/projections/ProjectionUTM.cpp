@@ -1,3 +1,5 @@
+// UTM zones: the zone of a position, zone coordinates in metres or feet, and their texts.
+
 #include "projections/ProjectionUTM.h"
 
 #include "foundation/Errors.h"
