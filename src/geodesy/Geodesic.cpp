@@ -18,8 +18,8 @@
 
 namespace {
 
-// Vincenty's formulae (Survey Review XXIII, 176, 1975) in the arrangement of the classic
-// FORTRAN routines, on a fixed ellipsoid whatever the display datum.
+// The formulae and the names are those of Geodesic.h, on a fixed ellipsoid whatever the display
+// datum.
 constexpr double kSemiMajorAxis = 6378137.0;
 constexpr double kFlattening = 0.0033528106811836675;
 constexpr double kR = 1.0 - kFlattening;

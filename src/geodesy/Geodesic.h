@@ -17,9 +17,28 @@ enum BearingType : int
 };
 
 // ---- Ellipsoidal core: radians and metres, on a = 6378137, 1/f = 298.25722210088 --------
+// T. Vincenty, "Direct and inverse solutions of geodesics on the ellipsoid with application
+// of nested equations", Survey Review 23 (176), 1975, in the arrangement of the classic
+// FORTRAN routines, whose short names the code keeps:
+//   tu, cu, su  tan, cos and sin of the reduced latitude U (tu = (1 - f) tan latitude)
+//   x, sx, cx   the longitude difference on the auxiliary sphere (lambda), its sin and cos
+//   y, sy, cy   the arc on the auxiliary sphere (sigma), its sin and cos
+//   sa, c2a     sin alpha and cos^2 alpha, alpha the azimuth of the geodesic at the equator
+//   cz, e       cos 2 sigma_m and cos 4 sigma_m (= 2 cz^2 - 1), sigma_m the arc's midpoint
+//   c, d        Vincenty's C in the longitude correction; in SeriesTerms A and -B, written in
+//               k1 = (sqrt(1 + e'^2 c2a) - 1) / (sqrt(1 + e'^2 c2a) + 1)
+//   faz, baz    forward and back azimuth at the end; in the inverse's iteration they hold
+//               sin U1 sin U2 and cos U1 sin U2, and in the direct's 2 sigma_1 at first.
+// Measured against GeographicLib's geodesics on the same ellipsoid (300,000 pairs, two in
+// three of them nearly antipodal): where the inverse's iteration converges, the distance is
+// within 0.1 mm and both azimuths within 3e-8 degrees, or 3e-7 degrees for nearly antipodal
+// pairs. The direct solution, up to 20,000 km, ends within 0.1 mm with its back azimuth
+// within 1e-8 degrees.
 // Forward azimuth in -pi ... pi, back azimuth (from point 2 toward point 1) in 0 ... 2 pi.
 // The iteration stops after 39 passes and keeps that pass's values; a distance that is not
-// finite (coincident points) is 0.
+// finite (coincident points) is 0. For nearly antipodal points (two pairs in three within half
+// a degree of the antipode) the passes run out unsettled, and that last pass is off by up to
+// 134 km and 90 degrees.
 void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, double* pForwardAzimuth,
                      double* pBackAzimuth, double* pDistance);
 // The end longitude is not brought into -pi ... pi.

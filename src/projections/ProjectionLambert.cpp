@@ -261,6 +261,9 @@ int CProjectionLambert::ProjectCore(double dLat, double dLon, double& x, double&
     return 0;
 }
 
+// Snyder, Map Projections - A Working Manual (1987), chapters 14 and 15, the ellipsoidal
+// inverse: rho and theta from x and y, t = t0 (rho / rho0)^(1/n), the latitude by the
+// iteration of equation 7-9, and lambda = theta / n plus the central meridian.
 int CProjectionLambert::UnprojectCore(double x, double y, double& dLat, double& dLon)
 {
     const double X = x * m_dUnitFactor;

@@ -143,6 +143,9 @@ int CProjectionPolyconic::ProjectCore(double dLat, double dLon, double& x, doubl
     return nCode;
 }
 
+// Snyder, Map Projections - A Working Manual (USGS Professional Paper 1395, 1987), chapter 18,
+// the ellipsoidal inverse in its names A, B, C and Ma: the latitude by Newton-Raphson steps,
+// then lambda = asin(D C) / sin phi.
 int CProjectionPolyconic::UnprojectCore(double x, double y, double& dLat, double& dLon)
 {
     const double X = x * m_dUnitFactor;

@@ -188,6 +188,9 @@ int CProjectionStereographic::ProjectCore(double dLat, double dLon, double& x, d
     return 0;
 }
 
+// IOGP Guidance Note 7-2, Oblique Stereographic (EPSG method 9809): the plane back onto the
+// Gauss conformal sphere, then the sphere's latitude to the ellipsoid's by iterating the
+// conformal relation (GaussSphereToEllipsoid).
 int CProjectionStereographic::UnprojectCore(double x, double y, double& dLat, double& dLon)
 {
     const double u = (x * m_dUnitFactor - m_dFalseEastingMeters) * m_dInverseA;

@@ -119,6 +119,9 @@ void CProjectionSwissObliqueMercator::EllipsoidToGrid(double dDeltaLon, double d
     v = m_kR * IsometricLatitude(dTurnedLat);
 }
 
+// swisstopo's rigorous formulas of the Swiss projection, inverse: the Mercator plane back to
+// the turned sphere, the turn undone, and the ellipsoid's latitude from the sphere's isometric
+// latitude by Newton steps.
 bool CProjectionSwissObliqueMercator::GridToEllipsoid(double u, double v, double& dLat, double& dDeltaLon) const
 {
     const double dTurnedLat = 2.0 * (std::atan(std::exp(v / m_kR)) - kQuarterPi);

@@ -232,6 +232,10 @@ int CProjectionTransverseMercator::ProjectCore(double dLat, double dLon, double&
     return nCode;
 }
 
+// The footpoint latitude (the meridian arc inverted by Newton's steps on the meridian radius)
+// and the inverse series of DMA Technical Manual 8358.2 (The Universal Grids, 1989) to the
+// eighth power of the easting, in its notation: nu and rho the radii of curvature, t = tan,
+// eta = e'^2 cos^2 of the footpoint latitude.
 int CProjectionTransverseMercator::UnprojectCore(double x, double y, double& dLat, double& dLon)
 {
     const double dEasting = x * m_dUnitFactor;
