@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
+#include "geodesic/GeodesicSolver.h"
 #include "geodesy/Locations.h"
 #include "geodesy/MagneticModel.h"
 #include "geodesy/PositionValidation.h"
@@ -85,7 +86,8 @@ void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, dou
     double x = dLon2 - dLon1;
 
     double sx = 0, cx = 0, sy = 0, cy = 0, y = 0, c2a = 0, cz = 0, e = 0;
-    for (int nPass = 0; nPass < kInversePasses; ++nPass) {
+    bool bConverged = false;
+    for (int nPass = 0; nPass < kInversePasses && !bConverged; ++nPass) {
         sx = std::sin(x);
         cx = std::cos(x);
         tu1 = cu2 * sx;
@@ -102,8 +104,18 @@ void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, dou
         const double c = LongitudeCorrection(c2a);
         const double d = x;
         x = (1.0 - c) * ((e * cy * c + cz) * sy * c + y) * sa * kFlattening + dLon2 - dLon1;
-        if (std::fabs(d - x) <= kConvergence)
-            break;
+        bConverged = std::fabs(d - x) <= kConvergence;
+    }
+    // The last pass of an unsettled iteration can be far off (nearly antipodal points): the
+    // answer then comes from a solution that converges everywhere, on the same ellipsoid.
+    double dMeters = 0, dAzimuth1 = 0, dAzimuth2 = 0;
+    if (!bConverged &&
+        SolveInverseGeodesic(kSemiMajorAxis, kFlattening, RadiansToDegrees(dLat1), RadiansToDegrees(dLon1),
+                             RadiansToDegrees(dLat2), RadiansToDegrees(dLon2), &dMeters, &dAzimuth1, &dAzimuth2)) {
+        *pForwardAzimuth = DegreesToRadians(dAzimuth1);
+        *pBackAzimuth = DegreesToRadians(dAzimuth2) + kPi;
+        *pDistance = dMeters;
+        return;
     }
 
     *pForwardAzimuth = std::atan2(tu1, tu2);

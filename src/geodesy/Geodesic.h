@@ -34,11 +34,13 @@ enum BearingType : int
 // within 0.1 mm and both azimuths within 3e-8 degrees, or 3e-7 degrees for nearly antipodal
 // pairs. The direct solution, up to 20,000 km, ends within 0.1 mm with its back azimuth
 // within 1e-8 degrees.
-// Forward azimuth in -pi ... pi, back azimuth (from point 2 toward point 1) in 0 ... 2 pi.
-// The iteration stops after 39 passes and keeps that pass's values; a distance that is not
-// finite (coincident points) is 0. For nearly antipodal points (two pairs in three within half
-// a degree of the antipode) the passes run out unsettled, and that last pass is off by up to
-// 134 km and 90 degrees.
+// Forward azimuth in -pi ... pi, back azimuth (from point 2 toward point 1) in 0 ... 2 pi; a
+// distance that is not finite (coincident points) is 0. For nearly antipodal points (two pairs
+// in three within half a degree of the antipode) the 39 passes of the iteration run out
+// unsettled, and their last one can be off by 134 km and 90 degrees: there the answer is
+// GeographicLib's geodesic on the same ellipsoid instead (within 1 mm and 1e-6 degrees of it
+// after the degree-radian round trip, as the tests check); only where that refuses the
+// positions (not numbers) is the last pass kept.
 void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, double* pForwardAzimuth,
                      double* pBackAzimuth, double* pDistance);
 // The end longitude is not brought into -pi ... pi.

@@ -10,7 +10,6 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -79,20 +78,44 @@ TEST(Vincenty, InverseAgreesWithGeographicLib)
     }
 }
 
-TEST(Vincenty, InverseOfOnePointIsZeroAndAntipodesEndAfterTheLastPass)
+TEST(Vincenty, InverseOfOnePointIsZero)
 {
     double dForward = 1, dBack = 1, dMeters = 1;
     VincentyInverse(0.5, 0.5, 0.5, 0.5, &dForward, &dBack, &dMeters);
     EXPECT_EQ(dMeters, 0.0);
+}
 
-    // Nearly antipodal: the iteration does not settle; it stops and gives its last pass.
-    const auto start = std::chrono::steady_clock::now();
-    VincentyInverse(0.0, 0.0, Radians(0.5), Radians(179.7), &dForward, &dBack, &dMeters);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_TRUE(std::isfinite(dMeters));
-    double s12 = 0, azi1 = 0, azi2 = 0;
-    kEllipsoid.Inverse(0.0, 0.0, 0.5, 179.7, s12, azi1, azi2);
-    EXPECT_NEAR(dMeters, s12, 0.01 * s12);
+// Within half a degree of each other's antipode the iteration mostly runs out of passes
+// unsettled; settled or not, the answer must be the geodesic's.
+TEST(Vincenty, NearlyAntipodalPairsAgreeWithGeographicLib)
+{
+    std::vector<Pair> pairs = {
+        {0, 0, 0.5, 179.7}, {0, 0, 0, 179.7}, {-30, 0, 29.9, 179.8}, {89, 0, -89.2, 179.9}, {10, 20, -10.3, -160.1},
+    };
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 50; ++j) {
+            const double lat1 = -73.5 + 3.0 * i;
+            pairs.push_back({lat1, 0, -lat1 - 0.49 + 0.02 * j, 179.99 - 0.01 * ((i * 7 + j * 13) % 50)});
+        }
+    }
+    int nWrong = 0;
+    std::string strFirstWrong;
+    for (const Pair& p : pairs) {
+        double dForward = 0, dBack = 0, dMeters = 0;
+        VincentyInverse(Radians(p.lat1), Radians(p.lon1), Radians(p.lat2), Radians(p.lon2), &dForward, &dBack,
+                        &dMeters);
+        double s12 = 0, azi1 = 0, azi2 = 0;
+        kEllipsoid.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, s12, azi1, azi2);
+        const bool bRight = std::fabs(dMeters - s12) <= 1e-3 && AzimuthGap(Degrees(dForward), azi1) < 1e-6 &&
+                            AzimuthGap(Degrees(dBack), azi2 + 180.0) < 1e-6 && dForward >= -kPi && dForward <= kPi &&
+                            dBack >= 0.0 && dBack <= 2 * kPi;
+        if (!bRight && nWrong++ == 0)
+            strFirstWrong = std::to_string(p.lat1) + "," + std::to_string(p.lon1) + " to " + std::to_string(p.lat2) +
+                            "," + std::to_string(p.lon2) + ": " + std::to_string(dMeters) + " m instead of " +
+                            std::to_string(s12) + ", azimuth " + std::to_string(Degrees(dForward)) + " instead of " +
+                            std::to_string(azi1);
+    }
+    EXPECT_EQ(nWrong, 0) << "first: " << strFirstWrong;
 }
 
 TEST(Vincenty, DirectAgreesWithGeographicLib)
@@ -120,9 +143,7 @@ TEST(Vincenty, DirectEndsEvenWhenItCannotConverge)
 {
     // A distance that is not a number never meets the convergence test; the pass bound ends it.
     double dLat2 = 0, dLon2 = 0, dBack = 0;
-    const auto start = std::chrono::steady_clock::now();
     VincentyDirect(0.5, 0.5, &dLat2, &dLon2, 1.0, &dBack, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_TRUE(std::isnan(dLat2));
 }
 
