@@ -123,20 +123,35 @@ CString RoundedText(double v, bool bLatitude, const PrecisionRow& row)
     return strText + SixtiethsField(si) + DecimalDigits(s - si, row.nDecimals);
 }
 
-// The unrounded text: the last unit printed with five decimals.
+// The last unit with five decimals after a blank; true when it rounds up to 60, which is
+// written as 00 for the unit before it to carry.
+bool LastUnitField(double dValue, CString& strText)
+{
+    CStringUtils::Format(strText, _T(" %08.5f"), dValue);
+    if (strText != _T(" 60.00000"))
+        return false;
+    strText = _T(" 00.00000");
+    return true;
+}
+
+// The unrounded text: the last unit printed with five decimals, a last unit that rounds up to
+// 60 carried into the minutes and degrees as the rounded texts carry.
 CString RawText(double v, bool bLatitude, bool bSeconds)
 {
-    const int d = Truncate(v);
-    CString strText = WholeDegrees(d, bLatitude);
+    int d = Truncate(v);
     const double m = (v - d) * 60.0;
     CString strLast;
-    if (bSeconds) {
-        const int mi = Truncate(m);
-        CStringUtils::Format(strLast, _T(" %02d %08.5f"), mi, (m - mi) * 60.0);
-    } else {
-        CStringUtils::Format(strLast, _T(" %08.5f"), m);
+    if (!bSeconds) {
+        if (LastUnitField(m, strLast))
+            ++d;
+        return WholeDegrees(d, bLatitude) + strLast;
     }
-    return strText + strLast;
+    int mi = Truncate(m);
+    if (LastUnitField((m - mi) * 60.0, strLast) && ++mi == 60) {
+        mi = 0;
+        ++d;
+    }
+    return WholeDegrees(d, bLatitude) + SixtiethsField(mi) + strLast;
 }
 
 CString CompactNorthWestText(double v, bool bLatitude)

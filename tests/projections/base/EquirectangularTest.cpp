@@ -92,6 +92,29 @@ TEST_F(LatLonTexts, StylesAndPrecisions)
             << c.lat << "," << c.lon << " p" << c.precision;
 }
 
+TEST_F(LatLonTexts, UnroundedTextsCarryALastUnitThatRoundsUpToSixty)
+{
+    struct Case
+    {
+        UINT style;
+        double lat, lon;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        // Minutes of 59.9999994 into the degree.
+        {kLatLonStyleDMM, 12.99999999, -49.99999999, "N13 00.00000\tW050 00.00000"},
+        {kLatLonStyleDMM, 89.9999999999, 179.9999999999, "N90 00.00000\tE180 00.00000"},
+        // Seconds into the minute, and through a 60th minute into the degree.
+        {kLatLonStyleDMS, 45 + 29 / 60.0 + 59.999999 / 3600, -(49 + 59 / 60.0 + 59.999998 / 3600),
+         "N45 30 00.00000\tW050 00 00.00000"},
+        // Just below the carry nothing moves.
+        {kLatLonStyleDMM, 12.9999999, -49.9999999, "N12 59.99999\tW049 59.99999"},
+        {kLatLonStyleDMS, 45 + 29 / 60.0 + 59.99999 / 3600, -49.99999999, "N45 29 59.99999\tW049 59 59.99996"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(Text(c.style, c.lat, c.lon, false, 5), c.expected) << c.lat << "," << c.lon;
+}
+
 TEST_F(LatLonTexts, TheUsersDecimalSymbolIsOnlyForDisplay)
 {
     SetDecimalSymbol(_T(","));
