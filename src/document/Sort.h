@@ -10,6 +10,8 @@ class CWaypoint;
 class CNote;
 class CTrack;
 class CShape;
+class CRoute;
+class CPhoto;
 class CGeocache;
 
 class CSortWaypoint
@@ -40,6 +42,18 @@ public:
     double m_dRefLon;
 };
 
+class CSortRoute
+{
+public:
+    CSortRoute(CRoute* pRoute, CTerraDoc* pDoc, int nColumn);
+    virtual ~CSortRoute() = default;
+    virtual BOOL Compare(const CSortRoute& other) const;
+
+    CRoute* m_pRoute;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+};
+
 class CSortTrack
 {
 public:
@@ -62,6 +76,20 @@ public:
     CShape* m_pShape;
     int m_nColumn;
     CTerraDoc* m_pDoc;
+};
+
+class CSortPhoto
+{
+public:
+    CSortPhoto(CPhoto* pPhoto, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
+    virtual ~CSortPhoto() = default;
+    virtual BOOL Compare(const CSortPhoto& other) const;
+
+    CPhoto* m_pPhoto;
+    CTerraDoc* m_pDoc;
+    int m_nColumn;
+    double m_dRefLat;
+    double m_dRefLon;
 };
 
 // The payload of the geocache sort nodes (CGeocacheLink).

@@ -1,6 +1,12 @@
 #include "lists/Column.h"
 
 #include "foundation/Errors.h"
+#include "foundation/StringUtils.h"
+#include "geodesy/CoordinateFormat.h"
+#include "geodesy/Locations.h"
+#include "objects/GeoObject.h"
+#include "projections/ProjectionUTM.h"
+#include "win/Registry.h"
 
 #include <algorithm>
 
@@ -154,8 +160,69 @@ const LPCTSTR kKeyNames[146] = {
     _T("Camera Northing"),
     _T("Camera Zone"),
 };
+// Title string ids by id up to 145; 5 has none and 6 depends on the list kind.
+constexpr UINT kTitleIds[146] = {
+    2059, 2406, 1222, 3041, 2384, 0,    0,    1264, 2367, 1221, 1052, 2858, 2857, 1232, 1080, 1423, 1150, 2855, 1035,
+    5957, 2959, 2958, 5956, 1178, 2062, 2086, 2727, 2728, 2729, 5977, 5978, 2366, 1154, 2251, 2362, 2364, 2032, 2294,
+    2085, 1417, 1667, 2709, 2708, 1418, 1419, 6075, 2208, 2206, 2950, 2951, 2952, 1031, 1034, 2953, 2954, 2955, 5994,
+    5995, 5996, 2382, 1465, 1470, 2708, 2709, 1667, 2084, 1672, 1675, 1676, 1677, 2928, 2929, 3040, 2944, 2945, 2947,
+    2218, 2059, 2406, 1222, 2473, 1154, 1264, 1230, 2614, 1080, 2006, 2218, 3013, 3014, 1230, 1263, 2614, 1080, 2006,
+    2354, 5997, 1220, 2746, 2747, 2717, 2718, 1397, 2706, 2851, 2859, 2957, 2966, 2860, 2861, 2832, 2837, 2707, 2708,
+    2709, 2084, 2710, 2711, 2821, 2712, 2713, 2880, 2889, 2881, 2193, 2406, 2840, 2841, 2029, 2867, 2868, 2871, 3041,
+    2018, 2832, 2866, 2863, 2864, 2865, 2747, 2938, 2939, 2940, 2941, 2942, 2943,
+};
 constexpr int kFirstProDataColumn = 146;
+constexpr UINT kFirstProDataTitle = 6040;
 constexpr int kNoColumn = 172;
+constexpr TCHAR kViewsKeyPath[] = _T("Software\\Solvantric\\Common\\Views\\");
+
+void CheckStoredColumn(int nColumn, UINT nLine)
+{
+    if ((nColumn < 0 || nColumn >= kNoColumn) && ReportAssertion(0, nColumn, __FILE__, nLine))
+        ExitCurrentThread(-1);
+}
+
+bool IsProDataColumn(int nColumn)
+{
+    return nColumn >= kFirstProDataColumn && nColumn < kNoColumn;
+}
+
+// The coordinate columns shown for a projection; the position family first, then the camera's.
+std::vector<int> PositionColumnsFor(CProjection& projection)
+{
+    switch (projection.GetProjectionCode()) {
+    case LocationCode("equi"):
+        return {24, 25};
+    case LocationCode("utm"): {
+        const auto* pUTM = dynamic_cast<const CProjectionUTM*>(&projection);
+        if (pUTM && pUTM->IsUTMStyle())
+            return {26, 27, 28};
+        return {23};
+    }
+    case LocationCode("bng"):
+    case LocationCode("merc"):
+    case LocationCode("webm"):
+        return {23};
+    default:
+        if (projection.GetFormatCode() == LocationCode("nglo"))
+            return {29, 30};
+        return {26, 27};
+    }
+}
+
+std::vector<int> CameraColumnsFor(const CProjection& projection)
+{
+    switch (projection.GetProjectionCode()) {
+    case LocationCode("equi"):
+        return {141, 142};
+    case LocationCode("utm"):
+        return {143, 144, 145};
+    case LocationCode("bng"):
+        return {140};
+    default:
+        return {143, 144};
+    }
+}
 } // namespace
 
 CColumn::CColumn(int nListKind) : m_nVisibleCount(0), m_pColumnIds(nullptr), m_nColumnCount(0), m_nListKind(nListKind)
@@ -188,9 +255,7 @@ bool CColumn::IsColumnVisible(int nColumn) const
 
 bool CColumn::SetColumnVisible(int nColumn, bool bShow)
 {
-    const bool bOffered =
-        std::find(m_pColumnIds, m_pColumnIds + m_nColumnCount, nColumn) != m_pColumnIds + m_nColumnCount;
-    if (!bOffered && ReportAssertion(0, nColumn, __FILE__, __LINE__))
+    if (!IsOffered(nColumn) && ReportAssertion(0, nColumn, __FILE__, __LINE__))
         ExitCurrentThread(-1);
     if (m_bVisible[nColumn] == bShow)
         return false;
@@ -241,4 +306,110 @@ void CColumn::SetOfferedColumns(const int* pColumnIds, int nCount)
     m_nColumnCount = std::clamp(nCount, 0, static_cast<int>(kColumnIdCount));
     m_pColumnIds = new int[kColumnIdCount];
     std::copy(pColumnIds, pColumnIds + m_nColumnCount, m_pColumnIds);
+}
+
+bool CColumn::IsOffered(int nColumn) const
+{
+    return std::find(m_pColumnIds, m_pColumnIds + m_nColumnCount, nColumn) != m_pColumnIds + m_nColumnCount;
+}
+
+int CColumn::GetVisibleColumnIndex(int nColumn) const
+{
+    for (int n = 0; n < m_nVisibleCount; ++n) {
+        if (GetVisibleColumnId(n) == nColumn)
+            return n;
+    }
+    return -1;
+}
+
+UINT CColumn::GetColumnTitleId(int nColumn, int nListKind)
+{
+    if (nColumn == COLUMN_PARENT) {
+        switch (nListKind) {
+        case 8:
+        case 9:
+            return 2746; // "Geocache ID"
+        case 10:
+            return 6074; // "Route Name"
+        case 11:
+            return 6072; // "Track Name"
+        case 12:
+            return 6073; // "Shape Name"
+        default:
+            return 2059; // "Label"
+        }
+    }
+    if (IsProDataColumn(nColumn))
+        return kFirstProDataTitle + static_cast<UINT>(nColumn - kFirstProDataColumn);
+    if (nColumn < 0 || nColumn >= kFirstProDataColumn || kTitleIds[nColumn] == 0) {
+        if (ReportAssertion(0, nColumn, __FILE__, __LINE__))
+            ExitCurrentThread(-1);
+        return 0;
+    }
+    return kTitleIds[nColumn];
+}
+
+CString CColumn::GetColumnTitle(int nColumn, int nListKind)
+{
+    CString strTitle;
+    if (nColumn == kNoColumn)
+        return strTitle;
+    if (nColumn < 0 && ReportAssertion(nColumn, 0, __FILE__, __LINE__))
+        ExitCurrentThread(-1);
+    if (nColumn > kNoColumn && ReportAssertion(nColumn, kNoColumn, __FILE__, __LINE__))
+        ExitCurrentThread(-1);
+    CStringUtils::LoadString(__LINE__, strTitle, GetColumnTitleId(nColumn, nListKind));
+    return strTitle;
+}
+
+void CColumn::LoadVisibleColumns()
+{
+    m_nVisibleCount = 0;
+    HKEY hKey = nullptr;
+    const CString strKey = CString(kViewsKeyPath) + m_strName;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, strKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, nullptr, &hKey, nullptr) == ERROR_SUCCESS) {
+        for (int i = 0; i < m_nColumnCount; ++i) {
+            const int nColumn = m_pColumnIds[i];
+            CheckStoredColumn(nColumn, __LINE__);
+            const CString strTitle = GetColumnTitle(nColumn, m_nListKind);
+            const bool bStored = RegQueryValueEx(hKey, strTitle, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+            m_bVisible[nColumn] = bStored && !IsProDataColumn(nColumn);
+            if (m_bVisible[nColumn])
+                ++m_nVisibleCount;
+        }
+        RegCloseKey(hKey);
+    }
+    if (m_nVisibleCount == 0)
+        SetDefaultColumns();
+    MatchCoordinateColumns();
+}
+
+void CColumn::MatchCoordinateColumns()
+{
+    bool bPosition = false, bCamera = false;
+    for (int n = 0; n < m_nVisibleCount; ++n) {
+        const int nColumn = GetVisibleColumnId(n);
+        bPosition = bPosition || (nColumn >= COLUMN_COORDINATES && nColumn <= COLUMN_Y);
+        bCamera = bCamera || (nColumn >= kFirstCameraColumn && nColumn <= kLastCameraColumn);
+    }
+    if (!bPosition && !bCamera)
+        return;
+    CCoordinateFormat* pFormat = GetDefaultCoordinateFormat();
+    CProjection* pProjection = pFormat ? pFormat->GetProjection() : nullptr;
+    if (!pProjection)
+        return;
+    if (bPosition)
+        ShowOnly(COLUMN_COORDINATES, COLUMN_Y, PositionColumnsFor(*pProjection));
+    if (bCamera)
+        ShowOnly(kFirstCameraColumn, kLastCameraColumn, CameraColumnsFor(*pProjection));
+}
+
+void CColumn::ShowOnly(int nFirst, int nLast, std::vector<int> shown)
+{
+    for (int nColumn = nFirst; nColumn <= nLast; ++nColumn) {
+        const bool bShow = std::find(shown.begin(), shown.end(), nColumn) != shown.end();
+        if (IsOffered(nColumn) && (bShow || IsColumnVisible(nColumn)))
+            SetColumnVisible(nColumn, bShow);
+    }
 }

@@ -59,3 +59,11 @@ INT_PTR CDlgEditGeocache::DoModal()
     CEditDialogPresenter* pPresenter = GetEditDialogPresenter();
     return pPresenter ? pPresenter->ShowEditGeocache(*this) : IDCANCEL;
 }
+
+CDlgEditFileInfo::CDlgEditFileInfo(CFileInfo* pFileInfo, CTerraDoc* pDoc) : m_pFileInfo(pFileInfo), m_pDoc(pDoc) {}
+
+INT_PTR CDlgEditFileInfo::DoModal()
+{
+    CEditDialogPresenter* pPresenter = GetEditDialogPresenter();
+    return pPresenter ? pPresenter->ShowEditFileInfo(*this) : IDCANCEL;
+}

@@ -15,6 +15,8 @@ class CDlgEditTrack;
 class CDlgEditLink;
 class CGeocache;
 class CDlgEditGeocache;
+class CFileInfo;
+class CDlgEditFileInfo;
 
 class CEditDialogPresenter
 {
@@ -24,6 +26,7 @@ public:
     virtual INT_PTR ShowEditTrack(CDlgEditTrack& dialog) = 0;
     virtual INT_PTR ShowEditLink(CDlgEditLink& dialog) = 0;
     virtual INT_PTR ShowEditGeocache(CDlgEditGeocache& /*dialog*/) { return IDCANCEL; }
+    virtual INT_PTR ShowEditFileInfo(CDlgEditFileInfo& /*dialog*/) { return IDCANCEL; }
 };
 
 // Returns the previous presenter.
@@ -93,3 +96,15 @@ public:
 // The template of the line edit dialog.
 constexpr UINT IDD_EDIT_LINE = 3321;
 constexpr UINT IDD_EDIT_LINK = 2456;
+
+// The File Information dialog (command 4036) of a document's file information; it edits the
+// information in place and has no parent window.
+class CDlgEditFileInfo
+{
+public:
+    CDlgEditFileInfo(CFileInfo* pFileInfo, CTerraDoc* pDoc);
+    INT_PTR DoModal();
+
+    CFileInfo* m_pFileInfo;
+    CTerraDoc* m_pDoc;
+};

@@ -13,6 +13,10 @@ constexpr int kKindRoute = 30;
 constexpr int kKindTrack = 40;
 constexpr int kKindShape = 50;
 
+// The climb columns that routes, tracks and shapes all answer.
+constexpr int COLUMN_TRACK_ASCENT = 51;
+constexpr int COLUMN_TRACK_DESCENT = 52;
+
 // The private message the main frame passes on to the views of the active document as an
 // update hint: wParam the hint, lParam the object's id.
 constexpr UINT WM_ZOLX_UPDATEALLVIEWS = 0x8001;

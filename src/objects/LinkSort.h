@@ -1,7 +1,15 @@
 #pragma once
-// The merge sort of the sort nodes of every kind: a node type with m_pPayload (its
-// comparator, whose Compare says whether its object sorts after the other's), m_pNext,
-// IsEnd () and a default constructor that makes an end node (next = itself).
+// The one merge sort of the sort nodes of every kind, and the placing of its result in rows.
+// A node type has m_pPayload (its comparator, whose Compare says whether its object sorts
+// after the other's, or with it for every rule but the text rule), m_pNext, IsEnd () and a
+// default constructor that makes an end node (next = itself).
+//
+// The tie order follows from the merge: it takes the first run's head only when the second
+// run's head says it sorts after or with it. Equal numbers therefore keep their source order,
+// equal texts come out reversed, and a comparison with a NaN (always false) takes the second
+// run's head.
+
+#include <algorithm>
 
 // Merges two sorted runs; their end nodes are replaced by one new end node.
 template <class TLink>
@@ -18,7 +26,6 @@ TLink* MergeLinkRuns(TLink* pFirst, TLink* pSecond)
         } else if (pSecond->IsEnd()) {
             ppTaken = &pFirst;
         } else {
-            // True when the second run's head sorts after (or, for numbers, with) the first's.
             ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
         }
         pTail->m_pNext = *ppTaken;
@@ -33,8 +40,9 @@ TLink* MergeLinkRuns(TLink* pFirst, TLink* pSecond)
     return pResult;
 }
 
-// Sorts the list that starts at pNode and returns its first node; each split makes one
-// end node and each merge deletes one more than it makes, so one closing end node stays.
+// Sorts the list that starts at pNode and returns its first node; the first run takes
+// floor(n / 2) nodes. Each split makes one end node and each merge deletes one more than it
+// makes, so one closing end node stays.
 template <class TLink>
 TLink* SortLinkList(TLink* pNode)
 {
@@ -51,4 +59,47 @@ TLink* SortLinkList(TLink* pNode)
     pSecond = SortLinkList(pSecond);
     TLink* pFirst = SortLinkList(pNode);
     return MergeLinkRuns(pFirst, pSecond);
+}
+
+// Frees the comparators and nodes from pNode on, its end node included.
+template <class TLink>
+void FreeLinks(TLink* pNode)
+{
+    while (!pNode->IsEnd()) {
+        TLink* pNext = pNode->m_pNext;
+        delete pNode->m_pPayload;
+        delete pNode;
+        pNode = pNext;
+    }
+    delete pNode;
+}
+
+// Places the first nCount objects of the sorted list (all of them when it holds fewer) as the
+// rows 0 ... k-1 of an empty array: in the merged order when ascending, the same objects from
+// the last row up when descending. Each placed object gets its row as filtered index. Frees
+// the whole list, also when placing throws; nRow then says which row was being placed.
+template <class TLink, class TArray, class TPayload, class TObject>
+void PlaceSortedLinks(TLink* pFirst, TArray& rows, bool bAscending, int nCount, TObject* TPayload::*pmObject, int& nRow)
+{
+    int nNodes = 0;
+    for (const TLink* p = pFirst; !p->IsEnd(); p = p->m_pNext)
+        ++nNodes;
+    const int k = std::clamp(nCount, 0, nNodes);
+    TLink* pNode = pFirst;
+    try {
+        for (int i = 0; i < k; ++i) {
+            nRow = bAscending ? i : k - 1 - i;
+            TObject* pObject = pNode->m_pPayload->*pmObject;
+            rows.SetAtGrow(nRow, pObject);
+            pObject->SetIndex(nRow);
+            TLink* pNext = pNode->m_pNext;
+            delete pNode->m_pPayload;
+            delete pNode;
+            pNode = pNext;
+        }
+    } catch (...) {
+        FreeLinks(pNode);
+        throw;
+    }
+    FreeLinks(pNode);
 }

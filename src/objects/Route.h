@@ -17,8 +17,6 @@ class CRouteStyle;
 enum RouteColumn : int
 {
     COLUMN_ROUTE_NUM_LEGS = 46,
-    COLUMN_TRACK_ASCENT = 51,
-    COLUMN_TRACK_DESCENT = 52,
 };
 
 class CRoute : public CGeoLineObject

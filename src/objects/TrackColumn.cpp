@@ -1,5 +1,6 @@
 #include "objects/TrackColumn.h"
 
+#include "objects/LinkSort.h"
 #include "objects/Track.h"
 
 #include <initializer_list>
@@ -40,4 +41,32 @@ void CTrackColumn::SetDefaultColumns()
     for (int nColumn : std::initializer_list<int>{COLUMN_TYPE, COLUMN_LABEL, COLUMN_DESCRIPTION, COLUMN_NAME,
                                                   COLUMN_ROUTE_DISTANCE, COLUMN_TRACK_NUM_TRACKPOINTS})
         SetColumnVisible(nColumn, true);
+}
+
+CTrackLink::CTrackLink() : m_pPayload(nullptr), m_pNext(this) {}
+
+CTrackLink::CTrackLink(CSortTrack* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
+
+CTrackLink* CTrackLink::Sort()
+{
+    return SortLinkList(this);
+}
+
+CTrackLink* CTrackLink::Merge(CTrackLink* pFirst, CTrackLink* pSecond)
+{
+    return MergeLinkRuns(pFirst, pSecond);
+}
+
+CShapeLink::CShapeLink() : m_pPayload(nullptr), m_pNext(this) {}
+
+CShapeLink::CShapeLink(CSortShape* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
+
+CShapeLink* CShapeLink::Sort()
+{
+    return SortLinkList(this);
+}
+
+CShapeLink* CShapeLink::Merge(CShapeLink* pFirst, CShapeLink* pSecond)
+{
+    return MergeLinkRuns(pFirst, pSecond);
 }

@@ -27,8 +27,6 @@ constexpr int8_t kClosedYes = 1;
 constexpr int COLUMN_TRACK_NUM_TRACKPOINTS = 47;
 constexpr int COLUMN_TRACK_MINIMUM_ELEVATION = 49;
 constexpr int COLUMN_TRACK_MAXIMUM_ELEVATION = 50;
-constexpr int COLUMN_TRACK_ASCENT = 51;
-constexpr int COLUMN_TRACK_DESCENT = 52;
 // With more rings than this the area is not computed (0).
 constexpr int kMaxAreaRings = 300;
 

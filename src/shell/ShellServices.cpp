@@ -4,6 +4,7 @@
 #include "afx/afxwin.h"
 #include "document/TerraDoc.h"
 #include "shell/SolvantricApp.h"
+#include "shell/SolvantricMDIFrameWnd.h"
 #include "shell/SolvantricMenu.h"
 
 #include <atomic>
@@ -48,6 +49,36 @@ void CSolvantricShellServices::RouteCommand(UINT nCommandId)
 {
     if (CWnd* pMainWnd = AfxGetMainWnd())
         pMainWnd->SendMessage(WM_COMMAND, nCommandId, 0);
+}
+
+BOOL CShellServices::SelectOnMapAndZoom(CDocument*, double, double, double, double, const CMapObjectLists&, CString&,
+                                        CString&, BOOL, CShape*)
+{
+    return TRUE;
+}
+
+BOOL CShellServices::ZoomMap(CDocument*, int, double, double, double, double, CString&, CString&, BOOL)
+{
+    return TRUE;
+}
+
+// Without a main frame there is no map view, which the frame's answer for a document without
+// one covers.
+BOOL CSolvantricShellServices::SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2,
+                                                  double dLon2, const CMapObjectLists& objects, CString& strError,
+                                                  CString& strHelp, BOOL bActivate, CShape* pShape)
+{
+    auto* pFrame = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd());
+    return pFrame ? pFrame->SelectOnMapAndZoom(pDoc, dLat1, dLon1, dLat2, dLon2, objects, strError, strHelp, bActivate,
+                                               pShape)
+                  : TRUE;
+}
+
+BOOL CSolvantricShellServices::ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2,
+                                       double dLon2, CString& strError, CString& strText, BOOL bActivate)
+{
+    auto* pFrame = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd());
+    return pFrame ? pFrame->ZoomMap(pDoc, nIgnored, dLat1, dLon1, dLat2, dLon2, strError, strText, bActivate) : TRUE;
 }
 
 CShellServices* SetShellServices(CShellServices* pServices)

@@ -8,6 +8,31 @@
 
 class CTerraDoc;
 class CSolvantricMenu;
+class CDocument;
+class CWaypoint;
+class CRoute;
+class CTrack;
+class CShape;
+class CNote;
+class CPhoto;
+class CGeocache;
+class CTrackpoint;
+class CShapepoint;
+
+// The objects a map view is to select, in the order its selection takes them; a null list
+// gives nothing of its kind.
+struct CMapObjectLists
+{
+    CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints = nullptr;
+    CTypedPtrList<CPtrList, CRoute*>* pRoutes = nullptr;
+    CTypedPtrList<CPtrList, CTrack*>* pTracks = nullptr;
+    CTypedPtrList<CPtrList, CShape*>* pShapes = nullptr;
+    CTypedPtrList<CPtrList, CNote*>* pNotes = nullptr;
+    CTypedPtrList<CPtrList, CPhoto*>* pPhotos = nullptr;
+    CTypedPtrList<CPtrList, CGeocache*>* pGeocaches = nullptr;
+    CTypedPtrList<CPtrList, CTrackpoint*>* pTrackpoints = nullptr;
+    CTypedPtrList<CPtrList, CShapepoint*>* pShapepoints = nullptr;
+};
 
 class CShellServices
 {
@@ -24,6 +49,15 @@ public:
     virtual UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint ptScreen) = 0;
     // Sends the command through the main frame's command routing.
     virtual void RouteCommand(UINT nCommandId) = 0;
+    // View on Map: the document's map view selects exactly the objects and zooms to the box
+    // of the two corners. TRUE when both succeed, and when the document has no map view, which
+    // is all that services without map views can answer.
+    virtual BOOL SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2, double dLon2,
+                                    const CMapObjectLists& objects, CString& strError, CString& strHelp, BOOL bActivate,
+                                    CShape* pShape);
+    // The same zoom without a selection.
+    virtual BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
+                         CString& strError, CString& strText, BOOL bActivate);
 };
 
 // The services over the application object and its main frame.
@@ -34,6 +68,11 @@ public:
     void PostToMainFrame(UINT nMessage, WPARAM wParam, LPARAM lParam) override;
     UINT TrackPopupMenu(const CSolvantricMenu& menu, CPoint ptScreen) override;
     void RouteCommand(UINT nCommandId) override;
+    BOOL SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2, double dLon2,
+                            const CMapObjectLists& objects, CString& strError, CString& strHelp, BOOL bActivate,
+                            CShape* pShape) override;
+    BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
+                 CString& strError, CString& strText, BOOL bActivate) override;
 };
 
 // Returns the previous services.

@@ -6,6 +6,8 @@
 #include "afx/AfxWinApp.h"
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
+#include "shell/PhotoViewerHost.h"
+#include "shell/TypeRegistry.h"
 #include "win/WinGdi.h"
 
 #include <cstdint>
@@ -22,6 +24,15 @@ class CGPSReceiver;
 class CMessageLog;
 class CPreferences;
 class CTerraDoc;
+class CWaypoint;
+class CRoute;
+class CTrack;
+class CShape;
+class CNote;
+class CPhoto;
+class CGeocache;
+class CTrackpoint;
+class CShapepoint;
 
 // What went wrong inside the current command, for its failure report: an HRESULT or a
 // parse error code and where it was seen. The document clears it (code 0) at the start of
@@ -105,6 +116,42 @@ public:
     void SetActivePointRecord(double dLatitude, double dLongitude, double dElevation);
     void SetCurrentObject(CDocument* pDoc, const CGeoObject* pObject);
 
+    // The user's waypoint, route and track types, shared by every document.
+    CTypedPtrList<CPtrList, CWaypointStyle*>* GetWaypointTypes() { return m_types.GetWaypointTypes(); }
+    CTypedPtrList<CPtrList, CRouteStyle*>* GetRouteTypes() { return m_types.GetRouteTypes(); }
+    CTypedPtrList<CPtrList, CRouteStyle*>* GetTrackTypes() { return m_types.GetTrackTypes(); }
+    CWaypointStyle* FindWaypointType(const CString& strName) { return m_types.FindWaypointType(strName); }
+    CRouteStyle* FindRouteType(const CString& strName) { return m_types.FindRouteType(strName); }
+    CTrackStyle* FindTrackType(const CString& strName) { return m_types.FindTrackType(strName); }
+    bool SaveWaypointType(const CWaypointStyle* pStyle) { return m_types.SaveWaypointType(pStyle); }
+    bool SaveRouteType(const CRouteStyle* pStyle) { return m_types.SaveRouteType(pStyle); }
+    bool SaveTrackType(const CRouteStyle* pStyle) { return m_types.SaveTrackType(pStyle); }
+    bool DeleteWaypointType(const CString& strName) { return m_types.DeleteWaypointType(strName); }
+    bool DeleteRouteType(const CString& strName) { return m_types.DeleteRouteType(strName); }
+    bool DeleteTrackType(const CString& strName) { return m_types.DeleteTrackType(strName); }
+
+    // One more command since the last error report.
+    void CountCommand() { ++m_nCommandsSinceLastError; }
+    // Shows the photo in the one photo viewer, made on first use, and has the main frame send
+    // command 5719; a null document hides the viewer.
+    void ShowPhotoInViewer(CTerraDoc* pDoc, int64_t nPhotoId);
+    // Shows the viewer when asked and the user keeps it open ("Toolbar"\"Photo Viewer"), else hides it.
+    void ShowPhotoViewer(bool bShow);
+    CPhotoViewerHost* GetPhotoViewer() const { return m_pPhotoViewer.get(); }
+
+    // Widens the box from 90, 180, -90, -180 by every object of the lists given (null lists
+    // are skipped): points by their position, lines by their bounding boxes. False, with the
+    // position check's message and the four values untouched, when a corner is no position.
+    // bSeen tells whether there was an object, bExtent whether the box has width and height.
+    bool GetBounds(const CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints,
+                   const CTypedPtrList<CPtrList, CRoute*>* pRoutes, const CTypedPtrList<CPtrList, CTrack*>* pTracks,
+                   const CTypedPtrList<CPtrList, CShape*>* pShapes, const CTypedPtrList<CPtrList, CNote*>* pNotes,
+                   const CTypedPtrList<CPtrList, CPhoto*>* pPhotos,
+                   const CTypedPtrList<CPtrList, CGeocache*>* pGeocaches,
+                   const CTypedPtrList<CPtrList, CTrackpoint*>* pTrackpoints,
+                   const CTypedPtrList<CPtrList, CShapepoint*>* pShapepoints, double& dMinLat, double& dMinLon,
+                   double& dMaxLat, double& dMaxLon, bool* pbSeen, bool* pbExtent, CString& strError);
+
     double m_dActivePointLatitude = 0;
     double m_dActivePointLongitude = 0;
     double m_dActivePointElevation = 0;
@@ -160,6 +207,8 @@ protected:
 
 private:
     void ReleaseMemoryReserveFor(const CString& strText);
+    // Through the installed factory; no viewer while there is none or its window fails.
+    void CreatePhotoViewer();
     // The shell's result told to the user as the file-not-found warning.
     HINSTANCE TellShellResult(HINSTANCE hResult, const CString& strText);
     void ShowFileNotFound(const CString& strPath);
@@ -188,6 +237,8 @@ private:
     // Held so that an out-of-memory message can still be built; released at most once.
     std::unique_ptr<char[]> m_pMemoryReserve;
     std::unique_ptr<CSymbolRegistry> m_pSymbolRegistry;
+    CTypeRegistry m_types;
+    std::unique_ptr<CPhotoViewerHost> m_pPhotoViewer;
     ULONG_PTR m_gdiplusToken = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "afx/AfxFrameMDI.h"
 #include "afx/afxwin.h"
 #include "controls/StatusBarACT.h"
+#include "shell/ShellServices.h"
 
 // Private messages of the main frame.
 #define WM_ZOLX_UPDATE_ALL_VIEWS 0x8001     // wParam hint, lParam CObject* or 0
@@ -33,6 +34,15 @@ public:
     const CString& GetKeptStatusText() const { return m_strKeptStatusText; }
     CStatusBarACT& GetStatusBar() { return m_wndStatusBar; }
     CToolBar& GetToolBar() { return m_wndToolBar; }
+
+    // The map services of the documents; without a map view of the document both answer TRUE.
+    BOOL SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2, double dLon2,
+                            const CMapObjectLists& objects, CString& strError, CString& strHelp, BOOL bActivate,
+                            CShape* pShape);
+    BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
+                 CString& strError, CString& strText, BOOL bActivate);
+    // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
+    static BOOL ValidatePathname(const CString& strPath);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -8,6 +8,7 @@
 #include "shell/SolvantricMenu.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,18 @@ public:
         return chosenCommand;
     }
     void RouteCommand(UINT nCommandId) override { routed.push_back(nCommandId); }
+    BOOL SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2, double dLon2,
+                            const CMapObjectLists& objects, CString&, CString&, BOOL bActivate, CShape*) override
+    {
+        zooms.push_back({pDoc, {dLat1, dLon1, dLat2, dLon2}, true, objects, bActivate != FALSE});
+        return TRUE;
+    }
+    BOOL ZoomMap(CDocument* pDoc, int, double dLat1, double dLon1, double dLat2, double dLon2, CString&, CString&,
+                 BOOL bActivate) override
+    {
+        zooms.push_back({pDoc, {dLat1, dLon1, dLat2, dLon2}, false, {}, bActivate != FALSE});
+        return TRUE;
+    }
 
     struct Post
     {
@@ -90,6 +103,16 @@ public:
     std::vector<Post> posts;
     std::vector<std::vector<CSolvantricMenu::Item>> menus;
     std::vector<UINT> routed;
+    // The map services asked for: the corners, whether objects were to be selected, which.
+    struct Zoom
+    {
+        CDocument* pDoc;
+        std::array<double, 4> corners;
+        bool bSelect;
+        CMapObjectLists objects;
+        bool bActivate;
+    };
+    std::vector<Zoom> zooms;
     UINT chosenCommand = 0;
 
 private:

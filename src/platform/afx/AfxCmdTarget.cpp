@@ -88,6 +88,11 @@ void CCmdTarget::EndWaitCursor()
         QGuiApplication::restoreOverrideCursor();
 }
 
+int CCmdTarget::GetWaitCursorCount()
+{
+    return g_nWaitCursorCount;
+}
+
 void CCmdTarget::RestoreWaitCursor()
 {
     if (g_nWaitCursorCount > 0 && !QGuiApplication::overrideCursor())

@@ -24,6 +24,8 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
     void RestoreWaitCursor();
+    // The depth of the nested wait cursors, for the application's DoWaitCursor and its tests.
+    static int GetWaitCursorCount();
 
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;

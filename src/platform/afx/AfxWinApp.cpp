@@ -617,3 +617,13 @@ int AfxWinMain(int argc, char* argv[])
         return pApp->ExitInstance();
     return pApp->Run();
 }
+
+void CWinApp::DoWaitCursor(int nCode)
+{
+    if (nCode > 0)
+        BeginWaitCursor();
+    else if (nCode < 0)
+        EndWaitCursor();
+    else
+        RestoreWaitCursor();
+}

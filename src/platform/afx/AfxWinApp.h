@@ -195,6 +195,10 @@ public:
     int Run() override;
     BOOL OnIdle(LONG lCount) override;
 
+    // 1 shows the wait cursor (calls nest), -1 takes one level back, 0 shows it again after
+    // something changed the cursor; one count with CCmdTarget::BeginWaitCursor and EndWaitCursor.
+    virtual void DoWaitCursor(int nCode);
+
     // The recent-file list of nMaxMRU entries (0: none) read from "Recent File List".
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     virtual void AddToRecentFileList(LPCTSTR lpszPathName);

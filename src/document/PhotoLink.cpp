@@ -1,0 +1,17 @@
+#include "document/PhotoLink.h"
+
+#include "objects/LinkSort.h"
+
+CPhotoLink::CPhotoLink() : m_pPayload(nullptr), m_pNext(this) {}
+
+CPhotoLink::CPhotoLink(CSortPhoto* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
+
+CPhotoLink* CPhotoLink::MergeSort()
+{
+    return SortLinkList(this);
+}
+
+CPhotoLink* CPhotoLink::Merge(CPhotoLink* pFirst, CPhotoLink* pSecond)
+{
+    return MergeLinkRuns(pFirst, pSecond);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The column set of the travel bugs list (settings key "Travel Bug").
+
+#include "lists/Column.h"
+
+class CTravelBugColumn : public CColumn
+{
+public:
+    CTravelBugColumn();
+    // Shows name, id and the cache that holds it.
+    void SetDefaultColumns() override;
+};

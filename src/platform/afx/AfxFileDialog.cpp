@@ -1,0 +1,146 @@
+#include "afx/AfxFileDialog.h"
+
+#include "afx/AfxWndPrivate.h"
+#include "afx/AfxWndStatePrivate.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+#include <atomic>
+
+namespace {
+std::atomic<AfxFileDialogHook> g_fileDialogHook{nullptr};
+
+// "Description|*.a;*.b|..." as Qt's name filters "Description (*.a *.b)".
+QStringList NameFilters(const CString& strFilter)
+{
+    const QStringList parts = AfxQString(strFilter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters.push_back(parts[i] + QStringLiteral(" (") + patterns + u')');
+    }
+    return filters;
+}
+
+INT_PTR RunQtDialog(AfxFileDialogRequest& request, CWnd* pParent)
+{
+    QFileDialog dialog(pParent ? AfxGetWidget(pParent) : nullptr, AfxQString(request.strTitle),
+                       AfxQString(request.strInitialDir));
+    if (request.bFolder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(!request.bOpen      ? QFileDialog::AnyFile
+                           : request.bMultiple ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        const QStringList filters = NameFilters(request.strFilter);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            if (request.nFilterIndex >= 1 && request.nFilterIndex <= filters.size())
+                dialog.selectNameFilter(filters[request.nFilterIndex - 1]);
+        }
+        if (!request.strFileName.IsEmpty())
+            dialog.selectFile(AfxQString(request.strFileName));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    const QStringList filters = dialog.nameFilters();
+    const qsizetype nChosen = filters.indexOf(dialog.selectedNameFilter());
+    if (nChosen >= 0)
+        request.nFilterIndex = static_cast<int>(nChosen) + 1;
+    for (const QString& path : dialog.selectedFiles())
+        request.paths.push_back(AfxCString(QDir::toNativeSeparators(path)));
+    return request.paths.empty() ? IDCANCEL : IDOK;
+}
+
+INT_PTR RunFileDialog(AfxFileDialogRequest& request, CWnd* pParent)
+{
+    const AfxFileDialogHook pHook = g_fileDialogHook.load();
+    const INT_PTR nResult = pHook ? pHook(request) : RunQtDialog(request, pParent);
+    if (nResult != IDOK)
+        request.paths.clear();
+    return nResult == IDOK && !request.paths.empty() ? IDOK : IDCANCEL;
+}
+} // namespace
+
+AfxFileDialogHook AfxSetFileDialogHook(AfxFileDialogHook pHook)
+{
+    return g_fileDialogHook.exchange(pHook);
+}
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                         LPCTSTR lpszFilter, CWnd* pParentWnd, DWORD, BOOL)
+    : m_bOpen(bOpenFileDialog != FALSE), m_strFileName(lpszFileName), m_strFilter(lpszFilter), m_pParent(pParentWnd)
+{
+    m_ofn.Flags = dwFlags;
+    m_ofn.lpstrDefExt = lpszDefExt;
+}
+
+INT_PTR CFileDialog::DoModal()
+{
+    AfxFileDialogRequest request;
+    request.bOpen = m_bOpen;
+    request.bMultiple = m_bOpen && (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
+    request.strTitle = m_ofn.lpstrTitle;
+    request.strFilter = m_strFilter;
+    request.nFilterIndex = static_cast<int>(m_ofn.nFilterIndex);
+    request.strInitialDir = m_ofn.lpstrInitialDir;
+    request.strFileName = m_strFileName;
+    const INT_PTR nResult = RunFileDialog(request, m_pParent);
+    m_paths = request.paths;
+    if (!request.bMultiple && m_paths.size() > 1)
+        m_paths.resize(1);
+    if (nResult == IDOK)
+        m_ofn.nFilterIndex = static_cast<DWORD>(request.nFilterIndex);
+    return nResult;
+}
+
+CString CFileDialog::GetPathName() const
+{
+    return m_paths.empty() ? CString() : m_paths.front();
+}
+
+CString CFileDialog::GetFileName() const
+{
+    const CString strPath = GetPathName();
+    return strPath.Mid(strPath.ReverseFind(u'/') + 1);
+}
+
+POSITION CFileDialog::GetStartPosition() const
+{
+    return m_paths.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<uintptr_t>(1));
+}
+
+CString CFileDialog::GetNextPathName(POSITION& pos) const
+{
+    const size_t i = static_cast<size_t>(reinterpret_cast<uintptr_t>(pos)) - 1;
+    if (!pos || i >= m_paths.size()) {
+        pos = nullptr;
+        return CString();
+    }
+    pos = i + 1 < m_paths.size() ? reinterpret_cast<POSITION>(static_cast<uintptr_t>(i + 2)) : nullptr;
+    return m_paths[i];
+}
+
+CFolderPickerDialog::CFolderPickerDialog(LPCTSTR lpszFolder, DWORD dwFlags, CWnd* pParentWnd, DWORD)
+    : m_strInitialFolder(lpszFolder), m_pParent(pParentWnd)
+{
+    m_ofn.Flags = dwFlags;
+}
+
+INT_PTR CFolderPickerDialog::DoModal()
+{
+    AfxFileDialogRequest request;
+    request.bFolder = true;
+    request.strTitle = m_ofn.lpstrTitle;
+    request.strInitialDir = m_ofn.lpstrInitialDir ? CString(m_ofn.lpstrInitialDir) : m_strInitialFolder;
+    const INT_PTR nResult = RunFileDialog(request, m_pParent);
+    m_strFolder = nResult == IDOK ? request.paths.front() : CString();
+    return nResult;
+}
