@@ -3,6 +3,7 @@
 #include "afx/AfxException.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxMsgBox.h"
+#include "afx/AfxShellOpen.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "win/WinHandle.h"
@@ -508,7 +509,10 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     }
 }
 
-void CWinApp::EnableShellOpen() {}
+void CWinApp::EnableShellOpen()
+{
+    AfxServeShellOpen(this);
+}
 
 int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 {
@@ -613,9 +617,18 @@ int AfxWinMain(int argc, char* argv[])
     }
     pApp->SetCommandLineText(strCmdLine,
                              AfxCString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
-    if (!pApp->InitInstance())
-        return pApp->ExitInstance();
-    return pApp->Run();
+    // A start that hands its files to the running copy ends before it touches any setting.
+    std::vector<CString> files;
+    for (const CString& strArg : pApp->m_arguments) {
+        if (!strArg.IsEmpty() && strArg[0] != u'-')
+            files.push_back(strArg);
+    }
+    CString strShellOpenError;
+    if (AfxClaimShellOpen(files, strShellOpenError) == ShellOpenClaim::HandedOver)
+        return 0;
+    const int nResult = pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
+    AfxReleaseShellOpen();
+    return nResult;
 }
 
 void CWinApp::DoWaitCursor(int nCode)
