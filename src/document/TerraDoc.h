@@ -4,6 +4,7 @@
 // The tokens are the command hints: the open command transaction's id, 0 outside one.
 
 #include "afx/afx.h"
+#include "msxml/MsXml.h"
 
 #include <cstdint>
 
@@ -92,4 +93,11 @@ public:
     // Opens the view-waypoint page of the maker's web site for the position.
     virtual void ViewWaypointOnline(double dLatitude, double dLongitude, double dElevation, const CString& strName,
                                     const CString& strDescription) = 0;
+
+    // A Training Center file loaded into pXml: each activity and course becomes a track of
+    // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read
+    // without a track list. False for another root (with its text) or a failed track.
+    static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
+                        CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
+                        int nCommandId, CString& strError);
 };

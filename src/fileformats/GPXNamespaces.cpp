@@ -65,3 +65,5 @@ const GPXNamespaceDeclaration* FindGPXNamespaceDeclaration(DWORD dwNamespace)
 {
     return FindNamespace(dwNamespace, kDeclaredCount);
 }
+
+const TCHAR kTrainingCenterNamespace[] = _T("http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2");

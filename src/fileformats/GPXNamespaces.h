@@ -41,3 +41,6 @@ struct GPXNamespaceDeclaration
 const GPXNamespaceDeclaration* GetGPXNamespaceDeclarations(int& nCount);
 // The declaration of one bit, or null.
 const GPXNamespaceDeclaration* FindGPXNamespaceDeclaration(DWORD dwNamespace);
+
+// The namespace of Training Center Database files (version 2).
+extern const TCHAR kTrainingCenterNamespace[];

@@ -2,6 +2,7 @@
 // A recorded or drawn track: its points are CTrackpoint objects in the segmented storage of
 // CTrackShapeBase; the track adds a name, the time and speed statistics and its web links.
 
+#include "msxml/MsXml.h"
 #include "objects/TrackShapeBase.h"
 #include "objects/WebLink.h"
 
@@ -58,6 +59,10 @@ public:
     // and the caller runs UpdateStatsEntireTrack once after the last one.
     bool AddPoint(CTerraDoc* pDoc, int nCommandHint, CTrackpoint* pPoint, bool bNewSegment, int nCapacityHint,
                   bool bDeferStatistics, CString& strError);
+
+    // The points of each "tcx:Track" child of a lap or course element, a segment per track
+    // and a new one after a point without a position.
+    bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError);
 
     void AddWebLink(CTerraDoc* pDoc, int nCommandHint, CWebLink* pLink);
     bool ViewOnline(CTerraDoc* pDoc);

@@ -3,6 +3,7 @@
 // record, the elapsed time from the start of the track and the track that owns it. The leg
 // values are those from this point to its next point; the owning track keeps the links.
 
+#include "msxml/MsXml.h"
 #include "objects/TrackpointBase.h"
 
 #include <cstdint>
@@ -45,6 +46,11 @@ public:
     uint8_t GetHeartRate() const { return m_nHeartRate; }
     uint8_t GetCadence() const { return m_nCadence; }
     double GetCumulativeTime() const { return m_dCumulativeTime; }
+    // Low bytes; a cadence whose low byte is 255 (no value) leaves the cadence as it is.
+    void SetHeartRate(int nBeatsPerMinute);
+    void SetCadence(int nPerMinute);
+    // One "tcx:Trackpoint": true when its position was read whole.
+    bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CString& strError);
     void SetCumulativeTime(double dSeconds) { m_dCumulativeTime = dSeconds; }
 
     // An unknown column, and column 12, are failed internal checks.

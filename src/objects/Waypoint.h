@@ -124,6 +124,9 @@ public:
                               bool bAddCancelUndoRedo, bool bCanAttachPhotos, CTerraDoc* pDoc);
     void GetHoverText(CTerraDoc* pDoc, int nMode, CString& strText) const;
 
+    // One "tcx:CoursePoint": true when its position was read whole.
+    bool ReadTCXCoursePoint(MSXML2::IXMLDOMNode* pElement, CString& strError);
+
     void SetLabel(const CString& strLabel) { m_strLabel = strLabel; }
     void SetType(const CString& strType) { m_strType = strType; }
 

@@ -1,0 +1,85 @@
+// Tracks and track points read from Training Center files.
+#include "objects/Track.h"
+
+#include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XMLUtils.h"
+#include "objects/Trackpoint.h"
+
+using namespace MSXML2;
+
+namespace {
+const char kTrackTCXSourceFile[] = "TrackTCX.cpp";
+constexpr UINT IDS_TRACK_DATA_ERROR = 2808;
+constexpr uint8_t kNoCadence = 255;
+} // namespace
+
+void CTrackpoint::SetHeartRate(int nBeatsPerMinute)
+{
+    m_nHeartRate = static_cast<uint8_t>(nBeatsPerMinute);
+}
+
+void CTrackpoint::SetCadence(int nPerMinute)
+{
+    const auto nLowByte = static_cast<uint8_t>(nPerMinute);
+    if (nLowByte != kNoCadence)
+        m_nCadence = nLowByte;
+}
+
+bool CTrackpoint::ReadTCX(IXMLDOMNode* pElement, CString& strError)
+{
+    (void)strError;
+    double dTime = kNoValue;
+    if (CXMLUtils::GetElementTime(pElement, _T("tcx:Time"), dTime))
+        m_dTime = dTime;
+    bool bPosition = false;
+    if (IXMLDOMNodePtr pPosition = pElement->selectSingleNode(_T("tcx:Position"))) {
+        const bool bLatitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LatitudeDegrees"), m_dLatitude);
+        const bool bLongitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LongitudeDegrees"), m_dLongitude);
+        bPosition = bLatitude && bLongitude;
+    }
+    float fElevation = 0.0f;
+    if (CXMLUtils::GetElementFloat(pElement, _T("tcx:AltitudeMeters"), fElevation))
+        m_fElevation = fElevation;
+    int nValue = 0;
+    if (CXMLUtils::GetElementInt(pElement, _T("tcx:HeartRateBpm/tcx:Value"), nValue))
+        SetHeartRate(nValue);
+    if (CXMLUtils::GetElementInt(pElement, _T("tcx:Cadence"), nValue))
+        SetCadence(nValue);
+    return bPosition;
+}
+
+bool CTrack::ReadTCX(IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError)
+{
+    bool bResult = true;
+    bool bOk = true;
+    const bool bRan = RunFormattingExceptions(bOk, strError, kTrackTCXSourceFile, __LINE__, [&] {
+        IXMLDOMNodeListPtr pTracks = pElement->selectNodes(_T("tcx:Track"));
+        for (IXMLDOMNodePtr pTrack = pTracks->nextNode(); pTrack; pTrack = pTracks->nextNode()) {
+            bool bNewSegment = true;
+            IXMLDOMNodeListPtr pPoints = pTrack->selectNodes(_T("tcx:Trackpoint"));
+            const int nExpected = static_cast<int>(pPoints->Getlength());
+            for (IXMLDOMNodePtr pNode = pPoints->nextNode(); pNode; pNode = pPoints->nextNode()) {
+                auto* pPoint = new CTrackpoint(this, 0.0, 0.0, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0);
+                if (!pPoint->ReadTCX(pNode, strError)) {
+                    delete pPoint;
+                    bNewSegment = true;
+                    continue;
+                }
+                if (!AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError)) {
+                    delete pPoint;
+                    bResult = false;
+                }
+                bNewSegment = false;
+            }
+        }
+    });
+    if (bRan && bResult)
+        return true;
+    CString strIdentifier;
+    GetIdentifierText(strIdentifier, -1);
+    const CString strPrevious = strError;
+    CStringUtils::FormatResource(strError, IDS_TRACK_DATA_ERROR, strIdentifier, strPrevious);
+    return false;
+}
