@@ -4,11 +4,6 @@
 using namespace MSXML2;
 
 namespace {
-std::string Ns(DWORD dwBit)
-{
-    return " xmlns=\"" + U8(GetXMLNamespaceURI(dwBit)) + "\"";
-}
-
 class ShapeGPXTest : public ShapeTest, protected XmlWriterFixture
 {
 protected:
