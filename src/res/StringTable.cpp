@@ -114,6 +114,7 @@ constexpr StringEntry kStrings[] = {
      u"This XML file contains one or more errors.\r\n%s\r\n%s\r\nError 0x%.8X on line %d, position %d\r\nReason: %s"},
     {2793, u"%f is not a valid latitude."},
     {2794, u"%f is not a valid longitude."},
+    {2795, u"The waypoint \"%s\" could not be converted to GPX.  %s"},
     {2796, u"The note \"%s\" could not be converted to GPX.  %s"},
     {2798, u"The shape \"%s\" could not be converted to GPX.  %s"},
     {2799, u"The route \"%s\" could not be converted to GPX.  %s"},

@@ -1,5 +1,6 @@
 #include "shell/QuorvelApp.h"
 
+#include "fileformats/WaypointGPXWriter.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -30,6 +31,7 @@ BOOL CQuorvelApp::InitInstance()
     m_strMessageLogPath = GetMessageLogPath();
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
+    InstallWaypointGPXWriter();
     if (!CSolvantricApp::InitInstance())
         return FALSE;
     ApplyOneShotSettings();

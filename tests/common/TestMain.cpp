@@ -2,6 +2,7 @@
 // settings, data, caches and temporary files, and the "C" locale for numbers.
 
 #include "common/TestSupport.h"
+#include "fileformats/WaypointGPXWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
 
+    InstallWaypointGPXWriter();
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
 

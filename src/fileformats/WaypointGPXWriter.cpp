@@ -1,0 +1,331 @@
+// The GPX 1.1 and 1.0 elements of waypoints, geocaches and route points.
+#include "fileformats/WaypointGPXWriter.h"
+
+#include "document/TerraDoc.h"
+#include "fileformats/GPXNamespaces.h"
+#include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XMLUtils.h"
+#include "geocaches/Geocache.h"
+#include "geodesy/GeocacheCodes.h"
+#include "geodesy/Units.h"
+#include "objects/Waypoint.h"
+#include "photos/Photo.h"
+#include "styles/SymbolRegistry.h"
+#include "styles/WaypointStyle.h"
+
+#include <cstdint>
+
+using namespace MSXML2;
+
+namespace {
+const char kWaypointGPXSourceFile[] = "WaypointGPXWriter.cpp";
+constexpr UINT IDS_WAYPOINT_NOT_CONVERTED = 2795;
+constexpr size_t kMaxExceptionText = 1000;
+
+// The steps whose number a failure names.
+enum Step
+{
+    STEP_ELEMENT = 1,
+    STEP_POSITION,
+    STEP_SYMBOL,
+    STEP_NAME_AND_COMMENT,
+    STEP_GEOCACHE_NAME,
+    STEP_SEND_NAME,
+    STEP_TEXTS,
+    STEP_LINK,
+    STEP_PHOTO,
+    STEP_SYMBOL_AND_TYPE,
+    STEP_EXTENSIONS_DECISION,
+    STEP_EXTENSIONS,
+    STEP_LABEL,
+    STEP_GEOCACHE,
+};
+
+LPCTSTR ElementName(int nElementKind)
+{
+    return nElementKind == WAYPOINT_ELEMENT_RTEPT ? _T("rtept") : _T("wpt");
+}
+
+bool HasGarminData(const CWaypoint& w)
+{
+    return !IsNoValue(w.m_dProximity) || !IsNoValue(w.m_dTemperature) || !IsNoValue(w.m_dDepth) ||
+           !w.m_strAddress.IsEmpty() || !w.m_strCity.IsEmpty() || !w.m_strState.IsEmpty() ||
+           !w.m_strCountry.IsEmpty() || !w.m_strPostalCode.IsEmpty() || !w.m_strPhoneNumber.IsEmpty() ||
+           w.m_nDisplayOnGPS != DISPLAY_SYMBOL_AND_NAME;
+}
+
+bool HasLabelPosition(const CWaypoint& w)
+{
+    return w.m_dLabelLatitude != 0.0 || w.m_dLabelLongitude != 0.0;
+}
+
+// The name of the waypoint's own symbol; with bOnlySupported empty when the current GPS
+// family lacks it.
+CString SymbolName(CWaypoint& w, CTerraDoc* pDoc, bool bOnlySupported)
+{
+    CString strName;
+    if (bOnlySupported) {
+        w.GetRawStr(pDoc, COLUMN_SYMBOL, strName, 0.0, 0.0, false);
+        return strName;
+    }
+    const int32_t nOwn = w.GetSymbolIndex(pDoc, false);
+    if (CSymbolRegistry* pRegistry = GetSymbolRegistry(); pRegistry && nOwn >= 0)
+        pRegistry->GetSymbolName(nOwn, strName);
+    return strName;
+}
+
+void WrapFailure(const CWaypoint& w, CString& strError)
+{
+    CString strIdentifier;
+    w.GetIdentifierText(strIdentifier, -1);
+    const CString strPrevious = strError;
+    CStringUtils::FormatResource(strError, IDS_WAYPOINT_NOT_CONVERTED, strIdentifier, strPrevious);
+}
+
+CString ExceptionMessage(CException* e)
+{
+    TCHAR szMessage[kMaxExceptionText + 1] = {};
+    e->GetErrorMessage(szMessage, kMaxExceptionText + 1);
+    CString strMessage(szMessage);
+    strMessage.Replace(_T('_'), _T(' '));
+    return strMessage;
+}
+
+CGPXWaypointWriter& TheWriter()
+{
+    static CGPXWaypointWriter writer;
+    return writer;
+}
+} // namespace
+
+bool CGPXWaypointWriter::StoreGarminExtension(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
+                                              DWORD* pdwNamespaces, LPCTSTR lpszPrefix, DWORD dwNamespace)
+{
+    const CString strPrefix(lpszPrefix);
+    auto name = [&](LPCTSTR lpszLocal) { return strPrefix + lpszLocal; };
+    IXMLDOMElementPtr pExtension =
+        CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, dwNamespace, name(_T("WaypointExtension")));
+    if (!IsNoValue(w.m_dProximity))
+        CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Proximity")),
+                                    RadiansToMeters(w.m_dProximity), 3);
+    CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Temperature")),
+                                w.m_dTemperature, 2);
+    CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Depth")), w.m_dDepth, 2);
+    if (!w.m_strAddress.IsEmpty() || !w.m_strCity.IsEmpty() || !w.m_strState.IsEmpty() || !w.m_strCountry.IsEmpty() ||
+        !w.m_strPostalCode.IsEmpty()) {
+        IXMLDOMElementPtr pAddress =
+            CXMLUtils::CreateChildElement(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Address")));
+        const std::pair<LPCTSTR, const CString*> parts[] = {{_T("StreetAddress"), &w.m_strAddress},
+                                                            {_T("City"), &w.m_strCity},
+                                                            {_T("State"), &w.m_strState},
+                                                            {_T("Country"), &w.m_strCountry},
+                                                            {_T("PostalCode"), &w.m_strPostalCode}};
+        for (const auto& [lpszName, pText] : parts)
+            CXMLUtils::AddElementString(pXmlDoc, pAddress, pdwNamespaces, dwNamespace, name(lpszName), *pText);
+    }
+    CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("PhoneNumber")),
+                                w.m_strPhoneNumber);
+    if (w.m_nDisplayOnGPS == DISPLAY_SYMBOL_ONLY)
+        CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("DisplayMode")),
+                                    _T("SymbolOnly"));
+    else if (w.m_nDisplayOnGPS == DISPLAY_SYMBOL_AND_COMMENT)
+        CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("DisplayMode")),
+                                    _T("SymbolAndDescription"));
+    return true;
+}
+
+IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDOMDocument* pXmlDoc,
+                                               IXMLDOMNode* pParent, const CString& strBaseFolder,
+                                               const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                               int nElementKind, bool bForReceiver, CString& strError)
+{
+    // The symbol and column getters are not const; nothing here changes the waypoint.
+    CWaypoint& w = const_cast<CWaypoint&>(waypoint);
+    bool bFailed = false;
+    int nStep = STEP_ELEMENT;
+    IXMLDOMElementPtr pElement;
+    try {
+        pElement =
+            CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, ElementName(nElementKind));
+
+        nStep = STEP_POSITION;
+        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pElement, _T("lat"), w.GetLatitude(), strError))
+            bFailed = true;
+        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pElement, _T("lon"), w.GetLongitude(), strError))
+            bFailed = true;
+
+        // A save keeps the waypoint's own symbol; only what goes to a receiver is limited
+        // to the symbols of its family.
+        nStep = STEP_SYMBOL;
+        const CString strSymbol = SymbolName(w, pDoc, bForReceiver);
+        // The elevation is a float: its no-value marker is not 1e25 exactly.
+        if (!IsNoValue(w.GetElevation()))
+            CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("ele"), w.GetElevation(), 3);
+        CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("time"), w.m_dCreatedTime);
+
+        nStep = STEP_NAME_AND_COMMENT;
+        CString strName = w.m_strGPSName;
+        CString strComment = w.m_strGPSComment;
+        if (bForReceiver)
+            w.GetGPSComment(strComment);
+        nStep = STEP_GEOCACHE_NAME;
+        if (w.IsGeocache() && strName.IsEmpty())
+            strName = GeocacheIdToCode(_T("GC"), static_cast<const CGeocache&>(w).GetCacheID());
+        nStep = STEP_SEND_NAME;
+        if (bForReceiver && strName.IsEmpty()) {
+            strName = w.GetLabel();
+            if (strName.IsEmpty())
+                CStringUtils::Format(strName, _T("WPT %X"),
+                                     static_cast<unsigned int>(reinterpret_cast<uintptr_t>(&waypoint) & 0xFFFFFFFFu));
+        }
+
+        nStep = STEP_TEXTS;
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("cmt"), strComment);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("desc"), w.m_strDescription);
+
+        nStep = STEP_LINK;
+        for (POSITION pos = w.GetLinks().GetHeadPosition(); pos;)
+            w.GetLinks().GetNext(pos)->StoreGPX(pXmlDoc, pElement, GPX_NS_GPX11, pdwNamespaces, strBaseFolder,
+                                                strBaseUrl);
+
+        nStep = STEP_PHOTO;
+        for (int64_t nPhotoId : w.GetPhotoReferences()) {
+            CPhoto* pPhoto = pDoc ? pDoc->PhotoGetById(nPhotoId) : nullptr;
+            if (pPhoto &&
+                !pPhoto->StoreGPX(pXmlDoc, pElement, true, strBaseFolder, strBaseUrl, pdwNamespaces, strError))
+                bFailed = true;
+        }
+
+        nStep = STEP_SYMBOL_AND_TYPE;
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("sym"), strSymbol);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("type"), w.GetType());
+
+        nStep = STEP_EXTENSIONS_DECISION;
+        CWaypointStyle* pStyle = w.GetStyle(pDoc);
+        const CString strLabel = w.GetLongName();
+        const bool bGarmin = HasGarminData(w);
+        const bool bExtensions = pStyle || !strLabel.IsEmpty() || bGarmin || !IsNoValue(w.GetModifiedTime()) ||
+                                 w.IsGeocache() || !w.m_attributes.IsEmpty();
+        if (bExtensions) {
+            nStep = STEP_EXTENSIONS;
+            IXMLDOMElementPtr pExtensions =
+                CXMLUtils::CreateChildElement(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
+            if (!bForReceiver) {
+                CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"),
+                                          w.GetModifiedTime());
+                nStep = STEP_LABEL;
+                const bool bLabelPosition = HasLabelPosition(w);
+                const double dLabelLat = bLabelPosition ? w.m_dLabelLatitude : w.GetLatitude();
+                const double dLabelLon = bLabelPosition ? w.m_dLabelLongitude : w.GetLongitude();
+                if (pStyle) {
+                    if (!pStyle->StoreGPXLabel(pXmlDoc, pExtensions, pDoc, bLabelPosition, dLabelLat, dLabelLon,
+                                               w.m_nLabelAlignment, w.GetImportance(), 0.0, strLabel, CString(), false,
+                                               kNoValue, 0.0, pdwNamespaces, strError))
+                        bFailed = true;
+                } else if (!strLabel.IsEmpty()) {
+                    IXMLDOMElementPtr pLabel =
+                        CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_OVERLAY, _T("label"));
+                    if (bLabelPosition) {
+                        IXMLDOMElementPtr pPoint = CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces,
+                                                                                 GPX_NS_OVERLAY, _T("point"), true);
+                        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pPoint, _T("lat"), dLabelLat, strError))
+                            bFailed = true;
+                        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pPoint, _T("lon"), dLabelLon, strError))
+                            bFailed = true;
+                    }
+                    CXMLUtils::AddElementString(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("label_text"),
+                                                strLabel);
+                }
+                if (!w.m_attributes.IsEmpty()) {
+                    IXMLDOMElementPtr pData = CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces,
+                                                                            GPX_NS_PRIVATE, _T("ExtendedData"));
+                    for (POSITION pos = w.m_attributes.GetStartPosition(); pos;) {
+                        CString strKey;
+                        CString strValue;
+                        w.m_attributes.GetNextAssoc(pos, strKey, strValue);
+                        if (strKey.IsEmpty() || strValue.IsEmpty())
+                            continue;
+                        IXMLDOMElementPtr pEntry =
+                            CXMLUtils::CreateChildElement(pXmlDoc, pData, pdwNamespaces, GPX_NS_PRIVATE, _T("Data"));
+                        CXMLUtils::SetAttribute(pXmlDoc, pEntry, _T("name"), strKey);
+                        CXMLUtils::AddElementString(pXmlDoc, pEntry, pdwNamespaces, GPX_NS_PRIVATE, _T("value"),
+                                                    strValue);
+                    }
+                }
+            }
+            if (bGarmin) {
+                StoreGarminExtension(w, pXmlDoc, pExtensions, pdwNamespaces, _T("gpxx:"), GPX_NS_GARMIN_GPXX);
+                StoreGarminExtension(w, pXmlDoc, pExtensions, pdwNamespaces, _T("wptx1:"), GPX_NS_GARMIN_WAYPOINT);
+            }
+            nStep = STEP_GEOCACHE;
+            if (w.IsGeocache()) {
+                CString strCacheError;
+                static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces, strCacheError);
+            }
+        }
+    } catch (const _com_error& e) {
+        CStringUtils::Format(strError, _T("A COM exception occurred on line %d while storing the waypoint to GPX. %s"),
+                             nStep, e.ErrorMessage());
+        bFailed = true;
+    } catch (CException* e) {
+        CStringUtils::Format(strError, _T("An exception occurred on line %d while storing the waypoint to GPX. %s"),
+                             nStep, static_cast<LPCTSTR>(ExceptionMessage(e)));
+        e->Delete();
+        bFailed = true;
+    }
+    if (!bFailed)
+        return pElement;
+    WrapFailure(w, strError);
+    return IXMLDOMElementPtr();
+}
+
+IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX10(const CWaypoint& waypoint, IXMLDOMDocument* pXmlDoc,
+                                                 IXMLDOMNode* pParent, const CString& strBaseFolder,
+                                                 const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                                 int nElementKind, CString& strError)
+{
+    CWaypoint& w = const_cast<CWaypoint&>(waypoint);
+    bool bOk = true;
+    IXMLDOMElementPtr pElement;
+    const bool bRan = RunFormattingExceptions(bOk, strError, kWaypointGPXSourceFile, __LINE__, [&] {
+        bool bPosition = true;
+        pElement =
+            CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, ElementName(nElementKind));
+        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pElement, _T("lat"), w.GetLatitude(), strError))
+            bPosition = false;
+        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pElement, _T("lon"), w.GetLongitude(), strError))
+            bPosition = false;
+        if (!IsNoValue(w.GetElevation()))
+            CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("ele"), w.GetElevation(), 3);
+        CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("time"), w.m_dCreatedTime);
+        CString strName;
+        w.GetWaypointStr(strName);
+        CString strComment;
+        w.GetGPSComment(strComment);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("cmt"), strComment);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("desc"), w.m_strDescription);
+        if (!w.GetLinks().IsEmpty())
+            w.GetLinks().GetHead()->StoreGPX10(pXmlDoc, pElement, pdwNamespaces, strBaseFolder, strBaseUrl);
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("sym"),
+                                    SymbolName(w, pDoc, true));
+        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("type"), w.GetType());
+        if (w.IsGeocache()) {
+            CString strCacheError;
+            static_cast<const CGeocache&>(w).StoreGroundspeakGPX(pXmlDoc, pElement, pDoc, pdwNamespaces, strCacheError);
+        }
+        return bPosition;
+    });
+    if (bRan)
+        return pElement;
+    WrapFailure(w, strError);
+    return IXMLDOMElementPtr();
+}
+
+void InstallWaypointGPXWriter()
+{
+    SetWaypointGPXWriter(&TheWriter());
+}
