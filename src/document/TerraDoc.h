@@ -97,6 +97,10 @@ public:
     // A Training Center file loaded into pXml: each activity and course becomes a track of
     // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read
     // without a track list. False for another root (with its text) or a failed track.
+    // A Geocaching LOC file loaded into pXml: one geocache per "waypoint" element below the
+    // "loc" root, appended to geocaches for the caller to merge. False for another root.
+    static bool ImportLOC(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
+                          CTypedPtrList<CPtrList, CGeocache*>& geocaches, CString& strError);
     static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);

@@ -35,6 +35,8 @@ bool CGeocache::ReadLOCWaypoint(IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nTo
         if (nBy >= 0) {
             m_strName = strText.Left(nBy);
             m_strPlacedBy = strText.Mid(nBy + 4);
+        } else {
+            m_strName = strText;
         }
     }
 

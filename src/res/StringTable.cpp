@@ -122,6 +122,7 @@ constexpr StringEntry kStrings[] = {
     {2802, u"The metadata for this file could not be converted to GPX.  %s"},
     {2804, u"Some of the waypoints in the route \"%s\" could not be converted to GPX.  %s"},
     {2808, u"The GPX data for track \"%s\" contains an error.  %s"},
+    {2813, u"This is not a Geocaching LOC file.  Could not find <loc> at the beginning of the file."},
     {2820, u"The geocache \"%s\" could not be converted to GPX.  %s"},
     {2821, u"Hint"},
     {2832, u"Owner"},

@@ -72,8 +72,9 @@ TEST_F(GeocacheLOCTest, NameSplitsAtTheLastBy)
         std::string title;
         std::string placedBy;
     } cases[] = {
-        {"A by B", "A", "B"},      {"A by B by C", "A by B", "C"}, {"Standby", "", ""},
-        {"No owner here", "", ""}, {" by Owner", "", "Owner"},     {"Title by ", "Title", ""},
+        {"A by B", "A", "B"},       {"A by B by C", "A by B", "C"},
+        {"Standby", "Standby", ""}, {"No owner here", "No owner here", ""},
+        {" by Owner", "", "Owner"}, {"Title by ", "Title", ""},
     };
     for (const Case& c : cases) {
         CGeocache cache(0.0, 0.0, 1e25, 1e25, nullptr);
