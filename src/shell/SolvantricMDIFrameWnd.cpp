@@ -9,6 +9,7 @@
 #include "res/ToolbarResources.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMenu.h"
+#include "win/WinMonitor.h"
 
 #include <iterator>
 #include <vector>
@@ -139,9 +140,20 @@ BOOL CSolvantricMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
         const int nTop = GetSettingInt(_T("Frame"), _T("Top"), 0);
         const int nWidth = GetSettingInt(_T("Frame"), _T("Right"), 0) - nLeft;
         const int nHeight = GetSettingInt(_T("Frame"), _T("Bottom"), 0) - nTop;
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfo(MonitorFromPoint(POINT{nLeft, nTop}, MONITOR_DEFAULTTONEAREST), &info)) {
+            LogValueA("CSolvantricMDIFrameWnd::PreCreateWindow GetMonitorInfo failed", 0);
+            return FALSE;
+        }
+        // The placement is kept in workspace coordinates; a corner that is no longer on a
+        // screen (one that was removed) comes back at the top left of the nearest work area.
+        POINT ptCorner{nLeft + (info.rcWork.left - info.rcMonitor.left), nTop + (info.rcWork.top - info.rcMonitor.top)};
+        if (!PtInRect(&info.rcWork, ptCorner))
+            ptCorner = POINT{info.rcWork.left, info.rcWork.top};
         if (nWidth > 200 && nHeight > 200) {
-            cs.x = nLeft;
-            cs.y = nTop;
+            cs.x = ptCorner.x;
+            cs.y = ptCorner.y;
             cs.cx = nWidth;
             cs.cy = nHeight;
         }
