@@ -4,11 +4,13 @@
 #include "afx/AfxClipboard.h"
 #include "catalogue/DynamicFormats.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
+#include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "receivers/GPSReceiver.h"
@@ -18,6 +20,7 @@
 #include "win/WinShell.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 CSolvantricApp* g_pApp = nullptr;
@@ -78,6 +81,20 @@ const TCHAR* const kClosedDialogBars[] = {
     _T("Project Waypoint"),    _T("Grid Builder"),    _T("Geotag Photos"), _T("Find Address"), _T("Photo Viewer"),
     _T("Map Display Options"), _T("Measure Options"), _T("Export Image"),  _T("Send Map"),     _T("Print"),
 };
+
+// One of the formats a new user starts with; a catalogue without its row is a failed check.
+void StoreFirstFormat(const CString& strLocation, UINT nKind, UINT nCode, CDatum* pDatum, UINT nLine)
+{
+    const int nRow = FindDynamicFormat(nKind, nCode);
+    std::unique_ptr<CCoordinateFormat> pFormat;
+    if (nRow >= 0 && pDatum)
+        pFormat = std::make_unique<CCoordinateFormat>(strLocation, nRow, pDatum);
+    if (!pFormat || !pFormat->GetProjection()) {
+        ReportAssertion(0, 1, "src/shell/SolvantricApp", nLine);
+        return;
+    }
+    pFormat->Save();
+}
 
 CString GetStatsString(CPreferences& preferences, LPCTSTR lpszKey)
 {
@@ -219,9 +236,25 @@ void CSolvantricApp::FirstRun()
     FormatDateTime(strNow, GetCurrentUnixTime(), true);
     GetPreferences().SetSettingString(_T("Stats"), _T("First Run"), strNow);
     try {
+        const CString strCountry = GetCountryNameFromGeoID(GetUserGeoID(GEOCLASS_NATION));
+        GetPreferences().SetSettingString(_T("Stats"), _T("Country"), strCountry);
         GetPreferences().SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("2048.0"));
-        GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), _T("38.8951359"));
-        GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), _T("-77.0365588"));
+        CString strLatitude = _T("38.8951359");
+        CString strLongitude = _T("-77.0365588");
+        CString strCapital;
+        double dLatitude = 0;
+        double dLongitude = 0;
+        if (FindCountryCapital(strCountry, strCapital, dLatitude, dLongitude)) {
+            CStringUtils::Format(strLatitude, _T("%02.9f"), dLatitude);
+            CStringUtils::Format(strLongitude, _T("%03.10f"), dLongitude);
+            GetPreferences().SetLastWaypoint(dLatitude, dLongitude, kNoValue, true);
+        }
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), strLatitude);
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), strLongitude);
+        StoreFirstFormat(_T("World"), LocationCode("equi"), LocationCode("dd"), GetDatumWGS84(), __LINE__);
+        StoreFirstFormat(_T("World"), LocationCode("utm"), LocationCode("utm"), GetDatumWGS84(), __LINE__);
+        if (strCountry == _T("United Kingdom"))
+            StoreFirstFormat(_T("United Kingdom"), LocationCode("bng"), 27700, GetDatumOSGB36(), __LINE__);
         struct MapColours
         {
             const TCHAR* pszSection;
