@@ -49,21 +49,26 @@ struct StoredFormat
 class FirstRunTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ForgetEverySetting(); }
+    void SetUp() override
+    {
+        ForgetEverySetting();
+        m_previousPresenter = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
+            m_reports.push_back(strMessage);
+            return false;
+        });
+        m_previousOpener = AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
+    }
     void TearDown() override
     {
         setenv("LC_ALL", "C", 1);
+        SetErrorReportPresenter(m_previousPresenter);
+        AfxSetUrlOpener(m_previousOpener);
         ForgetEverySetting();
     }
 
     void RunFirstStart(const char* pszLocale)
     {
         setenv("LC_ALL", pszLocale, 1);
-        SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
-            m_reports.push_back(strMessage);
-            return false;
-        });
-        AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
         m_pApp = std::make_unique<CQuorvelApp>();
         ASSERT_TRUE(m_pApp->InitInstance());
         setenv("LC_ALL", "C", 1);
@@ -78,6 +83,8 @@ protected:
 
     std::unique_ptr<CQuorvelApp> m_pApp;
     std::vector<CString> m_reports;
+    ErrorReportPresenter m_previousPresenter;
+    AFX_URL_OPENER m_previousOpener = nullptr;
 };
 
 TEST_F(FirstRunTest, TheFirstStartStoresTheCountryItsCapitalAndTheFirstFormats)
