@@ -2,6 +2,7 @@
 
 #include "afx/AfxBrowser.h"
 #include "afx/AfxClipboard.h"
+#include "afx/AfxDCWindow.h"
 #include "catalogue/DynamicFormats.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -18,6 +19,7 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "styles/SymbolRegistry.h"
 #include "win/WinShell.h"
+#include "win/WinSystem.h"
 
 #include <cstring>
 #include <memory>
@@ -109,6 +111,8 @@ BOOL CSolvantricApp::InitInstance()
 {
     int nStep = 10;
     try {
+        if (GetKeyState(VK_SHIFT) & 0x8000)
+            OnOpenProgramDataFolder();
         AfxOleInit();
         AfxInitRichEdit();
 
@@ -139,6 +143,8 @@ BOOL CSolvantricApp::InitInstance()
         m_strFileVersion = QUORVEL_FILE_VERSION;
         m_strVersionText = m_strProgramName + _T(" ") + m_strFileVersion;
         LogMessage(m_strFileVersion);
+        MeasureScreen();
+        LogMessage(m_strProgramPath);
 
         nStep = 120;
         UpdateRunStatistics();
@@ -198,6 +204,73 @@ BOOL CSolvantricApp::InitInstance()
         ReportExceptionA(nStep, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::InitInstance", e);
         e->Delete();
         return FALSE;
+    }
+}
+
+int CSolvantricApp::PickMenuImageHeight(UINT nCheckMarkHeight)
+{
+    if (nCheckMarkHeight > 56)
+        return 64;
+    if (nCheckMarkHeight > 42)
+        return 48;
+    if (nCheckMarkHeight > 28)
+        return 32;
+    return 24;
+}
+
+int CSolvantricApp::PickToolbarImageHeight(int nMenuImageHeight)
+{
+    if (nMenuImageHeight > 40)
+        return 80;
+    if (nMenuImageHeight > 30)
+        return 60;
+    return 40;
+}
+
+void CSolvantricApp::MeasureScreen()
+{
+    HDC hScreen = ::GetDC(nullptr);
+    const int nDpi = hScreen ? GetDeviceCaps(hScreen, LOGPIXELSY) : 0;
+    if (hScreen)
+        ::ReleaseDC(nullptr, hScreen);
+    if (nDpi > 0) {
+        m_nIconSize = 16 * nDpi / 96;
+        m_dDpiMultiplier = nDpi / 96.0;
+    }
+    LogValueA("DPI", static_cast<DWORD>(nDpi));
+    LogValueA("Icon size", static_cast<DWORD>(m_nIconSize));
+    LogValueDouble("DPI Multiplier", m_dDpiMultiplier);
+
+    const int nCheckMarkHeight = GetSystemMetrics(SM_CYMENUCHECK);
+    m_nCursorHeight = GetSystemMetrics(SM_CYCURSOR);
+    struct Measure
+    {
+        const TCHAR* pszFormat;
+        int nValue;
+    };
+    const Measure measures[] = {
+        {_T("Windows Menu Height in Pixels: %d"), GetSystemMetrics(SM_CYMENU)},
+        {_T("Windows Menu Checkmark Height in Pixels: %d"), nCheckMarkHeight},
+        {_T("Windows Menu Button Height in Pixels: %d"), GetSystemMetrics(SM_CYMENUSIZE)},
+        {_T("Windows Cursor Height in Pixels: %d"), m_nCursorHeight},
+    };
+    for (const Measure& measure : measures) {
+        CString strLine;
+        CStringUtils::Format(strLine, measure.pszFormat, measure.nValue);
+        LogMessage(strLine);
+    }
+
+    m_nMenuImageHeight = PickMenuImageHeight(static_cast<UINT>(nCheckMarkHeight));
+    m_nToolbarImageHeight = PickToolbarImageHeight(m_nMenuImageHeight);
+    const Measure choices[] = {
+        {_T("ZOLX Menu Image Height in Pixels: %d"), m_nMenuImageHeight},
+        {_T("ZOLX Cursor Image Height in Pixels: %d"), m_nCursorHeight},
+        {_T("ZOLX Toolbar Image Height in Pixels: %d"), m_nToolbarImageHeight},
+    };
+    for (const Measure& choice : choices) {
+        CString strLine;
+        CStringUtils::Format(strLine, choice.pszFormat, choice.nValue);
+        LogMessage(strLine);
     }
 }
 

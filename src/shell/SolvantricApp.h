@@ -170,6 +170,14 @@ public:
     void FirstRun();
     void SaveUninstallStatistics();
     int GetIconSize() const { return m_nIconSize; }
+    // The menu image height for the height of a menu check mark (24, 32, 48 or 64), and the
+    // toolbar image height that goes with a menu image height (40, 60 or 80).
+    static int PickMenuImageHeight(UINT nCheckMarkHeight);
+    static int PickToolbarImageHeight(int nMenuImageHeight);
+    int GetMenuImageHeight() const { return m_nMenuImageHeight; }
+    int GetToolbarImageHeight() const { return m_nToolbarImageHeight; }
+    int GetCursorHeight() const { return m_nCursorHeight; }
+    double GetDpiMultiplier() const { return m_dDpiMultiplier; }
     int GetMapDetail() const { return m_nMapDetail; }
 
     CPreferences& GetPreferences() { return *m_pPreferences; }
@@ -200,6 +208,10 @@ public:
     CString m_strCoordinateSeparators;
     int m_nIconSize;
     int m_nMapDetail;
+    double m_dDpiMultiplier = 1.0;
+    int m_nMenuImageHeight = 24;
+    int m_nToolbarImageHeight = 40;
+    int m_nCursorHeight = 32;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -219,6 +231,8 @@ private:
 
     // Counts the previous run as successful or not by the "Running" flag it left behind.
     void UpdateRunStatistics();
+    // The screen, icon, menu and cursor measures, logged, and the image heights they give.
+    void MeasureScreen();
     void CheckAutomaticUpdate();
 
     std::unique_ptr<CPreferences> m_pPreferences;

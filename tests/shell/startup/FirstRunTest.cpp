@@ -10,6 +10,10 @@
 #include "geodesy/Locations.h"
 #include "shell/QuorvelApp.h"
 #include "win/Registry.h"
+#include "win/WinGdi.h"
+#include "win/WinInput.h"
+#include "win/WinShellLink.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,99 @@ TEST_F(FirstRunTest, ALaterStartKeepsWhatTheFirstStored)
     EXPECT_EQ(Setting(_T("Map Center"), _T("Latitude")), CString(_T("10.000000000")));
     EXPECT_EQ(GetCoordinateFormatList().GetCount(), 3);
     EndProgram();
+}
+
+TEST(ImageHeightTest, TheCheckMarkHeightChoosesTheMenuAndToolbarImages)
+{
+    struct Case
+    {
+        UINT nCheckMark;
+        int nMenu;
+        int nToolbar;
+    };
+    const Case cases[] = {
+        {13, 24, 40},
+        {28, 24, 40},
+        {29, 32, 60},
+        {42, 32, 60},
+        {43, 48, 80},
+        {56, 48, 80},
+        {57, 64, 80},
+        // A metric that came back negative is compared as the unsigned number it then is.
+        {static_cast<UINT>(-1), 64, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nCheckMark);
+        EXPECT_EQ(CSolvantricApp::PickMenuImageHeight(c.nCheckMark), c.nMenu);
+        EXPECT_EQ(CSolvantricApp::PickToolbarImageHeight(c.nMenu), c.nToolbar);
+    }
+}
+
+TEST_F(FirstRunTest, StartUpLogsTheScreenMeasuresAndTheImageHeightsTheyGive)
+{
+    RunFirstStart("C");
+    const int nCheckMark = GetSystemMetrics(SM_CYMENUCHECK);
+    const int nMenu = CSolvantricApp::PickMenuImageHeight(static_cast<UINT>(nCheckMark));
+    EXPECT_EQ(m_pApp->GetMenuImageHeight(), nMenu);
+    EXPECT_EQ(m_pApp->GetToolbarImageHeight(), CSolvantricApp::PickToolbarImageHeight(nMenu));
+    EXPECT_EQ(m_pApp->GetCursorHeight(), GetSystemMetrics(SM_CYCURSOR));
+    EXPECT_EQ(m_pApp->GetIconSize(), static_cast<int>(16 * m_pApp->GetDpiMultiplier()));
+
+    const CString strLog = ReadMessageLog();
+    CString strLine;
+    const std::pair<const TCHAR*, int> lines[] = {
+        {_T("Windows Menu Height in Pixels: %d"), GetSystemMetrics(SM_CYMENU)},
+        {_T("Windows Menu Checkmark Height in Pixels: %d"), nCheckMark},
+        {_T("Windows Menu Button Height in Pixels: %d"), GetSystemMetrics(SM_CYMENUSIZE)},
+        {_T("Windows Cursor Height in Pixels: %d"), GetSystemMetrics(SM_CYCURSOR)},
+        {_T("ZOLX Menu Image Height in Pixels: %d"), m_pApp->GetMenuImageHeight()},
+        {_T("ZOLX Cursor Image Height in Pixels: %d"), m_pApp->GetCursorHeight()},
+        {_T("ZOLX Toolbar Image Height in Pixels: %d"), m_pApp->GetToolbarImageHeight()},
+    };
+    for (const auto& [pszFormat, nValue] : lines) {
+        CStringUtils::Format(strLine, pszFormat, nValue);
+        EXPECT_GE(strLog.Find(strLine), 0) << AfxStringToUtf8(strLine);
+    }
+    for (const TCHAR* pszLabel : {_T("Msg: DPI "), _T("Msg: Icon size "), _T("Msg: DPI Multiplier ")})
+        EXPECT_GE(strLog.Find(pszLabel), 0) << AfxStringToUtf8(pszLabel);
+    EndProgram();
+}
+
+std::vector<CString> g_openedPaths;
+BOOL RecordPath(LPCTSTR lpszPath)
+{
+    g_openedPaths.push_back(lpszPath);
+    return TRUE;
+}
+
+void SendKey(WORD wVk, DWORD dwFlags)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = wVk;
+    input.ki.dwFlags = dwFlags;
+    SendInput(1, &input, sizeof(input));
+}
+
+TEST_F(FirstRunTest, ShiftHeldAtStartOpensTheProgramDataFolder)
+{
+    const CString strFolder = AfxUtf8ToString(std::getenv("XDG_DATA_HOME")) + _T("/Solvantric");
+    const AFX_PATH_OPENER previous = AfxSetLocalPathOpener(RecordPath);
+    for (const bool bShift : {true, false}) {
+        SCOPED_TRACE(bShift);
+        g_openedPaths.clear();
+        if (bShift)
+            SendKey(VK_SHIFT, 0);
+        RunFirstStart("C");
+        if (bShift)
+            SendKey(VK_SHIFT, KEYEVENTF_KEYUP);
+        EXPECT_EQ(g_openedPaths.size(), bShift ? 1u : 0u);
+        if (!g_openedPaths.empty()) {
+            EXPECT_EQ(g_openedPaths[0], strFolder);
+        }
+        EndProgram();
+    }
+    AfxSetLocalPathOpener(previous);
 }
 
 } // namespace
