@@ -18,10 +18,14 @@
 #include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "styles/SymbolRegistry.h"
+#include "win/WinCrtFaults.h"
+#include "win/WinSeh.h"
 #include "win/WinShell.h"
 #include "win/WinSystem.h"
 
+#include <csignal>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -44,6 +48,9 @@ CSolvantricApp::CSolvantricApp()
       m_dRunStartTime(0), m_nIconSize(16), m_nMapDetail(0), m_pPreferences(std::make_unique<CPreferences>()),
       m_pMessageLog(std::make_unique<CMessageLog>()), m_pMemoryReserve(new char[40000000])
 {
+    std::signal(SIGABRT, &CSolvantricApp::OnAbortSignal);
+    std::set_terminate(&CSolvantricApp::OnTerminate);
+    _set_purecall_handler(&CSolvantricApp::OnPureCall);
     if (!m_strWebSite.IsEmpty())
         m_strHelpBase = m_strWebSite + _T("/help/");
     m_strFontFaceName = _T("Segoe UI");
@@ -64,6 +71,55 @@ CSolvantricApp::~CSolvantricApp()
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
     DeleteFallbackCoordinateFormat();
+}
+
+namespace {
+
+// The last error text of a fault handler, and the note of its fatal report.
+void NoteFault(const char* pszText)
+{
+    if (g_pApp)
+        g_pApp->SetLastErrorText(AfxUtf8ToString(pszText));
+    AfxSetFatalFaultNote(pszText);
+}
+
+} // namespace
+
+void CSolvantricApp::OnTerminate()
+{
+    NoteFault("Terminate error!");
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::OnPureCall()
+{
+    NoteFault("Purecall error!");
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::OnAbortSignal(int nSignal)
+{
+    // Inside a signal handler: a fixed buffer only, no allocation and no lock, so the last
+    // error text is left alone and the report's note carries the text.
+    char szText[32] = "Signal error ";
+    char szDigits[12];
+    int nDigits = 0;
+    unsigned nValue = nSignal < 0 ? 0u : static_cast<unsigned>(nSignal);
+    do {
+        szDigits[nDigits++] = static_cast<char>('0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue > 0 && nDigits < 11);
+    size_t n = std::strlen(szText);
+    while (nDigits > 0)
+        szText[n++] = szDigits[--nDigits];
+    szText[n] = 0;
+    AfxSetFatalFaultNote(szText);
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::RaiseFatalFault()
+{
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
 }
 
 CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()

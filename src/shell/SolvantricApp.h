@@ -163,6 +163,13 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     LRESULT ProcessWndProcException(CException* e, const MSG* pMsg) override;
+    // The process-wide fault handlers, installed by the constructor. Each names what happened
+    // as the last error and raises an access violation, whose fatal-fault report writes the
+    // text to the message log and the standard error stream before the process ends.
+    static void OnTerminate();
+    static void OnPureCall();
+    static void OnAbortSignal(int nSignal);
+    [[noreturn]] static void RaiseFatalFault();
     virtual void DoFileNew();
     // Called by the main frame while it closes, before it saves its bars and placement.
     virtual void OnMainFrameClosing();
