@@ -9,6 +9,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "gdiplus/GdiplusImage.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
 #include "geodesy/Locations.h"
@@ -71,6 +72,13 @@ CSolvantricApp::~CSolvantricApp()
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
     DeleteFallbackCoordinateFormat();
+    for (POSITION pos = m_imageCache.GetStartPosition(); pos;) {
+        CString strPath;
+        void* pBitmap = nullptr;
+        m_imageCache.GetNextAssoc(pos, strPath, pBitmap);
+        delete static_cast<Gdiplus::Bitmap*>(pBitmap);
+    }
+    m_imageCache.RemoveAll();
 }
 
 namespace {

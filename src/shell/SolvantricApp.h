@@ -14,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 class CControlBar;
 class CDialog;
 class CDocument;
@@ -113,6 +117,9 @@ public:
     // The same map of web address prefixes ending in "/" to local folders, for a document's
     // drawing; the folders are absolute, so no document path is needed to open them.
     CMapStringToString& GetCustomSymbolFolders(CTerraDoc* pDoc);
+    // The picture of an image file, kept for the rest of the run (the caller does not free
+    // it); null when the file cannot be read as an image. A failed load is tried again next time.
+    Gdiplus::Bitmap* GetCachedBitmap(const CString& strPath);
     void SetActivePointRecord(double dLatitude, double dLongitude, double dElevation);
     void SetCurrentObject(CDocument* pDoc, const CGeoObject* pObject);
 
@@ -255,6 +262,7 @@ private:
     CMapStringToString m_CustomSymbolFolderByAddress;
     CMapStringToString m_CustomSymbolAddressByFolder;
     bool m_bCustomSymbolsLoaded = false;
+    CMapStringToPtr m_imageCache; // Gdiplus::Bitmap* by file path, owned
     // Held so that an out-of-memory message can still be built; released at most once.
     std::unique_ptr<char[]> m_pMemoryReserve;
     std::unique_ptr<CSymbolRegistry> m_pSymbolRegistry;
