@@ -9,6 +9,10 @@ namespace {
 // Keep in ascending id order: lookups search it by halves.
 constexpr StringEntry kStrings[] = {
     {1001, u"\nUntitled\nGPS Exchange File\nGPS Exchange Files (*.gpx)\n.gpx\nGPX.Document\nGPS Exchange File"},
+    {1014, u"Coordinate Format"},
+    {1015, u"Coordinates"},
+    {1016, u"Distance to Active Point"},
+    {1017, u"Map Scale"},
     {1030, u"About Quorvel"},
     {1031, u"Ascent"},
     {1034, u"Descent"},

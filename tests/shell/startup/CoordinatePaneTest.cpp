@@ -230,14 +230,23 @@ protected:
         return bar.GetPaneText(bar.CommandToIndex(nID));
     }
 
-    // A double click on the pane, as the status bar gets it from the window system.
+    // A double click on the pane, as the user makes it.
     void DoubleClickPane(UINT nID)
     {
         CStatusBarACT& bar = m_pFrame->GetStatusBar();
         CRect rect;
         bar.GetItemRect(bar.CommandToIndex(nID), &rect);
         ASSERT_FALSE(rect.IsRectEmpty());
-        bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rect.CenterPoint().x, rect.CenterPoint().y));
+        CPoint pt = rect.CenterPoint();
+        bar.ClientToScreen(&pt);
+        SetCursorPos(pt.x, pt.y);
+        for (DWORD dw :
+             {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = dw;
+            SendInput(1, &input, sizeof(input));
+        }
     }
 
     CCoordinateFormat* FormatAt(int nPosition)
