@@ -59,6 +59,7 @@ constexpr StringEntry kStrings[] = {
     {2085, u"Photos"},
     {2086, u"Longitude"},
     {2094, u"Main"},
+    {2134, u"Open the maker's web site\nMaker's Web Site"},
     {2193, u"Notes"},
     {2206, u"Number of Trackpoints"},
     {2208, u"Number of Waypoints"},

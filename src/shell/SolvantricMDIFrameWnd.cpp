@@ -594,14 +594,14 @@ void CSolvantricMDIFrameWnd::OnSponsorLogoButton()
 
 void CSolvantricMDIFrameWnd::ShowHelpTopic(int, int)
 {
-    if (m_nLastPromptId == 0) {
+    // A prompt id without a text has no tutorial either; the help contents stand in for it.
+    CString strPrompt;
+    if (m_nLastPromptId == 0 || !strPrompt.LoadString(m_nLastPromptId) || strPrompt.IsEmpty()) {
         OnHelpIndex();
         return;
     }
     if (!g_pApp || !g_pApp->RequireWebSite())
         return;
-    CString strPrompt;
-    CStringUtils::LoadString(__LINE__, strPrompt, m_nLastPromptId);
     // The address is opened as it stands: the prompt is coded once, as one value of its query.
     g_pApp->ShellOpen(g_pApp->GetWebSiteAddress() + _T("/tutorials/default.asp?cmd=") + EncodeQueryText(strPrompt),
                       SW_SHOW);

@@ -351,6 +351,13 @@ TEST_F(CoordinatePaneTest, HelpTopicAndLogoOpenTheMakersPages)
     m_pFrame->SendMessage(WM_COMMAND, 2134, 0);
     ASSERT_EQ(g_opened.size(), 3u);
     EXPECT_EQ(g_opened[2].Find(_T("https://maker.example")), 0);
+
+    // A prompt without a text leads to the help contents, and nothing is reported.
+    m_pFrame->GetStatusMessage(4711, strPrompt);
+    m_pFrame->ShowHelpTopic(0, 0);
+    ASSERT_EQ(g_opened.size(), 4u);
+    EXPECT_GE(g_opened[3].Find(_T("index-quorvel")), 0);
+    EXPECT_TRUE(m_reports.empty()) << (m_reports.empty() ? std::string() : AfxStringToUtf8(m_reports[0]));
 }
 
 TEST_F(CoordinatePaneTest, AFailedNotificationIsReportedAndHandledOnceMore)
