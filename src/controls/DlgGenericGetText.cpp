@@ -7,6 +7,9 @@
 namespace {
 constexpr int kMaxLineChars = 512;
 constexpr int kMaxBigChars = 500000;
+constexpr int kMaxFavoriteNameChars = 512;
+constexpr int kMaxFavoriteAddressChars = 3999;
+constexpr int kWebFavoriteName = 2505; // "Get Web Favorite"
 
 // A check that fails after an earlier exchange has written to the caller's variables puts
 // them back, so that a Cancel after a refused OK still leaves them as they were.
@@ -104,4 +107,44 @@ void CDlgGenericGetDate::OnOK()
 {
     if (SaveOrRestore(*this, m_pPrompt, m_pDate))
         EndDialog(IDOK);
+}
+
+BEGIN_MESSAGE_MAP(CDlgGenericGetWebFavorite, CSolvantricDialog)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CDlgGenericGetWebFavorite::CDlgGenericGetWebFavorite(CString* pPrompt, CString* pName, CString* pAddress,
+                                                     CString strHelpPage, CWnd* pParentWnd)
+    : CSolvantricDialog(2416, kWebFavoriteName, strHelpPage, pParentWnd), m_pPrompt(pPrompt), m_pName(pName),
+      m_pAddress(pAddress)
+{}
+
+void CDlgGenericGetWebFavorite::DoDataExchange(CDataExchange* pDX)
+{
+    CSolvantricDialog::DoDataExchange(pDX);
+    DDX_DlgTextString(m_nNameStringId, pDX, 1222, *m_pPrompt);
+    DDX_DlgTextString(m_nNameStringId, pDX, 1636, *m_pName);
+    DDV_DlgMaxChars(m_nNameStringId, pDX, *m_pName, kMaxFavoriteNameChars);
+    DDX_DlgTextString(m_nNameStringId, pDX, 1638, *m_pAddress);
+    DDV_DlgMaxChars(m_nNameStringId, pDX, *m_pAddress, kMaxFavoriteAddressChars);
+}
+
+BOOL CDlgGenericGetWebFavorite::OnInitDialog()
+{
+    const BOOL bResult = CSolvantricDialog::OnInitDialog();
+    if (CWnd* pAddress = GetDlgItem(1638))
+        m_urlTarget.Register(pAddress);
+    return bResult;
+}
+
+void CDlgGenericGetWebFavorite::OnOK()
+{
+    if (SaveOrRestore(*this, m_pPrompt, m_pName, m_pAddress))
+        EndDialog(IDOK);
+}
+
+void CDlgGenericGetWebFavorite::OnDestroy()
+{
+    m_urlTarget.Revoke();
+    CSolvantricDialog::OnDestroy();
 }

@@ -4,6 +4,7 @@
 
 #include "controls/ResizableSolvantricDialog.h"
 #include "controls/SolvantricDialog.h"
+#include "controls/UrlTarget.h"
 
 class CDlgGenericGetText : public CSolvantricDialog
 {
@@ -59,4 +60,24 @@ protected:
 
     CString* m_pPrompt;
     CTime* m_pDate;
+};
+
+// A name and a web address; a link dragged from a browser onto the address field fills it.
+class CDlgGenericGetWebFavorite : public CSolvantricDialog
+{
+public:
+    CDlgGenericGetWebFavorite(CString* pPrompt, CString* pName, CString* pAddress, CString strHelpPage,
+                              CWnd* pParentWnd);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+    CString* m_pPrompt;
+    CString* m_pName;
+    CString* m_pAddress;
+    CUrlTarget m_urlTarget;
 };

@@ -78,7 +78,7 @@ void WriteFatalFaultReport(const EXCEPTION_RECORD& record)
 
     static const char kBefore[] = "\r\nFatal Exception!\t";
     static const char kAfter[] = "\r\nThe program was ended.\r\n";
-    char16_t szLine[256];
+    char16_t szLine[512];
     size_t n = 0;
     auto put = [&](char16_t ch) {
         if (n < std::size(szLine))
@@ -88,6 +88,14 @@ void WriteFatalFaultReport(const EXCEPTION_RECORD& record)
         put(static_cast<char16_t>(*p));
     for (const char16_t* p = szFault; *p; ++p)
         put(*p);
+    // What the handler that raised the fault knew of it (ASCII, like the fault text).
+    const char* pszNote = AfxGetFatalFaultNote();
+    if (*pszNote) {
+        put(u'\r');
+        put(u'\n');
+        for (const char* p = pszNote; *p; ++p)
+            put(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+    }
     for (const char* p = kAfter; *p; ++p)
         put(static_cast<char16_t>(*p));
 
@@ -107,6 +115,11 @@ void WriteFatalFaultReport(const EXCEPTION_RECORD& record)
     szStderr[m++] = ' ';
     for (const char16_t* p = szFault; *p && m < sizeof(szStderr) - 32; ++p)
         szStderr[m++] = static_cast<char>(*p);
+    for (const char* p = pszNote; *p && m < sizeof(szStderr) - 32; ++p) {
+        if (p == pszNote)
+            szStderr[m++] = ' ';
+        szStderr[m++] = *p;
+    }
     static const char kEnd[] = " The program was ended.\n";
     for (const char* p = kEnd; *p; ++p)
         szStderr[m++] = *p;

@@ -83,6 +83,16 @@ constexpr DialogControl kGetTextBig[] = {
     {u"Button", u"Cancel", 2, 243, 166, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kGetWebFavorite[] = {
+    {u"Static", u"", 1222, 7, 7, 246, 9, SS_LEFT, 0},
+    {u"Static", u"Name:", -1, 7, 23, 28, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1636, 38, 20, 215, 14, ES_AUTOHSCROLL | kTab, 0},
+    {u"Static", u"URL:", -1, 7, 41, 28, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1638, 38, 38, 215, 14, ES_AUTOHSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 149, 59, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 203, 59, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kMessageScroll[] = {
     {u"Edit", u"", 1786, 7, 7, 286, 150, kReadOnlyText | WS_VSCROLL, 0},
     {u"Button", u"OK", 1, 243, 164, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
@@ -137,6 +147,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2406, u"Enter a Number", kModal, 0, u"Segoe UI", 9, 0, 0, 200, 70, kGetNumber, std::size(kGetNumber)},
     {2410, u"Enter Text", kModal, 0, u"Segoe UI", 9, 0, 0, 250, 70, kGetText, std::size(kGetText)},
     {2412, u"Enter Text", kSizable, 0, u"Segoe UI", 9, 0, 0, 300, 187, kGetTextBig, std::size(kGetTextBig)},
+    {2416, u"Web Favorite", kModal, 0, u"Segoe UI", 9, 0, 0, 260, 80, kGetWebFavorite, std::size(kGetWebFavorite)},
     {2418, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericInformation,
      std::size(kGenericInformation)},
     {2420, u"Information", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 160, kGenericInformationTall,

@@ -2,22 +2,32 @@
 
 #include "afx/AfxBrowser.h"
 #include "afx/AfxClipboard.h"
+#include "afx/AfxDCWindow.h"
 #include "catalogue/DynamicFormats.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "gdiplus/GdiplusImage.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
+#include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "styles/SymbolRegistry.h"
+#include "win/WinCrtFaults.h"
+#include "win/WinSeh.h"
 #include "win/WinShell.h"
+#include "win/WinSystem.h"
 
+#include <csignal>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 
 CSolvantricApp* g_pApp = nullptr;
@@ -39,6 +49,9 @@ CSolvantricApp::CSolvantricApp()
       m_dRunStartTime(0), m_nIconSize(16), m_nMapDetail(0), m_pPreferences(std::make_unique<CPreferences>()),
       m_pMessageLog(std::make_unique<CMessageLog>()), m_pMemoryReserve(new char[40000000])
 {
+    std::signal(SIGABRT, &CSolvantricApp::OnAbortSignal);
+    std::set_terminate(&CSolvantricApp::OnTerminate);
+    _set_purecall_handler(&CSolvantricApp::OnPureCall);
     if (!m_strWebSite.IsEmpty())
         m_strHelpBase = m_strWebSite + _T("/help/");
     m_strFontFaceName = _T("Segoe UI");
@@ -59,6 +72,62 @@ CSolvantricApp::~CSolvantricApp()
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
     DeleteFallbackCoordinateFormat();
+    for (POSITION pos = m_imageCache.GetStartPosition(); pos;) {
+        CString strPath;
+        void* pBitmap = nullptr;
+        m_imageCache.GetNextAssoc(pos, strPath, pBitmap);
+        delete static_cast<Gdiplus::Bitmap*>(pBitmap);
+    }
+    m_imageCache.RemoveAll();
+}
+
+namespace {
+
+// The last error text of a fault handler, and the note of its fatal report.
+void NoteFault(const char* pszText)
+{
+    if (g_pApp)
+        g_pApp->SetLastErrorText(AfxUtf8ToString(pszText));
+    AfxSetFatalFaultNote(pszText);
+}
+
+} // namespace
+
+void CSolvantricApp::OnTerminate()
+{
+    NoteFault("Terminate error!");
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::OnPureCall()
+{
+    NoteFault("Purecall error!");
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::OnAbortSignal(int nSignal)
+{
+    // Inside a signal handler: a fixed buffer only, no allocation and no lock, so the last
+    // error text is left alone and the report's note carries the text.
+    char szText[32] = "Signal error ";
+    char szDigits[12];
+    int nDigits = 0;
+    unsigned nValue = nSignal < 0 ? 0u : static_cast<unsigned>(nSignal);
+    do {
+        szDigits[nDigits++] = static_cast<char>('0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue > 0 && nDigits < 11);
+    size_t n = std::strlen(szText);
+    while (nDigits > 0)
+        szText[n++] = szDigits[--nDigits];
+    szText[n] = 0;
+    AfxSetFatalFaultNote(szText);
+    RaiseFatalFault();
+}
+
+void CSolvantricApp::RaiseFatalFault()
+{
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
 }
 
 CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()
@@ -79,6 +148,20 @@ const TCHAR* const kClosedDialogBars[] = {
     _T("Map Display Options"), _T("Measure Options"), _T("Export Image"),  _T("Send Map"),     _T("Print"),
 };
 
+// One of the formats a new user starts with; a catalogue without its row is a failed check.
+void StoreFirstFormat(const CString& strLocation, UINT nKind, UINT nCode, CDatum* pDatum, UINT nLine)
+{
+    const int nRow = FindDynamicFormat(nKind, nCode);
+    std::unique_ptr<CCoordinateFormat> pFormat;
+    if (nRow >= 0 && pDatum)
+        pFormat = std::make_unique<CCoordinateFormat>(strLocation, nRow, pDatum);
+    if (!pFormat || !pFormat->GetProjection()) {
+        ReportAssertion(0, 1, "src/shell/SolvantricApp", nLine);
+        return;
+    }
+    pFormat->Save();
+}
+
 CString GetStatsString(CPreferences& preferences, LPCTSTR lpszKey)
 {
     CString strValue;
@@ -92,6 +175,8 @@ BOOL CSolvantricApp::InitInstance()
 {
     int nStep = 10;
     try {
+        if (GetKeyState(VK_SHIFT) & 0x8000)
+            OnOpenProgramDataFolder();
         AfxOleInit();
         AfxInitRichEdit();
 
@@ -122,6 +207,8 @@ BOOL CSolvantricApp::InitInstance()
         m_strFileVersion = QUORVEL_FILE_VERSION;
         m_strVersionText = m_strProgramName + _T(" ") + m_strFileVersion;
         LogMessage(m_strFileVersion);
+        MeasureScreen();
+        LogMessage(m_strProgramPath);
 
         nStep = 120;
         UpdateRunStatistics();
@@ -184,6 +271,73 @@ BOOL CSolvantricApp::InitInstance()
     }
 }
 
+int CSolvantricApp::PickMenuImageHeight(UINT nCheckMarkHeight)
+{
+    if (nCheckMarkHeight > 56)
+        return 64;
+    if (nCheckMarkHeight > 42)
+        return 48;
+    if (nCheckMarkHeight > 28)
+        return 32;
+    return 24;
+}
+
+int CSolvantricApp::PickToolbarImageHeight(int nMenuImageHeight)
+{
+    if (nMenuImageHeight > 40)
+        return 80;
+    if (nMenuImageHeight > 30)
+        return 60;
+    return 40;
+}
+
+void CSolvantricApp::MeasureScreen()
+{
+    HDC hScreen = ::GetDC(nullptr);
+    const int nDpi = hScreen ? GetDeviceCaps(hScreen, LOGPIXELSY) : 0;
+    if (hScreen)
+        ::ReleaseDC(nullptr, hScreen);
+    if (nDpi > 0) {
+        m_nIconSize = 16 * nDpi / 96;
+        m_dDpiMultiplier = nDpi / 96.0;
+    }
+    LogValueA("DPI", static_cast<DWORD>(nDpi));
+    LogValueA("Icon size", static_cast<DWORD>(m_nIconSize));
+    LogValueDouble("DPI Multiplier", m_dDpiMultiplier);
+
+    const int nCheckMarkHeight = GetSystemMetrics(SM_CYMENUCHECK);
+    m_nCursorHeight = GetSystemMetrics(SM_CYCURSOR);
+    struct Measure
+    {
+        const TCHAR* pszFormat;
+        int nValue;
+    };
+    const Measure measures[] = {
+        {_T("Windows Menu Height in Pixels: %d"), GetSystemMetrics(SM_CYMENU)},
+        {_T("Windows Menu Checkmark Height in Pixels: %d"), nCheckMarkHeight},
+        {_T("Windows Menu Button Height in Pixels: %d"), GetSystemMetrics(SM_CYMENUSIZE)},
+        {_T("Windows Cursor Height in Pixels: %d"), m_nCursorHeight},
+    };
+    for (const Measure& measure : measures) {
+        CString strLine;
+        CStringUtils::Format(strLine, measure.pszFormat, measure.nValue);
+        LogMessage(strLine);
+    }
+
+    m_nMenuImageHeight = PickMenuImageHeight(static_cast<UINT>(nCheckMarkHeight));
+    m_nToolbarImageHeight = PickToolbarImageHeight(m_nMenuImageHeight);
+    const Measure choices[] = {
+        {_T("ZOLX Menu Image Height in Pixels: %d"), m_nMenuImageHeight},
+        {_T("ZOLX Cursor Image Height in Pixels: %d"), m_nCursorHeight},
+        {_T("ZOLX Toolbar Image Height in Pixels: %d"), m_nToolbarImageHeight},
+    };
+    for (const Measure& choice : choices) {
+        CString strLine;
+        CStringUtils::Format(strLine, choice.pszFormat, choice.nValue);
+        LogMessage(strLine);
+    }
+}
+
 void CSolvantricApp::UpdateRunStatistics()
 {
     const int nSuccessful = GetSettingInt(_T("Stats"), _T("Successful"), 0);
@@ -219,9 +373,25 @@ void CSolvantricApp::FirstRun()
     FormatDateTime(strNow, GetCurrentUnixTime(), true);
     GetPreferences().SetSettingString(_T("Stats"), _T("First Run"), strNow);
     try {
+        const CString strCountry = GetCountryNameFromGeoID(GetUserGeoID(GEOCLASS_NATION));
+        GetPreferences().SetSettingString(_T("Stats"), _T("Country"), strCountry);
         GetPreferences().SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("2048.0"));
-        GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), _T("38.8951359"));
-        GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), _T("-77.0365588"));
+        CString strLatitude = _T("38.8951359");
+        CString strLongitude = _T("-77.0365588");
+        CString strCapital;
+        double dLatitude = 0;
+        double dLongitude = 0;
+        if (FindCountryCapital(strCountry, strCapital, dLatitude, dLongitude)) {
+            CStringUtils::Format(strLatitude, _T("%02.9f"), dLatitude);
+            CStringUtils::Format(strLongitude, _T("%03.10f"), dLongitude);
+            GetPreferences().SetLastWaypoint(dLatitude, dLongitude, kNoValue, true);
+        }
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Latitude"), strLatitude);
+        GetPreferences().SetSettingString(_T("Map Center"), _T("Longitude"), strLongitude);
+        StoreFirstFormat(_T("World"), LocationCode("equi"), LocationCode("dd"), GetDatumWGS84(), __LINE__);
+        StoreFirstFormat(_T("World"), LocationCode("utm"), LocationCode("utm"), GetDatumWGS84(), __LINE__);
+        if (strCountry == _T("United Kingdom"))
+            StoreFirstFormat(_T("United Kingdom"), LocationCode("bng"), 27700, GetDatumOSGB36(), __LINE__);
         struct MapColours
         {
             const TCHAR* pszSection;

@@ -14,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+namespace Gdiplus {
+class Bitmap;
+}
+
 class CControlBar;
 class CDialog;
 class CDocument;
@@ -113,6 +117,9 @@ public:
     // The same map of web address prefixes ending in "/" to local folders, for a document's
     // drawing; the folders are absolute, so no document path is needed to open them.
     CMapStringToString& GetCustomSymbolFolders(CTerraDoc* pDoc);
+    // The picture of an image file, kept for the rest of the run (the caller does not free
+    // it); null when the file cannot be read as an image. A failed load is tried again next time.
+    Gdiplus::Bitmap* GetCachedBitmap(const CString& strPath);
     void SetActivePointRecord(double dLatitude, double dLongitude, double dElevation);
     void SetCurrentObject(CDocument* pDoc, const CGeoObject* pObject);
 
@@ -163,6 +170,13 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     LRESULT ProcessWndProcException(CException* e, const MSG* pMsg) override;
+    // The process-wide fault handlers, installed by the constructor. Each names what happened
+    // as the last error and raises an access violation, whose fatal-fault report writes the
+    // text to the message log and the standard error stream before the process ends.
+    static void OnTerminate();
+    static void OnPureCall();
+    static void OnAbortSignal(int nSignal);
+    [[noreturn]] static void RaiseFatalFault();
     virtual void DoFileNew();
     // Called by the main frame while it closes, before it saves its bars and placement.
     virtual void OnMainFrameClosing();
@@ -170,6 +184,14 @@ public:
     void FirstRun();
     void SaveUninstallStatistics();
     int GetIconSize() const { return m_nIconSize; }
+    // The menu image height for the height of a menu check mark (24, 32, 48 or 64), and the
+    // toolbar image height that goes with a menu image height (40, 60 or 80).
+    static int PickMenuImageHeight(UINT nCheckMarkHeight);
+    static int PickToolbarImageHeight(int nMenuImageHeight);
+    int GetMenuImageHeight() const { return m_nMenuImageHeight; }
+    int GetToolbarImageHeight() const { return m_nToolbarImageHeight; }
+    int GetCursorHeight() const { return m_nCursorHeight; }
+    double GetDpiMultiplier() const { return m_dDpiMultiplier; }
     int GetMapDetail() const { return m_nMapDetail; }
 
     CPreferences& GetPreferences() { return *m_pPreferences; }
@@ -200,6 +222,10 @@ public:
     CString m_strCoordinateSeparators;
     int m_nIconSize;
     int m_nMapDetail;
+    double m_dDpiMultiplier = 1.0;
+    int m_nMenuImageHeight = 24;
+    int m_nToolbarImageHeight = 40;
+    int m_nCursorHeight = 32;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -219,6 +245,8 @@ private:
 
     // Counts the previous run as successful or not by the "Running" flag it left behind.
     void UpdateRunStatistics();
+    // The screen, icon, menu and cursor measures, logged, and the image heights they give.
+    void MeasureScreen();
     void CheckAutomaticUpdate();
 
     std::unique_ptr<CPreferences> m_pPreferences;
@@ -234,6 +262,7 @@ private:
     CMapStringToString m_CustomSymbolFolderByAddress;
     CMapStringToString m_CustomSymbolAddressByFolder;
     bool m_bCustomSymbolsLoaded = false;
+    CMapStringToPtr m_imageCache; // Gdiplus::Bitmap* by file path, owned
     // Held so that an out-of-memory message can still be built; released at most once.
     std::unique_ptr<char[]> m_pMemoryReserve;
     std::unique_ptr<CSymbolRegistry> m_pSymbolRegistry;

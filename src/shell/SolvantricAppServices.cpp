@@ -9,12 +9,14 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextFile.h"
+#include "gdiplus/GdiplusImage.h"
 #include "objects/GeoObject.h"
 #include "win/WinFile.h"
 #include "win/WinMonitor.h"
 #include "win/WinShell.h"
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -193,6 +195,18 @@ CMapStringToString& CSolvantricApp::GetCustomSymbolFolderByAddress(const CString
     if (!m_bCustomSymbolsLoaded)
         LoadCustomSymbolFolders(strDocumentPath);
     return m_CustomSymbolFolderByAddress;
+}
+
+Gdiplus::Bitmap* CSolvantricApp::GetCachedBitmap(const CString& strPath)
+{
+    void* pCached = nullptr;
+    if (m_imageCache.Lookup(strPath, pCached))
+        return static_cast<Gdiplus::Bitmap*>(pCached);
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap(Gdiplus::Bitmap::FromFile(strPath.GetString()));
+    if (!pBitmap || pBitmap->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    m_imageCache.SetAt(strPath, pBitmap.get());
+    return pBitmap.release();
 }
 
 void CSolvantricApp::SetActivePointRecord(double dLatitude, double dLongitude, double dElevation)

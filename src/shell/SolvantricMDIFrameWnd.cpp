@@ -6,9 +6,13 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "geodesy/CoordinateFormat.h"
+#include "geodesy/Datum.h"
+#include "projections/Projection.h"
 #include "res/ToolbarResources.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMenu.h"
+#include "win/WinMonitor.h"
 
 #include <iterator>
 #include <vector>
@@ -21,6 +25,12 @@ constexpr UINT kCoordinatePaneA = 1014;
 constexpr UINT kCoordinatePaneB = 1015;
 constexpr UINT kUnitsPane = 1016;
 constexpr UINT kScalePane = 1017;
+constexpr UINT kFirstFormatCommand = 7000;
+constexpr UINT kLastFormatCommand = 7099;
+constexpr UINT kAddCoordinateFormatCommand = 5564;
+constexpr UINT kAddCoordinateFormatText = 5565;
+constexpr UINT kFormatPrompt = 2777;
+constexpr UINT kSponsorLogoCommand = 2134;
 constexpr UINT kFirstUnitsCommand = 7100;
 constexpr UINT kLastUnitsCommand = 7134;
 constexpr UINT kHelpIndexCommand = 57666;
@@ -98,6 +108,14 @@ CPreferences& Preferences()
     return g_pApp ? g_pApp->GetPreferences() : s_withoutApplication;
 }
 
+// The format that command 7000 + nPosition stands for; null past the end of the list.
+CCoordinateFormat* CoordinateFormatAt(UINT nPosition)
+{
+    CCoordinateFormatList& list = GetCoordinateFormatList();
+    POSITION pos = list.FindIndex(static_cast<INT_PTR>(nPosition));
+    return pos ? list.GetAt(pos) : nullptr;
+}
+
 CString CommandTextWithoutAmpersands(UINT nId)
 {
     CString strText;
@@ -113,12 +131,16 @@ BEGIN_MESSAGE_MAP(CSolvantricMDIFrameWnd, CMDIFrameWnd)
     ON_WM_SIZE()
     ON_WM_CREATE()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_WM_MENUSELECT()
+    ON_COMMAND_RANGE(kFirstFormatCommand, kLastFormatCommand, OnSelectCoordinateFormat)
+    ON_UPDATE_COMMAND_UI_RANGE(kFirstFormatCommand, kLastFormatCommand, OnUpdateSelectCoordinateFormat)
     ON_COMMAND_RANGE(kFirstUnitsCommand, kLastUnitsCommand, OnSelectUnitsOfMeasure)
     ON_UPDATE_COMMAND_UI_RANGE(kFirstUnitsCommand, kLastUnitsCommand, OnUpdateSelectUnitsOfMeasure)
     ON_MESSAGE(WM_ZOLX_UPDATE_ALL_DOCUMENTS, OnZOLXUpdateAllDocuments)
     ON_MESSAGE(WM_ZOLX_UPDATE_ALL_VIEWS, OnZOLXUpdateAllViews)
     ON_MESSAGE(WM_ZOLX_SEND_COMMAND, OnZOLXSendCommand)
     ON_MESSAGE(WM_ZOLX_PHOTO_COMMAND, OnPhotoCommandById)
+    ON_COMMAND(kSponsorLogoCommand, OnSponsorLogoButton)
     ON_WM_HELPINFO()
     ON_COMMAND(kHelpIndexCommand, OnHelpIndex)
     ON_COMMAND_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnHelpLastCommand)
@@ -139,9 +161,20 @@ BOOL CSolvantricMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
         const int nTop = GetSettingInt(_T("Frame"), _T("Top"), 0);
         const int nWidth = GetSettingInt(_T("Frame"), _T("Right"), 0) - nLeft;
         const int nHeight = GetSettingInt(_T("Frame"), _T("Bottom"), 0) - nTop;
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfo(MonitorFromPoint(POINT{nLeft, nTop}, MONITOR_DEFAULTTONEAREST), &info)) {
+            LogValueA("CSolvantricMDIFrameWnd::PreCreateWindow GetMonitorInfo failed", 0);
+            return FALSE;
+        }
+        // The placement is kept in workspace coordinates; a corner that is no longer on a
+        // screen (one that was removed) comes back at the top left of the nearest work area.
+        POINT ptCorner{nLeft + (info.rcWork.left - info.rcMonitor.left), nTop + (info.rcWork.top - info.rcMonitor.top)};
+        if (!PtInRect(&info.rcWork, ptCorner))
+            ptCorner = POINT{info.rcWork.left, info.rcWork.top};
         if (nWidth > 200 && nHeight > 200) {
-            cs.x = nLeft;
-            cs.y = nTop;
+            cs.x = ptCorner.x;
+            cs.y = ptCorner.y;
             cs.cx = nWidth;
             cs.cy = nHeight;
         }
@@ -355,6 +388,33 @@ void CSolvantricMDIFrameWnd::ShowUnitsMenu()
     menu.DoPopupMenu(ptCursor);
 }
 
+void CSolvantricMDIFrameWnd::ShowCoordinateFormatMenu()
+{
+    try {
+        if (g_pApp)
+            g_pApp->GetMessageLog().AddLastCommandHelp(_T("Changing the Coordinate Format"),
+                                                       _T("coordinate-formats.asp"));
+        CPoint ptCursor;
+        GetCursorPos(&ptCursor);
+        CSolvantricMenu menu;
+        // Only the first hundred formats have command ids of their own; the units commands follow.
+        UINT nPosition = 0;
+        CCoordinateFormatList& list = GetCoordinateFormatList();
+        for (POSITION pos = list.GetHeadPosition(); pos && nPosition <= kLastFormatCommand - kFirstFormatCommand;
+             ++nPosition) {
+            CString strName;
+            list.GetNext(pos)->GetShortName(strName, false, false);
+            menu.AppendMenuText(kFirstFormatCommand + nPosition, strName);
+        }
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenuString(kAddCoordinateFormatCommand, kAddCoordinateFormatText);
+        menu.DoPopupMenu(ptCursor);
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnCommand ID_INDICATOR_COORDINATE_FORMAT", e);
+        e->Delete();
+    }
+}
+
 BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT nPane = LOWORD(wParam);
@@ -362,7 +422,11 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         ShowUnitsMenu();
         return FALSE;
     }
-    if (nPane == kCoordinatePaneA || nPane == kCoordinatePaneB || nPane == kScalePane)
+    if (nPane == kCoordinatePaneA || nPane == kCoordinatePaneB) {
+        ShowCoordinateFormatMenu();
+        return FALSE;
+    }
+    if (nPane == kScalePane)
         return FALSE;
     // Help from the F1 accelerator reaches the help handling another way.
     if (wParam == 0x1E146)
@@ -415,6 +479,19 @@ LRESULT CSolvantricMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
         e->Delete();
         return 0;
     }
+}
+
+BOOL CSolvantricMDIFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    try {
+        return CMDIFrameWnd::OnNotify(wParam, lParam, pResult);
+    } catch (CException* e) {
+        const auto* pHeader = reinterpret_cast<const NMHDR*>(lParam);
+        ReportExceptionA(pHeader ? static_cast<DWORD>(pHeader->code) : 0, __FILE__, __LINE__,
+                         "CSolvantricMDIFrameWnd::OnNotify", e);
+        e->Delete();
+    }
+    return CWnd::OnNotify(wParam, lParam, pResult);
 }
 
 LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lParam)
@@ -470,6 +547,64 @@ LRESULT CSolvantricMDIFrameWnd::OnPhotoCommandById(WPARAM, LPARAM)
 {
     // The photo actions belong to the data document; until it exists no document holds photos.
     return 0;
+}
+
+void CSolvantricMDIFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu)
+{
+    try {
+        CCoordinateFormat* pFormat = nItemID >= kFirstFormatCommand && nItemID <= kLastFormatCommand
+                                         ? CoordinateFormatAt(nItemID - kFirstFormatCommand)
+                                         : nullptr;
+        const CDatum* pDatum = pFormat && pFormat->GetProjection() ? pFormat->GetProjection()->GetDatum() : nullptr;
+        if (!pFormat || !pDatum) {
+            CMDIFrameWnd::OnMenuSelect(nItemID, nFlags, hSysMenu);
+            return;
+        }
+        CString strName;
+        pFormat->GetFormatName(strName, false);
+        CString strDatum;
+        pDatum->GetDisplayName(strDatum);
+        CString strPrompt;
+        CStringUtils::FormatResource(strPrompt, kFormatPrompt, strName, strDatum);
+        SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(strPrompt.GetString()));
+    } catch (CException* e) {
+        ReportExceptionA(nItemID, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnMenuSelect", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricMDIFrameWnd::OnSelectCoordinateFormat(UINT nID)
+{
+    if (CCoordinateFormat* pFormat = CoordinateFormatAt(nID - kFirstFormatCommand))
+        SetDefaultCoordinateFormat(pFormat, true);
+}
+
+void CSolvantricMDIFrameWnd::OnUpdateSelectCoordinateFormat(CCmdUI* pCmdUI)
+{
+    CCoordinateFormat* pFormat = CoordinateFormatAt(pCmdUI->m_nID - kFirstFormatCommand);
+    if (pFormat && pFormat == GetDefaultCoordinateFormat())
+        pCmdUI->SetCheck(1);
+}
+
+void CSolvantricMDIFrameWnd::OnSponsorLogoButton()
+{
+    if (g_pApp && g_pApp->RequireWebSite())
+        g_pApp->ShellOpen(g_pApp->GetWebSiteAddress(), SW_SHOW);
+}
+
+void CSolvantricMDIFrameWnd::ShowHelpTopic(int, int)
+{
+    // A prompt id without a text has no tutorial either; the help contents stand in for it.
+    CString strPrompt;
+    if (m_nLastPromptId == 0 || !strPrompt.LoadString(m_nLastPromptId) || strPrompt.IsEmpty()) {
+        OnHelpIndex();
+        return;
+    }
+    if (!g_pApp || !g_pApp->RequireWebSite())
+        return;
+    // The address is opened as it stands: the prompt is coded once, as one value of its query.
+    g_pApp->ShellOpen(g_pApp->GetWebSiteAddress() + _T("/tutorials/default.asp?cmd=") + EncodeQueryText(strPrompt),
+                      SW_SHOW);
 }
 
 void CSolvantricMDIFrameWnd::OnSelectUnitsOfMeasure(UINT nID)

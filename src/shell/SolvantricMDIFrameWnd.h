@@ -24,6 +24,8 @@ public:
     virtual void SaveFrameState();
     virtual void OnSizeFrame(UINT nType, int cx, int cy);
     virtual void GetStatusMessage(UINT nID, CString& strText);
+    // The tutorial page of the last prompt looked up, or the help contents before any.
+    virtual void ShowHelpTopic(int nData, int nCommand);
 
     // The kept text stands in the message pane in place of the idle prompt until reset.
     void SetStatusText(CString strText);
@@ -47,6 +49,7 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -65,10 +68,15 @@ protected:
     afx_msg BOOL OnHelpInfo(HELPINFO* pInfo);
     afx_msg void OnHelpLastCommand(UINT nID);
     afx_msg void OnUpdateHelpLastCommand(CCmdUI* pCmdUI);
+    afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    afx_msg void OnSelectCoordinateFormat(UINT nID);
+    afx_msg void OnUpdateSelectCoordinateFormat(CCmdUI* pCmdUI);
+    afx_msg void OnSponsorLogoButton();
     DECLARE_MESSAGE_MAP()
 
 private:
     void ShowUnitsMenu();
+    void ShowCoordinateFormatMenu();
     BOOL SetToolbarImageLists();
     BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 

@@ -12,8 +12,17 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
+
+// The activation signal of each frame's MDI area. The area can outlive its frame by a few
+// events (its windows are deleted later), so the frame cuts the connection when it goes.
+std::unordered_map<const CMDIFrameWnd*, QMetaObject::Connection>& ActivationConnections()
+{
+    static std::unordered_map<const CMDIFrameWnd*, QMetaObject::Connection> connections;
+    return connections;
+}
 
 // The window that holds the child frames; it answers the MDI messages as Windows' MDI client does.
 class CMDIClientWnd : public CWnd
@@ -97,7 +106,14 @@ END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() : m_hWndMDIClient(nullptr), m_pMDIClient(nullptr), m_pLastActive(nullptr) {}
 
-CMDIFrameWnd::~CMDIFrameWnd() = default;
+CMDIFrameWnd::~CMDIFrameWnd()
+{
+    const auto it = ActivationConnections().find(this);
+    if (it == ActivationConnections().end())
+        return;
+    QObject::disconnect(it->second);
+    ActivationConnections().erase(it);
+}
 
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* /*pContext*/)
 {
@@ -116,9 +132,11 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT /*lpCreateStruct*/, CMenu* /*pWin
     m_pMDIClient = pClient;
     m_hWndMDIClient = pClient->GetSafeHwnd();
     QMdiArea* pArea = pClient->Area();
-    QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, [this](QMdiSubWindow* pSub) {
-        OnChildActivated(pSub ? DYNAMIC_DOWNCAST(CMDIChildWnd, AfxWndFromWidget(pSub)) : nullptr);
-    });
+    QObject::disconnect(ActivationConnections()[this]);
+    ActivationConnections()[this] =
+        QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, [this](QMdiSubWindow* pSub) {
+            OnChildActivated(pSub ? DYNAMIC_DOWNCAST(CMDIChildWnd, AfxWndFromWidget(pSub)) : nullptr);
+        });
     return TRUE;
 }
 

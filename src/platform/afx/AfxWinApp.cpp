@@ -20,7 +20,14 @@
 namespace {
 
 CWinApp* g_pTheApp = nullptr;
-std::thread::id g_appThread;
+
+// The thread of the application object. The program's object is built by a static
+// initialiser that may run before this file's own, so the id lives in a function's static.
+std::thread::id& AppThread()
+{
+    static std::thread::id id;
+    return id;
+}
 
 constexpr UINT kAppTitleStringId = 57344;
 constexpr int kMaxRecentFiles = 16;
@@ -412,7 +419,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
       m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL), m_pRecentFileList(nullptr), m_pDocManager(nullptr)
 {
     g_pTheApp = this;
-    g_appThread = std::this_thread::get_id();
+    AppThread() = std::this_thread::get_id();
     if (lpszAppName && *lpszAppName) {
         m_strAppName = lpszAppName;
         SetProfileAppName(lpszAppName);
@@ -555,7 +562,7 @@ CWinThread* AfxGetThread()
 {
     if (CWinThread* pWorker = AfxCurrentWorkerThread())
         return pWorker;
-    if (!g_pTheApp || std::this_thread::get_id() != g_appThread)
+    if (!g_pTheApp || std::this_thread::get_id() != AppThread())
         return nullptr;
     return g_pTheApp;
 }

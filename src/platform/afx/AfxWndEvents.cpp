@@ -395,12 +395,27 @@ bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
 {
     QWidget* pWidget = m_pState->m_pWidget.data();
     UINT nMsg = WM_MOUSEMOVE;
-    if (pEvent->type() == QEvent::MouseButtonDblClick)
-        return false;
-    if (pEvent->type() == QEvent::MouseButtonPress) {
-        const bool bDouble = IsSecondClick(pWidget, pEvent);
+    if (pEvent->type() == QEvent::MouseButtonDblClick) {
+        // Some window systems send this in place of the second press, others after it; a
+        // press already taken as the second click has made the message.
+        const bool bTaken = g_lastPress.pWidget && pWidget->isAncestorOf(g_lastPress.pWidget) &&
+                            g_lastPress.bWasDouble && g_lastPress.button == pEvent->button();
+        if (bTaken)
+            return false;
         g_lastPress =
-            LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(), bDouble};
+            LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(), true};
+        nMsg = MouseMessage(pEvent->button(), QEvent::MouseButtonDblClick);
+    } else if (pEvent->type() == QEvent::MouseButtonPress) {
+        // A press that a child window left unhandled comes on to its parents; it is still the
+        // child's press, which the next press is compared with.
+        const bool bPassedOn =
+            g_lastPress.pWidget && g_lastPress.pWidget != pWidget && pWidget->isAncestorOf(g_lastPress.pWidget) &&
+            g_lastPress.nTimestamp == pEvent->timestamp() && g_lastPress.button == pEvent->button() &&
+            g_lastPress.pt == pEvent->globalPosition().toPoint();
+        const bool bDouble = bPassedOn ? g_lastPress.bWasDouble : IsSecondClick(pWidget, pEvent);
+        if (!bPassedOn)
+            g_lastPress =
+                LastPress{pWidget, pEvent->button(), pEvent->timestamp(), pEvent->globalPosition().toPoint(), bDouble};
         nMsg = MouseMessage(pEvent->button(), bDouble ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
     } else if (pEvent->type() == QEvent::MouseButtonRelease) {
         nMsg = MouseMessage(pEvent->button(), QEvent::MouseButtonRelease);

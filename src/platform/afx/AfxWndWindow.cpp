@@ -48,6 +48,14 @@ QMargins FrameMargins(const QWidget* pWidget)
                     rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
 }
 
+// Windows gives a top-level window's normal placement in workspace coordinates: relative to
+// the work area of its monitor, not to the monitor itself.
+QPoint WorkspaceOffset(const QWidget* pWidget)
+{
+    const QScreen* pScreen = pWidget->isWindow() ? pWidget->screen() : nullptr;
+    return pScreen ? pScreen->availableGeometry().topLeft() - pScreen->geometry().topLeft() : QPoint();
+}
+
 // Runs a member on the window of a handle; FALSE when there is no such window.
 template <typename Call>
 BOOL OnWindow(HWND hWnd, Call call)
@@ -206,7 +214,8 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
     QRect rcNormal = pWidget->isWindow() ? pWidget->normalGeometry() : pWidget->geometry();
     if (!rcNormal.isValid())
         rcNormal = pWidget->geometry();
-    lpwndpl->rcNormalPosition = ToRect(rcNormal.marginsAdded(FrameMargins(pWidget)));
+    lpwndpl->rcNormalPosition =
+        ToRect(rcNormal.marginsAdded(FrameMargins(pWidget)).translated(-WorkspaceOffset(pWidget)));
     return TRUE;
 }
 
@@ -216,7 +225,9 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl)
     if (!pWidget || !lpwndpl)
         return FALSE;
     const RECT& rc = lpwndpl->rcNormalPosition;
-    SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const QPoint ptOffset = WorkspaceOffset(pWidget);
+    SetWindowPos(nullptr, rc.left + ptOffset.x(), rc.top + ptOffset.y(), rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(static_cast<int>(lpwndpl->showCmd));
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "win/WinInput.h"
 
 #include "afx/AfxWndKeysPrivate.h"
+#include "win/WinInputInternal.h"
 #include "win/WinSystem.h"
 #include "win/WinTime.h"
 
@@ -218,6 +219,11 @@ bool Keyboard(const KEYBDINPUT& input)
 }
 
 } // namespace
+
+Qt::KeyboardModifiers AfxSyntheticModifiers()
+{
+    return Modifiers();
+}
 
 UINT SendInput(UINT cInputs, LPINPUT pInputs, int cbSize)
 {

@@ -75,6 +75,12 @@ HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags)
     return HandleOf(nBest);
 }
 
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags)
+{
+    const RECT rect{pt.x, pt.y, pt.x + 1, pt.y + 1};
+    return MonitorFromRect(&rect, dwFlags);
+}
+
 BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi)
 {
     if (!lpmi || lpmi->cbSize != sizeof(MONITORINFO) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -24,6 +24,8 @@ typedef MONITORINFO* LPMONITORINFO;
 // The monitor that the rectangle overlaps most; one it does not overlap gives null, the
 // primary monitor or the nearest one, as dwFlags asks.
 HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
+// The monitor that holds the point, or as MonitorFromRect for one that none holds.
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
 // FALSE for a handle of no monitor or a cbSize other than sizeof(MONITORINFO).
 BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
 inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi)

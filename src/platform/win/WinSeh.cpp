@@ -20,6 +20,7 @@ const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 thread_local _se_translator_function t_pTranslator = nullptr;
 
 std::atomic<AFX_FATAL_FAULT_REPORTER> g_pReporter{nullptr};
+char g_szFaultNote[256];
 std::once_flag g_handlersInstalled;
 
 // The alternate stack on which the handler runs, so that it still runs after the thread's
@@ -182,6 +183,36 @@ _se_translator_function _set_se_translator(_se_translator_function pTranslator)
         std::call_once(g_handlersInstalled, InstallHandlers);
     }
     return pPrevious;
+}
+
+void AfxSetFatalFaultNote(const char* pszText)
+{
+    size_t n = 0;
+    for (; pszText && pszText[n] && n + 1 < sizeof(g_szFaultNote); ++n)
+        g_szFaultNote[n] = pszText[n];
+    g_szFaultNote[n] = 0;
+}
+
+const char* AfxGetFatalFaultNote()
+{
+    return g_szFaultNote;
+}
+
+void RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags, DWORD nNumberOfArguments,
+                    const ULONG_PTR* lpArguments)
+{
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = dwExceptionCode;
+    record.ExceptionFlags = dwExceptionFlags;
+    record.ExceptionAddress = __builtin_return_address(0);
+    for (DWORD i = 0; lpArguments && i < nNumberOfArguments && i < EXCEPTION_MAXIMUM_PARAMETERS; ++i)
+        record.ExceptionInformation[record.NumberParameters++] = lpArguments[i];
+    AFX_FATAL_FAULT_REPORTER pReporter = g_pReporter.load();
+    if (pReporter)
+        pReporter(record);
+    else
+        ReportOnStderr(SIGSEGV);
+    _exit(128 + SIGSEGV);
 }
 
 AFX_FATAL_FAULT_REPORTER AfxSetFatalFaultReporter(AFX_FATAL_FAULT_REPORTER pReporter)

@@ -67,3 +67,14 @@ AFX_FATAL_FAULT_REPORTER AfxSetFatalFaultReporter(AFX_FATAL_FAULT_REPORTER pRepo
 // (UTF-8) path by open/write/close, and write bytes to the standard error stream.
 bool AfxSignalSafeAppend(const char* pszPath, const void* pData, size_t nBytes);
 void AfxSignalSafeWriteStderr(const char* pszText);
+
+// What led to the next fatal fault (a handler's text), named by the report: copied into a
+// fixed buffer and cut to fit, so both are async-signal-safe. Empty until set.
+void AfxSetFatalFaultNote(const char* pszText);
+const char* AfxGetFatalFaultNote();
+
+// Raises the structured exception on the calling thread at once. As for a fault signal, the
+// fatal-fault reporter gets it and the process then ends with the exit status of a
+// segmentation fault: nothing resumes after it. Async-signal-safe.
+[[noreturn]] void RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags, DWORD nNumberOfArguments,
+                                 const ULONG_PTR* lpArguments);

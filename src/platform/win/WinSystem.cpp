@@ -2,6 +2,7 @@
 
 #include "win/WinCalendarInternal.h"
 #include "win/WinError.h"
+#include "win/WinInputInternal.h"
 #include "win/WinLocalePictureInternal.h"
 
 #include <QGuiApplication>
@@ -48,7 +49,8 @@ SHORT KeyState(int nVirtKey)
     const Qt::KeyboardModifier modifier = ModifierOfKey(nVirtKey);
     if (modifier == Qt::NoModifier || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
-    return QGuiApplication::queryKeyboardModifiers().testFlag(modifier) ? static_cast<SHORT>(0x8000) : 0;
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers() | AfxSyntheticModifiers();
+    return held.testFlag(modifier) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 // ---- results in the caller's buffer
