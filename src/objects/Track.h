@@ -60,6 +60,18 @@ public:
     bool AddPoint(CTerraDoc* pDoc, int nCommandHint, CTrackpoint* pPoint, bool bNewSegment, int nCapacityHint,
                   bool bDeferStatistics, CString& strError);
 
+    // The "trk" element under the parent, with a "trkseg" per segment; null, with nothing left
+    // in the parent, when the track or one of its points could not be written. A track for
+    // a receiver gets a name whatever it holds, its nearest display colour and no links.
+    MSXML2::IXMLDOMElementPtr StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                       const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                       DWORD* pdwNamespaces, bool bForReceiver, CString& strError);
+    MSXML2::IXMLDOMElementPtr StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                         const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                         DWORD* pdwNamespaces, CString& strError);
+    // The stored name, else the Name column, the label or "TRK" and a number of this track.
+    void GetGPXName(CTerraDoc* pDoc, CString& strName);
+
     // The points of each "tcx:Track" child of a lap or course element, a segment per track
     // and a new one after a point without a position.
     bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError);

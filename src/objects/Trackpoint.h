@@ -49,6 +49,12 @@ public:
     // Low bytes; a cadence whose low byte is 255 (no value) leaves the cadence as it is.
     void SetHeartRate(int nBeatsPerMinute);
     void SetCadence(int nPerMinute);
+    // The "trkpt" under the segment element (GPX 1.1 with the Garmin track point extension,
+    // or 1.0 without); false, with string 2800 around the reason, for a position out of range.
+    bool StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pSegment, DWORD* pdwNamespaces,
+                  CString& strError) const;
+    bool StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pSegment, DWORD* pdwNamespaces,
+                    CString& strError) const;
     // One "tcx:Trackpoint": true when its position was read whole.
     bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CString& strError);
     void SetCumulativeTime(double dSeconds) { m_dCumulativeTime = dSeconds; }

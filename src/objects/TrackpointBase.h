@@ -3,6 +3,8 @@
 // place in the segmented storage. The owning line keeps these up to date and owns the
 // points; a point owns nothing.
 
+#include "afx/afx.h"
+#include "msxml/MsXml.h"
 #include "objects/GeoPoint3d.h"
 
 #include <cstdint>
@@ -28,6 +30,11 @@ public:
     // segment break (a break adds no distance but the step is never exactly 0), else the
     // 3D distance as the preferences decide.
     double GetDistanceToNext() const;
+
+    // The overlay "pt" element of this point (nothing calls it); false, with string 2801
+    // around the reason, for a position out of range.
+    bool StoreGPXOverlayPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                              CString& strError) const;
 
     double m_dCumulativeDistance;
     CTrackpointBase* m_pNext;

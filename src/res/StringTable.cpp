@@ -125,6 +125,7 @@ constexpr StringEntry kStrings[] = {
     {2796, u"The note \"%s\" could not be converted to GPX.  %s"},
     {2798, u"The shape \"%s\" could not be converted to GPX.  %s"},
     {2799, u"The route \"%s\" could not be converted to GPX.  %s"},
+    {2800, u"Some of the trackpoints in the track \"%s\" could not be converted to GPX.  %s"},
     {2801, u"Some of the points in the shape \"%s\" could not be converted to GPX.  %s"},
     {2802, u"The metadata for this file could not be converted to GPX.  %s"},
     {2804, u"Some of the waypoints in the route \"%s\" could not be converted to GPX.  %s"},
