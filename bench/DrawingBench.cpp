@@ -200,9 +200,12 @@ void BM_GdiplusLabels(benchmark::State& state)
 }
 BENCHMARK(BM_GdiplusLabels)->Unit(benchmark::kMillisecond);
 
+// The picture's pixel format: 0 straight alpha (the default), 1 premultiplied.
 void BM_GdiplusBitmapLines(benchmark::State& state)
 {
-    Gdiplus::Bitmap bitmap(1920, 1080, Gdiplus::PixelFormat32bppARGB);
+    const Gdiplus::PixelFormat format =
+        state.range(0) == 0 ? Gdiplus::PixelFormat32bppARGB : Gdiplus::PixelFormat32bppPARGB;
+    Gdiplus::Bitmap bitmap(1920, 1080, format);
     Gdiplus::Graphics graphics(&bitmap);
     Gdiplus::Pen pen(Gdiplus::Color(255, 0, 0, 160), 1.0f);
     for (auto _ : state) {
@@ -215,7 +218,7 @@ void BM_GdiplusBitmapLines(benchmark::State& state)
     }
     PerCall(state, kLines);
 }
-BENCHMARK(BM_GdiplusBitmapLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdiplusBitmapLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

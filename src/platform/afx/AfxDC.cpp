@@ -361,11 +361,6 @@ void AfxDCEndPainter(AfxDCData* dc)
     painter->end();
 }
 
-void AfxDCPaintEnded(QWidget* pWidget)
-{
-    AfxPainterSettle(pWidget);
-}
-
 namespace {
 
 // The context's painter, opened on its surface when it has none or the surface changed.
@@ -435,8 +430,11 @@ AfxDCPainter::AfxDCPainter(AfxDCData* dc, bool logical) : m_dc(dc)
 
 AfxDCPainter::~AfxDCPainter()
 {
-    if (m_painter)
-        BringBack();
+    if (!m_painter)
+        return;
+    if (m_dc->canvas)
+        m_dc->drawn |= m_touchedKnown ? m_touched & m_dc->canvas->rect() : m_dc->canvas->rect();
+    BringBack();
 }
 
 void AfxDCPainter::Touch(const QRectF& rect, qreal margin)

@@ -65,7 +65,7 @@ const QImage* SourceImage(AfxDCData* dc, QImage& holder)
     if (dc->surface == AfxDCData::Surface::Memory || dc->canvas)
         return static_cast<QImage*>(device);
     if (dc->surface == AfxDCData::Surface::Widget && dc->widget) {
-        holder = dc->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        holder = AfxDCWindowPixels(dc->widget);
         return &holder;
     }
     return nullptr;

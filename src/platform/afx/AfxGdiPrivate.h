@@ -149,6 +149,7 @@ struct AfxDCData : AfxOpenPainter
     bool clipSet = false;
     QRegion appliedClip;
     QPainter::RenderHints freshHints;
+    QRect drawn; // what the context's calls touched on a canvas, device units
 };
 
 AfxDCData* AfxDCLookup(HDC hDC);
@@ -161,8 +162,13 @@ HDC AfxDCNewForWidget(QWidget* pWidget, const QRegion& paintRegion, QImage* pCan
 void AfxDCEndPainter(AfxDCData* dc);
 // The bitmap selected into a memory context, without settling its painter.
 AfxGdiObjectData* AfxDCBitmap(const AfxDCData* dc);
-// The window's paint event has ended: painters opened on it inside the event end with it.
+// The window's paint event has ended: painters opened on it inside the event end with it,
+// and what it painted is there to be read.
 void AfxDCPaintEnded(QWidget* pWidget);
+// The window is to paint itself again: what client contexts drew over it goes.
+void AfxDCWindowInvalidated(QWidget* pWidget);
+// What the window showed when it last painted itself, from its back buffer.
+QImage AfxDCWindowPixels(QWidget* pWidget);
 
 // The device a context draws on (null for the display and for widgets that cannot be
 // painted now) and its size in pixels.
