@@ -1,6 +1,6 @@
 // Drawing a map's worth of primitives into a full-screen memory DC, through the CDC and the
-// GDI+ stand-ins: line segments, masked symbol blits (the SRCAND/SRCPAINT pair) and text
-// labels. Each benchmark is one block; "per_call" is the time of one call (one pair for
+// GDI+ stand-ins: line segments (long ones across the screen, and short ones in a row as
+// tracks are drawn), masked symbol blits (the SRCAND/SRCPAINT pair) and text labels. Each benchmark is one block; "per_call" is the time of one call (one pair for
 // the blits). The blits run into two target sizes: their time must follow the symbol's
 // size, not the target's.
 #include "afx/afxwin.h"
@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,10 +32,20 @@ public:
         return CPoint(x, y);
     }
 
+    // A step of up to 12 pixels each way from the last point, kept inside: a track.
+    CPoint Step()
+    {
+        const CPoint d = Next();
+        m_walk.x = std::clamp(m_walk.x + d.x % 25 - 12, 0, m_width - 1);
+        m_walk.y = std::clamp(m_walk.y + d.y % 25 - 12, 0, m_height - 1);
+        return m_walk;
+    }
+
 private:
     int m_width;
     int m_height;
     std::uint64_t m_state = 42;
+    CPoint m_walk{m_width / 2, m_height / 2};
 };
 
 // A memory DC over a white bitmap of the given size.
@@ -119,6 +130,23 @@ void BM_CdcLines(benchmark::State& state)
 }
 BENCHMARK(BM_CdcLines)->Unit(benchmark::kMillisecond);
 
+// Short segments one after the other, as a track is drawn.
+void BM_CdcTrackSegments(benchmark::State& state)
+{
+    Target target(1920, 1080);
+    CPen pen(PS_SOLID, 2, RGB(160, 0, 0));
+    CPen* old = target.dc.SelectObject(&pen);
+    for (auto _ : state) {
+        Positions at(target.width, target.height);
+        target.dc.MoveTo(at.Step());
+        for (int i = 0; i < kLines; ++i)
+            target.dc.LineTo(at.Step());
+    }
+    target.dc.SelectObject(old);
+    PerCall(state, kLines);
+}
+BENCHMARK(BM_CdcTrackSegments)->Unit(benchmark::kMillisecond);
+
 void BM_CdcMaskedBlits(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
@@ -179,6 +207,25 @@ void BM_GdiplusLines(benchmark::State& state)
     PerCall(state, kLines);
 }
 BENCHMARK(BM_GdiplusLines)->Unit(benchmark::kMillisecond);
+
+void BM_GdiplusTrackSegments(benchmark::State& state)
+{
+    Target target(1920, 1080);
+    Gdiplus::Graphics graphics(target.dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    Gdiplus::Pen pen(Gdiplus::Color(255, 160, 0, 0), 2.0f);
+    for (auto _ : state) {
+        Positions at(target.width, target.height);
+        CPoint from = at.Step();
+        for (int i = 0; i < kLines; ++i) {
+            const CPoint to = at.Step();
+            graphics.DrawLine(&pen, from.x, from.y, to.x, to.y);
+            from = to;
+        }
+    }
+    PerCall(state, kLines);
+}
+BENCHMARK(BM_GdiplusTrackSegments)->Unit(benchmark::kMillisecond);
 
 void BM_GdiplusLabels(benchmark::State& state)
 {
