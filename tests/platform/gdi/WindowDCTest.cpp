@@ -1,4 +1,5 @@
 #include "afx/afxwin.h"
+#include "gdiplus/Gdiplus.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@ public:
     int paints = 0;
     int erases = 0;
     BOOL eraseWasAsked = FALSE;
+    // The paint handler also draws through a client DC and a graphics of its own, in
+    // between its paint DC's drawing.
+    bool layered = false;
 
 protected:
     void DrawBand()
@@ -55,6 +59,20 @@ protected:
         GetClientRect(&client);
         dc.FillSolidRect(&client, kFace);
         dc.FillSolidRect(0, 0, 5, 5, kMark);
+        if (!layered)
+            return;
+        {
+            CClientDC inner(this);
+            inner.FillSolidRect(10, 0, 5, 5, kMark);
+        }
+        dc.FillSolidRect(20, 0, 5, 5, kMark);
+        {
+            Gdiplus::Graphics graphics(dc.m_hDC);
+            Gdiplus::SolidBrush blue{Gdiplus::Color(0xFF0000FFu)};
+            graphics.FillRectangle(&blue, 30, 0, 5, 5);
+            dc.FillSolidRect(30, 3, 5, 2, kMark);
+            graphics.FillRectangle(&blue, 33, 0, 2, 5);
+        }
     }
     afx_msg BOOL OnEraseBkgnd(CDC* pDC)
     {
@@ -210,6 +228,36 @@ TEST_F(WindowDC, AWindowRedrawnForItsFontShowsItselfAgainOverClientDrawing)
         EXPECT_EQ(kFace, dc.GetPixel(21, 21));
     }
     wnd.SetFont(nullptr, FALSE);
+}
+
+TEST_F(WindowDC, APaintHandlerDrawsThroughSeveralContextsInTurn)
+{
+    wnd.layered = true;
+    const int paintsBefore = wnd.paints;
+    wnd.Invalidate();
+    PumpUntilPaintedAfter(paintsBefore);
+    ASSERT_GT(wnd.paints, paintsBefore);
+    CClientDC dc(&wnd);
+    EXPECT_EQ(kMark, dc.GetPixel(11, 1));
+    EXPECT_EQ(kMark, dc.GetPixel(21, 1));
+    EXPECT_EQ(kFace, dc.GetPixel(26, 1));
+    EXPECT_EQ(RGB(0, 0, 255), dc.GetPixel(31, 1));
+    EXPECT_EQ(kMark, dc.GetPixel(31, 3));
+    EXPECT_EQ(RGB(0, 0, 255), dc.GetPixel(33, 3));
+    EXPECT_EQ(kFace, dc.GetPixel(31, 6));
+    wnd.layered = false;
+}
+
+TEST_F(WindowDC, ClientDCsOpenTogetherDrawInTurn)
+{
+    CClientDC first(&wnd);
+    CClientDC second(&wnd);
+    first.FillSolidRect(10, 10, 4, 4, kMark);
+    second.FillSolidRect(20, 10, 4, 4, kMark);
+    first.FillSolidRect(30, 10, 4, 4, kMark);
+    EXPECT_EQ(kMark, second.GetPixel(11, 11));
+    EXPECT_EQ(kMark, first.GetPixel(21, 11));
+    EXPECT_EQ(kMark, second.GetPixel(31, 11));
 }
 
 TEST_F(WindowDC, PaintDCOutsidePaintingDrawsNothing)
