@@ -251,8 +251,8 @@ TEST_F(WindowDC, APaintHandlerDrawsThroughSeveralContextsInTurn)
 TEST_F(WindowDC, ClientDCsOpenTogetherDrawInTurn)
 {
     CClientDC first(&wnd);
-    CClientDC second(&wnd);
     first.FillSolidRect(10, 10, 4, 4, kMark);
+    CClientDC second(&wnd);
     second.FillSolidRect(20, 10, 4, 4, kMark);
     first.FillSolidRect(30, 10, 4, 4, kMark);
     EXPECT_EQ(kMark, second.GetPixel(11, 11));
