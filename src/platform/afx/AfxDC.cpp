@@ -378,6 +378,8 @@ QPainter* OpenPainter(AfxDCData* dc)
             return nullptr;
         painter->setRenderHint(QPainter::Antialiasing, false);
         dc->freshHints = painter->renderHints();
+        dc->freshPen = painter->pen();
+        dc->freshBrush = painter->brush();
         dc->painter = std::move(painter);
         dc->paintDevice = device;
         AfxPainterOpened(device, dc);

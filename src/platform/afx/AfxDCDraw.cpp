@@ -520,8 +520,8 @@ BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
         if (p.IsActive()) {
             // The style draws with a painter as it comes from its start.
             p->save();
-            p->setPen(QPen());
-            p->setBrush(QBrush());
+            p->setPen(dc->freshPen);
+            p->setBrush(dc->freshBrush);
             if (arrowOnButton)
                 style->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &*p);
             style->drawPrimitive(element, &option, &*p);

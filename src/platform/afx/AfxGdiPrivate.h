@@ -148,7 +148,10 @@ struct AfxDCData : AfxOpenPainter
     QPaintDevice* paintDevice = nullptr;
     bool clipSet = false;
     QRegion appliedClip;
+    // What the painter had when it began, for calls that draw with a painter as it comes.
     QPainter::RenderHints freshHints;
+    QPen freshPen;
+    QBrush freshBrush;
     QRect drawn; // what the context's calls touched on a canvas, device units
 };
 
