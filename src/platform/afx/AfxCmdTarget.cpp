@@ -6,6 +6,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
@@ -26,6 +30,60 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP_ENTRY* lpE
         if (lpEntry->nMessage == nMsg && lpEntry->nCode == nCode && nID >= lpEntry->nID && nID <= lpEntry->nLastID)
             return lpEntry;
     return nullptr;
+}
+
+namespace {
+
+struct HandlerKey
+{
+    const AFX_MSGMAP* pMap;
+    UINT nMsg;
+    UINT nCode;
+    UINT nID;
+    bool operator==(const HandlerKey&) const = default;
+};
+
+struct HandlerKeyHash
+{
+    size_t operator()(const HandlerKey& key) const noexcept
+    {
+        size_t h = std::hash<const void*>()(key.pMap);
+        for (UINT part : {key.nMsg, key.nCode, key.nID})
+            h = h * 1000003u ^ std::hash<UINT>()(part);
+        return h;
+    }
+};
+
+// Lives as long as the process: windows destroyed at exit may still look up handlers.
+struct HandlerCache
+{
+    std::mutex mutex;
+    std::unordered_map<HandlerKey, const AFX_MSGMAP_ENTRY*, HandlerKeyHash> entries;
+};
+
+HandlerCache& Handlers()
+{
+    static auto* cache = new HandlerCache();
+    return *cache;
+}
+
+} // namespace
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageHandler(const AFX_MSGMAP* pMap, UINT nMsg, UINT nCode, UINT nID)
+{
+    const HandlerKey key{pMap, nMsg, nCode, nID};
+    HandlerCache& cache = Handlers();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.entries.find(key); it != cache.entries.end())
+            return it->second;
+    }
+    const AFX_MSGMAP_ENTRY* lpFound = nullptr;
+    for (; pMap && !lpFound; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr)
+        lpFound = FindMessageEntry(pMap->lpEntries, nMsg, nCode, nID);
+    std::lock_guard lock(cache.mutex);
+    cache.entries.emplace(key, lpFound);
+    return lpFound;
 }
 
 BOOL CCmdTarget::DispatchEntry(const AFX_MSGMAP_ENTRY* lpEntry, AFX_MSGCALL& call, LRESULT* pResult)
@@ -49,27 +107,24 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (nMsg == 0)
         nMsg = WM_COMMAND;
 
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
-        const AFX_MSGMAP_ENTRY* lpEntry = FindMessageEntry(pMap->lpEntries, nMsg, nEntryCode, nID);
-        if (!lpEntry)
-            continue;
-        if (pHandlerInfo) {
-            pHandlerInfo->pTarget = this;
-            pHandlerInfo->pmf = lpEntry->pfn;
-            return TRUE;
-        }
-        AFX_MSGCALL call{nMsg, 0, 0, nID, nCode, pExtra, TRUE};
-        if (lpEntry->nSig == AfxSig_cmdUI) {
-            auto* pCmdUI = static_cast<CCmdUI*>(pExtra);
-            pCmdUI->m_bContinueRouting = FALSE;
-            DispatchEntry(lpEntry, call);
-            const BOOL bTaken = !pCmdUI->m_bContinueRouting;
-            pCmdUI->m_bContinueRouting = FALSE;
-            return bTaken;
-        }
-        return DispatchEntry(lpEntry, call);
+    const AFX_MSGMAP_ENTRY* lpEntry = FindMessageHandler(GetMessageMap(), nMsg, nEntryCode, nID);
+    if (!lpEntry)
+        return FALSE;
+    if (pHandlerInfo) {
+        pHandlerInfo->pTarget = this;
+        pHandlerInfo->pmf = lpEntry->pfn;
+        return TRUE;
     }
-    return FALSE;
+    AFX_MSGCALL call{nMsg, 0, 0, nID, nCode, pExtra, TRUE};
+    if (lpEntry->nSig == AfxSig_cmdUI) {
+        auto* pCmdUI = static_cast<CCmdUI*>(pExtra);
+        pCmdUI->m_bContinueRouting = FALSE;
+        DispatchEntry(lpEntry, call);
+        const BOOL bTaken = !pCmdUI->m_bContinueRouting;
+        pCmdUI->m_bContinueRouting = FALSE;
+        return bTaken;
+    }
+    return DispatchEntry(lpEntry, call);
 }
 
 namespace {

@@ -32,6 +32,9 @@ public:
 
     // The first entry of the list that fits; ids match within [nID, nLastID].
     static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode, UINT nID);
+    // The first entry that fits in the map or, failing that, in its base classes' maps;
+    // remembered per map and message, as the maps never change.
+    static const AFX_MSGMAP_ENTRY* FindMessageHandler(const AFX_MSGMAP* pMap, UINT nMsg, UINT nCode, UINT nID);
     // Runs the entry's thunk for this object. TRUE when the entry took the message (always,
     // but for _EX entries whose handler said FALSE).
     BOOL DispatchEntry(const AFX_MSGMAP_ENTRY* lpEntry, AFX_MSGCALL& call, LRESULT* pResult = nullptr);

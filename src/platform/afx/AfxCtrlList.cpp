@@ -384,6 +384,69 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+// The device context that custom-draw stages draw with, over one picture the control keeps
+// (grown when a cell needs more). Each stage has the context as new: its state is saved
+// before the stage and restored after it.
+class StageSurface
+{
+public:
+    StageSurface() = default;
+    StageSurface(const StageSurface&) = delete;
+    StageSurface& operator=(const StageSurface&) = delete;
+    ~StageSurface()
+    {
+        DeleteDC(m_hDC);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(m_hBitmap));
+    }
+
+    // The picture with at least the given size; its part of that size is the stage's.
+    QImage& Picture(const QSize& size)
+    {
+        if (!m_hDC)
+            m_hDC = CreateCompatibleDC(nullptr);
+        if (size.width() > m_size.width() || size.height() > m_size.height()) {
+            m_size = m_size.expandedTo(size);
+            QImage grown(m_size, QImage::Format_RGB32);
+            HBITMAP hBitmap = AfxBitmapFromImage(grown);
+            SelectObject(m_hDC, reinterpret_cast<HGDIOBJ>(hBitmap));
+            DeleteObject(reinterpret_cast<HGDIOBJ>(m_hBitmap));
+            m_hBitmap = hBitmap;
+        }
+        return Pixels();
+    }
+
+    // The pixels, with what the context drew in them.
+    QImage& Pixels() const
+    {
+        return AfxGdiLookup(reinterpret_cast<HGDIOBJ>(m_hBitmap), AfxGdiObjectData::Kind::Bitmap)->image;
+    }
+
+    // Runs a stage on the picture's first size pixels, its corner at pictureAt in the
+    // control's client coordinates.
+    template <typename Stage>
+    DWORD Run(const QSize& size, const QPoint& pictureAt, Stage stage)
+    {
+        CDC* pDC = CDC::FromHandle(m_hDC);
+        const int saved = pDC->SaveDC();
+        pDC->SetViewportOrg(-pictureAt.x(), -pictureAt.y());
+        pDC->IntersectClipRect(pictureAt.x(), pictureAt.y(), pictureAt.x() + size.width(),
+                               pictureAt.y() + size.height());
+        const DWORD result = stage(m_hDC);
+        if (!pDC->RestoreDC(saved)) {
+            // The stage took back more than it saved: the next one gets a context of its own.
+            DeleteDC(m_hDC);
+            m_hDC = CreateCompatibleDC(nullptr);
+            SelectObject(m_hDC, reinterpret_cast<HGDIOBJ>(m_hBitmap));
+        }
+        return result;
+    }
+
+private:
+    HDC m_hDC = nullptr;
+    HBITMAP m_hBitmap = nullptr;
+    QSize m_size;
+};
+
 class ListDelegate : public QStyledItemDelegate
 {
 public:
@@ -439,23 +502,25 @@ public:
         }
         // The post-paint stages draw over what the list drew, so the cell is drawn into a
         // picture first. The row's stage comes with its last cell.
-        QImage canvas(std::max(1, option.rect.width()), std::max(1, option.rect.height()), QImage::Format_RGB32);
-        canvas.fill(v->palette().color(QPalette::Base));
+        const QSize size(std::max(1, option.rect.width()), std::max(1, option.rect.height()));
         {
+            QImage& canvas = m_surface.Picture(size);
             QPainter p(&canvas);
+            p.setClipRect(QRect(QPoint(0, 0), size));
+            p.fillRect(QRect(QPoint(0, 0), size), v->palette().color(QPalette::Base));
             QStyleOptionViewItem at(option);
             at.rect.moveTo(0, 0);
             PaintDefault(&p, at, index, text, back, selected, font ? &*font : nullptr);
         }
         if (cellAfter) {
             NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPOSTPAINT | CDDS_SUBITEM, row, index.column(), cellRect, stage.state);
-            DrawOver(canvas, cd, cellRect);
+            Send(cd, size, cellRect.topLeft(), nullptr);
         }
         if (rowAfter) {
             NMLVCUSTOMDRAW cd = Record(CDDS_ITEMPOSTPAINT, row, 0, v->RowRect(row), stage.state);
-            DrawOver(canvas, cd, cellRect);
+            Send(cd, size, cellRect.topLeft(), nullptr);
         }
-        painter->drawImage(option.rect.topLeft(), canvas);
+        painter->drawImage(option.rect.topLeft(), m_surface.Pixels(), QRect(QPoint(0, 0), size));
     }
 
 private:
@@ -488,27 +553,19 @@ private:
         return cd;
     }
 
-    // Sends the stage with a device context over a picture (in the control's client
-    // coordinates, the picture's corner at pictureAt) and gives back what the handler drew,
-    // and the font it chose with CDRF_NEWFONT.
-    DWORD SendWithPicture(NMLVCUSTOMDRAW& cd, QImage& picture, const QPoint& pictureAt,
-                          std::optional<QFont>* pFont) const
+    // Sends the stage with the device context over the picture's first size pixels (in the
+    // control's client coordinates, the picture's corner at pictureAt), and gives back the
+    // font the handler chose with CDRF_NEWFONT.
+    DWORD Send(NMLVCUSTOMDRAW& cd, const QSize& size, const QPoint& pictureAt, std::optional<QFont>* pFont) const
     {
-        HBITMAP hBitmap = AfxBitmapFromImage(picture);
-        HDC hDC = CreateCompatibleDC(nullptr);
-        HGDIOBJ hOld = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(hBitmap));
-        CDC::FromHandle(hDC)->SetViewportOrg(-pictureAt.x(), -pictureAt.y());
-        cd.nmcd.hdc = hDC;
-        DWORD result = static_cast<DWORD>(m_view->Notify(&cd.nmcd.hdr));
-        if (pFont && (result & CDRF_NEWFONT))
-            if (AfxDCData* dc = AfxDCLookup(hDC))
-                *pFont = AfxDCFont(dc);
-        SelectObject(hDC, hOld);
-        if (AfxGdiObjectData* data = AfxGdiLookup(reinterpret_cast<HGDIOBJ>(hBitmap), AfxGdiObjectData::Kind::Bitmap))
-            picture = data->image;
-        DeleteDC(hDC);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(hBitmap));
-        return result;
+        return m_surface.Run(size, pictureAt, [&](HDC hDC) {
+            cd.nmcd.hdc = hDC;
+            const auto result = static_cast<DWORD>(m_view->Notify(&cd.nmcd.hdr));
+            if (pFont && (result & CDRF_NEWFONT))
+                if (AfxDCData* dc = AfxDCLookup(hDC))
+                    *pFont = AfxDCFont(dc);
+            return result;
+        });
     }
 
     // A pre-paint stage: what the handler drew shows only when it skips the default drawing.
@@ -516,17 +573,13 @@ private:
                std::optional<QFont>* pFont) const
     {
         QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
-        QImage canvas(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
-        canvas.fill(m_view->palette().color(QPalette::Base));
-        DWORD result = SendWithPicture(cd, canvas, rc.topLeft(), pFont);
+        const QSize size(std::max(1, rc.width()), std::max(1, rc.height()));
+        m_surface.Picture(size).fill(m_view->palette().color(QPalette::Base));
+        DWORD result = Send(cd, size, rc.topLeft(), pFont);
         if (result & CDRF_SKIPDEFAULT)
-            painter->drawImage(cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset(), canvas);
+            painter->drawImage(cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset(),
+                               m_surface.Pixels(), QRect(QPoint(0, 0), size));
         return result;
-    }
-
-    void DrawOver(QImage& canvas, NMLVCUSTOMDRAW& cd, const QRect& cellRect) const
-    {
-        SendWithPicture(cd, canvas, cellRect.topLeft(), nullptr);
     }
 
     void PaintDefault(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, COLORREF text,
@@ -548,6 +601,7 @@ private:
     }
 
     ListView* m_view;
+    mutable StageSurface m_surface;
 };
 
 ListView* ViewOf(const CWnd* pWnd)

@@ -127,6 +127,7 @@ void AfxDCDelete(HDC hDC)
         data = std::move(it->second);
         DCRegistry().erase(it);
     }
+    AfxDCEndPainter(data.get());
     if (data->release)
         data->release();
     for (const AfxDCState& saved : data->saved)
@@ -161,7 +162,7 @@ QPaintDevice* AfxDCDevice(AfxDCData* dc)
         return nullptr;
     switch (dc->surface) {
     case AfxDCData::Surface::Memory: {
-        AfxGdiObjectData* bitmap = AfxGdiLookup(dc->state.bitmap, Kind::Bitmap);
+        AfxGdiObjectData* bitmap = AfxDCBitmap(dc);
         return bitmap ? &bitmap->image : nullptr;
     }
     case AfxDCData::Surface::Widget:
@@ -182,7 +183,7 @@ QSize AfxDCDeviceSize(const AfxDCData* dc)
         return QSize();
     switch (dc->surface) {
     case AfxDCData::Surface::Memory: {
-        const AfxGdiObjectData* bitmap = AfxGdiLookup(dc->state.bitmap, Kind::Bitmap);
+        const AfxGdiObjectData* bitmap = AfxDCBitmap(dc);
         return bitmap ? bitmap->image.size() : QSize();
     }
     case AfxDCData::Surface::Widget:
@@ -202,8 +203,14 @@ bool AfxDCIsMonochrome(const AfxDCData* dc)
 {
     if (!dc || dc->surface != AfxDCData::Surface::Memory)
         return false;
-    const AfxGdiObjectData* bitmap = AfxGdiLookup(dc->state.bitmap, Kind::Bitmap);
+    const AfxGdiObjectData* bitmap = AfxDCBitmap(dc);
     return bitmap && bitmap->bitsPixel == 1;
+}
+
+AfxGdiObjectData* AfxDCBitmap(const AfxDCData* dc)
+{
+    AfxGdiObjectData* bitmap = AfxGdiLookup(dc->state.bitmap);
+    return bitmap && bitmap->kind == Kind::Bitmap ? bitmap : nullptr;
 }
 
 QTransform AfxDCTransform(const AfxDCState& state)
@@ -287,43 +294,189 @@ QBrush AfxDCBrush(const AfxDCData* dc)
     return brush;
 }
 
+// --- painters kept open ----------------------------------------------------------------
+
+namespace {
+
+std::mutex& OpenPainterMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::unordered_map<const QPaintDevice*, AfxOpenPainter*>& OpenPainters()
+{
+    static auto* open = new std::unordered_map<const QPaintDevice*, AfxOpenPainter*>();
+    return *open;
+}
+
+} // namespace
+
+void AfxPainterOpened(const QPaintDevice* pDevice, AfxOpenPainter* pOwner)
+{
+    std::lock_guard lock(OpenPainterMutex());
+    OpenPainters()[pDevice] = pOwner;
+}
+
+void AfxPainterClosed(const QPaintDevice* pDevice, AfxOpenPainter* pOwner)
+{
+    std::lock_guard lock(OpenPainterMutex());
+    auto it = OpenPainters().find(pDevice);
+    if (it != OpenPainters().end() && it->second == pOwner)
+        OpenPainters().erase(it);
+}
+
+void AfxPainterSettle(const QPaintDevice* pDevice)
+{
+    AfxOpenPainter* pOwner = nullptr;
+    {
+        std::lock_guard lock(OpenPainterMutex());
+        auto it = OpenPainters().find(pDevice);
+        if (it == OpenPainters().end())
+            return;
+        pOwner = it->second;
+    }
+    pOwner->EndOpenPainter();
+}
+
+AfxDCData::~AfxDCData()
+{
+    AfxDCEndPainter(this);
+}
+
+void AfxDCData::EndOpenPainter()
+{
+    AfxDCEndPainter(this);
+}
+
+void AfxDCEndPainter(AfxDCData* dc)
+{
+    if (!dc || !dc->painter)
+        return;
+    std::unique_ptr<QPainter> painter = std::move(dc->painter);
+    AfxPainterClosed(dc->paintDevice, dc);
+    dc->paintDevice = nullptr;
+    dc->clipSet = false;
+    dc->appliedClip = QRegion();
+    painter->end();
+}
+
+namespace {
+
+// The context's painter, opened on its surface when it has none or the surface changed.
+QPainter* OpenPainter(AfxDCData* dc)
+{
+    QPaintDevice* device = AfxDCDevice(dc);
+    if (dc->painter && dc->paintDevice != device)
+        AfxDCEndPainter(dc);
+    if (!device)
+        return nullptr;
+    if (!dc->painter) {
+        AfxPainterSettle(device);
+        auto painter = std::make_unique<QPainter>();
+        if (!painter->begin(device))
+            return nullptr;
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        dc->freshHints = painter->renderHints();
+        dc->freshPen = painter->pen();
+        dc->freshBrush = painter->brush();
+        dc->painter = std::move(painter);
+        dc->paintDevice = device;
+        AfxPainterOpened(device, dc);
+    }
+    return dc->painter.get();
+}
+
+// The clip goes to the painter in device units, and only when it changed.
+void ApplyClip(AfxDCData* dc, QPainter& painter)
+{
+    const bool systemClipOnly = dc->surface == AfxDCData::Surface::Widget && !dc->canvas && !dc->state.clipped;
+    if (systemClipOnly) {
+        if (dc->clipSet) {
+            painter.setClipping(false);
+            dc->clipSet = false;
+            dc->appliedClip = QRegion();
+        }
+        return;
+    }
+    QRegion region = AfxDCClipRegion(dc);
+    if (dc->clipSet && region == dc->appliedClip)
+        return;
+    painter.resetTransform();
+    painter.setClipRegion(region);
+    dc->appliedClip = std::move(region);
+    dc->clipSet = true;
+}
+
+} // namespace
+
 // --- one drawing operation -------------------------------------------------------------
 
 AfxDCPainter::AfxDCPainter(AfxDCData* dc, bool logical) : m_dc(dc)
 {
-    QPaintDevice* device = AfxDCDevice(dc);
-    if (!device || !m_painter.begin(device))
+    QPainter* painter = OpenPainter(dc);
+    if (!painter)
         return;
-    m_active = true;
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    const bool systemClipOnly = dc->surface == AfxDCData::Surface::Widget && !dc->canvas && !dc->state.clipped;
-    if (!systemClipOnly)
-        m_painter.setClipRegion(AfxDCClipRegion(dc));
-    if (logical)
-        m_painter.setWorldTransform(AfxDCTransform(dc->state));
+    m_painter = painter;
+    if (painter->renderHints() != dc->freshHints) {
+        painter->setRenderHints(painter->renderHints(), false);
+        painter->setRenderHints(dc->freshHints);
+    }
+    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    ApplyClip(dc, *painter);
+    const QTransform transform = logical ? AfxDCTransform(dc->state) : QTransform();
+    if (painter->worldTransform() != transform)
+        painter->setWorldTransform(transform);
 }
 
 AfxDCPainter::~AfxDCPainter()
 {
-    if (!m_active)
+    if (!m_painter)
         return;
-    m_painter.end();
+    if (m_dc->canvas)
+        m_dc->drawn |= m_touchedKnown ? m_touched & m_dc->canvas->rect() : m_dc->canvas->rect();
+    BringBack();
+}
+
+void AfxDCPainter::Touch(const QRectF& rect, qreal margin)
+{
+    if (!m_painter)
+        return;
+    const QRectF area = rect.normalized().adjusted(-margin, -margin, margin, margin);
+    // Two more pixels for rounding to the pixel grid.
+    m_touched |= m_painter->combinedTransform().mapRect(area).toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_touchedKnown = true;
+}
+
+void AfxDCPainter::TouchDevice(const QRect& rect)
+{
+    if (!rect.isEmpty())
+        m_touched |= rect;
+    m_touchedKnown = true;
+}
+
+void AfxDCPainter::BringBack()
+{
     if (m_dc->surface != AfxDCData::Surface::Memory)
         return;
-    AfxGdiObjectData* bitmap = AfxGdiLookup(m_dc->state.bitmap, Kind::Bitmap);
-    if (!bitmap)
+    AfxGdiObjectData* bitmap = AfxDCBitmap(m_dc);
+    if (!bitmap || (bitmap->bitsPixel != 1 && !m_rasterOp))
         return;
     QImage& image = bitmap->image;
-    if (bitmap->bitsPixel == 1) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
+    const QRect area = m_touchedKnown ? m_touched & image.rect() : image.rect();
+    if (area.isEmpty())
+        return;
+    // The painter still draws into these pixels: they are changed in place, never detached.
+    uchar* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    const bool mono = bitmap->bitsPixel == 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (mono)
                 line[x] = qGray(line[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
-        }
-    } else if (m_rasterOp) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
+            else
                 line[x] |= 0xFF000000u;
         }
     }
@@ -331,7 +484,7 @@ AfxDCPainter::~AfxDCPainter()
 
 void AfxDCPainter::SetCompositionMode(QPainter::CompositionMode mode)
 {
-    m_painter.setCompositionMode(mode);
+    m_painter->setCompositionMode(mode);
     m_rasterOp = mode >= QPainter::RasterOp_SourceOrDestination;
 }
 
@@ -551,6 +704,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
     case Kind::Bitmap:
         if (dc->surface != AfxDCData::Surface::Memory)
             return nullptr;
+        if (h != state.bitmap)
+            AfxDCEndPainter(dc);
         return Swap(state.bitmap, h);
     case Kind::Region: {
         state.clip = object->region;
@@ -596,6 +751,8 @@ BOOL CDC::RestoreDC(int nSavedDC)
     const int target = nSavedDC < 0 ? depth + nSavedDC + 1 : nSavedDC;
     if (target < 1 || target > depth)
         return FALSE;
+    if (dc->saved[static_cast<size_t>(target - 1)].bitmap != dc->state.bitmap)
+        AfxDCEndPainter(dc);
     while (static_cast<int>(dc->saved.size()) > target) {
         ReleaseState(dc->saved.back());
         dc->saved.pop_back();

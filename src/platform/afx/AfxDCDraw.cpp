@@ -23,6 +23,7 @@ QRect NormalRect(LPCRECT r)
 // GDI fills a hatched brush's gaps with the background colour in OPAQUE mode.
 void FillWithBrush(AfxDCPainter& p, const AfxDCData* dc, const QRect& rect, const QBrush& brush)
 {
+    p.Touch(rect);
     if (brush.style() == Qt::NoBrush)
         return;
     if (brush.style() >= Qt::HorPattern && brush.style() <= Qt::DiagCrossPattern && dc->state.bkMode == OPAQUE)
@@ -59,11 +60,12 @@ QPainter::CompositionMode BltMode(DWORD dwRop, bool& known)
 // The pixels of a context's surface, for reading; null when they cannot be read.
 const QImage* SourceImage(AfxDCData* dc, QImage& holder)
 {
+    AfxDCEndPainter(dc);
     QPaintDevice* device = AfxDCDevice(dc);
     if (dc->surface == AfxDCData::Surface::Memory || dc->canvas)
         return static_cast<QImage*>(device);
     if (dc->surface == AfxDCData::Surface::Widget && dc->widget) {
-        holder = dc->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        holder = AfxDCWindowPixels(dc->widget);
         return &holder;
     }
     return nullptr;
@@ -75,7 +77,10 @@ const QImage* SourceImage(AfxDCData* dc, QImage& holder)
 QImage SourcePixels(AfxDCData* src, AfxDCData* dst, int xSrc, int ySrc, int nWidth, int nHeight)
 {
     QImage holder;
-    const QImage* image = SourceImage(src, holder);
+    // A context copying within itself reads what its own painter has drawn so far.
+    const QImage* image = src == dst && dst->surface == AfxDCData::Surface::Memory
+                              ? static_cast<const QImage*>(AfxDCDevice(dst))
+                              : SourceImage(src, holder);
     if (!image)
         return QImage();
     const QRect rect = AfxDCTransform(src->state).mapRect(QRect(xSrc, ySrc, nWidth, nHeight));
@@ -154,16 +159,19 @@ QPolygon ToPolygon(const POINT* lpPoints, int nCount)
     return polygon;
 }
 
-// A filled shape: outlined with the pen, filled with the brush, in the mixing mode.
+// A filled shape inside bounds: outlined with the pen, filled with the brush, in the mixing
+// mode.
 template <typename Draw>
-BOOL DrawShape(HDC hDC, Draw draw)
+BOOL DrawShape(HDC hDC, const QRectF& bounds, Draw draw)
 {
     AfxDCData* dc = AfxDCLookup(hDC);
     if (!dc)
         return FALSE;
     AfxDCPainter p(dc);
+    const QPen pen = AfxDCPen(dc);
+    p.Touch(bounds, pen.widthF());
     if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
+        p->setPen(pen);
         p->setBrush(AfxDCBrush(dc));
         draw(*p);
     }
@@ -196,8 +204,10 @@ BOOL CDC::LineTo(int x, int y)
     const QPoint from = dc->state.position;
     dc->state.position = QPoint(x, y);
     AfxDCPainter p(dc);
+    const QPen pen = AfxDCPen(dc);
+    p.Touch(QRectF(from, QPoint(x, y)), pen.widthF());
     if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
+        p->setPen(pen);
         p->drawLine(from, QPoint(x, y));
     }
     return TRUE;
@@ -208,10 +218,13 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
     AfxDCData* dc = AfxDCLookup(m_hDC);
     if (!dc || !lpPoints || nCount < 2)
         return FALSE;
+    const QPolygon polyline = ToPolygon(lpPoints, nCount);
     AfxDCPainter p(dc);
+    const QPen pen = AfxDCPen(dc);
+    p.Touch(polyline.boundingRect(), pen.widthF());
     if (p.IsActive() && p.ApplyRop2()) {
-        p->setPen(AfxDCPen(dc));
-        p->drawPolyline(ToPolygon(lpPoints, nCount));
+        p->setPen(pen);
+        p->drawPolyline(polyline);
     }
     return TRUE;
 }
@@ -221,7 +234,7 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount)
     if (!lpPoints || nCount < 2)
         return FALSE;
     const QPolygon polygon = ToPolygon(lpPoints, nCount);
-    return DrawShape(m_hDC, [&](QPainter& p) { p.drawPolygon(polygon, Qt::OddEvenFill); });
+    return DrawShape(m_hDC, polygon.boundingRect(), [&](QPainter& p) { p.drawPolygon(polygon, Qt::OddEvenFill); });
 }
 
 void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
@@ -247,6 +260,7 @@ void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
     AfxDCPainter p(dc);
     if (!p.IsActive())
         return;
+    p.Touch(r);
     p->fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
     p->fillRect(QRect(r.left(), r.top(), 1, r.height()), brush);
@@ -261,6 +275,7 @@ void CDC::InvertRect(LPCRECT lpRect)
     AfxDCPainter p(dc);
     if (!p.IsActive())
         return;
+    p.Touch(NormalRect(lpRect));
     p.SetCompositionMode(QPainter::RasterOp_NotDestination);
     p->fillRect(NormalRect(lpRect), Qt::black);
 }
@@ -279,8 +294,10 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
     // As MFC's, the colour stays the context's background colour.
     dc->state.bkColor = clr & 0x00FFFFFFu;
     AfxDCPainter p(dc);
-    if (p.IsActive())
-        p->fillRect(NormalRect(x, y, x + cx, y + cy), AfxColorFromRef(clr));
+    if (!p.IsActive())
+        return;
+    p.Touch(NormalRect(x, y, x + cx, y + cy));
+    p->fillRect(NormalRect(x, y, x + cx, y + cy), AfxColorFromRef(clr));
 }
 
 void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight)
@@ -324,6 +341,7 @@ void CDC::DrawFocusRect(LPCRECT lpRect)
     AfxDCPainter p(dc);
     if (!p.IsActive())
         return;
+    p.Touch(r);
     p.SetCompositionMode(QPainter::RasterOp_NotDestination);
     p->setPen(QPen(Qt::black, 0));
     p->drawPoints(dots);
@@ -336,9 +354,10 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
         return FALSE;
     const QRect r = NormalRect(x1, y1, x2, y2);
     AfxDCPainter p(dc);
+    const QPen pen = AfxDCPen(dc);
+    p.Touch(r, pen.widthF());
     if (!p.IsActive() || !p.ApplyRop2() || r.isEmpty())
         return TRUE;
-    const QPen pen = AfxDCPen(dc);
     const QBrush brush = AfxDCBrush(dc);
     if (pen.style() == Qt::NoPen) {
         // Without a pen the filled area is one pixel smaller on the right and bottom.
@@ -356,13 +375,13 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
     const QRect r = NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1);
-    return DrawShape(m_hDC, [&](QPainter& p) { p.drawRoundedRect(r, x3 / 2.0, y3 / 2.0); });
+    return DrawShape(m_hDC, r, [&](QPainter& p) { p.drawRoundedRect(r, x3 / 2.0, y3 / 2.0); });
 }
 
 BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
 {
     const QRect r = NormalRect(x1, y1, x2, y2).adjusted(0, 0, -1, -1);
-    return DrawShape(m_hDC, [&](QPainter& p) { p.drawEllipse(r); });
+    return DrawShape(m_hDC, r, [&](QPainter& p) { p.drawEllipse(r); });
 }
 
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)
@@ -373,6 +392,7 @@ BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)
         return FALSE;
     const QBrush brush = AfxQBrush(AfxGdiLookup(pBrush->m_hObject, Kind::Brush));
     AfxDCPainter p(dc);
+    p.TouchDevice(QRect());
     if (p.IsActive())
         for (const QRect& r : rgn->region)
             FillWithBrush(p, dc, r, brush);
@@ -393,6 +413,7 @@ BOOL CDC::FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight)
     const QRegion frame = rgn->region.subtracted(inner);
     const QBrush brush = AfxQBrush(AfxGdiLookup(pBrush->m_hObject, Kind::Brush));
     AfxDCPainter p(dc);
+    p.Touch(frame.boundingRect());
     if (p.IsActive())
         for (const QRect& r : frame)
             p->fillRect(r, brush);
@@ -421,6 +442,7 @@ BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags)
     }
     {
         AfxDCPainter p(dc);
+        p.Touch(r);
         if (p.IsActive()) {
             QRect ring = r;
             if (nEdge & BDR_OUTER)
@@ -494,10 +516,16 @@ BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
     }
     {
         AfxDCPainter p(dc);
+        p.Touch(option.rect);
         if (p.IsActive()) {
+            // The style draws with a painter as it comes from its start.
+            p->save();
+            p->setPen(dc->freshPen);
+            p->setBrush(dc->freshBrush);
             if (arrowOnButton)
                 style->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &*p);
             style->drawPrimitive(element, &option, &*p);
+            p->restore();
         }
     }
     if ((nState & DFCS_ADJUSTRECT) && (nState & DFCS_BUTTONPUSH))
@@ -523,6 +551,7 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
     if (!p.IsActive())
         return TRUE;
     const QRect target(QPoint(xLeft, yTop), size);
+    p.Touch(target);
     if (hbrFlickerFreeDraw)
         p->fillRect(target, AfxQBrush(AfxGdiLookup(hbrFlickerFreeDraw, Kind::Brush)));
     p->drawImage(target, image);
@@ -540,6 +569,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, CBrush*)
     if (nFlags & DSS_DISABLED)
         image = DisabledImage(image);
     AfxDCPainter p(dc);
+    p.Touch(QRect(QPoint(pt.x, pt.y), image.size()));
     if (p.IsActive())
         p->drawImage(QPoint(pt.x, pt.y), image);
     return TRUE;
@@ -557,6 +587,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP hBitmap, UINT nFlags, CBrush*
     if (nFlags & DSS_DISABLED)
         image = DisabledImage(image);
     AfxDCPainter p(dc);
+    p.Touch(QRect(QPoint(pt.x, pt.y), image.size()));
     if (p.IsActive())
         p->drawImage(QPoint(pt.x, pt.y), image);
     return TRUE;
@@ -579,6 +610,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
         AfxDCPainter p(dc, false);
         if (!p.IsActive())
             return CLR_INVALID;
+        p.TouchDevice(QRect(device, QSize(1, 1)));
         p->fillRect(QRect(device, QSize(1, 1)), AfxColorFromRef(crColor));
     }
     if (AfxDCIsMonochrome(dc))
@@ -625,6 +657,7 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
     AfxDCPainter p(dst);
     if (!p.IsActive())
         return FALSE;
+    p.Touch(NormalRect(x, y, x + nWidth, y + nHeight));
     p.SetCompositionMode(mode);
     p->drawImage(NormalRect(x, y, x + nWidth, y + nHeight), pixels);
     return TRUE;
@@ -651,6 +684,7 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
     AfxDCPainter p(dst);
     if (!p.IsActive())
         return FALSE;
+    p.Touch(NormalRect(x, y, x + nWidth, y + nHeight), 1);
     p.SetCompositionMode(mode);
     p->setRenderHint(QPainter::SmoothPixmapTransform, dst->state.stretchMode == HALFTONE);
     p->drawImage(NormalRect(x, y, x + nWidth, y + nHeight), pixels);
@@ -666,6 +700,7 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
     AfxDCPainter p(dc);
     if (!p.IsActive())
         return FALSE;
+    p.Touch(r);
     switch (dwRop) {
     case PATCOPY:
         FillWithBrush(p, dc, r, AfxDCBrush(dc));

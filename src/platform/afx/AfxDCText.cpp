@@ -267,8 +267,12 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
     }
     AfxDCPainter p(dc);
     if (p.IsActive()) {
-        if (!(nFormat & DT_NOCLIP))
+        p->save();
+        p.TouchDevice(QRect());
+        if (!(nFormat & DT_NOCLIP)) {
             p->setClipRect(QRect(lpRect->left, lpRect->top, width, height), Qt::IntersectClip);
+            p.Touch(QRect(lpRect->left, lpRect->top, width, height));
+        }
         p->setFont(font);
         for (int i = 0; i < count; ++i) {
             const Line& line = lines[static_cast<size_t>(i)];
@@ -289,7 +293,11 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat)
                 const int uw = m.Metrics().horizontalAdvance(line.text.mid(line.prefix, 1));
                 p->fillRect(QRect(ux, baseline + 1, uw, 1), AfxColorFromRef(dc->state.textColor));
             }
+            // Glyphs may reach out of their line's box by up to a line's height.
+            if (nFormat & DT_NOCLIP)
+                p.Touch(QRect(x, y, w, lineHeight), lineHeight);
         }
+        p->restore();
     }
     const int drawn = lineHeight * count;
     if ((nFormat & DT_SINGLELINE) && (nFormat & (DT_VCENTER | DT_BOTTOM)))
@@ -328,9 +336,12 @@ BOOL DrawLineOfText(AfxDCData* dc, int x, int y, UINT nOptions, LPCRECT lpRect, 
     const QPoint origin = AlignedOrigin(dc->state, metrics, x, y, width);
     AfxDCPainter p(dc);
     if (p.IsActive()) {
-        if (lpRect && (nOptions & ETO_OPAQUE))
-            p->fillRect(QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1)),
-                        AfxColorFromRef(dc->state.bkColor));
+        p->save();
+        if (lpRect && (nOptions & ETO_OPAQUE)) {
+            const QRect box(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1));
+            p.Touch(box);
+            p->fillRect(box, AfxColorFromRef(dc->state.bkColor));
+        }
         if (lpRect && (nOptions & ETO_CLIPPED))
             p->setClipRect(QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1)),
                            Qt::IntersectClip);
@@ -343,11 +354,15 @@ BOOL DrawLineOfText(AfxDCData* dc, int x, int y, UINT nOptions, LPCRECT lpRect, 
         } else {
             p->translate(origin);
         }
+        const int height = metrics.ascent() + metrics.descent();
+        // Glyphs may reach out of the text's box by up to a line's height.
+        p.Touch(QRect(0, 0, width, height), height);
         if (dc->state.bkMode == OPAQUE && !text.isEmpty())
-            p->fillRect(QRect(0, 0, width, metrics.ascent() + metrics.descent()), AfxColorFromRef(dc->state.bkColor));
+            p->fillRect(QRect(0, 0, width, height), AfxColorFromRef(dc->state.bkColor));
         p->setFont(font);
         p->setPen(AfxColorFromRef(dc->state.textColor));
         m.Draw(*p, 0, metrics.ascent(), text);
+        p->restore();
     }
     if (updateCP) {
         const UINT horizontal = dc->state.textAlign & TA_CENTER;

@@ -5,6 +5,7 @@
 #include "afx/AfxWndPrivate.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,9 +17,11 @@
 namespace {
 
 const char* const kFontProperty = "afxFont";
+const char* const kPaintedProperty = "afxPainted";
 
 // What client DCs drew outside the window's own painting, shown over the window until it
-// paints itself again.
+// is to paint itself again. The window is not painted beneath it: it covers the window
+// with a picture of it.
 class ClientCanvas : public QWidget
 {
 public:
@@ -27,6 +30,7 @@ public:
         setObjectName(QStringLiteral("afx-client-canvas"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
         hide();
         pTarget->installEventFilter(this);
@@ -34,6 +38,7 @@ public:
 
     ~ClientCanvas() override
     {
+        AfxPainterSettle(&m_image);
         for (HDC h : m_users)
             if (AfxDCData* dc = AfxDCLookup(h)) {
                 dc->canvas = nullptr;
@@ -41,51 +46,71 @@ public:
             }
     }
 
-    static ClientCanvas* For(QWidget* pTarget)
+    static ClientCanvas* Find(QWidget* pTarget)
     {
         for (QObject* child : pTarget->children())
             if (auto* canvas = dynamic_cast<ClientCanvas*>(child))
                 return canvas;
-        return new ClientCanvas(pTarget);
+        return nullptr;
+    }
+
+    static ClientCanvas* For(QWidget* pTarget)
+    {
+        ClientCanvas* canvas = Find(pTarget);
+        return canvas ? canvas : new ClientCanvas(pTarget);
     }
 
     // The picture to draw on: what is on the window now.
     QImage* Open(HDC hDC)
     {
-        if (!isVisible() || m_image.size() != m_target->size())
-            m_image = m_target->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (m_users.empty() && (!isVisible() || m_image.size() != m_target->size())) {
+            AfxPainterSettle(&m_image);
+            m_image = AfxDCWindowPixels(m_target);
+        }
         m_users.push_back(hDC);
         return &m_image;
     }
 
-    void Close(HDC hDC)
+    // What the context drew comes to the screen.
+    void Close(HDC hDC, const QRect& drawn)
     {
         m_users.erase(std::remove(m_users.begin(), m_users.end(), hDC), m_users.end());
-        setGeometry(m_target->rect());
+        if (drawn.isEmpty())
+            return;
         m_ownUpdate = true;
-        show();
-        raise();
-        update();
+        if (!isVisible()) {
+            setGeometry(m_target->rect());
+            show();
+            raise();
+            update();
+        } else {
+            update(drawn);
+        }
     }
 
-    const QImage& Image() const { return m_image; }
+    void Discard()
+    {
+        if (m_users.empty())
+            hide();
+    }
 
 protected:
-    // The window painting itself for any other reason than showing the canvas makes its
-    // own picture the newer one.
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
     {
-        if (pObject != m_target || !isVisible() || !m_users.empty())
-            return false;
-        if (pEvent->type() == QEvent::Resize || (pEvent->type() == QEvent::Paint && !m_ownUpdate))
-            hide();
+        if (pObject == m_target && isVisible() && (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Paint))
+            Discard();
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* pEvent) override
     {
+        // Painted for something else than what the client contexts drew: the window below
+        // has changed and is to show itself.
+        if (!m_ownUpdate)
+            QMetaObject::invokeMethod(this, &ClientCanvas::Discard, Qt::QueuedConnection);
         m_ownUpdate = false;
         QPainter painter(this);
+        painter.setClipRegion(pEvent->region());
         painter.drawImage(0, 0, m_image);
     }
 
@@ -138,14 +163,42 @@ HDC NewClientDC(HWND hWnd)
     AfxDCData* dc = AfxDCLookup(hDC);
     dc->canvas = canvas->Open(hDC);
     QPointer<ClientCanvas> guard(canvas);
-    dc->release = [guard, hDC] {
+    dc->release = [guard, hDC, dc] {
         if (guard)
-            guard->Close(hDC);
+            guard->Close(hDC, dc->drawn);
     };
     return hDC;
 }
 
 } // namespace
+
+void AfxDCPaintEnded(QWidget* pWidget)
+{
+    AfxPainterSettle(pWidget);
+    if (!pWidget->property(kPaintedProperty).toBool())
+        pWidget->setProperty(kPaintedProperty, true);
+}
+
+void AfxDCWindowInvalidated(QWidget* pWidget)
+{
+    if (ClientCanvas* canvas = pWidget ? ClientCanvas::Find(pWidget) : nullptr)
+        canvas->Discard();
+}
+
+QImage AfxDCWindowPixels(QWidget* pWidget)
+{
+    // The window's part of its top-level window's back buffer, once it has painted itself
+    // there; before that only painting it into a picture shows it.
+    if (pWidget->isVisible() && pWidget->property(kPaintedProperty).toBool())
+        if (QBackingStore* store = pWidget->backingStore())
+            if (QPaintDevice* device = store->paintDevice(); device && device->devType() == QInternal::Image) {
+                const auto* buffer = static_cast<const QImage*>(device);
+                const QRect area(pWidget->mapTo(pWidget->window(), QPoint(0, 0)), pWidget->size());
+                if (buffer->devicePixelRatio() == 1.0 && buffer->rect().contains(area))
+                    return buffer->copy(area).convertToFormat(QImage::Format_RGB32);
+            }
+    return pWidget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {

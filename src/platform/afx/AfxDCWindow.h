@@ -1,7 +1,7 @@
 #pragma once
 // Device contexts of windows. A paint DC draws on the window inside its WM_PAINT; a client
-// DC drawn outside WM_PAINT shows what it drew over the window until the window paints
-// itself again, as on Windows.
+// DC drawn outside WM_PAINT shows what it drew over the window until the window is
+// invalidated or paints itself again, as on Windows, and reads what the window last painted.
 
 #include "afx/AfxDC.h"
 #include "afx/AfxWnd.h"

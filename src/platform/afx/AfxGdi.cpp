@@ -46,6 +46,8 @@ void FreeObject(HGDIOBJ h)
         data = std::move(it->second);
         Registry().erase(it);
     }
+    if (data->kind == Kind::Bitmap)
+        AfxPainterSettle(&data->image);
     if (data->owner)
         data->owner->m_hObject = nullptr;
     if (data->temporary)
@@ -287,7 +289,13 @@ AfxGdiObjectData* AfxGdiLookup(HGDIOBJ h)
 AfxGdiObjectData* AfxGdiLookup(HGDIOBJ h, Kind kind)
 {
     AfxGdiObjectData* data = AfxGdiLookup(h);
-    return data && data->kind == kind ? data : nullptr;
+    if (!data || data->kind != kind)
+        return nullptr;
+    // Whoever asks for a bitmap reads or changes its pixels: a context drawing into them
+    // finishes first.
+    if (kind == Kind::Bitmap)
+        AfxPainterSettle(&data->image);
+    return data;
 }
 
 void AfxGdiAddSelection(HGDIOBJ h)
@@ -562,11 +570,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy)
     if (cx < 0 || cy < 0)
         return nullptr;
     int bits = 32;
-    if (const AfxDCData* dc = AfxDCLookup(hdc)) {
-        const AfxGdiObjectData* selected = AfxGdiLookup(dc->state.bitmap, Kind::Bitmap);
-        if (dc->surface == AfxDCData::Surface::Memory && selected && selected->bitsPixel == 1)
-            bits = 1;
-    }
+    if (AfxDCIsMonochrome(AfxDCLookup(hdc)))
+        bits = 1;
     if (cx == 0 || cy == 0)
         bits = 1;
     return static_cast<HBITMAP>(AfxGdiNewObject(NewBitmap(cx, cy, bits)));

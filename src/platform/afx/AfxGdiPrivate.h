@@ -78,6 +78,21 @@ HBITMAP AfxBitmapFromImage(const QImage& image);
 // A monochrome bitmap keeps only pure black and white.
 void AfxMakeMonochrome(QImage& image, COLORREF crWhite);
 
+// Painters kept open across drawing calls, at most one per paint device. Whoever reads,
+// replaces or paints a device with a painter of its own settles the device first, which
+// ends the painter open on it.
+class AfxOpenPainter
+{
+public:
+    virtual void EndOpenPainter() = 0;
+
+protected:
+    ~AfxOpenPainter() = default;
+};
+void AfxPainterOpened(const QPaintDevice* pDevice, AfxOpenPainter* pOwner);
+void AfxPainterClosed(const QPaintDevice* pDevice, AfxOpenPainter* pOwner);
+void AfxPainterSettle(const QPaintDevice* pDevice);
+
 struct AfxDCState
 {
     HPEN pen = nullptr;
@@ -103,8 +118,11 @@ struct AfxDCState
 
 // Behind an HDC. The surface is the selected bitmap, a widget (inside its paint event), or
 // nothing but metrics (the display).
-struct AfxDCData
+struct AfxDCData : AfxOpenPainter
 {
+    ~AfxDCData();
+    void EndOpenPainter() override;
+
     enum class Surface
     {
         Memory,
@@ -124,6 +142,17 @@ struct AfxDCData
     std::vector<AfxDCState> saved;
     int dpiX = 96;
     int dpiY = 96;
+
+    // The painter open on the surface, and the clip last given to it.
+    std::unique_ptr<QPainter> painter;
+    QPaintDevice* paintDevice = nullptr;
+    bool clipSet = false;
+    QRegion appliedClip;
+    // What the painter had when it began, for calls that draw with a painter as it comes.
+    QPainter::RenderHints freshHints;
+    QPen freshPen;
+    QBrush freshBrush;
+    QRect drawn; // what the context's calls touched on a canvas, device units
 };
 
 AfxDCData* AfxDCLookup(HDC hDC);
@@ -132,14 +161,22 @@ HDC AfxDCNew(std::unique_ptr<AfxDCData> data);
 void AfxDCDelete(HDC hDC);
 // Attaches hDC's widget surface; the device context reads and draws on the widget.
 HDC AfxDCNewForWidget(QWidget* pWidget, const QRegion& paintRegion, QImage* pCanvas);
+// Ends the context's open painter (its pixels are then all in its surface).
+void AfxDCEndPainter(AfxDCData* dc);
+// The bitmap selected into a memory context, without settling its painter.
+AfxGdiObjectData* AfxDCBitmap(const AfxDCData* dc);
+// The window's paint event has ended: painters opened on it inside the event end with it,
+// and what it painted is there to be read.
+void AfxDCPaintEnded(QWidget* pWidget);
+// The window is to paint itself again: what client contexts drew over it goes.
+void AfxDCWindowInvalidated(QWidget* pWidget);
+// What the window showed when it last painted itself, from its back buffer.
+QImage AfxDCWindowPixels(QWidget* pWidget);
 
 // The device a context draws on (null for the display and for widgets that cannot be
 // painted now) and its size in pixels.
 QPaintDevice* AfxDCDevice(AfxDCData* dc);
 QSize AfxDCDeviceSize(const AfxDCData* dc);
-// Opens a painter on the context's device with the clip region and the logical
-// coordinates set; false when there is nothing to draw on.
-bool AfxDCBeginPaint(AfxDCData* dc, QPainter& painter, bool logical = true);
 QTransform AfxDCTransform(const AfxDCState& state);
 
 // The selected font, pen and brush as Qt sees them.
@@ -150,9 +187,10 @@ QBrush AfxDCBrush(const AfxDCData* dc);
 QRegion AfxDCClipRegion(const AfxDCData* dc);
 bool AfxDCIsMonochrome(const AfxDCData* dc);
 
-// One drawing operation: a painter on the context's device, clipped, in logical units
-// (or device units), antialiasing off. When it ends, a monochrome bitmap is brought back to
-// black and white and a bitmap's pixels are made opaque again after raster operations.
+// One drawing operation on the context's open painter: clipped, in logical units (or device
+// units), antialiasing off. When it ends, what it touched of a monochrome bitmap is brought
+// back to black and white, and of a bitmap after raster operations made opaque again; an
+// operation that tells nothing of what it touched has the whole bitmap brought back.
 class AfxDCPainter
 {
 public:
@@ -161,18 +199,25 @@ public:
     AfxDCPainter(const AfxDCPainter&) = delete;
     AfxDCPainter& operator=(const AfxDCPainter&) = delete;
 
-    bool IsActive() const { return m_active; }
-    QPainter* operator->() { return &m_painter; }
-    QPainter& operator*() { return m_painter; }
+    bool IsActive() const { return m_painter != nullptr; }
+    QPainter* operator->() { return m_painter; }
+    QPainter& operator*() { return *m_painter; }
     // The context's mixing mode for pens and brushes; false for R2_NOP (draw nothing).
     bool ApplyRop2();
     void SetCompositionMode(QPainter::CompositionMode mode);
+    // What the operation may change, in the painter's present coordinates, widened by
+    // margin on each side; an empty rectangle says nothing changes.
+    void Touch(const QRectF& rect, qreal margin = 0);
+    void TouchDevice(const QRect& rect);
 
 private:
+    void BringBack();
+
     AfxDCData* m_dc;
-    QPainter m_painter;
-    bool m_active = false;
+    QPainter* m_painter = nullptr;
     bool m_rasterOp = false;
+    bool m_touchedKnown = false;
+    QRect m_touched;
 };
 
 // Icons and cursors.

@@ -314,6 +314,7 @@ BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* p)
     if (!painter.IsActive())
         return TRUE;
     const QRect target(p->x, p->y, w, h);
+    painter.Touch(target);
     if (back != CLR_NONE)
         painter->fillRect(target, AfxColorFromRef(back));
     painter->drawImage(target.topLeft(), image);

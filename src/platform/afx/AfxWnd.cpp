@@ -577,12 +577,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 static BOOL FindAndDispatch(CWnd* pWnd, UINT nMessage, UINT nCode, AFX_MSGCALL& call, LRESULT* pResult)
 {
-    for (const AFX_MSGMAP* pMap = static_cast<CCmdTarget*>(pWnd)->GetMessageMap(); pMap;
-         pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
-        if (const AFX_MSGMAP_ENTRY* lpEntry = CCmdTarget::FindMessageEntry(pMap->lpEntries, nMessage, nCode, 0))
-            return pWnd->DispatchEntry(lpEntry, call, pResult);
-    }
-    return FALSE;
+    const AFX_MSGMAP_ENTRY* lpEntry =
+        CCmdTarget::FindMessageHandler(static_cast<CCmdTarget*>(pWnd)->GetMessageMap(), nMessage, nCode, 0);
+    return lpEntry ? pWnd->DispatchEntry(lpEntry, call, pResult) : FALSE;
 }
 
 static bool IsCtlColor(UINT message)

@@ -1,6 +1,7 @@
 // Widget events become window messages; posted messages, timers and the quit request go
 // through one dispatcher object on the user-interface thread.
 
+#include "afx/AfxGdiPrivate.h"
 #include "afx/AfxWnd.h"
 
 #include "afx/AfxWinApp.h"
@@ -466,8 +467,11 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
         return false;
     const HWND hWnd = m_pState->m_hWnd;
     switch (pEvent->type()) {
-    case QEvent::Paint:
-        return Dispatch(WM_PAINT, 0, 0, pEvent, false);
+    case QEvent::Paint: {
+        const bool bHandled = Dispatch(WM_PAINT, 0, 0, pEvent, false);
+        AfxDCPaintEnded(pWidget);
+        return bHandled;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

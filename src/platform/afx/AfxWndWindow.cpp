@@ -3,6 +3,7 @@
 
 #include "afx/AfxWnd.h"
 
+#include "afx/AfxGdiPrivate.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxWndStatePrivate.h"
 
@@ -345,13 +346,16 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)
 
 void CWnd::Invalidate(BOOL)
 {
-    if (QWidget* pWidget = WidgetOf(this))
+    if (QWidget* pWidget = WidgetOf(this)) {
+        AfxDCWindowInvalidated(pWidget);
         pWidget->update();
+    }
 }
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL)
 {
     if (QWidget* pWidget = WidgetOf(this)) {
+        AfxDCWindowInvalidated(pWidget);
         if (lpRect)
             pWidget->update(ToQRect(*lpRect));
         else

@@ -78,24 +78,62 @@ QTransform GraphicsData::PageTransform() const
     return state.world * QTransform::fromScale(sx, sy);
 }
 
-GdipPainter::GdipPainter(const GraphicsData* g, bool vector)
+GraphicsData::~GraphicsData()
+{
+    EndOpenPainter();
+}
+
+void GraphicsData::EndOpenPainter()
+{
+    if (!painter)
+        return;
+    std::unique_ptr<QPainter> open = std::move(painter);
+    AfxPainterClosed(paintImage, this);
+    paintImage = nullptr;
+    open->end();
+}
+
+namespace {
+
+// The painter on the picture, opened when there is none.
+QPainter* PicturePainter(GraphicsData* g)
+{
+    ImageData* d = g->image->Data();
+    if (!d || d->image.isNull() || d->locked)
+        return nullptr;
+    if (g->painter && g->paintImage == &d->image)
+        return g->painter.get();
+    g->EndOpenPainter();
+    AfxPainterSettle(&d->image);
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&d->image))
+        return nullptr;
+    g->painter = std::move(painter);
+    g->paintImage = &d->image;
+    AfxPainterOpened(g->paintImage, g);
+    return g->painter.get();
+}
+
+} // namespace
+
+GdipPainter::GdipPainter(GraphicsData* g, bool vector)
 {
     if (g->image) {
-        ImageData* d = g->image->Data();
-        if (!d || d->image.isNull() || d->locked || !m_own.begin(&d->image))
+        m_painter = PicturePainter(g);
+        if (!m_painter)
             return;
-        m_painter = &m_own;
     } else {
         AfxDCData* dc = AfxDCLookup(g->hdc);
         if (!dc)
             return;
-        m_dc = std::make_unique<AfxDCPainter>(dc, true);
+        m_dc.emplace(dc, true);
         if (!m_dc->IsActive())
             return;
         m_painter = &**m_dc;
         m_base = m_painter->transform();
     }
     QPainter& p = *m_painter;
+    p.save();
     const GraphicsState_& s = g->state;
     if (s.clipped) {
         p.setTransform(m_base);
@@ -120,8 +158,8 @@ GdipPainter::GdipPainter(const GraphicsData* g, bool vector)
 
 GdipPainter::~GdipPainter()
 {
-    if (m_painter == &m_own)
-        m_own.end();
+    if (m_painter)
+        m_painter->restore();
 }
 
 // --- construction and state ----------------------------------------------------------------
@@ -690,7 +728,7 @@ Status Graphics::DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL 
         return m_data->SetStatus(InvalidParameter);
     if (srcUnit != UnitPixel)
         return m_data->SetStatus(NotImplemented);
-    const QImage& source = image->Data()->image;
+    const QImage& source = GdipSettled(*image->Data()).image;
     // Only the part of the source inside the picture is drawn, into the matching part of
     // the destination.
     const QRectF src(srcx, srcy, srcwidth, srcheight);

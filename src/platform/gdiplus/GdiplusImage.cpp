@@ -104,9 +104,26 @@ std::unique_ptr<ImageData> GdipImageFromQImage(const QImage& image, PixelFormat 
     return data;
 }
 
+ImageData::~ImageData()
+{
+    AfxPainterSettle(&image);
+}
+
+ImageData& GdipSettled(ImageData& data)
+{
+    AfxPainterSettle(&data.image);
+    return data;
+}
+
+const ImageData& GdipSettled(const ImageData& data)
+{
+    AfxPainterSettle(&data.image);
+    return data;
+}
+
 QImage GdipDrawableImage(const ImageData& data)
 {
-    return data.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return GdipSettled(data).image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // --- Image ------------------------------------------------------------------------------
@@ -126,7 +143,7 @@ Image* Image::FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement)
 
 Image* Image::Clone() const
 {
-    auto data = std::make_unique<ImageData>(*m_data);
+    auto data = std::make_unique<ImageData>(GdipSettled(*m_data));
     data->locked = false;
     data->lockBuffer = QImage();
     data->image.detach();
@@ -251,7 +268,7 @@ Bitmap* Bitmap::Clone(const RectF& rect, PixelFormat format) const
 
 Bitmap* Bitmap::Clone(INT x, INT y, INT width, INT height, PixelFormat format) const
 {
-    const QImage& image = m_data->image;
+    const QImage& image = GdipSettled(*m_data).image;
     if (image.isNull() || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > image.width() ||
         y + height > image.height())
         return nullptr;
@@ -267,6 +284,7 @@ Bitmap* Bitmap::Clone(INT x, INT y, INT width, INT height, PixelFormat format) c
 
 Status Bitmap::GetPixel(INT x, INT y, Color* color) const
 {
+    GdipSettled(*m_data);
     if (!color || !m_data->image.valid(x, y))
         return SetStatus(InvalidParameter);
     *color = Color(m_data->image.pixelColor(x, y).rgba());
@@ -275,6 +293,7 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) const
 
 Status Bitmap::SetPixel(INT x, INT y, const Color& color)
 {
+    GdipSettled(*m_data);
     if (!m_data->image.valid(x, y))
         return SetStatus(InvalidParameter);
     m_data->image.setPixelColor(x, y, GdipQColor(color));
@@ -283,7 +302,7 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color)
 
 Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* locked)
 {
-    ImageData& d = *m_data;
+    ImageData& d = GdipSettled(*m_data);
     if (!locked || d.image.isNull())
         return SetStatus(InvalidParameter);
     if (d.locked)
@@ -347,6 +366,7 @@ Status Bitmap::SetResolution(REAL xdpi, REAL ydpi)
 
 Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn) const
 {
+    GdipSettled(*m_data);
     if (!hbmReturn || m_data->image.isNull())
         return SetStatus(InvalidParameter);
     QImage flat(m_data->image.size(), QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #pragma once
 // What stands behind the drawing library's objects. Included only by its .cpp files.
 
+#include "afx/AfxGdiPrivate.h"
 #include "gdiplus/Gdiplus.h"
 
 #include <QBrush>
@@ -13,14 +14,19 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <vector>
-
-class AfxDCPainter;
 
 namespace Gdiplus {
 
 struct ImageData
 {
+    ImageData() = default;
+    ImageData(const ImageData&) = default;
+    ImageData& operator=(const ImageData&) = default;
+    // A graphics still drawing into the pixels finishes first.
+    ~ImageData();
+
     // Kept in one of three formats: ARGB32, ARGB32_Premultiplied or RGB32; format is the
     // pixel format the picture reports.
     QImage image;
@@ -37,6 +43,9 @@ struct ImageData
 };
 
 QImage::Format GdipStorageFormat(PixelFormat format);
+// The picture with every graphics drawing into it finished, for reading or changing it.
+ImageData& GdipSettled(ImageData& data);
+const ImageData& GdipSettled(const ImageData& data);
 // The picture's pixels as premultiplied ARGB for drawing.
 QImage GdipDrawableImage(const ImageData& data);
 std::unique_ptr<ImageData> GdipImageFromQImage(const QImage& image, PixelFormat format);
@@ -56,8 +65,11 @@ struct GraphicsState_
     TextRenderingHint textHint = TextRenderingHintSystemDefault;
 };
 
-struct GraphicsData
+struct GraphicsData : AfxOpenPainter
 {
+    ~GraphicsData();
+    void EndOpenPainter() override;
+
     HDC hdc = nullptr;
     Image* image = nullptr;
     GraphicsState_ state;
@@ -67,6 +79,9 @@ struct GraphicsData
     REAL dpiX = 96;
     REAL dpiY = 96;
     QSize deviceSize;
+    // On a picture: the painter kept open on its pixels between calls.
+    std::unique_ptr<QPainter> painter;
+    QImage* paintImage = nullptr;
 
     Status SetStatus(Status status) const
     {
@@ -77,13 +92,14 @@ struct GraphicsData
     QTransform PageTransform() const;
 };
 
-// One drawing operation on the graphics' target: clipped, the transform of world units to
-// the target's pixels (with the half-pixel shift of the pixel offset mode when vector is
-// set), the quality hints set.
+// One drawing operation on the graphics' target, through the painter kept open on it (the
+// context's own on a device context): clipped, the transform of world units to the
+// target's pixels (with the half-pixel shift of the pixel offset mode when vector is set),
+// the quality hints set; the painter is as it was before when the operation ends.
 class GdipPainter
 {
 public:
-    GdipPainter(const GraphicsData* graphics, bool vector);
+    GdipPainter(GraphicsData* graphics, bool vector);
     ~GdipPainter();
     GdipPainter(const GdipPainter&) = delete;
     GdipPainter& operator=(const GdipPainter&) = delete;
@@ -94,8 +110,7 @@ public:
     const QTransform& Base() const { return m_base; }
 
 private:
-    std::unique_ptr<AfxDCPainter> m_dc;
-    QPainter m_own;
+    std::optional<AfxDCPainter> m_dc;
     QPainter* m_painter = nullptr;
     QTransform m_base;
 };

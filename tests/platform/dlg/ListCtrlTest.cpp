@@ -1,4 +1,5 @@
 #include "afx/AfxCtrlList.h"
+#include "afx/AfxDCWindow.h"
 #include "afx/AfxDialog.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
@@ -39,6 +40,12 @@ public:
     std::vector<std::pair<int, UINT>> m_changes; // item, new state
     std::vector<DWORD> m_stages;
     COLORREF m_rowColour = CLR_DEFAULT;
+    // Drawing in the stages: the first row's second cell changes the context's state and
+    // lets the list draw; the second row's first cell is a rectangle of the handler's; the
+    // first row gets a red bar after it is drawn.
+    bool m_paintCells = false;
+    CRect m_drawnCell;
+    CRect m_barredRow;
 
 protected:
     afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult)
@@ -73,10 +80,37 @@ protected:
             pDraw->clrTextBk = m_rowColour;
             *pResult = CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
             break;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            *pResult = m_paintCells ? PaintCell(*pDraw) : CDRF_DODEFAULT;
+            break;
+        case CDDS_ITEMPOSTPAINT:
+            if (m_paintCells && pDraw->nmcd.dwItemSpec == 0) {
+                m_barredRow = pDraw->nmcd.rc;
+                CDC::FromHandle(pDraw->nmcd.hdc)
+                    ->FillSolidRect(m_barredRow.left, m_barredRow.top + 2, m_barredRow.Width(), 2, RGB(255, 0, 0));
+            }
+            *pResult = CDRF_DODEFAULT;
+            break;
         default:
             *pResult = CDRF_DODEFAULT;
             break;
         }
+    }
+
+    LRESULT PaintCell(NMLVCUSTOMDRAW& draw)
+    {
+        CDC* pDC = CDC::FromHandle(draw.nmcd.hdc);
+        if (draw.nmcd.dwItemSpec == 0 && draw.iSubItem == 1) {
+            pDC->SelectStockObject(BLACK_BRUSH);
+            pDC->SetViewportOrg(5, 5);
+            return CDRF_DODEFAULT;
+        }
+        if (draw.nmcd.dwItemSpec == 1 && draw.iSubItem == 0) {
+            m_drawnCell = draw.nmcd.rc;
+            pDC->Rectangle(&m_drawnCell);
+            return CDRF_SKIPDEFAULT;
+        }
+        return CDRF_DODEFAULT;
     }
 
     afx_msg void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
@@ -237,6 +271,32 @@ TEST_F(ListFixture, CustomDrawAsksForTheListThenEachRowThenEachCell)
         after += stage == CDDS_ITEMPOSTPAINT;
     }
     checkCycle();
+}
+
+TEST_F(ListFixture, WhatStagesDrawShowsInTheirCellsAndNoStageLendsItsStateToTheNext)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(3);
+    m_dlg.m_paintCells = true;
+    m_pList->Invalidate();
+    CScriptedDialog pause(kListDialog, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+    pause.DoModal();
+    const CRect cell = m_dlg.m_drawnCell;
+    const CRect row = m_dlg.m_barredRow;
+    ASSERT_FALSE(cell.IsRectEmpty());
+    ASSERT_FALSE(row.IsRectEmpty());
+    CClientDC dc(m_pList);
+    // The handler's rectangle: the context's own black pen and white brush, where it was
+    // asked to draw.
+    EXPECT_EQ(RGB(0, 0, 0), dc.GetPixel(cell.left, cell.CenterPoint().y));
+    EXPECT_EQ(RGB(0, 0, 0), dc.GetPixel(cell.CenterPoint().x, cell.bottom - 1));
+    EXPECT_EQ(RGB(255, 255, 255), dc.GetPixel(cell.left + 3, cell.top + 3));
+    EXPECT_EQ(RGB(255, 255, 255), dc.GetPixel(cell.right - 3, cell.bottom - 3));
+    // The bar after the first row, over its last cell.
+    EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 2));
+    EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 3));
+    EXPECT_NE(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 4));
+    m_dlg.m_paintCells = false;
 }
 
 TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)

@@ -115,6 +115,42 @@ TEST(MessageMapTest, CommandsReachTheirHandlersThroughTheClassChain)
     }
 }
 
+TEST(MessageMapTest, AHandlerFoundForOneClassAndMessageAnswersOnlyForThem)
+{
+    Log log;
+    CBaseTarget base(log);
+    CDerivedTarget derived(log);
+    struct Case
+    {
+        CCmdTarget* pTarget;
+        UINT nID;
+        const char* pszLogged; // nullptr: nothing ran
+    };
+    // Twice over, so that the second round meets what the first one looked up.
+    const Case cases[] = {
+        {&derived, kCmdOverridden, "derived:104"},
+        {&base, kCmdOverridden, "base:104"},
+        {&base, kCmdSave, nullptr},
+        {&derived, kCmdSave, "derived:100"},
+        {&derived, 7005, "format:7005"},
+        {&derived, 7006, "format:7006"},
+        {&base, 7005, nullptr},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            log.entries.clear();
+            EXPECT_EQ(c.pszLogged != nullptr, c.pTarget->OnCmdMsg(c.nID, CN_COMMAND, nullptr, nullptr)) << c.nID;
+            EXPECT_EQ(c.pszLogged ? std::vector<std::string>{c.pszLogged} : std::vector<std::string>{}, log.entries)
+                << round << ": " << c.nID;
+        }
+    // The same id with another code finds the update handler, not the command's.
+    CNotingCmdUI ui;
+    ui.m_nID = kCmdSave;
+    derived.m_bSaveEnabled = FALSE;
+    EXPECT_TRUE(derived.OnCmdMsg(kCmdSave, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_EQ(0, ui.m_nEnabled);
+}
+
 TEST(MessageMapTest, AnExHandlerDecidesWhetherItTookTheCommand)
 {
     Log log;
