@@ -386,6 +386,8 @@ ErrorReportPresenter SetErrorReportPresenter(ErrorReportPresenter presenter)
 
 void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine)
 {
+    // Inside a report no text is made; the caller's operation has failed all the same.
+    bOk = false;
     if (IsReportInProgress())
         return;
     ReleaseReserveForMemoryException(e);
@@ -401,6 +403,7 @@ void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszS
 
 void FormatComExceptionText(const _com_error& e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine)
 {
+    bOk = false;
     if (IsReportInProgress())
         return;
     const CString strMessage = e.ErrorMessage();

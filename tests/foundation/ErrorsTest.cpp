@@ -260,9 +260,12 @@ TEST_F(ReportTest, EveryLaterExceptionOfTheRunIsStillReported)
 TEST_F(ReportTest, AnExceptionRaisedWhileAReportIsMadeIsNotReportedAgain)
 {
     CTestException inner(_T("inner"));
+    const _com_error comError(E_FAIL, _T("inner COM"));
     bool bInnerResult = false;
     bool bOk = true;
+    bool bComOk = true;
     CString strText = _T("unchanged");
+    CString strComText = _T("unchanged");
     bool bNested = false;
     onShow = [&] {
         if (bNested)
@@ -270,14 +273,18 @@ TEST_F(ReportTest, AnExceptionRaisedWhileAReportIsMadeIsNotReportedAgain)
         bNested = true;
         bInnerResult = ReportException(9, "Inner.cpp", 1, _T("CInner::Run"), &inner);
         FormatExceptionText(&inner, bOk, strText, "Inner.cpp", 2);
+        FormatComExceptionText(comError, bComOk, strComText, "Inner.cpp", 3);
     };
     ReportFatalError(1, "Outer.cpp", 1, _T("outer"));
     onShow = nullptr;
 
     EXPECT_TRUE(bInnerResult);
     EXPECT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(bOk);
+    // No text was made for the caller's box, and the caller's operation still failed.
+    EXPECT_FALSE(bOk);
+    EXPECT_FALSE(bComOk);
     EXPECT_EQ(strText, _T("unchanged"));
+    EXPECT_EQ(strComText, _T("unchanged"));
     EXPECT_EQ(log.Text().find(u"Unhandled Exception!"), std::u16string::npos);
 
     // Once the outer report is over, reports are made again.
