@@ -288,6 +288,43 @@ bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR psz
     return ReportExceptionA(dwCode, pszSourceFile, nLine, pszFunction, e);
 }
 
+namespace {
+
+constexpr char kErrorsSourceFile[] = "Errors.cpp";
+
+// A worker's escaped exception that is no CException, with the text the report shows.
+class CWorkerException : public CException
+{
+public:
+    explicit CWorkerException(const CString& strMessage) : m_strMessage(strMessage) {}
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override
+    {
+        if (pnHelpContext)
+            *pnHelpContext = 0;
+        return CopyMessage(m_strMessage, lpszError, nMaxError);
+    }
+
+private:
+    CString m_strMessage;
+};
+
+void ReportWorkerThreadException(CException* pException, const char* pszWhat)
+{
+    if (pException) {
+        ReportExceptionA(0, kErrorsSourceFile, __LINE__, "Worker thread error", pException);
+        return;
+    }
+    CWorkerException exception(pszWhat ? AfxUtf8ToString(pszWhat) : CString(_T("An unknown exception")));
+    ReportExceptionA(0, kErrorsSourceFile, __LINE__, "Worker thread error", &exception);
+}
+
+} // namespace
+
+void InstallWorkerExceptionReporter()
+{
+    AfxSetWorkerExceptionReporter(ReportWorkerThreadException);
+}
+
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine)
 {
     const DWORD dwLastError = GetLastErrorCode();

@@ -73,6 +73,9 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
                      CException* e);
 bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, CException* e);
 bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, BOOL bUnused, CException* e);
+// Makes an exception that leaves a worker thread's function a report of its own, as the
+// workers report what they catch themselves ("Worker thread error").
+void InstallWorkerExceptionReporter();
 
 // Logs an error with the system block; shows nothing.
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine);

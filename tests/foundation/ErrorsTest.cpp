@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -436,3 +438,64 @@ TEST(ExitCurrentThread, AbandonsTheOperationInsteadOfEndingTheThread)
 }
 
 } // namespace
+
+namespace {
+
+struct WorkerThrowCase
+{
+    const char* name;
+    UINT (*function)(LPVOID);
+    const char16_t* expectedText; // in the shown report
+};
+
+UINT ThrowsStandardException(LPVOID)
+{
+    throw std::runtime_error("the receiver went away");
+}
+
+UINT ThrowsSomethingElse(LPVOID)
+{
+    throw 42;
+}
+
+UINT ThrowsCException(LPVOID)
+{
+    throw new CTestException(_T("worker trouble"));
+}
+
+UINT RunsOutOfMemory(LPVOID)
+{
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// Whatever leaves a worker thread's function is reported like the failures that the
+// workers catch themselves, and the thread ends with exit code 0xFFFFFFFF.
+TEST_F(ReportTest, AnExceptionLeavingAWorkerThreadIsReported)
+{
+    InstallWorkerExceptionReporter();
+    const WorkerThrowCase cases[] = {
+        {"standard exception", ThrowsStandardException, u"the receiver went away\r\nWorker thread error"},
+        {"anything else", ThrowsSomethingElse, u"An unknown exception\r\nWorker thread error"},
+        {"CException", ThrowsCException, u"worker trouble\r\nWorker thread error"},
+        {"out of memory", RunsOutOfMemory,
+         u"There is not enough memory to complete the operation.\r\nWorker thread error"},
+    };
+    for (const WorkerThrowCase& c : cases) {
+        shown.clear();
+        app.m_nCommandsSinceLastError = 5;
+        CWinThread* pThread = AfxBeginThread(c.function, nullptr, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        ASSERT_NE(pThread, nullptr);
+        pThread->m_bAutoDelete = FALSE;
+        pThread->ResumeThread();
+        ASSERT_EQ(WaitForSingleObject(pThread->m_hThread, INFINITE), WAIT_OBJECT_0);
+        DWORD dwExitCode = 0;
+        ASSERT_TRUE(GetExitCodeThread(pThread->m_hThread, &dwExitCode));
+        delete pThread;
+        EXPECT_EQ(dwExitCode, 0xFFFFFFFFu) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_GE(shown[0].strMessage.Find(CString(c.expectedText)), 0)
+            << c.name << ": " << AfxStringToUtf8(shown[0].strMessage);
+    }
+}
