@@ -121,12 +121,13 @@ bool CreateTemporaryFile(const CString& strPath, int& nNext, CString& strTemp, C
         CString strCandidate;
         CStringUtils::Format(strCandidate, _T("%s.%d.tmp"), strPath, nNext);
         if (HISDEST hDest = is6_OpenFileDestW(strCandidate, IS_DEST_NEW_FILE)) {
-            const bool bClosed = is6_CloseDest(hDest);
             strTemp = strCandidate;
             ++nNext;
-            if (bClosed)
+            if (is6_CloseDest(hDest))
                 return true;
-            break;
+            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strCandidate,
+                                 static_cast<int>(GetLastErrorCode()));
+            return false;
         }
         const DWORD nError = GetLastErrorCode();
         if (nError != ERROR_ALREADY_EXISTS && nError != ERROR_FILE_EXISTS) {
