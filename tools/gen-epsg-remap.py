@@ -7,6 +7,7 @@ Two sources in PROJ's database (proj.db):
     lists under a newer EPSG code or an ESRI id);
   - EPSG deprecations of projected systems where ESRI gives the deprecated code and its
     replacement the same name, i.e. ESRI treats them as one system.
+  - three MGI 1901 Balkans zones that the ESRI names no longer pair (below).
 A pair whose output is itself an input is followed to the end of the chain, so the program
 looks each code up once.
 
@@ -14,6 +15,12 @@ Usage: tools/gen-epsg-remap.py [path/to/proj.db] > src/catalogue/EPSGRemapTable.
 """
 import sqlite3
 import sys
+
+
+# EPSG replaced these zones, with the Slovenia Grid 3911 -> 8686, by codes of the same
+# systems. ESRI's names since ArcGIS Pro 3.0 mark the old codes "_NE_deprecated", so the name
+# test misses them while it still pairs 3911; the older names paired all four.
+KEPT_DEPRECATIONS = {3907: 8677, 3908: 8678, 3910: 8679}
 
 
 def load_pairs(db):
@@ -38,6 +45,13 @@ def load_pairs(db):
             continue
         if esri_names.get(old, set()) & esri_names.get(new, set()):
             pairs[old] = new
+
+    for old, new in KEPT_DEPRECATIONS.items():
+        assert (old, new) in db.execute(
+            "SELECT CAST(deprecated_code AS INT), CAST(replacement_code AS INT) FROM deprecation "
+            "WHERE table_name = 'projected_crs' AND deprecated_auth_name = 'EPSG' "
+            "AND replacement_auth_name = 'EPSG'").fetchall(), "not an EPSG replacement: %d" % old
+        pairs.setdefault(old, new)
     return pairs
 
 

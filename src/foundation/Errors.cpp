@@ -288,6 +288,43 @@ bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR psz
     return ReportExceptionA(dwCode, pszSourceFile, nLine, pszFunction, e);
 }
 
+namespace {
+
+constexpr char kErrorsSourceFile[] = "Errors.cpp";
+
+// A worker's escaped exception that is no CException, with the text the report shows.
+class CWorkerException : public CException
+{
+public:
+    explicit CWorkerException(const CString& strMessage) : m_strMessage(strMessage) {}
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override
+    {
+        if (pnHelpContext)
+            *pnHelpContext = 0;
+        return CopyMessage(m_strMessage, lpszError, nMaxError);
+    }
+
+private:
+    CString m_strMessage;
+};
+
+void ReportWorkerThreadException(CException* pException, const char* pszWhat)
+{
+    if (pException) {
+        ReportExceptionA(0, kErrorsSourceFile, __LINE__, "Worker thread error", pException);
+        return;
+    }
+    CWorkerException exception(pszWhat ? AfxUtf8ToString(pszWhat) : CString(_T("An unknown exception")));
+    ReportExceptionA(0, kErrorsSourceFile, __LINE__, "Worker thread error", &exception);
+}
+
+} // namespace
+
+void InstallWorkerExceptionReporter()
+{
+    AfxSetWorkerExceptionReporter(ReportWorkerThreadException);
+}
+
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine)
 {
     const DWORD dwLastError = GetLastErrorCode();
@@ -386,6 +423,8 @@ ErrorReportPresenter SetErrorReportPresenter(ErrorReportPresenter presenter)
 
 void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine)
 {
+    // Inside a report no text is made; the caller's operation has failed all the same.
+    bOk = false;
     if (IsReportInProgress())
         return;
     ReleaseReserveForMemoryException(e);
@@ -401,6 +440,7 @@ void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszS
 
 void FormatComExceptionText(const _com_error& e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine)
 {
+    bOk = false;
     if (IsReportInProgress())
         return;
     const CString strMessage = e.ErrorMessage();

@@ -73,6 +73,9 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
                      CException* e);
 bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, CException* e);
 bool ReportExceptionA(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, LPCSTR pszFunction, BOOL bUnused, CException* e);
+// Makes an exception that leaves a worker thread's function a report of its own, as the
+// workers report what they catch themselves ("Worker thread error").
+void InstallWorkerExceptionReporter();
 
 // Logs an error with the system block; shows nothing.
 void LogErrorValue(const CString& strMessage, double dValue, LPCSTR pszSourceFile, UINT nLine);
@@ -96,8 +99,8 @@ typedef std::function<bool(const CString& strMessage, const CString& strHelpQuer
 ErrorReportPresenter SetErrorReportPresenter(ErrorReportPresenter presenter);
 
 // For catch blocks that show their own box: sets bOk to false and replaces strText with a
-// description of the exception that includes the old text. Does nothing while a report is
-// being made on this thread.
+// description of the exception that includes the old text. While a report is being made on
+// this thread the text is left as it was (bOk still becomes false).
 void FormatExceptionText(CException* e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine);
 void FormatComExceptionText(const _com_error& e, bool& bOk, CString& strText, LPCSTR pszSourceFile, UINT nLine);
 

@@ -3,6 +3,7 @@
 #include "afx/AfxFile.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
+#include "gdiplus/Gdiplus.h"
 #include "win/WinFile.h"
 #include "win/WinSystem.h"
 
@@ -218,6 +219,23 @@ CString CFileUtils::GetTempFilePath(LPCTSTR lpszFileName, bool bDeleteExisting)
         }
     }
     return path;
+}
+
+Gdiplus::Bitmap* CFileUtils::LoadBitmapFromFile(LPCTSTR lpszPath)
+{
+    CFile stream;
+    if (!lpszPath || !stream.Open(lpszPath, CFile::modeRead | CFile::shareDenyNone))
+        return nullptr;
+    Gdiplus::Bitmap* pClone = nullptr;
+    {
+        // The clone holds its own pixels, so the picture read from the file can go at once.
+        const Gdiplus::Bitmap bitmap(lpszPath, FALSE);
+        if (bitmap.GetLastStatus() == Gdiplus::Ok)
+            pClone = bitmap.Clone(0, 0, static_cast<INT>(bitmap.GetWidth()), static_cast<INT>(bitmap.GetHeight()),
+                                  bitmap.GetPixelFormat());
+    }
+    stream.Close();
+    return pClone;
 }
 
 void CFileUtils::FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting, CString& strText,

@@ -1,12 +1,16 @@
 #pragma once
 // File helpers shared by the subsystems: values of binary data files, existence tests,
-// temporary file paths and opening a file with an error box that explains the failure.
+// temporary file paths, opening a file with an error box that explains the failure, and
+// loading a picture file.
 
 #include "afx/afx.h"
 
 #include <functional>
 
 class CFile;
+namespace Gdiplus {
+class Bitmap;
+}
 
 class CFileUtils
 {
@@ -76,4 +80,8 @@ public:
     using ErrorBoxPresenter =
         std::function<bool(UINT nTitleID, const CString& strMessage, const CString& strHelpPage, bool bOfferRetry)>;
     static void SetErrorBoxPresenter(ErrorBoxPresenter presenter);
+
+    // A new bitmap of the picture file, owned by the caller, which no longer holds the file
+    // open; null when the file cannot be opened or is no picture. Reports nothing.
+    static Gdiplus::Bitmap* LoadBitmapFromFile(LPCTSTR lpszPath);
 };

@@ -219,6 +219,7 @@ void OpenMessageLog(const CString& strProgramName)
         g_pApp->m_strMessageLogPath = strPath;
     SetMessageLogPath(strPath);
     PrepareFatalFaultReport(strProgramName, strPath);
+    InstallWorkerExceptionReporter();
 
     const CString strSupportPage = g_pApp ? g_pApp->m_strSupportPage : CString();
     LogMessage(strTimeText);

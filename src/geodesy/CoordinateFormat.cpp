@@ -12,6 +12,8 @@
 #include "projections/ProjectionUTM.h"
 #include "shell/SolvantricApp.h"
 
+#include <iterator>
+
 const TCHAR kCoordinateFormatsSection[] = u"Coordinate Formats Quorvel";
 
 namespace {
@@ -314,8 +316,21 @@ void RefreshCoordinateFormatList(CCoordinateFormatList& list, bool& bLoaded)
                 const CString strKey = keys.GetNext(keyPos);
                 auto* pFormat = new CCoordinateFormat(u"Dummy", 0, nullptr);
                 CString strShort;
-                if (pFormat->Load(strKey) == 1)
-                    pFormat->GetShortName(strShort, false, false);
+                // One stored format whose projection cannot be built costs only that format.
+                try {
+                    if (pFormat->Load(strKey) == 1)
+                        pFormat->GetShortName(strShort, false, false);
+                } catch (CInternalErrorException*) {
+                    delete pFormat;
+                    throw; // a failed check, reported already: the load is abandoned
+                } catch (CException* e) {
+                    TCHAR szMessage[512] = {};
+                    e->GetErrorMessage(szMessage, static_cast<UINT>(std::size(szMessage)), nullptr);
+                    e->Delete();
+                    LogMessage(u"Loading Coordinate Formats.  Skipping " + strKey);
+                    LogMessage(szMessage);
+                    strShort.Empty();
+                }
                 if (strShort.IsEmpty() || strShort.Find(u"Unknown Format") >= 0) {
                     delete pFormat;
                     continue;

@@ -91,17 +91,15 @@ bool CopyUnderNewMarker(CPhotoKitSource& source, UINT32 uMarker, const BYTE* pPa
         CStringUtils::Format(strError, _T("Could not read image data from %s (Error %d)."), strDestination, 0);
         return false;
     }
-    HISDEST hDest = is6_OpenFileDestW(strDestination, IS_DEST_NEW_FILE);
+    HISDEST hDest = is6_OpenFileDestW(strDestination, 0);
     if (!hDest) {
         CStringUtils::Format(strError, pszFailure, strDestination, static_cast<int>(GetLastErrorCode()));
         return false;
     }
     bOk = source.Rewind() && is6_CopyJPGWithNewMarkers(source.Get(), hDest, 0);
     bOk = is6_CloseDest(hDest) && bOk;
-    if (!bOk) {
+    if (!bOk)
         CStringUtils::Format(strError, pszFailure, strDestination, static_cast<int>(GetLastErrorCode()));
-        DeleteFile(strDestination);
-    }
     return bOk;
 }
 
@@ -113,15 +111,34 @@ void ClearKitLists()
     is6_ClearJPGOutputMarkers();
 }
 
-// A name beside the photo that no file has.
-CString FreeTemporaryPath(const CString& strPath, int nFirst)
+// Makes a new, empty file beside the photo under the first free number from nNext on and
+// gives its name. Creating the file is what takes the name, so a file of that name left by
+// an earlier run, or being made by another write-back, is stepped over and never written.
+bool CreateTemporaryFile(const CString& strPath, int& nNext, CString& strTemp, CString& strError)
 {
-    for (int n = nFirst;; ++n) {
+    constexpr int kMaxTries = 1000;
+    for (int nTry = 0; nTry < kMaxTries; ++nTry, ++nNext) {
         CString strCandidate;
-        CStringUtils::Format(strCandidate, _T("%s.%d.tmp"), strPath, n);
-        if (GetFileAttributes(strCandidate) == INVALID_FILE_ATTRIBUTES)
-            return strCandidate;
+        CStringUtils::Format(strCandidate, _T("%s.%d.tmp"), strPath, nNext);
+        if (HISDEST hDest = is6_OpenFileDestW(strCandidate, IS_DEST_NEW_FILE)) {
+            strTemp = strCandidate;
+            ++nNext;
+            if (is6_CloseDest(hDest))
+                return true;
+            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strCandidate,
+                                 static_cast<int>(GetLastErrorCode()));
+            return false;
+        }
+        const DWORD nError = GetLastErrorCode();
+        if (nError != ERROR_ALREADY_EXISTS && nError != ERROR_FILE_EXISTS) {
+            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strCandidate,
+                                 static_cast<int>(nError));
+            return false;
+        }
     }
+    CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strPath,
+                         static_cast<int>(ERROR_FILE_EXISTS));
+    return false;
 }
 
 } // namespace
@@ -278,12 +295,16 @@ bool CPhoto::SaveChanges(CString& strError)
                              static_cast<int>(ERROR_PATH_NOT_FOUND));
         return false;
     }
-    // Both steps write new files beside the photo; only a complete result replaces it.
-    const CString strWithExif = FreeTemporaryPath(m_strPath, 1);
-    const CString strComplete = FreeTemporaryPath(m_strPath, 2);
+    // Both steps write new files beside the photo; only a complete result replaces it. Each
+    // file that this write-back made is gone when it returns, whatever happened.
+    CString strWithExif, strComplete;
+    int nNext = 1;
     bool bOk = false;
     try {
-        bOk = WriteEXIF(m_strPath, strWithExif, strError) && WriteIPTC(strWithExif, strComplete, strError);
+        bOk = CreateTemporaryFile(m_strPath, nNext, strWithExif, strError) &&
+              WriteEXIF(m_strPath, strWithExif, strError) &&
+              CreateTemporaryFile(m_strPath, nNext, strComplete, strError) &&
+              WriteIPTC(strWithExif, strComplete, strError);
         if (bOk && !MoveFileEx(strComplete, m_strPath, MOVEFILE_REPLACE_EXISTING)) {
             CStringUtils::Format(strError, _T("Could not copy geotag data back to %s (Error %d)."), m_strPath,
                                  static_cast<int>(GetLastErrorCode()));
@@ -295,10 +316,11 @@ bool CPhoto::SaveChanges(CString& strError)
         bOk = false;
     }
     ClearKitLists();
-    DeleteFile(strWithExif);
-    if (!bOk)
+    if (!strWithExif.IsEmpty())
+        DeleteFile(strWithExif);
+    if (!bOk && !strComplete.IsEmpty())
         DeleteFile(strComplete);
-    else
+    if (bOk)
         m_nChanged = 0;
     return bOk;
 }

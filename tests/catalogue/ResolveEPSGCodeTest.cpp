@@ -42,6 +42,7 @@ TEST(EPSGRemap, TableIsSortedAndMapsOnce)
         EXPECT_EQ(inputs.count(g_EPSGRemapTable[i].nTo), 0u) << g_EPSGRemapTable[i].nTo;
     EXPECT_EQ(*inputs.begin(), 2036u);
     EXPECT_EQ(*inputs.rbegin(), 103799u);
+    EXPECT_EQ(g_nEPSGRemapCount, 922);
 }
 
 TEST(EPSGRemap, SetsAndTellingRows)
@@ -52,12 +53,11 @@ TEST(EPSGRemap, SetsAndTellingRows)
         int nPairs;
         UINT nSmallest, nLargest;
     };
-    // ESRI ids and the old EPSG codes ESRI lists under an ESRI id.
+    // ESRI ids and the old EPSG codes ESRI lists under an ESRI id; below the ESRI ids, the old
+    // EPSG codes replaced by newer ones (98) and those of the seven Turkey zones.
     const Range ranges[] = {
-        {2181, 2187, 7, 2181, 2187},
-        {54000, 101999, 4, 54035, 65163},
-        {102000, 102999, 485, 102006, 102999},
-        {103000, 103999, 328, 103000, 103799},
+        {2036, 53999, 98 + 7, 2036, 32077},    {2181, 2187, 7, 2181, 2187},           {54000, 101999, 4, 54035, 65163},
+        {102000, 102999, 485, 102006, 102999}, {103000, 103999, 328, 103000, 103799},
     };
     for (const Range& range : ranges) {
         int nPairs = 0;
@@ -92,6 +92,11 @@ TEST(EPSGRemap, SetsAndTellingRows)
         {32075, 32065},
         {32076, 32066},
         {32077, 32067},
+        // MGI 1901 Balkans zones and the Slovenia Grid, replaced together.
+        {3907, 8677},
+        {3908, 8678},
+        {3910, 8679},
+        {3911, 8686},
         {2181, 102550},
         {2182, 102551},
         {2183, 102552},

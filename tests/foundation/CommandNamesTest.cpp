@@ -1,7 +1,10 @@
 #include "foundation/MessageLog.h"
+#include "res/MenuResources.h"
+#include "res/ToolbarResources.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -30,6 +33,31 @@ TEST(CommandNamesTest, NamesIdsExactly)
         {5960, "ImportDXFLocalOrigin"},
         {6021, "ListTrkpts"},
         {6022, "ListLegs"},
+        // Rows whose ids the commands of the menus, lists and views fix.
+        {4014, "ClearActive"},
+        {4036, "GPXInfo"},
+        {4595, "ListLogs"},
+        {4596, "ListBugs"},
+        {5719, "PhotoViewer"},
+        {5721, "AddPhotos"},
+        {5796, "LogCache"},
+        {5797, "ImportGeocaches"},
+        {5894, "PasteExcel"},
+        {5926, "ViewGeocacheOnline"},
+        // The track, zoom and import commands between them.
+        {4586, "Join"},
+        {4600, "Profile"},
+        {4604, "Reverse"},
+        {4605, "Simplify"},
+        {4606, "Split"},
+        {4674, "ZoomExtent"},
+        {4679, "ZoomReset"},
+        {5798, "Merge"},
+        {5889, "ImportKML"},
+        // Commands that have no row.
+        {4018, "4018"},
+        {4403, "4403"},
+        {5718, "5718"},
         {57600, "New"},
         {57601, "Open"},
         {57604, "SaveAs"},
@@ -93,6 +121,62 @@ TEST(CommandNamesTest, EmptyNamesAreRowsNotMissingIds)
                              61488, 61504, 61520, 61552, 61568, 61584, 61696, 61712, 61728, 61744, 61760, 61776};
     for (UINT id : emptyIds)
         EXPECT_TRUE(GetCommandName(id).IsEmpty()) << id;
+}
+
+// Every id up to the system commands, so that a missing or doubled row shows as a wrong
+// number of rows or names.
+TEST(CommandNamesTest, TableHasAllItsRowsAndNames)
+{
+    int nRows = 0;
+    int nEmpty = 0;
+    std::set<std::string> names;
+    for (UINT id = 0; id < 0x10000; ++id) {
+        const std::string name = NameOf(id);
+        if (name == std::to_string(id))
+            continue;
+        ++nRows;
+        if (name.empty())
+            ++nEmpty;
+        else
+            names.insert(name);
+    }
+    EXPECT_EQ(nRows, 318);
+    EXPECT_EQ(nEmpty, 24);
+    EXPECT_EQ(names.size(), 251u);
+}
+
+// The command routing logs each command by its name; a command of the program's menus, keys
+// or toolbar that has no row would be logged as a bare number. The table leaves a few
+// commands without a row: the application's About, the map view's Set Active Point at the
+// cursor, the trackpoint, shape point and route waypoint lists, the special offers and Get
+// Help.
+TEST(CommandNamesTest, EveryMenuKeyAndToolbarCommandHasAName)
+{
+    const std::set<UINT> unnamed = {4018, 4403, 4597, 4598, 4599, 5718, 5875};
+    std::set<UINT> ids;
+    for (size_t m = 0; m < res::kProgramMenuCount; ++m) {
+        const res::MenuResource& menu = res::kProgramMenus[m];
+        for (size_t i = 0; i < menu.itemCount; ++i) {
+            const res::MenuItemRecord& item = menu.items[i];
+            if ((item.flags & (res::kMenuPopup | res::kMenuSeparator)) == 0)
+                ids.insert(item.id);
+        }
+    }
+    for (size_t t = 0; t < res::kProgramAcceleratorCount; ++t) {
+        const res::AcceleratorResource& table = res::kProgramAccelerators[t];
+        for (size_t i = 0; i < table.entryCount; ++i)
+            ids.insert(table.entries[i].command);
+    }
+    const res::ToolbarResource* pToolbar = res::FindToolbar(res::kMainToolbar);
+    ASSERT_NE(pToolbar, nullptr);
+    for (size_t i = 0; i < pToolbar->commandCount; ++i)
+        if (pToolbar->commands[i] != 0)
+            ids.insert(pToolbar->commands[i]);
+    ASSERT_FALSE(ids.empty());
+    for (UINT id : ids) {
+        const bool bNamed = NameOf(id) != std::to_string(id);
+        EXPECT_EQ(bNamed, unnamed.count(id) == 0) << id << " " << NameOf(id);
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -260,9 +262,12 @@ TEST_F(ReportTest, EveryLaterExceptionOfTheRunIsStillReported)
 TEST_F(ReportTest, AnExceptionRaisedWhileAReportIsMadeIsNotReportedAgain)
 {
     CTestException inner(_T("inner"));
+    const _com_error comError(E_FAIL, _T("inner COM"));
     bool bInnerResult = false;
     bool bOk = true;
+    bool bComOk = true;
     CString strText = _T("unchanged");
+    CString strComText = _T("unchanged");
     bool bNested = false;
     onShow = [&] {
         if (bNested)
@@ -270,14 +275,18 @@ TEST_F(ReportTest, AnExceptionRaisedWhileAReportIsMadeIsNotReportedAgain)
         bNested = true;
         bInnerResult = ReportException(9, "Inner.cpp", 1, _T("CInner::Run"), &inner);
         FormatExceptionText(&inner, bOk, strText, "Inner.cpp", 2);
+        FormatComExceptionText(comError, bComOk, strComText, "Inner.cpp", 3);
     };
     ReportFatalError(1, "Outer.cpp", 1, _T("outer"));
     onShow = nullptr;
 
     EXPECT_TRUE(bInnerResult);
     EXPECT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(bOk);
+    // No text was made for the caller's box, and the caller's operation still failed.
+    EXPECT_FALSE(bOk);
+    EXPECT_FALSE(bComOk);
     EXPECT_EQ(strText, _T("unchanged"));
+    EXPECT_EQ(strComText, _T("unchanged"));
     EXPECT_EQ(log.Text().find(u"Unhandled Exception!"), std::u16string::npos);
 
     // Once the outer report is over, reports are made again.
@@ -429,3 +438,64 @@ TEST(ExitCurrentThread, AbandonsTheOperationInsteadOfEndingTheThread)
 }
 
 } // namespace
+
+namespace {
+
+struct WorkerThrowCase
+{
+    const char* name;
+    UINT (*function)(LPVOID);
+    const char16_t* expectedText; // in the shown report
+};
+
+UINT ThrowsStandardException(LPVOID)
+{
+    throw std::runtime_error("the receiver went away");
+}
+
+UINT ThrowsSomethingElse(LPVOID)
+{
+    throw 42;
+}
+
+UINT ThrowsCException(LPVOID)
+{
+    throw new CTestException(_T("worker trouble"));
+}
+
+UINT RunsOutOfMemory(LPVOID)
+{
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// Whatever leaves a worker thread's function is reported like the failures that the
+// workers catch themselves, and the thread ends with exit code 0xFFFFFFFF.
+TEST_F(ReportTest, AnExceptionLeavingAWorkerThreadIsReported)
+{
+    InstallWorkerExceptionReporter();
+    const WorkerThrowCase cases[] = {
+        {"standard exception", ThrowsStandardException, u"the receiver went away\r\nWorker thread error"},
+        {"anything else", ThrowsSomethingElse, u"An unknown exception\r\nWorker thread error"},
+        {"CException", ThrowsCException, u"worker trouble\r\nWorker thread error"},
+        {"out of memory", RunsOutOfMemory,
+         u"There is not enough memory to complete the operation.\r\nWorker thread error"},
+    };
+    for (const WorkerThrowCase& c : cases) {
+        shown.clear();
+        app.m_nCommandsSinceLastError = 5;
+        CWinThread* pThread = AfxBeginThread(c.function, nullptr, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        ASSERT_NE(pThread, nullptr);
+        pThread->m_bAutoDelete = FALSE;
+        pThread->ResumeThread();
+        ASSERT_EQ(WaitForSingleObject(pThread->m_hThread, INFINITE), WAIT_OBJECT_0);
+        DWORD dwExitCode = 0;
+        ASSERT_TRUE(GetExitCodeThread(pThread->m_hThread, &dwExitCode));
+        delete pThread;
+        EXPECT_EQ(dwExitCode, 0xFFFFFFFFu) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_GE(shown[0].strMessage.Find(CString(c.expectedText)), 0)
+            << c.name << ": " << AfxStringToUtf8(shown[0].strMessage);
+    }
+}

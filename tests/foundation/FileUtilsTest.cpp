@@ -3,6 +3,7 @@
 #include "MessageLogFiles.h"
 #include "TestFiles.h"
 #include "afx/AfxFile.h"
+#include "gdiplus/Gdiplus.h"
 #include "win/WinFile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -402,3 +404,65 @@ TEST(OpenFileErrorText, TheCauseChoosesTheHintAndTheDirectionThePage)
 }
 
 } // namespace
+
+namespace {
+
+// True when some descriptor of this process is open on the file.
+bool ProcessHoldsOpen(const std::string& path)
+{
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path linked = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && linked == target)
+            return true;
+    }
+    return false;
+}
+
+std::string FixtureBytes(const std::string& name)
+{
+    return AfxTestReadFile(std::string(QUORVEL_FIXTURES_DIR) + "/" + name);
+}
+
+} // namespace
+
+TEST(LoadBitmapFromFile, APictureComesBackWithItsPixelsAndTheFileIsLetGo)
+{
+    const std::string path = WriteTestFile("red8.png", FixtureBytes("drawsymbol/red8.png"));
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(CFileUtils::LoadBitmapFromFile(ToCString(path)));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 8u);
+    EXPECT_EQ(bitmap->GetHeight(), 8u);
+    Gdiplus::Color color;
+    ASSERT_EQ(bitmap->GetPixel(7, 7, &color), Gdiplus::Ok);
+    EXPECT_EQ(color.GetR(), 255);
+    EXPECT_EQ(color.GetG(), 0);
+    EXPECT_EQ(color.GetB(), 0);
+    EXPECT_FALSE(ProcessHoldsOpen(path));
+    // The bitmap keeps its pixels after the file is gone.
+    std::filesystem::remove(path);
+    ASSERT_EQ(bitmap->GetPixel(0, 0, &color), Gdiplus::Ok);
+    EXPECT_EQ(color.GetR(), 255);
+}
+
+TEST(LoadBitmapFromFile, WhatIsNoReadablePictureGivesNone)
+{
+    const std::string png = FixtureBytes("drawsymbol/red8.png");
+    const struct
+    {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing file", TestFilePath("no-such-picture.png")},
+        {"empty path", ""},
+        {"folder", AfxTestTempDir()},
+        {"text file", WriteTestFile("not-a-picture.png", "just some text\n")},
+        {"cut-off picture", WriteTestFile("cut-off.png", png.substr(0, 30))},
+        {"empty file", WriteTestFile("empty.png", "")},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Gdiplus::Bitmap> bitmap(CFileUtils::LoadBitmapFromFile(ToCString(c.path)));
+        EXPECT_EQ(bitmap, nullptr) << c.what;
+    }
+}

@@ -94,7 +94,8 @@ GpsTags ReadGps(const std::string& path)
     tags.exifVersion = data(36864, 2);
     std::string o = data(274, 1);
     tags.orientation.resize(o.size() / 2);
-    std::memcpy(tags.orientation.data(), o.data(), o.size());
+    if (!o.empty())
+        std::memcpy(tags.orientation.data(), o.data(), o.size());
     if (hReader)
         is6_EXIFDestroyReader(hReader);
     is6_CloseSource(hSource);
@@ -379,6 +380,41 @@ TEST_F(PhotoFiles, WriteBackRoundTripKeepsTheCompressedImage)
     EXPECT_EQ(U8(again.m_strCountry), "USA");
     EXPECT_EQ(U8(again.m_strCity), "Seattle");
     EXPECT_EQ(Column(again, COLUMN_PHOTO_ISO), "51200") << "the camera data is carried over";
+}
+
+// Temporary files that an earlier write-back left behind (a crash, a full disk) take no
+// name from the next one: it saves the geotag, and the files it did not make stay as they were.
+TEST_F(PhotoFiles, StaleTemporaryFilesDoNotStopTheWriteBack)
+{
+    const std::vector<std::vector<std::string>> staleSets = {
+        {".1.tmp"},
+        {".2.tmp"},
+        {".1.tmp", ".2.tmp"},
+        {".1.tmp", ".3.tmp"},
+    };
+    int nCase = 0;
+    for (const std::vector<std::string>& stale : staleSets) {
+        const std::string name = "stale" + std::to_string(++nCase) + ".jpg";
+        const std::string path = Tagged(name, Seattle());
+        std::set<std::string> expected = Names(m_folder);
+        for (const std::string& suffix : stale) {
+            AfxTestWriteFile(path + suffix, "left by a crash " + suffix);
+            expected.insert(name + suffix);
+        }
+        CPhoto photo(Wide(path));
+        CString strError;
+        ASSERT_TRUE(photo.LoadPhoto(nullptr, CString(), strError));
+        ASSERT_TRUE(photo.SetLocation(nullptr, 0, 47.5, -122.25, strError));
+        EXPECT_TRUE(photo.SaveChanges(strError)) << name << " " << U8(strError);
+
+        CPhoto again(Wide(path));
+        ASSERT_TRUE(again.LoadPhoto(nullptr, CString(), strError)) << name;
+        EXPECT_NEAR(again.m_dLatitude, 47.5, 1e-4 / 3600) << name;
+        EXPECT_NEAR(again.m_dLongitude, -122.25, 1e-4 / 3600) << name;
+        EXPECT_EQ(Names(m_folder), expected) << name;
+        for (const std::string& suffix : stale)
+            EXPECT_EQ(AfxTestReadFile(path + suffix), "left by a crash " + suffix) << name;
+    }
 }
 
 TEST_F(PhotoFiles, FileWithoutExifGetsTheBaseTagsAndAZeroCoordinateIsWritten)

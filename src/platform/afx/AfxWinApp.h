@@ -46,8 +46,9 @@ public:
 
     // Starts the worker (held until ResumeThread with CREATE_SUSPENDED). When the function
     // returns, the handle is signalled with its result as exit code, and the object deletes
-    // itself when m_bAutoDelete is set. An exception that leaves the function ends the
-    // thread with exit code 0xFFFFFFFF instead of the process.
+    // itself when m_bAutoDelete is set. An exception that leaves the function is handed to the
+    // worker exception reporter and ends the thread with exit code 0xFFFFFFFF instead of the
+    // process.
     BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, void* lpSecurityAttrs = nullptr);
     // The previous suspend count, (DWORD)-1 on failure.
     DWORD ResumeThread();
@@ -258,6 +259,14 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 // The worker's exit code, STILL_ACTIVE while it runs.
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+// Called on a worker whose function let an exception out, before the thread ends: with the
+// CException (a std::bad_alloc arrives as a CMemoryException), or with null and the text
+// of a std::exception, or null and null for anything else. The exception is deleted after
+// the call. Process-wide; null (the default) writes one line to the standard error stream.
+// Returns the previous reporter.
+class CException;
+typedef void (*AFX_WORKER_EXCEPTION_REPORTER)(CException* pException, const char* pszWhat);
+AFX_WORKER_EXCEPTION_REPORTER AfxSetWorkerExceptionReporter(AFX_WORKER_EXCEPTION_REPORTER pReporter);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxPostQuitMessage(int nExitCode);

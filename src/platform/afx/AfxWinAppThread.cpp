@@ -3,13 +3,17 @@
 
 #include "afx/AfxWinApp.h"
 
+#include "afx/AfxException.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "win/WinHandle.h"
 #include "win/WinSync.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 struct AfxThreadStart
@@ -23,6 +27,39 @@ struct AfxThreadStart
 namespace {
 
 thread_local CWinThread* t_pWorker = nullptr;
+
+std::atomic<AFX_WORKER_EXCEPTION_REPORTER> g_pWorkerExceptionReporter{nullptr};
+
+void ReportWorkerException(CException* pException, const char* pszWhat)
+{
+    if (AFX_WORKER_EXCEPTION_REPORTER pReporter = g_pWorkerExceptionReporter.load())
+        pReporter(pException, pszWhat);
+    else
+        std::fputs("An exception left a worker thread's function; the thread ends.\n", stderr);
+    if (pException)
+        pException->Delete();
+}
+
+// What left the worker's function, reported; the reporter may throw in turn, which is dropped
+// so that the thread still ends normally.
+void ReportEscapedException(std::exception_ptr pEscaped)
+{
+    try {
+        try {
+            std::rethrow_exception(pEscaped);
+        } catch (CException* e) {
+            ReportWorkerException(e, nullptr);
+        } catch (const std::bad_alloc&) {
+            ReportWorkerException(new CMemoryException(TRUE), nullptr);
+        } catch (const std::exception& e) {
+            ReportWorkerException(nullptr, e.what());
+        } catch (...) {
+            ReportWorkerException(nullptr, nullptr);
+        }
+    } catch (...) {
+        std::fputs("Reporting an exception of a worker thread failed.\n", stderr);
+    }
+}
 
 // Thrown by AfxEndThread and caught where the worker's function was called.
 struct ThreadEnd
@@ -104,7 +141,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
                 dwExitCode = end.nExitCode;
                 bDelete = end.bDelete && m_bAutoDelete;
             } catch (...) {
-                std::fputs("An exception left a worker thread's function; the thread ends.\n", stderr);
+                ReportEscapedException(std::current_exception());
                 dwExitCode = 0xFFFFFFFFu;
             }
             t_pWorker = nullptr;
@@ -170,6 +207,11 @@ void AfxEndThread(UINT nExitCode, BOOL bDelete)
 {
     if (t_pWorker)
         throw ThreadEnd{nExitCode, bDelete};
+}
+
+AFX_WORKER_EXCEPTION_REPORTER AfxSetWorkerExceptionReporter(AFX_WORKER_EXCEPTION_REPORTER pReporter)
+{
+    return g_pWorkerExceptionReporter.exchange(pReporter);
 }
 
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)

@@ -204,6 +204,38 @@ TEST_F(CoordinateFormatTest, LoadDropsWhatCanNoLongerBeRebuilt)
         << log;
 }
 
+// A stored format whose projection cannot be built on its datum (UTM on a sphere) is
+// skipped with a log line; the formats after it and the stored default still load.
+TEST_F(CoordinateFormatTest, AFormatWhoseProjectionFailsIsSkippedAndTheRestLoad)
+{
+    if (GetMessageLogPath().IsEmpty())
+        OpenMessageLog(u"Quorvel");
+    CDatum* pSphere = GetDatumWebMercatorSphere();
+    ASSERT_NE(pSphere, nullptr);
+    // Sorted before the good formats' keys, so it is read first.
+    SetCommonSettingString(kCoordinateFormatsSection, u"Broken", u"Location", u"World");
+    SetCommonSettingString(kCoordinateFormatsSection, u"Broken", u"Format Code", u"7697517");
+    SetCommonSettingString(kCoordinateFormatsSection, u"Broken", u"Format Subcode", u"7697517");
+    SetCommonSettingString(kCoordinateFormatsSection, u"Broken", u"Datum", pSphere->m_strDisplayName);
+    SetCommonSettingString(kCoordinateFormatsSection, u"Broken", u"Datum EPSG",
+                           AfxUtf8ToString(std::to_string(pSphere->m_nDatumCode)));
+    CCoordinateFormat degrees(u"World", Row("equi", "dd"), GetDatumWGS84());
+    CCoordinateFormat seconds(u"World", Row("equi", "dms"), GetDatumWGS84());
+    degrees.Save();
+    seconds.Save();
+    SetCommonSettingString(kCoordinateFormatsSection, nullptr, u"Default Coordinate Format", LongName(&seconds));
+
+    CCoordinateFormatList& list = GetCoordinateFormatList();
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_NE(FindCoordinateFormatByName(LongName(&degrees)), nullptr);
+    ASSERT_NE(FindCoordinateFormatByName(LongName(&seconds)), nullptr);
+    EXPECT_EQ(GetDefaultCoordinateFormat(), FindCoordinateFormatByName(LongName(&seconds)));
+    EXPECT_EQ(Stored(u"Broken", u"Location"), CString(u"World")) << "the stored format is kept";
+    const std::string log = Utf8(ReadMessageLog());
+    EXPECT_NE(log.find("Loading Coordinate Formats.  Skipping Broken\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("An error occurred while initializing the list of coordinate formats"), std::string::npos);
+}
+
 TEST_F(CoordinateFormatTest, FallbackIsDecimalDegreesOnWGS84AndStaysTheSame)
 {
     SetDefaultProjectionSource(nullptr);

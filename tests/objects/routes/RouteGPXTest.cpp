@@ -37,6 +37,8 @@ private:
             strError = _T("Bad point.");
             return IXMLDOMElementPtr();
         }
+        if (w.GetLabel() == _T("throws"))
+            AfxThrowNotSupportedException();
         IXMLDOMElementPtr p = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, dwNamespace,
                                                             nKind == WAYPOINT_ELEMENT_RTEPT ? _T("rtept") : _T("wpt"));
         CXMLUtils::AddElementString(pXmlDoc, p, pdwNamespaces, dwNamespace, _T("name"), w.GetLabel());
@@ -152,6 +154,25 @@ TEST_F(RouteGPXTest, AWaypointThatCannotBeWrittenFailsTheRoute)
     error.Empty();
     EXPECT_FALSE(route->StoreGPX10(xml, parent, CString(), CString(), &doc, &mask, error));
     EXPECT_EQ("Some of the waypoints in the route \"Top\" could not be converted to GPX.  Bad point.", U8(error));
+}
+
+// A caller that goes on writing after a failed route must not save a half-built rte.
+TEST_F(RouteGPXTest, AFailedRouteLeavesNothingInTheParent)
+{
+    CXMLUtils::AddElementString(xml, parent, &mask, GPX_NS_GPX11, _T("name"), _T("before"));
+    const std::string before = Xml();
+    for (const char16_t* pszPoint : {u"bad", u"throws"}) {
+        CRoute* route = TwoPointRoute(pszPoint);
+        for (bool bGPX10 : {false, true}) {
+            error.Empty();
+            const bool bWritten =
+                bGPX10 ? bool(route->StoreGPX10(xml, parent, CString(), CString(), &doc, &mask, error))
+                       : bool(route->StoreGPX(xml, parent, CString(), CString(), &doc, &mask, false, error));
+            EXPECT_FALSE(bWritten) << U8(CString(pszPoint)) << bGPX10;
+            EXPECT_FALSE(error.IsEmpty());
+            EXPECT_EQ(Xml(), before) << U8(CString(pszPoint)) << bGPX10;
+        }
+    }
 }
 
 TEST_F(RouteGPXTest, TheLabelPointOfAnOpenRouteIsAtItsLabelDistance)

@@ -185,9 +185,8 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
     for (size_t i = 0; i < pToolbar->commandCount; ++i)
         if (pToolbar->commands[i] != 0)
             ids.insert(pToolbar->commands[i]);
-    // Their rows are not fixed yet: the names that the table's order leaves free for them
-    // do not fit their meaning.
-    const std::set<UINT> unnamed = {5718, 5797};
+    // The special-offer command has no row in the table.
+    const std::set<UINT> unnamed = {5718};
     for (UINT nID : ids) {
         CString strNumber;
         strNumber.Format(_T("%u"), nID);
