@@ -22,6 +22,9 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -166,15 +169,60 @@ Qt::Alignment StaticAlignment(DWORD style)
 
 // Buttons
 
+// Sends an owner-draw request to the control's parent, which hands it back to the control
+// when it does not answer it itself, as MFC's reflection does.
+void SendOwnerDraw(CWnd* pWnd, UINT message, void* pStruct)
+{
+    const WPARAM id = static_cast<WPARAM>(pWnd->GetDlgCtrlID());
+    CWnd* pParent = pWnd->GetParent();
+    const LPARAM lParam = reinterpret_cast<LPARAM>(pStruct);
+    LRESULT handled = pParent ? pParent->SendMessage(message, id, lParam) : 0;
+    if (!handled) {
+        LRESULT result = 0;
+        pWnd->OnChildNotify(message, id, lParam, &result);
+    }
+}
+
+// One owner-drawn item drawn through a memory DC of its size that holds the control's font,
+// filled with the control's base colour first.
+QImage DrawItemImage(CWnd* pWnd, DRAWITEMSTRUCT dis, QSize size, const QColor& background)
+{
+    const int cx = std::max(1, size.width());
+    const int cy = std::max(1, size.height());
+    CDC dc;
+    CBitmap bitmap;
+    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateBitmap(cx, cy, 1, 32, nullptr))
+        return QImage();
+    CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
+    CFont* pOldFont = nullptr;
+    if (CFont* pFont = pWnd->GetFont())
+        pOldFont = dc.SelectObject(pFont);
+    dc.FillSolidRect(0, 0, cx, cy, AfxColorToRef(background));
+    dis.hDC = dc.GetSafeHdc();
+    dis.rcItem = RECT{0, 0, cx, cy};
+    SendOwnerDraw(pWnd, WM_DRAWITEM, &dis);
+    if (pOldFont)
+        dc.SelectObject(pOldFont);
+    dc.SelectObject(pOldBitmap);
+    AfxGdiObjectData* data = AfxGdiLookup(bitmap.GetSafeHandle(), AfxGdiObjectData::Kind::Bitmap);
+    return data ? data->image.copy() : QImage();
+}
+
+// Every push button: one that is or becomes BS_OWNERDRAW (a control taken over by a class
+// that draws it) paints through DrawItem, the others as Qt paints them.
 class OwnerDrawButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        if (pWnd && (pWnd->GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW) {
+            QPushButton::paintEvent(event);
+            return;
+        }
         CDC* pDC = pWnd ? pWnd->GetDC() : nullptr;
         if (!pDC) {
             QPainter painter(this);
@@ -190,13 +238,7 @@ protected:
         dis.hwndItem = pWnd->GetSafeHwnd();
         dis.hDC = pDC->GetSafeHdc();
         dis.rcItem = RECT{0, 0, width(), height()};
-        // The parent hands WM_DRAWITEM back to the button (CButton::DrawItem).
-        CWnd* pParent = pWnd->GetParent();
-        LRESULT handled = pParent ? pParent->SendMessage(WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis)) : 0;
-        if (!handled) {
-            LRESULT result = 0;
-            pWnd->OnChildNotify(WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis), &result);
-        }
+        SendOwnerDraw(pWnd, WM_DRAWITEM, &dis);
         pWnd->ReleaseDC(pDC);
     }
 };
@@ -236,7 +278,7 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         break;
     }
     default: {
-        auto* push = new QPushButton(text, parent);
+        auto* push = new OwnerDrawButton(text, parent);
         push->setAutoDefault(false);
         push->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button = push;
@@ -256,6 +298,10 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
                 button->setChecked(check == BST_CHECKED);
         });
     }
+    // A check box or radio button on a group box (its caption box) covers the caption
+    // behind it, as Windows buttons paint their background.
+    if (qobject_cast<QGroupBox*>(parent) && (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)))
+        button->setAutoFillBackground(true);
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [button](bool) { AfxNotifyFromWidget(button, BN_CLICKED); });
     if (style & BS_NOTIFY)
@@ -732,6 +778,11 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
 
 // Combo boxes
 
+bool IsOwnerDrawCombo(DWORD style)
+{
+    return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+}
+
 class ComboWidget : public QComboBox
 {
 public:
@@ -747,6 +798,86 @@ public:
         QComboBox::hidePopup();
         AfxNotifyFromWidget(this, CBN_CLOSEUP);
     }
+
+    bool m_ownerDraw = false;
+
+protected:
+    // An owner-drawn list shows its selection field through DrawItem (item -1 when nothing
+    // is selected); an editable one keeps its edit field.
+    void paintEvent(QPaintEvent* event) override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        if (!m_ownerDraw || isEditable() || !pWnd) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int current = currentIndex();
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        dis.itemID = static_cast<UINT>(current);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState =
+            ODS_COMBOBOXEDIT | (hasFocus() ? ODS_SELECTED | ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = pWnd->GetSafeHwnd();
+        dis.itemData = current >= 0 ? itemData(current, kDataRole).value<qulonglong>() : 0;
+        painter.drawImage(field.topLeft(), DrawItemImage(pWnd, dis, field.size(), palette().color(QPalette::Base)));
+    }
+};
+
+// The rows of an owner-drawn list: measured with WM_MEASUREITEM and drawn with WM_DRAWITEM.
+class OwnerDrawComboDelegate : public QStyledItemDelegate
+{
+public:
+    explicit OwnerDrawComboDelegate(ComboWidget* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(m_combo));
+        if (!pWnd) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        dis.itemID = static_cast<UINT>(index.row());
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ((option.state & QStyle::State_Selected) ? ODS_SELECTED : 0) |
+                        ((option.state & QStyle::State_HasFocus) ? ODS_FOCUS : 0) |
+                        ((option.state & QStyle::State_Enabled) ? 0 : ODS_DISABLED);
+        dis.hwndItem = pWnd->GetSafeHwnd();
+        dis.itemData = m_combo->itemData(index.row(), kDataRole).value<qulonglong>();
+        painter->drawImage(option.rect.topLeft(),
+                           DrawItemImage(pWnd, dis, option.rect.size(), option.palette.color(QPalette::Base)));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(m_combo));
+        if (!pWnd)
+            return natural;
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_COMBOBOX;
+        mis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        mis.itemID = static_cast<UINT>(index.row());
+        mis.itemWidth = static_cast<UINT>(m_combo->width());
+        mis.itemHeight = static_cast<UINT>(natural.height());
+        mis.itemData = m_combo->itemData(index.row(), kDataRole).value<qulonglong>();
+        SendOwnerDraw(pWnd, WM_MEASUREITEM, &mis);
+        return QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight));
+    }
+
+private:
+    ComboWidget* m_combo;
 };
 
 // Where a text goes in a sorted list: after the texts that sort before or equal to it,
@@ -774,13 +905,22 @@ QWidget* MakeCombo(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setProperty(kSortProperty, (style & CBS_SORT) != 0);
     combo->setMaxVisibleItems(30);
+    // Windows completes nothing by itself; a control that wants it does it (CBN_EDITUPDATE).
+    combo->setCompleter(nullptr);
+    if (IsOwnerDrawCombo(style)) {
+        combo->m_ownerDraw = true;
+        combo->setItemDelegate(new OwnerDrawComboDelegate(combo));
+    }
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                      [combo](int) { AfxNotifyFromWidget(combo, CBN_SELCHANGE); });
     if (QLineEdit* edit = combo->lineEdit()) {
         edit->setText(AfxToQString(cs.lpszName));
         LimitTyping(edit);
-        QObject::connect(edit, &QLineEdit::textEdited, combo,
-                         [combo](const QString&) { AfxNotifyFromWidget(combo, CBN_EDITCHANGE); });
+        // The update comes before the change, as the edit shows the text the user typed.
+        QObject::connect(edit, &QLineEdit::textEdited, combo, [combo](const QString&) {
+            AfxNotifyFromWidget(combo, CBN_EDITUPDATE);
+            AfxNotifyFromWidget(combo, CBN_EDITCHANGE);
+        });
     }
     WatchEvents(combo, combo, CBN_SETFOCUS, CBN_KILLFOCUS);
     return combo;
