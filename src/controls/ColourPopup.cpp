@@ -288,7 +288,8 @@ int CColourPopup::CellRow(int nCell) const
         return CELL_CUSTOM;
     if (nCell == CELL_DEFAULT && HasDefault())
         return CELL_DEFAULT;
-    if (nCell < 0 || nCell >= m_count)
+    // Before the layout there is no grid yet (a paint may come that early).
+    if (nCell < 0 || nCell >= m_count || m_columns == 0)
         return -1;
     return nCell / m_columns;
 }
@@ -299,7 +300,7 @@ int CColourPopup::CellColumn(int nCell) const
         return CELL_CUSTOM;
     if (nCell == CELL_DEFAULT && HasDefault())
         return CELL_DEFAULT;
-    if (nCell < 0 || nCell >= m_count)
+    if (nCell < 0 || nCell >= m_count || m_columns == 0)
         return -1;
     return nCell % m_columns;
 }
@@ -314,7 +315,7 @@ BOOL CColourPopup::CellRect(int nCell, RECT* pRect) const
         *pRect = m_defaultRect;
         return TRUE;
     }
-    if (nCell < 0 || nCell >= m_count)
+    if (nCell < 0 || nCell >= m_count || m_columns == 0)
         return FALSE;
     const int left = CellColumn(nCell) * m_boxSize + m_margin;
     int top = CellRow(nCell) * m_boxSize + m_margin;
@@ -552,7 +553,8 @@ void CColourPopup::DrawCellEdges(CDC* pDC, CRect& rect, int nCell)
 void CColourPopup::PaintColourCell(CDC* pDC, int nCell)
 {
     CRect rect;
-    CellRect(nCell, &rect);
+    if (!CellRect(nCell, &rect))
+        return;
     CPalette* pOldPalette = nullptr;
     if (pDC->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) {
         pOldPalette = pDC->SelectPalette(&m_palette, FALSE);
