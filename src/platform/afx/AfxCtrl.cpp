@@ -906,7 +906,8 @@ QWidget* MakeCombo(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     combo->setProperty(kSortProperty, (style & CBS_SORT) != 0);
     combo->setMaxVisibleItems(30);
     // Windows completes nothing by itself; a control that wants it does it (CBN_EDITUPDATE).
-    combo->setCompleter(nullptr);
+    if (combo->isEditable())
+        combo->setCompleter(nullptr);
     if (IsOwnerDrawCombo(style)) {
         combo->m_ownerDraw = true;
         combo->setItemDelegate(new OwnerDrawComboDelegate(combo));
@@ -987,6 +988,11 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         QString t = AfxToQString(reinterpret_cast<LPCTSTR>(lParam));
+        // A position past the end is refused; -1 is the end.
+        if (message == CB_INSERTSTRING && (index < -1 || index > combo->count())) {
+            *pResult = CB_ERR;
+            return TRUE;
+        }
         QSignalBlocker block(combo);
         int at;
         if (message == CB_ADDSTRING && combo->property(kSortProperty).toBool())

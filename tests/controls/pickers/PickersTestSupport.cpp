@@ -94,3 +94,8 @@ void CaptureWindow(CWnd& wnd, CCanvas& canvas)
     CClientDC dc(&wnd);
     canvas.dc.BitBlt(0, 0, canvas.width, canvas.height, &dc, 0, 0, SRCCOPY);
 }
+
+void PrintTo(const CRect& rect, std::ostream* os)
+{
+    *os << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}

@@ -5,6 +5,7 @@
 
 #include "afx/afxwin.h"
 
+#include <ostream>
 #include <vector>
 
 struct RecordedMessage
@@ -55,6 +56,9 @@ public:
 private:
     CBitmap* m_old;
 };
+
+// Rectangles print as their corners in failures.
+void PrintTo(const CRect& rect, std::ostream* os);
 
 // What a window shows now, painted for the copy.
 void CaptureWindow(CWnd& wnd, CCanvas& canvas);
