@@ -1,5 +1,7 @@
 #include "afx/AfxCtrlPrivate.h"
 
+#include "afx/AfxCtrlTree.h"
+
 #include "afx/AfxGdiPrivate.h"
 
 #include <QAbstractItemView>
@@ -400,6 +402,40 @@ BOOL ButtonProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
 
 // Statics
 
+// A static asks its parent for its colours before it paints (WM_CTLCOLORSTATIC, which the
+// static's own class may answer by reflection): the text colour the answer leaves in the
+// DC, and the background of a brush that is not hollow.
+class StaticLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        CWnd* pParent = pWnd ? pWnd->GetParent() : nullptr;
+        CDC dc;
+        if (pParent && dc.CreateCompatibleDC(nullptr)) {
+            dc.SetTextColor(AfxColorToRef(palette().color(QPalette::WindowText)));
+            const auto hBrush = reinterpret_cast<HBRUSH>(
+                pParent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                     reinterpret_cast<LPARAM>(pWnd->GetSafeHwnd())));
+            if (hBrush) {
+                QPalette colours = palette();
+                colours.setColor(QPalette::WindowText, AfxColorFromRef(dc.GetTextColor()));
+                AfxGdiObjectData* brush = AfxGdiLookup(hBrush, AfxGdiObjectData::Kind::Brush);
+                if (brush && brush->brush.lbStyle != BS_NULL) {
+                    colours.setBrush(QPalette::Window, AfxQBrush(brush));
+                    setAutoFillBackground(true);
+                }
+                setPalette(colours);
+            }
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
 {
     DWORD style = static_cast<DWORD>(cs.style);
@@ -414,7 +450,7 @@ QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         frame->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
         widget = frame;
     } else {
-        auto* label = new QLabel(parent);
+        auto* label = new StaticLabel(parent);
         QString text = AfxToQString(cs.lpszName);
         label->setProperty(kTextProperty, text);
         if (type != SS_ICON && type != SS_BITMAP)
@@ -1503,6 +1539,7 @@ void AfxRegisterControlClasses()
         AfxRegisterWidgetClass(u"msctls_progress32", &MakeProgress, &AfxControlClassProc);
         AfxRegisterWidgetClass(u"SysDateTimePick32", &MakeDateTime, &AfxControlClassProc);
         AfxRegisterMoreControlClasses();
+        AfxRegisterTreeClass();
     });
 }
 
@@ -1523,6 +1560,8 @@ CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName)
         return new AfxTemplateControlOf<CProgressCtrl>;
     if (name.CompareNoCase(u"SysDateTimePick32") == 0)
         return new AfxTemplateControlOf<CDateTimeCtrl>;
+    if (name.CompareNoCase(u"SysTreeView32") == 0)
+        return new AfxTemplateControlOf<CTreeCtrl>;
     if (CWnd* pMore = AfxNewMoreTemplateControl(lpszClassName))
         return pMore;
     return new AfxTemplateControlOf<CWnd>;
@@ -1546,5 +1585,6 @@ BOOL AfxControlWindowProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam
            StaticProc(pWnd, w, message, wParam, lParam, pResult) || EditProc(w, message, wParam, lParam, pResult) ||
            ComboProc(w, message, wParam, lParam, pResult) || ListBoxProc(w, message, wParam, lParam, pResult) ||
            ProgressProc(w, message, wParam, lParam, pResult) || DateTimeProc(w, message, wParam, lParam, pResult) ||
-           AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
+           AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult) ||
+           AfxTreeControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
 }
