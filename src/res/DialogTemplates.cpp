@@ -129,8 +129,27 @@ constexpr DialogControl kSelectMulti[] = {
     {u"Button", u"Cancel", 2, 193, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kAddCoordinateFormat[] = {
+    {u"Static", u"", 1222, 7, 7, 323, 10, SS_LEFT, 0},
+    {u"Static", u"&Location:", 1269, 7, 22, 100, 8, SS_LEFT, 0},
+    {u"SysTreeView32", u"", 2210, 7, 32, 160, 128,
+     TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | kTab, 0},
+    {u"Static", u"&Format:", 3080, 172, 22, 100, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1554, 172, 32, 158, 76, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Datum:", 3081, 172, 111, 100, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1360, 172, 121, 158, 39, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"", 2074, 7, 164, 323, 20, SS_LEFT, 0},
+    {u"Button", u"My Format is Not Listed", 2981, 7, 191, 90, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Find by EPSG...", 2982, 100, 191, 70, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Format Info", 2983, 173, 191, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 226, 191, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 280, 191, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
+    {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
+     std::size(kAddCoordinateFormat)},
     {2282, u"About", kModal, 0, u"Segoe UI", 9, 0, 0, 186, 52, kAbout, std::size(kAbout)},
     {2404, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericError, std::size(kGenericError)},
     {2405, u"Error", kModal, 0, u"Segoe UI", 9, 0, 0, 223, 93, kReportError, std::size(kReportError)},

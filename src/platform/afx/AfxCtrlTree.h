@@ -12,11 +12,6 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF)))
 #define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFE)))
 
-#define TVS_HASBUTTONS 0x0001u
-#define TVS_HASLINES 0x0002u
-#define TVS_LINESATROOT 0x0004u
-#define TVS_SHOWSELALWAYS 0x0020u
-
 #define TVIF_TEXT 0x0001u
 #define TVIF_PARAM 0x0004u
 #define TVIF_HANDLE 0x0010u
