@@ -1,3 +1,4 @@
+#include "afx/AfxBrowser.h"
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
 #include "foundation/Preferences.h"
@@ -23,11 +24,65 @@ public:
     int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
 };
 
+std::vector<CString>& OpenedUrls()
+{
+    static std::vector<CString> urls;
+    return urls;
+}
+
+BOOL RecordUrl(LPCTSTR lpszUrl)
+{
+    OpenedUrls().push_back(CString(lpszUrl));
+    return TRUE;
+}
+
 CSolvantricApp& App()
 {
-    static std::unique_ptr<CSolvantricApp> app = std::make_unique<CQuietApp>();
+    static std::unique_ptr<CSolvantricApp> app = [] {
+        auto made = std::make_unique<CQuietApp>();
+        made->m_strHelpBase = _T("https://help.example/quorvel/");
+        AfxSetUrlOpener(RecordUrl);
+        return made;
+    }();
     g_pApp = app.get();
     return *app;
+}
+
+// Answers the next text prompt once its modal loop runs: types the answer and presses OK.
+// A prompt still open at the deadline is cancelled, which fails the test.
+CString g_promptAnswer;
+bool g_promptAnswered = false;
+constexpr UINT_PTR kAnswerTimer = 0x7A1;
+constexpr UINT_PTR kDeadlineTimer = 0x7A2;
+constexpr UINT kPromptEdit = 1578;
+
+void AnswerPrompt(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    CWnd* pActive = CWnd::GetActiveWindow();
+    if (!pActive || !pActive->GetDlgItem(kPromptEdit))
+        return;
+    if (CWnd* pHost = CWnd::FromHandlePermanent(hWnd))
+        pHost->KillTimer(kAnswerTimer);
+    pActive->SetDlgItemText(kPromptEdit, g_promptAnswer);
+    g_promptAnswered = true;
+    pActive->SendMessage(WM_COMMAND, IDOK, 0);
+}
+
+void CancelOverdue(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    if (CWnd* pHost = CWnd::FromHandlePermanent(hWnd))
+        pHost->KillTimer(kDeadlineTimer);
+    if (CWnd* pActive = CWnd::GetActiveWindow())
+        if (pActive->GetDlgItem(kPromptEdit))
+            pActive->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+void AnswerNextPrompt(CWnd& host, LPCTSTR lpszAnswer)
+{
+    g_promptAnswer = lpszAnswer;
+    g_promptAnswered = false;
+    host.SetTimer(kAnswerTimer, 10, AnswerPrompt);
+    host.SetTimer(kDeadlineTimer, 5000, CancelOverdue);
 }
 
 // The dialog shown without its modal loop, so that a test can look at it and answer it.
@@ -218,6 +273,60 @@ TEST_F(AddCoordinateFormat, OnlyNoPositionAtAllTakesTheLastWaypoint)
         pDialog->Select(LocationCode("wrld"));
         pDialog->PickFormat(0);
         EXPECT_GT(pDialog->GetSampleText().Find(c.shown), 0) << AfxStringToUtf8(pDialog->GetSampleText());
+        pDialog->DestroyWindow();
+    }
+}
+
+TEST_F(AddCoordinateFormat, AMissingFormatIsAskedForAsOneQueryValue)
+{
+    auto pDialog = Show();
+    ASSERT_TRUE(pDialog->Select(LocationCode("se")));
+    OpenedUrls().clear();
+    AnswerNextPrompt(*pDialog, _T("Grid & Co=1#2"));
+    pDialog->SendMessage(WM_COMMAND, MAKEWPARAM(2981, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(pDialog->GetDlgItem(2981)->GetSafeHwnd()));
+    pDialog->KillTimer(kDeadlineTimer);
+    ASSERT_TRUE(g_promptAnswered);
+    ASSERT_EQ(OpenedUrls().size(), 1u);
+    const CString url = OpenedUrls()[0];
+    EXPECT_GT(
+        url.Find(_T("coordinate-format-not-listed.asp_QUESTION_format=Grid%20%26%20Co%3D1%232,%20Sweden_AMP_pro=0")), 0)
+        << AfxStringToUtf8(url);
+    pDialog->DestroyWindow();
+}
+
+TEST_F(AddCoordinateFormat, FindByEPSGJumpsToTheSystemOrAsksTheHelpService)
+{
+    const struct
+    {
+        const char* name;
+        LPCTSTR answer;
+        UINT location;
+        bool asked;
+    } cases[] = {
+        {"a Swedish grid", _T("3006"), LocationCode("se"), false},
+        {"no number", _T("grid 3006"), LocationCode("us"), true},
+        {"an unknown code", _T("99"), LocationCode("us"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetPreferenceProfile()->WriteProfileString(_T("Coordinate Formats Quorvel"), nullptr, nullptr);
+        auto pDialog = Show();
+        OpenedUrls().clear();
+        AnswerNextPrompt(*pDialog, c.answer);
+        pDialog->SendMessage(WM_COMMAND, MAKEWPARAM(2982, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(pDialog->GetDlgItem(2982)->GetSafeHwnd()));
+        pDialog->KillTimer(kDeadlineTimer);
+        ASSERT_TRUE(g_promptAnswered);
+        EXPECT_EQ(pDialog->SelectedLocationCode(), c.location);
+        EXPECT_EQ(OpenedUrls().size(), c.asked ? 1u : 0u);
+        if (!c.asked) {
+            UINT nLocation = 0;
+            CDatum* pDatum = nullptr;
+            int nZone = 0;
+            const int nIndex = ResolveEPSGCode(3006, nLocation, pDatum, nZone);
+            EXPECT_EQ(static_cast<int>(pDialog->Formats().GetItemData(pDialog->Formats().GetCurSel())), nIndex);
+        }
         pDialog->DestroyWindow();
     }
 }
