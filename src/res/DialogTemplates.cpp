@@ -232,6 +232,14 @@ constexpr DialogControl kCoordinatesLo[] = {
     {u"Edit", u"", 1380, 50, 16, 70, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
 };
 
+constexpr DialogControl kCoordinatesSelector[] = {
+    {u"Button", u"Coordinates", -1, 0, 0, 212, 64, BS_GROUPBOX, 0},
+    {u"Static", u"", 1350, 6, 12, 200, 30, SS_LEFT | WS_DISABLED, 0},
+    {u"Static", u"&Format:", -1, 6, 46, 30, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3030, 38, 44, 120, 100, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | kTab, 0},
+    {u"Button", u"Add...", 1214, 162, 44, 44, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -262,6 +270,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
+    {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},

@@ -3,6 +3,7 @@
 #include "common/DatumFixtures.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/DlgEditCoordinates.h"
+#include "geodesy/DlgEditCoordinatesSelector.h"
 #include "geodesy/DlgEditCoordinatesUTM.h"
 #include "geodesy/Locations.h"
 #include "projections/Projection.h"
@@ -334,6 +335,97 @@ TEST_F(CoordinatePanes, APositionWithoutAUTMZoneIsNeverMovedToAFixedPlace)
     EXPECT_EQ(longitude, 500.0);
     EXPECT_EQ(g_errorBoxes, 0);
     EXPECT_TRUE(Boxes().empty());
+}
+
+} // namespace
+
+namespace {
+
+class Selector : public CoordinatePanes
+{
+protected:
+    void SetUp() override
+    {
+        CoordinatePanes::SetUp();
+        CCoordinateFormatList& list = g_pApp->GetCoordinateFormatList();
+        for (const char* code : {"dd", "dmm"}) {
+            auto* pFormat = new CCoordinateFormat(_T("World"), Row("equi", code), GetDatumWGS84());
+            pFormat->AddToFormatList();
+        }
+        auto* pUTM = new CCoordinateFormat(_T("World"), Row("utm", "utm"), GetDatumWGS84());
+        pUTM->AddToFormatList();
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            CCoordinateFormat* pFormat = list.GetNext(pos);
+            if (pFormat->GetFormatIndex() == Row("equi", "dd"))
+                SetDefaultCoordinateFormat(pFormat, false);
+        }
+        latitude = 10.25;
+        longitude = 20.5;
+        selector = std::make_unique<CDlgEditCoordinatesSelector>(&latitude, &longitude);
+        ASSERT_TRUE(CRHGenericChildDialog::CreateAtPlaceholder(selector.get(), &owner, IDC_PLACEHOLDER, 0, nullptr));
+        combo = static_cast<CComboBox*>(selector->GetDlgItem(3030));
+    }
+    void TearDown() override
+    {
+        selector->DestroyWindow();
+        selector.reset();
+        CoordinatePanes::TearDown();
+    }
+    void ChooseFormat(int nRow)
+    {
+        for (int i = 0; i < combo->GetCount(); ++i)
+            if (static_cast<CCoordinateFormat*>(combo->GetItemDataPtr(i))->GetFormatIndex() == nRow)
+                combo->SetCurSel(i);
+        owner.SetTimer(kCloseTimer, 10, CloseErrorBox);
+        selector->SendMessage(WM_COMMAND, MAKEWPARAM(3030, CBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+        owner.KillTimer(kCloseTimer);
+    }
+    CString PaneText(UINT nID)
+    {
+        CString text;
+        selector->GetPane()->GetDlgItemText(static_cast<int>(nID), text);
+        return text;
+    }
+
+    std::unique_ptr<CDlgEditCoordinatesSelector> selector;
+    CComboBox* combo = nullptr;
+};
+
+TEST_F(Selector, ShowsTheDefaultFormatsPaneAndEveryFormat)
+{
+    ASSERT_NE(selector->GetPane(), nullptr);
+    EXPECT_EQ(selector->GetPane()->GetTemplateId(), 2326u);
+    EXPECT_EQ(combo->GetCount(), static_cast<int>(g_pApp->GetCoordinateFormatList().GetCount()));
+    ASSERT_GE(combo->GetCurSel(), 0);
+    EXPECT_EQ(combo->GetItemDataPtr(combo->GetCurSel()), GetDefaultCoordinateFormat());
+    EXPECT_EQ(PaneText(1412), CString(_T("10.25")));
+}
+
+TEST_F(Selector, ChoosingAFormatCarriesTheTypedPositionOver)
+{
+    selector->GetPane()->SetDlgItemText(1412, _T("12.5"));
+    ChooseFormat(Row("utm", "utm"));
+    EXPECT_EQ(GetDefaultCoordinateFormat()->GetFormatIndex(), Row("utm", "utm"));
+    ASSERT_NE(selector->GetPane(), nullptr);
+    EXPECT_EQ(selector->GetPane()->GetTemplateId(), 2336u);
+    EXPECT_EQ(latitude, 12.5);
+    EXPECT_EQ(longitude, 20.5);
+    EXPECT_TRUE(selector->UpdateData(TRUE));
+    EXPECT_EQ(latitude, 12.5);
+}
+
+TEST_F(Selector, AValueThatIsRefusedKeepsThePaneAndTheFormat)
+{
+    CCoordinateFormat* pShown = GetDefaultCoordinateFormat();
+    selector->GetPane()->SetDlgItemText(1412, _T("95"));
+    ChooseFormat(Row("equi", "dmm"));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(GetDefaultCoordinateFormat(), pShown);
+    EXPECT_EQ(selector->GetPane()->GetTemplateId(), 2326u);
+    EXPECT_EQ(combo->GetItemDataPtr(combo->GetCurSel()), pShown);
+    EXPECT_EQ(latitude, 10.25);
+    EXPECT_FALSE(selector->UpdateData(TRUE));
 }
 
 } // namespace
