@@ -3,6 +3,7 @@
 #include "common/DatumFixtures.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/DlgEditCoordinates.h"
+#include "geodesy/DlgEditCoordinatesGrid.h"
 #include "geodesy/DlgEditCoordinatesSelector.h"
 #include "geodesy/DlgEditCoordinatesUTM.h"
 #include "geodesy/Locations.h"
@@ -426,6 +427,84 @@ TEST_F(Selector, AValueThatIsRefusedKeepsThePaneAndTheFormat)
     EXPECT_EQ(combo->GetItemDataPtr(combo->GetCurSel()), pShown);
     EXPECT_EQ(latitude, 10.25);
     EXPECT_FALSE(selector->UpdateData(TRUE));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CoordinatePanes, GridRangesFollowTheBoxesMeaning)
+{
+    const int nIrish = FindDynamicFormat(LocationCode("ngtm"), 2157);
+    ASSERT_GE(nIrish, 0);
+    const struct
+    {
+        const char* name;
+        bool southOriented;
+        UINT box;
+        LPCTSTR text;
+        const char16_t* message; // null: accepted
+    } cases[] = {
+        {"negative easting", false, 1380, _T("-5"), u"Enter a number between 0.00 and 99999999.99."},
+        {"negative northing", false, 1826, _T("-5"), u"Enter a number between 0.00 and 999999999.99."},
+        {"negative westing", true, 1380, _T("-5"), nullptr},
+        {"negative southing", true, 1826, _T("-5"), u"Enter a number between 0.00 and 99999999.99."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes().clear();
+        Open(nIrish, GetDatumWGS84(), 53.35, -6.26);
+        if (c.southOriented) {
+            pane->DestroyWindow();
+            pane = std::make_unique<CDlgEditCoordinatesLo>(&latitude, &longitude, format->GetProjection());
+            ASSERT_TRUE(CRHGenericChildDialog::CreateAtPlaceholder(pane.get(), &owner, IDC_PLACEHOLDER, 0, nullptr));
+        }
+        Type(c.box, c.text);
+        const BOOL bSaved = Save();
+        if (c.message) {
+            EXPECT_FALSE(bSaved);
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0], CString(c.message));
+        } else {
+            EXPECT_TRUE(Boxes().empty());
+        }
+        pane->DestroyWindow();
+    }
+}
+
+TEST_F(CoordinatePanes, UTMZonesStopAtTheirLatitudeLimitsAndGridReferencesNameTheirKind)
+{
+    const struct
+    {
+        const char* name;
+        double latitude;
+        double zoneLatitude;
+        const char16_t* hemisphere;
+    } cases[] = {
+        {"north of 84", 85.0, 84.0, u"Northern Hemisphere"},
+        {"south of -80", -85.0, -80.0, u"Southern Hemisphere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(Row("utm", "utm"), GetDatumWGS84(), c.latitude, 10.0);
+        int nZone = 0;
+        double dEasting = 0, dNorthing = 0;
+        ASSERT_EQ(static_cast<CProjectionUTM*>(format->GetProjection())
+                      ->LatLonToZone(c.zoneLatitude, 10.0, &nZone, &dEasting, &dNorthing),
+                  0);
+        CString zone;
+        zone.Format(_T("%d"), nZone < 0 ? -nZone : nZone);
+        EXPECT_EQ(Shown(2272), zone);
+        EXPECT_EQ(Shown(1614), CString(c.hemisphere));
+        pane->DestroyWindow();
+    }
+    for (const auto& [code, caption] :
+         {std::pair<const char*, const char16_t*>{"mgrs", u"&MGRS:"}, {"usng", u"&USNG"}}) {
+        SCOPED_TRACE(code);
+        Open(Row("utm", code), GetDatumWGS84(), 40.0, -100.0);
+        EXPECT_EQ(Shown(1238), CString(caption));
+        pane->DestroyWindow();
+    }
 }
 
 } // namespace
