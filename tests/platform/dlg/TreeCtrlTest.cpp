@@ -1,4 +1,5 @@
 #include "afx/afxwin.h"
+#include "controls/XColorStatic.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,46 @@ TEST_F(TreeCtrl, SelectingTellsTheParentAndDeletedItemsNameNothing)
     EXPECT_EQ(tree.GetChildItem(world), nullptr);
     EXPECT_TRUE(tree.DeleteAllItems());
     EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
+// The red pixels of a coloured label as it first paints (a window DC of a hidden window
+// keeps the first picture it took, so each label is looked at once).
+int RedPixelsOfLabel(COLORREF color, bool bSetColor)
+{
+    CWnd host;
+    if (!host.CreateEx(0, nullptr, _T("host"), WS_POPUP, 0, 0, 200, 60, nullptr, nullptr))
+        return -1;
+    CStatic plain;
+    plain.Create(_T("WWWW"), WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(0, 0, 120, 30), &host, 3080);
+    plain.Detach();
+    CXColorStatic label;
+    if (bSetColor)
+        label.SetTextColor(color, FALSE);
+    label.SubclassDlgItem(3080, &host);
+    CClientDC screen(&label);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(120, 30, 1, 32, nullptr);
+    CBitmap* pOld = dc.SelectObject(&bitmap);
+    dc.BitBlt(0, 0, 120, 30, &screen, 0, 0, SRCCOPY);
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const COLORREF cr = dc.GetPixel(x, y);
+            n += GetRValue(cr) > 160 && GetGValue(cr) < 80 && GetBValue(cr) < 80;
+        }
+    dc.SelectObject(pOld);
+    label.DestroyWindow();
+    host.DestroyWindow();
+    return n;
+}
+
+TEST(ColourStatic, TheTextTakesTheColourItIsGiven)
+{
+    EXPECT_EQ(RedPixelsOfLabel(0, false), 0);
+    EXPECT_GT(RedPixelsOfLabel(RGB(255, 0, 0), true), 0);
+    EXPECT_EQ(RedPixelsOfLabel(RGB(0, 0, 0), true), 0);
 }
 
 } // namespace
