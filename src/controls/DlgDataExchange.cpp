@@ -299,6 +299,18 @@ void DDV_DlgMinMaxInt(int nNameId, CDataExchange* pDX, int value, int minVal, in
     FailValidation(nNameId, pDX, strMessage, _T("minmax"), strValue);
 }
 
+void DDV_DlgMinBelowDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double belowVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value < belowVal))
+        return;
+    CString strMessage;
+    CStringUtils::Format(strMessage, _T("Enter a number from %.02f up to, but not including, %.02f."), minVal,
+                         belowVal);
+    CString strValue;
+    strValue.Format(_T("%g"), value);
+    FailValidation(nNameId, pDX, strMessage, _T("minmax"), strValue);
+}
+
 void DDV_DlgMinMaxDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double maxVal)
 {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))

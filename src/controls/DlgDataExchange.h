@@ -23,6 +23,9 @@ void DDX_DlgTextString(int nNameId, CDataExchange* pDX, int nIDC, CString& value
 void DDV_DlgMaxChars(int nNameId, CDataExchange* pDX, const CString& value, int nChars);
 void DDV_DlgMinMaxInt(int nNameId, CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_DlgMinMaxDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double maxVal);
+// From minVal up to, but not including, belowVal (minutes and seconds below 60), with a
+// message that says so.
+void DDV_DlgMinBelowDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double belowVal);
 
 // The validation page of the failure whose warning is showing; empty otherwise. The help
 // of a dialog takes it (and so empties it) to open it before its own page.

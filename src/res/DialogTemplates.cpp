@@ -139,9 +139,129 @@ constexpr DialogControl kSelectMulti[] = {
     {u"Button", u"Cancel", 2, 193, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kAddCoordinateFormat[] = {
+    {u"Static", u"", 1222, 7, 7, 323, 10, SS_LEFT, 0},
+    {u"Static", u"&Location:", 1269, 7, 22, 100, 8, SS_LEFT, 0},
+    {u"SysTreeView32", u"", 2210, 7, 32, 160, 128,
+     TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | kTab, 0},
+    {u"Static", u"&Format:", 3080, 172, 22, 100, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1554, 172, 32, 158, 76, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Datum:", 3081, 172, 111, 100, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1360, 172, 121, 158, 39, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"", 2074, 7, 164, 323, 20, SS_LEFT, 0},
+    {u"Button", u"My Format is Not Listed", 2981, 7, 191, 90, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Find by EPSG...", 2982, 100, 191, 70, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Format Info", 2983, 173, 191, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 226, 191, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 280, 191, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr uint32_t kPane = DS_SETFONT | DS_FIXEDSYS | DS_CONTROL | WS_CHILD;
+constexpr uint32_t kHemisphere = CBS_DROPDOWNLIST | WS_VSCROLL | kTab;
+
+constexpr DialogControl kCoordinatesBNG[] = {
+    {u"Static", u"&Zone:", -1, 0, 2, 30, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2272, 32, 0, 20, 12, ES_UPPERCASE | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Easting:", -1, 0, 18, 30, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1380, 32, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Northing:", -1, 96, 18, 34, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1826, 132, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+};
+
+constexpr DialogControl kCoordinatesDegDeg[] = {
+    {u"Static", u"&Latitude:", -1, 0, 2, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1412, 42, 0, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 104, 2, 6, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1702, 112, 0, 60, 60, kHemisphere, 0},
+    {u"Static", u"&Longitude:", -1, 0, 18, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1414, 42, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 104, 18, 6, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1744, 112, 16, 60, 60, kHemisphere, 0},
+};
+
+constexpr DialogControl kCoordinatesDegMinMin[] = {
+    {u"Static", u"&Latitude:", -1, 0, 2, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1416, 42, 0, 20, 12, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 64, 2, 5, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1418, 70, 0, 32, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"'", -1, 104, 2, 5, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1702, 112, 0, 60, 60, kHemisphere, 0},
+    {u"Static", u"&Longitude:", -1, 0, 18, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1420, 42, 16, 20, 12, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 64, 18, 5, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1422, 70, 16, 32, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"'", -1, 104, 18, 5, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1744, 112, 16, 60, 60, kHemisphere, 0},
+};
+
+constexpr DialogControl kCoordinatesDegMinSec[] = {
+    {u"Static", u"&Latitude:", -1, 0, 2, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1424, 42, 0, 18, 12, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 61, 2, 5, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1426, 66, 0, 16, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"'", -1, 83, 2, 4, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1428, 88, 0, 22, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\"", -1, 111, 2, 4, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1702, 116, 0, 60, 60, kHemisphere, 0},
+    {u"Static", u"&Longitude:", -1, 0, 18, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1430, 42, 16, 18, 12, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", -1, 61, 18, 5, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1432, 66, 16, 16, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"'", -1, 83, 18, 4, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1434, 88, 16, 22, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\"", -1, 111, 18, 4, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1744, 116, 16, 60, 60, kHemisphere, 0},
+};
+
+constexpr DialogControl kCoordinatesGrid[] = {
+    {u"Static", u"&Easting:", -1, 0, 2, 34, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1380, 36, 0, 70, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Northing:", -1, 0, 18, 34, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1826, 36, 16, 70, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+};
+
+constexpr DialogControl kCoordinatesMGRS[] = {
+    {u"Static", u"", 1238, 0, 2, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1350, 42, 0, 120, 12, ES_UPPERCASE | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+};
+
+constexpr DialogControl kCoordinatesUTM[] = {
+    {u"Static", u"&Zone:", -1, 0, 2, 30, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2272, 32, 0, 20, 12, ES_NUMBER | ES_UPPERCASE | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"ComboBox", u"", 1614, 56, 0, 100, 60, kHemisphere | CBS_SORT, 0},
+    {u"Static", u"&Easting:", -1, 0, 18, 30, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1380, 32, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Northing:", -1, 96, 18, 34, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1826, 132, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+};
+
+constexpr DialogControl kCoordinatesLo[] = {
+    {u"Static", u"&X (Southing):", -1, 0, 2, 48, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1826, 50, 0, 70, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Y (Westing):", -1, 0, 18, 48, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1380, 50, 16, 70, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+};
+
+constexpr DialogControl kCoordinatesSelector[] = {
+    {u"Button", u"Coordinates", -1, 0, 0, 212, 64, BS_GROUPBOX, 0},
+    {u"Static", u"", 1350, 6, 12, 200, 30, SS_LEFT | WS_DISABLED, 0},
+    {u"Static", u"&Format:", -1, 6, 46, 30, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3030, 38, 44, 120, 100, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | kTab, 0},
+    {u"Button", u"Add...", 1214, 162, 44, 44, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
+    {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
+     std::size(kAddCoordinateFormat)},
     {2282, u"About", kModal, 0, u"Segoe UI", 9, 0, 0, 186, 52, kAbout, std::size(kAbout)},
+    {2324, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesBNG, std::size(kCoordinatesBNG)},
+    {2326, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesDegDeg, std::size(kCoordinatesDegDeg)},
+    {2328, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesDegMinMin, std::size(kCoordinatesDegMinMin)},
+    {2330, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesDegMinSec, std::size(kCoordinatesDegMinSec)},
+    {2332, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesGrid, std::size(kCoordinatesGrid)},
+    {2334, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesMGRS, std::size(kCoordinatesMGRS)},
+    {2336, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesUTM, std::size(kCoordinatesUTM)},
     {2404, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericError, std::size(kGenericError)},
     {2405, u"Error", kModal, 0, u"Segoe UI", 9, 0, 0, 223, 93, kReportError, std::size(kReportError)},
     {2406, u"Enter a Number", kModal, 0, u"Segoe UI", 9, 0, 0, 200, 70, kGetNumber, std::size(kGetNumber)},
@@ -161,11 +281,13 @@ constexpr DialogTemplate kTemplates[] = {
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
+    {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
+    {3329, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesLo, std::size(kCoordinatesLo)},
 };
 
 struct AddedTable

@@ -1,5 +1,7 @@
 #include "afx/AfxCtrlPrivate.h"
 
+#include "afx/AfxCtrlTree.h"
+
 #include "afx/AfxGdiPrivate.h"
 
 #include <QAbstractItemView>
@@ -22,6 +24,9 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -166,15 +171,60 @@ Qt::Alignment StaticAlignment(DWORD style)
 
 // Buttons
 
+// Sends an owner-draw request to the control's parent, which hands it back to the control
+// when it does not answer it itself, as MFC's reflection does.
+void SendOwnerDraw(CWnd* pWnd, UINT message, void* pStruct)
+{
+    const WPARAM id = static_cast<WPARAM>(pWnd->GetDlgCtrlID());
+    CWnd* pParent = pWnd->GetParent();
+    const LPARAM lParam = reinterpret_cast<LPARAM>(pStruct);
+    LRESULT handled = pParent ? pParent->SendMessage(message, id, lParam) : 0;
+    if (!handled) {
+        LRESULT result = 0;
+        pWnd->OnChildNotify(message, id, lParam, &result);
+    }
+}
+
+// One owner-drawn item drawn through a memory DC of its size that holds the control's font,
+// filled with the control's base colour first.
+QImage DrawItemImage(CWnd* pWnd, DRAWITEMSTRUCT dis, QSize size, const QColor& background)
+{
+    const int cx = std::max(1, size.width());
+    const int cy = std::max(1, size.height());
+    CDC dc;
+    CBitmap bitmap;
+    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateBitmap(cx, cy, 1, 32, nullptr))
+        return QImage();
+    CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
+    CFont* pOldFont = nullptr;
+    if (CFont* pFont = pWnd->GetFont())
+        pOldFont = dc.SelectObject(pFont);
+    dc.FillSolidRect(0, 0, cx, cy, AfxColorToRef(background));
+    dis.hDC = dc.GetSafeHdc();
+    dis.rcItem = RECT{0, 0, cx, cy};
+    SendOwnerDraw(pWnd, WM_DRAWITEM, &dis);
+    if (pOldFont)
+        dc.SelectObject(pOldFont);
+    dc.SelectObject(pOldBitmap);
+    AfxGdiObjectData* data = AfxGdiLookup(bitmap.GetSafeHandle(), AfxGdiObjectData::Kind::Bitmap);
+    return data ? data->image.copy() : QImage();
+}
+
+// Every push button: one that is or becomes BS_OWNERDRAW (a control taken over by a class
+// that draws it) paints through DrawItem, the others as Qt paints them.
 class OwnerDrawButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        if (pWnd && (pWnd->GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW) {
+            QPushButton::paintEvent(event);
+            return;
+        }
         CDC* pDC = pWnd ? pWnd->GetDC() : nullptr;
         if (!pDC) {
             QPainter painter(this);
@@ -190,13 +240,7 @@ protected:
         dis.hwndItem = pWnd->GetSafeHwnd();
         dis.hDC = pDC->GetSafeHdc();
         dis.rcItem = RECT{0, 0, width(), height()};
-        // The parent hands WM_DRAWITEM back to the button (CButton::DrawItem).
-        CWnd* pParent = pWnd->GetParent();
-        LRESULT handled = pParent ? pParent->SendMessage(WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis)) : 0;
-        if (!handled) {
-            LRESULT result = 0;
-            pWnd->OnChildNotify(WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis), &result);
-        }
+        SendOwnerDraw(pWnd, WM_DRAWITEM, &dis);
         pWnd->ReleaseDC(pDC);
     }
 };
@@ -236,7 +280,7 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         break;
     }
     default: {
-        auto* push = new QPushButton(text, parent);
+        auto* push = new OwnerDrawButton(text, parent);
         push->setAutoDefault(false);
         push->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button = push;
@@ -256,6 +300,10 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
                 button->setChecked(check == BST_CHECKED);
         });
     }
+    // A check box or radio button on a group box (its caption box) covers the caption
+    // behind it, as Windows buttons paint their background.
+    if (qobject_cast<QGroupBox*>(parent) && (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)))
+        button->setAutoFillBackground(true);
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [button](bool) { AfxNotifyFromWidget(button, BN_CLICKED); });
     if (style & BS_NOTIFY)
@@ -354,6 +402,40 @@ BOOL ButtonProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
 
 // Statics
 
+// A static asks its parent for its colours before it paints (WM_CTLCOLORSTATIC, which the
+// static's own class may answer by reflection): the text colour the answer leaves in the
+// DC, and the background of a brush that is not hollow.
+class StaticLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        CWnd* pParent = pWnd ? pWnd->GetParent() : nullptr;
+        CDC dc;
+        if (pParent && dc.CreateCompatibleDC(nullptr)) {
+            dc.SetTextColor(AfxColorToRef(palette().color(QPalette::WindowText)));
+            const auto hBrush = reinterpret_cast<HBRUSH>(
+                pParent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                     reinterpret_cast<LPARAM>(pWnd->GetSafeHwnd())));
+            if (hBrush) {
+                QPalette colours = palette();
+                colours.setColor(QPalette::WindowText, AfxColorFromRef(dc.GetTextColor()));
+                AfxGdiObjectData* brush = AfxGdiLookup(hBrush, AfxGdiObjectData::Kind::Brush);
+                if (brush && brush->brush.lbStyle != BS_NULL) {
+                    colours.setBrush(QPalette::Window, AfxQBrush(brush));
+                    setAutoFillBackground(true);
+                }
+                setPalette(colours);
+            }
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
 {
     DWORD style = static_cast<DWORD>(cs.style);
@@ -368,7 +450,7 @@ QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         frame->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
         widget = frame;
     } else {
-        auto* label = new QLabel(parent);
+        auto* label = new StaticLabel(parent);
         QString text = AfxToQString(cs.lpszName);
         label->setProperty(kTextProperty, text);
         if (type != SS_ICON && type != SS_BITMAP)
@@ -732,6 +814,11 @@ BOOL EditProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
 
 // Combo boxes
 
+bool IsOwnerDrawCombo(DWORD style)
+{
+    return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+}
+
 class ComboWidget : public QComboBox
 {
 public:
@@ -747,6 +834,86 @@ public:
         QComboBox::hidePopup();
         AfxNotifyFromWidget(this, CBN_CLOSEUP);
     }
+
+    bool m_ownerDraw = false;
+
+protected:
+    // An owner-drawn list shows its selection field through DrawItem (item -1 when nothing
+    // is selected); an editable one keeps its edit field.
+    void paintEvent(QPaintEvent* event) override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this));
+        if (!m_ownerDraw || isEditable() || !pWnd) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int current = currentIndex();
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        dis.itemID = static_cast<UINT>(current);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState =
+            ODS_COMBOBOXEDIT | (hasFocus() ? ODS_SELECTED | ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = pWnd->GetSafeHwnd();
+        dis.itemData = current >= 0 ? itemData(current, kDataRole).value<qulonglong>() : 0;
+        painter.drawImage(field.topLeft(), DrawItemImage(pWnd, dis, field.size(), palette().color(QPalette::Base)));
+    }
+};
+
+// The rows of an owner-drawn list: measured with WM_MEASUREITEM and drawn with WM_DRAWITEM.
+class OwnerDrawComboDelegate : public QStyledItemDelegate
+{
+public:
+    explicit OwnerDrawComboDelegate(ComboWidget* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(m_combo));
+        if (!pWnd) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        dis.itemID = static_cast<UINT>(index.row());
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = ((option.state & QStyle::State_Selected) ? ODS_SELECTED : 0) |
+                        ((option.state & QStyle::State_HasFocus) ? ODS_FOCUS : 0) |
+                        ((option.state & QStyle::State_Enabled) ? 0 : ODS_DISABLED);
+        dis.hwndItem = pWnd->GetSafeHwnd();
+        dis.itemData = m_combo->itemData(index.row(), kDataRole).value<qulonglong>();
+        painter->drawImage(option.rect.topLeft(),
+                           DrawItemImage(pWnd, dis, option.rect.size(), option.palette.color(QPalette::Base)));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(m_combo));
+        if (!pWnd)
+            return natural;
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_COMBOBOX;
+        mis.CtlID = static_cast<UINT>(pWnd->GetDlgCtrlID());
+        mis.itemID = static_cast<UINT>(index.row());
+        mis.itemWidth = static_cast<UINT>(m_combo->width());
+        mis.itemHeight = static_cast<UINT>(natural.height());
+        mis.itemData = m_combo->itemData(index.row(), kDataRole).value<qulonglong>();
+        SendOwnerDraw(pWnd, WM_MEASUREITEM, &mis);
+        return QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight));
+    }
+
+private:
+    ComboWidget* m_combo;
 };
 
 // Where a text goes in a sorted list: after the texts that sort before or equal to it,
@@ -774,13 +941,23 @@ QWidget* MakeCombo(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setProperty(kSortProperty, (style & CBS_SORT) != 0);
     combo->setMaxVisibleItems(30);
+    // Windows completes nothing by itself; a control that wants it does it (CBN_EDITUPDATE).
+    if (combo->isEditable())
+        combo->setCompleter(nullptr);
+    if (IsOwnerDrawCombo(style)) {
+        combo->m_ownerDraw = true;
+        combo->setItemDelegate(new OwnerDrawComboDelegate(combo));
+    }
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                      [combo](int) { AfxNotifyFromWidget(combo, CBN_SELCHANGE); });
     if (QLineEdit* edit = combo->lineEdit()) {
         edit->setText(AfxToQString(cs.lpszName));
         LimitTyping(edit);
-        QObject::connect(edit, &QLineEdit::textEdited, combo,
-                         [combo](const QString&) { AfxNotifyFromWidget(combo, CBN_EDITCHANGE); });
+        // The update comes before the change, as the edit shows the text the user typed.
+        QObject::connect(edit, &QLineEdit::textEdited, combo, [combo](const QString&) {
+            AfxNotifyFromWidget(combo, CBN_EDITUPDATE);
+            AfxNotifyFromWidget(combo, CBN_EDITCHANGE);
+        });
     }
     WatchEvents(combo, combo, CBN_SETFOCUS, CBN_KILLFOCUS);
     return combo;
@@ -847,6 +1024,11 @@ BOOL ComboProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         QString t = AfxToQString(reinterpret_cast<LPCTSTR>(lParam));
+        // A position past the end is refused; -1 is the end.
+        if (message == CB_INSERTSTRING && (index < -1 || index > combo->count())) {
+            *pResult = CB_ERR;
+            return TRUE;
+        }
         QSignalBlocker block(combo);
         int at;
         if (message == CB_ADDSTRING && combo->property(kSortProperty).toBool())
@@ -1357,6 +1539,7 @@ void AfxRegisterControlClasses()
         AfxRegisterWidgetClass(u"msctls_progress32", &MakeProgress, &AfxControlClassProc);
         AfxRegisterWidgetClass(u"SysDateTimePick32", &MakeDateTime, &AfxControlClassProc);
         AfxRegisterMoreControlClasses();
+        AfxRegisterTreeClass();
     });
 }
 
@@ -1377,6 +1560,8 @@ CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName)
         return new AfxTemplateControlOf<CProgressCtrl>;
     if (name.CompareNoCase(u"SysDateTimePick32") == 0)
         return new AfxTemplateControlOf<CDateTimeCtrl>;
+    if (name.CompareNoCase(u"SysTreeView32") == 0)
+        return new AfxTemplateControlOf<CTreeCtrl>;
     if (CWnd* pMore = AfxNewMoreTemplateControl(lpszClassName))
         return pMore;
     return new AfxTemplateControlOf<CWnd>;
@@ -1400,5 +1585,6 @@ BOOL AfxControlWindowProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam
            StaticProc(pWnd, w, message, wParam, lParam, pResult) || EditProc(w, message, wParam, lParam, pResult) ||
            ComboProc(w, message, wParam, lParam, pResult) || ListBoxProc(w, message, wParam, lParam, pResult) ||
            ProgressProc(w, message, wParam, lParam, pResult) || DateTimeProc(w, message, wParam, lParam, pResult) ||
-           AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
+           AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult) ||
+           AfxTreeControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
 }

@@ -8,7 +8,10 @@
 #include "afx/AfxWnd.h"
 #include "win/WinGdi.h"
 
-// Owner-drawn items (WM_DRAWITEM)
+// Owner-drawn items (WM_DRAWITEM, WM_MEASUREITEM)
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
 #define ODT_BUTTON 4
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
@@ -19,6 +22,7 @@
 #define ODS_CHECKED 0x0008
 #define ODS_FOCUS 0x0010
 #define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
 
 struct DRAWITEMSTRUCT
 {
@@ -33,6 +37,18 @@ struct DRAWITEMSTRUCT
     ULONG_PTR itemData;
 };
 typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+
+// itemID -1 asks for the height of a combo box's selection field.
+struct MEASUREITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+typedef MEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
 
 class CStatic : public CWnd
 {
@@ -126,6 +142,13 @@ public:
     BOOL LimitText(int nMaxChars);
     DWORD GetEditSel() const;
     BOOL SetEditSel(int nStartChar, int nEndChar);
+    // Called for CBS_OWNERDRAWFIXED and CBS_OWNERDRAWVARIABLE boxes: each list item and the
+    // selection field (itemID -1 when nothing is selected; ODS_COMBOBOXEDIT in its state)
+    // is drawn here, and measured before it is shown.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 class CListBox : public CWnd
@@ -191,3 +214,16 @@ public:
     BOOL SetTime(LPSYSTEMTIME pTimeNew = nullptr);
     BOOL SetFormat(LPCTSTR pstrFormat);
 };
+
+// A window class for windows of the program's own (popups ...): the class style is kept for
+// the record, the background brush (a brush handle, or a COLOR_ index + 1) fills the window
+// before WM_PAINT, and a WS_POPUP window of the class is a frameless window of its own that
+// hears WM_ACTIVATEAPP when the application loses or regains the user. The name stays valid
+// for the run.
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                            HICON hIcon = nullptr);
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+#define CS_DBLCLKS 0x0008u
+#define CS_CLASSDC 0x0040u
+#define CS_SAVEBITS 0x0800u

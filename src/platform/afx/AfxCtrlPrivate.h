@@ -53,3 +53,6 @@ BOOL AfxMoreControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wPara
 void AfxRegisterTabClasses();
 CWnd* AfxNewTabTemplateControl(LPCTSTR lpszClassName);
 BOOL AfxTabControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+// And of AfxCtrlTree.cpp (tree views).
+void AfxRegisterTreeClass();
+BOOL AfxTreeControlWindowProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);

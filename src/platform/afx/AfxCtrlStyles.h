@@ -261,6 +261,12 @@
 #define TTS_NOFADE 0x20u
 #define TTS_BALLOON 0x40u
 
+// Tree views
+#define TVS_HASBUTTONS 0x0001u
+#define TVS_HASLINES 0x0002u
+#define TVS_LINESATROOT 0x0004u
+#define TVS_SHOWSELALWAYS 0x0020u
+
 // Standard control ids of dialog templates
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -7,6 +7,7 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxCtrlTab.h"
+#include "afx/AfxCtrlTree.h"
 #include "afx/AfxCursor.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxDCWindow.h"
