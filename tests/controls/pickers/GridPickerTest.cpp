@@ -171,8 +171,9 @@ TEST_F(GridPicker, TheFaceShowsTheChosenSymbolOrNothing)
         const int nSymbol = canvas.Count(kSymbolColour);
         EXPECT_EQ(nSymbol, selected < 0 ? 0 : 16 * 16);
         // The symbol lies left of the arrow.
-        if (selected >= 0)
+        if (selected >= 0) {
             EXPECT_LE(canvas.Bounds(kSymbolColour).right, picker.m_arrowRect.left);
+        }
     }
 }
 
