@@ -135,7 +135,7 @@ bool CTrack::UpdateFromNewer(const CTrack* pSource, CTerraDoc* pDoc, int nComman
 void CTrack::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
-        pDoc->SetTracksModified(this, nCommandHint);
+        pDoc->TracksChanged(this, nCommandHint);
 }
 
 void CTrack::PostObjectMessage(int nWhat)

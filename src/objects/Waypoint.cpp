@@ -97,7 +97,7 @@ CWaypoint::~CWaypoint()
 void CWaypoint::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
-        pDoc->SetWaypointsModified(this, nCommandHint);
+        pDoc->WaypointsChanged(this, nCommandHint);
 }
 
 void CWaypoint::UndoPointModify(CTerraDoc* pDoc, int nCommandHint)
