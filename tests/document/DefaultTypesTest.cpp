@@ -62,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        m_pApp->GetPreferences().SetSettingString(u"LastWaypoint", u"Type", u"");
         SetCurrentGPSReceiver(m_pPreviousReceiver);
         m_registry.SetGPSFamily(m_nPreviousFamily);
         SetSymbolRegistry(m_pPreviousRegistry);
