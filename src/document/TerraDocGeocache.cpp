@@ -42,7 +42,9 @@ double PostedLogTime(int nMonth, int nDay, int nYear)
 
 BOOL CTerraDoc::GeocacheDecryptHints(CTypedPtrList<CPtrList, CGeocache*>* pGeocaches)
 {
-    g_pApp->GetMessageLog().AddLastCommandHelp(_T("Decrypting and Encrypting Geocache Hints"), _T("geocaching.asp"));
+    if (g_pApp)
+        g_pApp->GetMessageLog().AddLastCommandHelp(_T("Decrypting and Encrypting Geocache Hints"),
+                                                   _T("geocaching.asp"));
     CString strLastHint;
     INT_PTR nCount = 0;
     {

@@ -16,15 +16,18 @@ bool CTerraDoc::ViewOnMap(CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CType
     CString strHelp;
     bool bResult = true;
     try {
-        g_pApp->GetMessageLog().AddLastCommandHelp(_T("The View on Map command"), _T("cmd-view-on-map.asp"));
+        CSolvantricApp* pApp = g_pApp;
+        if (!pApp && ReportPointerAssertion(pApp, nullptr, __FILE__, __LINE__))
+            return false;
+        pApp->GetMessageLog().AddLastCommandHelp(_T("The View on Map command"), _T("cmd-view-on-map.asp"));
         double dMinLat = 90;
         double dMinLon = 180;
         double dMaxLat = -90;
         double dMaxLon = -180;
         bool bSeen = false;
         bool bExtent = false;
-        bResult = g_pApp->GetBounds(pWaypoints, pRoutes, pTracks, pShapes, pNotes, pPhotos, pGeocaches, nullptr,
-                                    nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, &bSeen, &bExtent, strError);
+        bResult = pApp->GetBounds(pWaypoints, pRoutes, pTracks, pShapes, pNotes, pPhotos, pGeocaches, nullptr, nullptr,
+                                  dMinLat, dMinLon, dMaxLat, dMaxLon, &bSeen, &bExtent, strError);
         CShellServices* pShell = GetShellServices();
         if (bSeen && bResult) {
             CMapObjectLists objects;

@@ -3,6 +3,8 @@
 // storing an edited style as the user's type, and a new waypoint with the last-used type.
 #include "document/TerraDoc.h"
 
+#include "document/TerraDocPrivate.h"
+
 #include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/TimeUtils.h"
@@ -170,26 +172,26 @@ BOOL CTerraDoc::RemoveTrackStyle(const CString& strType)
 BOOL CTerraDoc::SaveWaypointStyle(CWaypointStyle* pStyle)
 {
     RemoveWaypointStyle(StyleName(pStyle));
-    return g_pApp->SaveWaypointType(pStyle) ? TRUE : FALSE;
+    return g_pApp && g_pApp->SaveWaypointType(pStyle) ? TRUE : FALSE;
 }
 
 BOOL CTerraDoc::SaveRouteStyle(CRouteStyle* pStyle)
 {
     RemoveRouteStyle(StyleName(pStyle));
-    return g_pApp->SaveRouteType(pStyle) ? TRUE : FALSE;
+    return g_pApp && g_pApp->SaveRouteType(pStyle) ? TRUE : FALSE;
 }
 
 BOOL CTerraDoc::SaveTrackStyle(CTrackStyle* pStyle)
 {
     RemoveTrackStyle(StyleName(pStyle));
-    return g_pApp->SaveTrackType(pStyle) ? TRUE : FALSE;
+    return g_pApp && g_pApp->SaveTrackType(pStyle) ? TRUE : FALSE;
 }
 
 CWaypoint* CTerraDoc::CreateNewWaypoint(CString strType, double dLatitude, double dLongitude, double dElevation,
                                         double dTime)
 {
     if (strType.IsEmpty())
-        g_pApp->GetPreferences().GetSettingString(_T("LastWaypoint"), _T("Type"), strType);
+        strType = GetDocumentSettingString(_T("LastWaypoint"), _T("Type"), _T(""));
     if (IsNoValue(dTime))
         dTime = GetCurrentUnixTime();
     int32_t nSymbolIndex = -1;

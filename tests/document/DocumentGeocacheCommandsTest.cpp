@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,14 @@ protected:
         for (CGeocache* pCache : {m_pOak, m_pElm})
             m_pDoc->GeocacheAdd(pCache, nToken);
         m_pDoc->UndoPointEnd(nToken);
+        m_pRecorder = std::make_unique<CHintRecorder>(*m_pDoc);
     }
+    void TearDown() override
+    {
+        m_pRecorder.reset();
+        DocServicesTest::TearDown();
+    }
+    std::vector<int> Hints() const { return m_pRecorder->hints; }
 
     CGeocache* MakeCache(LPCTSTR lpszName, LPCTSTR lpszHint)
     {
@@ -114,6 +122,7 @@ protected:
 
     CGeocache* m_pOak = nullptr;
     CGeocache* m_pElm = nullptr;
+    std::unique_ptr<CHintRecorder> m_pRecorder;
 };
 } // namespace
 
@@ -124,6 +133,7 @@ TEST_F(GeocacheCommandsTest, DecryptHintOnOneCacheShowsTheTextAndRunsBothWays)
     EXPECT_EQ(U8s(m_pOak->m_strHint), "Under the [ebpx]");
     EXPECT_EQ(m_pApp->boxes, (std::vector<std::string>{"Under the [ebpx]"}));
     EXPECT_EQ(LastCommand(), "Decrypt Hint");
+    EXPECT_EQ(Hints(), (std::vector<int>{16}));
     EXPECT_EQ(RecordedCaches(), 1);
     EXPECT_EQ(m_pOak->GetUndoMark(), 0);
     ASSERT_NE(RecordedCopy(u"Oak"), nullptr);
@@ -166,6 +176,7 @@ TEST_F(GeocacheCommandsTest, DecryptingALogRotatesItsTextsOutsideBracketsAndTags
     EXPECT_FALSE(pLog->IsEncoded());
     EXPECT_EQ(U8s(Log(m_pOak, 12)->GetPlainText()), "Plain words");
     EXPECT_EQ(LastCommand(), "Decrypt Geocache Log");
+    EXPECT_EQ(Hints(), (std::vector<int>{16}));
     EXPECT_EQ(m_pDoc->m_pGeocacheLogList->GetCount(), 3);
 
     ASSERT_NE(RecordedCopy(u"Oak"), nullptr);
@@ -228,6 +239,8 @@ TEST_F(GeocacheCommandsTest, APostedFoundLogIsDecodedDatedAndClearsTheToDo)
     const CGeocacheLog* pLog = PostAndFind(m_pOak, 2, 3, 5, u"Found+it%21+%E2%9C%93");
     ASSERT_NE(pLog, nullptr);
     EXPECT_EQ(LastCommand(), "Log Your Geocache Find!");
+    // The end of the command tells of the cache and its logs, then the log rows are rebuilt.
+    EXPECT_EQ(Hints(), (std::vector<int>{16, 17, 27}));
     ASSERT_EQ(m_pOak->m_logs.GetCount(), 3);
     EXPECT_EQ(pLog->GetLogType(), 0);
     EXPECT_EQ(U8s(pLog->GetPlainText()), "Found it! \u2713");
