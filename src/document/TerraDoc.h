@@ -195,6 +195,34 @@ public:
     const CUndoStateList& GetRedoList() const { return m_redoList; }
 
     // ---- Filtered arrays ---------------------------------------------------------------------
+    // The kind's rows become the source's objects in sort order (the source may be the rows
+    // themselves); every other object of the kind gets row -1. No hint is sent.
+    void WaypointCreateFilteredArray(const CWaypointArray& source);
+    void RouteCreateFilteredArray(const CRouteArray& source);
+    void TrackCreateFilteredArray(const CTrackArray& source);
+    void ShapeCreateFilteredArray(const CShapeArray& source);
+    void PhotoCreateFilteredArray(const CPhotoArray& source);
+    void GeocacheCreateFilteredArray(const CGeocacheArray& source);
+    // A click on a column header of the kind's list.
+    void WaypointSetSortColumn(int nColumn);
+    void RouteSetSortColumn(int nColumn);
+    void TrackSetSortColumn(int nColumn);
+    void PhotoSetSortColumn(int nColumn);
+    void GeocacheSetSortColumn(int nColumn);
+    // The object at a row; null after a report for a row outside the rows.
+    CWaypoint* WaypointGetInFilteredArray(int nIndex);
+    CRoute* GetRouteInFilteredArray(int nIndex);
+    CTrack* GetTrackInFilteredArray(int nIndex);
+    CShape* GetShapeInFilteredArray(int nIndex);
+    CNote* NoteGetInFilteredArray(int nIndex);
+    CPhoto* PhotoGetInFilteredArray(int nIndex);
+    CGeocache* GeocacheGetInFilteredArray(int nIndex);
+    // Appends the kind's objects that have a row, in document order.
+    void RouteGetFilteredList(CRouteList& list);
+    void TrackGetFilteredList(CTrackList& list);
+    void NoteGetFilteredList(CNoteList& list);
+    void PhotoGetFilteredList(CPhotoList& list);
+    void GeocacheGetFilteredList(CGeocacheList& list);
     // Drop the rows whose marked flag equals the mark; TRUE when one left the rows.
     BOOL WaypointCompactFilteredArray(BYTE nMark);
     BOOL RouteCompactFilteredArray(BYTE nMark);
@@ -369,6 +397,8 @@ protected:
 private:
     void CloseOpenTransaction();
     void TrimUndoHistory();
+
+public:
     void UpdateViews(LPARAM lHint, CObject* pHint = nullptr);
 };
 
