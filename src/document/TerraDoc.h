@@ -190,6 +190,29 @@ public:
     void UndoPointDeletePhoto(int nCallerLine, CPhoto* pPhoto, int nToken);
     void UndoPointDeleteGeocache(int nCallerLine, CGeocache* pGeocache, int nToken);
 
+    // ---- Undo and redo -----------------------------------------------------------------------
+    // Restores the document from pFrom and fills the empty pTo with the reverse step.
+    void ApplyUndoState(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreGeocaches(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreShapes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreNotes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestorePhotos(CUndoState* pFrom, CUndoState* pTo);
+    // Routes in two passes: their legs leave while every leg's waypoint is there, and come
+    // back from waypoint ids once waypoints and geocaches are restored.
+    void UndoRestoreRoutesBegin(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    void UndoRestoreRoutesEnd(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    // The Undo and Redo commands (public for the tests and the shortcut menus).
+    afx_msg void OnUndo();
+    afx_msg void OnRedo();
+    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
+
     CUndoState* GetUndoState() const { return m_pUndoState; }
     const CUndoStateList& GetUndoList() const { return m_undoList; }
     const CUndoStateList& GetRedoList() const { return m_redoList; }
@@ -386,15 +409,13 @@ public:
     bool m_bWaitCursor;
 
 protected:
-    // The menu texts and commands of Undo and Redo.
-    afx_msg void OnUndo();
-    afx_msg void OnRedo();
-    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
-
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Undo (bUndo) or Redo: the head of one history is applied and its reverse goes to the
+    // head of the other. A failure empties both histories.
+    void MoveUndoState(CUndoStateList& from, CUndoStateList& to, bool bUndo);
+    void MarkModifiedByUndo();
     void CloseOpenTransaction();
     void TrimUndoHistory();
 
