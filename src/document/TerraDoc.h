@@ -276,6 +276,25 @@ public:
     // Ignored geocaches, deleted by GeocacheAdd, are taken out of the list.
     void GeocacheAddList(CGeocacheList* pList, int nToken);
 
+    // ---- Merging imported objects ------------------------------------------------------------
+    // Each incoming object that duplicates one of the document's brings it up to date and is
+    // deleted; the others go to the new objects, to be added in the same command. The
+    // all-results list (may be null) gets one entry per incoming object: the object that
+    // took it, or the incoming object. A new geocache on the ignore list is deleted and
+    // listed in neither.
+    void WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
+                       int nToken);
+    void NoteMerge(const CNoteList* pIncoming, CNoteList* pAllResults, CNoteList* pNewObjects, int nToken);
+    void RouteMerge(const CRouteList* pIncoming, CRouteList* pAllResults, CRouteList* pNewObjects, int nToken);
+    void TrackMerge(const CTrackList* pIncoming, CTrackList* pAllResults, CTrackList* pNewObjects, int nToken);
+    void ShapeMerge(const CShapeList* pIncoming, CShapeList* pAllResults, CShapeList* pNewObjects, int nToken);
+    void GeocacheMerge(const CGeocacheList* pIncoming, CGeocacheList* pAllResults, CGeocacheList* pNewObjects,
+                       int nToken);
+    void PhotoMerge(const CPhotoList* pIncoming, CPhotoList* pAllResults, CPhotoList* pNewObjects, int nToken);
+    // A received route point: TRUE with the document's waypoint that stands for it, else it
+    // is added and is its own result.
+    BOOL WaypointFindOrAdd(CWaypoint* pReceived, CWaypoint** ppExisting, int nToken);
+
     // ---- Finding objects ----------------------------------------------------------------
     // The first waypoint (never a geocache) whose GPS name is exactly the text.
     CWaypoint* WaypointGetByName(const CString& strName);
