@@ -23,6 +23,10 @@
 IMPLEMENT_DYNCREATE(CTerraDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
+    ON_COMMAND(57643, OnUndo)
+    ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
+    ON_COMMAND(57644, OnRedo)
+    ON_UPDATE_COMMAND_UI(57644, OnUpdateRedo)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()

@@ -190,11 +190,62 @@ public:
     void UndoPointDeletePhoto(int nCallerLine, CPhoto* pPhoto, int nToken);
     void UndoPointDeleteGeocache(int nCallerLine, CGeocache* pGeocache, int nToken);
 
+    // ---- Undo and redo -----------------------------------------------------------------------
+    // Restores the document from pFrom and fills the empty pTo with the reverse step.
+    void ApplyUndoState(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreGeocaches(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreShapes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreNotes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestorePhotos(CUndoState* pFrom, CUndoState* pTo);
+    // Routes in two passes: their legs leave while every leg's waypoint is there, and come
+    // back from waypoint ids once waypoints and geocaches are restored.
+    void UndoRestoreRoutesBegin(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    void UndoRestoreRoutesEnd(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    // The Undo and Redo commands (public for the tests and the shortcut menus).
+    afx_msg void OnUndo();
+    afx_msg void OnRedo();
+    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
+
     CUndoState* GetUndoState() const { return m_pUndoState; }
     const CUndoStateList& GetUndoList() const { return m_undoList; }
     const CUndoStateList& GetRedoList() const { return m_redoList; }
 
     // ---- Filtered arrays ---------------------------------------------------------------------
+    // The kind's rows become the source's objects in sort order (the source may be the rows
+    // themselves); every other object of the kind gets row -1. No hint is sent.
+    void WaypointCreateFilteredArray(const CWaypointArray& source);
+    void RouteCreateFilteredArray(const CRouteArray& source);
+    void TrackCreateFilteredArray(const CTrackArray& source);
+    void ShapeCreateFilteredArray(const CShapeArray& source);
+    void PhotoCreateFilteredArray(const CPhotoArray& source);
+    void GeocacheCreateFilteredArray(const CGeocacheArray& source);
+    // A click on a column header of the kind's list.
+    void WaypointSetSortColumn(int nColumn);
+    void RouteSetSortColumn(int nColumn);
+    void TrackSetSortColumn(int nColumn);
+    void PhotoSetSortColumn(int nColumn);
+    void GeocacheSetSortColumn(int nColumn);
+    // The object at a row; null after a report for a row outside the rows.
+    CWaypoint* WaypointGetInFilteredArray(int nIndex);
+    CRoute* GetRouteInFilteredArray(int nIndex);
+    CTrack* GetTrackInFilteredArray(int nIndex);
+    CShape* GetShapeInFilteredArray(int nIndex);
+    CNote* NoteGetInFilteredArray(int nIndex);
+    CPhoto* PhotoGetInFilteredArray(int nIndex);
+    CGeocache* GeocacheGetInFilteredArray(int nIndex);
+    // Appends the kind's objects that have a row, in document order.
+    void RouteGetFilteredList(CRouteList& list);
+    void TrackGetFilteredList(CTrackList& list);
+    void NoteGetFilteredList(CNoteList& list);
+    void PhotoGetFilteredList(CPhotoList& list);
+    void GeocacheGetFilteredList(CGeocacheList& list);
     // Drop the rows whose marked flag equals the mark; TRUE when one left the rows.
     BOOL WaypointCompactFilteredArray(BYTE nMark);
     BOOL RouteCompactFilteredArray(BYTE nMark);
@@ -224,6 +275,25 @@ public:
     void PhotoAddList(const CPhotoList* pList, int nToken);
     // Ignored geocaches, deleted by GeocacheAdd, are taken out of the list.
     void GeocacheAddList(CGeocacheList* pList, int nToken);
+
+    // ---- Merging imported objects ------------------------------------------------------------
+    // Each incoming object that duplicates one of the document's brings it up to date and is
+    // deleted; the others go to the new objects, to be added in the same command. The
+    // all-results list (may be null) gets one entry per incoming object: the object that
+    // took it, or the incoming object. A new geocache on the ignore list is deleted and
+    // listed in neither.
+    void WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
+                       int nToken);
+    void NoteMerge(const CNoteList* pIncoming, CNoteList* pAllResults, CNoteList* pNewObjects, int nToken);
+    void RouteMerge(const CRouteList* pIncoming, CRouteList* pAllResults, CRouteList* pNewObjects, int nToken);
+    void TrackMerge(const CTrackList* pIncoming, CTrackList* pAllResults, CTrackList* pNewObjects, int nToken);
+    void ShapeMerge(const CShapeList* pIncoming, CShapeList* pAllResults, CShapeList* pNewObjects, int nToken);
+    void GeocacheMerge(const CGeocacheList* pIncoming, CGeocacheList* pAllResults, CGeocacheList* pNewObjects,
+                       int nToken);
+    void PhotoMerge(const CPhotoList* pIncoming, CPhotoList* pAllResults, CPhotoList* pNewObjects, int nToken);
+    // A received route point: TRUE with the document's waypoint that stands for it, else it
+    // is added and is its own result.
+    BOOL WaypointFindOrAdd(CWaypoint* pReceived, CWaypoint** ppExisting, int nToken);
 
     // ---- Finding objects ----------------------------------------------------------------
     // The first waypoint (never a geocache) whose GPS name is exactly the text.
@@ -390,17 +460,17 @@ public:
     bool m_bWaitCursor;
 
 protected:
-    // The menu texts and commands of Undo and Redo.
-    afx_msg void OnUndo();
-    afx_msg void OnRedo();
-    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
-
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Undo (bUndo) or Redo: the head of one history is applied and its reverse goes to the
+    // head of the other. A failure empties both histories.
+    void MoveUndoState(CUndoStateList& from, CUndoStateList& to, bool bUndo);
+    void MarkModifiedByUndo();
     void CloseOpenTransaction();
     void TrimUndoHistory();
+
+public:
     void UpdateViews(LPARAM lHint, CObject* pHint = nullptr);
 };
 

@@ -24,14 +24,17 @@
 
 namespace {
 
-// The string-table text of a command without '&'; empty when it has none.
+// The string-table text of a command without '&' and its key after the TAB; empty when
+// it has none. Reports name commands through it without reporting a missing text.
 CString CommandNameOrEmpty(int nCommandId)
 {
     CString strText;
-    if (nCommandId > 0 && strText.LoadString(static_cast<UINT>(nCommandId)))
-        strText.Remove(u'&');
-    else
-        strText.Empty();
+    if (nCommandId <= 0 || !strText.LoadString(static_cast<UINT>(nCommandId)))
+        return CString();
+    strText.Remove(u'&');
+    const int nTab = strText.Find(u'\t');
+    if (nTab >= 0)
+        strText.Truncate(nTab);
     return strText;
 }
 
@@ -84,7 +87,9 @@ int CTerraDoc::UndoPointBegin(int nCommandId, bool bShowWaitCursor)
             pApp->GetMessageLog().AddLastCommand('u', strName);
         pApp->m_nCurrentCommandId = static_cast<UINT>(nCommandId);
     }
-    CStringUtils::LoadCommandText(__LINE__, m_strCommandName, static_cast<UINT>(nCommandId));
+    // A command whose menu text is not in the string table gets an empty name, not a report
+    // in the middle of its work.
+    m_strCommandName = CommandNameOrEmpty(nCommandId);
 
     m_pUndoState = new CUndoState();
     m_pUndoState->m_strCommandName = m_strCommandName;

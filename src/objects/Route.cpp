@@ -242,6 +242,15 @@ bool CRoute::RemoveLegs(CTerraDoc* pDoc, int nCommandHint, CTypedPtrList<CPtrLis
     return true;
 }
 
+void CRoute::StripLegs(CTerraDoc* pDoc)
+{
+    for (CLeg* pLeg : m_legs) {
+        pLeg->Unlink(pDoc, 0);
+        delete pLeg;
+    }
+    m_legs.clear();
+}
+
 int CRoute::UnlinkWaypoints(CTerraDoc* pDoc, int nCommandHint)
 {
     DWORD dwStep = 1;

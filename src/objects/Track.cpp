@@ -56,6 +56,15 @@ void CTrack::CopyFrom(const CTrack* pSource, bool bKeepIdentity, bool bCopyLineS
     CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
+void CTrack::AdoptPoints()
+{
+    for (int i = 0; i < GetSegmentCount(); ++i) {
+        const CSegment* pSegment = GetSegment(i);
+        for (int j = 0; j < pSegment->GetCount(); ++j)
+            static_cast<CTrackpoint*>(pSegment->GetPoint(__LINE__, j))->SetTrack(this);
+    }
+}
+
 bool CTrack::CopyPoints(const CTrack* pSource, CString& strError)
 {
     SetId(pSource->GetId());
