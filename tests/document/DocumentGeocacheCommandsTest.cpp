@@ -1,7 +1,7 @@
 // The geocache commands of the document, each run as one command whose undo record holds the
-// caches as they were: Decrypt Hint, decrypting one log, the in-place edit of the geocache
-// list, the travel bugs dropped while a cache is updated, and the log the user posts through
-// the page's form.
+// caches as they were, so that one Undo reverses it: Decrypt Hint, decrypting one log, the
+// in-place edit of the geocache list, the travel bugs dropped while a cache is updated, and
+// the log the user posts through the page's form.
 #include "document/DocServicesFixture.h"
 #include "document/UndoState.h"
 #include "geocaches/Geocache.h"
@@ -143,6 +143,16 @@ TEST_F(GeocacheCommandsTest, DecryptHintOnOneCacheShowsTheTextAndRunsBothWays)
     EXPECT_EQ(U8s(m_pOak->m_strHint), "Haqre gur [ebpx]");
     EXPECT_EQ(U8s(RecordedCopy(u"Oak")->m_strHint), "Under the [ebpx]");
     EXPECT_EQ(m_pApp->boxes.size(), 2u);
+
+    // The live cache keeps its address through Undo and Redo.
+    m_pDoc->OnUndo();
+    EXPECT_EQ(U8s(m_pOak->m_strHint), "Under the [ebpx]");
+    m_pDoc->OnUndo();
+    EXPECT_EQ(U8s(m_pOak->m_strHint), "Haqre gur [ebpx]");
+    m_pDoc->OnRedo();
+    EXPECT_EQ(U8s(m_pOak->m_strHint), "Under the [ebpx]");
+    EXPECT_EQ(m_pDoc->m_pGeocacheLogList->GetCount(), 3);
+    EXPECT_EQ(m_pDoc->m_pTravelBugList->GetCount(), 1);
 }
 
 TEST_F(GeocacheCommandsTest, DecryptHintOnSeveralCachesIsOneStepWithoutABox)
@@ -155,6 +165,9 @@ TEST_F(GeocacheCommandsTest, DecryptHintOnSeveralCachesIsOneStepWithoutABox)
     EXPECT_EQ(RecordedCaches(), 2);
     EXPECT_EQ(U8s(RecordedCopy(u"Oak")->m_strHint), "Haqre gur [ebpx]");
     EXPECT_EQ(U8s(RecordedCopy(u"Elm")->m_strHint), "Ybbx hc");
+    m_pDoc->OnUndo();
+    EXPECT_EQ(U8s(m_pOak->m_strHint), "Haqre gur [ebpx]");
+    EXPECT_EQ(U8s(m_pElm->m_strHint), "Ybbx hc");
 }
 
 TEST_F(GeocacheCommandsTest, AnEmptyHintIsRecordedAndStoredWithoutABox)
@@ -184,6 +197,13 @@ TEST_F(GeocacheCommandsTest, DecryptingALogRotatesItsTextsOutsideBracketsAndTags
     ASSERT_NE(pRecorded, nullptr);
     EXPECT_EQ(U8s(pRecorded->GetPlainText()), "Ybpngrq [abgr]");
     EXPECT_TRUE(pRecorded->IsEncoded());
+
+    m_pDoc->OnUndo();
+    pLog = Log(m_pOak, 11);
+    ASSERT_NE(pLog, nullptr);
+    EXPECT_EQ(U8s(pLog->GetText()), "<b>Ybpngrq</b> [abgr]");
+    EXPECT_TRUE(pLog->IsEncoded());
+    EXPECT_EQ(m_pDoc->m_pGeocacheLogList->GetCount(), 3);
 }
 
 TEST_F(GeocacheCommandsTest, DecryptingALogIdNoLogCarriesStillRecordsTheCache)
@@ -210,6 +230,9 @@ TEST_F(GeocacheCommandsTest, QuickEditSetsTheColumnOfEverySelectedCache)
     EXPECT_EQ(RecordedCaches(), 2);
     EXPECT_EQ(U8s(RecordedCopy(u"Oak")->m_strHint), "Haqre gur [ebpx]");
     EXPECT_EQ(U8s(RecordedCopy(u"Elm")->m_strHint), "Ybbx hc");
+    m_pDoc->OnUndo();
+    EXPECT_EQ(U8s(m_pOak->m_strHint), "Haqre gur [ebpx]");
+    EXPECT_EQ(U8s(m_pElm->m_strHint), "Ybbx hc");
 }
 
 TEST_F(GeocacheCommandsTest, DroppedTravelBugsLeaveTheirCacheAndTheDocument)
@@ -264,6 +287,16 @@ TEST_F(GeocacheCommandsTest, APostedFoundLogIsDecodedDatedAndClearsTheToDo)
     EXPECT_EQ(pRecorded->m_logs.GetCount(), 2);
     EXPECT_TRUE(pRecorded->m_bToDo);
     EXPECT_EQ(pRecorded->m_nLastAction, -1);
+
+    m_pDoc->OnUndo();
+    EXPECT_EQ(m_pOak->m_logs.GetCount(), 2);
+    EXPECT_TRUE(m_pOak->m_bToDo);
+    EXPECT_EQ(m_pOak->m_nLastAction, -1);
+    EXPECT_EQ(m_pDoc->m_pGeocacheLogList->GetCount(), 3);
+    m_pDoc->OnRedo();
+    EXPECT_EQ(m_pOak->m_logs.GetCount(), 3);
+    EXPECT_FALSE(m_pOak->m_bToDo);
+    EXPECT_EQ(m_pDoc->m_pGeocacheLogList->GetCount(), 4);
 }
 
 TEST_F(GeocacheCommandsTest, OtherPostedTypesKeepTheStatusAndABadDateGivesNoDate)
