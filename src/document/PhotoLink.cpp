@@ -6,7 +6,7 @@ CPhotoLink::CPhotoLink() : m_pPayload(nullptr), m_pNext(this) {}
 
 CPhotoLink::CPhotoLink(CSortPhoto* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
 
-CPhotoLink* CPhotoLink::MergeSort()
+CPhotoLink* CPhotoLink::Sort()
 {
     return SortLinkList(this);
 }

@@ -17,7 +17,7 @@ public:
 
     bool IsEnd() const { return m_pNext == this; }
     // Merge-sorts the list that starts at this node and returns its new first node.
-    CPhotoLink* MergeSort();
+    CPhotoLink* Sort();
     // Merges two sorted runs; their end nodes are replaced by one new end node.
     static CPhotoLink* Merge(CPhotoLink* pFirst, CPhotoLink* pSecond);
 

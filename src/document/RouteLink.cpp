@@ -6,7 +6,7 @@ CRouteLink::CRouteLink() : m_pPayload(nullptr), m_pNext(this) {}
 
 CRouteLink::CRouteLink(CSortRoute* pPayload) : m_pPayload(pPayload), m_pNext(nullptr) {}
 
-CRouteLink* CRouteLink::MergeSort()
+CRouteLink* CRouteLink::Sort()
 {
     return SortLinkList(this);
 }

@@ -1,10 +1,24 @@
 #pragma once
-// What the data objects ask of their document: undo recording inside a command, the
-// per-kind change notices, lookups by id, styles by type name and a few texts and pages.
-// The tokens are the command hints: the open command transaction's id, 0 outside one.
+// The document of one GPS data file: it owns every object of the file in per-kind lists,
+// keeps the filtered arrays the lists show, runs every change as one command transaction
+// with its undo record, and tells its views what changed through update hints.
+//
+// The tokens that the objects pass back are the open command's id (UndoPointBegin's
+// result); 0 stands for no transaction and records nothing.
 
+#include "afx/AfxDocument.h"
 #include "afx/afx.h"
+#include "lists/GeocacheColumn.h"
+#include "lists/GeocacheLogColumn.h"
+#include "lists/PhotoColumn.h"
+#include "lists/RouteColumn.h"
+#include "lists/TravelBugColumn.h"
 #include "msxml/MsXml.h"
+#include "objects/FileInfo.h"
+#include "objects/TrackColumn.h"
+#include "objects/WaypointColumn.h"
+#include "styles/RouteStyle.h"
+#include "styles/WaypointStyle.h"
 
 #include <cstdint>
 
@@ -17,91 +31,481 @@ class CPhoto;
 class CGeocache;
 class CGeocacheLog;
 class CTravelBug;
-class CWaypointStyle;
-class CRouteStyle;
-class CTrackStyle;
+class CProgressBar;
+class CUndoState;
+class CCmdUI;
+class CView;
 
-class CTerraDoc
+typedef CTypedPtrList<CPtrList, CWaypoint*> CWaypointList;
+typedef CTypedPtrList<CPtrList, CRoute*> CRouteList;
+typedef CTypedPtrList<CPtrList, CTrack*> CTrackList;
+typedef CTypedPtrList<CPtrList, CShape*> CShapeList;
+typedef CTypedPtrList<CPtrList, CNote*> CNoteList;
+typedef CTypedPtrList<CPtrList, CPhoto*> CPhotoList;
+typedef CTypedPtrList<CPtrList, CGeocache*> CGeocacheList;
+typedef CTypedPtrList<CPtrList, CGeocacheLog*> CDocGeocacheLogList;
+typedef CTypedPtrList<CPtrList, CTravelBug*> CDocTravelBugList;
+typedef CTypedPtrList<CPtrList, CUndoState*> CUndoStateList;
+typedef CTypedPtrArray<CPtrArray, CWaypoint*> CWaypointArray;
+typedef CTypedPtrArray<CPtrArray, CRoute*> CRouteArray;
+typedef CTypedPtrArray<CPtrArray, CTrack*> CTrackArray;
+typedef CTypedPtrArray<CPtrArray, CShape*> CShapeArray;
+typedef CTypedPtrArray<CPtrArray, CNote*> CNoteArray;
+typedef CTypedPtrArray<CPtrArray, CPhoto*> CPhotoArray;
+typedef CTypedPtrArray<CPtrArray, CGeocache*> CGeocacheArray;
+typedef CTypedPtrArray<CPtrArray, CGeocacheLog*> CGeocacheLogArray;
+typedef CTypedPtrArray<CPtrArray, CTravelBug*> CTravelBugArray;
+
+// Update hints the document sends to its views.
+enum DocumentHint : LPARAM
 {
+    HINT_ACTIVE_POINT = 7,
+    HINT_DATA_IMPORTED = 8,
+    HINT_UNDO_APPLIED = 9,
+    HINT_WAYPOINTS_CHANGED = 11,
+    HINT_ROUTES_CHANGED = 12,
+    HINT_TRACKS_CHANGED = 13,
+    HINT_SHAPES_CHANGED = 14,
+    HINT_NOTES_CHANGED = 15,
+    HINT_GEOCACHES_CHANGED = 16,
+    HINT_GEOCACHE_LOGS_CHANGED = 17,
+    HINT_TRAVEL_BUGS_CHANGED = 18,
+    HINT_PHOTOS_CHANGED = 20,
+    HINT_WAYPOINT_ROWS = 21,
+    HINT_ROUTE_ROWS = 22,
+    HINT_TRACK_ROWS = 23,
+    HINT_SHAPE_ROWS = 24,
+    HINT_NOTE_ROWS = 25,
+    HINT_GEOCACHE_ROWS = 26,
+    HINT_GEOCACHE_LOG_ROWS = 27,
+    HINT_TRAVEL_BUG_ROWS = 28,
+    HINT_PHOTO_ROWS = 29,
+    HINT_ONE_ROUTE_CHANGED = 131,
+};
+
+// Reading files in these two commands does not make the document modified.
+constexpr int kCommandOpenGPXFile = 5029;
+constexpr int kCommandOpenLOCFile = 5030;
+// The undo history is trimmed beyond this many size units (the two newest states stay).
+constexpr int kUndoHistoryLimit = 10000000;
+
+class CTerraDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CTerraDoc)
 public:
-    virtual ~CTerraDoc() = default;
+    CTerraDoc();
+    ~CTerraDoc() override;
 
-    // Called before an object is changed inside a command, while its undo mark is 0:
-    // stores the prior state in the open command's undo state and sets the mark to 2 (the
-    // waypoint and note forms also stamp the modified time with the command's start).
-    virtual void UndoPointModifyWaypoint(int nCallerLine, CWaypoint* pWaypoint, int nToken) = 0;
-    virtual void UndoPointModifyNote(int nCallerLine, CNote* pNote, int nToken) = 0;
-    virtual void UndoPointModifyRoute(int nCallerLine, CRoute* pRoute, int nToken) = 0;
-    virtual void UndoPointModifyTrack(int nCallerLine, CTrack* pTrack, int nToken) = 0;
-    virtual void UndoPointModifyShape(int nCallerLine, CShape* pShape, int nToken) = 0;
-    virtual void UndoPointModifyPhoto(int nCallerLine, CPhoto* pPhoto, int nToken) = 0;
-    virtual void UndoPointModifyGeocache(int nCallerLine, CGeocache* pGeocache, int nToken) = 0;
+    // ---- The document object ----------------------------------------------------------
+    BOOL OnNewDocument() override;
+    // Only .gpx, .loc, .xml, .gpz and .zip files are read; any other type is refused with
+    // a message and FALSE. After an open, untitled unmodified documents are closed.
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    void DeleteContents() override;
+    virtual void DeleteDocumentContents();
+    void SetTitle(LPCTSTR lpszTitle) override;
+    void ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault) override;
 
-    // The change notices: the kind's changed flag is set so that the end of the command
-    // updates the views of that kind.
-    virtual void SetWaypointsModified(CWaypoint* pWaypoint, int nToken) = 0;
-    virtual void SetNotesModified(CNote* pNote, int nToken) = 0;
-    virtual void SetRoutesModified(CRoute* pRoute, int nToken) = 0;
-    virtual void SetTracksModified(CTrack* pTrack, int nToken) = 0;
-    virtual void SetShapesModified(CShape* pShape, int nToken) = 0;
-    virtual void SetPhotosModified(CPhoto* pPhoto, int nToken) = 0;
-    virtual void SetGeocachesModified(CGeocache* pGeocache, int nToken) = 0;
-    // Geocache logs and travel bugs are also listed by the document: the Add forms put one
-    // into the document's list and array (always true); the Changed forms mark the kind
-    // changed in the open command and the document modified (not for file open or import).
-    virtual bool GeocacheLogAdd(CGeocacheLog* pLog, int nToken) = 0;
-    virtual bool TravelBugAdd(CTravelBug* pTravelBug, int nToken) = 0;
-    virtual void SetGeocacheLogsChanged(CGeocacheLog* pLog, int nToken) = 0;
-    virtual void SetTravelBugsChanged(CTravelBug* pTravelBug, int nToken) = 0;
-    // Flags the travel bugs deleted, records their caches for undo unless bNoUndo, removes
-    // them from their caches and the document, and frees them.
-    virtual void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int nToken, bool bNoUndo) = 0;
-    // Commands of their own: "Decrypt Geocache Log" (5645) and the log posted through the
-    // site's form (5676; the text still form-encoded). The latter is true when a log was added.
-    virtual void GeocacheDecryptLog(CGeocache* pGeocache, int nLogId) = 0;
-    virtual bool GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
-                                   const CString& strFormText, bool bEncrypt) = 0;
-    // The point size of a text size code: 0 for code 0, else max(0, 10 + 2 (code - 3) +
-    // the application's font-size offset).
-    virtual double GetTextPointSize(int nSizeCode) = 0;
+    // Delete every object of a list and empty it (routes are unlinked first, with token 0).
+    void DeleteWaypointList(CWaypointList* pList);
+    void DeleteRouteList(CRouteList* pList);
+    void DeleteTrackList(CTrackList* pList);
+    void DeleteShapeList(CShapeList* pList);
+    void DeleteNoteList(CNoteList* pList);
+    void DeletePhotoList(CPhotoList* pList);
+    void CloseUntouchedDocuments();
 
-    // Lists the route for the update hint 131 at the end of the command (no duplicates).
-    virtual void AddChangedRoute(CRoute* pRoute, int nToken) = 0;
+    int WaypointGetCount() const;
+    int RouteGetCount() const;
+    int TrackGetCount() const;
+    int ShapeGetCount() const;
+    int NoteGetCount() const;
+    int PhotoGetCount() const;
+    int GeocacheGetCount() const;
+    int WaypointGetFilteredCount() const { return m_nWaypointArrayCount; }
+    int RouteGetFilteredCount() const { return m_nRouteArrayCount; }
+    int TrackGetFilteredCount() const { return m_nTrackArrayCount; }
+    int ShapeGetFilteredCount() const { return m_nShapeArrayCount; }
+    int NoteGetFilteredCount() const { return m_nNoteArrayCount; }
+    int PhotoGetFilteredCount() const { return m_nPhotoArrayCount; }
+    int GeocacheGetFilteredCount() const { return m_nGeocacheArrayCount; }
+    int GeocacheLogGetFilteredCount() const { return m_nGeocacheLogArrayCount; }
+    int TravelBugGetFilteredCount() const { return m_nTravelBugArrayCount; }
 
-    // Null when the document holds no object of that id (waypoints: the waypoint list,
-    // then the geocache list).
-    virtual CWaypoint* WaypointGetById(int64_t nId) = 0;
-    virtual CRoute* RouteGetById(int64_t nId) = 0;
-    virtual CPhoto* PhotoGetById(int64_t nId) = 0;
-    // The route drops its last leg to the waypoint, tells the document and resets its
-    // elevation statistics.
-    virtual void RouteRemoveWaypoint(CRoute* pRoute, CWaypoint* pWaypoint, int nToken) = 0;
+    // Kinds 1 waypoint, 2 route, 3 track, 6 photo, 7 geocache, 8 log, 9 travel bug; any
+    // other kind is a failed internal check.
+    CColumn* GetColumnSet(int nKind);
+    // True when an active point is set; the elevation only when pElevation is not null.
+    bool GetActivePoint(double& dLatitude, double& dLongitude, double* pElevation = nullptr);
+    bool IsAnyObjectHidden() const;
+    void SetModified(bool bModified);
+    bool GetModifiedState() const { return m_bModifiedState; }
 
-    // The style of that name among the document's own styles and the application's types;
-    // an empty name means "Default". Null when there is none.
-    virtual CWaypointStyle* GetWaypointStyle(const CString& strType, bool bSearch) = 0;
-    virtual CRouteStyle* GetRouteStyle(const CString& strType, bool bIncludeDocumentStyles) = 0;
-    virtual CTrackStyle* GetTrackStyle(const CString& strType, bool bFlag) = 0;
+    // ---- Command transactions ----------------------------------------------------------
+    int UndoPointBegin(int nCommandId, bool bShowWaitCursor);
+    void UndoPointEnd(int nToken);
+    // The id of the open command, -1 between commands.
+    int GetOpenCommand() const { return m_nOpenCommand; }
+    void BeginCommandWaitCursor(int nToken);
+    double GetCommandTime(int nToken);
+    void ShowCommandProgress(int nUnused, int nPercent, const CString& strText);
+
+    // Change notices: the object changed inside the open command.
+    void WaypointsChanged(CWaypoint* pWaypoint, int nToken);
+    void RoutesChanged(CRoute* pRoute, int nToken);
+    void TracksChanged(CTrack* pTrack, int nToken);
+    void ShapesChanged(CShape* pShape, int nToken);
+    void NotesChanged(CNote* pNote, int nToken);
+    void PhotosChanged(CPhoto* pPhoto, int nToken);
+    void GeocachesChanged(CGeocache* pGeocache, int nToken);
+    void GeocacheLogsChanged(CGeocacheLog* pLog, int nToken);
+    void TravelBugsChanged(CTravelBug* pTravelBug, int nToken);
+    void ObjectsChanged(int nToken);
+    // Lists the route for hint 131 at the end of the command (no duplicates).
+    void AddChangedRoute(CRoute* pRoute, int nToken);
+    bool RouteIsInDocument(const CRoute* pRoute) const;
+
+    void ViewLastCommandInList(int nUnused);
+    bool ViewInList(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                    CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches, bool bFlag);
+    void ReportCommandError(int nCommandId, const CString& strMessage, const CString& strHelpPage);
+    void ReportUndoRecordError(int nCheckLine, int nCallerLine, int nStatus, int nCommandId, int nToken);
+
+    // ---- Change recording ---------------------------------------------------------------
+    // Called before an object's first change in the open command: a full copy goes into
+    // the undo state and the undo mark becomes 2.
+    void UndoPointModifyWaypoint(int nCallerLine, CWaypoint* pWaypoint, int nToken);
+    void UndoPointModifyRoute(int nCallerLine, CRoute* pRoute, int nToken);
+    void UndoPointModifyTrack(int nCallerLine, CTrack* pTrack, int nToken);
+    void UndoPointModifyShape(int nCallerLine, CShape* pShape, int nToken);
+    void UndoPointModifyNote(int nCallerLine, CNote* pNote, int nToken);
+    void UndoPointModifyPhoto(int nCallerLine, CPhoto* pPhoto, int nToken);
+    void UndoPointModifyGeocache(int nCallerLine, CGeocache* pGeocache, int nToken);
+    // Called before an object is taken out of the document: a full copy goes into the undo
+    // state and the undo mark becomes 4.
+    void UndoPointDeleteWaypoint(int nCallerLine, CWaypoint* pWaypoint, int nToken);
+    void UndoPointDeleteRoute(int nCallerLine, CRoute* pRoute, int nToken);
+    void UndoPointDeleteTrack(int nCallerLine, CTrack* pTrack, int nToken);
+    void UndoPointDeleteShape(int nCallerLine, CShape* pShape, int nToken);
+    void UndoPointDeleteNote(int nCallerLine, CNote* pNote, int nToken);
+    void UndoPointDeletePhoto(int nCallerLine, CPhoto* pPhoto, int nToken);
+    void UndoPointDeleteGeocache(int nCallerLine, CGeocache* pGeocache, int nToken);
+
+    // ---- Undo and redo -----------------------------------------------------------------------
+    // Restores the document from pFrom and fills the empty pTo with the reverse step.
+    void ApplyUndoState(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreGeocaches(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreShapes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestoreNotes(CUndoState* pFrom, CUndoState* pTo);
+    void UndoRestorePhotos(CUndoState* pFrom, CUndoState* pTo);
+    // Routes in two passes: their legs leave while every leg's waypoint is there, and come
+    // back from waypoint ids once waypoints and geocaches are restored.
+    void UndoRestoreRoutesBegin(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                                CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    void UndoRestoreRoutesEnd(CUndoState* pFrom, CUndoState* pTo, CRouteList& removedRoutes,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& removedRouteLegs,
+                              CTypedPtrList<CPtrList, CArray<int64_t, int64_t>*>& currentRouteLegs);
+    // The Undo and Redo commands (public for the tests and the shortcut menus).
+    afx_msg void OnUndo();
+    afx_msg void OnRedo();
+    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
+
+    CUndoState* GetUndoState() const { return m_pUndoState; }
+    const CUndoStateList& GetUndoList() const { return m_undoList; }
+    const CUndoStateList& GetRedoList() const { return m_redoList; }
+
+    // ---- Filtered arrays ---------------------------------------------------------------------
+    // The kind's rows become the source's objects in sort order (the source may be the rows
+    // themselves); every other object of the kind gets row -1. No hint is sent.
+    void WaypointCreateFilteredArray(const CWaypointArray& source);
+    void RouteCreateFilteredArray(const CRouteArray& source);
+    void TrackCreateFilteredArray(const CTrackArray& source);
+    void ShapeCreateFilteredArray(const CShapeArray& source);
+    void PhotoCreateFilteredArray(const CPhotoArray& source);
+    void GeocacheCreateFilteredArray(const CGeocacheArray& source);
+    // A click on a column header of the kind's list.
+    void WaypointSetSortColumn(int nColumn);
+    void RouteSetSortColumn(int nColumn);
+    void TrackSetSortColumn(int nColumn);
+    void PhotoSetSortColumn(int nColumn);
+    void GeocacheSetSortColumn(int nColumn);
+    // The object at a row; null after a report for a row outside the rows.
+    CWaypoint* WaypointGetInFilteredArray(int nIndex);
+    CRoute* GetRouteInFilteredArray(int nIndex);
+    CTrack* GetTrackInFilteredArray(int nIndex);
+    CShape* GetShapeInFilteredArray(int nIndex);
+    CNote* NoteGetInFilteredArray(int nIndex);
+    CPhoto* PhotoGetInFilteredArray(int nIndex);
+    CGeocache* GeocacheGetInFilteredArray(int nIndex);
+    // Appends the kind's objects that have a row, in document order.
+    void RouteGetFilteredList(CRouteList& list);
+    void TrackGetFilteredList(CTrackList& list);
+    void NoteGetFilteredList(CNoteList& list);
+    void PhotoGetFilteredList(CPhotoList& list);
+    void GeocacheGetFilteredList(CGeocacheList& list);
+    // Drop the rows whose marked flag equals the mark; TRUE when one left the rows.
+    BOOL WaypointCompactFilteredArray(BYTE nMark);
+    BOOL RouteCompactFilteredArray(BYTE nMark);
+    BOOL TrackCompactFilteredArray(BYTE nMark);
+    BOOL ShapeCompactFilteredArray(BYTE nMark);
+    BOOL NoteCompactFilteredArray(BYTE nMark);
+    BOOL PhotoCompactFilteredArray(BYTE nMark);
+    BOOL GeocacheCompactFilteredArray(BYTE nMark);
+
+    // ---- Adding objects ---------------------------------------------------------------------
+    // Each object is recorded as added in the open command, joins the document's list and
+    // stands at the end of its rows until they are next sorted. The document owns it.
+    void WaypointAdd(int nCallerLine, CWaypoint* pWaypoint, int nToken);
+    void RouteAdd(int nCallerLine, CRoute* pRoute, int nToken, BOOL bAllowEmpty);
+    void TrackAdd(int nCallerLine, CTrack* pTrack, int nToken, BOOL bAllowEmpty);
+    void ShapeAdd(int nCallerLine, CShape* pShape, int nToken, BOOL bAllowEmpty);
+    void NoteAdd(int nCallerLine, CNote* pNote, int nToken);
+    void PhotoAdd(int nCallerLine, CPhoto* pPhoto, int nToken);
+    // FALSE when the geocache is on the ignore list: it is then deleted, nothing recorded.
+    BOOL GeocacheAdd(CGeocache* pGeocache, int nToken);
+    bool IsGeocacheIgnored(CGeocache* pGeocache);
+    void WaypointAddList(int nCallerLine, const CWaypointList* pList, int nToken);
+    void RouteAddList(const CRouteList* pList, int nToken);
+    void TrackAddList(const CTrackList* pList, int nToken);
+    void ShapeAddList(const CShapeList* pList, int nToken);
+    void NoteAddList(const CNoteList* pList, int nToken);
+    void PhotoAddList(const CPhotoList* pList, int nToken);
+    // Ignored geocaches, deleted by GeocacheAdd, are taken out of the list.
+    void GeocacheAddList(CGeocacheList* pList, int nToken);
+
+    // ---- Merging imported objects ------------------------------------------------------------
+    // Each incoming object that duplicates one of the document's brings it up to date and is
+    // deleted; the others go to the new objects, to be added in the same command. The
+    // all-results list (may be null) gets one entry per incoming object: the object that
+    // took it, or the incoming object. A new geocache on the ignore list is deleted and
+    // listed in neither.
+    void WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
+                       int nToken);
+    void NoteMerge(const CNoteList* pIncoming, CNoteList* pAllResults, CNoteList* pNewObjects, int nToken);
+    void RouteMerge(const CRouteList* pIncoming, CRouteList* pAllResults, CRouteList* pNewObjects, int nToken);
+    void TrackMerge(const CTrackList* pIncoming, CTrackList* pAllResults, CTrackList* pNewObjects, int nToken);
+    void ShapeMerge(const CShapeList* pIncoming, CShapeList* pAllResults, CShapeList* pNewObjects, int nToken);
+    void GeocacheMerge(const CGeocacheList* pIncoming, CGeocacheList* pAllResults, CGeocacheList* pNewObjects,
+                       int nToken);
+    void PhotoMerge(const CPhotoList* pIncoming, CPhotoList* pAllResults, CPhotoList* pNewObjects, int nToken);
+    // A received route point: TRUE with the document's waypoint that stands for it, else it
+    // is added and is its own result.
+    BOOL WaypointFindOrAdd(CWaypoint* pReceived, CWaypoint** ppExisting, int nToken);
+
+    // ---- Finding objects ----------------------------------------------------------------
+    // The first waypoint (never a geocache) whose GPS name is exactly the text.
+    CWaypoint* WaypointGetByName(const CString& strName);
+    // The first route of the rows whose last leg ends at the waypoint.
+    CRoute* RouteGetEndingAtWaypoint(CWaypoint* pWaypoint);
+    // Waypoints, then geocaches.
+    CWaypoint* WaypointGetById(int64_t nId);
+    CRoute* RouteGetById(int64_t nId);
+    CTrack* TrackGetById(int64_t nId);
+    CShape* ShapeGetById(int64_t nId);
+    CNote* NoteGetById(int64_t nId);
+    CPhoto* PhotoGetById(int64_t nId);
+    CGeocache* GeocacheGetById(int64_t nId);
+
+    // ---- Geocache logs and travel bugs ----------------------------------------------------
+    // Register a log or travel bug of a geocache in the document's list and array.
+    bool GeocacheLogAdd(CGeocacheLog* pLog, int nToken);
+    bool TravelBugAdd(CTravelBug* pTravelBug, int nToken);
+    BOOL GeocacheLogCompactFilteredArray();
+    BOOL TravelBugCompactFilteredArray();
+    void GeocacheLogRemoveDeleted();
+    void TravelBugRemoveDeleted();
+    // Flags the travel bugs deleted, records their caches unless bNoUndo, takes them out
+    // of the document and their caches, and frees them. TRUE when one left the rows.
+    BOOL TravelBugDeleteList(const CTypedPtrList<CPtrList, CTravelBug*>& travelBugs, int nToken, bool bNoUndo);
+
+    // The route drops its last leg to the waypoint.
+    void RouteRemoveWaypoint(CRoute* pRoute, CWaypoint* pWaypoint, int nToken);
+
+    // ---- Styles, labels and geocache commands ---------------------------------------------
+    // Null when there is no style of that type name; an empty name means "Default".
+    CWaypointStyle* GetWaypointStyle(CString strType, BOOL bSearchDocument);
+    CRouteStyle* GetRouteStyle(CString strType, BOOL bSearchDocument);
+    CTrackStyle* GetTrackStyle(CString strType, BOOL bSearchDocument);
     // Never null.
-    virtual CWaypointStyle* GetDefaultWaypointStyle() = 0;
-    virtual CRouteStyle* GetDefaultRouteStyle() = 0;
-    virtual CTrackStyle* GetDefaultTrackStyle() = 0;
+    CWaypointStyle* GetDefaultWaypointStyle() { return &m_defaultWaypointStyle; }
+    CRouteStyle* GetDefaultRouteStyle() { return &m_defaultRouteStyle; }
+    CTrackStyle* GetDefaultTrackStyle() { return &m_defaultTrackStyle; }
+    double GetTextPointSize(int nSizeCode);
+    // The hover block "From Active Point"; empty when no active point is set.
+    CString GetFromActivePointText(CString& strText, double dLatitude, double dLongitude, double dElevation);
+    void ViewWaypointOnline(double dLatitude, double dLongitude, double dElevation, const CString& strName,
+                            const CString& strDescription);
+    void GeocacheLogDecrypt(CGeocache* pGeocache, int nLogId);
+    BOOL GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
+                           const CString& strFormText, bool bEncrypt);
 
-    // The hover block "From Active Point", one CR LF-ended line per value; empty when no
-    // active point is set.
-    virtual void GetFromActivePointText(CString& strText, double dLatitude, double dLongitude, double dElevation) = 0;
-    // Opens the view-waypoint page of the maker's web site for the position.
-    virtual void ViewWaypointOnline(double dLatitude, double dLongitude, double dElevation, const CString& strName,
-                                    const CString& strDescription) = 0;
+    // ---- The document's own styles, new waypoints, View on Map and the map centre -------
+    // The document takes the style, which is deleted (and FALSE returned) when the list has
+    // one of that name already.
+    BOOL AddWaypointStyle(CWaypointStyle* pStyle);
+    BOOL AddRouteStyle(CRouteStyle* pStyle);
+    BOOL AddTrackStyle(CTrackStyle* pStyle);
+    // The document's own style of that name, moved to the head of its list; null for none.
+    CWaypointStyle* FindWaypointStyle(const CString& strType);
+    CRouteStyle* FindRouteStyle(const CString& strType);
+    CTrackStyle* FindTrackStyle(const CString& strType);
+    BOOL RemoveWaypointStyle(const CString& strType);
+    BOOL RemoveRouteStyle(const CString& strType);
+    BOOL RemoveTrackStyle(const CString& strType);
+    // Stores a style the user confirmed as the user's type (the caller keeps it), dropping
+    // the document's own style of that name; TRUE when the type is new.
+    BOOL SaveWaypointStyle(CWaypointStyle* pStyle);
+    BOOL SaveRouteStyle(CRouteStyle* pStyle);
+    BOOL SaveTrackStyle(CTrackStyle* pStyle);
+    // A waypoint not yet in the document: an empty type is the last one used, no time is now.
+    CWaypoint* CreateNewWaypoint(CString strType, double dLatitude, double dLongitude, double dElevation, double dTime);
+    // The map selects exactly these objects and shows their box; a failure is reported under
+    // View on Map. True also when there was nothing to show.
+    bool ViewOnMap(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                   CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches, bool bActivate);
+    void SetMapCenter(double dLatitude, double dLongitude, double dMetersPerPixel);
+    // Each value goes where its pointer is given; true once a centre was stored.
+    bool GetMapCenter(double* pdLatitude, double* pdLongitude, double* pdMetersPerPixel) const;
+    // Decrypt Hint (ROT13 outside brackets, so it also encrypts); always TRUE.
+    BOOL GeocacheDecryptHints(CGeocacheList* pGeocaches);
+    // TRUE when the list held a geocache.
+    BOOL GeocacheQuickEditColumn(CGeocacheList* pGeocaches, int nColumn, const CString& strText);
 
-    // A Training Center file loaded into pXml: each activity and course becomes a track of
-    // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read
-    // without a track list. False for another root (with its text) or a failed track.
+    // ---- Reading files ---------------------------------------------------------------------
     // A Geocaching LOC file loaded into pXml: one geocache per "waypoint" element below the
     // "loc" root, appended to geocaches for the caller to merge. False for another root.
     static bool ImportLOC(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                           CTypedPtrList<CPtrList, CGeocache*>& geocaches, CString& strError);
+    // A Training Center file loaded into pXml: each activity and course becomes a track of
+    // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read
+    // without a track list. False for another root (with its text) or a failed track.
     static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);
+
+    // ---- Fields ----------------------------------------------------------------------------
+    bool m_bMapCenterValid;
+    double m_dMapCenterLat;
+    double m_dMapCenterLon;
+    double m_dMapCenterMetersPerPixel;
+    bool m_bGeocacheAscending;
+    bool m_bGeocacheRankAscending;
+    int32_t m_nGeocacheSortColumn;
+    bool m_bWaypointAscending;
+    bool m_bRouteAscending;
+    bool m_bTrackAscending;
+    bool m_bShapeAscending;
+    bool m_bPhotoAscending;
+    bool m_bWaypointRankAscending;
+    bool m_bPhotoRankAscending;
+    int32_t m_nWaypointSortColumn;
+    int32_t m_nRouteSortColumn;
+    int32_t m_nTrackSortColumn;
+    int32_t m_nShapeSortColumn;
+    int32_t m_nPhotoSortColumn;
+    CWaypointColumn m_waypointColumns;
+    CRouteColumn m_routeColumns;
+    CTrackColumn m_trackColumns;
+    CPhotoColumn m_photoColumns;
+    CGeocacheColumn m_geocacheColumns;
+    CGeocacheLogColumn m_geocacheLogColumns;
+    CTravelBugColumn m_travelBugColumns;
+    CWaypointList* m_pWaypointList;
+    CGeocacheList* m_pGeocacheList;
+    double m_dCommandTime;
+    CWaypointArray m_waypointArray;
+    int32_t m_nWaypointArrayCount;
+    CRouteList* m_pRouteList;
+    CRouteArray m_routeArray;
+    int32_t m_nRouteArrayCount;
+    CTrackList* m_pTrackList;
+    CTrackArray m_trackArray;
+    int32_t m_nTrackArrayCount;
+    CShapeList* m_pShapeList;
+    CShapeArray m_shapeArray;
+    int32_t m_nShapeArrayCount;
+    CNoteList* m_pNoteList;
+    CNoteArray m_noteArray;
+    int32_t m_nNoteArrayCount;
+    CPhotoList* m_pPhotoList;
+    CPhotoArray m_photoArray;
+    int32_t m_nPhotoArrayCount;
+    CGeocacheArray m_geocacheArray;
+    int32_t m_nGeocacheArrayCount;
+    CDocGeocacheLogList* m_pGeocacheLogList;
+    CGeocacheLogArray m_geocacheLogArray;
+    int32_t m_nGeocacheLogArrayCount;
+    CDocTravelBugList* m_pTravelBugList;
+    CTravelBugArray m_travelBugArray;
+    int32_t m_nTravelBugArrayCount;
+    CString m_strCommandName;
+    int32_t m_nOpenCommand;
+    CProgressBar* m_pProgressBar;
+    uint64_t m_nProgressTick;
+    CUndoState* m_pUndoState;
+    CUndoStateList m_undoList;
+    CUndoStateList m_redoList;
+    bool m_bWaypointsChanged;
+    bool m_bRoutesChanged;
+    bool m_bTracksChanged;
+    bool m_bShapesChanged;
+    bool m_bNotesChanged;
+    bool m_bPhotosChanged;
+    bool m_bGeocachesChanged;
+    bool m_bGeocacheLogsChanged;
+    bool m_bTravelBugsChanged;
+    CRouteList m_changedRoutes;
+    // The document's own styles (track styles also serve shapes); the document owns them.
+    CTypedPtrList<CPtrList, CTrackStyle*> m_listTrackStyles;
+    CTypedPtrList<CPtrList, CRouteStyle*> m_listRouteStyles;
+    CTypedPtrList<CPtrList, CWaypointStyle*> m_listWaypointStyles;
+    bool m_bModifiedState;
+    CTrackStyle m_defaultTrackStyle;
+    CRouteStyle m_defaultRouteStyle;
+    CWaypointStyle m_defaultWaypointStyle;
+    CFileInfo m_fileInfo;
+    bool m_bUpdateFrameTitle;
+    bool m_bViewLastCommandInList;
+    bool m_bWaitCursor;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Undo (bUndo) or Redo: the head of one history is applied and its reverse goes to the
+    // head of the other. A failure empties both histories.
+    void MoveUndoState(CUndoStateList& from, CUndoStateList& to, bool bUndo);
+    void MarkModifiedByUndo();
+    void CloseOpenTransaction();
+    void TrimUndoHistory();
+
+public:
+    void UpdateViews(LPARAM lHint, CObject* pHint = nullptr);
+};
+
+// Opens a command transaction and closes it when the scope ends, however it ends: a
+// command that throws keeps what it recorded, so one Undo reverses it, and the next
+// command starts cleanly.
+class CCommandTransaction
+{
+public:
+    CCommandTransaction(CTerraDoc* pDoc, int nCommandId, bool bShowWaitCursor = false)
+        : m_pDoc(pDoc), m_nToken(pDoc->UndoPointBegin(nCommandId, bShowWaitCursor))
+    {}
+    CCommandTransaction(const CCommandTransaction&) = delete;
+    CCommandTransaction& operator=(const CCommandTransaction&) = delete;
+    ~CCommandTransaction() { End(); }
+
+    int GetToken() const { return m_nToken; }
+    // Ends the transaction now; later calls and the destructor do nothing.
+    void End();
+
+private:
+    CTerraDoc* m_pDoc;
+    int m_nToken;
+    bool m_bOpen = true;
 };

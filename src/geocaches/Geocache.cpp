@@ -84,7 +84,7 @@ void DropTravelBugs(CTravelBugList& travelBugs, CTerraDoc* pDoc, int nToken)
         return;
     CTravelBugList old;
     old.AddTail(&travelBugs);
-    pDoc->TravelBugDelete(old, nToken, true);
+    pDoc->TravelBugDeleteList(old, nToken, true);
     travelBugs.RemoveAll();
 }
 } // namespace
@@ -122,7 +122,7 @@ CGeocache::~CGeocache()
 void CGeocache::SetModified(CTerraDoc* pDoc, int nToken)
 {
     if (pDoc != nullptr && nToken != 0)
-        pDoc->SetGeocachesModified(this, nToken);
+        pDoc->GeocachesChanged(this, nToken);
 }
 
 void CGeocache::UndoPointModify(CTerraDoc* pDoc, int nToken)
@@ -404,11 +404,14 @@ void CGeocache::Merge(const CGeocache* pIncoming, CTerraDoc* pDoc, int nToken)
         ReportAssertion(0, 0, __FILE__, __LINE__);
         return;
     }
+    // The undo record stamps the cache with the command's start, so the time test must see
+    // the change time from before it, or no import would ever take the user's values.
+    const double dOwnChange = GetModifiedTime();
     UndoPointModify(pDoc, nToken);
     if (pIncoming != nullptr) {
         // The user's own fields go only to a cache that carries a later change of its own.
         const double dIncomingChange = pIncoming->GetModifiedTime();
-        if (!IsNoValue(dIncomingChange) && (IsNoValue(GetModifiedTime()) || dIncomingChange > GetModifiedTime()))
+        if (!IsNoValue(dIncomingChange) && (IsNoValue(dOwnChange) || dIncomingChange > dOwnChange))
             CopyUserFields(*pIncoming);
 
         if (IsGreaterOrUnset(pIncoming->m_dLastPocketQueryDate, m_dLastPocketQueryDate)) {

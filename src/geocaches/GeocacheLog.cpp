@@ -217,10 +217,10 @@ void CGeocacheLog::SetModified(CTerraDoc* pDoc, int nToken)
 {
     if (pDoc == nullptr || nToken == 0)
         return;
-    pDoc->SetGeocacheLogsChanged(this, nToken);
+    pDoc->GeocacheLogsChanged(this, nToken);
     // The cache's columns and page show its logs, so its views change too.
     if (m_pGeocache != nullptr)
-        pDoc->SetGeocachesModified(m_pGeocache, nToken);
+        pDoc->GeocachesChanged(m_pGeocache, nToken);
 }
 
 void CGeocacheLog::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,

@@ -47,10 +47,10 @@ void CTravelBug::SetModified(CTerraDoc* pDoc, int nToken)
 {
     if (pDoc == nullptr || nToken == 0)
         return;
-    pDoc->SetTravelBugsChanged(this, nToken);
+    pDoc->TravelBugsChanged(this, nToken);
     // The cache's travel-bug column and page show it, so its views change too.
     if (m_pGeocache != nullptr)
-        pDoc->SetGeocachesModified(m_pGeocache, nToken);
+        pDoc->GeocachesChanged(m_pGeocache, nToken);
 }
 
 void CTravelBug::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dRefLat, double dRefLon,

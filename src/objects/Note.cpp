@@ -31,7 +31,7 @@ CNote::CNote(const CNote& source)
 void CNote::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
-        pDoc->SetNotesModified(this, nCommandHint);
+        pDoc->NotesChanged(this, nCommandHint);
 }
 
 void CNote::CopyFrom(const CNote* pSource, bool bKeepIdentity)

@@ -93,7 +93,7 @@ void CRoute::SetModified(CTerraDoc* pDoc, int nCommandHint)
         return;
     if (m_nUndoMark == 0)
         LogUndoError(0, 0, kRouteSourceFile, 2446);
-    pDoc->SetRoutesModified(this, nCommandHint);
+    pDoc->RoutesChanged(this, nCommandHint);
 }
 
 void CRoute::PostObjectMessage(int nWhat)
@@ -240,6 +240,15 @@ bool CRoute::RemoveLegs(CTerraDoc* pDoc, int nCommandHint, CTypedPtrList<CPtrLis
     UpdateLegsFrom(0);
     NotifyLegsChanged(pDoc, nCommandHint);
     return true;
+}
+
+void CRoute::StripLegs(CTerraDoc* pDoc)
+{
+    for (CLeg* pLeg : m_legs) {
+        pLeg->Unlink(pDoc, 0);
+        delete pLeg;
+    }
+    m_legs.clear();
 }
 
 int CRoute::UnlinkWaypoints(CTerraDoc* pDoc, int nCommandHint)
@@ -389,7 +398,7 @@ void CRoute::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUn
         break;
     case COLUMN_MODIFIED:
         if (!IsNoValue(m_dModifiedTime))
-            FormatDateTime(strText, m_dModifiedTime, 0, false, true, GetPrecisionPreference(_T("Time")));
+            FormatDateTime(strText, m_dModifiedTime, 0, false, true, GetPrecisionPreference(_T("Timestamp")));
         break;
     case COLUMN_ROUTE_NUM_LEGS:
         CStringUtils::Format(strText, bWithUnits ? _T("%d") : _T("%8d"), GetLegCount());

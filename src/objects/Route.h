@@ -56,6 +56,9 @@ public:
     bool RemoveLegs(CTerraDoc* pDoc, int nCommandHint, CTypedPtrList<CPtrList, CLeg*>& legs);
     // The number of legs, 0 after a failure; the legs stay in the route.
     int UnlinkWaypoints(CTerraDoc* pDoc, int nCommandHint);
+    // Unlinks every leg from its waypoint without a notice and deletes it: the route is left
+    // without legs (undo gives it its recorded ones again).
+    void StripLegs(CTerraDoc* pDoc);
     // Renumbers and re-measures from leg nFirst - 1 on; only 0 resets the length, the box
     // and the area (a larger first is for legs appended since the last full pass).
     void UpdateLegsFrom(int nFirst);

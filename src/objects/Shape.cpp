@@ -74,7 +74,7 @@ void CShape::CopyFrom(const CShape* pSource, bool bKeepIdentity, bool bCopyLineS
 void CShape::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint)
-        pDoc->SetShapesModified(this, nCommandHint);
+        pDoc->ShapesChanged(this, nCommandHint);
 }
 
 void CShape::GetRawStr(CTerraDoc* pDoc, int nColumn, CString& strText, bool bWithUnits)

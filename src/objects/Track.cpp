@@ -56,6 +56,15 @@ void CTrack::CopyFrom(const CTrack* pSource, bool bKeepIdentity, bool bCopyLineS
     CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
+void CTrack::AdoptPoints()
+{
+    for (int i = 0; i < GetSegmentCount(); ++i) {
+        const CSegment* pSegment = GetSegment(i);
+        for (int j = 0; j < pSegment->GetCount(); ++j)
+            static_cast<CTrackpoint*>(pSegment->GetPoint(__LINE__, j))->SetTrack(this);
+    }
+}
+
 bool CTrack::CopyPoints(const CTrack* pSource, CString& strError)
 {
     SetId(pSource->GetId());
@@ -135,7 +144,7 @@ bool CTrack::UpdateFromNewer(const CTrack* pSource, CTerraDoc* pDoc, int nComman
 void CTrack::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
-        pDoc->SetTracksModified(this, nCommandHint);
+        pDoc->TracksChanged(this, nCommandHint);
 }
 
 void CTrack::PostObjectMessage(int nWhat)

@@ -118,6 +118,9 @@ public:
     double m_dAverageSpeed;
     CWebLinkList m_links;
 
+protected:
+    void AdoptPoints() override;
+
 private:
     void InitDefaults();
     // The values of one point, as the interpolations give them at a point.

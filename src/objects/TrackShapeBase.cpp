@@ -11,6 +11,8 @@
 #include "objects/TrackpointBase.h"
 #include "styles/RouteStyle.h"
 
+#include <utility>
+
 const char kTrackShapeSourceFile[] = "src\\core\\Track";
 
 CTrackShapeBase::CTrackShapeBase()
@@ -50,6 +52,15 @@ void CTrackShapeBase::ReplaceStorage(CSegmentManager* pNewStorage)
     DeletePointsOf(m_pSegments);
     delete m_pSegments;
     m_pSegments = pNewStorage;
+}
+
+void CTrackShapeBase::SwapPoints(CTrackShapeBase& other)
+{
+    std::swap(m_pSegments, other.m_pSegments);
+    AdoptPoints();
+    other.AdoptPoints();
+    UpdateStatsEntireTrack(__LINE__, false);
+    other.UpdateStatsEntireTrack(__LINE__, false);
 }
 
 double CTrackShapeBase::GetLength()

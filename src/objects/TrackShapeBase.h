@@ -67,6 +67,9 @@ public:
     // Null for an object without points; callers walk on through the next links.
     CTrackpointBase* GetFirstPoint(int nCallSite) const;
     CSegmentManager* GetSegmentManager() const { return m_pSegments; }
+    // Exchanges the points with another line of the same kind without copying one; both then
+    // rebuild their statistics over their new points (lengths stay stale until asked for).
+    void SwapPoints(CTrackShapeBase& other);
 
     // The style named by the type, or null.
     CTrackStyle* FindStyle(CTerraDoc* pDoc) const;
@@ -148,6 +151,10 @@ protected:
     // the name and the description; an exception is reported under the function's name.
     void GetLineIdentifierText(CString& strText, int nChoice, const CString& strName, LPCSTR pszSourceFile,
                                LPCSTR pszFunction) const;
+
+protected:
+    // Points that know their line are pointed back at this one.
+    virtual void AdoptPoints() {}
 
 private:
     // Every point the storage holds, each once, leaving the storage's pointers dangling.

@@ -97,7 +97,7 @@ CWaypoint::~CWaypoint()
 void CWaypoint::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
-        pDoc->SetWaypointsModified(this, nCommandHint);
+        pDoc->WaypointsChanged(this, nCommandHint);
 }
 
 void CWaypoint::UndoPointModify(CTerraDoc* pDoc, int nCommandHint)
@@ -686,15 +686,19 @@ void CWaypoint::UpdateRoutes(CTerraDoc* pDoc, int nCommandHint)
     }
 }
 
-void CWaypoint::MovePhotos(CTerraDoc* pDoc, int)
+void CWaypoint::MovePhotos(CTerraDoc* pDoc, int nCommandHint)
 {
     if (!pDoc)
         return;
     for (int64_t nId : m_photoReferences) {
         if (CPhoto* pPhoto = pDoc->PhotoGetById(nId)) {
+            // The photos move with the command, so Undo must be able to move them back.
+            if (nCommandHint != 0 && pPhoto->GetUndoMark() == 0)
+                pDoc->UndoPointModifyPhoto(__LINE__, pPhoto, nCommandHint);
             pPhoto->m_dLatitude = m_dLatitude;
             pPhoto->m_dLongitude = m_dLongitude;
             pPhoto->m_nChanged = 1;
+            pPhoto->SetModified(pDoc, nCommandHint);
         }
     }
 }

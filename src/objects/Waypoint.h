@@ -98,6 +98,8 @@ public:
     void MovePhotos(CTerraDoc* pDoc, int nCommandHint);
     void RemovePhotoReference(const CPhoto* pPhoto, CTerraDoc* pDoc, int nCommandHint);
     const std::vector<int64_t>& GetRouteReferences() const { return m_routeReferences; }
+    // For undo, which rebuilds the references from the legs it restores.
+    void SetRouteReferences(const std::vector<int64_t>& references) { m_routeReferences = references; }
     std::vector<int64_t>& GetPhotoReferences() { return m_photoReferences; }
     const std::vector<int64_t>& GetPhotoReferences() const { return m_photoReferences; }
 

@@ -198,7 +198,7 @@ void CPhoto::SetModified(CTerraDoc* pDoc, int nCommandHint)
         CStringUtils::Format(strMessage, _T("An error occurred while editing a photo. %d"), nCommandHint);
         ReportFatalError(0, kPhotoSourceFile, __LINE__, strMessage);
     }
-    pDoc->SetPhotosModified(this, nCommandHint);
+    pDoc->PhotosChanged(this, nCommandHint);
 }
 
 void CPhoto::SetStr(CTerraDoc* pDoc, int nCommandHint, int nColumn, const CString& strText)

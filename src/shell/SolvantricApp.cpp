@@ -4,6 +4,7 @@
 #include "afx/AfxClipboard.h"
 #include "afx/AfxDCWindow.h"
 #include "catalogue/DynamicFormats.h"
+#include "document/DefaultTypes.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
@@ -408,6 +409,7 @@ void CSolvantricApp::FirstRun()
             SetSettingInt(map.pszSection, _T("Text Color"), map.nColour);
             SetSettingInt(map.pszSection, _T("Background Type"), 2);
         }
+        CreateDefaultLineTypes();
     } catch (CException* e) {
         ReportExceptionA(0, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::FirstRun", e);
         e->Delete();

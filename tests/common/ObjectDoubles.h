@@ -1,7 +1,8 @@
 #pragma once
-// The neighbours the data objects' tests share: a document that answers every question
-// with nothing (a test's own document records what it needs) and a shell that records.
+// The neighbours the data objects' tests share: a view that records a real document's
+// hints, and a shell that records.
 
+#include "afx/AfxView.h"
 #include "afx/afx.h"
 #include "document/TerraDoc.h"
 #include "shell/ShellServices.h"
@@ -17,50 +18,29 @@ inline std::string U8(const CString& text)
     return AfxStringToUtf8(text);
 }
 
-// Records nothing, finds nothing and has no styles; text sizes grow by 2 points a step
-// from 10 at size 3 (0 for size 0).
-class CQuietDoc : public CTerraDoc
+// A view of a real document that records the update hints the document sends. The
+// document is made not to delete itself when its last view goes.
+class CHintRecorder : public CView
 {
 public:
-    void UndoPointModifyWaypoint(int, CWaypoint*, int) override {}
-    void UndoPointModifyNote(int, CNote*, int) override {}
-    void UndoPointModifyRoute(int, CRoute*, int) override {}
-    void UndoPointModifyTrack(int, CTrack*, int) override {}
-    void UndoPointModifyShape(int, CShape*, int) override {}
-    void UndoPointModifyPhoto(int, CPhoto*, int) override {}
-    void UndoPointModifyGeocache(int, CGeocache*, int) override {}
-    void SetWaypointsModified(CWaypoint*, int) override {}
-    void SetNotesModified(CNote*, int) override {}
-    void SetRoutesModified(CRoute*, int) override {}
-    void SetTracksModified(CTrack*, int) override {}
-    void SetShapesModified(CShape*, int) override {}
-    void SetPhotosModified(CPhoto*, int) override {}
-    void SetGeocachesModified(CGeocache*, int) override {}
-    bool GeocacheLogAdd(CGeocacheLog*, int) override { return true; }
-    bool TravelBugAdd(CTravelBug*, int) override { return true; }
-    void SetGeocacheLogsChanged(CGeocacheLog*, int) override {}
-    void SetTravelBugsChanged(CTravelBug*, int) override {}
-    void TravelBugDelete(const CTypedPtrList<CPtrList, CTravelBug*>&, int, bool) override {}
-    void GeocacheDecryptLog(CGeocache*, int) override {}
-    bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
-    double GetTextPointSize(int nSizeCode) override
+    explicit CHintRecorder(CDocument& doc)
     {
-        return nSizeCode == 0 ? 0.0 : std::max(0, 10 + 2 * (nSizeCode - 3));
+        doc.m_bAutoDelete = FALSE;
+        doc.AddView(this);
     }
-    void AddChangedRoute(CRoute*, int) override {}
-    CWaypoint* WaypointGetById(int64_t) override { return nullptr; }
-    CRoute* RouteGetById(int64_t) override { return nullptr; }
-    CPhoto* PhotoGetById(int64_t) override { return nullptr; }
-    void RouteRemoveWaypoint(CRoute*, CWaypoint*, int) override {}
-    CWaypointStyle* GetWaypointStyle(const CString&, bool) override { return nullptr; }
-    CRouteStyle* GetRouteStyle(const CString&, bool) override { return nullptr; }
-    CTrackStyle* GetTrackStyle(const CString&, bool) override { return nullptr; }
-    CWaypointStyle* GetDefaultWaypointStyle() override { return nullptr; }
-    CRouteStyle* GetDefaultRouteStyle() override { return nullptr; }
-    CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
-    void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
-    void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
+    void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
+    {
+        hints.push_back(static_cast<int>(lHint));
+        hintObjects.push_back(pHint);
+    }
+    void OnDraw(CDC*) override {}
+
+    std::vector<int> hints;
+    std::vector<CObject*> hintObjects;
 };
+
+// The command that the objects' tests open their changes in ("Edit Route").
+constexpr int kTestCommand = 4802;
 
 // Records posts, launched links and routed commands; a menu chooses chosenCommand.
 class CRecordingShell : public CShellServices

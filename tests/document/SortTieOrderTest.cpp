@@ -172,7 +172,7 @@ TEST(SortTieOrder, RouteAndPhotoNodesSortWithTheirComparators)
     std::vector<CSortRoute*> routes;
     for (CRoute* p : {&b, &a, &upperA})
         routes.push_back(new CSortRoute(p, nullptr, COLUMN_LABEL));
-    EXPECT_EQ(Drain(MakeList<CRouteLink>(routes)->MergeSort(), &CSortRoute::m_pRoute),
+    EXPECT_EQ(Drain(MakeList<CRouteLink>(routes)->Sort(), &CSortRoute::m_pRoute),
               (std::vector<CRoute*>{&upperA, &a, &b}));
 
     // Photos by distance from the reference point (45, 7), nearest first; without a reference
@@ -187,6 +187,6 @@ TEST(SortTieOrder, RouteAndPhotoNodesSortWithTheirComparators)
             photos.push_back(new CSortPhoto(p, nullptr, COLUMN_DISTANCE_TO_ACTIVE_POINT, dRefLat, dRefLat ? 7.0 : 0.0));
         const std::vector<CPhoto*> expected =
             dRefLat ? std::vector<CPhoto*>{&near, &mid, &far} : std::vector<CPhoto*>{&far, &near, &mid};
-        EXPECT_EQ(Drain(MakeList<CPhotoLink>(photos)->MergeSort(), &CSortPhoto::m_pPhoto), expected);
+        EXPECT_EQ(Drain(MakeList<CPhotoLink>(photos)->Sort(), &CSortPhoto::m_pPhoto), expected);
     }
 }

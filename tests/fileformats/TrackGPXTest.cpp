@@ -64,7 +64,7 @@ protected:
     }
     static bool Has(const std::string& xml, const std::string& part) { return xml.find(part) != std::string::npos; }
 
-    CQuietDoc doc;
+    CTerraDoc doc;
 };
 
 TEST_F(TrackGPXTest, NamesInSaveSendAndGpx10)

@@ -42,7 +42,7 @@ protected:
     static bool Has(const std::string& xml, const std::string& part) { return xml.find(part) != std::string::npos; }
 
     CGPXWaypointWriter writer;
-    CQuietDoc doc;
+    CTerraDoc doc;
 };
 
 TEST_F(WaypointGPXWriterTest, PlainWaypointHasEightDecimalsAndNoEmptyParts)

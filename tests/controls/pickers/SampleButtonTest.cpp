@@ -29,7 +29,7 @@ protected:
         button.SetSample(_T(""), pStyle, &doc, bDistances, nullptr, 0, nTextSize, nOverride, 255, 0.0);
     }
 
-    CQuietDoc doc;
+    CTerraDoc doc;
     CRouteStyleSampleButton button;
 };
 

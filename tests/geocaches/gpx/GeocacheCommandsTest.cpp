@@ -1,8 +1,9 @@
 // The geocache shortcut menu, View Online and the capture of a log posted through the
 // site's form.
 
-#include "../objects/GeocacheDoubles.h"
+#include "../objects/GeocacheTestSupport.h"
 
+#include "afx/AfxBrowser.h"
 #include "foundation/Errors.h"
 #include "geodesy/GeocacheCodes.h"
 #include "shell/ShellServices.h"
@@ -34,21 +35,28 @@ private:
     CShellServices* m_pPrevious;
 };
 
-class CViewOnlineDoc : public CGeocacheRecordingDoc
+// The addresses the view-online commands open.
+std::vector<std::string> g_opened;
+
+BOOL RecordOpenedAddress(LPCTSTR lpszUrl)
 {
-public:
-    void ViewWaypointOnline(double dLatitude, double dLongitude, double dElevation, const CString& strName,
-                            const CString& strDescription) override
-    {
-        viewed.push_back({dLatitude, dLongitude, dElevation, U8(strName), U8(strDescription)});
+    g_opened.push_back(U8(lpszUrl));
+    return TRUE;
+}
+
+// The logs of a cache as id, type, time and text, for comparing two caches.
+std::vector<std::string> LogSummary(const CGeocache& cache)
+{
+    std::vector<std::string> summary;
+    for (POSITION pos = cache.GetLogs().GetHeadPosition(); pos != nullptr;) {
+        const CGeocacheLog* pLog = cache.GetLogs().GetNext(pos);
+        CString strLine;
+        strLine.Format(_T("%d %d %f %d "), pLog->GetLogId(), pLog->GetLogType(), pLog->GetTimestamp(),
+                       pLog->IsEncoded() ? 1 : 0);
+        summary.push_back(U8(strLine + pLog->GetText()));
     }
-    struct Viewed
-    {
-        double dLatitude, dLongitude, dElevation;
-        std::string name, description;
-    };
-    std::vector<Viewed> viewed;
-};
+    return summary;
+}
 
 class GeocacheCommandsTest : public GeocacheTest
 {
@@ -137,35 +145,40 @@ TEST_F(GeocacheCommandsTest, ViewOnlineMenuNamesTheSiteHost)
 
 TEST_F(GeocacheCommandsTest, ViewOnlineOpensTheFirstLinkElseTheWaypointPage)
 {
-    CViewOnlineDoc viewDoc;
     CMenuShell shell;
+    const AFX_URL_OPENER previous = AfxSetUrlOpener(RecordOpenedAddress);
+    g_opened.clear();
 
     CGeocache linked(1.5, 2.5, 1e25, 1e25, nullptr);
     linked.AddLink(new CWebLink(_T("https://example.org/first"), _T("one"), _T("text/html")));
     linked.AddLink(new CWebLink(_T("https://example.org/second"), _T("two"), _T("text/html")));
-    linked.ViewOnline(&viewDoc);
+    linked.ViewOnline(&doc);
     EXPECT_EQ(std::vector<std::string>{"https://example.org/first"}, shell.links);
-    EXPECT_TRUE(viewDoc.viewed.empty());
+    EXPECT_TRUE(g_opened.empty());
 
+    // Without a link, the document's page of the position, without elevation, named by the
+    // cache code and described by the cache's name.
     CGeocache plain(47.5, -122.25, 1e25, 1e25, nullptr);
     plain.m_nCacheId = 0x1234;
     plain.m_strName = _T("Hidden Spring");
     plain.m_fElevation = 300.0f;
-    plain.ViewOnline(&viewDoc);
-    ASSERT_EQ(1u, viewDoc.viewed.size());
-    EXPECT_DOUBLE_EQ(47.5, viewDoc.viewed[0].dLatitude);
-    EXPECT_DOUBLE_EQ(-122.25, viewDoc.viewed[0].dLongitude);
-    EXPECT_DOUBLE_EQ(0.0, viewDoc.viewed[0].dElevation);
-    EXPECT_EQ(U8(plain.GetCacheCode()), viewDoc.viewed[0].name);
-    EXPECT_EQ("GC1234", viewDoc.viewed[0].name);
-    EXPECT_EQ("Hidden Spring", viewDoc.viewed[0].description);
+    EXPECT_EQ("GC1234", U8(plain.GetCacheCode()));
+    plain.ViewOnline(&doc);
+    std::vector<std::string> fromCache = g_opened;
+    g_opened.clear();
+    doc.ViewWaypointOnline(47.5, -122.25, 0.0, _T("GC1234"), _T("Hidden Spring"));
+    EXPECT_EQ(g_opened, fromCache);
 
     // Without a code the page still opens, with the code of id 0.
     CGeocache uncoded(1.0, 1.0, 1e25, 1e25, nullptr);
-    uncoded.ViewOnline(&viewDoc);
-    ASSERT_EQ(2u, viewDoc.viewed.size());
-    EXPECT_EQ(U8(GeocacheIdToCode(_T("GC"), 0)), viewDoc.viewed[1].name);
+    g_opened.clear();
+    uncoded.ViewOnline(&doc);
+    fromCache = g_opened;
+    g_opened.clear();
+    doc.ViewWaypointOnline(1.0, 1.0, 0.0, GeocacheIdToCode(_T("GC"), 0), CString());
+    EXPECT_EQ(g_opened, fromCache);
     EXPECT_EQ(1u, shell.links.size());
+    AfxSetUrlOpener(previous);
 }
 
 TEST_F(GeocacheCommandsTest, PostedLogForms)
@@ -211,63 +224,37 @@ TEST_F(GeocacheCommandsTest, PostedLogForms)
         {"=2&" + month + "5&" + day + "17&" + year + "2021&" + text + "x", false},
         {"", false},
     };
+    // A complete form does what the document's own call with its fields does; an
+    // incomplete one reaches no document.
     for (const Case& c : cases) {
-        CGeocacheRecordingDoc postDoc;
+        CTerraDoc postDoc;
         CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-        EXPECT_EQ(c.bAdded, CGeocache::LogGeocache(&cache, &postDoc, AfxUtf8ToString(c.posted))) << c.posted;
+        const bool bPosted = CGeocache::LogGeocache(&cache, &postDoc, AfxUtf8ToString(c.posted));
         if (!c.bAdded) {
-            EXPECT_TRUE(postDoc.postedLogs.empty()) << c.posted;
+            EXPECT_FALSE(bPosted) << c.posted;
+            EXPECT_TRUE(cache.GetLogs().IsEmpty()) << c.posted;
+            EXPECT_EQ(0, postDoc.GetUndoList().GetCount()) << c.posted;
             continue;
         }
-        ASSERT_EQ(1u, postDoc.postedLogs.size()) << c.posted;
-        const CGeocacheRecordingDoc::PostedLog& log = postDoc.postedLogs[0];
-        EXPECT_EQ(&cache, log.pGeocache);
-        EXPECT_EQ(c.nType, log.nLogType) << c.posted;
-        EXPECT_EQ(c.nMonth, log.nMonth) << c.posted;
-        EXPECT_EQ(c.nDay, log.nDay) << c.posted;
-        EXPECT_EQ(c.nYear, log.nYear) << c.posted;
-        EXPECT_EQ(c.formText, U8(log.strFormText)) << c.posted;
-        EXPECT_EQ(c.bEncrypt, log.bEncrypt) << c.posted;
+        CTerraDoc directDoc;
+        CGeocache direct(1.0, 2.0, 1e25, 1e25, nullptr);
+        const bool bDirect = directDoc.GeocacheLogAddNew(&direct, c.nType, c.nMonth, c.nDay, c.nYear,
+                                                         AfxUtf8ToString(c.formText), c.bEncrypt) != FALSE;
+        EXPECT_EQ(bDirect, bPosted) << c.posted;
+        EXPECT_EQ(LogSummary(direct), LogSummary(cache)) << c.posted;
     }
 }
 
 TEST_F(GeocacheCommandsTest, PostedLogResultIsTheDocumentsResult)
 {
-    class CRefusingDoc : public CGeocacheRecordingDoc
-    {
-    public:
-        bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override { return false; }
-    } refusingDoc;
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     const CString strPosted = _T("LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&"
                                  "LogBookPanel1%3ADateTimeLogged_day=17&LogBookPanel1%3ADateTimeLogged_year=2021&"
                                  "LogBookPanel1%3AtbLogInfo=x");
-    EXPECT_FALSE(CGeocache::LogGeocache(&cache, &refusingDoc, strPosted));
-    EXPECT_TRUE(CGeocache::LogGeocache(&cache, &doc, strPosted));
-}
-
-TEST_F(GeocacheCommandsTest, AnExceptionWhileAddingThePostedLogIsReportedAndGivesFalse)
-{
-    class CThrowingDoc : public CGeocacheRecordingDoc
-    {
-    public:
-        bool GeocacheLogAddNew(CGeocache*, int, int, int, int, const CString&, bool) override
-        {
-            AfxThrowNotSupportedException();
-        }
-    } throwingDoc;
-    std::vector<std::string> reports;
-    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
-        reports.push_back(U8(strMessage));
-        return true;
-    });
-    CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    const bool bAdded = CGeocache::LogGeocache(
-        &cache, &throwingDoc,
-        _T("LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&LogBookPanel1%3ADateTimeLogged_day=17&"
-           "LogBookPanel1%3ADateTimeLogged_year=2021&LogBookPanel1%3AtbLogInfo=x"));
-    SetErrorReportPresenter(previous);
-    EXPECT_FALSE(bAdded);
-    ASSERT_EQ(1u, reports.size());
-    EXPECT_NE(std::string::npos, reports[0].find("CGeocache::LogGeocache")) << reports[0];
+    CTerraDoc directDoc;
+    CGeocache direct(1.0, 2.0, 1e25, 1e25, nullptr);
+    const bool bDirect = directDoc.GeocacheLogAddNew(&direct, 2, 5, 17, 2021, _T("x"), false) != FALSE;
+    CTerraDoc postDoc;
+    EXPECT_EQ(bDirect, CGeocache::LogGeocache(&cache, &postDoc, strPosted));
+    EXPECT_FALSE(CGeocache::LogGeocache(&cache, nullptr, strPosted));
 }

@@ -1,7 +1,7 @@
 // The cache element in its two forms: whole golden elements of a default and a full cache,
 // then the rules that vary one field at a time, and the failures.
 
-#include "../objects/GeocacheDoubles.h"
+#include "../objects/GeocacheTestSupport.h"
 
 #include "geodesy/GeocacheTexts.h"
 

@@ -1,6 +1,6 @@
 // Caches read from the waypoint elements of a LOC file.
 
-#include "../objects/GeocacheDoubles.h"
+#include "../objects/GeocacheTestSupport.h"
 
 #include "geodesy/GeocacheCodes.h"
 

@@ -1,6 +1,8 @@
-#include "GeocacheDoubles.h"
+#include "GeocacheTestSupport.h"
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
 using LogVector = std::vector<CGeocacheLog*>;
@@ -22,36 +24,30 @@ std::vector<int> BugIds(const CGeocache& cache)
     return ids;
 }
 
-// Whether the notices are there and all of them name the cache.
-bool OnlyNotices(CGeocache* pCache, const std::vector<CGeocache*>& notices)
+template <class TList>
+std::vector<typename std::remove_pointer_t<decltype(std::declval<TList>().GetHead())>*> Entries(const TList& list)
 {
-    return !notices.empty() &&
-           std::all_of(notices.begin(), notices.end(), [pCache](CGeocache* p) { return p == pCache; });
+    std::vector<typename std::remove_pointer_t<decltype(std::declval<TList>().GetHead())>*> entries;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        entries.push_back(list.GetNext(pos));
+    return entries;
 }
-
-// A document that refuses every travel bug it is offered.
-class CRefusingDoc : public CGeocacheRecordingDoc
-{
-public:
-    bool TravelBugAdd(CTravelBug* pTravelBug, int nToken) override
-    {
-        CGeocacheRecordingDoc::TravelBugAdd(pTravelBug, nToken);
-        return false;
-    }
-};
 } // namespace
 
 TEST_F(GeocacheTest, AddedLogIsListedByTheDocumentOnlyWhenAsked)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     CGeocacheLog* pListed = MakeLog(cache, 1, Day(1));
-    ASSERT_TRUE(cache.AddLog(pListed, true, &doc, 4));
+    ASSERT_TRUE(cache.AddLog(pListed, true, &doc, token));
     CGeocacheLog* pUnlisted = MakeLog(cache, 2, Day(2));
-    ASSERT_TRUE(cache.AddLog(pUnlisted, false, &doc, 4));
+    ASSERT_TRUE(cache.AddLog(pUnlisted, false, &doc, token));
 
-    EXPECT_EQ(LogVector{pListed}, doc.logsAdded);
-    EXPECT_EQ(LogVector{pListed}, doc.logsChanged);
-    EXPECT_TRUE(OnlyNotices(&cache, doc.geocachesModified));
+    EXPECT_EQ(LogVector{pListed}, Entries(*doc.m_pGeocacheLogList));
+    ASSERT_EQ(1, doc.GeocacheLogGetFilteredCount());
+    EXPECT_EQ(pListed, doc.m_geocacheLogArray.GetAt(0));
+    EXPECT_EQ(0, pListed->GetArrayIndex());
+    EXPECT_TRUE(doc.m_bGeocacheLogsChanged);
+    EXPECT_TRUE(doc.m_bGeocachesChanged);
 }
 
 TEST_F(GeocacheTest, RefusedLogsNeverReachTheDocument)
@@ -62,11 +58,12 @@ TEST_F(GeocacheTest, RefusedLogsNeverReachTheDocument)
     ASSERT_TRUE(Add(cache, MakeLog(cache, 9, Day(6))));
 
     // A known id, and the same-dated log of the same finder that only lends its id.
-    EXPECT_FALSE(Add(cache, MakeLog(cache, 9, Day(1)), &doc, 4));
-    EXPECT_FALSE(Add(cache, MakeLog(cache, 12345, Day(5), 7), &doc, 4));
+    EXPECT_FALSE(Add(cache, MakeLog(cache, 9, Day(1)), &doc, token));
+    EXPECT_FALSE(Add(cache, MakeLog(cache, 12345, Day(5), 7), &doc, token));
 
-    EXPECT_TRUE(doc.logsAdded.empty());
-    EXPECT_EQ(LogVector{pWithoutId}, doc.logsChanged);
+    EXPECT_TRUE(doc.m_pGeocacheLogList->IsEmpty());
+    // Only the log that lent its id changed.
+    EXPECT_TRUE(doc.m_bGeocacheLogsChanged);
     EXPECT_EQ(12345, pWithoutId->GetLogId());
     EXPECT_EQ(2, cache.GetLogs().GetCount());
 }
@@ -75,25 +72,19 @@ TEST_F(GeocacheTest, AddedTravelBugIsListedByTheDocumentOnlyWhenAsked)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
     CTravelBug* pListed = MakeBug(cache, 1);
-    ASSERT_TRUE(cache.AddTravelBug(pListed, true, &doc, 4));
+    ASSERT_TRUE(cache.AddTravelBug(pListed, true, &doc, token));
     CTravelBug* pUnlisted = MakeBug(cache, 2);
-    ASSERT_TRUE(cache.AddTravelBug(pUnlisted, false, &doc, 4));
+    ASSERT_TRUE(cache.AddTravelBug(pUnlisted, false, &doc, token));
     std::unique_ptr<CTravelBug> pDuplicate(MakeBug(cache, 1));
-    EXPECT_FALSE(cache.AddTravelBug(pDuplicate.get(), true, &doc, 4));
+    EXPECT_FALSE(cache.AddTravelBug(pDuplicate.get(), true, &doc, token));
 
-    EXPECT_EQ(BugVector{pListed}, doc.travelBugsAdded);
-    EXPECT_EQ(BugVector{pListed}, doc.travelBugsChanged);
-    EXPECT_TRUE(OnlyNotices(&cache, doc.geocachesModified));
-}
-
-TEST_F(GeocacheTest, TravelBugThatTheDocumentRefusesIsNotKept)
-{
-    CRefusingDoc refusing;
-    CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    std::unique_ptr<CTravelBug> pBug(MakeBug(cache, 1));
-    EXPECT_FALSE(cache.AddTravelBug(pBug.get(), true, &refusing, 4));
-    EXPECT_FALSE(cache.HasTravelBugs());
-    EXPECT_TRUE(refusing.travelBugsChanged.empty());
+    EXPECT_EQ(BugVector{pListed}, Entries(*doc.m_pTravelBugList));
+    ASSERT_EQ(1, doc.TravelBugGetFilteredCount());
+    EXPECT_EQ(0, pListed->GetArrayIndex());
+    EXPECT_TRUE(doc.m_bTravelBugsChanged);
+    EXPECT_TRUE(doc.m_bGeocachesChanged);
+    NextCommand();
+    EXPECT_EQ((std::vector<int>{HINT_GEOCACHES_CHANGED, HINT_TRAVEL_BUGS_CHANGED}), view.hints);
 }
 
 TEST_F(GeocacheTest, NewerListingHasTheDocumentDeleteTheOldTravelBugsWithoutUndo)
@@ -107,18 +98,24 @@ TEST_F(GeocacheTest, NewerListingHasTheDocumentDeleteTheOldTravelBugsWithoutUndo
     ASSERT_TRUE(incoming.AddTravelBug(MakeBug(incoming, 2), false, nullptr, 0));
     ASSERT_TRUE(incoming.AddTravelBug(MakeBug(incoming, 3), false, nullptr, 0));
 
-    stored.Merge(&incoming, &doc, 4);
+    ASSERT_TRUE(doc.TravelBugAdd(pOld1, 0));
+    ASSERT_TRUE(doc.TravelBugAdd(pOld2, 0));
 
-    // The recording document only notes the deletion; the old objects are the test's now.
-    std::unique_ptr<CTravelBug> pFree1(pOld1), pFree2(pOld2);
-    EXPECT_EQ((BugVector{pOld1, pOld2}), doc.travelBugsDeleted);
-    EXPECT_EQ(std::vector<bool>{true}, doc.travelBugDeleteNoUndo);
+    stored.Merge(&incoming, &doc, token);
+
+    // The document freed the old travel bugs; the cache holds copies of the new ones, and
+    // its one undo record is the merge's own.
     EXPECT_EQ((std::vector<int>{2, 3}), BugIds(stored));
-    EXPECT_EQ(doc.travelBugsAdded, (BugVector{stored.GetTravelBugs().GetHead(), stored.GetTravelBugs().GetTail()}));
-    for (CTravelBug* pBug : doc.travelBugsAdded) {
+    const BugVector listed = Entries(*doc.m_pTravelBugList);
+    EXPECT_EQ(listed, (BugVector{stored.GetTravelBugs().GetHead(), stored.GetTravelBugs().GetTail()}));
+    for (CTravelBug* pBug : listed) {
         EXPECT_EQ(&stored, pBug->GetGeocache());
-        EXPECT_NE(pOld2, pBug);
+        EXPECT_FALSE(pBug->IsDeleted());
     }
+    EXPECT_EQ(2, doc.TravelBugGetFilteredCount());
+    EXPECT_EQ(1, doc.GetUndoState()->m_listModifiedGeocacheCopies.GetCount());
+    const CGeocache* pCopy = doc.GetUndoState()->m_listModifiedGeocacheCopies.GetHead();
+    EXPECT_EQ((std::vector<int>{1, 2}), BugIds(*pCopy));
 }
 
 TEST_F(GeocacheTest, OlderListingLeavesTheTravelBugsAlone)
@@ -127,9 +124,9 @@ TEST_F(GeocacheTest, OlderListingLeavesTheTravelBugsAlone)
     CGeocache incoming(11.0, 21.0, Day(1), Day(100), nullptr);
     ASSERT_TRUE(stored.AddTravelBug(MakeBug(stored, 1), false, nullptr, 0));
     ASSERT_TRUE(incoming.AddTravelBug(MakeBug(incoming, 3), false, nullptr, 0));
-    stored.Merge(&incoming, &doc, 4);
-    EXPECT_TRUE(doc.travelBugsDeleted.empty());
-    EXPECT_TRUE(doc.travelBugsAdded.empty());
+    stored.Merge(&incoming, &doc, token);
+    EXPECT_TRUE(doc.m_pTravelBugList->IsEmpty());
+    EXPECT_FALSE(doc.m_bTravelBugsChanged);
     EXPECT_EQ(std::vector<int>{1}, BugIds(stored));
 }
 
@@ -154,17 +151,24 @@ TEST_F(GeocacheTest, LogAndTravelBugNoticesNeedDocumentAndToken)
         int nToken;
         bool bNotified;
     };
-    for (const Case& c : {Case{true, 3, true}, Case{true, 0, false}, Case{false, 3, false}}) {
-        CGeocacheRecordingDoc recording;
-        CGeocacheRecordingDoc* pDoc = c.bDocument ? &recording : nullptr;
-        log.SetModified(pDoc, c.nToken);
-        log.SetLogType(1, pDoc, c.nToken);
-        bug.SetModified(pDoc, c.nToken);
+    for (const Case& c : {Case{true, kTestCommand, true}, Case{true, 0, false}, Case{false, kTestCommand, false}}) {
+        CTerraDoc recording;
+        CHintRecorder recordingView(recording);
+        CTerraDoc* pDoc = c.bDocument ? &recording : nullptr;
+        {
+            CCommandTransaction command(&recording, kTestCommand);
+            recording.UndoPointModifyGeocache(__LINE__, &cache, command.GetToken());
+            log.SetModified(pDoc, c.nToken);
+            log.SetLogType(1, pDoc, c.nToken);
+            bug.SetModified(pDoc, c.nToken);
+        }
+        cache.SetUndoMark(0);
         SCOPED_TRACE(testing::Message() << c.bDocument << " " << c.nToken);
-        EXPECT_EQ(c.bNotified ? (LogVector{&log, &log}) : LogVector{}, recording.logsChanged);
-        EXPECT_EQ(c.bNotified ? BugVector{&bug} : BugVector{}, recording.travelBugsChanged);
-        EXPECT_EQ(c.bNotified ? std::vector<CGeocache*>(3, &cache) : std::vector<CGeocache*>{},
-                  recording.geocachesModified);
+        EXPECT_EQ(c.bNotified
+                      ? (std::vector<int>{HINT_GEOCACHES_CHANGED, HINT_GEOCACHE_LOGS_CHANGED, HINT_TRAVEL_BUGS_CHANGED})
+                      : std::vector<int>{},
+                  recordingView.hints);
+        EXPECT_EQ(c.bNotified, recording.GetModifiedState());
     }
 }
 
@@ -177,10 +181,11 @@ TEST_F(GeocacheTest, MergedLogsAreListedByTheDocumentAsCopiesOfTheStoredCache)
     ASSERT_TRUE(Add(incoming, pIncoming));
     ASSERT_TRUE(Add(incoming, MakeLog(incoming, 1, Day(50))));
 
-    stored.Merge(&incoming, &doc, 4);
-    ASSERT_EQ(1u, doc.logsAdded.size());
-    EXPECT_NE(pIncoming, doc.logsAdded[0]);
-    EXPECT_EQ(stored.GetLogAt(0), doc.logsAdded[0]);
-    EXPECT_EQ(&stored, doc.logsAdded[0]->GetGeocache());
-    EXPECT_EQ(2, doc.logsAdded[0]->GetLogId());
+    stored.Merge(&incoming, &doc, token);
+    const LogVector logsAdded = Entries(*doc.m_pGeocacheLogList);
+    ASSERT_EQ(1u, logsAdded.size());
+    EXPECT_NE(pIncoming, logsAdded[0]);
+    EXPECT_EQ(stored.GetLogAt(0), logsAdded[0]);
+    EXPECT_EQ(&stored, logsAdded[0]->GetGeocache());
+    EXPECT_EQ(2, logsAdded[0]->GetLogId());
 }

@@ -1,4 +1,4 @@
-#include "GeocacheDoubles.h"
+#include "GeocacheTestSupport.h"
 
 #include "lists/EditDialogs.h"
 
@@ -50,25 +50,25 @@ TEST_F(GeocacheEditTest, OkAndCancelOfTheDialog)
 {
     CGeocachePresenter presenter;
     Install(&presenter);
-    EXPECT_TRUE(cache.Edit(&doc, 6));
+    EXPECT_TRUE(cache.Edit(&doc, token));
     EXPECT_EQ(&cache, presenter.pGeocache);
     EXPECT_EQ(&doc, presenter.pDoc);
-    EXPECT_EQ(6, presenter.nCommandHint);
+    EXPECT_EQ(token, presenter.nCommandHint);
     EXPECT_EQ("edited", U8(cache.m_strNotes));
 
     presenter.nResult = IDCANCEL;
-    EXPECT_FALSE(cache.Edit(&doc, 6));
+    EXPECT_FALSE(cache.Edit(&doc, token));
     // Any other way of closing counts as done.
     presenter.nResult = IDYES;
-    EXPECT_TRUE(cache.Edit(&doc, 6));
+    EXPECT_TRUE(cache.Edit(&doc, token));
 }
 
 TEST_F(GeocacheEditTest, WithoutAGeocacheDialogTheEditIsCancelled)
 {
     Install(nullptr);
-    EXPECT_FALSE(cache.Edit(&doc, 6));
+    EXPECT_FALSE(cache.Edit(&doc, token));
     COlderPresenter older;
     SetEditDialogPresenter(&older);
-    EXPECT_FALSE(cache.Edit(&doc, 6));
+    EXPECT_FALSE(cache.Edit(&doc, token));
     EXPECT_TRUE(cache.m_strNotes.IsEmpty());
 }

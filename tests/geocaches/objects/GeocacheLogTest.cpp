@@ -1,4 +1,4 @@
-#include "GeocacheDoubles.h"
+#include "GeocacheTestSupport.h"
 
 TEST(GeocacheLogTables, TypeNamesSymbolsIconsAndActionDigits)
 {
@@ -138,13 +138,15 @@ TEST(GeocacheLogColumns, PositionColumnsOnlyAndNotifiesWithDocumentAndToken)
     EXPECT_TRUE(ThrowsNotSupported([&] { log.GetDouble(28); }));
     EXPECT_TRUE(ThrowsNotSupported([&] { log.GetDouble(125); }));
 
-    CGeocacheRecordingDoc doc;
+    CTerraDoc doc;
+    CCommandTransaction command(&doc, kTestCommand);
+    doc.UndoPointModifyGeocache(__LINE__, &cache, command.GetToken());
     log.SetLogType(1, &doc, 0);
-    log.SetLogType(1, nullptr, 5);
-    EXPECT_TRUE(doc.geocachesModified.empty());
-    log.SetStr(&doc, 5, 999, _T("x"));
-    ASSERT_EQ(1u, doc.geocachesModified.size());
-    EXPECT_EQ(&cache, doc.geocachesModified[0]);
+    log.SetLogType(1, nullptr, command.GetToken());
+    EXPECT_FALSE(doc.m_bGeocachesChanged);
+    log.SetStr(&doc, command.GetToken(), 999, _T("x"));
+    EXPECT_TRUE(doc.m_bGeocachesChanged);
+    EXPECT_TRUE(doc.m_bGeocacheLogsChanged);
 }
 
 TEST(GeocacheLogCopies, CopyTakesEveryFieldWithNewKey)

@@ -1,4 +1,4 @@
-#include "GeocacheDoubles.h"
+#include "GeocacheTestSupport.h"
 
 #include "geodesy/GeocacheCodes.h"
 #include "receivers/GPSReceiver.h"

@@ -1,4 +1,4 @@
-#include "GeocacheDoubles.h"
+#include "GeocacheTestSupport.h"
 
 #include "geodesy/GeocacheCodes.h"
 #include "geodesy/ValueTexts.h"
@@ -97,12 +97,12 @@ TEST_F(GeocacheTest, LogWithoutIdTakesIdAndTextsOfSameDatedLogOfSameFinder)
     ASSERT_TRUE(Add(cache, pFirst));
     CGeocacheLog* pSecond = MakeLog(cache, 12345, Day(2), 7);
     pSecond->SetTexts(_T("<b>from file</b>"), _T("from file"));
-    EXPECT_FALSE(Add(cache, pSecond, &doc, 3));
+    EXPECT_FALSE(Add(cache, pSecond, &doc, token));
     ASSERT_EQ(1, cache.GetLogs().GetCount());
     EXPECT_EQ(12345, pFirst->GetLogId());
     EXPECT_EQ("<b>from file</b>", U8(pFirst->GetText()));
     EXPECT_EQ("from file", U8(pFirst->GetPlainText()));
-    EXPECT_FALSE(doc.geocachesModified.empty());
+    EXPECT_TRUE(doc.m_bGeocachesChanged);
 
     // Another finder on the same day is a log of its own, and takes the id of its own file
     // copy; a known id is no longer open to it.
@@ -152,7 +152,7 @@ TEST_F(GeocacheTest, StatusOrderAndStatusEdits)
     cache.SetStatusFromText(nullptr, 0, _T("nonsense"));
     EXPECT_EQ(3, cache.GetStatus());
 
-    cache.SetStatusFromText(&doc, 2, _T("FOUND"));
+    cache.SetStatusFromText(&doc, token, _T("FOUND"));
     EXPECT_EQ(1, cache.GetStatus());
     ASSERT_EQ(1, cache.GetLogs().GetCount());
     const CGeocacheLog* pFound = cache.GetLogAt(0);
@@ -165,7 +165,7 @@ TEST_F(GeocacheTest, StatusOrderAndStatusEdits)
     CGeocache found(1.0, 2.0, 1e25, 1e25, nullptr);
     found.m_dFoundDate = Day(1);
     found.UpdateStatus(nullptr, 0);
-    found.SetStatusFromText(&doc, 2, _T("dnf"));
+    found.SetStatusFromText(&doc, token, _T("dnf"));
     EXPECT_EQ(1, found.GetStatus());
     EXPECT_FALSE(IsNoValue(found.m_dDNFDate));
     ASSERT_EQ(1, found.GetLogs().GetCount());
@@ -214,7 +214,7 @@ TEST_F(GeocacheTest, TravelBugWithKnownIdIsRefused)
     for (int nId : {1, 2, 1}) {
         auto* pBug = new CTravelBug(&cache);
         pBug->SetId(nId);
-        if (!cache.AddTravelBug(pBug, true, &doc, 1))
+        if (!cache.AddTravelBug(pBug, true, &doc, token))
             delete pBug;
     }
     EXPECT_EQ(2, cache.GetTravelBugs().GetCount());
@@ -222,7 +222,7 @@ TEST_F(GeocacheTest, TravelBugWithKnownIdIsRefused)
 
     std::unique_ptr<CTravelBug> pRemoved(cache.GetTravelBugs().GetHead());
     pRemoved->SetDeleted(true);
-    cache.RemoveDeletedTravelBugs(&doc, 1);
+    cache.RemoveDeletedTravelBugs(&doc, token);
     ASSERT_EQ(1, cache.GetTravelBugs().GetCount());
     EXPECT_EQ(2, cache.GetTravelBugs().GetHead()->GetId());
 }
@@ -250,7 +250,7 @@ TEST_F(MergeFixture, NewerListingIsTakenButUserFieldsStayWithoutNewerChange)
     auto* pBug = new CTravelBug(&incoming);
     pBug->SetId(3);
     ASSERT_TRUE(incoming.AddTravelBug(pBug, false, nullptr, 0));
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ("new name", U8(stored.m_strName));
     EXPECT_EQ(11.0, stored.GetLatitude());
     EXPECT_EQ(Day(200), stored.GetLastPocketQueryDate());
@@ -259,7 +259,8 @@ TEST_F(MergeFixture, NewerListingIsTakenButUserFieldsStayWithoutNewerChange)
     ASSERT_EQ(1, stored.GetTravelBugs().GetCount());
     EXPECT_EQ(&stored, stored.GetTravelBugs().GetHead()->GetGeocache());
     EXPECT_EQ(3, stored.GetTravelBugs().GetHead()->GetId());
-    EXPECT_EQ(std::vector<CGeocache*>{&stored}, doc.undoRecords);
+    ASSERT_EQ(1, doc.GetUndoState()->m_listModifiedGeocaches.GetCount());
+    EXPECT_EQ(&stored, doc.GetUndoState()->m_listModifiedGeocaches.GetHead());
 }
 
 TEST_F(MergeFixture, UserFieldsOfANewerChangeAreTaken)
@@ -268,13 +269,13 @@ TEST_F(MergeFixture, UserFieldsOfANewerChangeAreTaken)
     incoming.SetModifiedTime(Day(6));
     incoming.m_strNotes = _T("their notes");
     incoming.m_dFoundDate = Day(6);
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ("their notes", U8(stored.m_strNotes));
     EXPECT_EQ(Day(6), stored.m_dFoundDate);
 
     incoming.SetModifiedTime(Day(4));
     incoming.m_strNotes = _T("older notes");
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ("their notes", U8(stored.m_strNotes));
 }
 
@@ -283,11 +284,11 @@ TEST_F(MergeFixture, OlderListingStillBringsMissingLogs)
     ASSERT_TRUE(Add(stored, MakeLog(stored, 1, Day(50))));
     ASSERT_TRUE(Add(incoming, MakeLog(incoming, 1, Day(50))));
     ASSERT_TRUE(Add(incoming, MakeLog(incoming, 2, Day(60))));
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     incoming.m_dLastPocketQueryDate = Day(10);
     ASSERT_TRUE(Add(incoming, MakeLog(incoming, 3, Day(70))));
     incoming.m_strName = _T("older name");
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ("new name", U8(stored.m_strName));
     EXPECT_EQ((std::vector<int>{3, 2, 1}), LogIds(stored));
     EXPECT_EQ(&stored, stored.GetLogAt(0)->GetGeocache());
@@ -296,13 +297,13 @@ TEST_F(MergeFixture, OlderListingStillBringsMissingLogs)
 TEST_F(MergeFixture, SolvedPuzzlePositionStaysUnlessIncomingHasPuzzleState)
 {
     stored.m_nPuzzleState = 2;
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ(10.0, stored.GetLatitude());
     EXPECT_EQ("new name", U8(stored.m_strName));
 
     incoming.m_nPuzzleState = 1;
     incoming.m_dLastPocketQueryDate = Day(300);
-    stored.Merge(&incoming, &doc, 1);
+    stored.Merge(&incoming, &doc, token);
     EXPECT_EQ(11.0, stored.GetLatitude());
 }
 

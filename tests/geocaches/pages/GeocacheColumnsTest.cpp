@@ -1,4 +1,4 @@
-#include "../objects/GeocacheDoubles.h"
+#include "../objects/GeocacheTestSupport.h"
 
 #include "afx/afxwin.h"
 #include "geocaches/GeocacheColumns.h"
@@ -262,12 +262,13 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
         CGeocache edited(1.0, 2.0, Day(1), 1e25, nullptr);
         edited.m_bShortDescriptionIsHTML = true;
         edited.m_bLongDescriptionIsHTML = true;
-        edited.UndoPointModify(&doc, 5);
-        doc.geocachesModified.clear();
-        edited.SetStr(&doc, 5, row.nColumn, row.lpszText);
+        edited.UndoPointModify(&doc, token);
+        EXPECT_FALSE(doc.m_bGeocachesChanged);
+        edited.SetStr(&doc, token, row.nColumn, row.lpszText);
         row.check(edited);
-        ASSERT_FALSE(doc.geocachesModified.empty());
-        EXPECT_EQ(&edited, doc.geocachesModified.back());
+        EXPECT_TRUE(doc.m_bGeocachesChanged);
+        EXPECT_EQ(&edited, doc.GetUndoState()->m_listModifiedGeocaches.GetHead());
+        NextCommand();
     }
 }
 
@@ -300,12 +301,12 @@ TEST_F(GeocacheColumnsTest, StatusEditsThroughTheCell)
 {
     cache.m_bToDo = true;
     cache.UpdateStatus(nullptr, 0);
-    cache.SetStr(&doc, 5, COLUMN_GEOCACHE_STATUS, _T("Not Yet Found"));
+    cache.SetStr(&doc, token, COLUMN_GEOCACHE_STATUS, _T("Not Yet Found"));
     EXPECT_FALSE(cache.m_bToDo);
     EXPECT_EQ("Not Yet Found", Text(COLUMN_GEOCACHE_STATUS));
 
     SetUser(9, _T("me"));
-    cache.SetStr(&doc, 5, COLUMN_GEOCACHE_STATUS, _T("found"));
+    cache.SetStr(&doc, token, COLUMN_GEOCACHE_STATUS, _T("found"));
     EXPECT_EQ("Found", Text(COLUMN_GEOCACHE_STATUS));
     EXPECT_EQ("1", Text(COLUMN_GEOCACHE_LOG_COUNT));
     EXPECT_EQ("+", Text(COLUMN_GEOCACHE_LOGS));

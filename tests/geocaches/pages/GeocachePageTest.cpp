@@ -1,4 +1,4 @@
-#include "../objects/GeocacheDoubles.h"
+#include "../objects/GeocacheTestSupport.h"
 
 #include "common/DatumFixtures.h"
 

@@ -1,6 +1,8 @@
 #include "ObjectDoubles.h"
 
+#include "afx/AfxBrowser.h"
 #include "document/Sort.h"
+#include "document/UndoState.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 
@@ -12,7 +14,8 @@ namespace {
 class NoteTest : public ObjectTest
 {
 protected:
-    CRecordingDoc doc;
+    CTerraDoc doc;
+    CHintRecorder view{doc};
 };
 } // namespace
 
@@ -43,13 +46,22 @@ TEST_F(NoteTest, SettersTellTheDocumentInsideACommand)
 {
     CNote note(1, 2);
     note.SetText(&doc, 0, _T("outside"));
-    EXPECT_TRUE(doc.notesModified.empty());
-    note.SetText(&doc, 5, _T("Camp"));
-    note.SetType(&doc, 5, _T("Sign"));
-    note.SetHeight(&doc, 5, 2.5f);
-    ASSERT_EQ(3u, doc.notesModified.size());
-    EXPECT_EQ(&note, doc.notesModified[0].pNote);
-    EXPECT_EQ(5, doc.notesModified[2].nToken);
+    EXPECT_FALSE(doc.m_bNotesChanged);
+    EXPECT_FALSE(doc.GetModifiedState());
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.UndoPointModifyNote(__LINE__, &note, command.GetToken());
+        note.SetText(&doc, command.GetToken(), _T("Camp"));
+        note.SetType(&doc, command.GetToken(), _T("Sign"));
+        note.SetHeight(&doc, command.GetToken(), 2.5f);
+        EXPECT_TRUE(doc.m_bNotesChanged);
+        ASSERT_EQ(1, doc.GetUndoState()->m_listModifiedNoteCopies.GetCount());
+        EXPECT_EQ("outside", U8(doc.GetUndoState()->m_listModifiedNoteCopies.GetHead()->GetText()));
+    }
+    EXPECT_EQ(std::vector<int>{HINT_NOTES_CHANGED}, view.hints);
+    EXPECT_TRUE(doc.GetModifiedState());
+    EXPECT_EQ(0, note.GetUndoMark());
+    EXPECT_TRUE(reports.empty());
     EXPECT_EQ("Camp", U8(note.GetText()));
     EXPECT_EQ(2.5f, note.GetHeight());
 }
@@ -82,16 +94,23 @@ TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
     newer.SetImportance(nullptr, 0, 7);
     newer.m_fElevation = 999.0f;
 
+    CCommandTransaction command(&doc, kTestCommand);
+    const int nToken = command.GetToken();
+    const CUndoState& state = *doc.GetUndoState();
     newer.SetModifiedTime(900);
-    EXPECT_FALSE(mine.UpdateFromNewer(&newer, &doc, 3));
-    EXPECT_TRUE(doc.noteRecords.empty());
-    EXPECT_FALSE(mine.UpdateFromNewer(nullptr, &doc, 3));
+    EXPECT_FALSE(mine.UpdateFromNewer(&newer, &doc, nToken));
+    EXPECT_TRUE(state.m_listModifiedNoteCopies.IsEmpty());
+    EXPECT_FALSE(mine.UpdateFromNewer(nullptr, &doc, nToken));
+    EXPECT_FALSE(doc.m_bNotesChanged);
 
     newer.SetModifiedTime(2000);
-    EXPECT_TRUE(mine.UpdateFromNewer(&newer, &doc, 3));
-    ASSERT_EQ(1u, doc.noteRecords.size());
-    EXPECT_EQ(3, doc.noteRecords[0].nToken);
-    EXPECT_EQ(1u, doc.notesModified.size());
+    EXPECT_TRUE(mine.UpdateFromNewer(&newer, &doc, nToken));
+    ASSERT_EQ(1, state.m_listModifiedNoteCopies.GetCount());
+    EXPECT_EQ(&mine, state.m_listModifiedNotes.GetHead());
+    EXPECT_EQ(mine.GetId(), state.m_listModifiedNoteCopies.GetHead()->GetId());
+    EXPECT_EQ(10.0, state.m_listModifiedNoteCopies.GetHead()->GetLatitude());
+    EXPECT_EQ(kUndoMarkRecorded, mine.GetUndoMark());
+    EXPECT_TRUE(doc.m_bNotesChanged);
     EXPECT_EQ("Moved", U8(mine.GetText()));
     EXPECT_EQ("Flag", U8(mine.GetType()));
     EXPECT_EQ(11.0, mine.GetLatitude());
@@ -105,33 +124,43 @@ TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
 
     // Already recorded in this command: no second record.
     newer.SetModifiedTime(3000);
-    EXPECT_TRUE(mine.UpdateFromNewer(&newer, &doc, 3));
-    EXPECT_EQ(1u, doc.noteRecords.size());
+    EXPECT_TRUE(mine.UpdateFromNewer(&newer, &doc, nToken));
+    EXPECT_EQ(1, state.m_listModifiedNoteCopies.GetCount());
+    EXPECT_TRUE(reports.empty());
 
-    EXPECT_THROW(mine.UpdateFromNewer(&mine, &doc, 3), CInternalErrorException*);
+    EXPECT_THROW(mine.UpdateFromNewer(&mine, &doc, nToken), CInternalErrorException*);
 }
 
 TEST_F(NoteTest, HoverTextDropsTheLastLineBreak)
 {
     CNote note(1, 2);
     note.SetText(nullptr, 0, _T("Camp"));
+    // Without an active point the document adds nothing; with one, its block follows the
+    // note's text, without the block's last line break.
+    CString strBlock;
     struct Case
     {
         int mode;
-        const char* fromActive;
-        const char* expected;
+        bool bActivePoint;
+        std::string expected;
     } cases[] = {
-        {1, "", ""},
-        {2, "", "Camp"},
-        {2, "Distance: 1 mi\r\n", "Camp\r\nDistance: 1 mi"},
-        {1, "Distance: 1 mi\r\n", "Distance: 1 mi"},
+        {1, false, ""},
+        {2, false, "Camp"},
     };
     for (const Case& c : cases) {
-        doc.fromActivePoint = AfxUtf8ToString(c.fromActive);
         CString strText;
         note.GetHoverText(&doc, c.mode, strText);
-        EXPECT_EQ(c.expected, U8(strText)) << c.mode << " " << c.fromActive;
+        EXPECT_EQ(c.expected, U8(strText)) << c.mode;
     }
+    doc.m_fileInfo.m_dActivePointLatitude = 1.5;
+    doc.m_fileInfo.m_dActivePointLongitude = 2.5;
+    doc.GetFromActivePointText(strBlock, note.GetLatitude(), note.GetLongitude(), note.GetElevation());
+    std::string block = U8(strBlock);
+    if (block.size() >= 2 && block.compare(block.size() - 2, 2, "\r\n") == 0)
+        block.resize(block.size() - 2);
+    CString strText;
+    note.GetHoverText(&doc, 2, strText);
+    EXPECT_EQ(block.empty() ? std::string("Camp") : "Camp\r\n" + block, U8(strText));
 }
 
 TEST_F(NoteTest, ViewOnlineNamesThePlaceByTheText)
@@ -139,12 +168,22 @@ TEST_F(NoteTest, ViewOnlineNamesThePlaceByTheText)
     CNote note(1.5, 2.5);
     note.m_fElevation = 300.0f;
     note.SetText(nullptr, 0, _T("Camp"));
+    // The note's page is the document's page of its position, without elevation, named by
+    // its text and with no description: both open the same addresses.
+    app.m_strWebSite = _T("https://maker.example");
+    static std::vector<std::string> opened;
+    opened.clear();
+    const AFX_URL_OPENER previous = AfxSetUrlOpener([](LPCTSTR lpszUrl) {
+        opened.push_back(U8(lpszUrl));
+        return TRUE;
+    });
     note.ViewOnline(&doc);
-    ASSERT_EQ(1u, doc.viewedOnline.size());
-    EXPECT_EQ(1.5, doc.viewedOnline[0].dLat);
-    EXPECT_EQ(0.0, doc.viewedOnline[0].dEle);
-    EXPECT_EQ("Camp", doc.viewedOnline[0].name);
-    EXPECT_EQ("", doc.viewedOnline[0].description);
+    const std::vector<std::string> fromNote = opened;
+    opened.clear();
+    doc.ViewWaypointOnline(1.5, 2.5, 0.0, _T("Camp"), _T(""));
+    AfxSetUrlOpener(previous);
+    ASSERT_EQ(fromNote.size(), 1u);
+    EXPECT_EQ(opened, fromNote);
 }
 
 TEST_F(NoteTest, TheShortcutMenuOffersDeletionByTheSelection)
@@ -178,7 +217,16 @@ TEST_F(NoteTest, TheShortcutMenuOffersDeletionByTheSelection)
 class NoteGPXTest : public XmlObjectTest
 {
 protected:
-    CRecordingDoc doc;
+    // A style of the document's own, found by the notes' type.
+    CWaypointStyle& AddDocumentStyle(LPCTSTR lpszName)
+    {
+        auto* pStyle = new CWaypointStyle();
+        pStyle->SetName(lpszName);
+        doc.m_listWaypointStyles.AddTail(pStyle);
+        doc.m_fileInfo.m_bUseDocStyle = true;
+        return *pStyle;
+    }
+    CTerraDoc doc;
 };
 
 TEST_F(NoteGPXTest, APlainNoteWithTheDefaultStyle)
@@ -204,7 +252,7 @@ TEST_F(NoteGPXTest, APlainNoteWithTheDefaultStyle)
 
 TEST_F(NoteGPXTest, AllPartsOfAStyledNote)
 {
-    CWaypointStyle& marker = doc.waypointStyles["Sign"];
+    CWaypointStyle& marker = AddDocumentStyle(_T("Sign"));
     marker.m_nSymbolType = SYMBOL_TYPE_MARKER;
     marker.m_strBitmapSymbolUrl = _T("http://example.org/pin.png");
     CNote note(-10.125, 20.0);
@@ -258,7 +306,7 @@ TEST_F(NoteGPXTest, MarginsOfTheNinePlaces)
 
 TEST_F(NoteGPXTest, ANoteWithoutAStyleOfItsTypeUsesTheDefaultStyle)
 {
-    doc.defaultWaypointStyle.m_nSymbolType = SYMBOL_TYPE_NONE;
+    doc.m_defaultWaypointStyle.m_nSymbolType = SYMBOL_TYPE_NONE;
     CNote note(1, 1);
     note.SetType(nullptr, 0, _T("Unknown"));
     ASSERT_TRUE(note.StoreGPX(xml, parent, &doc, &mask, error));

@@ -26,52 +26,6 @@
 #include <utility>
 #include <vector>
 
-// Records the change notices and performs the undo recording of notes.
-class CRecordingDoc : public CQuietDoc
-{
-public:
-    void UndoPointModifyNote(int nLine, CNote* pNote, int nToken) override
-    {
-        noteRecords.push_back({nLine, nToken});
-        pNote->SetUndoMark(kUndoMarkRecorded);
-    }
-    void SetNotesModified(CNote* pNote, int nToken) override { notesModified.push_back({pNote, nToken}); }
-    CWaypointStyle* GetWaypointStyle(const CString& strType, bool) override
-    {
-        auto it = waypointStyles.find(U8(strType));
-        return it == waypointStyles.end() ? nullptr : &it->second;
-    }
-    CWaypointStyle* GetDefaultWaypointStyle() override { return &defaultWaypointStyle; }
-    void GetFromActivePointText(CString& strText, double, double, double) override { strText = fromActivePoint; }
-    void ViewWaypointOnline(double dLat, double dLon, double dEle, const CString& strName,
-                            const CString& strDescription) override
-    {
-        viewedOnline.push_back({dLat, dLon, dEle, U8(strName), U8(strDescription)});
-    }
-
-    struct Record
-    {
-        int nLine;
-        int nToken;
-    };
-    struct Notice
-    {
-        CNote* pNote;
-        int nToken;
-    };
-    struct Viewed
-    {
-        double dLat, dLon, dEle;
-        std::string name, description;
-    };
-    std::vector<Record> noteRecords;
-    std::vector<Notice> notesModified;
-    std::vector<Viewed> viewedOnline;
-    std::map<std::string, CWaypointStyle> waypointStyles;
-    CWaypointStyle defaultWaypointStyle;
-    CString fromActivePoint;
-};
-
 // Answers every line edit dialog with nAnswer and records what it was opened with.
 class CLineEditPresenter : public CEditDialogPresenter
 {

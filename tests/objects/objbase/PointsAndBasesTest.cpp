@@ -194,7 +194,7 @@ TEST_F(ImportanceTest, OutOfRangeBecomesZero)
 
 TEST_F(ImportanceTest, AChangeInsideACommandMustHaveBeenRecorded)
 {
-    CRecordingDoc doc;
+    CTerraDoc doc;
     CPlainPoint point(1, 1);
     EXPECT_THROW(point.SetImportance(&doc, 12, 4), CInternalErrorException*);
     EXPECT_EQ(1u, reports.size());

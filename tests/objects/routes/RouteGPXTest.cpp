@@ -1,4 +1,4 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
@@ -62,17 +62,17 @@ protected:
 
     CRoute* TwoPointRoute(const CString& strSecond = _T("B"))
     {
-        CRoute* route = doc.AddRoute(_T("Ridge"), _T("Top"));
+        CRoute* route = AddTestRoute(doc, _T("Ridge"), _T("Top"));
         route->SetStr(nullptr, 0, COLUMN_DESCRIPTION, _T("Up & over"));
         route->SetStr(nullptr, 0, COLUMN_TYPE, _T("Hike"));
-        route->AddWaypoint(&doc, 0, doc.AddWaypoint(_T("A"), 45, 7));
-        route->AddWaypoint(&doc, 0, doc.AddWaypoint(strSecond, 45.01, 7));
+        route->AddWaypoint(&doc, 0, AddTestWaypoint(doc, _T("A"), 45, 7));
+        route->AddWaypoint(&doc, 0, AddTestWaypoint(doc, strSecond, 45.01, 7));
         return route;
     }
 
     CLabelPointWriter writer;
     CWaypointGPXWriter* previous = nullptr;
-    CRouteTestDoc doc;
+    CTerraDoc doc;
     IXMLDOMDocument2Ptr xml;
     IXMLDOMElementPtr parent;
     DWORD mask = 0;
@@ -128,7 +128,7 @@ TEST_F(RouteGPXTest, GPX10WritesTheFirstLinkOnlyAndNoExtensions)
 
 TEST_F(RouteGPXTest, ANamelessRouteIsNamedOnlyForAReceiver)
 {
-    CRoute* route = doc.AddRoute();
+    CRoute* route = AddTestRoute(doc);
     ASSERT_TRUE(route->StoreGPX(xml, parent, CString(), CString(), &doc, &mask, false, error));
     EXPECT_EQ(std::string::npos, Xml().find("<name>"));
     ASSERT_TRUE(route->StoreGPX(xml, parent, CString(), CString(), &doc, &mask, true, error));
@@ -139,7 +139,7 @@ TEST_F(RouteGPXTest, ANamelessRouteIsNamedOnlyForAReceiver)
     EXPECT_FALSE(tag.empty());
     EXPECT_EQ(std::string::npos, tag.find_first_not_of("0123456789ABCDEF")) << tag;
 
-    CRoute* labelled = doc.AddRoute(CString(), _T("Loop"));
+    CRoute* labelled = AddTestRoute(doc, CString(), _T("Loop"));
     ASSERT_TRUE(labelled->StoreGPX(xml, parent, CString(), CString(), &doc, &mask, true, error));
     EXPECT_NE(std::string::npos, Xml().find("<name>Loop</name>"));
     // The extensions are there even with nothing but the label writer's element.

@@ -1,11 +1,10 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
 #include "receivers/GPS.h"
 
 namespace {
-constexpr int kToken = 4;
 const float kNoElevation = static_cast<float>(1e25);
 
 class CShortNameGPS : public CGPS
@@ -37,13 +36,22 @@ protected:
     void SetUp() override
     {
         ObjectTest::SetUp();
-        a = doc.AddWaypoint(_T("A"), 0.0, 0.0, 100.0f);
-        b = doc.AddWaypoint(_T("B"), 0.0, 0.0225, kNoElevation);
-        c = doc.AddWaypoint(_T("C"), 0.0, 0.045, 300.0f);
-        route = doc.AddRoute();
-        route->SetUndoMark(kUndoMarkRecorded);
+        a = AddTestWaypoint(doc, _T("A"), 0.0, 0.0, 100.0f);
+        b = AddTestWaypoint(doc, _T("B"), 0.0, 0.0225, kNoElevation);
+        c = AddTestWaypoint(doc, _T("C"), 0.0, 0.045, 300.0f);
+        route = AddTestRoute(doc);
         for (CWaypoint* p : {a, b, c})
             route->AddWaypoint(nullptr, 0, p);
+        kToken = doc.UndoPointBegin(kTestCommand, false);
+        doc.UndoPointModifyRoute(__LINE__, route, kToken);
+        // The record stamps the command's time; these routes were never changed before.
+        route->SetModifiedTime(1e25);
+    }
+    void TearDown() override
+    {
+        if (doc.GetOpenCommand() != -1)
+            doc.UndoPointEnd(doc.GetOpenCommand());
+        ObjectTest::TearDown();
     }
     std::string Column(int nColumn, bool bWithUnits)
     {
@@ -64,7 +72,9 @@ protected:
         return U8(strText);
     }
 
-    CRouteTestDoc doc;
+    CTerraDoc doc;
+    CHintRecorder view{doc};
+    int kToken = 0;
     CWaypoint* a = nullptr;
     CWaypoint* b = nullptr;
     CWaypoint* c = nullptr;
@@ -101,9 +111,9 @@ TEST_F(RouteInterfaceTest, HoverTextByDetailLevelMarkerAndElevations)
     }
 
     // Between two waypoints without elevations there is no elevation line.
-    CRoute* pFlat = doc.AddRoute();
-    pFlat->AddWaypoint(nullptr, 0, doc.AddWaypoint(_T("P"), 1.0, 0.0));
-    pFlat->AddWaypoint(nullptr, 0, doc.AddWaypoint(_T("Q"), 1.0, 0.01));
+    CRoute* pFlat = AddTestRoute(doc);
+    pFlat->AddWaypoint(nullptr, 0, AddTestWaypoint(doc, _T("P"), 1.0, 0.0));
+    pFlat->AddWaypoint(nullptr, 0, AddTestWaypoint(doc, _T("Q"), 1.0, 0.01));
     CString strText;
     pFlat->GetHoverText(&doc, 2, MetersToRadians(100), strText);
     EXPECT_EQ(U8(strText).find("Elevation"), std::string::npos) << U8(strText);
@@ -112,7 +122,7 @@ TEST_F(RouteInterfaceTest, HoverTextByDetailLevelMarkerAndElevations)
 
 TEST_F(RouteInterfaceTest, HoverOverAClosedRouteShowsAreaAndPerimeterOnOneLine)
 {
-    CWaypoint* d = doc.AddWaypoint(_T("D"), 0.02, 0.045);
+    CWaypoint* d = AddTestWaypoint(doc, _T("D"), 0.02, 0.045);
     route->AddWaypoint(nullptr, 0, d);
     route->AddWaypoint(nullptr, 0, a);
     ASSERT_TRUE(route->IsClosed());
@@ -124,7 +134,7 @@ TEST_F(RouteInterfaceTest, HoverOverAClosedRouteShowsAreaAndPerimeterOnOneLine)
 TEST_F(RouteInterfaceTest, ShortcutMenuForEachSelection)
 {
     CRecordingShell shell;
-    CRoute* pLinked = doc.AddRoute(_T("Linked"));
+    CRoute* pLinked = AddTestRoute(doc, _T("Linked"));
     pLinked->AddWebLink(nullptr, 0, new CWebLink(_T("https://example.org/route")));
     CTypedPtrList<CPtrList, CRoute*> none, one, linked, several;
     one.AddTail(route);
@@ -203,8 +213,8 @@ TEST_F(RouteInterfaceTest, ColumnTextsAndValues)
     EXPECT_NEAR(route->GetDouble(COLUMN_ROUTE_DISTANCE) * kSphereRadius, 5000, 50);
 
     // Ascent and descent skip the pairs that touch B, which has no elevation.
-    CWaypoint* d = doc.AddWaypoint(_T("D"), 0.0, 0.07, 250.0f);
-    CWaypoint* e = doc.AddWaypoint(_T("E"), 0.0, 0.09, 280.0f);
+    CWaypoint* d = AddTestWaypoint(doc, _T("D"), 0.0, 0.07, 250.0f);
+    CWaypoint* e = AddTestWaypoint(doc, _T("E"), 0.0, 0.09, 280.0f);
     route->AddWaypoint(nullptr, 0, d);
     route->AddWaypoint(nullptr, 0, e);
     EXPECT_DOUBLE_EQ(route->GetDouble(COLUMN_TRACK_ASCENT), 30.0);
@@ -229,15 +239,22 @@ TEST_F(RouteInterfaceTest, SettingTextsTellsTheDocumentAndOtherColumnsAreRefused
     } cases[] = {{COLUMN_LABEL, u"L"}, {COLUMN_TYPE, u"T"}, {COLUMN_DESCRIPTION, u"D"}, {COLUMN_NAME, u"N"}};
     for (const auto& c : cases) {
         EXPECT_TRUE(CRoute::IsTextColumn(c.nColumn));
-        const int nBefore = doc.routeNotices;
+        doc.UndoPointEnd(kToken);
+        view.hints.clear();
+        kToken = doc.UndoPointBegin(kTestCommand, false);
+        doc.UndoPointModifyRoute(__LINE__, route, kToken);
         route->SetStr(&doc, kToken, c.nColumn, CString(c.text));
         EXPECT_EQ(Column(c.nColumn, true), U8(CString(c.text)));
-        EXPECT_EQ(doc.routeNotices, nBefore + 1);
+        EXPECT_TRUE(doc.m_bRoutesChanged) << c.nColumn;
     }
     EXPECT_FALSE(CRoute::IsTextColumn(COLUMN_ROUTE_DISTANCE));
-    const int nBefore = doc.routeNotices;
+    doc.UndoPointEnd(kToken);
+    EXPECT_EQ(std::vector<int>{HINT_ROUTES_CHANGED}, view.hints);
+    view.hints.clear();
+    kToken = doc.UndoPointBegin(kTestCommand, false);
+    doc.UndoPointModifyRoute(__LINE__, route, kToken);
     EXPECT_THROW(route->SetStr(&doc, kToken, COLUMN_ROUTE_DISTANCE, _T("1")), CNotSupportedException*);
-    EXPECT_EQ(doc.routeNotices, nBefore);
+    EXPECT_FALSE(doc.m_bRoutesChanged);
 }
 
 TEST_F(RouteInterfaceTest, IdentifierTextFallsBackInOrder)
@@ -267,7 +284,7 @@ TEST_F(RouteInterfaceTest, IdentifierTextFallsBackInOrder)
         EXPECT_EQ(U8(strText), c.text) << c.nChoice << " " << c.text;
     }
     // Without legs and texts the description is the last resort.
-    CRoute* pEmpty = doc.AddRoute(CString(), CString());
+    CRoute* pEmpty = AddTestRoute(doc, CString(), CString());
     pEmpty->SetStr(nullptr, 0, COLUMN_DESCRIPTION, _T("Only"));
     CString strText;
     pEmpty->GetIdentifierText(strText, 2);
@@ -309,17 +326,21 @@ TEST_F(RouteInterfaceTest, CopiesTakeTextsAndLinksButNoLegs)
 
 TEST_F(RouteInterfaceTest, UpdateFromANewerCopyRecordsTheRouteFirst)
 {
+    doc.UndoPointEnd(kToken);
+    kToken = doc.UndoPointBegin(kTestCommand, false);
+    const CUndoState& state = *doc.GetUndoState();
     route->SetModifiedTime(2000.0);
-    route->SetUndoMark(0);
     CRoute older(&doc, _T("Old"), CString(), CString(), CString());
     older.SetModifiedTime(1000.0);
     EXPECT_FALSE(route->UpdateFromNewer(&older, &doc, kToken));
-    EXPECT_EQ(doc.routeUndoRecords, 0);
+    EXPECT_EQ(0, state.m_listModifiedRoutes.GetCount());
 
     CRoute newer(&doc, _T("New"), _T("Desc"), _T("Type"), _T("Label"));
     newer.SetModifiedTime(3000.0);
     EXPECT_TRUE(route->UpdateFromNewer(&newer, &doc, kToken));
-    EXPECT_EQ(doc.routeUndoRecords, 1);
+    ASSERT_EQ(1, state.m_listModifiedRoutes.GetCount());
+    ASSERT_EQ(1, state.m_listModifiedRouteLegGUIDs.GetCount());
+    EXPECT_EQ(3, state.m_listModifiedRouteLegGUIDs.GetHead()->GetSize());
     EXPECT_EQ(U8(route->GetName()), "New");
     EXPECT_EQ(Column(COLUMN_TYPE, true), "Type");
     EXPECT_EQ(route->GetLegCount(), 3);

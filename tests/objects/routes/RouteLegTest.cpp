@@ -1,4 +1,4 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "geodesy/Geodesic.h"
 
@@ -6,11 +6,9 @@
 #include <cmath>
 
 namespace {
-constexpr int kToken = 7;
-
 // The route's invariants: numbering, next links, cumulative sums, the length, the box and
 // one route reference per linked leg.
-void ExpectLegInvariants(CRoute& route, CRouteTestDoc& doc)
+void ExpectLegInvariants(CRoute& route, CTerraDoc& doc)
 {
     double dSum = 0.0;
     double dMinLat = 90, dMaxLat = -90, dMinLon = 180, dMaxLon = -180;
@@ -35,7 +33,7 @@ void ExpectLegInvariants(CRoute& route, CRouteTestDoc& doc)
         EXPECT_EQ(dMaxLat, c);
         EXPECT_EQ(dMaxLon, d);
     }
-    for (auto& pWaypoint : doc.waypoints) {
+    for (CWaypoint* pWaypoint : Waypoints(doc)) {
         int nLegs = 0;
         for (int i = 0; i < route.GetLegCount(); ++i)
             nLegs += route.GetLeg(i)->GetWaypointId() == pWaypoint->GetId() ? 1 : 0;
@@ -60,19 +58,26 @@ class RouteLegTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        a = doc.AddWaypoint(_T("A"), 45.0, 7.0, 100.0f);
-        b = doc.AddWaypoint(_T("B"), 45.01, 7.0, 150.0f);
-        c = doc.AddWaypoint(_T("C"), 45.01, 7.02, 120.0f);
-        route = doc.AddRoute();
+        a = AddTestWaypoint(doc, _T("A"), 45.0, 7.0, 100.0f);
+        b = AddTestWaypoint(doc, _T("B"), 45.01, 7.0, 150.0f);
+        c = AddTestWaypoint(doc, _T("C"), 45.01, 7.02, 120.0f);
+        route = AddTestRoute(doc);
         // Inside a command every changed object has been recorded first.
-        route->SetUndoMark(kUndoMarkRecorded);
+        kToken = doc.UndoPointBegin(kTestCommand, false);
+        doc.UndoPointModifyRoute(__LINE__, route, kToken);
         for (CWaypoint* p : {a, b, c})
-            p->SetUndoMark(kUndoMarkRecorded);
+            doc.UndoPointModifyWaypoint(__LINE__, p, kToken);
         for (CWaypoint* p : {a, b, a, c})
             route->AddWaypoint(&doc, kToken, p);
     }
+    void TearDown() override
+    {
+        if (doc.GetOpenCommand() != -1)
+            doc.UndoPointEnd(kToken);
+    }
 
-    CRouteTestDoc doc;
+    CTerraDoc doc;
+    int kToken = 0;
     CWaypoint* a = nullptr;
     CWaypoint* b = nullptr;
     CWaypoint* c = nullptr;
@@ -96,7 +101,7 @@ TEST_F(RouteLegTest, AddingKeepsTheLegsNumberedMeasuredAndReferenced)
 
 TEST_F(RouteLegTest, DeletingAWaypointRemovesEveryLegOnIt)
 {
-    doc.DeleteWaypoint(a, kToken);
+    DeleteTestWaypoint(doc, a, kToken);
     EXPECT_EQ("BC", LegNames(*route, &doc));
     ExpectLegInvariants(*route, doc);
     EXPECT_DOUBLE_EQ(GetDistance(45.01, 7.0, 45.01, 7.02), route->GetDouble(COLUMN_ROUTE_DISTANCE));
@@ -118,7 +123,7 @@ TEST_F(RouteLegTest, MovingAWaypointRemeasuresTheRoutesThatUseIt)
     EXPECT_EQ(kUndoMarkRecorded, route->GetUndoMark());
     ExpectLegInvariants(*route, doc);
     EXPECT_DOUBLE_EQ(GetDistance(44.99, 7.0, 45.01, 7.0), route->GetLeg(1)->GetCumulativeDistance());
-    EXPECT_FALSE(doc.changedRoutes.empty());
+    EXPECT_NE(nullptr, doc.m_changedRoutes.Find(route));
 }
 
 TEST_F(RouteLegTest, UnlinkingBeforeDeletionLeavesNoReferences)
@@ -127,7 +132,6 @@ TEST_F(RouteLegTest, UnlinkingBeforeDeletionLeavesNoReferences)
     for (CWaypoint* p : {a, b, c})
         EXPECT_TRUE(p->GetRouteReferences().empty());
     EXPECT_EQ(4, route->GetLegCount());
-    doc.routes.clear();
 }
 
 TEST_F(RouteLegTest, RemovingALegBeforeTheMarkerClearsItAndOneAfterKeepsIt)
@@ -160,10 +164,10 @@ TEST_F(RouteLegTest, LastLegTakesTheBearingAndGradeOfTheOneBefore)
 
 TEST(RouteLegSingle, OneLegHasNoDistanceBearingOrGrade)
 {
-    CRouteTestDoc doc;
-    CWaypoint* p = doc.AddWaypoint(_T("P"), 10, 10);
-    CWaypoint* q = doc.AddWaypoint(_T("Q"), 10.1, 10);
-    CRoute* route = doc.AddRoute();
+    CTerraDoc doc;
+    CWaypoint* p = AddTestWaypoint(doc, _T("P"), 10, 10);
+    CWaypoint* q = AddTestWaypoint(doc, _T("Q"), 10.1, 10);
+    CRoute* route = AddTestRoute(doc);
     route->AddWaypoint(&doc, 0, p);
     for (int nColumn : {COLUMN_LEG_DISTANCE, COLUMN_LEG_BEARING, COLUMN_LEG_GRADE})
         EXPECT_EQ(0.0, route->GetLeg(0)->GetDouble(nColumn));
@@ -175,11 +179,11 @@ TEST(RouteLegSingle, OneLegHasNoDistanceBearingOrGrade)
 
 TEST(RouteClose, ClosingAddsTheFirstWaypointOnceAndFailsOnAnEmptyRoute)
 {
-    CRouteTestDoc doc;
-    CWaypoint* a = doc.AddWaypoint(_T("A"), 0, 0);
-    CWaypoint* b = doc.AddWaypoint(_T("B"), 0, 0.01);
-    CWaypoint* c = doc.AddWaypoint(_T("C"), 0.01, 0.01);
-    CRoute* route = doc.AddRoute();
+    CTerraDoc doc;
+    CWaypoint* a = AddTestWaypoint(doc, _T("A"), 0, 0);
+    CWaypoint* b = AddTestWaypoint(doc, _T("B"), 0, 0.01);
+    CWaypoint* c = AddTestWaypoint(doc, _T("C"), 0.01, 0.01);
+    CRoute* route = AddTestRoute(doc);
     CString strError;
     EXPECT_FALSE(route->Close(&doc, 0, strError));
     EXPECT_EQ(0u, U8(strError).find("An error occurred while closing the route.\r\nLine: "));
@@ -192,7 +196,7 @@ TEST(RouteClose, ClosingAddsTheFirstWaypointOnceAndFailsOnAnEmptyRoute)
     EXPECT_TRUE(route->Close(&doc, 0, strError));
     EXPECT_EQ(4, route->GetLegCount());
 
-    CRoute* twice = doc.AddRoute();
+    CRoute* twice = AddTestRoute(doc);
     twice->AddWaypoint(&doc, 0, a);
     twice->AddWaypoint(&doc, 0, a);
     EXPECT_FALSE(twice->IsClosed());

@@ -1,4 +1,4 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "common/DatumFixtures.h"
 #include "geodesy/Geodesic.h"
@@ -14,14 +14,14 @@ struct Stop
     float ele;
 };
 
-CRoute* MakeRoute(CRouteTestDoc& doc, std::initializer_list<Stop> stops)
+CRoute* MakeRoute(CTerraDoc& doc, std::initializer_list<Stop> stops)
 {
-    CRoute* route = doc.AddRoute();
+    CRoute* route = AddTestRoute(doc);
     char name = 'A';
     for (const Stop& s : stops) {
         CString strName;
         strName.Format(_T("%c"), name++);
-        route->AddWaypoint(&doc, 0, doc.AddWaypoint(strName, s.lat, s.lon, s.ele));
+        route->AddWaypoint(&doc, 0, AddTestWaypoint(doc, strName, s.lat, s.lon, s.ele));
     }
     return route;
 }
@@ -53,11 +53,11 @@ TEST(RouteElevationStats, ClimbAndDescentSkipPairsWithoutElevation)
         {"one leg", {100}, 0, 0},
     };
     for (const Case& c : cases) {
-        CRouteTestDoc doc;
-        CRoute* route = doc.AddRoute();
+        CTerraDoc doc;
+        CRoute* route = AddTestRoute(doc);
         double lat = 45.0;
         for (float e : c.elevations)
-            route->AddWaypoint(&doc, 0, doc.AddWaypoint(_T("W"), lat += 0.01, 7.0, e));
+            route->AddWaypoint(&doc, 0, AddTestWaypoint(doc, _T("W"), lat += 0.01, 7.0, e));
         double total = -5, ascent = -5, descent = -5;
         route->GetElevationStats(total, ascent, descent);
         EXPECT_DOUBLE_EQ(c.ascent, ascent) << c.what;
@@ -70,10 +70,10 @@ TEST(RouteElevationStats, ClimbAndDescentSkipPairsWithoutElevation)
 
 TEST(RouteElevationStats, AnElevationEditMakesThemStale)
 {
-    CRouteTestDoc doc;
+    CTerraDoc doc;
     CRoute* route = MakeRoute(doc, {{45, 7, 100}, {45.01, 7, 150}});
     EXPECT_DOUBLE_EQ(50, route->GetDouble(COLUMN_TRACK_ASCENT));
-    doc.waypoints[1]->SetElevation(&doc, 0, 90.0f);
+    Waypoints(doc)[1]->SetElevation(&doc, 0, 90.0f);
     EXPECT_DOUBLE_EQ(0, route->GetDouble(COLUMN_TRACK_ASCENT));
     EXPECT_DOUBLE_EQ(10, route->GetDouble(COLUMN_TRACK_DESCENT));
 }
@@ -88,23 +88,23 @@ TEST(RouteArea, ASquareKilometreWithOrWithoutTheRepeatedStart)
     Offset(45.0, 7.0, 1000, 1000, lat[2], lon[2]);
     Offset(45.0, 7.0, 0, 1000, lat[3], lon[3]);
     for (bool repeat : {false, true}) {
-        CRouteTestDoc doc;
+        CTerraDoc doc;
         CRoute* route = MakeRoute(
             doc, {{lat[0], lon[0], kNone}, {lat[1], lon[1], kNone}, {lat[2], lon[2], kNone}, {lat[3], lon[3], kNone}});
         if (repeat)
-            route->AddWaypoint(&doc, 0, doc.waypoints[0].get());
+            route->AddWaypoint(&doc, 0, Waypoints(doc)[0]);
         EXPECT_EQ(repeat, route->IsClosed());
         // UTM's scale factor near the central meridian is within a few parts in 10,000.
         EXPECT_NEAR(1.0e6, route->GetArea(), 1.0e6 * 2e-3) << repeat;
         EXPECT_EQ(route->GetArea(), route->GetDouble(COLUMN_AREA));
     }
-    CRouteTestDoc doc;
+    CTerraDoc doc;
     EXPECT_EQ(0.0, MakeRoute(doc, {{lat[0], lon[0], kNone}, {lat[2], lon[2], kNone}})->GetArea());
 }
 
 TEST(RouteInterpolation, PointsAlongTheLegs)
 {
-    CRouteTestDoc doc;
+    CTerraDoc doc;
     CRoute* route = MakeRoute(doc, {{45, 7, 100}, {45.01, 7, kNone}, {45.02, 7, 300}, {45.02, 7.01, 400}});
     const double c1 = route->GetLeg(1)->GetCumulativeDistance();
     const double c2 = route->GetLeg(2)->GetCumulativeDistance();
@@ -140,14 +140,14 @@ TEST(RouteInterpolation, PointsAlongTheLegs)
         EXPECT_EQ(1e25, speed);
         EXPECT_EQ(1e25, depth);
     }
-    CRouteTestDoc empty;
-    EXPECT_EQ(-1, empty.AddRoute()->GetInterpolatedPoint(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr, nullptr, nullptr));
+    CTerraDoc empty;
+    EXPECT_EQ(-1, AddTestRoute(empty)->GetInterpolatedPoint(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr));
 }
 
 TEST(RouteDistanceAlong, TheAlongTrackPartOfTheOffsetOrMinusOne)
 {
-    CRouteTestDoc doc;
+    CTerraDoc doc;
     // A diagonal first leg, then a leg due north.
     CRoute* route = MakeRoute(doc, {{45, 7, kNone}, {45.02, 7.02, kNone}, {45.04, 7.02, kNone}});
     const double c1 = route->GetLeg(1)->GetCumulativeDistance();

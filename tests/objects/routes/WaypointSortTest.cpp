@@ -1,4 +1,4 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "document/Sort.h"
 

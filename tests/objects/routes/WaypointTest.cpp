@@ -1,4 +1,4 @@
-#include "RouteDoubles.h"
+#include "RouteTestSupport.h"
 
 #include "geodesy/TimeUtils.h"
 #include "shell/SolvantricMenu.h"
@@ -60,10 +60,10 @@ TEST(Waypoint, TheURLColumnEditsTheFirstLinkOrMakesOne)
 
 TEST(Waypoint, TheRoutesColumnListsEachLegAndMarksMissingRoutes)
 {
-    CRouteTestDoc doc;
-    CWaypoint* a = doc.AddWaypoint(_T("A"), 45, 7);
-    CWaypoint* b = doc.AddWaypoint(_T("B"), 45.01, 7);
-    CRoute* route = doc.AddRoute(CString(), _T("Loop"));
+    CTerraDoc doc;
+    CWaypoint* a = AddTestWaypoint(doc, _T("A"), 45, 7);
+    CWaypoint* b = AddTestWaypoint(doc, _T("B"), 45.01, 7);
+    CRoute* route = AddTestRoute(doc, CString(), _T("Loop"));
     for (CWaypoint* p : {a, b, a})
         route->AddWaypoint(&doc, 0, p);
     CRoute gone(&doc, CString(), CString(), CString(), _T("Gone"));

@@ -1,4 +1,4 @@
-#include "ShapeDoubles.h"
+#include "ShapeTestSupport.h"
 #include "common/XmlWriterFixture.h"
 
 using namespace MSXML2;
@@ -43,7 +43,7 @@ TEST_F(ShapeGPXTest, BareShapeOfTwoParts)
 
 TEST_F(ShapeGPXTest, EveryPartOfAStyledShape)
 {
-    doc.trackStyles.emplace("Trail", CTestTrackStyle(0xFF102030));
+    AddTrackStyle(_T("Trail"), 0xFF102030);
     CShape shape(_T("Trail"), _T("Ridge"), _T("Along the top"), 0x7F0A0B0C);
     AddSegments(shape, {{{10.0, 20.0}, {10.0, 20.5}}});
     shape.SetModifiedTime(86400.25);
@@ -104,7 +104,7 @@ TEST_F(ShapeGPXTest, AttributesThatAreAllEmptyLeaveAnEmptyBlock)
 
 TEST_F(ShapeGPXTest, FilledShapeLabelsItsExplicitLocationOnly)
 {
-    doc.trackStyles.emplace("Lake", CTestTrackStyle(0xFF0000FF, 1));
+    AddTrackStyle(_T("Lake"), 0xFF0000FF, 1);
     const std::vector<ShapeVertex> ring = {{1, 1}, {1, 3}, {3, 3}, {1, 1}};
     CShape lake(_T("Lake"), _T("Pond"), _T(""), kNoOwnColor);
     AddSegments(lake, {ring});

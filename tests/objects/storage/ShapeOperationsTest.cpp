@@ -1,4 +1,4 @@
-#include "ShapeDoubles.h"
+#include "ShapeTestSupport.h"
 
 #include "objects/Segment.h"
 
@@ -36,9 +36,9 @@ TEST_F(ShapeTest, ClosingRepeatsTheFirstPointOnce)
 {
     CShape shape(_T("T"), _T("L"), _T("D"), kNoOwnColor);
     AddSegments(shape, {kTriangle});
-    doc.UndoPointModifyShape(__LINE__, &shape, 4);
+    doc.UndoPointModifyShape(__LINE__, &shape, token);
     CString strError;
-    ASSERT_TRUE(shape.Close(&doc, 4, strError));
+    ASSERT_TRUE(shape.Close(&doc, token, strError));
     ASSERT_EQ(shape.GetPointCount(), 4);
     const CTrackpointBase* pFirst = shape.GetFirstPoint(__LINE__);
     const CTrackpointBase* pLast = shape.GetPoint(__LINE__, 3);
@@ -50,13 +50,13 @@ TEST_F(ShapeTest, ClosingRepeatsTheFirstPointOnce)
     EXPECT_EQ(shell.posts[0].nMessage, WM_ZOLX_UPDATEALLVIEWS);
     EXPECT_EQ(shell.posts[0].wParam, 127u);
     EXPECT_EQ(shell.posts[0].lParam, static_cast<LPARAM>(shape.GetId()));
-    EXPECT_FALSE(doc.modified.empty());
+    EXPECT_TRUE(doc.m_bShapesChanged);
     // The statistics are stale again and come back on demand.
     EXPECT_EQ(shape.GetCachedLength(), 1e25);
     EXPECT_GT(shape.GetLength(), 0.0);
 
     // Already closed: nothing changes, nothing is posted.
-    ASSERT_TRUE(shape.Close(&doc, 4, strError));
+    ASSERT_TRUE(shape.Close(&doc, token, strError));
     EXPECT_EQ(shape.GetPointCount(), 4);
     EXPECT_EQ(shell.posts.size(), 1u);
 }
@@ -231,14 +231,16 @@ TEST_F(ShapeTest, UpdateFromANewerCopy)
     theirs.m_dLabelDistance = 0.00001;
 
     theirs.SetModifiedTime(999.0);
-    EXPECT_FALSE(mine.UpdateFromNewer(&theirs, &doc, 3));
+    EXPECT_FALSE(mine.UpdateFromNewer(&theirs, &doc, token));
     EXPECT_EQ(U8(mine.GetLabel()), "Mine");
-    EXPECT_TRUE(doc.recorded.empty());
+    EXPECT_TRUE(doc.GetUndoState()->m_listModifiedShapes.IsEmpty());
 
     theirs.SetModifiedTime(1001.0);
     mine.GetLength();
-    EXPECT_TRUE(mine.UpdateFromNewer(&theirs, &doc, 3));
-    EXPECT_EQ(doc.recorded, std::vector<int>{3});
+    EXPECT_TRUE(mine.UpdateFromNewer(&theirs, &doc, token));
+    ASSERT_EQ(1, doc.GetUndoState()->m_listModifiedShapeCopies.GetCount());
+    EXPECT_EQ("Mine", U8(doc.GetUndoState()->m_listModifiedShapeCopies.GetHead()->GetLabel()));
+    EXPECT_EQ(3, doc.GetUndoState()->m_listModifiedShapeCopies.GetHead()->GetPointCount());
     EXPECT_EQ(U8(mine.GetLabel()), "Theirs");
     EXPECT_EQ(U8(mine.GetType()), "T2");
     EXPECT_EQ(mine.m_nColor, 0x00ABCDEF);
@@ -247,7 +249,7 @@ TEST_F(ShapeTest, UpdateFromANewerCopy)
     EXPECT_EQ(mine.m_attributes.GetCount(), 1);
     EXPECT_EQ(mine.GetPointCount(), 3) << "the points stay";
     EXPECT_EQ(mine.GetCachedLength(), 1e25);
-    ASSERT_EQ(doc.modified.size(), 1u);
+    EXPECT_TRUE(doc.m_bShapesChanged);
 
     // A shape without a modified time always takes the update.
     CShape unset(_T("T"), _T("U"), _T("D"), kNoOwnColor);
@@ -320,17 +322,17 @@ TEST_F(ShapeTest, EditingUsesTheLineDialog)
     CShape shape(_T("T"), _T("L"), _T("D"), kNoOwnColor);
     {
         CEditPresenter presenter(IDCANCEL);
-        EXPECT_FALSE(shape.Edit(&doc, 5));
-        EXPECT_TRUE(doc.modified.empty());
+        EXPECT_FALSE(shape.Edit(&doc, token));
+        EXPECT_FALSE(doc.m_bShapesChanged);
         ASSERT_EQ(presenter.lines.size(), 1u);
         EXPECT_EQ(presenter.lines[0], &shape);
         EXPECT_EQ(presenter.templates[0], IDD_EDIT_LINE);
     }
     {
         CEditPresenter presenter(IDOK);
-        EXPECT_TRUE(shape.Edit(&doc, 5));
-        ASSERT_EQ(doc.modified.size(), 1u);
-        EXPECT_EQ(doc.modified[0].nToken, 5);
+        doc.UndoPointModifyShape(__LINE__, &shape, token);
+        EXPECT_TRUE(shape.Edit(&doc, token));
+        EXPECT_TRUE(doc.m_bShapesChanged);
     }
     EXPECT_TRUE(reports.messages.empty());
 }

@@ -1,4 +1,4 @@
-#include "ShapeDoubles.h"
+#include "ShapeTestSupport.h"
 
 #include "geodesy/Geodesic.h"
 #include "geodesy/TimeUtils.h"
@@ -107,9 +107,9 @@ TEST_F(ShapeTest, ColourFallsBackToTheStyleThenToNothing)
     CShape shape(_T("Trail"), _T("L"), _T(""), kNoOwnColor);
     // No style of the type: the document's default track style.
     EXPECT_EQ(U8(Column(shape, &doc, COLUMN_COLOR)), "FF00FF00");
-    doc.trackStyles.emplace("Trail", CTestTrackStyle(0x80123456));
+    CTestTrackStyle& trail = AddTrackStyle(_T("Trail"), 0x80123456);
     EXPECT_EQ(U8(Column(shape, &doc, COLUMN_COLOR)), "80123456");
-    doc.trackStyles["Trail"].color = kNoOwnColor;
+    trail.color = kNoOwnColor;
     EXPECT_EQ(U8(Column(shape, &doc, COLUMN_COLOR)), "");
     EXPECT_EQ(shape.GetInt(&doc, COLUMN_COLOR), kNoOwnColor);
 }
@@ -130,25 +130,26 @@ TEST_F(ShapeTest, SettersTellTheDocumentAndKeepTheUndoRule)
 {
     CShape shape(_T("T"), _T("L"), _T("D"), kNoOwnColor);
     shape.SetStr(&doc, 0, COLUMN_LABEL, _T("New"));
-    EXPECT_TRUE(doc.modified.empty()) << "no notice outside a command";
+    EXPECT_FALSE(doc.m_bShapesChanged) << "no notice outside a command";
 
-    doc.UndoPointModifyShape(__LINE__, &shape, 7);
-    shape.SetStr(&doc, 7, COLUMN_NAME, _T("ignored"));
-    shape.SetStr(&doc, 7, COLUMN_DESCRIPTION, _T("Desc"));
-    shape.SetInt(&doc, 7, COLUMN_COLOR, 0x112233);
-    ASSERT_EQ(doc.modified.size(), 3u);
-    EXPECT_EQ(doc.modified[0].pShape, &shape);
-    EXPECT_EQ(doc.modified[0].nToken, 7);
+    doc.UndoPointModifyShape(__LINE__, &shape, token);
+    shape.SetStr(&doc, token, COLUMN_NAME, _T("ignored"));
+    shape.SetStr(&doc, token, COLUMN_DESCRIPTION, _T("Desc"));
+    shape.SetInt(&doc, token, COLUMN_COLOR, 0x112233);
     EXPECT_EQ(U8(shape.m_strDescription), "Desc");
     EXPECT_EQ(shape.m_nColor, 0x112233);
+    NextCommand();
+    EXPECT_EQ(std::vector<int>{HINT_SHAPES_CHANGED}, view.hints);
 
-    shape.SetStr(&doc, 7, COLUMN_ROUTE_DISTANCE, _T("x"));
-    shape.SetInt(&doc, 7, COLUMN_SEGMENTS, 3);
-    EXPECT_EQ(doc.modified.size(), 3u) << "a refused column tells nothing";
+    doc.UndoPointModifyShape(__LINE__, &shape, token);
+    shape.SetStr(&doc, token, COLUMN_ROUTE_DISTANCE, _T("x"));
+    shape.SetInt(&doc, token, COLUMN_SEGMENTS, 3);
+    NextCommand();
+    EXPECT_TRUE(view.hints.empty()) << "a refused column tells nothing";
     EXPECT_EQ(reports.messages.size(), 2u);
 
     CShape unrecorded(_T("T"), _T("L"), _T("D"), kNoOwnColor);
-    EXPECT_THROW(unrecorded.SetStr(&doc, 7, COLUMN_LABEL, _T("x")), CInternalErrorException*);
+    EXPECT_THROW(unrecorded.SetStr(&doc, token, COLUMN_LABEL, _T("x")), CInternalErrorException*);
 }
 
 TEST_F(ShapeTest, AppendingKeepsLengthDistancesAndBox)
@@ -258,9 +259,9 @@ TEST_F(ShapeTest, FilledOnlyWhenClosedAndTheStyleFills)
     AddSegments(closed, {{{1, 1}, {1, 2}, {2, 2}, {1, 1}}});
     CShape open(_T("Lake"), _T("L"), _T("D"), kNoOwnColor);
     AddSegments(open, {{{1, 1}, {1, 2}, {2, 2}}});
-    doc.trackStyles.emplace("Lake", CTestTrackStyle(0xFF0000FF, 0));
+    CTestTrackStyle& lake = AddTrackStyle(_T("Lake"), 0xFF0000FF, 0);
     EXPECT_FALSE(closed.IsFilled(&doc));
-    doc.trackStyles["Lake"].fill = 3;
+    lake.fill = 3;
     EXPECT_TRUE(closed.IsFilled(&doc));
     EXPECT_FALSE(open.IsFilled(&doc));
 }

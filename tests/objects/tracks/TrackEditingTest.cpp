@@ -17,25 +17,29 @@ TEST_F(TrackTest, ReverseTurnsSegmentsAndPointsAround)
 
 TEST_F(TrackTest, CloseAppendsTheFirstPointOnlyWhenTheEndsDiffer)
 {
-    CTrackDoc doc;
+    CTerraDoc doc;
+    int token = doc.UndoPointBegin(kTestCommand, false);
     CRecordingShell shell;
     Fill(track, {Equator(3)});
-    track.SetUndoMark(kUndoMarkRecorded);
+    doc.UndoPointModifyTrack(__LINE__, &track, token);
     CString strError;
-    ASSERT_TRUE(track.Close(&doc, 7, strError));
+    ASSERT_TRUE(track.Close(&doc, token, strError));
     EXPECT_EQ(Longitudes(track), (std::vector<double>{0.0, kLeg, 2 * kLeg, 0.0}));
     EXPECT_NEAR(track.GetLength() * kSphereRadius, 4 * GeoMeters(0, 0, 0, kLeg), 1e-6);
     ASSERT_EQ(shell.posts.size(), 1u);
     EXPECT_EQ(shell.posts[0].wParam, static_cast<WPARAM>(122));
-    EXPECT_FALSE(doc.modified.empty());
+    EXPECT_TRUE(doc.m_bTracksChanged);
 
     // Equal ends but an open second segment: no point, yet recomputed and marked.
     CTrack open(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
     Fill(open, {{{0, 0}, {0, kLeg}, {0, 2 * kLeg}}, {{0, 3 * kLeg}, {0, 0}}});
-    doc.modified.clear();
-    ASSERT_TRUE(open.Close(&doc, 7, strError));
+    doc.UndoPointEnd(token);
+    token = doc.UndoPointBegin(kTestCommand, false);
+    EXPECT_FALSE(doc.m_bTracksChanged);
+    doc.UndoPointModifyTrack(__LINE__, &open, token);
+    ASSERT_TRUE(open.Close(&doc, token, strError));
     EXPECT_EQ(open.GetPointCount(), 5);
-    EXPECT_EQ(doc.modified.size(), 1u);
+    EXPECT_TRUE(doc.m_bTracksChanged);
 }
 
 TEST_F(TrackTest, SplitAtAPointEndsThisTrackAndStartsTheOther)

@@ -7,12 +7,13 @@ const std::pair<UINT, std::string> kSeparator{0, "-"};
 
 TEST_F(TrackTest, EditingOpensTheLineDialogWithinTheCommand)
 {
-    CTrackDoc doc;
-    track.SetUndoMark(kUndoMarkRecorded);
+    CTerraDoc doc;
+    int token = doc.UndoPointBegin(kTestCommand, false);
+    doc.UndoPointModifyTrack(__LINE__, &track, token);
     {
         CLineEditPresenter presenter(IDCANCEL);
-        EXPECT_FALSE(track.Edit(&doc, 9));
-        EXPECT_TRUE(doc.modified.empty());
+        EXPECT_FALSE(track.Edit(&doc, token));
+        EXPECT_FALSE(doc.m_bTracksChanged);
         ASSERT_EQ(presenter.opened.size(), 1u);
         const CLineEditPresenter::Opened& opened = presenter.opened[0];
         EXPECT_EQ(opened.pLine, &track);
@@ -20,14 +21,12 @@ TEST_F(TrackTest, EditingOpensTheLineDialogWithinTheCommand)
         EXPECT_EQ(opened.nTitleStringId, 1254u);
         EXPECT_EQ(opened.helpPage, "cmd-edit-track.asp");
         EXPECT_EQ(opened.pDoc, &doc);
-        EXPECT_EQ(opened.nCommandHint, 9);
+        EXPECT_EQ(opened.nCommandHint, token);
     }
     {
         CLineEditPresenter presenter(IDOK);
-        EXPECT_TRUE(track.Edit(&doc, 9));
-        ASSERT_EQ(doc.modified.size(), 1u);
-        EXPECT_EQ(doc.modified[0].pTrack, &track);
-        EXPECT_EQ(doc.modified[0].nToken, 9);
+        EXPECT_TRUE(track.Edit(&doc, token));
+        EXPECT_TRUE(doc.m_bTracksChanged);
     }
     EXPECT_TRUE(reports.empty());
 }

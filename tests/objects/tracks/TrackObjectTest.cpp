@@ -121,10 +121,11 @@ TEST_F(TrackTest, ColumnsOfTheTrack)
 
 TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
 {
-    CTrackDoc doc;
-    track.SetUndoMark(kUndoMarkRecorded);
-    track.SetStr(&doc, 5, COLUMN_ROUTE_DISTANCE, _T("x"));
-    EXPECT_TRUE(doc.modified.empty());
+    CTerraDoc doc;
+    int token = doc.UndoPointBegin(kTestCommand, false);
+    doc.UndoPointModifyTrack(__LINE__, &track, token);
+    track.SetStr(&doc, token, COLUMN_ROUTE_DISTANCE, _T("x"));
+    EXPECT_FALSE(doc.m_bTracksChanged);
     EXPECT_EQ(track.GetDouble(COLUMN_LABEL), -1.0);
     EXPECT_EQ(track.GetInt(&doc, COLUMN_LABEL), 0);
     // Every failure is reported, not only the first of the run.
@@ -132,9 +133,9 @@ TEST_F(TrackTest, UnsupportedColumnsAreReportedAndChangeNothing)
     EXPECT_NE(reports[0].find("CTrack::SetStr"), std::string::npos) << reports[0];
     EXPECT_NE(reports[1].find("CTrack::GetDouble"), std::string::npos) << reports[1];
     EXPECT_NE(reports[2].find("CTrack::GetInt"), std::string::npos) << reports[2];
-    track.SetStr(&doc, 5, COLUMN_NAME, _T("New"));
+    track.SetStr(&doc, token, COLUMN_NAME, _T("New"));
     EXPECT_EQ(U8(track.m_strName), "New");
-    EXPECT_EQ(doc.modified.size(), 1u);
+    EXPECT_TRUE(doc.m_bTracksChanged);
     EXPECT_TRUE(CTrack::CanSetStr(COLUMN_NAME));
     EXPECT_FALSE(CTrack::CanSetStr(COLUMN_ROUTE_DISTANCE));
 }
@@ -176,14 +177,16 @@ TEST_F(TrackTest, CopiesAndUpdatesFromNewerCopies)
     EXPECT_EQ(copy.GetId(), track.GetId());
     EXPECT_DOUBLE_EQ(copy.GetLength(), track.GetLength());
 
-    CTrackDoc doc;
+    CTerraDoc doc;
+    int token = doc.UndoPointBegin(kTestCommand, false);
     copy.SetModifiedTime(200);
     track.SetModifiedTime(100);
     copy.m_strName = _T("Newer");
-    EXPECT_FALSE(copy.UpdateFromNewer(&track, &doc, 3));
-    EXPECT_TRUE(track.UpdateFromNewer(&copy, &doc, 3));
+    EXPECT_FALSE(copy.UpdateFromNewer(&track, &doc, token));
+    EXPECT_TRUE(track.UpdateFromNewer(&copy, &doc, token));
     EXPECT_EQ(U8(track.m_strName), "Newer");
-    EXPECT_EQ(doc.undoRecords, 1);
+    ASSERT_EQ(1, doc.GetUndoState()->m_listModifiedTrackCopies.GetCount());
+    EXPECT_EQ(3, doc.GetUndoState()->m_listModifiedTrackCopies.GetHead()->GetPointCount());
     EXPECT_EQ(track.GetLinks().GetCount(), 1);
     CTrack unset(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
     EXPECT_TRUE(unset.UpdateFromNewer(&track, nullptr, 0));

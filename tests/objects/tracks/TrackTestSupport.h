@@ -2,6 +2,7 @@
 // Tracks built from tables of points, a document that records which tracks changed, and
 // independent distances through GeographicLib.
 
+#include "document/UndoState.h"
 #include "objects/Segment.h"
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
@@ -33,24 +34,6 @@ struct PointRow
     double dLon;
     double dElevation = kNoValue;
     double dTime = kNoValue;
-};
-
-class CTrackDoc : public CRecordingDoc
-{
-public:
-    void SetTracksModified(CTrack* pTrack, int nToken) override { modified.push_back({pTrack, nToken}); }
-    void UndoPointModifyTrack(int, CTrack* pTrack, int) override
-    {
-        ++undoRecords;
-        pTrack->SetUndoMark(kUndoMarkRecorded);
-    }
-    struct Change
-    {
-        CTrack* pTrack;
-        int nToken;
-    };
-    std::vector<Change> modified;
-    int undoRecords = 0;
 };
 
 class TrackTest : public ObjectTest

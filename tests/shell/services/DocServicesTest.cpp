@@ -78,7 +78,7 @@ TEST(DocServicesTest, WithoutAViewerThePhotoIsAskedForButNothingIsShown)
 {
     CServicesTestApp& app = ServicesApp();
     CRecordingShell shell;
-    CQuietDoc doc;
+    CTerraDoc doc;
     ASSERT_EQ(GetPhotoViewerFactory(), nullptr);
     app.ShowPhotoInViewer(nullptr, 0); // nothing at all while there is no viewer
     EXPECT_TRUE(shell.posts.empty());
@@ -98,7 +98,7 @@ TEST(DocServicesTest, TheViewerIsMadeOnceShowsThePhotoAndHidesForNoDocument)
     CServicesTestApp& app = ServicesApp();
     const PhotoViewerFactory previous = SetPhotoViewerFactory(MakeViewer);
     CRecordingShell shell;
-    CQuietDoc doc;
+    CTerraDoc doc;
     SetSettingInt(u"Toolbar", u"Photo Viewer", 0);
     app.ShowPhotoViewer(true); // the user closed it: not made
     EXPECT_EQ(app.GetPhotoViewer(), nullptr);

@@ -112,7 +112,7 @@ protected:
 
     CWnd wnd;
     CSymbolRegistry registry;
-    CRecordingDoc doc;
+    CTerraDoc doc;
     Font font{u"DejaVu Sans", 12, FontStyleBold, UnitPixel};
     const PointF centre{60, 60};
     std::string folder;

@@ -1,12 +1,15 @@
 #pragma once
-// Small implementations of a shape's neighbours that record what the shape asks, and a
-// fixture with an application object, captured reports and the recording shell.
+// A test track style, and a fixture with an application object, captured reports, the
+// recording shell and a real document inside an open command (token). The command is never
+// ended: the shapes it recorded are the tests' own, and the document frees its undo states
+// without touching them.
 
 #include "StorageTestSupport.h"
 
 #include "common/DatumFixtures.h"
 #include "common/ObjectDoubles.h"
 #include "document/TerraDoc.h"
+#include "document/UndoState.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/XMLUtils.h"
 #include "lists/EditDialogs.h"
@@ -39,33 +42,6 @@ public:
     int32_t fill;
 };
 
-class CShapeDoc : public CQuietDoc
-{
-public:
-    void UndoPointModifyShape(int, CShape* pShape, int nToken) override
-    {
-        recorded.push_back(nToken);
-        pShape->SetUndoMark(kUndoMarkRecorded);
-    }
-    void SetShapesModified(CShape* pShape, int nToken) override { modified.push_back({pShape, nToken}); }
-    CTrackStyle* GetTrackStyle(const CString& strType, bool) override
-    {
-        auto it = trackStyles.find(U8(strType));
-        return it == trackStyles.end() ? nullptr : &it->second;
-    }
-    CTrackStyle* GetDefaultTrackStyle() override { return &defaultTrackStyle; }
-
-    struct Notice
-    {
-        CShape* pShape;
-        int nToken;
-    };
-    std::vector<Notice> modified;
-    std::vector<int> recorded;
-    std::map<std::string, CTestTrackStyle> trackStyles;
-    CTestTrackStyle defaultTrackStyle{0xFF00FF00, 0};
-};
-
 // A point of a test shape: latitude, longitude and an elevation (1e25 for none).
 struct ShapeVertex
 {
@@ -81,6 +57,24 @@ protected:
     {
         g_pApp = &app;
         AfxTestEnsureDatumTable();
+        doc.m_defaultTrackStyle.SetColor(0xFF00FF00);
+        token = doc.UndoPointBegin(kTestCommand, false);
+    }
+    // Ends the open command and begins the next one; the view then holds the ended command's hints.
+    void NextCommand()
+    {
+        view.hints.clear();
+        doc.UndoPointEnd(token);
+        token = doc.UndoPointBegin(kTestCommand, false);
+    }
+    // A style of the document's own, which shapes of that type take.
+    CTestTrackStyle& AddTrackStyle(LPCTSTR lpszName, uint32_t nColor = 0xFF0000FF, int32_t nFill = 0)
+    {
+        auto* pStyle = new CTestTrackStyle(nColor, nFill);
+        pStyle->SetName(lpszName);
+        doc.m_listTrackStyles.AddTail(pStyle);
+        doc.m_fileInfo.m_bUseDocStyle = true;
+        return *pStyle;
     }
     void TearDown() override { g_pApp = nullptr; }
 
@@ -104,5 +98,7 @@ protected:
     CSolvantricApp app;
     CapturedReports reports;
     CRecordingShell shell;
-    CShapeDoc doc;
+    CTerraDoc doc;
+    CHintRecorder view{doc};
+    int token = 0;
 };

@@ -1,0 +1,402 @@
+// The filtered arrays: the rows the lists show, kept with each object's row index, sorted
+// by each kind's sort column on the link nodes' merge sort.
+
+#include "document/PhotoLink.h"
+#include "document/RouteLink.h"
+#include "document/Sort.h"
+#include "document/TerraDoc.h"
+#include "document/TerraDocPrivate.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLink.h"
+#include "objects/LinkSort.h"
+#include "objects/Note.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Track.h"
+#include "objects/TrackColumn.h"
+#include "objects/Waypoint.h"
+#include "photos/Photo.h"
+
+namespace {
+
+// Keeps the rows whose marked flag differs from the mark, renumbered; TRUE when one left.
+template <class TArray>
+BOOL CompactMarked(TArray& rows, int32_t& nCount, BYTE nMark)
+{
+    const int nOldCount = nCount;
+    int k = 0;
+    for (int j = 0; j < nOldCount; ++j) {
+        auto* pObject = rows.GetAt(j);
+        if (static_cast<BYTE>(pObject->IsMarked() ? 1 : 0) != nMark) {
+            rows.SetAt(k, pObject);
+            pObject->SetIndex(k);
+            ++k;
+        } else {
+            pObject->SetIndex(-1);
+        }
+    }
+    rows.SetSize(k);
+    nCount = k;
+    return k < nOldCount;
+}
+
+// The wait cursor of a rebuild or a column click, for as long as the scope lasts.
+class CWaitCursorScope
+{
+public:
+    CWaitCursorScope()
+    {
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->DoWaitCursor(1);
+    }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+    ~CWaitCursorScope()
+    {
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->DoWaitCursor(-1);
+    }
+};
+
+// The sort step of a kind's nodes (the geocache nodes name theirs MergeSort).
+template <class TLink>
+TLink* SortStep(TLink* pFirst)
+{
+    return pFirst->Sort();
+}
+
+CGeocacheLink* SortStep(CGeocacheLink* pFirst)
+{
+    return pFirst->MergeSort();
+}
+
+// What one kind's rebuild needs to know of the kind.
+struct RebuildNames
+{
+    LPCTSTR lpszFinderSection; // the section of its one-shot "NumberToShow"
+    LPCSTR pszSortStep;        // the names its failures are reported under
+    LPCSTR pszRebuild;
+};
+
+// Builds the link list from the source (a dummy end node at its head), sorts it and places
+// the first "NumberToShow" (all without one) in the rows, ascending or from the last row up.
+// pfnMake makes the comparator of one object; pmObject reads it back.
+template <class TLink, class TPayload, class TObject, class TArray, class TList, class MakePayload>
+void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArray& source, bool bAscending,
+                 const RebuildNames& names, MakePayload makePayload, TObject* TPayload::*pmObject)
+{
+    const CWaitCursorScope waitCursor;
+    const int n = static_cast<int>(source.GetSize());
+    try {
+        for (POSITION pos = objects.GetHeadPosition(); pos != nullptr;)
+            objects.GetNext(pos)->SetIndex(-1);
+
+        TLink* pHead = new TLink();
+        TLink* pTail = pHead;
+        int i = 0;
+        try {
+            for (; i < n; ++i) {
+                auto* pNode = new TLink(makePayload(source.GetAt(i)));
+                pTail->m_pNext = pNode;
+                pTail = pNode;
+            }
+        } catch (CException* e) {
+            ReportExceptionA(static_cast<DWORD>(i), __FILE__, __LINE__, "ArrayToLinks - Build", e);
+            e->Delete();
+        }
+        pTail->m_pNext = new TLink();
+
+        TLink* pFirst = nullptr;
+        try {
+            pFirst = SortStep(pHead->m_pNext);
+        } catch (CException* e) {
+            ReportExceptionA(0, __FILE__, __LINE__, names.pszSortStep, e);
+            e->Delete();
+        }
+        delete pHead;
+
+        rows.RemoveAll();
+        nCount = 0;
+        int nPlace = n;
+        const int nLimit = GetSettingInt(names.lpszFinderSection, _T("NumberToShow"), 0);
+        if (nLimit > 0) {
+            nPlace = std::min(nPlace, nLimit);
+            SetSettingInt(names.lpszFinderSection, _T("NumberToShow"), 0);
+        }
+        if (pFirst != nullptr) {
+            int nRow = 0;
+            try {
+                PlaceSortedLinks(pFirst, rows, bAscending, nPlace, pmObject, nRow);
+            } catch (CException* e) {
+                ReportExceptionA(static_cast<DWORD>(nRow), __FILE__, __LINE__,
+                                 bAscending ? "LinksToArray - Sort Ascending" : "LinksToArray - Sort Decending", e);
+                e->Delete();
+            }
+        }
+        nCount = static_cast<int32_t>(rows.GetSize());
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(n), __FILE__, __LINE__, names.pszRebuild, e);
+        e->Delete();
+        nCount = static_cast<int32_t>(rows.GetSize());
+    }
+}
+
+// A click on a column header: the same column turns the direction round, another one sorts
+// ascending; the choice is stored under "Sort".
+void ChooseSortColumn(int32_t& nSortColumn, bool& bAscending, int nColumn, LPCTSTR lpszColumnKey,
+                      LPCTSTR lpszAscendingKey, LPCTSTR lpszRankKey, bool bRankAscending)
+{
+    bAscending = nColumn == nSortColumn ? !bAscending : true;
+    nSortColumn = nColumn;
+    SetDocumentSettingString(_T("Sort"), lpszColumnKey, CColumn::GetColumnKeyName(nColumn));
+    SetSettingInt(_T("Sort"), lpszAscendingKey, bAscending ? 1 : 0);
+    if (lpszRankKey != nullptr)
+        SetSettingInt(_T("Sort"), lpszRankKey, bRankAscending ? 1 : 0);
+}
+
+template <class TArray>
+auto RowAt(const TArray& rows, int nIndex, LPCSTR pszFunction) -> decltype(rows.GetAt(0))
+{
+    if (nIndex < 0 || nIndex >= rows.GetSize()) {
+        CInvalidArgException error;
+        ReportExceptionA(static_cast<DWORD>(nIndex), __FILE__, __LINE__, pszFunction, &error);
+        return nullptr;
+    }
+    return rows.GetAt(nIndex);
+}
+
+template <class TList, class TOut>
+void FilteredInListOrder(const TList& objects, TOut& out)
+{
+    for (POSITION pos = objects.GetHeadPosition(); pos != nullptr;) {
+        auto* pObject = objects.GetNext(pos);
+        if (pObject->GetIndex() != -1)
+            out.AddTail(pObject);
+    }
+}
+
+} // namespace
+
+void CTerraDoc::WaypointCreateFilteredArray(const CWaypointArray& source)
+{
+    double dLat = 0, dLon = 0;
+    GetActivePoint(dLat, dLon);
+    const int nColumn = m_nWaypointSortColumn;
+    RebuildRows<CWaypointLink, CSortWaypoint>(
+        *m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, source, m_bWaypointAscending,
+        {_T("WaypointFinder"), "WaypointSortLinks", "WaypointCreateFilteredArray"},
+        [&](CWaypoint* p) { return new CSortWaypoint(p, this, nColumn, dLat, dLon); }, &CSortWaypoint::m_pWaypoint);
+}
+
+void CTerraDoc::RouteCreateFilteredArray(const CRouteArray& source)
+{
+    const int nColumn = m_nRouteSortColumn;
+    RebuildRows<CRouteLink, CSortRoute>(
+        *m_pRouteList, m_routeArray, m_nRouteArrayCount, source, m_bRouteAscending,
+        {_T("RouteFinder"), "RouteSortLinks", "RouteCreateFilteredArray"},
+        [&](CRoute* p) { return new CSortRoute(p, this, nColumn); }, &CSortRoute::m_pRoute);
+}
+
+void CTerraDoc::TrackCreateFilteredArray(const CTrackArray& source)
+{
+    const int nColumn = m_nTrackSortColumn;
+    RebuildRows<CTrackLink, CSortTrack>(
+        *m_pTrackList, m_trackArray, m_nTrackArrayCount, source, m_bTrackAscending,
+        {_T("TrackFinder"), "TrackSortLinks", "TrackCreateFilteredArray"},
+        [&](CTrack* p) { return new CSortTrack(this, p, nColumn); }, &CSortTrack::m_pTrack);
+}
+
+void CTerraDoc::ShapeCreateFilteredArray(const CShapeArray& source)
+{
+    const int nColumn = m_nShapeSortColumn;
+    RebuildRows<CShapeLink, CSortShape>(
+        *m_pShapeList, m_shapeArray, m_nShapeArrayCount, source, m_bShapeAscending,
+        {_T("ShapeFinder"), "ShapeSortLinks", "ShapeCreateFilteredArray"},
+        [&](CShape* p) { return new CSortShape(this, p, nColumn); }, &CSortShape::m_pShape);
+}
+
+void CTerraDoc::PhotoCreateFilteredArray(const CPhotoArray& source)
+{
+    double dLat = 0, dLon = 0;
+    GetActivePoint(dLat, dLon);
+    const int nColumn = m_nPhotoSortColumn;
+    RebuildRows<CPhotoLink, CSortPhoto>(
+        *m_pPhotoList, m_photoArray, m_nPhotoArrayCount, source, m_bPhotoAscending,
+        {_T("PhotoFinder"), "PhotoSortLinks", "PhotoCreateFilteredArray"},
+        [&](CPhoto* p) { return new CSortPhoto(p, this, nColumn, dLat, dLon); }, &CSortPhoto::m_pPhoto);
+}
+
+void CTerraDoc::GeocacheCreateFilteredArray(const CGeocacheArray& source)
+{
+    double dLat = 0, dLon = 0;
+    GetActivePoint(dLat, dLon);
+    const int nColumn = m_nGeocacheSortColumn;
+    RebuildRows<CGeocacheLink, CSortGeocache>(
+        *m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, source, m_bGeocacheAscending,
+        {_T("GeocacheFinder"), "SortLinks", "GeocacheCreateFilteredArray"},
+        [&](CGeocache* p) { return new CSortGeocache(p, this, nColumn, dLat, dLon); }, &CSortGeocache::m_pGeocache);
+}
+
+void CTerraDoc::WaypointSetSortColumn(int nColumn)
+{
+    const CWaitCursorScope waitCursor;
+    try {
+        m_bWaypointRankAscending = true;
+        ChooseSortColumn(m_nWaypointSortColumn, m_bWaypointAscending, nColumn, _T("Waypoint Column"),
+                         _T("Waypoint Ascending"), _T("Waypoint Rank Ascending"), m_bWaypointRankAscending);
+        WaypointCreateFilteredArray(m_waypointArray);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nColumn), __FILE__, __LINE__, "WaypointSetSortColumn", e);
+        e->Delete();
+    }
+}
+
+void CTerraDoc::RouteSetSortColumn(int nColumn)
+{
+    const CWaitCursorScope waitCursor;
+    try {
+        ChooseSortColumn(m_nRouteSortColumn, m_bRouteAscending, nColumn, _T("Route Column"), _T("Route Ascending"),
+                         nullptr, false);
+        RouteCreateFilteredArray(m_routeArray);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nColumn), __FILE__, __LINE__, "RouteSetSortColumn", e);
+        e->Delete();
+    }
+}
+
+void CTerraDoc::TrackSetSortColumn(int nColumn)
+{
+    const CWaitCursorScope waitCursor;
+    try {
+        ChooseSortColumn(m_nTrackSortColumn, m_bTrackAscending, nColumn, _T("Track Column"), _T("Track Ascending"),
+                         nullptr, false);
+        TrackCreateFilteredArray(m_trackArray);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nColumn), __FILE__, __LINE__, "TrackSetSortColumn", e);
+        e->Delete();
+    }
+}
+
+void CTerraDoc::PhotoSetSortColumn(int nColumn)
+{
+    const CWaitCursorScope waitCursor;
+    try {
+        ChooseSortColumn(m_nPhotoSortColumn, m_bPhotoAscending, nColumn, _T("Photo Column"), _T("Photo Ascending"),
+                         _T("Photo Rank Ascending"), m_bPhotoRankAscending);
+        PhotoCreateFilteredArray(m_photoArray);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nColumn), __FILE__, __LINE__, "PhotoSetSortColumn", e);
+        e->Delete();
+    }
+}
+
+void CTerraDoc::GeocacheSetSortColumn(int nColumn)
+{
+    const CWaitCursorScope waitCursor;
+    try {
+        ChooseSortColumn(m_nGeocacheSortColumn, m_bGeocacheAscending, nColumn, _T("Geocache Column"),
+                         _T("Geocache Ascending"), _T("Geocache Rank Ascending"), m_bGeocacheRankAscending);
+        GeocacheCreateFilteredArray(m_geocacheArray);
+        UpdateViews(HINT_GEOCACHE_ROWS);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nColumn), __FILE__, __LINE__, "GeocacheSetSortColumn", e);
+        e->Delete();
+    }
+}
+
+CWaypoint* CTerraDoc::WaypointGetInFilteredArray(int nIndex)
+{
+    return RowAt(m_waypointArray, nIndex, "CTerraDoc::WaypointGetInFilteredArray");
+}
+
+CRoute* CTerraDoc::GetRouteInFilteredArray(int nIndex)
+{
+    return RowAt(m_routeArray, nIndex, "CTerraDoc::GetRouteInFilteredArray");
+}
+
+CTrack* CTerraDoc::GetTrackInFilteredArray(int nIndex)
+{
+    return RowAt(m_trackArray, nIndex, "CTerraDoc::GetTrackInFilteredArray");
+}
+
+CShape* CTerraDoc::GetShapeInFilteredArray(int nIndex)
+{
+    return RowAt(m_shapeArray, nIndex, "CTerraDoc::GetShapeInFilteredArray");
+}
+
+CNote* CTerraDoc::NoteGetInFilteredArray(int nIndex)
+{
+    return RowAt(m_noteArray, nIndex, "CTerraDoc::NoteGetInFilteredArray");
+}
+
+CPhoto* CTerraDoc::PhotoGetInFilteredArray(int nIndex)
+{
+    return RowAt(m_photoArray, nIndex, "CTerraDoc::PhotoGetInFilteredArray");
+}
+
+CGeocache* CTerraDoc::GeocacheGetInFilteredArray(int nIndex)
+{
+    return RowAt(m_geocacheArray, nIndex, "CTerraDoc::GeocacheGetInFilteredArray");
+}
+
+void CTerraDoc::RouteGetFilteredList(CRouteList& list)
+{
+    FilteredInListOrder(*m_pRouteList, list);
+}
+
+void CTerraDoc::TrackGetFilteredList(CTrackList& list)
+{
+    FilteredInListOrder(*m_pTrackList, list);
+}
+
+void CTerraDoc::NoteGetFilteredList(CNoteList& list)
+{
+    FilteredInListOrder(*m_pNoteList, list);
+}
+
+void CTerraDoc::PhotoGetFilteredList(CPhotoList& list)
+{
+    FilteredInListOrder(*m_pPhotoList, list);
+}
+
+void CTerraDoc::GeocacheGetFilteredList(CGeocacheList& list)
+{
+    FilteredInListOrder(*m_pGeocacheList, list);
+}
+
+BOOL CTerraDoc::WaypointCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_waypointArray, m_nWaypointArrayCount, nMark);
+}
+
+BOOL CTerraDoc::RouteCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_routeArray, m_nRouteArrayCount, nMark);
+}
+
+BOOL CTerraDoc::TrackCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_trackArray, m_nTrackArrayCount, nMark);
+}
+
+BOOL CTerraDoc::ShapeCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_shapeArray, m_nShapeArrayCount, nMark);
+}
+
+BOOL CTerraDoc::NoteCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_noteArray, m_nNoteArrayCount, nMark);
+}
+
+BOOL CTerraDoc::PhotoCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_photoArray, m_nPhotoArrayCount, nMark);
+}
+
+BOOL CTerraDoc::GeocacheCompactFilteredArray(BYTE nMark)
+{
+    return CompactMarked(m_geocacheArray, m_nGeocacheArrayCount, nMark);
+}

@@ -1,0 +1,207 @@
+// The filtered arrays: rebuilds in sort order with their tie order and one-shot limit,
+// column clicks and their stored settings, row access and the removal of marked rows.
+
+#include "DocumentTestSupport.h"
+
+#include "foundation/Preferences.h"
+
+namespace {
+
+class FilteredArrayTest : public DocumentTest
+{
+protected:
+    // Column clicks store their choice; the next document must start from the defaults.
+    void TearDown() override
+    {
+        for (LPCTSTR lpszKind : {_T("Waypoint"), _T("Geocache")}) {
+            app.GetPreferences().SetSettingString(_T("Sort"), CString(lpszKind) + _T(" Column"), _T(""));
+            SetSettingInt(_T("Sort"), CString(lpszKind) + _T(" Ascending"), 1);
+            SetSettingInt(_T("Sort"), CString(lpszKind) + _T(" Rank Ascending"), 1);
+        }
+        DocumentTest::TearDown();
+    }
+    // Waypoints added in one command, labelled as given, created at the given times.
+    std::vector<CWaypoint*> AddWaypoints(const std::vector<std::pair<const char16_t*, double>>& rows)
+    {
+        std::vector<CWaypoint*> waypoints;
+        CCommandTransaction command(&doc, kTestCommand);
+        for (const auto& row : rows) {
+            CWaypoint* pWaypoint = NewWaypoint(CString(row.first), 1.0, 2.0);
+            pWaypoint->m_dCreatedTime = row.second;
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            waypoints.push_back(pWaypoint);
+        }
+        return waypoints;
+    }
+    // The index of each row's waypoint in the given order.
+    std::vector<int> Rows(const std::vector<CWaypoint*>& waypoints)
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < doc.WaypointGetFilteredCount(); ++i) {
+            CWaypoint* pRow = doc.m_waypointArray.GetAt(i);
+            EXPECT_EQ(i, pRow->GetIndex());
+            rows.push_back(static_cast<int>(std::find(waypoints.begin(), waypoints.end(), pRow) - waypoints.begin()));
+        }
+        return rows;
+    }
+    void Resort() { doc.WaypointCreateFilteredArray(doc.m_waypointArray); }
+};
+
+TEST_F(FilteredArrayTest, ANewObjectStandsLastUntilTheNextRebuild)
+{
+    const auto waypoints = AddWaypoints({{u"b", 1}, {u"c", 2}});
+    Resort();
+    const auto more = AddWaypoints({{u"a", 3}});
+    EXPECT_EQ(2, more[0]->GetIndex());
+    Resort();
+    EXPECT_EQ(0, more[0]->GetIndex());
+    EXPECT_EQ((std::vector<int>{0, 1}), (std::vector<int>{waypoints[0]->GetIndex() - 1, waypoints[1]->GetIndex() - 1}));
+}
+
+TEST_F(FilteredArrayTest, ClickingAHeaderTwiceTurnsTheOrderAndAnotherSortsAscending)
+{
+    const auto waypoints = AddWaypoints({{u"b", 30}, {u"a", 10}, {u"c", 20}});
+    view.hints.clear();
+    const struct
+    {
+        int nColumn;
+        bool bAscending;
+        std::vector<int> rows;
+    } clicks[] = {
+        {COLUMN_LABEL, false, {2, 0, 1}}, // the stored column was already Label
+        {COLUMN_LABEL, true, {1, 0, 2}},    {COLUMN_CREATED, true, {1, 2, 0}},
+        {COLUMN_CREATED, false, {0, 2, 1}}, {COLUMN_LABEL, true, {1, 0, 2}},
+    };
+    for (const auto& click : clicks) {
+        doc.m_bWaypointRankAscending = false;
+        doc.WaypointSetSortColumn(click.nColumn);
+        EXPECT_EQ(click.bAscending, doc.m_bWaypointAscending) << click.nColumn;
+        EXPECT_EQ(click.rows, Rows(waypoints)) << click.nColumn;
+        EXPECT_TRUE(doc.m_bWaypointRankAscending);
+        CString strStored;
+        app.GetPreferences().GetSettingString(_T("Sort"), _T("Waypoint Column"), strStored);
+        EXPECT_EQ(CColumn::GetColumnKeyName(click.nColumn), strStored);
+        EXPECT_EQ(click.bAscending ? 1 : 0, GetSettingInt(_T("Sort"), _T("Waypoint Ascending"), -1));
+        EXPECT_EQ(1, GetSettingInt(_T("Sort"), _T("Waypoint Rank Ascending"), -1));
+    }
+    EXPECT_TRUE(view.hints.empty());
+}
+
+TEST_F(FilteredArrayTest, PhotoAndGeocacheClicksStoreTheirRankAsItWasAndOnlyGeocachesSendAHint)
+{
+    doc.m_bPhotoRankAscending = false;
+    doc.m_bGeocacheRankAscending = false;
+    view.hints.clear();
+    doc.PhotoSetSortColumn(12);
+    EXPECT_EQ(0, GetSettingInt(_T("Sort"), _T("Photo Rank Ascending"), -1));
+    EXPECT_TRUE(view.hints.empty());
+    doc.GeocacheSetSortColumn(99);
+    EXPECT_EQ(0, GetSettingInt(_T("Sort"), _T("Geocache Rank Ascending"), -1));
+    EXPECT_EQ(std::vector<int>{HINT_GEOCACHE_ROWS}, view.hints);
+    EXPECT_FALSE(doc.m_bGeocacheRankAscending);
+}
+
+TEST_F(FilteredArrayTest, EqualTextsComeOutReversedAndEqualNumbersInSourceOrder)
+{
+    const auto waypoints = AddWaypoints({{u"A", 5}, {u"A", 5}, {u"A", 5}});
+    const struct
+    {
+        int nColumn;
+        bool bAscending;
+        std::vector<int> rows;
+    } cases[] = {
+        {COLUMN_LABEL, true, {2, 1, 0}},
+        {COLUMN_LABEL, false, {0, 1, 2}},
+        {COLUMN_CREATED, true, {0, 1, 2}},
+        {COLUMN_CREATED, false, {2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        doc.m_nWaypointSortColumn = c.nColumn;
+        doc.m_bWaypointAscending = c.bAscending;
+        CWaypointArray source;
+        for (CWaypoint* p : waypoints)
+            source.Add(p);
+        doc.WaypointCreateFilteredArray(source);
+        EXPECT_EQ(c.rows, Rows(waypoints)) << c.nColumn << " " << c.bAscending;
+    }
+}
+
+TEST_F(FilteredArrayTest, TheOneShotLimitPlacesTheFirstOfTheMergedOrder)
+{
+    std::vector<std::pair<const char16_t*, double>> rows;
+    const char16_t* labels[] = {u"j", u"c", u"h", u"a", u"e", u"i", u"b", u"g", u"d", u"f"};
+    for (const char16_t* label : labels)
+        rows.push_back({label, 1});
+    const auto waypoints = AddWaypoints(rows);
+    doc.m_nWaypointSortColumn = COLUMN_LABEL;
+
+    for (bool bAscending : {true, false}) {
+        doc.m_bWaypointAscending = bAscending;
+        SetSettingInt(_T("WaypointFinder"), _T("NumberToShow"), 3);
+        CWaypointArray all;
+        for (CWaypoint* p : waypoints)
+            all.Add(p);
+        doc.WaypointCreateFilteredArray(all);
+        EXPECT_EQ(bAscending ? (std::vector<int>{3, 6, 1}) : (std::vector<int>{1, 6, 3}), Rows(waypoints));
+        EXPECT_EQ(0, GetSettingInt(_T("WaypointFinder"), _T("NumberToShow"), -1));
+        EXPECT_EQ(-1, waypoints[0]->GetIndex());
+        EXPECT_TRUE(doc.IsAnyObjectHidden());
+        doc.WaypointCreateFilteredArray(all);
+        EXPECT_EQ(10, doc.WaypointGetFilteredCount());
+    }
+    SetSettingInt(_T("WaypointFinder"), _T("NumberToShow"), -2);
+    Resort();
+    EXPECT_EQ(10, doc.WaypointGetFilteredCount());
+    EXPECT_EQ(-2, GetSettingInt(_T("WaypointFinder"), _T("NumberToShow"), 0));
+    SetSettingInt(_T("WaypointFinder"), _T("NumberToShow"), 0);
+}
+
+TEST_F(FilteredArrayTest, APartialSourceHidesTheOthersFromRowsAndFilteredLists)
+{
+    auto* pShown = NewTrack(_T("Shown"), {0.0, 0.01});
+    auto* pHidden = NewTrack(_T("Hidden"), {0.0, 0.02});
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.TrackAdd(__LINE__, pHidden, command.GetToken(), FALSE);
+        doc.TrackAdd(__LINE__, pShown, command.GetToken(), FALSE);
+    }
+    CTrackArray source;
+    source.Add(pShown);
+    doc.TrackCreateFilteredArray(source);
+    EXPECT_EQ(1, doc.TrackGetFilteredCount());
+    EXPECT_EQ(-1, pHidden->GetIndex());
+    CTrackList shown;
+    doc.TrackGetFilteredList(shown);
+    ASSERT_EQ(1, shown.GetCount());
+    EXPECT_EQ(pShown, shown.GetHead());
+
+    doc.TrackCreateFilteredArray(CTrackArray());
+    EXPECT_EQ(0, doc.TrackGetFilteredCount());
+    EXPECT_EQ(-1, pShown->GetIndex());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilteredArrayTest, RowsOutsideTheArrayAreReportedAndGiveNothing)
+{
+    AddWaypoints({{u"a", 1}});
+    EXPECT_NE(nullptr, doc.WaypointGetInFilteredArray(0));
+    EXPECT_EQ(nullptr, doc.WaypointGetInFilteredArray(-1));
+    EXPECT_EQ(nullptr, doc.WaypointGetInFilteredArray(1));
+    EXPECT_EQ(nullptr, doc.GetRouteInFilteredArray(0));
+    EXPECT_EQ(3u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("CTerraDoc::WaypointGetInFilteredArray")) << reports[0];
+}
+
+TEST_F(FilteredArrayTest, CompactionDropsOnlyMarkedRows)
+{
+    const auto waypoints = AddWaypoints({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+    EXPECT_FALSE(doc.WaypointCompactFilteredArray(1));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Rows(waypoints));
+    waypoints[1]->SetMarked(true);
+    EXPECT_TRUE(doc.WaypointCompactFilteredArray(1));
+    EXPECT_EQ((std::vector<int>{0, 2}), Rows(waypoints));
+    EXPECT_EQ(-1, waypoints[1]->GetIndex());
+    waypoints[1]->SetMarked(false);
+}
+
+} // namespace
