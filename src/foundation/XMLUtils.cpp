@@ -431,6 +431,23 @@ void CXMLUtils::AppendLineBreak(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent)
     Checked(pParent)->appendChild(Checked(pDoc)->createTextNode(_T("\r\n")));
 }
 
+void CXMLUtils::RemoveElement(IXMLDOMElement* pElement)
+{
+    if (!pElement)
+        return;
+    try {
+        IXMLDOMNodePtr pParent = pElement->GetparentNode();
+        if (!pParent)
+            return;
+        IXMLDOMNodePtr pBreak = pElement->GetnextSibling();
+        pParent->removeChild(pElement);
+        if (pBreak && pBreak->GetnodeType() == NODE_TEXT)
+            pParent->removeChild(pBreak);
+    } catch (const _com_error&) {
+        // The writer has failed already; its own error text is what the caller reports.
+    }
+}
+
 void CXMLUtils::SetAttribute(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, const CString& strValue)
 {
     try {

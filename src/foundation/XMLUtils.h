@@ -89,6 +89,10 @@ public:
     // A text node as the last child; nothing for an empty text.
     static void AppendText(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, const CString& strText);
     static void AppendLineBreak(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent);
+    // Takes a written element out of its parent with the line break written after it, so a
+    // writer that failed leaves nothing half-built for a caller that writes on; null and an
+    // element without a parent are left alone, and nothing is thrown.
+    static void RemoveElement(MSXML2::IXMLDOMElement* pElement);
 
     // Attribute writers always write. The name is taken as given ("xmlns", "p:name").
     // A framework exception is reported (an out-of-memory one after freeing the memory

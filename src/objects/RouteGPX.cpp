@@ -13,21 +13,6 @@ const char kRouteSourceFile[] = "src\\core\\Route";
 constexpr UINT IDS_ROUTE_NOT_CONVERTED = 2799;
 constexpr UINT IDS_ROUTE_WAYPOINTS_NOT_CONVERTED = 2804;
 
-// Takes a half-written element out of its parent again, with the line break written after
-// it, so that a caller that goes on writing saves no broken element.
-void DetachElement(const MSXML2::IXMLDOMElementPtr& pElement)
-{
-    if (!pElement)
-        return;
-    MSXML2::IXMLDOMNodePtr pParent = pElement->GetparentNode();
-    if (!pParent)
-        return;
-    MSXML2::IXMLDOMNodePtr pBreak = pElement->GetnextSibling();
-    pParent->removeChild(pElement);
-    if (pBreak && pBreak->GetnodeType() == MSXML2::NODE_TEXT)
-        pParent->removeChild(pBreak);
-}
-
 // The legs in order; the first that fails ends the writing.
 template <typename StoreLeg>
 bool StoreLegs(const std::vector<CLeg*>& legs, const StoreLeg& storeLeg)
@@ -56,11 +41,7 @@ MSXML2::IXMLDOMElementPtr CRoute::FinishGPX(bool bOk, bool bWaypointFailed, cons
 {
     if (bOk)
         return pRoute;
-    try {
-        DetachElement(pRoute);
-    } catch (const _com_error&) {
-        // The route has failed already; its error text below is what the caller reports.
-    }
+    CXMLUtils::RemoveElement(pRoute);
     CString strIdentifier;
     GetIdentifierText(strIdentifier, -1);
     const CString strPrevious = strError;

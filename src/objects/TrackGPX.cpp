@@ -15,6 +15,7 @@
 #include "styles/RouteStyle.h"
 
 #include <cstdint>
+#include <utility>
 
 using namespace MSXML2;
 
@@ -43,21 +44,6 @@ bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dL
     return bLatitude && bLongitude;
 }
 
-// A failed element leaves nothing behind in its parent, so a caller that writes on never
-// saves half of it.
-void Detach(IXMLDOMNode* pParent, IXMLDOMElementPtr& pElement)
-{
-    if (!pElement)
-        return;
-    try {
-        // The element writer put a line break after it.
-        IXMLDOMNodePtr pBreak = pElement->GetnextSibling();
-        pParent->removeChild(pElement);
-        if (pBreak && pBreak->GetnodeType() == NODE_TEXT && pBreak->Gettext() == _bstr_t(_T("\r\n")))
-            pParent->removeChild(pBreak);
-    } catch (const _com_error&) {}
-    pElement = nullptr;
-}
 } // namespace
 
 void CTrack::GetGPXName(CTerraDoc* pDoc, CString& strName)
@@ -146,7 +132,7 @@ IXMLDOMElementPtr CTrack::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
         bOk = false;
     }
     if (!bOk)
-        Detach(pParent, pTrack);
+        CXMLUtils::RemoveElement(std::exchange(pTrack, nullptr));
     return pTrack;
 }
 
@@ -177,7 +163,7 @@ IXMLDOMElementPtr CTrack::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pPar
         }
     });
     if (!bRan || !bPointsOk)
-        Detach(pParent, pTrack);
+        CXMLUtils::RemoveElement(std::exchange(pTrack, nullptr));
     return pTrack;
 }
 
