@@ -231,3 +231,16 @@ bool CGeoLineObject::RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTST
     SetModified(pDoc, nCommandHint);
     return true;
 }
+
+void CGeoLineObject::GetGPXFallbackName(CTerraDoc* pDoc, const CString& strStoredName, LPCTSTR lpszPrefix,
+                                        CString& strName)
+{
+    strName = strStoredName;
+    if (strName.IsEmpty())
+        GetStr(pDoc, COLUMN_NAME, strName, true);
+    if (strName.IsEmpty())
+        strName = m_strLabel;
+    if (strName.IsEmpty())
+        CStringUtils::Format(strName, _T("%s %X"), lpszPrefix,
+                             static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+}

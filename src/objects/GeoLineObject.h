@@ -82,6 +82,10 @@ public:
     double m_dArea;
 
 protected:
+    // The name a GPX element gets when the stored one must not stay empty: the stored name,
+    // else the Name column, the label, or the prefix and a number of this object.
+    void GetGPXFallbackName(CTerraDoc* pDoc, const CString& strStoredName, LPCTSTR lpszPrefix, CString& strName);
+
     // Runs the line edit dialog on this object within the caller's command; Cancel answers
     // false, otherwise SetModified follows and the answer is true.
     bool RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTSTR pszHelpPage, UINT nTitleStringId);

@@ -26,14 +26,7 @@ bool StoreLegs(const std::vector<CLeg*>& legs, const StoreLeg& storeLeg)
 
 void CRoute::GetGPXName(CTerraDoc* pDoc, CString& strName)
 {
-    strName = m_strName;
-    if (strName.IsEmpty())
-        GetStr(pDoc, COLUMN_NAME, strName, true);
-    if (strName.IsEmpty())
-        strName = m_strLabel;
-    if (strName.IsEmpty())
-        CStringUtils::Format(strName, _T("RTE %X"),
-                             static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+    GetGPXFallbackName(pDoc, m_strName, _T("RTE"), strName);
 }
 
 MSXML2::IXMLDOMElementPtr CRoute::FinishGPX(bool bOk, bool bWaypointFailed, const MSXML2::IXMLDOMElementPtr& pRoute,

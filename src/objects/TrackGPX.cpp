@@ -48,14 +48,7 @@ bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dL
 
 void CTrack::GetGPXName(CTerraDoc* pDoc, CString& strName)
 {
-    strName = m_strName;
-    if (strName.IsEmpty())
-        GetStr(pDoc, COLUMN_NAME, strName, true);
-    if (strName.IsEmpty())
-        strName = m_strLabel;
-    if (strName.IsEmpty())
-        CStringUtils::Format(strName, _T("TRK %X"),
-                             static_cast<unsigned int>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu));
+    GetGPXFallbackName(pDoc, m_strName, _T("TRK"), strName);
 }
 
 IXMLDOMElementPtr CTrack::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString& strBaseFolder,

@@ -27,21 +27,27 @@ void CTrackpoint::SetCadence(int nPerMinute)
         m_nCadence = nLowByte;
 }
 
+bool CTrackpoint::ReadTCXPosition(IXMLDOMNode* pElement, double& dLatitude, double& dLongitude, float& fElevation)
+{
+    bool bPosition = false;
+    if (IXMLDOMNodePtr pPosition = pElement->selectSingleNode(_T("tcx:Position"))) {
+        const bool bLatitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LatitudeDegrees"), dLatitude);
+        const bool bLongitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LongitudeDegrees"), dLongitude);
+        bPosition = bLatitude && bLongitude;
+    }
+    float fAltitude = 0.0f;
+    if (CXMLUtils::GetElementFloat(pElement, _T("tcx:AltitudeMeters"), fAltitude))
+        fElevation = fAltitude;
+    return bPosition;
+}
+
 bool CTrackpoint::ReadTCX(IXMLDOMNode* pElement, CString& strError)
 {
     (void)strError;
     double dTime = kNoValue;
     if (CXMLUtils::GetElementTime(pElement, _T("tcx:Time"), dTime))
         m_dTime = dTime;
-    bool bPosition = false;
-    if (IXMLDOMNodePtr pPosition = pElement->selectSingleNode(_T("tcx:Position"))) {
-        const bool bLatitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LatitudeDegrees"), m_dLatitude);
-        const bool bLongitude = CXMLUtils::GetElementDouble(pPosition, _T("tcx:LongitudeDegrees"), m_dLongitude);
-        bPosition = bLatitude && bLongitude;
-    }
-    float fElevation = 0.0f;
-    if (CXMLUtils::GetElementFloat(pElement, _T("tcx:AltitudeMeters"), fElevation))
-        m_fElevation = fElevation;
+    const bool bPosition = ReadTCXPosition(pElement, m_dLatitude, m_dLongitude, m_fElevation);
     int nValue = 0;
     if (CXMLUtils::GetElementInt(pElement, _T("tcx:HeartRateBpm/tcx:Value"), nValue))
         SetHeartRate(nValue);

@@ -55,6 +55,10 @@ public:
                   CString& strError) const;
     bool StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pSegment, DWORD* pdwNamespaces,
                     CString& strError) const;
+    // The "tcx:Position" and "tcx:AltitudeMeters" of a track or course point: true when the
+    // position was read whole; a missing value is 1e25, a missing altitude leaves fElevation.
+    static bool ReadTCXPosition(MSXML2::IXMLDOMNode* pElement, double& dLatitude, double& dLongitude,
+                                float& fElevation);
     // One "tcx:Trackpoint": true when its position was read whole.
     bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CString& strError);
     void SetCumulativeTime(double dSeconds) { m_dCumulativeTime = dSeconds; }
