@@ -2,6 +2,7 @@
 
 #include "afx/AfxProfile.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "win/Registry.h"
 #include "win/WinCrt.h"
@@ -105,7 +106,7 @@ CPreferences::CPreferences()
       m_Units3DDistance(u"Units", u"3D Distance", 0), m_UnitsDepth(u"Units", u"Depth", 0),
       m_UnitsTemperature(u"Units", u"Temperature", 0), m_UnitsSpeed(u"Units", u"Speed", 0),
       m_UnitsArea(u"Units", u"Area", 0), m_UnitsGrade(u"Units", u"Grade", 0), m_dCustomDeclination(0.0),
-      m_dLastLatitude(0.0), m_dLastLongitude(0.0), m_dLastElevation(1e25), m_mapStrings(10)
+      m_dLastLatitude(0.0), m_dLastLongitude(0.0), m_dLastElevation(kNoValue), m_mapStrings(10)
 {}
 
 CPreferences::~CPreferences()

@@ -2,6 +2,7 @@
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "geodesy/GeocacheCodes.h"
 #include "geodesy/GeocacheTexts.h"
@@ -108,7 +109,7 @@ CGeocache::CGeocache(double dLatitude, double dLongitude, double dPlacedTime, do
     m_nUndoMark = 0;
 }
 
-CGeocache::CGeocache(const CGeocache& source) : CWaypoint(source), m_dLastPocketQueryDate(1e25)
+CGeocache::CGeocache(const CGeocache& source) : CWaypoint(source), m_dLastPocketQueryDate(kNoValue)
 {
     CopyFrom(&source, false);
 }
@@ -482,8 +483,8 @@ void CGeocache::SetStatusFromText(CTerraDoc* pDoc, int nToken, const CString& st
     else if (strText.CompareNoCase(_T("To-Do")) == 0)
         m_bToDo = true;
     else if (strText.CompareNoCase(_T("Not Yet Found")) == 0) {
-        m_dFoundDate = 1e25;
-        m_dDNFDate = 1e25;
+        m_dFoundDate = kNoValue;
+        m_dDNFDate = kNoValue;
     }
     UpdateStatus(pDoc, nToken);
 }

@@ -2,6 +2,7 @@
 // A waypoint that carries a geocache listing, the user's own state of the cache and its
 // logs and travel bugs, which it owns.
 
+#include "foundation/MathConstants.h"
 #include "geocaches/GeocacheLog.h"
 #include "geocaches/TravelBug.h"
 #include "objects/Waypoint.h"
@@ -137,8 +138,8 @@ public:
     int32_t m_nTerrain = 1;
     int32_t m_nStatus = 3;
     int32_t m_nRating = 0;
-    double m_dFoundDate = 1e25;
-    double m_dDNFDate = 1e25;
+    double m_dFoundDate = kNoValue;
+    double m_dDNFDate = kNoValue;
     int32_t m_nPuzzleState = 0;
     CString m_strNotes;
     CString m_strNearestLocation;

@@ -3,6 +3,7 @@
 // the same objects, which is why a log of a deleted cache stays alive with a flag.
 
 #include "afx/afx.h"
+#include "foundation/MathConstants.h"
 #include "msxml/MsXml.h"
 
 #include <cstdint>
@@ -103,7 +104,7 @@ private:
 
     CGeocache* m_pGeocache;
     int32_t m_nLogId = 0;
-    double m_dTimestamp = 1e25;
+    double m_dTimestamp = kNoValue;
     int32_t m_nLogType = -1;
     CString m_strText;
     CString m_strPlainText;

@@ -3,6 +3,7 @@
 // owns its travel bugs.
 
 #include "afx/afx.h"
+#include "foundation/MathConstants.h"
 #include "msxml/MsXml.h"
 
 #include <cstdint>
@@ -53,12 +54,12 @@ public:
     CString m_strAbout;
     CString m_strOwner;
     CString m_strOrigin;
-    double m_dReleased = 1e25;
+    double m_dReleased = kNoValue;
 
 private:
     CGeocache* m_pGeocache;
     int32_t m_nId = 0;
-    double m_dPocketQueryDate = 1e25;
+    double m_dPocketQueryDate = kNoValue;
     int64_t m_nKey;
     int32_t m_nArrayIndex = -1;
     uint8_t m_bDeleted = 0;

@@ -1,6 +1,7 @@
 #include "mapview/MapLabels.h"
 
 #include "fileformats/GPXNamespaces.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/ReceiverEncodings.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 using namespace Gdiplus;
 
@@ -98,15 +98,13 @@ void GrowBox(RectF& rc, uint16_t nBackgroundType)
 // the 45-degree sector centred on it.
 int LeaderPlacementCode(const PointF& ptAnchor, const PointF& ptLabel, double dRotation)
 {
-    constexpr double kTwoPi = 2 * std::numbers::pi;
-    double dTheta = std::atan2(ptLabel.Y - ptAnchor.Y, ptLabel.X - ptAnchor.X) + dRotation * std::numbers::pi / 180 +
-                    9 * std::numbers::pi / 8;
+    double dTheta = std::atan2(ptLabel.Y - ptAnchor.Y, ptLabel.X - ptAnchor.X) + dRotation * kPi / 180 + 9 * kPi / 8;
     // A rotated map can carry the angle past either end of one turn.
     dTheta = std::fmod(dTheta, kTwoPi);
     if (dTheta < 0)
         dTheta += kTwoPi;
     static const int kCodeBySector[8] = {3, 0, 1, 2, 5, 8, 7, 6};
-    const int n = static_cast<int>(dTheta * 4 / std::numbers::pi);
+    const int n = static_cast<int>(dTheta * 4 / kPi);
     return n >= 0 && n < 8 ? kCodeBySector[n] : 3;
 }
 
@@ -177,7 +175,7 @@ void WriteCorners(Point* pCorners, const RectF& rc, const PointF& ptPivot, doubl
 {
     const PointF corners[4] = {PointF(rc.GetLeft(), rc.GetTop()), PointF(rc.GetLeft(), rc.GetBottom()),
                                PointF(rc.GetRight(), rc.GetBottom()), PointF(rc.GetRight(), rc.GetTop())};
-    const double dAngle = -dRotation * std::numbers::pi / 180;
+    const double dAngle = -dRotation * kPi / 180;
     const double c = std::cos(dAngle);
     const double s = std::sin(dAngle);
     for (int i = 0; i < 4; ++i) {

@@ -2,6 +2,7 @@
 
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 
@@ -18,8 +19,9 @@ void WriteLatLonAttributes(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMElem
 } // namespace
 
 CFileInfo::CFileInfo()
-    : m_nCopyrightYear(CTime::GetCurrentTime().GetYear()), m_dTime(1e25), m_dModificationTime(1e25),
-      m_dActivePointLatitude(0.0), m_dActivePointLongitude(0.0), m_dActivePointElevation(1e25), m_bUseDocStyle(false)
+    : m_nCopyrightYear(CTime::GetCurrentTime().GetYear()), m_dTime(kNoValue), m_dModificationTime(kNoValue),
+      m_dActivePointLatitude(0.0), m_dActivePointLongitude(0.0), m_dActivePointElevation(kNoValue),
+      m_bUseDocStyle(false)
 {}
 
 CFileInfo::~CFileInfo()

@@ -4,6 +4,7 @@
 #include "objects/Track.h"
 
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/ValueTexts.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 constexpr double kSameTimeLeg = 0.5;
@@ -329,7 +329,7 @@ double CTrackShapeBase::Intersect(double dLatitude, double dLongitude, int nFirs
         // On a line of length 0 no leg can be found.
         if (!(dLength > 0.0) || IsNoValue(dLength))
             return -1.0;
-        const double f = dLength * 0.01 * 180.0 / std::numbers::pi;
+        const double f = dLength * 0.01 * 180.0 / kPi;
         const CTrackpointBase* p = GetPoint(__LINE__, nFirst);
         if (!p && ReportAssertion(0, nFirst, kTrackShapeSourceFile, __LINE__))
             ExitCurrentThread(-1);
