@@ -19,7 +19,15 @@
 namespace {
 
 CWinApp* g_pTheApp = nullptr;
-std::thread::id g_appThread;
+
+// The application object is itself a static object, constructed before or after this file's
+// globals are initialised: a namespace-scope thread id would be reset after the constructor
+// had set it, so it lives in a function.
+std::thread::id& AppThreadId()
+{
+    static std::thread::id id;
+    return id;
+}
 
 constexpr UINT kAppTitleStringId = 57344;
 constexpr int kMaxRecentFiles = 16;
@@ -103,7 +111,14 @@ protected:
         try {
             bMore = m_pThread->OnIdle(m_lIdleCount++);
         } catch (CException* e) {
-            m_pThread->ProcessWndProcException(e, nullptr);
+            // Idle work runs outside any message: the handler is told of the idle update
+            // that carried it, as the command-update handlers are what runs here.
+            MSG msg{};
+            CWnd* pMainWnd = m_pThread->m_pMainWnd;
+            msg.hwnd = pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr;
+            msg.message = WM_IDLEUPDATECMDUI;
+            msg.wParam = TRUE;
+            m_pThread->ProcessWndProcException(e, &msg);
             e->Delete();
         } catch (...) {
             AfxSetEscapedException(std::current_exception());
@@ -411,7 +426,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
       m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL), m_pRecentFileList(nullptr), m_pDocManager(nullptr)
 {
     g_pTheApp = this;
-    g_appThread = std::this_thread::get_id();
+    AppThreadId() = std::this_thread::get_id();
     if (lpszAppName && *lpszAppName) {
         m_strAppName = lpszAppName;
         SetProfileAppName(lpszAppName);
@@ -551,7 +566,7 @@ CWinThread* AfxGetThread()
 {
     if (CWinThread* pWorker = AfxCurrentWorkerThread())
         return pWorker;
-    if (!g_pTheApp || std::this_thread::get_id() != g_appThread)
+    if (!g_pTheApp || std::this_thread::get_id() != AppThreadId())
         return nullptr;
     return g_pTheApp;
 }
