@@ -28,8 +28,6 @@ EXIT_COMMAND = 57665
 # The recent-command help rows are named at run time; they are given from the Help menu by
 # position once there are entries.
 LAST_COMMAND_HELP = set(range(6007, 6012))
-LOG_FAULTS = ("Assertion Failed!", "Fatal Error!", "Unhandled Exception!", "An Error Occurred:",
-              "*** Error Message ***", "Operation abandoned after a failed check", "Failed to load string")
 
 START_BOUND = 120     # seconds for the main window to be shown
 DIALOG_BOUND = 30     # seconds for a dialog to go after it was answered
@@ -303,8 +301,9 @@ def toolbar_buttons(root, out):
     return centres
 
 
-def message_log_faults(out):
+def message_log_faults(out, root):
     faults = []
+    LOG_FAULTS = load_check_module(root).LOG_FAULTS
     for path in glob.glob(os.path.join(out, "home/.local/share/Solvantric/Error Logs/*.txt")):
         text = open(path, "rb").read().decode("utf-16", errors="replace")
         for fault in LOG_FAULTS:
@@ -392,7 +391,7 @@ def main():
         session = start()
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
         problems += ["%s: %s" % (session.name, p) for p in session.problems]
-    problems += message_log_faults(out)
+    problems += message_log_faults(out, root)
     for problem in problems:
         print("FAULT: " + problem)
     if problems:
