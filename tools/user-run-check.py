@@ -7,9 +7,11 @@ OUT_FOLDER/home is the user's home (fresh or left by an earlier run). The check 
 program, waits for its main window, gives every command of the frame's menu, of the
 accelerator table and of the toolbar that opens no file dialog (a dialog that opens is
 answered with Escape), then presses Ctrl+Q. A second start in the same home is closed
-through the window's close request. It fails when an error box was shown, when the message
-log holds a failed check or an error, or when the program does not end. Every wait polls
-with a generous bound; none assumes the machine is fast.
+through the window's close request. Then, under a window manager (openbox), two more starts
+must find the frame where the one before left it. It fails when an error box was shown,
+when the message log holds a failed check or an error, when the program does not end, or
+when the frame's placement moves. Every wait polls with a generous bound; none assumes the
+machine is fast.
 """
 
 import ctypes
@@ -384,10 +386,65 @@ def later_start(program, out):
     return session
 
 
+FRAME_KEYS = ("show", "left", "top", "right", "bottom")
+
+
+def frame_placement(out):
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read()
+    section = text[text.find("\\Frame]"):]
+    section = section[:section.find("\n\n")] if "\n\n" in section else section
+    values = {}
+    for key in FRAME_KEYS:
+        m = re.search(r'"%s"=dword:([0-9a-f]+)' % key, section, re.IGNORECASE)
+        values[key] = int(m.group(1), 16) if m else None
+    return values
+
+
+def set_frame_placement(out, values):
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read()
+    for key, value in values.items():
+        text = re.sub(r'"%s"=dword:[0-9a-f]+' % key, '"%s"=dword:%08x' % (key, value), text, flags=re.IGNORECASE)
+    open(path, "w", encoding="utf-8").write(text)
+
+
+def placement_starts(program, out):
+    """Two starts under a window manager: each must leave the frame where it found it."""
+    session = Session.__new__(Session)
+    session.name, session.problems, session.titles_seen = "placement", [], []
+    if not any(os.access(os.path.join(d, "openbox"), os.X_OK) for d in os.environ.get("PATH", "").split(":")):
+        session.problems.append("openbox is missing (tools/install-deps.sh): the placement is not checked")
+        return session
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + START_BOUND
+    while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run("xprop", "-root"):
+        time.sleep(0.2)
+    saved = {"show": 1, "left": 100, "top": 100, "right": 900, "bottom": 700}
+    set_frame_placement(out, saved)
+    for start in ("placement-1", "placement-2"):
+        run_session = Session(program, out, start)
+        if run_session.wait_for_frame():
+            run_session.settle("a start under a window manager")
+            run_session.key(["ctrl+q"], "Ctrl+Q")
+            run_session.wait_for_end("Ctrl+Q")
+        run_session.finish()
+        session.problems += run_session.problems
+        session.titles_seen += run_session.titles_seen
+        now = frame_placement(out)
+        if now != saved:
+            session.problems.append("the frame was saved at %s after being opened at %s" % (now, saved))
+            break
+    wm.terminate()
+    wm.wait()
+    return session
+
+
 def main():
     program, out, root = sys.argv[1:4]
     problems = []
-    for start in (lambda: first_start(program, out, root), lambda: later_start(program, out)):
+    for start in (lambda: first_start(program, out, root), lambda: later_start(program, out),
+                  lambda: placement_starts(program, out)):
         session = start()
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
         problems += ["%s: %s" % (session.name, p) for p in session.problems]
