@@ -21,7 +21,7 @@ export XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C
 export BROWSER=true
 
 # Seconds for the frame to be shown, and then for it to be drawn.
-bound=180
+bound=120
 
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   program=$1 out=$2 check=$3 normal=$4 disabled=$5 bound=$6
