@@ -2,10 +2,12 @@
 """Checks a grab of the screen for the main frame's menu bar, toolbar and status bar.
 
     tools/screenshot-check.py check GRAB.xwd TOOLBAR.png DISABLED.png OUT.ppm
+    tools/screenshot-check.py log LOG_FOLDER
 
 The toolbar is found by its first two pictures, each normal or disabled (every pixel but
 the transparent grey must match); the menu bar must show text in the band above it, and the bottom band of the
 frame must show the status bar's text. Exit status 0 when all three are there.
+With "log", exit status 0 when no message log in the folder holds a failed check or an error.
 """
 
 import struct
@@ -88,7 +90,32 @@ def write_ppm(path, width, height, rows):
         f.write(bytes(v for row in rows for c in row for v in c))
 
 
+# What the message log holds for a failed check, an error report or an escaped exception.
+LOG_FAULTS = ("Assertion Failed!", "Fatal Error!", "Unhandled Exception!", "An Error Occurred:",
+              "*** Error Message ***", "Operation abandoned after a failed check", "Failed to load string")
+
+
+def check_logs(folder):
+    import glob
+    import os
+    found = 0
+    paths = glob.glob(os.path.join(folder, "*.txt"))
+    if not paths:
+        print("no message log in %s" % folder)
+        return 1
+    for path in paths:
+        text = open(path, "rb").read().decode("utf-16", errors="replace")
+        for fault in LOG_FAULTS:
+            if fault in text:
+                print("%s holds \"%s\":" % (os.path.basename(path), fault))
+                print(text)
+                found += 1
+    return 1 if found else 0
+
+
 def main():
+    if sys.argv[1] == "log":
+        return check_logs(sys.argv[2])
     _, grab, toolbar, disabled, out = sys.argv[1:6]
     width, height, rows = read_xwd(grab)
     write_ppm(out, width, height, rows)

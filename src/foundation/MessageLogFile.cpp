@@ -25,7 +25,13 @@ namespace {
 // Guards the path and every append, so that lines of two threads never mix; an append is
 // one short open, write and close.
 std::mutex g_logMutex;
-CString g_strLogPath;
+// Never destroyed: the application object is itself static and logs its last line from its
+// destructor, which may run after this file's globals are gone.
+CString& LogPath()
+{
+    static CString* pPath = new CString;
+    return *pPath;
+}
 
 // What the fatal-signal report needs, prepared while the log starts: it may not allocate.
 char g_szFaultLogPath[4096];
@@ -52,9 +58,9 @@ bool AppendToLog(std::u16string_view text)
 {
     const std::string bytes = LittleEndianBytes(text);
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (g_strLogPath.IsEmpty())
+    if (LogPath().IsEmpty())
         return false;
-    std::FILE* pFile = std::fopen(NativePath(g_strLogPath).c_str(), "ab");
+    std::FILE* pFile = std::fopen(NativePath(LogPath()).c_str(), "ab");
     if (!pFile)
         return false;
     std::fwrite(bytes.data(), 1, bytes.size(), pFile);
@@ -182,13 +188,13 @@ CString CreateLogFile(const CString& strFolder, const CString& strBaseName)
 void SetMessageLogPath(const CString& strPath)
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    g_strLogPath = strPath;
+    LogPath() = strPath;
 }
 
 CString GetMessageLogPath()
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_strLogPath;
+    return LogPath();
 }
 
 void OpenMessageLog(const CString& strProgramName)

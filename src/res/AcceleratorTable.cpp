@@ -30,7 +30,7 @@ constexpr AcceleratorRecord kFrameAccelerators[] = {
     {kCtrl, 'V', 57637},     {kShift, kKeyInsert, 57637}, {kShift, kKeyDelete, 4120},  {kCtrl, 'A', 4399},
     {kCtrl, kKeyBack, 4138}, {kVirt, kKeyF5, 4144},       {kCtrl, kKeyF5, 5883},       {kCtrlShift, 'H', 5661},
     {kVirt, kKeyF3, 4673},   {kVirt, kKeyAdd, 4676},      {kVirt, kKeySubtract, 4678}, {kVirt, kKeyF1, 57670},
-    {kVirt, kKeyF6, 57680},  {kShift, kKeyF6, 57681},
+    {kVirt, kKeyF6, 57680},  {kShift, kKeyF6, 57681},     {kShift, kKeyF1, 57669},
 };
 
 constexpr AcceleratorResource kTables[] = {

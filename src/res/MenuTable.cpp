@@ -30,7 +30,8 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
 #define LAST_COMMAND_HELP_SUBMENU                                                                                      \
     MenuItemRecord{1, kMenuPopup, 0, u"Get Help with the &Last Command"}, LAST_COMMAND_HELP_ITEMS(2)
 #define HELP_POPUP                                                                                                     \
-    Popup(u"&Help"), LAST_COMMAND_HELP_ITEMS(1), Separator(), Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)")
+    Popup(u"&Help"), Item(57666, u"&Help Topics\tF1"), Separator(), LAST_COMMAND_HELP_ITEMS(1), Separator(),           \
+        Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"), Separator(), Item(4018, u"&About Quorvel...")
 
 // The frame without a document.
 constexpr MenuItemRecord kFrameMenu[] = {
@@ -41,6 +42,8 @@ constexpr MenuItemRecord kFrameMenu[] = {
     Item(57606, u"P&rint Setup..."),
     Separator(),
     Item(5814, u"Open Program &Data Folder"),
+    Separator(),
+    Item(57665, u"E&xit\tCtrl+Q"),
     Popup(u"&Edit"),
     UNDO_REDO_ITEMS,
     Separator(),
@@ -61,6 +64,8 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(57606, u"P&rint Setup..."),
     Separator(),
     Item(5814, u"Open Program &Data Folder"),
+    Separator(),
+    Item(57665, u"E&xit\tCtrl+Q"),
     Popup(u"&Edit"),
     UNDO_REDO_ITEMS,
     Separator(),

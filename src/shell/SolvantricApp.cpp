@@ -459,10 +459,13 @@ int CSolvantricApp::ExitInstance()
 
 LRESULT CSolvantricApp::ProcessWndProcException(CException* e, const MSG* pMsg)
 {
+    // Work done outside any message (idle time) comes without one: it is reported as message 0.
+    const MSG noMessage{};
+    const MSG& msg = pMsg ? *pMsg : noMessage;
     CString strText;
     strText.Format(_T("An error occurred during the command %d.\r\nwParam: %d, lParam: %d"),
-                   static_cast<int>(pMsg->message), static_cast<int>(pMsg->wParam), static_cast<int>(pMsg->lParam));
-    ReportException(pMsg->message, "src/shell/SolvantricApp", __LINE__, strText, e);
+                   static_cast<int>(msg.message), static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
+    ReportException(msg.message, "src/shell/SolvantricApp", __LINE__, strText, e);
     return 0;
 }
 
@@ -489,7 +492,16 @@ BOOL CSolvantricApp::ProcessCommandLine()
 void CSolvantricApp::SetLastErrorText(const CString& strText)
 {
     std::lock_guard<std::mutex> lock(m_lastErrorMutex);
-    m_strLastErrorText = strText;
+    // A report made soon after another ends with that one's text; keeping it would make each
+    // error carry the whole chain of earlier ones.
+    CString strOwn = strText;
+    const CString strEarlier = _T("\r\n") + m_strLastErrorText;
+    if (!m_strLastErrorText.IsEmpty()) {
+        const int nAt = strOwn.Find(strEarlier);
+        if (nAt >= 0)
+            strOwn.Delete(nAt, strEarlier.GetLength());
+    }
+    m_strLastErrorText = strOwn;
     m_nCommandsSinceLastError = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMenu.h"
 #include "win/WinMonitor.h"
+#include "win/WinSystem.h"
 
 #include <iterator>
 #include <vector>
@@ -34,6 +35,7 @@ constexpr UINT kSponsorLogoCommand = 2134;
 constexpr UINT kFirstUnitsCommand = 7100;
 constexpr UINT kLastUnitsCommand = 7134;
 constexpr UINT kHelpIndexCommand = 57666;
+constexpr UINT kContextHelpCommand = 57669;
 constexpr UINT kFirstLastCommandHelp = 6007;
 constexpr UINT kLastLastCommandHelp = 6011;
 constexpr LPARAM kHintRedrawLists = 1;
@@ -142,7 +144,9 @@ BEGIN_MESSAGE_MAP(CSolvantricMDIFrameWnd, CMDIFrameWnd)
     ON_MESSAGE(WM_ZOLX_PHOTO_COMMAND, OnPhotoCommandById)
     ON_COMMAND(kSponsorLogoCommand, OnSponsorLogoButton)
     ON_WM_HELPINFO()
+    ON_WM_INITMENUPOPUP()
     ON_COMMAND(kHelpIndexCommand, OnHelpIndex)
+    ON_COMMAND(kContextHelpCommand, OnContextHelp)
     ON_COMMAND_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnHelpLastCommand)
     ON_UPDATE_COMMAND_UI_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnUpdateHelpLastCommand)
 END_MESSAGE_MAP()
@@ -649,4 +653,82 @@ void CSolvantricMDIFrameWnd::OnUpdateHelpLastCommand(CCmdUI* pCmdUI)
                                                           pCmdUI);
     else
         pCmdUI->Enable(FALSE);
+}
+
+void CSolvantricMDIFrameWnd::OnContextHelp()
+{
+    // Help pages are web pages named by topic; there are no per-control help ids to point at.
+    OnHelpIndex();
+}
+
+BOOL CSolvantricMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
+{
+    // F1 in the frame asks for help as the system's own F1 does (WM_HELP), before the
+    // accelerator turns it into an ID_HELP command that the frame does not route.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        CWnd* pTarget = CWnd::FromHandle(pMsg->hwnd);
+        if (pTarget && (pTarget == this || pTarget->GetTopLevelParent() == this)) {
+            HELPINFO info{};
+            info.cbSize = sizeof(info);
+            info.iContextType = HELPINFO_WINDOW;
+            info.iCtrlId = pTarget->GetDlgCtrlID();
+            info.hItemHandle = pTarget->m_hWnd;
+            GetCursorPos(&info.MousePos);
+            SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+            return TRUE;
+        }
+    }
+    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+}
+
+void CSolvantricMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    try {
+        CMDIFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+        if (!bSysMenu && pPopupMenu)
+            ShowOnlyUsedLastCommandHelp(pPopupMenu);
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnInitMenuPopup", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricMDIFrameWnd::ShowOnlyUsedLastCommandHelp(CMenu* pPopupMenu)
+{
+    const HMENU hMenu = pPopupMenu->GetSafeHmenu();
+    auto it = m_lastCommandHelpRows.find(hMenu);
+    if (it == m_lastCommandHelpRows.end()) {
+        for (int i = 0; i < static_cast<int>(pPopupMenu->GetMenuItemCount()); ++i)
+            if (pPopupMenu->GetMenuItemID(i) == kFirstLastCommandHelp) {
+                it = m_lastCommandHelpRows.emplace(hMenu, static_cast<UINT>(i)).first;
+                break;
+            }
+    }
+    CMessageLog* pLog = g_pApp ? &g_pApp->GetMessageLog() : nullptr;
+    if (it != m_lastCommandHelpRows.end()) {
+        for (UINT nID = kFirstLastCommandHelp; nID <= kLastLastCommandHelp; ++nID)
+            pPopupMenu->DeleteMenu(nID, MF_BYCOMMAND);
+        UINT nPos = it->second;
+        for (UINT nID = kFirstLastCommandHelp; nID <= kLastLastCommandHelp && pLog; ++nID) {
+            CString strText;
+            if (pLog->GetLastCommandHelpMenu(static_cast<int>(nID - kFirstLastCommandHelp + 1), strText) &&
+                !strText.IsEmpty())
+                pPopupMenu->InsertMenu(nPos++, MF_BYPOSITION | MF_STRING, nID, strText);
+        }
+    }
+    // A submenu that holds only such rows cannot be opened while it has none to show.
+    CString strFirst;
+    const bool bAnyEntry = pLog && pLog->GetLastCommandHelpMenu(1, strFirst) && !strFirst.IsEmpty();
+    for (int i = 0; i < static_cast<int>(pPopupMenu->GetMenuItemCount()); ++i) {
+        CMenu* pSub = pPopupMenu->GetSubMenu(i);
+        if (!pSub)
+            continue;
+        const bool bKnown = m_lastCommandHelpRows.count(pSub->GetSafeHmenu()) != 0;
+        if (bKnown || pSub->GetMenuState(kFirstLastCommandHelp, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+            if (!bKnown)
+                m_lastCommandHelpRows.emplace(pSub->GetSafeHmenu(), 0u);
+            pPopupMenu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | (bAnyEntry ? MF_ENABLED : MF_GRAYED));
+        }
+    }
 }

@@ -8,6 +8,8 @@
 #include "controls/StatusBarACT.h"
 #include "shell/ShellServices.h"
 
+#include <map>
+
 // Private messages of the main frame.
 #define WM_ZOLX_UPDATE_ALL_VIEWS 0x8001     // wParam hint, lParam CObject* or 0
 #define WM_ZOLX_SEND_COMMAND 0x8002         // wParam command word, lParam its second parameter
@@ -52,6 +54,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -69,6 +72,8 @@ protected:
     afx_msg void OnHelpIndex();
     afx_msg BOOL OnHelpInfo(HELPINFO* pInfo);
     afx_msg void OnHelpLastCommand(UINT nID);
+    afx_msg void OnContextHelp();
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     afx_msg void OnUpdateHelpLastCommand(CCmdUI* pCmdUI);
     afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     afx_msg void OnSelectCoordinateFormat(UINT nID);
@@ -79,6 +84,9 @@ protected:
 private:
     void ShowUnitsMenu();
     void ShowCoordinateFormatMenu();
+    // The recent-command help rows of a menu show only the entries there are, so unused ones
+    // leave no blank rows; a submenu of them with none to show is greyed.
+    void ShowOnlyUsedLastCommandHelp(CMenu* pPopupMenu);
     BOOL SetToolbarImageLists();
     BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 
@@ -91,4 +99,6 @@ private:
     UINT m_nLastPromptId;
     CMapStringToString m_mapPromptOverrides;
     CString m_strKeptStatusText;
+    // Where the recent-command help rows start in each menu that holds them.
+    std::map<HMENU, UINT> m_lastCommandHelpRows;
 };

@@ -172,7 +172,7 @@ TEST(MessageLogRingTest, KeyEventsTakeTheModifiersFromTheKeyboard)
     log.LogEvent('K', VK_F5, 7, 1);
     log.LogEvent('f', 57600, 7, 1); // other kinds keep their flags
     EXPECT_EQ(Utf8(log.FormatEvent(0)), "Map Key: F5, ");
-    EXPECT_EQ(Utf8(log.FormatEvent(1)), "f 57600 - 7 - in : ");
+    EXPECT_EQ(Utf8(log.FormatEvent(1)), "f 57600 - 7 - in : Create a new document\nNew");
 }
 
 // ---- The last-commands text -------------------------------------------------------------

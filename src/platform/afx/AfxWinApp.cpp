@@ -111,7 +111,14 @@ protected:
         try {
             bMore = m_pThread->OnIdle(m_lIdleCount++);
         } catch (CException* e) {
-            m_pThread->ProcessWndProcException(e, nullptr);
+            // Idle work runs outside any message: the handler is told of the idle update
+            // that carried it, as the command-update handlers are what runs here.
+            MSG msg{};
+            CWnd* pMainWnd = m_pThread->m_pMainWnd;
+            msg.hwnd = pMainWnd ? pMainWnd->GetSafeHwnd() : nullptr;
+            msg.message = WM_IDLEUPDATECMDUI;
+            msg.wParam = TRUE;
+            m_pThread->ProcessWndProcException(e, &msg);
             e->Delete();
         } catch (...) {
             AfxSetEscapedException(std::current_exception());

@@ -466,10 +466,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     else
         m_pState->m_hWndOwner = cs.hwndParent;
 
-    if (!bChild && cs.x == CW_USEDEFAULT)
+    if (!bChild && cs.x == CW_USEDEFAULT) {
         pWidget->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
-    else
+    } else if (!bChild) {
+        // A top-level window is placed and sized by its outside, as Windows does.
+        pWidget->move(cs.x, cs.y);
+        pWidget->resize(std::max(cs.cx, 0), std::max(cs.cy, 0));
+        AfxKeepOuterSize(pWidget, cs.cx, cs.cy);
+    } else {
         pWidget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+    }
     if (cs.lpszName && !pClass)
         pWidget->setWindowTitle(AfxQString(cs.lpszName));
     if (dwFinalStyle & WS_DISABLED)

@@ -497,12 +497,14 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
         return Translate(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam, pEvent);
     }
     case QEvent::Resize: {
+        AfxFitKeptOuterSize(pWidget);
         const WPARAM nType = pWidget->isMaximized()   ? SIZE_MAXIMIZED
                              : pWidget->isMinimized() ? SIZE_MINIMIZED
                                                       : SIZE_RESTORED;
         return Dispatch(WM_SIZE, nType, MAKELPARAM(pWidget->width(), pWidget->height()), pEvent, true);
     }
     case QEvent::Move:
+        AfxFitKeptOuterSize(pWidget);
         return Dispatch(WM_MOVE, 0, PointParam(pWidget->isWindow() ? pWidget->geometry().topLeft() : pWidget->pos()),
                         pEvent, true);
     case QEvent::Show:

@@ -13,6 +13,7 @@
 
 class AfxWndEventFilter;
 class CWinThread;
+class QWidget;
 
 // One window: what Windows keeps for a handle. The CWnd that holds it may change
 // (SubclassWindow), the state stays with the handle.
@@ -76,6 +77,12 @@ void AfxSetEscapedException(std::exception_ptr p);
 std::exception_ptr AfxTakeEscapedException();
 bool AfxRunLoopActive();
 void AfxSetRunLoopActive(bool bActive);
+
+// Windows sizes a top-level window by its outside, frame included, while the window system
+// adds its frame only once the window is shown: the outside size asked for before that is
+// kept, and the inside is fitted to it when the frame is first known (on a move or resize).
+void AfxKeepOuterSize(QWidget* pWidget, int cx, int cy);
+void AfxFitKeptOuterSize(QWidget* pWidget);
 
 // The modifier keys at the key message being handled (MK_SHIFT, MK_CONTROL, and 0x10000
 // for Alt), for accelerators.

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -73,7 +74,30 @@ bool IsChildWindow(const CWnd* pWnd)
     return pWnd->m_pState && (pWnd->m_pState->m_dwStyle & WS_CHILD);
 }
 
+constexpr char kOuterSizeProperty[] = "afxOuterSize";
+
 } // namespace
+
+void AfxKeepOuterSize(QWidget* pWidget, int cx, int cy)
+{
+    pWidget->setProperty(kOuterSizeProperty, QSize(std::max(cx, 0), std::max(cy, 0)));
+}
+
+void AfxFitKeptOuterSize(QWidget* pWidget)
+{
+    const QVariant kept = pWidget->property(kOuterSizeProperty);
+    if (!kept.isValid() || !pWidget->isWindow())
+        return;
+    const QMargins margins = FrameMargins(pWidget);
+    if (margins.isNull())
+        return;
+    pWidget->setProperty(kOuterSizeProperty, QVariant());
+    if (pWidget->isMaximized() || pWidget->isMinimized() || pWidget->isFullScreen())
+        return;
+    const QSize size = kept.toSize();
+    pWidget->resize(std::max(size.width() - margins.left() - margins.right(), 0),
+                    std::max(size.height() - margins.top() - margins.bottom(), 0));
+}
 
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
@@ -94,9 +118,16 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     const QMargins margins = FrameMargins(pWidget);
     if (!(nFlags & SWP_NOMOVE))
         pWidget->move(x, y);
-    if (!(nFlags & SWP_NOSIZE))
+    if (!(nFlags & SWP_NOSIZE)) {
         pWidget->resize(std::max(cx - margins.left() - margins.right(), 0),
                         std::max(cy - margins.top() - margins.bottom(), 0));
+        if (pWidget->isWindow()) {
+            if (margins.isNull())
+                AfxKeepOuterSize(pWidget, cx, cy);
+            else
+                pWidget->setProperty(kOuterSizeProperty, QVariant());
+        }
+    }
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter) {
         const HWND hAfter = pWndInsertAfter->m_hWnd;
         if (hAfter == HWND_TOP || hAfter == HWND_TOPMOST)
@@ -212,6 +243,11 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
                                                 : SW_SHOWNORMAL;
     lpwndpl->ptMinPosition = POINT{-1, -1};
     lpwndpl->ptMaxPosition = POINT{-1, -1};
+    if (lpwndpl->showCmd == SW_SHOWNORMAL && pWidget->isWindow() && !pWidget->isFullScreen()) {
+        // Where the window stands now, frame included, as the window system placed it.
+        lpwndpl->rcNormalPosition = ToRect(pWidget->frameGeometry());
+        return TRUE;
+    }
     QRect rcNormal = pWidget->isWindow() ? pWidget->normalGeometry() : pWidget->geometry();
     if (!rcNormal.isValid())
         rcNormal = pWidget->geometry();

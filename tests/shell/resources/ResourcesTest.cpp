@@ -78,8 +78,13 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
         {1000, u"&File", 0, 57600, u"&New\tCtrl+N"},
         {1000, u"&File", 1, 57601, u"&Open...\tCtrl+O"},
         {1000, u"&Edit", 0, 57643, u"&Undo\tCtrl+Z"},
-        {1000, u"&Help", 0, 6007, u"1"},
-        {1000, u"&Help", 4, 6011, u"5"},
+        {1000, u"&File", 7, 57665, u"E&xit\tCtrl+Q"},
+        {1000, u"&Help", 0, 57666, u"&Help Topics\tF1"},
+        {1000, u"&Help", 2, 6007, u"1"},
+        {1000, u"&Help", 6, 6011, u"5"},
+        {1000, u"&Help", 10, 4018, u"&About Quorvel..."},
+        {1001, u"&File", 11, 57665, u"E&xit\tCtrl+Q"},
+        {1001, u"&Help", 10, 4018, u"&About Quorvel..."},
         {1001, u"&File", 2, 57603, u"&Save\tCtrl+S"},
         {1001, u"&File", 4, 5797, u"I&mport Geocaches...\tCtrl+M"},
         {1001, u"&Edit", 3, 57635, u"Cu&t\tCtrl+X"},
@@ -153,6 +158,7 @@ TEST(AcceleratorResourcesTest, EachKeyGivesItsCommand)
         {FVIRTKEY, VK_F1, 57670},
         {FVIRTKEY, VK_F6, 57680},
         {FVIRTKEY | FSHIFT, VK_F6, 57681},
+        {FVIRTKEY | FSHIFT, VK_F1, 57669},
     };
     HACCEL hAccel = LoadAccelerators(nullptr, MAKEINTRESOURCE(1000));
     ASSERT_NE(hAccel, nullptr);
@@ -185,8 +191,9 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
     for (size_t i = 0; i < pToolbar->commandCount; ++i)
         if (pToolbar->commands[i] != 0)
             ids.insert(pToolbar->commands[i]);
-    // The special-offer command has no row in the table.
-    const std::set<UINT> unnamed = {5718};
+    // The special-offer command and the About command's own id (the framework's About is
+    // 57664) have no row in the table.
+    const std::set<UINT> unnamed = {5718, 4018};
     for (UINT nID : ids) {
         CString strNumber;
         strNumber.Format(_T("%u"), nID);
@@ -287,10 +294,12 @@ TEST_F(MainFrameResourcesTest, OpeningAMenuUpdatesItsItemsThroughTheFrame)
 
     m_pFrame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pHelp->GetSafeHmenu()), 2);
 
-    // The first entry now names the help topic and can be chosen; the unused ones cannot.
-    EXPECT_NE(MenuText(*pHelp, 0), CString(u"1"));
+    // The first entry now names the help topic and can be chosen; the unused ones leave no rows.
+    EXPECT_EQ(pHelp->GetMenuItemID(2), 6007u);
+    EXPECT_EQ(MenuText(*pHelp, 2), CString(u"Learn more about Using the Zoom tool"));
     EXPECT_EQ(pHelp->GetMenuState(6007, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    EXPECT_NE(pHelp->GetMenuState(6011, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    for (UINT nID = 6008; nID <= 6011; ++nID)
+        EXPECT_EQ(pHelp->GetMenuState(nID, MF_BYCOMMAND), static_cast<UINT>(-1)) << nID;
     // No handler anywhere for Undo without a document: disabled.
     CMenu* pEdit = PopupByText(*pBar, u"&Edit");
     ASSERT_NE(pEdit, nullptr);
@@ -299,3 +308,53 @@ TEST_F(MainFrameResourcesTest, OpeningAMenuUpdatesItsItemsThroughTheFrame)
 }
 
 } // namespace
+
+TEST_F(MainFrameResourcesTest, RecentCommandHelpShowsOnlyTheEntriesThereAre)
+{
+    CMenu* pBar = m_pFrame->GetMenu();
+    ASSERT_NE(pBar, nullptr);
+    CMenu* pHelp = PopupByText(*pBar, u"&Help");
+    CMenu* pEdit = PopupByText(*pBar, u"&Edit");
+    ASSERT_NE(pHelp, nullptr);
+    ASSERT_NE(pEdit, nullptr);
+    const int nSubmenu = static_cast<int>(pEdit->GetMenuItemCount()) - 1;
+    CMenu* pSub = pEdit->GetSubMenu(nSubmenu);
+    ASSERT_NE(pSub, nullptr);
+    auto open = [&](CMenu* pPopup) {
+        m_pFrame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pPopup->GetSafeHmenu()), 0);
+    };
+    auto rows = [](CMenu* pPopup) {
+        std::vector<UINT> ids;
+        for (int i = 0; i < static_cast<int>(pPopup->GetMenuItemCount()); ++i)
+            if (const UINT nID = pPopup->GetMenuItemID(i); nID >= 6007 && nID <= 6011)
+                ids.push_back(nID);
+        return ids;
+    };
+
+    // Nothing recorded yet: no rows, and the submenu of them cannot be opened.
+    open(pHelp);
+    open(pEdit);
+    open(pSub);
+    EXPECT_TRUE(rows(pHelp).empty());
+    EXPECT_TRUE(rows(pSub).empty());
+    EXPECT_NE(pEdit->GetMenuState(static_cast<UINT>(nSubmenu), MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(pHelp->GetMenuItemID(0), 57666u);
+
+    // Entries come in the order the log keeps them, in both places, each time a menu opens.
+    m_pApp->GetMessageLog().AddLastCommandHelp(_T("Using the Zoom tool"), _T("tool-zoom.asp"));
+    m_pApp->GetMessageLog().AddLastCommandHelp(_T("Get help with the recent error"), _T("err.asp"));
+    for (int nOpen = 0; nOpen < 2; ++nOpen) {
+        open(pHelp);
+        open(pEdit);
+        open(pSub);
+        EXPECT_EQ(rows(pHelp), (std::vector<UINT>{6007, 6008}));
+        EXPECT_EQ(rows(pSub), (std::vector<UINT>{6007, 6008}));
+        EXPECT_EQ(pEdit->GetMenuState(static_cast<UINT>(nSubmenu), MF_BYPOSITION) & MF_GRAYED, 0u);
+    }
+    CString strFirst;
+    m_pApp->GetMessageLog().GetLastCommandHelpMenu(1, strFirst);
+    EXPECT_EQ(MenuText(*pHelp, 2), strFirst);
+    EXPECT_EQ(MenuText(*pSub, 0), strFirst);
+    // The rows after them stay where they were.
+    EXPECT_EQ(pHelp->GetMenuItemID(static_cast<int>(pHelp->GetMenuItemCount()) - 1), 4018u);
+}

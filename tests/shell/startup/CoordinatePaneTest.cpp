@@ -345,8 +345,10 @@ TEST_F(CoordinatePaneTest, HelpTopicAndLogoOpenTheMakersPages)
     m_pFrame->GetStatusMessage(5814, strPrompt);
     m_pFrame->ShowHelpTopic(0, 0);
     ASSERT_EQ(g_opened.size(), 2u);
-    EXPECT_EQ(g_opened[1],
-              CString(_T("https://maker.example/tutorials/default.asp?cmd=Open%20Program%20%26Data%20Folder")));
+    // The whole prompt string, its tooltip part after the line break included.
+    EXPECT_EQ(AfxStringToUtf8(g_opened[1]),
+              "https://maker.example/tutorials/default.asp?cmd=Open%20the%20folder%20where"
+              "%20the%20program%20keeps%20its%20data%0AOpen%20Program%20Data%20Folder");
 
     m_pFrame->SendMessage(WM_COMMAND, 2134, 0);
     ASSERT_EQ(g_opened.size(), 3u);

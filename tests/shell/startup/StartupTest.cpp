@@ -315,3 +315,100 @@ TEST(StartupTest, StartUpPublishesTheSymbolRegistryAndExitWithdrawsIt)
 }
 
 } // namespace
+
+namespace {
+
+// An application whose idle work throws once, as a failing command-update handler does.
+class CThrowingIdleApp : public CSolvantricApp
+{
+public:
+    BOOL OnIdle(LONG lCount) override
+    {
+        ++m_nIdleCalls;
+        if (!m_bThrown) {
+            m_bThrown = true;
+            AfxThrowNotSupportedException();
+        }
+        return CSolvantricApp::OnIdle(lCount);
+    }
+    int m_nIdleCalls = 0;
+    bool m_bThrown = false;
+};
+
+TEST(IdleExceptionTest, AThrowingIdleHandlerIsReportedOnceAndTheLoopGoesOn)
+{
+    CThrowingIdleApp app;
+    g_pApp = &app;
+    auto* pFrame = new CSolvantricMDIFrameWnd;
+    ASSERT_TRUE(pFrame->LoadFrame(1000));
+    app.m_pMainWnd = pFrame;
+    pFrame->ShowWindow(SW_SHOW);
+    std::vector<CString> reports;
+    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(strMessage);
+        // The loop is still running after the report: the next posted message ends it.
+        AfxGetMainWnd()->PostMessage(WM_CLOSE);
+        return true;
+    });
+    app.Run();
+    SetErrorReportPresenter(previous);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_GE(reports[0].Find(_T("An error occurred during the command 867.")), 0) << AfxStringToUtf8(reports[0]);
+    g_pApp = nullptr;
+}
+
+TEST(IdleExceptionTest, AnExceptionWithoutAMessageIsReportedAsMessageZero)
+{
+    CSolvantricApp app;
+    g_pApp = &app;
+    std::vector<CString> reports;
+    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(strMessage);
+        return true;
+    });
+    struct Case
+    {
+        bool bWithMessage;
+        const TCHAR* pszExpected;
+    };
+    const Case cases[] = {
+        {false, _T("An error occurred during the command 0.\r\nwParam: 0, lParam: 0")},
+        {true, _T("An error occurred during the command 273.\r\nwParam: 4018, lParam: 7")},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        MSG msg{};
+        msg.message = WM_COMMAND;
+        msg.wParam = 4018;
+        msg.lParam = 7;
+        CException* e = new CNotSupportedException;
+        EXPECT_EQ(app.ProcessWndProcException(e, c.bWithMessage ? &msg : nullptr), 0);
+        e->Delete();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_GE(reports[0].Find(c.pszExpected), 0) << AfxStringToUtf8(reports[0]);
+    }
+    SetErrorReportPresenter(previous);
+    g_pApp = nullptr;
+}
+
+TEST(ErrorChainTest, AReportNamesTheErrorBeforeItButNotTheWholeHistory)
+{
+    CSolvantricApp app;
+    g_pApp = &app;
+    std::vector<CString> reports;
+    ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(strMessage);
+        return true;
+    });
+    for (const TCHAR* pszText : {_T("first failure"), _T("second failure"), _T("third failure")})
+        ReportFatalError(0, __FILE__, __LINE__, pszText);
+    SetErrorReportPresenter(previous);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_GE(reports[1].Find(_T("first failure")), 0) << "an error soon after another names it";
+    EXPECT_GE(reports[2].Find(_T("second failure")), 0);
+    EXPECT_LT(reports[2].Find(_T("first failure")), 0) << AfxStringToUtf8(reports[2]);
+    EXPECT_LT(app.GetLastErrorText().Find(_T("second failure")), 0);
+    g_pApp = nullptr;
+}
+
+} // namespace

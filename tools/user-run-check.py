@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Runs the program as a user would, on the X display it is started on, and checks what shows.
+
+    tools/user-run-check.py PROGRAM OUT_FOLDER SOURCE_ROOT
+
+OUT_FOLDER/home is the user's home (fresh or left by an earlier run). The check starts the
+program, waits for its main window, gives every command of the frame's menu, of the
+accelerator table and of the toolbar that opens no file dialog (a dialog that opens is
+answered with Escape), then presses Ctrl+Q. A second start in the same home is closed
+through the window's close request. Then, under a window manager (openbox), two more starts
+must find the frame where the one before left it. It fails when an error box was shown,
+when the message log holds a failed check or an error, when the program does not end, or
+when the frame's placement moves. Every wait polls with a generous bound; none assumes the
+machine is fast.
+"""
+
+import ctypes
+import glob
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import time
+
+ERROR_TITLE = "An Error Occurred"
+# Commands that open a file dialog: the user would pick a file there.
+FILE_DIALOG_COMMANDS = {57601, 5797, 57604}
+EXIT_COMMAND = 57665
+# The recent-command help rows are named at run time; they are given from the Help menu by
+# position once there are entries.
+LAST_COMMAND_HELP = set(range(6007, 6012))
+
+START_BOUND = 120     # seconds for the main window to be shown
+DIALOG_BOUND = 30     # seconds for a dialog to go after it was answered
+SETTLE = 1.5          # seconds without a new window after a command before the next one
+EXIT_BOUND = 120      # seconds for the process to end after Ctrl+Q
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def xdotool(*args):
+    return run("xdotool", *[str(a) for a in args])
+
+
+class Session:
+    def __init__(self, program, out, name):
+        self.out = out
+        self.name = name
+        self.problems = []
+        self.titles_seen = []
+        home = os.path.join(out, "home")
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
+                   XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
+                   LC_ALL="C", BROWSER="true")
+        self.stderr = open(os.path.join(out, name + ".stderr.txt"), "w")
+        self.process = subprocess.Popen([program], env=env, stdout=self.stderr, stderr=self.stderr)
+        self.frame = None
+
+    def windows(self):
+        ids = xdotool("search", "--onlyvisible", "--pid", self.process.pid).split()
+        return {w: xdotool("getwindowname", w).strip() for w in ids}
+
+    def wait_for_frame(self):
+        deadline = time.monotonic() + START_BOUND
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self.problems.append("the program ended at start-up with %d" % self.process.returncode)
+                return False
+            for w, title in self.windows().items():
+                if title == "Quorvel":
+                    self.frame = w
+            if self.frame:
+                return True
+            self.look_at_windows()
+            time.sleep(0.2)
+        self.problems.append("no main window within %d s" % START_BOUND)
+        return False
+
+    def others(self):
+        return {w: t for w, t in self.windows().items() if w != self.frame}
+
+    def note(self, windows, what):
+        for title in windows.values():
+            if title and title not in self.titles_seen:
+                self.titles_seen.append(title)
+            if title == ERROR_TITLE:
+                self.problems.append("an error box was shown after %s" % what)
+
+    def look_at_windows(self, what="start-up"):
+        others = self.others()
+        self.note(others, what)
+        return others
+
+    def answer_dialogs(self, what):
+        """Answers whatever opened over the frame with Escape (Return when that does not close it)."""
+        for key in ("Escape", "Escape", "Return"):
+            others = self.look_at_windows(what)
+            if not others:
+                return True
+            w = next(iter(others))
+            xdotool("windowfocus", "--sync", w)
+            xdotool("key", key)
+            deadline = time.monotonic() + DIALOG_BOUND
+            while time.monotonic() < deadline and w in self.others():
+                time.sleep(0.1)
+        if self.look_at_windows(what):
+            self.problems.append("a window stayed open after %s: %s" % (what, list(self.others().values())))
+            return False
+        return True
+
+    def settle(self, what):
+        """Waits until no new window has come for a while, then answers what came."""
+        quiet_since = time.monotonic()
+        seen = set(self.others())
+        deadline = time.monotonic() + DIALOG_BOUND
+        while time.monotonic() < deadline and time.monotonic() - quiet_since < SETTLE:
+            now = set(self.others())
+            if now != seen:
+                seen = now
+                quiet_since = time.monotonic()
+            time.sleep(0.1)
+        return self.answer_dialogs(what)
+
+    def focus_frame(self):
+        xdotool("windowfocus", "--sync", self.frame)
+
+    def key(self, keys, what):
+        if self.process.poll() is not None:
+            return
+        self.focus_frame()
+        xdotool("key", *keys)
+        self.settle(what)
+
+    def click(self, x, y, what):
+        if self.process.poll() is not None:
+            return
+        self.focus_frame()
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("click", 1)
+        xdotool("mousemove", "--sync", 2, 2)
+        self.settle(what)
+
+    def close_request(self):
+        """The close request a window manager sends when the user closes the window."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(None)
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(self.frame)
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(self.frame), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+    def wait_for_end(self, how):
+        deadline = time.monotonic() + EXIT_BOUND
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                if self.process.returncode != 0:
+                    self.problems.append("the program ended with %d after %s" % (self.process.returncode, how))
+                return
+            self.look_at_windows(how)
+            time.sleep(0.2)
+        self.problems.append("the program did not end within %d s after %s" % (EXIT_BOUND, how))
+        self.process.kill()
+        self.process.wait()
+
+    def finish(self):
+        self.stderr.close()
+        with open(os.path.join(self.out, self.name + ".stderr.txt"), errors="replace") as f:
+            for line in f:
+                if "error occurred" in line.lower() or "Failed to load string" in line:
+                    self.problems.append("standard error: " + line.strip())
+
+
+def expand_macros(text):
+    """Expands the object-like and one-argument macros of a resource source, as far as needed."""
+    defines = {}
+    for m in re.finditer(r"#define\s+(\w+)(\((\w+)\))?\s+((?:.*\\\n)*.*)", text):
+        body = m.group(4).replace("\\\n", " ")
+        defines[m.group(1)] = (m.group(3), body)
+    text = re.sub(r"#(define|undef).*?(?<!\\)\n", "\n", re.sub(r"\\\n", " ", text))
+    for _ in range(5):
+        for name, (param, body) in defines.items():
+            if param:
+                text = re.sub(r"\b%s\((\w+)\)" % name, lambda m: re.sub(r"\b%s\b" % param, m.group(1), body), text)
+            else:
+                text = re.sub(r"\b%s\b" % name, body, text)
+    return text
+
+
+def frame_menu(root):
+    """The menu of the frame without a document: (popup text, [(id, text, submenu text or None)])."""
+    text = expand_macros(open(os.path.join(root, "src/res/MenuTable.cpp")).read())
+    body = text[text.index("kFrameMenu[]"):]
+    body = body[:body.index("};")]
+    popups, submenu = [], None
+    token = re.compile(r'Popup\(u"([^"]*)"\)|MenuItemRecord\{1, kMenuPopup, 0, u"([^"]*)"\}|'
+                       r'Item\((\d+), u"([^"]*)"(?:, (\d+))?\)')
+    for m in token.finditer(body):
+        if m.group(1) is not None:
+            popups.append((m.group(1), []))
+            submenu = None
+        elif m.group(2) is not None:
+            submenu = m.group(2)
+        else:
+            depth = int(m.group(5) or 1)
+            popups[-1][1].append((int(m.group(3)), m.group(4), submenu if depth > 1 else None))
+            if depth == 1:
+                submenu = None
+    return popups
+
+
+KEY_NAMES = {"kKeyBack": "BackSpace", "kKeyInsert": "Insert", "kKeyDelete": "Delete", "kKeyAdd": "KP_Add",
+             "kKeySubtract": "KP_Subtract", "kKeyF1": "F1", "kKeyF3": "F3", "kKeyF5": "F5", "kKeyF6": "F6"}
+MODIFIERS = {"kVirt": "", "kCtrl": "ctrl+", "kShift": "shift+", "kAlt": "alt+", "kCtrlShift": "ctrl+shift+"}
+
+
+def accelerators(root):
+    text = open(os.path.join(root, "src/res/AcceleratorTable.cpp")).read()
+    body = text[text.index("kFrameAccelerators[]"):]
+    body = body[:body.index("};")]
+    keys = []
+    for m in re.finditer(r"\{(k\w+), ('(\w)'|k\w+), (\d+)\}", body):
+        key = m.group(3).lower() if m.group(3) else KEY_NAMES[m.group(2)]
+        keys.append((int(m.group(4)), MODIFIERS[m.group(1)] + key))
+    return keys
+
+
+def mnemonic(text):
+    m = re.search(r"&(\w)", text)
+    return m.group(1).lower() if m else None
+
+
+def menu_keys(popup_text, items, index):
+    """The keys that choose item index of a popup: its letter, pressed again for a shared one."""
+    item_id, text, submenu = items[index]
+    keys = ["alt+" + mnemonic(popup_text)]
+    if submenu:
+        keys.append(mnemonic(submenu))
+        siblings = [i for i in items if i[2] == submenu]
+    else:
+        siblings = [i for i in items if i[2] is None]
+    letter = mnemonic(text)
+    if letter is None:
+        return None
+    same = [i for i in siblings if mnemonic(i[1]) == letter]
+    keys += [letter] * (same.index(items[index]) + 1)
+    if len(same) > 1:
+        keys.append("Return")
+    return keys
+
+
+def load_check_module(root):
+    spec = importlib.util.spec_from_file_location("screenshot_check", os.path.join(root, "tools/screenshot-check.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def toolbar_buttons(root, out):
+    """The screen centre of each toolbar button, found by its picture (normal or disabled)."""
+    check = load_check_module(root)
+    grab = os.path.join(out, "toolbar.xwd")
+    with open(grab, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(grab)
+    strips = [check.read_png(os.path.join(root, "resources/toolbar", name))
+              for name in ("main-toolbar.png", "main-toolbar-disabled.png")]
+    count = len(strips[0][0]) // check.ICON_W
+    first = None
+    for strip in strips:
+        first = first or check.find_icon(rows, width, height, check.icon_pixels(strip, 0))
+    if not first:
+        return []
+    x0, y = first
+    centres = []
+    for index in range(count):
+        pictures = [check.icon_pixels(strip, index) for strip in strips]
+        for x in range(x0, width - check.ICON_W):
+            if any(all(check.close(rows[y + py][x + px], c) for px, py, c in pixels) for pixels in pictures):
+                centres.append((x + check.ICON_W // 2, y + check.ICON_H // 2))
+                x0 = x + check.ICON_W
+                break
+    return centres
+
+
+def message_log_faults(out, root):
+    faults = []
+    LOG_FAULTS = load_check_module(root).LOG_FAULTS
+    for path in glob.glob(os.path.join(out, "home/.local/share/Solvantric/Error Logs/*.txt")):
+        text = open(path, "rb").read().decode("utf-16", errors="replace")
+        for fault in LOG_FAULTS:
+            if fault in text:
+                faults.append("%s holds \"%s\"" % (os.path.basename(path), fault))
+    return faults
+
+
+def last_log_text(out):
+    paths = sorted(glob.glob(os.path.join(out, "home/.local/share/Solvantric/Error Logs/*.txt")), key=os.path.getmtime)
+    return open(paths[-1], "rb").read().decode("utf-16", errors="replace") if paths else ""
+
+
+def running_flag(out):
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
+    m = re.search(r'"Running"=dword:([0-9a-f]+)', text)
+    return int(m.group(1), 16) if m else None
+
+
+def check_clean_exit(out, session, how):
+    if running_flag(out) != 0:
+        session.problems.append("\"Running\" is not 0 after %s" % how)
+    if "The program exited normally." not in last_log_text(out):
+        session.problems.append("the message log does not end with the normal exit after %s" % how)
+
+
+def first_start(program, out, root):
+    session = Session(program, out, "first-start")
+    if not session.wait_for_frame():
+        return session
+    session.settle("start-up")
+    # Room for the whole toolbar.
+    xdotool("windowsize", "--sync", session.frame, 1270, 780)
+    session.settle("resizing the frame")
+
+    for popup_text, items in frame_menu(root):
+        for index, (item_id, text, _) in enumerate(items):
+            if item_id in FILE_DIALOG_COMMANDS | LAST_COMMAND_HELP or item_id == EXIT_COMMAND:
+                continue
+            keys = menu_keys(popup_text, items, index)
+            if keys:
+                session.key(keys, "the menu item %s > %s (%d)" % (popup_text, text, item_id))
+    for item_id, keys in accelerators(root):
+        if item_id in FILE_DIALOG_COMMANDS or item_id == EXIT_COMMAND:
+            continue
+        session.key([keys], "the key %s (%d)" % (keys, item_id))
+    # The toolbar's Open button (the second) opens a file dialog.
+    centres = toolbar_buttons(root, out)
+    if not centres:
+        session.problems.append("the toolbar's buttons are not on the screen")
+    for index, (x, y) in enumerate(centres):
+        if index != 1:
+            session.click(x, y, "the toolbar button %d" % (index + 1))
+    # The recent-command help rows, now that commands have been given.
+    help_popup = [p for p, _ in frame_menu(root) if p == "&Help"]
+    if help_popup:
+        session.key(["alt+h", "Down", "Down", "Return"], "the first recent-command help row")
+
+    session.key(["ctrl+q"], "Ctrl+Q")
+    session.wait_for_end("Ctrl+Q")
+    session.finish()
+    check_clean_exit(out, session, "Ctrl+Q")
+    return session
+
+
+def later_start(program, out):
+    session = Session(program, out, "later-start")
+    if not session.wait_for_frame():
+        return session
+    session.settle("the second start")
+    if "Last Run was Successful" not in last_log_text(out):
+        session.problems.append("the second start does not count the first run as successful")
+    session.close_request()
+    session.wait_for_end("closing the main window")
+    session.finish()
+    check_clean_exit(out, session, "closing the main window")
+    return session
+
+
+FRAME_KEYS = ("show", "left", "top", "right", "bottom")
+
+
+def frame_placement(out):
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read()
+    section = text[text.find("\\Frame]"):]
+    section = section[:section.find("\n\n")] if "\n\n" in section else section
+    values = {}
+    for key in FRAME_KEYS:
+        m = re.search(r'"%s"=dword:([0-9a-f]+)' % key, section, re.IGNORECASE)
+        values[key] = int(m.group(1), 16) if m else None
+    return values
+
+
+def set_frame_placement(out, values):
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read()
+    for key, value in values.items():
+        text = re.sub(r'"%s"=dword:[0-9a-f]+' % key, '"%s"=dword:%08x' % (key, value), text, flags=re.IGNORECASE)
+    open(path, "w", encoding="utf-8").write(text)
+
+
+def placement_starts(program, out):
+    """Two starts under a window manager: each must leave the frame where it found it."""
+    session = Session.__new__(Session)
+    session.name, session.problems, session.titles_seen = "placement", [], []
+    if not any(os.access(os.path.join(d, "openbox"), os.X_OK) for d in os.environ.get("PATH", "").split(":")):
+        session.problems.append("openbox is missing (tools/install-deps.sh): the placement is not checked")
+        return session
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + START_BOUND
+    while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run("xprop", "-root"):
+        time.sleep(0.2)
+    saved = {"show": 1, "left": 100, "top": 100, "right": 900, "bottom": 700}
+    set_frame_placement(out, saved)
+    for start in ("placement-1", "placement-2"):
+        run_session = Session(program, out, start)
+        if run_session.wait_for_frame():
+            run_session.settle("a start under a window manager")
+            run_session.key(["ctrl+q"], "Ctrl+Q")
+            run_session.wait_for_end("Ctrl+Q")
+        run_session.finish()
+        session.problems += run_session.problems
+        session.titles_seen += run_session.titles_seen
+        now = frame_placement(out)
+        if now != saved:
+            session.problems.append("the frame was saved at %s after being opened at %s" % (now, saved))
+            break
+    wm.terminate()
+    wm.wait()
+    return session
+
+
+def main():
+    program, out, root = sys.argv[1:4]
+    problems = []
+    for start in (lambda: first_start(program, out, root), lambda: later_start(program, out),
+                  lambda: placement_starts(program, out)):
+        session = start()
+        print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
+        problems += ["%s: %s" % (session.name, p) for p in session.problems]
+    problems += message_log_faults(out, root)
+    for problem in problems:
+        print("FAULT: " + problem)
+    if problems:
+        return 1
+    print("both starts ran every command and ended cleanly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
