@@ -12,6 +12,7 @@ packages=(
   libgeographiclib-dev libproj-dev
   fonts-dejavu-core locales
   xvfb xauth x11-apps
+  clang llvm libclang-rt-dev
 )
 
 missing=()

@@ -94,7 +94,8 @@ GpsTags ReadGps(const std::string& path)
     tags.exifVersion = data(36864, 2);
     std::string o = data(274, 1);
     tags.orientation.resize(o.size() / 2);
-    std::memcpy(tags.orientation.data(), o.data(), o.size());
+    if (!o.empty())
+        std::memcpy(tags.orientation.data(), o.data(), o.size());
     if (hReader)
         is6_EXIFDestroyReader(hReader);
     is6_CloseSource(hSource);

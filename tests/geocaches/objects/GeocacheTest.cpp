@@ -251,6 +251,8 @@ TEST_F(MergeFixture, NewerListingIsTakenButUserFieldsStayWithoutNewerChange)
     pBug->SetId(3);
     ASSERT_TRUE(incoming.AddTravelBug(pBug, false, nullptr, 0));
     stored.Merge(&incoming, &doc, 1);
+    // The recording document only notes the deletion; the old travel bug is the test's now.
+    std::unique_ptr<CTravelBug> pFreeOld(pOld);
     EXPECT_EQ("new name", U8(stored.m_strName));
     EXPECT_EQ(11.0, stored.GetLatitude());
     EXPECT_EQ(Day(200), stored.GetLastPocketQueryDate());

@@ -1,4 +1,5 @@
 #include "ObjectDoubles.h"
+#include "common/TestSupport.h"
 
 #include "document/Sort.h"
 #include "fileformats/GPXNamespaces.h"
@@ -65,7 +66,7 @@ TEST_F(NoteTest, NumericCoordinatesGiveXAndYInTheirOwnColumns)
     EXPECT_DOUBLE_EQ(8.5, note.GetDouble(COLUMN_EASTING));
     EXPECT_DOUBLE_EQ(47.25, note.GetDouble(COLUMN_NORTHING));
     for (int nColumn : {0, 7, 13, 28, 172})
-        EXPECT_THROW(note.GetDouble(nColumn), CNotSupportedException*) << nColumn;
+        EXPECT_AFX_THROW(note.GetDouble(nColumn), CNotSupportedException*) << nColumn;
 }
 
 TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
@@ -108,7 +109,7 @@ TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
     EXPECT_TRUE(mine.UpdateFromNewer(&newer, &doc, 3));
     EXPECT_EQ(1u, doc.noteRecords.size());
 
-    EXPECT_THROW(mine.UpdateFromNewer(&mine, &doc, 3), CInternalErrorException*);
+    EXPECT_AFX_THROW(mine.UpdateFromNewer(&mine, &doc, 3), CInternalErrorException*);
 }
 
 TEST_F(NoteTest, HoverTextDropsTheLastLineBreak)

@@ -1,4 +1,5 @@
 #include "RouteDoubles.h"
+#include "common/TestSupport.h"
 
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
@@ -215,9 +216,9 @@ TEST_F(RouteInterfaceTest, ColumnTextsAndValues)
     EXPECT_EQ(Column(COLUMN_TRACK_DESCENT, false), Elevation(50, false));
 
     EXPECT_EQ(Column(COLUMN_MODIFIED, true), "");
-    EXPECT_THROW(Column(COLUMN_ELEVATION, true), CNotSupportedException*);
-    EXPECT_THROW(route->GetInt(&doc, COLUMN_LABEL), CNotSupportedException*);
-    EXPECT_THROW(route->GetDouble(COLUMN_LABEL), CNotSupportedException*);
+    EXPECT_AFX_THROW(Column(COLUMN_ELEVATION, true), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->GetInt(&doc, COLUMN_LABEL), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->GetDouble(COLUMN_LABEL), CNotSupportedException*);
 }
 
 TEST_F(RouteInterfaceTest, SettingTextsTellsTheDocumentAndOtherColumnsAreRefused)
@@ -236,7 +237,7 @@ TEST_F(RouteInterfaceTest, SettingTextsTellsTheDocumentAndOtherColumnsAreRefused
     }
     EXPECT_FALSE(CRoute::IsTextColumn(COLUMN_ROUTE_DISTANCE));
     const int nBefore = doc.routeNotices;
-    EXPECT_THROW(route->SetStr(&doc, kToken, COLUMN_ROUTE_DISTANCE, _T("1")), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->SetStr(&doc, kToken, COLUMN_ROUTE_DISTANCE, _T("1")), CNotSupportedException*);
     EXPECT_EQ(doc.routeNotices, nBefore);
 }
 
