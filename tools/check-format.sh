@@ -24,7 +24,7 @@ is_generated() {
 if [ $# -gt 0 ]; then
   candidates=("$@")
 else
-  mapfile -t candidates < <(find src tests bench \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
+  mapfile -t candidates < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
 fi
 
 files=()

@@ -117,6 +117,12 @@ void CTextFileRead::UnreadByte()
     --m_nBufferIndex;
 }
 
+TCHAR CTextFileRead::Replacement()
+{
+    m_bDamaged = true;
+    return kReplacement;
+}
+
 TCHAR CTextFileRead::ReadUtf8Char()
 {
     const BYTE lead = ReadByte();
@@ -124,27 +130,78 @@ TCHAR CTextFileRead::ReadUtf8Char()
         return lead;
     const int count = LeadingOneBits(lead);
     if (count == 1 || count > 4)
-        return kReplacement;
+        return Replacement();
     char32_t ch = lead & (0x7F >> count);
     for (int i = 1; i < count; ++i) {
         const BYTE next = ReadByte();
-        if (m_bEndOfFile)
-            return 0;
+        if (m_bEndOfFile) {
+            // The file ends inside the character: it reads as one replacement, and the end
+            // of the file comes with the next read.
+            m_bEndOfFile = false;
+            return Replacement();
+        }
         // A lead byte without its continuation (Windows-1252 text read as UTF-8): the byte
         // after it starts the next character, so no line break is swallowed.
         if ((next & 0xC0) != 0x80) {
             UnreadByte();
-            return kReplacement;
+            return Replacement();
         }
         ch = (ch << 6) | (next & 0x3F);
     }
     if (count < 4)
-        return static_cast<TCHAR>(ch);
+        return ch >= 0xD800 && ch <= 0xDFFF ? Replacement() : static_cast<TCHAR>(ch);
     if (ch < 0x10000 || ch > 0x10FFFF)
-        return kReplacement;
+        return Replacement();
     ch -= 0x10000;
     m_chLowSurrogate = static_cast<TCHAR>(0xDC00 | (ch & 0x3FF));
     return static_cast<TCHAR>(0xD800 | (ch >> 10));
+}
+
+bool CTextFileRead::ReadUtf16Unit(TCHAR& unit)
+{
+    if (m_bUnitPending) {
+        m_bUnitPending = false;
+        unit = m_chPendingUnit;
+        return true;
+    }
+    const BYTE first = ReadByte();
+    if (m_bEndOfFile)
+        return false;
+    const BYTE second = ReadByte();
+    if (m_bEndOfFile) {
+        // Cut inside a code unit: the half reads as a replacement, the end comes next.
+        m_bEndOfFile = false;
+        unit = Replacement();
+        return true;
+    }
+    unit = m_nEncoding == ENCODING_UTF16_BE ? static_cast<TCHAR>((first << 8) | second)
+                                            : static_cast<TCHAR>(first | (second << 8));
+    return true;
+}
+
+// A pair's halves only come together: a lone half would be written out later as text that
+// no encoding has.
+TCHAR CTextFileRead::ReadUtf16Char()
+{
+    TCHAR unit = 0;
+    if (!ReadUtf16Unit(unit))
+        return 0;
+    if (IsLowSurrogate(unit))
+        return Replacement();
+    if (!IsHighSurrogate(unit))
+        return unit;
+    TCHAR next = 0;
+    if (!ReadUtf16Unit(next)) {
+        m_bEndOfFile = false;
+        return Replacement();
+    }
+    if (IsLowSurrogate(next)) {
+        m_chLowSurrogate = next;
+        return unit;
+    }
+    m_chPendingUnit = next;
+    m_bUnitPending = true;
+    return Replacement();
 }
 
 TCHAR CTextFileRead::ReadChar()
@@ -159,14 +216,9 @@ TCHAR CTextFileRead::ReadChar()
         return low;
     }
     switch (m_nEncoding) {
-    case ENCODING_UTF16_LE: {
-        const BYTE low = ReadByte();
-        return static_cast<TCHAR>(low | (ReadByte() << 8));
-    }
-    case ENCODING_UTF16_BE: {
-        const BYTE high = ReadByte();
-        return static_cast<TCHAR>((high << 8) | ReadByte());
-    }
+    case ENCODING_UTF16_LE:
+    case ENCODING_UTF16_BE:
+        return ReadUtf16Char();
     case ENCODING_UTF8:
         return ReadUtf8Char();
     default:

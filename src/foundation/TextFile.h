@@ -58,6 +58,10 @@ public:
     bool ReadLine(CString& strLine);
     // The rest of the file, its lines joined by lpszSeparator; false when the file is not open.
     bool ReadAll(CString& strText, LPCTSTR lpszSeparator = _T("\r\n"));
+    // Whether something read so far was no text in the encoding (a byte sequence UTF-8 does
+    // not have, half a surrogate pair, a file cut inside a character); each such place reads
+    // as U+FFFD.
+    bool IsDamaged() const { return m_bDamaged; }
 
 private:
     void ReadByteOrderMark();
@@ -65,9 +69,18 @@ private:
     void UnreadByte();
     TCHAR ReadChar();
     TCHAR ReadUtf8Char();
+    bool ReadUtf16Unit(TCHAR& unit);
+    TCHAR ReadUtf16Char();
+    // U+FFFD in place of what could not be read, and the file marked damaged.
+    TCHAR Replacement();
 
-    // The second half of a character beyond the BMP, read from one 4-byte sequence.
+    // The second half of a character beyond the BMP, read from one 4-byte sequence or after
+    // its first half in UTF-16.
     TCHAR m_chLowSurrogate = 0;
+    // A UTF-16 unit read ahead after a first half of a pair that it does not complete.
+    bool m_bUnitPending = false;
+    TCHAR m_chPendingUnit = 0;
+    bool m_bDamaged = false;
 };
 
 class CTextFileWrite : public CTextFileBase

@@ -597,12 +597,20 @@ void CGeocache::UpdatePlainDescriptions()
 
 int CGeocache::RatingToCode(double dValue)
 {
+    // Off the scale: the code of a new cache; callers that keep the old code ask IsRating.
+    if (!IsRating(dValue))
+        return 1;
     return static_cast<int>(2.0 * dValue - 0.5);
 }
 
 double CGeocache::CodeToRating(int nCode)
 {
     return nCode / 2.0 + 0.5;
+}
+
+bool CGeocache::IsRating(double dValue)
+{
+    return dValue >= 1.0 && dValue <= 5.0;
 }
 
 CString CGeocache::GetCacheTypeName(int nCode)

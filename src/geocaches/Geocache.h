@@ -67,6 +67,9 @@ public:
     // Difficulty and terrain codes: code = (int)(2 * value - 0.5), value = code / 2 + 0.5.
     static int RatingToCode(double dValue);
     static double CodeToRating(int nCode);
+    // A rating on the scale of one to five stars; a file's or a user's number outside it is
+    // refused, and the code it would have set stays as it was.
+    static bool IsRating(double dValue);
 
     static CString GetCacheTypeName(int nCode);
     static CString GetContainerName(int nCode);

@@ -18,10 +18,12 @@ void FormatCount(CString& strText, INT_PTR nCount)
         strText.Format(_T("%d"), static_cast<int>(nCount));
 }
 
-int ParseRatingCode(const CString& strText)
+// The code of a typed rating; a number off the star scale leaves the code as it was.
+int ParseRatingCode(const CString& strText, int nCode)
 {
     CString strValue = strText;
-    return CGeocache::RatingToCode(ParseLocaleDouble(strValue));
+    const double dValue = ParseLocaleDouble(strValue);
+    return CGeocache::IsRating(dValue) ? CGeocache::RatingToCode(dValue) : nCode;
 }
 } // namespace
 
@@ -220,10 +222,10 @@ void CGeocache::SetStr(CTerraDoc* pDoc, int nToken, int nColumn, const CString& 
         SetHint(pDoc, nToken, strText);
         break;
     case COLUMN_GEOCACHE_DIFFICULTY:
-        m_nDifficulty = ParseRatingCode(strText);
+        m_nDifficulty = ParseRatingCode(strText, m_nDifficulty);
         break;
     case COLUMN_GEOCACHE_TERRAIN:
-        m_nTerrain = ParseRatingCode(strText);
+        m_nTerrain = ParseRatingCode(strText, m_nTerrain);
         break;
     case COLUMN_GEOCACHE_NOTES:
         m_strNotes = strText;

@@ -66,9 +66,9 @@ bool CGeocache::ReadLOCWaypoint(IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nTo
     }
 
     double dRating = 0.0;
-    if (CXMLUtils::GetElementDouble(pWaypoint, _T("difficulty"), dRating))
+    if (CXMLUtils::GetElementDouble(pWaypoint, _T("difficulty"), dRating) && IsRating(dRating))
         m_nDifficulty = RatingToCode(dRating);
-    if (CXMLUtils::GetElementDouble(pWaypoint, _T("terrain"), dRating))
+    if (CXMLUtils::GetElementDouble(pWaypoint, _T("terrain"), dRating) && IsRating(dRating))
         m_nTerrain = RatingToCode(dRating);
 
     if (CXMLUtils::GetElementString(pWaypoint, _T("container"), strText))

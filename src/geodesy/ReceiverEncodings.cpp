@@ -8,6 +8,7 @@
 #include "win/WinCrt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -94,13 +95,26 @@ double NumberInText(const std::string& strText, size_t nFirst, size_t nCount)
     return _wtof(strWide.c_str());
 }
 
+// The whole number a report shows for a value: a receiver may send any number (1e300 minutes,
+// "nan"), which is shown as the nearest int, never converted beyond the type.
+int ReportedNumber(double dValue)
+{
+    if (std::isnan(dValue))
+        return 0;
+    if (dValue >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (dValue <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(dValue);
+}
+
 // A failed check of a receiver's text is reported, and the parse goes on.
 void CheckReceiverValue(double dValue, double dMin, double dMax, int nLine)
 {
     if (dValue >= dMin && dValue <= dMax)
         return;
     try {
-        ReportAssertion(static_cast<int>(dValue), static_cast<int>(dMax), __FILE__, nLine);
+        ReportAssertion(ReportedNumber(dValue), ReportedNumber(dMax), __FILE__, nLine);
     } catch (CException* e) {
         e->Delete();
     }

@@ -439,6 +439,10 @@ double ParseNMEADateTime(double dTimeOfDay, int nDate)
         FormatNMEADateTime(GetCurrentUnixTime(), strDate, strTime);
         nDate = _wtoi(strDate);
     }
+    // A time of day from a receiver beyond 23:59:59.999 (or no number at all) is no calendar
+    // time; it is refused before any of it becomes an integer.
+    if (!(dTimeOfDay >= 0 && dTimeOfDay < 240000))
+        return kNoValue;
     const int yy = nDate % 100, mm = (nDate / 100) % 100, dd = nDate / 10000;
     const int nYear = yy < 60 ? 2000 + yy : 1900 + yy;
 

@@ -9,6 +9,10 @@
 #include <iterator>
 #include <unistd.h>
 
+#if defined(AFX_TEST_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 std::string g_testTempDir;
 
 std::string AfxTestFixturePath(const std::string& name)
@@ -47,4 +51,13 @@ std::string AfxTestFreshFolder(const std::string& prefix)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+void AfxTestAbandon(const void* p)
+{
+#if defined(AFX_TEST_ADDRESS_SANITIZER)
+    __lsan_ignore_object(p);
+#else
+    (void)p;
+#endif
 }

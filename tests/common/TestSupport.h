@@ -18,3 +18,38 @@ void AfxTestWriteFile(const std::string& path, const std::string& bytes);
 
 // A new empty folder for the running test, named after it, under the run's temporary folder.
 std::string AfxTestFreshFolder(const std::string& prefix = "");
+
+// EXPECT_THROW for exceptions thrown as pointers (CException* and its kin): the one caught is
+// deleted, as the program's own catch blocks do, so a checked throw leaks nothing.
+template <class Pointer, class Statement>
+bool AfxTestThrowsPointer(Statement&& statement)
+{
+    try {
+        statement();
+    } catch (Pointer e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+#define EXPECT_AFX_THROW(statement, Pointer)                                                                           \
+    EXPECT_TRUE(AfxTestThrowsPointer<Pointer>([&] { statement; })) << "expected " #statement " to throw " #Pointer
+
+// True in a build with AddressSanitizer: its allocator ends the process on an impossible
+// allocation where the C++ library would call the new handler.
+#if defined(__SANITIZE_ADDRESS__)
+#define AFX_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AFX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(AFX_TEST_ADDRESS_SANITIZER)
+constexpr bool kAfxTestAddressSanitizer = true;
+#else
+constexpr bool kAfxTestAddressSanitizer = false;
+#endif
+
+// An object a test abandons on purpose (a run that dies never frees what it holds): the leak
+// check of a sanitized build does not count it or what hangs from it.
+void AfxTestAbandon(const void* p);

@@ -2,6 +2,7 @@
 // history, the modified state and the reports of broken recording.
 
 #include "DocumentTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -48,7 +49,7 @@ TEST_F(TransactionTest, AFreshDocumentHasItsDefaults)
         EXPECT_EQ(c.nExpected, c.nColumn);
     for (int nKind : {1, 2, 3, 6, 7, 8, 9})
         ASSERT_NE(nullptr, doc.GetColumnSet(nKind)) << nKind;
-    EXPECT_THROW(doc.GetColumnSet(4), CInternalErrorException*);
+    EXPECT_AFX_THROW(doc.GetColumnSet(4), CInternalErrorException*);
     EXPECT_EQ(_T("Default"), doc.GetDefaultWaypointStyle()->m_strName);
 }
 

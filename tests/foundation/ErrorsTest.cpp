@@ -1,4 +1,5 @@
 #include "foundation/Errors.h"
+#include "common/TestSupport.h"
 
 #include "MessageLogFiles.h"
 #include "afx/AfxClipboard.h"
@@ -140,7 +141,7 @@ TEST_F(ReportTest, AssertionReportsEverythingThenAbandonsTheOperation)
 
 TEST_F(ReportTest, AReportLeavesItsTracesInTheApplication)
 {
-    EXPECT_THROW(ReportAssertion(3, 4, "Leg.cpp", 10), CInternalErrorException*);
+    EXPECT_AFX_THROW(ReportAssertion(3, 4, "Leg.cpp", 10), CInternalErrorException*);
     ASSERT_EQ(shown.size(), 1u);
 
     EXPECT_EQ(app.m_strLastErrorText, _T("Error: ") + shown[0].strMessage);
@@ -170,7 +171,7 @@ TEST_F(ReportTest, PointerAssertionReportsWhetherEachPointerIsSet)
     };
     for (const Row& row : rows) {
         shown.clear();
-        EXPECT_THROW(ReportPointerAssertion(row.pFirst, row.pSecond, "Segment.cpp", 5), CInternalErrorException*);
+        EXPECT_AFX_THROW(ReportPointerAssertion(row.pFirst, row.pSecond, "Segment.cpp", 5), CInternalErrorException*);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_GE(shown[0].strQuery.Find(row.pszValues), 0) << AfxStringToUtf8(shown[0].strQuery);
     }

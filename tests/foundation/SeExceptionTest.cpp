@@ -186,6 +186,11 @@ void WriteToAnInvalidAddress()
     *reinterpret_cast<volatile int*>(nAddress) = 1;
 }
 
+// The fault is the point of the test: the undefined-behaviour checker must let it reach the
+// signal handler.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("integer-divide-by-zero")))
+#endif
 void DivideByZero()
 {
     volatile int nDividend = 100;

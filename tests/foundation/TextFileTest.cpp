@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kUtf8 = CTextFileBase::ENCODING_UTF8;
@@ -26,6 +28,7 @@ struct ReadCase
     std::string bytes;
     int encoding;
     std::u16string expected; // ReadAll with CR LF
+    bool damaged = false;    // some bytes were no text in the encoding
 };
 
 const ReadCase kReadCases[] = {
@@ -40,14 +43,18 @@ const ReadCase kReadCases[] = {
     {"lf_cr_is_two_breaks", "a\n\rb", kUtf8, u"a\r\n\r\nb"},
     {"nul_dropped", std::string("a\0b", 3), kUtf8, u"ab"},
     {"utf8_mark_skipped", "\xEF\xBB\xBFx\ny", kUtf8, u"x\r\ny"},
-    {"half_utf8_mark_is_text", "\xEF\xBBx", kUtf8, u"\uFFFDx"},
+    {"half_utf8_mark_is_text", "\xEF\xBBx", kUtf8, u"\uFFFDx", true},
     {"two_byte_sequence", "\xC3\xA9", kUtf8, u"\u00E9"},
     {"three_byte_sequence", "\xE2\x82\xAC", kUtf8, u"\u20AC"},
-    {"stray_continuation", "\x80z", kUtf8, u"\uFFFDz"},
+    {"stray_continuation", "\x80z", kUtf8, u"\uFFFDz", true},
     {"four_byte_sequence", "\xF0\x9F\x98\x80!", kUtf8, u"\U0001F600!"},
-    {"five_leading_ones", "\xF8z", kUtf8, u"\uFFFDz"},
+    {"five_leading_ones", "\xF8z", kUtf8, u"\uFFFDz", true},
     // Windows-1252 text read as UTF-8: the lead byte does not eat the line break after it.
-    {"lead_without_continuation", "caf\xE9\nA", kUtf8, u"caf\uFFFD\r\nA"},
+    {"lead_without_continuation", "caf\xE9\nA", kUtf8, u"caf\uFFFD\r\nA", true},
+    // A file cut inside a character, and a surrogate written as a character of its own.
+    {"utf8_cut_inside_a_character", "a\xE2\x82", kUtf8, u"a\uFFFD", true},
+    {"utf8_cut_in_a_four_byte_sequence", "\xF0\x9F\x98", kUtf8, u"\uFFFD", true},
+    {"utf8_encoded_surrogate", "\xED\xA0\x80z", kUtf8, u"\uFFFDz", true},
     {"utf16le_with_mark",
      std::string("\xFF\xFE"
                  "a\0\r\0\n\0b\0",
@@ -57,7 +64,31 @@ const ReadCase kReadCases[] = {
      std::string("\xFF\xFE"
                  "a\0b",
                  5),
-     kUtf16Le, u"a"},
+     kUtf16Le, u"a\uFFFD", true},
+    {"utf16le_pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), kUtf16Le, u"\U0001F600"},
+    {"utf16le_first_half_last",
+     std::string("\xFF\xFE"
+                 "a\0\x3D\xD8",
+                 6),
+     kUtf16Le, u"a\uFFFD", true},
+    {"utf16le_first_half_then_text",
+     std::string("\xFF\xFE\x3D\xD8"
+                 "b\0\n\0c\0",
+                 10),
+     kUtf16Le, u"\uFFFDb\r\nc", true},
+    {"utf16le_second_half_alone",
+     std::string("\xFF\xFE\x00\xDE"
+                 "b\0",
+                 6),
+     kUtf16Le, u"\uFFFDb", true},
+    {"utf16le_two_first_halves_then_second", std::string("\xFF\xFE\x3D\xD8\x3D\xD8\x00\xDE", 8), kUtf16Le,
+     u"\uFFFD\U0001F600", true},
+    {"utf16le_first_half_then_cut",
+     std::string("\xFF\xFE\x3D\xD8"
+                 "b",
+                 5),
+     kUtf16Le, u"\uFFFD\uFFFD", true},
+    {"utf16be_cut_inside_a_unit", std::string("\xFE\xFF\0a\0", 5), kUtf16Be, u"a\uFFFD", true},
     {"utf16be_with_mark", std::string("\xFE\xFF\0a\0\n\0\xE9", 8), kUtf16Be, u"a\r\n\u00E9"},
     {"ansi_without_mark", "caf\xE9\r\n\x80", kAnsi, u"caf\u00E9\r\n\u20AC"},
     // The mark is skipped, but the constructor's encoding is the one the text is read in.
@@ -82,6 +113,7 @@ TEST_P(TextFileReadAll, JoinsTheLinesWithTheSeparator)
     ASSERT_TRUE(reader.ReadAll(text, u"\r\n"));
     EXPECT_EQ(U16(text), c.expected);
     EXPECT_TRUE(reader.IsEof());
+    EXPECT_EQ(reader.IsDamaged(), c.damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFileReadAll, ::testing::ValuesIn(kReadCases),
@@ -133,6 +165,26 @@ TEST(TextFileRead, AMissingFileLeavesTheReaderClosedAtTheEnd)
     CString text = u"kept";
     EXPECT_FALSE(reader.ReadLine(text));
     EXPECT_FALSE(reader.ReadAll(text));
+}
+
+TEST(TextFileRead, OnlyARegularFileIsOpened)
+{
+    const std::string folder = AfxTestFreshFolder("text-not-files");
+    const std::string fifo = folder + "/pipe.txt";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // /dev/zero would be read for ever, a pipe with no writer would hold the open.
+    for (const std::string& path : {std::string("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(path);
+        CTextFileRead reader(ToCString(path), kUtf8);
+        EXPECT_FALSE(reader.IsOpen());
+        CString text;
+        EXPECT_FALSE(reader.ReadAll(text));
+
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(ToCString(path), CFile::modeRead, &error));
+        EXPECT_NE(error.m_lOsError, 0);
+    }
 }
 
 TEST(TextFileRead, ABorrowedFileStaysOpenForItsOwner)

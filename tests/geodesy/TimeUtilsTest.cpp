@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,18 @@ TEST(ParseNMEADateTime, ReadsTimeOfDayAndDate)
         int date;
         double expected;
     } cases[] = {
-        {123519.5, 230394, 764426119.5}, {123519.5, 10159, 2808650119.5}, {123519.5, 10160, kNoValue},
-        {123519.5, 320194, kNoValue},    {kNoValue, 230394, kNoValue},
+        {123519.5, 230394, 764426119.5},
+        {123519.5, 10159, 2808650119.5},
+        {123519.5, 10160, kNoValue},
+        {123519.5, 320194, kNoValue},
+        {kNoValue, 230394, kNoValue},
+        // Times of day no receiver sends: refused, not turned into hours and minutes.
+        {1e30, 230394, kNoValue},
+        {-1e30, 230394, kNoValue},
+        {-0.5, 230394, kNoValue},
+        {240000, 230394, kNoValue},
+        {std::numeric_limits<double>::quiet_NaN(), 230394, kNoValue},
+        {std::numeric_limits<double>::infinity(), 230394, kNoValue},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, ParseNMEADateTime(c.timeOfDay, c.date)) << c.date;

@@ -193,7 +193,8 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         return FALSE;
     }
     std::string path = AfxNativePath(lpszFileName);
-    int flags = AccessFlags(nOpenFlags) | O_CLOEXEC;
+    // Not blocking: opening a pipe waits for its other end otherwise, before the checks below.
+    int flags = AccessFlags(nOpenFlags) | O_CLOEXEC | O_NONBLOCK;
     if (nOpenFlags & modeCreate)
         flags |= O_CREAT;
     int fd = ::open(path.c_str(), flags, 0666);
@@ -209,6 +210,11 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         failure = AfxErrnoToWinError(errno);
     else if (S_ISDIR(st.st_mode))
         failure = ERROR_ACCESS_DENIED;
+    // A device or a pipe read as a file never ends (/dev/zero) or never starts (a pipe).
+    else if ((flags & O_ACCMODE) == O_RDONLY && !S_ISREG(st.st_mode))
+        failure = ERROR_OPEN_FAILED;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        failure = AfxErrnoToWinError(errno);
     else if (lock && ::flock(fd, lock | LOCK_NB) != 0)
         failure = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : AfxErrnoToWinError(errno);
     // Truncated only now, so that a file another opener holds locked is left alone.

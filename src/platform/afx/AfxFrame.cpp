@@ -102,8 +102,13 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
             m_pMenuDefault = nullptr;
         }
     }
-    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr,
+    // The default rectangle leaves the size to the window system too (CW_USEDEFAULT); its
+    // width is not a difference of the corners.
+    const bool bDefault = rect.left == CW_USEDEFAULT;
+    const int cx = bDefault ? CW_USEDEFAULT : rect.right - rect.left;
+    const int cy = bDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy,
+                    pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr,
                     m_pMenuDefault ? m_pMenuDefault->GetSafeHmenu() : nullptr, pContext);
 }
 

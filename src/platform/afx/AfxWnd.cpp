@@ -1,5 +1,6 @@
 #include "afx/AfxWnd.h"
 
+#include "afx/AfxCtrlPrivate.h"
 #include "afx/AfxException.h"
 #include "afx/AfxGdi.h"
 #include "afx/AfxMenu.h"
@@ -400,7 +401,16 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
     HWND hWndControl = nullptr;
     if (pParent)
         pParent->GetDlgItem(static_cast<int>(nID), &hWndControl);
-    return hWndControl && SubclassWindow(hWndControl);
+    if (!hWndControl)
+        return FALSE;
+    // The object the dialog made for the control gives way to this one, as in DDX_Control.
+    CWnd* pMade = CWnd::FromHandlePermanent(hWndControl);
+    const bool bMadeByTemplate = dynamic_cast<AfxTemplateControl*>(pMade) != nullptr;
+    if (!SubclassWindow(hWndControl))
+        return FALSE;
+    if (bMadeByTemplate && pMade != this)
+        delete pMade;
+    return TRUE;
 }
 
 HWND CWnd::UnsubclassWindow()

@@ -69,6 +69,13 @@ BOOL OnWindow(HWND hWnd, Call call)
     return TRUE;
 }
 
+// The handle of a window that may be missing: the answers of GetParent, GetFocus and the
+// like are null pointers when there is no such window.
+HWND HandleOf(const CWnd* pWnd)
+{
+    return pWnd ? pWnd->m_hWnd : nullptr;
+}
+
 bool IsChildWindow(const CWnd* pWnd)
 {
     return pWnd->m_pState && (pWnd->m_pState->m_dwStyle & WS_CHILD);
@@ -595,7 +602,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
 HWND GetParent(HWND hWnd)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);
-    return pWnd ? pWnd->GetParent()->GetSafeHwnd() : nullptr;
+    return pWnd ? HandleOf(pWnd->GetParent()) : nullptr;
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
@@ -615,24 +622,24 @@ int GetDlgCtrlID(HWND hWnd)
 
 HWND GetFocus()
 {
-    return CWnd::GetFocus()->GetSafeHwnd();
+    return HandleOf(CWnd::GetFocus());
 }
 
 HWND SetFocus(HWND hWnd)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);
-    return pWnd ? pWnd->SetFocus()->GetSafeHwnd() : nullptr;
+    return pWnd ? HandleOf(pWnd->SetFocus()) : nullptr;
 }
 
 HWND GetCapture()
 {
-    return CWnd::GetCapture()->GetSafeHwnd();
+    return HandleOf(CWnd::GetCapture());
 }
 
 HWND SetCapture(HWND hWnd)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);
-    return pWnd ? pWnd->SetCapture()->GetSafeHwnd() : nullptr;
+    return pWnd ? HandleOf(pWnd->SetCapture()) : nullptr;
 }
 
 BOOL ReleaseCapture()
@@ -649,17 +656,17 @@ BOOL ReleaseCapture()
 
 HWND GetActiveWindow()
 {
-    return CWnd::GetActiveWindow()->GetSafeHwnd();
+    return HandleOf(CWnd::GetActiveWindow());
 }
 
 HWND GetForegroundWindow()
 {
-    return CWnd::GetForegroundWindow()->GetSafeHwnd();
+    return HandleOf(CWnd::GetForegroundWindow());
 }
 
 HWND WindowFromPoint(POINT Point)
 {
-    return CWnd::WindowFromPoint(Point)->GetSafeHwnd();
+    return HandleOf(CWnd::WindowFromPoint(Point));
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect)

@@ -18,8 +18,9 @@ enum BrushType
 };
 
 // Each style is an 8 x 8 pattern of foreground and background pixels, repeated from the
-// device origin.
-enum HatchStyle
+// device origin. Any number may reach a brush (a style read from a file), so every int is a
+// value of the type and an unknown one is refused when the brush is made.
+enum HatchStyle : int
 {
     HatchStyleHorizontal = 0,
     HatchStyleVertical = 1,

@@ -13,6 +13,7 @@
 //   XML_E_DTD_PROHIBITED    a document type declaration: DTDs are refused, so no entity is
 //                           ever declared, loaded or expanded
 //   XML_E_TOO_DEEP          elements nested deeper than XML_MAX_ELEMENT_DEPTH
+//   XML_E_TOO_MANY_ATTRIBUTES  an element with more than XML_MAX_ATTRIBUTES attributes
 //   XML_E_NOT_LOCAL_FILE    a URL (http:, https:, file: ...) where a local path is expected
 //
 // A parse that a content handler stops by returning a failure code returns that code.
@@ -25,6 +26,11 @@
 #define XML_E_DTD_PROHIBITED static_cast<HRESULT>(0xC00CE4F1u)
 #define XML_E_TOO_DEEP static_cast<HRESULT>(0xC00CE4F2u)
 #define XML_E_NOT_LOCAL_FILE static_cast<HRESULT>(0xC00CE4F3u)
+#define XML_E_TOO_MANY_ATTRIBUTES static_cast<HRESULT>(0xC00CE4F4u)
 
 // The deepest nesting of elements that is read; MSXML's SAX reader has the same default.
 constexpr int XML_MAX_ELEMENT_DEPTH = 256;
+
+// The most attributes (namespace declarations included) one element may have. No real file
+// comes near it; far more would cost the parser time that grows with the square of the count.
+constexpr int XML_MAX_ATTRIBUTES = 4096;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -53,7 +54,7 @@ void AppendUtf8(std::u16string& out, const char* p, size_t n)
 }
 
 // libxml2 leaves every '&' of an attribute value as "&#38;" when it does not substitute
-// entities, for a tree builder to decode again.
+// entities, for a tree builder to decode again; namespace URIs are attribute values too.
 void AppendAttributeValue(std::u16string& out, std::string_view value)
 {
     static constexpr std::string_view kAmp = "&#38;";
@@ -64,6 +65,62 @@ void AppendAttributeValue(std::u16string& out, std::string_view value)
         start = at + kAmp.size();
     }
     AppendUtf8(out, value.data() + start, value.size() - start);
+}
+
+// The place of the first start tag with more than XML_MAX_ATTRIBUTES attributes, each counted
+// by its '=' outside quotes. libxml2 compares every attribute with all before it, so such a
+// tag is refused before the text reaches it.
+bool FindCrowdedStartTag(std::string_view text, int& line, int& column)
+{
+    auto skipTo = [&](size_t from, std::string_view end) {
+        size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i = skipTo(i + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            i = skipTo(i + 2, "?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            i = skipTo(i + 2, ">");
+        } else {
+            const size_t start = i;
+            int count = 0;
+            char quote = 0;
+            for (++i; i < text.size(); ++i) {
+                const char c = text[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++count;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (count > XML_MAX_ATTRIBUTES) {
+                line = 1;
+                column = 1;
+                for (size_t k = 0; k < start; ++k) {
+                    const auto c = static_cast<unsigned char>(text[k]);
+                    if (c == '\n') {
+                        ++line;
+                        column = 1;
+                    } else if ((c & 0xC0) != 0x80) {
+                        ++column;
+                    }
+                }
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::u16string MessageText(const char* message)
@@ -132,7 +189,8 @@ struct XmlParser::Impl
         if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
             atom.utf8 = utf8;
             atom.text.clear();
-            AppendUtf8(atom.text, utf8, atom.utf8.size());
+            // Names hold no '&'; namespace URIs come escaped like any attribute value.
+            AppendAttributeValue(atom.text, atom.utf8);
         }
         return atom.text;
     }
@@ -381,6 +439,16 @@ HRESULT XmlParser::Parse(std::string_view utf8)
         f.line = 1;
         f.column = 1;
         f.reason = u"The document is empty.";
+        return Fail(f);
+    }
+    int crowdedLine = 0, crowdedColumn = 0;
+    if (FindCrowdedStartTag(utf8, crowdedLine, crowdedColumn)) {
+        XmlParseFailure f;
+        f.hr = XML_E_TOO_MANY_ATTRIBUTES;
+        f.line = crowdedLine;
+        f.column = crowdedColumn;
+        const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
+        f.reason = u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
         return Fail(f);
     }
     QuietGenericErrors quiet;

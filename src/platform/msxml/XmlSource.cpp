@@ -152,15 +152,21 @@ HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16s
 {
     bytes.clear();
     std::string native = AfxStringToUtf8(path);
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe does not hold the open until its other end comes.
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info
     {};
     int error = 0;
+    bool notFile = false;
     if (fd < 0 || fstat(fd, &info) != 0) {
         error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        // A folder, a device (/dev/zero never ends) or a pipe is no document.
+        notFile = true;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
     } else {
-        if (S_ISREG(info.st_mode))
-            bytes.reserve(static_cast<size_t>(info.st_size));
+        bytes.reserve(static_cast<size_t>(info.st_size));
         char buffer[64 * 1024];
         for (;;) {
             ssize_t n = read(fd, buffer, sizeof buffer);
@@ -176,6 +182,10 @@ HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16s
     }
     if (fd >= 0)
         close(fd);
+    if (notFile) {
+        reason = u"The file " + std::u16string(path) + u" could not be read: it is not a regular file.";
+        return HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
+    }
     if (error == 0)
         return S_OK;
     bytes.clear();

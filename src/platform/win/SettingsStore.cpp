@@ -43,6 +43,9 @@ namespace {
 
 constexpr std::u16string_view kFileHeader = u"Windows Registry Editor Version 5.00";
 constexpr std::u16string_view kRootName = u"HKEY_CURRENT_USER";
+// The Windows registry's own limit on how deep keys nest below a root; a file that claims
+// deeper keys is damaged or made to harm.
+constexpr size_t kMaxKeyDepth = 512;
 
 // Names compare by their simple upper case, which is also the order Windows enumerates in.
 std::u16string FoldName(std::u16string_view name)
@@ -404,6 +407,26 @@ std::string AsideName(const std::string& path)
 
 struct SettingsNode
 {
+    SettingsNode() = default;
+    SettingsNode(SettingsNode&&) = default;
+    SettingsNode& operator=(SettingsNode&&) = default;
+    // Frees the subtree without recursion, so no nesting can exhaust the stack.
+    ~SettingsNode()
+    {
+        std::vector<std::unique_ptr<SettingsNode>> pending;
+        auto takeChildren = [&pending](SettingsNode& node) {
+            for (auto& entry : node.keys)
+                pending.push_back(std::move(entry.second));
+            node.keys.clear();
+        };
+        takeChildren(*this);
+        while (!pending.empty()) {
+            std::unique_ptr<SettingsNode> node = std::move(pending.back());
+            pending.pop_back();
+            takeChildren(*node);
+        }
+    }
+
     std::u16string name;
     std::map<std::u16string, std::unique_ptr<SettingsNode>> keys; // by folded name
     std::map<std::u16string, SettingsStore::Value> values;        // by folded name
@@ -488,6 +511,9 @@ bool ParseKeyPath(std::u16string_view text, size_t lineNumber, Path* path, std::
                 return in.Fail(reason, "a key name is empty");
             path->push_back(std::move(name));
             name.clear();
+            // The root's name comes first.
+            if (path->size() > kMaxKeyDepth + 1)
+                return in.Fail(reason, "a key nested deeper than 512 levels");
             if (in.AtEnd())
                 return true;
             continue;
@@ -929,6 +955,8 @@ LONG SettingsStore::CreateKey(const KeyRef& key, const Path& sub, bool* created)
         return ERROR_SUCCESS;
     if (!target.hive)
         return ERROR_ACCESS_DENIED;
+    if (target.full.size() > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
     return Modify(*target.hive, [&](SettingsNode& root, bool& changed) -> LONG {
         LONG error = ERROR_SUCCESS;
         if (!Walk(root, target, target.baseDepth, &error))

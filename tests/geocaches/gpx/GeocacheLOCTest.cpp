@@ -159,3 +159,30 @@ TEST_F(GeocacheLOCTest, PartialElementsSetWhatTheyHold)
     EXPECT_EQ("", U8(cache.GetLinks().GetHead()->m_strText));
     EXPECT_TRUE(error.IsEmpty());
 }
+
+TEST_F(GeocacheLOCTest, RatingsOffTheStarScaleLeaveTheCodes)
+{
+    // Each row: the difficulty and terrain texts of a file, and the codes read from them into a
+    // cache whose codes were 3 before.
+    struct Case
+    {
+        std::string difficulty;
+        std::string terrain;
+        int nDifficulty;
+        int nTerrain;
+    } cases[] = {
+        {"1", "5", 1, 9},        {"2.5", "3", 4, 5},   {"1e83", "-1e83", 3, 3}, {"0", "5.5", 3, 3},
+        {"1e308", "0.99", 3, 3}, {"nan", "inf", 3, 3}, {"-inf", "3.5", 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.difficulty + " " + c.terrain);
+        CGeocache cache(0.0, 0.0, 1e25, 1e25, nullptr);
+        cache.m_nDifficulty = 3;
+        cache.m_nTerrain = 3;
+        ASSERT_TRUE(Read("<waypoint><difficulty>" + c.difficulty + "</difficulty><terrain>" + c.terrain +
+                             "</terrain></waypoint>",
+                         cache));
+        EXPECT_EQ(c.nDifficulty, cache.m_nDifficulty);
+        EXPECT_EQ(c.nTerrain, cache.m_nTerrain);
+    }
+}

@@ -251,6 +251,9 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
         {COLUMN_GEOCACHE_DIFFICULTY, _T("1.2"), [](const CGeocache& c) { EXPECT_EQ(1, c.m_nDifficulty); }},
         {COLUMN_GEOCACHE_TERRAIN, _T("5"), [](const CGeocache& c) { EXPECT_EQ(9, c.m_nTerrain); }},
         {COLUMN_GEOCACHE_TERRAIN, _T("1.5"), [](const CGeocache& c) { EXPECT_EQ(2, c.m_nTerrain); }},
+        // A number off the star scale is refused: the new cache's code 1 stays.
+        {COLUMN_GEOCACHE_TERRAIN, _T("1e83"), [](const CGeocache& c) { EXPECT_EQ(1, c.m_nTerrain); }},
+        {COLUMN_GEOCACHE_DIFFICULTY, _T("6"), [](const CGeocache& c) { EXPECT_EQ(1, c.m_nDifficulty); }},
         {COLUMN_GEOCACHE_NOTES, _T("at dusk"), [](const CGeocache& c) { EXPECT_EQ("at dusk", U8(c.m_strNotes)); }},
         {COLUMN_GEOCACHE_STATUS, _T("unavailable"), [](const CGeocache& c) { EXPECT_EQ(4, c.GetStatus()); }},
         {COLUMN_COMMENT, _T("gate code 12"),

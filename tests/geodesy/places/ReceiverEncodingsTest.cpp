@@ -214,6 +214,31 @@ TEST(ParseNMEALatLon, ReportsBadPartsAndStoresTheValuesAllTheSame)
     EXPECT_EQ(reports.messages.size(), 1u); // minutes 75 only: the position itself is valid
 }
 
+TEST(ParseNMEALatLon, NumbersNoCoordinateHasAreReportedNotConverted)
+{
+    // Minutes beyond any int, below any int, and no number at all: each part fails its
+    // check, the report shows the nearest whole number, and the parse goes on.
+    struct Case
+    {
+        const char* pszLatitude;
+        const char* pszLongitude;
+        const char* pszReported;
+    } cases[] = {
+        {"001e300", "00000.0", "(2147483647/60)"},
+        {"00-1e300", "00000.0", "(-2147483648/60)"},
+        {"0000.0", "000inf", "(2147483647/60)"},
+        {"00nan", "00000.0", "(0/60)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLatitude + std::string(" ") + c.pszLongitude);
+        RecordedReports reports;
+        double dLat = 0, dLon = 0;
+        ParseNMEALatLon(c.pszLatitude, "N", c.pszLongitude, "E", dLat, dLon);
+        ASSERT_FALSE(reports.messages.empty());
+        EXPECT_NE(reports.messages[0].find(c.pszReported), std::string::npos) << reports.messages[0];
+    }
+}
+
 TEST(GarminColors, NearestNameAndTheOpaqueColoursOfNamesAndIndexes)
 {
     BYTE nIndex = 0;

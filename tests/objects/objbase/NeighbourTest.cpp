@@ -1,4 +1,5 @@
 #include "ObjectDoubles.h"
+#include "common/TestSupport.h"
 
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/MessageLog.h"
@@ -61,7 +62,7 @@ TEST_F(ColumnTest, VisibilityFollowsTheOfferedOrder)
     EXPECT_TRUE(set.SetColumnVisible(0, false));
     EXPECT_EQ(1, set.GetVisibleCount());
     EXPECT_FALSE(set.IsColumnVisible(0));
-    EXPECT_THROW(set.SetColumnVisible(31, true), CInternalErrorException*);
+    EXPECT_AFX_THROW(set.SetColumnVisible(31, true), CInternalErrorException*);
     EXPECT_EQ(1, set.GetVisibleCount());
     EXPECT_EQ(1u, reports.size());
 }

@@ -1,4 +1,5 @@
 #include "ObjectDoubles.h"
+#include "common/TestSupport.h"
 
 #include "afx/AfxBrowser.h"
 #include "document/Sort.h"
@@ -77,7 +78,7 @@ TEST_F(NoteTest, NumericCoordinatesGiveXAndYInTheirOwnColumns)
     EXPECT_DOUBLE_EQ(8.5, note.GetDouble(COLUMN_EASTING));
     EXPECT_DOUBLE_EQ(47.25, note.GetDouble(COLUMN_NORTHING));
     for (int nColumn : {0, 7, 13, 28, 172})
-        EXPECT_THROW(note.GetDouble(nColumn), CNotSupportedException*) << nColumn;
+        EXPECT_AFX_THROW(note.GetDouble(nColumn), CNotSupportedException*) << nColumn;
 }
 
 TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
@@ -128,7 +129,7 @@ TEST_F(NoteTest, ANewerNoteIsTakenOverButNotItsElevation)
     EXPECT_EQ(1, state.m_listModifiedNoteCopies.GetCount());
     EXPECT_TRUE(reports.empty());
 
-    EXPECT_THROW(mine.UpdateFromNewer(&mine, &doc, nToken), CInternalErrorException*);
+    EXPECT_AFX_THROW(mine.UpdateFromNewer(&mine, &doc, nToken), CInternalErrorException*);
 }
 
 TEST_F(NoteTest, HoverTextDropsTheLastLineBreak)

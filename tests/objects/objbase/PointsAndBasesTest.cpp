@@ -1,4 +1,5 @@
 #include "ObjectDoubles.h"
+#include "common/TestSupport.h"
 
 #include "foundation/Preferences.h"
 #include "geodesy/Datum.h"
@@ -196,7 +197,7 @@ TEST_F(ImportanceTest, AChangeInsideACommandMustHaveBeenRecorded)
 {
     CTerraDoc doc;
     CPlainPoint point(1, 1);
-    EXPECT_THROW(point.SetImportance(&doc, 12, 4), CInternalErrorException*);
+    EXPECT_AFX_THROW(point.SetImportance(&doc, 12, 4), CInternalErrorException*);
     EXPECT_EQ(1u, reports.size());
     EXPECT_TRUE(point.notices.empty());
 
@@ -301,6 +302,6 @@ TEST_F(PointColumnTest, QuickFindMatchesWordStarts)
     EXPECT_TRUE(point.QuickFindMatch(nullptr, COLUMN_LABEL, _T("rock"), 0, 0));
     EXPECT_FALSE(point.QuickFindMatch(nullptr, COLUMN_LABEL, _T("ock"), 0, 0));
     EXPECT_FALSE(point.QuickFindMatch(nullptr, COLUMN_TYPE, _T("rock"), 0, 0));
-    EXPECT_THROW(point.QuickFindMatch(nullptr, COLUMN_NONE, _T("rock"), 0, 0), CInternalErrorException*);
+    EXPECT_AFX_THROW(point.QuickFindMatch(nullptr, COLUMN_NONE, _T("rock"), 0, 0), CInternalErrorException*);
     EXPECT_EQ(1u, reports.size());
 }

@@ -1,4 +1,5 @@
 #include "ObjectDoubles.h"
+#include "common/TestSupport.h"
 
 #include "document/Sort.h"
 #include "objects/Shape.h"
@@ -20,8 +21,8 @@ TEST_F(SortTest, ShapesSortByTheirLabelTextWithoutCase)
 TEST_F(SortTest, NoColumnIsNeverASortColumn)
 {
     CShape shape(_T(""), _T("A"), _T(""), 0);
-    EXPECT_THROW(CSortShape(nullptr, &shape, COLUMN_NONE), CInternalErrorException*);
+    EXPECT_AFX_THROW(CSortShape(nullptr, &shape, COLUMN_NONE), CInternalErrorException*);
     CNote note(1, 1);
-    EXPECT_THROW(CSortNote(&note, nullptr, COLUMN_NONE, 0, 0), CInternalErrorException*);
+    EXPECT_AFX_THROW(CSortNote(&note, nullptr, COLUMN_NONE, 0, 0), CInternalErrorException*);
     EXPECT_EQ(2u, reports.size());
 }

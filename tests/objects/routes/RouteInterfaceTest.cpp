@@ -1,4 +1,5 @@
 #include "RouteTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
@@ -225,9 +226,9 @@ TEST_F(RouteInterfaceTest, ColumnTextsAndValues)
     EXPECT_EQ(Column(COLUMN_TRACK_DESCENT, false), Elevation(50, false));
 
     EXPECT_EQ(Column(COLUMN_MODIFIED, true), "");
-    EXPECT_THROW(Column(COLUMN_ELEVATION, true), CNotSupportedException*);
-    EXPECT_THROW(route->GetInt(&doc, COLUMN_LABEL), CNotSupportedException*);
-    EXPECT_THROW(route->GetDouble(COLUMN_LABEL), CNotSupportedException*);
+    EXPECT_AFX_THROW(Column(COLUMN_ELEVATION, true), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->GetInt(&doc, COLUMN_LABEL), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->GetDouble(COLUMN_LABEL), CNotSupportedException*);
 }
 
 TEST_F(RouteInterfaceTest, SettingTextsTellsTheDocumentAndOtherColumnsAreRefused)
@@ -253,7 +254,7 @@ TEST_F(RouteInterfaceTest, SettingTextsTellsTheDocumentAndOtherColumnsAreRefused
     view.hints.clear();
     kToken = doc.UndoPointBegin(kTestCommand, false);
     doc.UndoPointModifyRoute(__LINE__, route, kToken);
-    EXPECT_THROW(route->SetStr(&doc, kToken, COLUMN_ROUTE_DISTANCE, _T("1")), CNotSupportedException*);
+    EXPECT_AFX_THROW(route->SetStr(&doc, kToken, COLUMN_ROUTE_DISTANCE, _T("1")), CNotSupportedException*);
     EXPECT_FALSE(doc.m_bRoutesChanged);
 }
 

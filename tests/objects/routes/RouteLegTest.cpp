@@ -1,4 +1,5 @@
 #include "RouteTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "geodesy/Geodesic.h"
 
@@ -159,7 +160,7 @@ TEST_F(RouteLegTest, LastLegTakesTheBearingAndGradeOfTheOneBefore)
     EXPECT_DOUBLE_EQ(pBefore->GetDouble(COLUMN_LEG_GRADE), pLast->GetDouble(COLUMN_LEG_GRADE));
     EXPECT_DOUBLE_EQ(GetBearing(45.0, 7.0, 45.01, 7.02, 0), pBefore->GetTrueBearing());
     EXPECT_EQ(100.0, route->GetLeg(0)->GetDouble(COLUMN_LEG_WAYPOINT_ELEVATION));
-    EXPECT_THROW(route->GetLeg(4), CInvalidArgException*);
+    EXPECT_AFX_THROW(route->GetLeg(4), CInvalidArgException*);
 }
 
 TEST(RouteLegSingle, OneLegHasNoDistanceBearingOrGrade)

@@ -1,4 +1,5 @@
 #include "RouteTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "geodesy/TimeUtils.h"
 #include "shell/SolvantricMenu.h"
@@ -118,7 +119,7 @@ TEST(Waypoint, UpdateFromNewerTakesOnlyALaterOrAnyWhenUnset)
 TEST(Waypoint, ZoneHasATextButNoNumber)
 {
     const CWaypoint w = MakeWaypoint(0, CString());
-    EXPECT_THROW(w.GetDouble(COLUMN_ZONE), CNotSupportedException*);
+    EXPECT_AFX_THROW(w.GetDouble(COLUMN_ZONE), CNotSupportedException*);
     EXPECT_EQ(100.0, w.GetDouble(COLUMN_ELEVATION));
 }
 

@@ -1,4 +1,5 @@
 #include "objects/Segment.h"
+#include "common/TestSupport.h"
 #include "objects/SegmentManager.h"
 
 #include "StorageTestSupport.h"
@@ -146,27 +147,27 @@ TEST(SegmentStorage, WrongIndexesAreFailedChecks)
         CapturedReports reports;
         EXPECT_EQ(manager.GetPoint(__LINE__, 0), nullptr);
         EXPECT_TRUE(reports.messages.empty()) << "index 0 of an empty manager is no error";
-        EXPECT_THROW(manager.GetPoint(__LINE__, 1), CInternalErrorException*);
+        EXPECT_AFX_THROW(manager.GetPoint(__LINE__, 1), CInternalErrorException*);
     }
     BuildSegments(manager, pool, {3, 4});
     {
         CapturedReports reports;
-        EXPECT_THROW(manager.GetPoint(__LINE__, 7), CInternalErrorException*);
+        EXPECT_AFX_THROW(manager.GetPoint(__LINE__, 7), CInternalErrorException*);
         EXPECT_FALSE(reports.Contains("Attempted to access point"))
             << "the count itself fails only the segment's check";
     }
     {
         CapturedReports reports;
-        EXPECT_THROW(manager.GetPoint(__LINE__, 8), CInternalErrorException*);
+        EXPECT_AFX_THROW(manager.GetPoint(__LINE__, 8), CInternalErrorException*);
         EXPECT_TRUE(reports.Contains("Attempted to access point 8 of 7. Segment 1, index 5 of 4."));
     }
     {
         CapturedReports reports;
-        EXPECT_THROW(manager.GetPoint(__LINE__, -1), CInternalErrorException*);
-        EXPECT_THROW(manager.GetSegment(0)->GetPoint(__LINE__, 3), CInternalErrorException*);
+        EXPECT_AFX_THROW(manager.GetPoint(__LINE__, -1), CInternalErrorException*);
+        EXPECT_AFX_THROW(manager.GetSegment(0)->GetPoint(__LINE__, 3), CInternalErrorException*);
     }
-    EXPECT_THROW(manager.GetSegment(2), CInvalidArgException*);
-    EXPECT_THROW(manager.GetSegment(-1), CInvalidArgException*);
+    EXPECT_AFX_THROW(manager.GetSegment(2), CInvalidArgException*);
+    EXPECT_AFX_THROW(manager.GetSegment(-1), CInvalidArgException*);
 }
 
 TEST(SegmentStorage, RemovingTheLastPointKeepsTheSlotForTheNextAppend)
@@ -177,7 +178,7 @@ TEST(SegmentStorage, RemovingTheLastPointKeepsTheSlotForTheNextAppend)
     CSegment* pSegment = manager.GetSegment(0);
     {
         CapturedReports reports;
-        EXPECT_THROW(pSegment->RemoveLastPoint(), CInternalErrorException*);
+        EXPECT_AFX_THROW(pSegment->RemoveLastPoint(), CInternalErrorException*);
         EXPECT_EQ(pSegment->GetCount(), 1);
     }
     CString strError;

@@ -1,4 +1,5 @@
 #include "ShapeTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "objects/Segment.h"
 
@@ -364,8 +365,8 @@ TEST_F(ShapeTest, ShapePointsHaveNoColumns)
     CShapepoint point(nullptr, 1.0, 2.0, 3.5);
     EXPECT_EQ(point.GetElevation(), 3.5f);
     CString strText;
-    EXPECT_THROW(point.GetStr(&doc, COLUMN_LABEL, strText, 0, 0, true), CInternalErrorException*);
-    EXPECT_THROW(CShapepoint(static_cast<const CTrackpointBase*>(nullptr)), CInternalErrorException*);
+    EXPECT_AFX_THROW(point.GetStr(&doc, COLUMN_LABEL, strText, 0, 0, true), CInternalErrorException*);
+    EXPECT_AFX_THROW(CShapepoint(static_cast<const CTrackpointBase*>(nullptr)), CInternalErrorException*);
 
     point.m_dCumulativeDistance = 0.5;
     point.m_nIndex = 4;

@@ -1,4 +1,5 @@
 #include "ShapeTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "geodesy/Geodesic.h"
 #include "geodesy/TimeUtils.h"
@@ -149,7 +150,7 @@ TEST_F(ShapeTest, SettersTellTheDocumentAndKeepTheUndoRule)
     EXPECT_EQ(reports.messages.size(), 2u);
 
     CShape unrecorded(_T("T"), _T("L"), _T("D"), kNoOwnColor);
-    EXPECT_THROW(unrecorded.SetStr(&doc, token, COLUMN_LABEL, _T("x")), CInternalErrorException*);
+    EXPECT_AFX_THROW(unrecorded.SetStr(&doc, token, COLUMN_LABEL, _T("x")), CInternalErrorException*);
 }
 
 TEST_F(ShapeTest, AppendingKeepsLengthDistancesAndBox)
@@ -212,7 +213,7 @@ TEST_F(ShapeTest, NewSegmentWithoutPointRepeatsTheLastPoint)
     EXPECT_EQ(pLast->GetNextPoint(), pStart);
 
     CShape empty(_T("T"), _T("L"), _T("D"), kNoOwnColor);
-    EXPECT_THROW(empty.AddPoint(&doc, 0, nullptr, true, 0, false, strError), CInternalErrorException*);
+    EXPECT_AFX_THROW(empty.AddPoint(&doc, 0, nullptr, true, 0, false, strError), CInternalErrorException*);
 }
 
 TEST_F(ShapeTest, RefusedPositionChangesNothing)

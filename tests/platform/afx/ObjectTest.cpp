@@ -1,4 +1,5 @@
 #include "afx/afx.h"
+#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,8 @@ volatile size_t kImpossibleSize = size_t(1) << 62;
 
 TEST(ExceptionTest, ExhaustedMemoryArrivesAsCMemoryException)
 {
+    if (kAfxTestAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
     bool caught = false;
     try {
         ::operator delete(::operator new(kImpossibleSize));
@@ -125,6 +128,8 @@ int RetryOnceHandler(size_t)
 
 TEST(ExceptionTest, TheProgramsNewHandlerIsAskedFirst)
 {
+    if (kAfxTestAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
     g_retries = 0;
     AFX_PNH previous = AfxSetNewHandler(RetryOnceHandler);
     try {

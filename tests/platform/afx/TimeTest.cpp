@@ -1,4 +1,5 @@
 #include "afx/AfxConv.h"
+#include "common/TestSupport.h"
 #include "platform/win/ScopedTimeZone.h"
 
 #include "afx/AfxException.h"
@@ -194,8 +195,8 @@ TEST(CTimeTest, LocalFieldsAcrossDaylightSaving)
 
     // A day beyond the month rolls over, as mktime does; a month beyond the year is refused.
     EXPECT_EQ(CTime(2021, 2, 30, 12, 0, 0).GetDay(), 2);
-    EXPECT_THROW(CTime(2021, 13, 1, 0, 0, 0), CInvalidArgException*);
-    EXPECT_THROW(CTime(1899, 12, 31, 0, 0, 0), CInvalidArgException*);
+    EXPECT_AFX_THROW(CTime(2021, 13, 1, 0, 0, 0), CInvalidArgException*);
+    EXPECT_AFX_THROW(CTime(1899, 12, 31, 0, 0, 0), CInvalidArgException*);
 }
 
 TEST(CTimeTest, FormatCodesInTheCLocale)

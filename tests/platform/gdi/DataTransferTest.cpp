@@ -1,6 +1,7 @@
 #include "afx/AfxClipboard.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxOle.h"
+#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(GlobalMemory, SharedFileDetachesExactlyWhatWasWritten)
     EXPECT_EQ(std::string("a,b"), std::string(buffer, 3));
     reader.Seek(-2, CFile::end);
     EXPECT_EQ(2u, reader.Read(buffer, 4));
-    EXPECT_THROW(reader.Write("x", 1), CException*);
+    EXPECT_AFX_THROW(reader.Write("x", 1), CException*);
 }
 
 // Renders "GPX" and a marker format only when asked, and counts the requests.

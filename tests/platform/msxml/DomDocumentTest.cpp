@@ -221,6 +221,21 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
     EXPECT_EQ("Z\u00FCrich", U8(doc->GetdocumentElement()->Gettext()));
 }
 
+TEST_F(DomDocumentTest, ANamespaceWithAnAmpersandSurvivesSavingAndLoading)
+{
+    const char16_t kUri[] = u"http://example.com/ns?a=1&b=2";
+    for (const char16_t* text : {u"<g:gpx xmlns:g=\"http://example.com/ns?a=1&amp;b=2\"><g:wpt/></g:gpx>",
+                                 u"<g:gpx xmlns:g=\"http://example.com/ns?a=1&#38;b=2\"><g:wpt/></g:gpx>"}) {
+        SCOPED_TRACE(AfxStringToUtf8(text));
+        ASSERT_EQ(VARIANT_TRUE, doc->loadXML(text));
+        EXPECT_EQ(AfxStringToUtf8(kUri), U8(doc->GetdocumentElement()->GetnamespaceURI()));
+        const _bstr_t saved = doc->Getxml();
+        IXMLDOMDocument2Ptr again = NewDocument();
+        ASSERT_EQ(VARIANT_TRUE, again->loadXML(saved)) << U8(saved);
+        EXPECT_EQ(AfxStringToUtf8(kUri), U8(again->GetdocumentElement()->GetfirstChild()->GetnamespaceURI()));
+    }
+}
+
 TEST_F(DomDocumentTest, SelectsWithThePrefixesOfSelectionNamespaces)
 {
     ASSERT_EQ(

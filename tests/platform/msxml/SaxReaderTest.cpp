@@ -8,6 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
 
 using namespace MSXML2;
 
@@ -418,6 +421,75 @@ TEST_F(SaxReaderTest, ParsesLocalFilesOnlyAndHonoursTheirEncoding)
     std::string unknown = WriteTempFile("unknown.gpx", "<?xml version='1.0' encoding='x-no-such'?><a/>");
     EXPECT_EQ(Hex(XML_E_PARSER_BASE + 32), Hex(reader->raw_parseURL(AfxUtf8ToString(unknown))));
     EXPECT_EQ(2u, errors->faults.size());
+}
+
+std::u16string ElementWithAttributes(int count)
+{
+    std::u16string text = u"<gpx xmlns:a=\"urn:a\"";
+    for (int i = 1; i < count; ++i) {
+        const std::string name = " n" + std::to_string(i) + "='v'";
+        text += std::u16string(name.begin(), name.end());
+    }
+    return text + u"/>";
+}
+
+TEST_F(SaxReaderTest, NamespaceUrisArriveDecodedLikeAttributeValues)
+{
+    ASSERT_EQ(S_OK, Parse(u"<a xmlns=\"urn:x?a=1&amp;b=2\" xmlns:p=\"urn:y&#38;z\" p:v=\"&amp;\"><p:b/></a>"));
+    std::vector<std::string> expected = {
+        "startDocument",
+        "prefix+ =urn:x?a=1&b=2",
+        "prefix+ p=urn:y&z",
+        "start {urn:x?a=1&b=2}a a {urn:y&z}v p:v=&",
+        "start {urn:y&z}b p:b",
+        "end {urn:y&z}b p:b",
+        "end {urn:x?a=1&b=2}a a",
+        "prefix- ",
+        "prefix- p",
+        "endDocument",
+    };
+    EXPECT_EQ(expected, recorder->events);
+}
+
+TEST_F(SaxReaderTest, RefusesAnElementWithMoreAttributesThanAnyFileHas)
+{
+    EXPECT_EQ(S_OK, Parse(ElementWithAttributes(XML_MAX_ATTRIBUTES)));
+    // 200,000 attributes took libxml2 minutes; the stand-in refuses them before it starts.
+    for (int count : {XML_MAX_ATTRIBUTES + 1, 200000}) {
+        SCOPED_TRACE(count);
+        errors->faults.clear();
+        EXPECT_EQ(Hex(XML_E_TOO_MANY_ATTRIBUTES),
+                  Hex(Parse(u"<?xml version=\"1.0\"?>\n" + ElementWithAttributes(count))));
+        ASSERT_EQ(1u, errors->faults.size());
+        EXPECT_EQ(2, errors->faults[0].line);
+        EXPECT_EQ(1, errors->faults[0].column);
+        EXPECT_NE(std::string::npos, errors->faults[0].message.find("more than 4096 attributes"));
+    }
+    // Equals signs in values, comments and character data are no attributes.
+    std::u16string quiet = u"<a v='" + std::u16string(XML_MAX_ATTRIBUTES + 1, u'=') + u"'><!--" +
+                           std::u16string(XML_MAX_ATTRIBUTES + 1, u'=') + u"-->" +
+                           std::u16string(XML_MAX_ATTRIBUTES + 1, u'=') + u"</a>";
+    EXPECT_EQ(S_OK, Parse(quiet));
+}
+
+TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)
+{
+    const std::string folder = AfxTestFreshFolder("sax-not-files");
+    const std::string fifo = folder + "/pipe.gpx";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // An endless device, a pipe nobody writes into and a folder: each is refused at once.
+    for (const std::string& path : {std::string("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Hex(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)), Hex(reader->raw_parseURL(AfxUtf8ToString(path))));
+        EXPECT_TRUE(recorder->events.empty());
+
+        IXMLDOMDocument2Ptr document;
+        ASSERT_EQ(S_OK, document.CreateInstance(u"Msxml2.DOMDocument.6.0"));
+        EXPECT_EQ(VARIANT_FALSE, document->load(_variant_t(AfxUtf8ToString(path))));
+        EXPECT_EQ(Hex(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)), Hex(document->GetparseError()->GeterrorCode()));
+        EXPECT_NE(std::string::npos,
+                  AfxStringToUtf8(document->GetparseError()->Getreason().View()).find("not a regular file"));
+    }
 }
 
 TEST(SaxReaderLifetime, TheReaderHoldsTheOnlyReferenceToItsHandlers)

@@ -610,6 +610,68 @@ TEST(Registry, ADamagedFileIsReportedAndKeptAside)
     }
 }
 
+// A settings file whose one key lies `levels` keys below HKEY_CURRENT_USER, inside the
+// program's key, with a value in it.
+std::string FileWithKeyDepth(size_t levels)
+{
+    std::string line = "[HKEY_CURRENT_USER\\Software\\Solvantric\\Quorvel";
+    for (size_t i = 3; i < levels; ++i)
+        line += "\\k";
+    return "Windows Registry Editor Version 5.00\n\n" + line + "]\n\"deep\"=dword:00000007\n";
+}
+
+TEST(Registry, KeysNestDeeperThanTheRegistrysLimitNowhere)
+{
+    const std::string file = SettingsFolder() + "/Quorvel.reg";
+    const struct
+    {
+        size_t levels;
+        bool readable;
+    } cases[] = {{512, true}, {513, false}, {1000000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        AfxGetSettingsProblem();
+        const std::set<std::string> asideBefore = AsideFiles();
+        const std::string text = FileWithKeyDepth(c.levels);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        SettingsStore store(SettingsFolder());
+        SettingsStore::Value value;
+        if (c.readable) {
+            SettingsStore::KeyRef deepest = FileKey({});
+            deepest.path.resize(c.levels, u"k");
+            ASSERT_EQ(ERROR_SUCCESS, store.QueryValue(deepest, u"deep", &value));
+            const DWORD seven = 7;
+            // Saving writes every key's full path: still the file it was.
+            ASSERT_EQ(ERROR_SUCCESS,
+                      store.SetValue(deepest, u"deep", REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven));
+            EXPECT_TRUE(AfxGetSettingsProblem().IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(ERROR_BADDB, store.QueryValue(FileKey({}), u"deep", &value));
+        const std::string problem = store.TakeProblem();
+        EXPECT_NE(std::string::npos, problem.find("deeper than 512 levels")) << problem.substr(0, 300);
+        std::set<std::string> asideAfter = AsideFiles();
+        for (const auto& name : asideBefore)
+            asideAfter.erase(name);
+        ASSERT_EQ(1u, asideAfter.size());
+        EXPECT_EQ(text, ReadFile(*asideAfter.begin()));
+        EXPECT_FALSE(fs::exists(file));
+    }
+
+    // Nor can a program make one.
+    SettingsStore store(SettingsFolder());
+    const SettingsStore::KeyRef root{SettingsStore::Root::CurrentUser, {}};
+    bool created = true;
+    SettingsStore::Path below = FileKey({}).path;
+    below.resize(513, u"k");
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, store.CreateKey(root, below, &created));
+    EXPECT_FALSE(created);
+    below.pop_back();
+    EXPECT_EQ(ERROR_SUCCESS, store.CreateKey(root, below, &created));
+    EXPECT_TRUE(created);
+}
+
 class ProfileTest : public ::testing::Test
 {
 protected:

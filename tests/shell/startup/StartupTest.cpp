@@ -3,6 +3,7 @@
 #include "afx/AfxDocument.h"
 #include "afx/AfxView.h"
 #include "afx/afxwin.h"
+#include "common/TestSupport.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "shell/QuorvelApp.h"
@@ -275,7 +276,7 @@ TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
     pFirst->m_pMainWnd->DestroyWindow();
     pFirst->m_pMainWnd = nullptr;
     ProcessEvents();
-    pFirst.release();
+    AfxTestAbandon(pFirst.release());
 
     auto pSecond = StartProgram();
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Unsuccessful"), -1), 1);

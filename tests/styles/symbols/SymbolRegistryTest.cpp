@@ -2,6 +2,7 @@
 // user's symbol-to-type map.
 
 #include "SymbolTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
@@ -228,7 +229,7 @@ TEST_F(SymbolRegistryTest, TheSupportedListHoldsTheFamilysRowsInOrder)
             EXPECT_TRUE(g_SymbolTable[nIndex].nFamilyMask & c.family);
             nPrevious = nIndex;
         }
-        EXPECT_THROW(registry.GetSupportedSymbolIndex(c.count), CInternalErrorException*);
+        EXPECT_AFX_THROW(registry.GetSupportedSymbolIndex(c.count), CInternalErrorException*);
     }
 }
 
