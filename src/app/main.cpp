@@ -1,3 +1,4 @@
+// The process: constructs the program's application object and runs it.
 #include "afx/AfxWinApp.h"
 #include "shell/QuorvelApp.h"
 

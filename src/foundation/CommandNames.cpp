@@ -1,3 +1,4 @@
+// The table of command names that the message log and the error reports write for command ids.
 #include "foundation/MessageLog.h"
 
 #include "foundation/StringUtils.h"

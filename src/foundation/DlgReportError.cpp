@@ -1,3 +1,4 @@
+// The error report window: the report's text and the button that opens its help query.
 #include "foundation/DlgReportError.h"
 
 #include "controls/DlgGenericMessage.h"

@@ -1,3 +1,4 @@
+// File helpers: values of binary data files, existence tests, temporary paths and checked opening.
 #include "foundation/FileUtils.h"
 
 #include "afx/AfxFile.h"

@@ -1,3 +1,4 @@
+// The maker's name, site and addresses written into narrow buffers.
 #include "foundation/MakerIdentity.h"
 
 #include <cstring>

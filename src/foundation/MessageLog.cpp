@@ -1,3 +1,4 @@
+// The message log: the ring of the last user-interface events and the log file of each run.
 #include "foundation/MessageLog.h"
 
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// The operating system's name and version, for error reports and the message log.
 #include "foundation/OSVersion.h"
 
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// The program's settings: the cached items, their defaults and their reading and writing.
 #include "foundation/Preferences.h"
 
 #include "afx/AfxProfile.h"

@@ -1,3 +1,4 @@
+// Faults raised as structured exceptions, described for the report and the log.
 #include "foundation/SeException.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// Loading and formatting the program's texts and the small conversions between them.
 #include "foundation/StringUtils.h"
 
 #include "foundation/Errors.h"

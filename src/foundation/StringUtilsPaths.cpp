@@ -1,3 +1,4 @@
+// Path and link texts: relative and absolute paths, extensions, file names and URL joins.
 #include "foundation/StringUtils.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// Text conversions: line breaks, escapes, narrow copies, characters XML refuses and WKT.
 #include "foundation/StringUtils.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// The block of machine and program lines that every error report writes to the message log.
 #include "foundation/SystemInformation.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// Reading and writing text files with a byte-order mark in one of four encodings.
 #include "foundation/TextFile.h"
 
 #include "afx/AfxFile.h"

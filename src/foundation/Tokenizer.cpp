@@ -1,3 +1,4 @@
+// Splitting a text into fields at a set of delimiter characters.
 #include "foundation/Tokenizer.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The XML helpers: making the SAX reader and DOM document, loading, and node values.
 #include "foundation/XMLUtils.h"
 
 #include "fileformats/GPXNamespaces.h"

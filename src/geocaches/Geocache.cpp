@@ -1,3 +1,4 @@
+// The geocache: its listing, the user's own state of the cache, its logs and travel bugs.
 #include "geocaches/Geocache.h"
 
 #include "document/TerraDoc.h"

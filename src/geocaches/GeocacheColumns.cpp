@@ -1,3 +1,4 @@
+// The list-column values that a geocache answers itself.
 #include "geocaches/GeocacheColumns.h"
 
 #include "geocaches/Geocache.h"

@@ -1,3 +1,4 @@
+// A geocache's shortcut menu, its online page and the logging of a find.
 #include "geocaches/Geocache.h"
 
 #include "document/TerraDoc.h"

@@ -1,3 +1,4 @@
+// Geocaches read from and written to GPX in both listing forms.
 #include "geocaches/Geocache.h"
 
 #include "fileformats/GPXNamespaces.h"

@@ -1,3 +1,4 @@
+// Geocaches read from LOC waypoint files.
 #include "geocaches/Geocache.h"
 
 #include "foundation/XMLUtils.h"

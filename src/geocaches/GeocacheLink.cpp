@@ -1,3 +1,4 @@
+// The sort node of geocaches and its merge sort.
 #include "geocaches/GeocacheLink.h"
 
 #include "objects/LinkSort.h"

@@ -1,3 +1,4 @@
+// One log entry of a geocache: its fields, list columns and GPX form.
 #include "geocaches/GeocacheLog.h"
 
 #include "document/TerraDoc.h"

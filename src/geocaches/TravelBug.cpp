@@ -1,3 +1,4 @@
+// One trackable item listed in a geocache: its fields, columns and GPX form.
 #include "geocaches/TravelBug.h"
 
 #include "document/TerraDoc.h"

@@ -1,3 +1,4 @@
+// Coordinate formats: a catalogue row with its projection, and the user's list of formats.
 #include "geodesy/CoordinateFormat.h"
 
 #include "afx/afxwin.h"

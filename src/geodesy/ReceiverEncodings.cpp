@@ -1,3 +1,4 @@
+// Positions and colours in the encodings of outside formats and receivers.
 #include "geodesy/ReceiverEncodings.h"
 
 #include "foundation/Errors.h"

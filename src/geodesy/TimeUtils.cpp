@@ -1,3 +1,4 @@
+// The program's times: seconds since 1970 UTC, their texts, parsing and time zones.
 #include "geodesy/TimeUtils.h"
 
 #include "foundation/Errors.h"

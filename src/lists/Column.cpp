@@ -1,3 +1,4 @@
+// What every list's column set shares: titles, the stored layout and coordinate columns.
 #include "lists/Column.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// The calling forms of the edit dialogs that the data objects open.
 #include "lists/EditDialogs.h"
 
 #include <atomic>

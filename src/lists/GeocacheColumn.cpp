@@ -1,3 +1,4 @@
+// The column set of the geocaches list.
 #include "lists/GeocacheColumn.h"
 
 #include <iterator>

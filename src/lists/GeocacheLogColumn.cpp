@@ -1,3 +1,4 @@
+// The column set of the geocache logs list.
 #include "lists/GeocacheLogColumn.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The column set of the photos list.
 #include "lists/PhotoColumn.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The column set of the routes list.
 #include "lists/RouteColumn.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The column set of the travel bugs list.
 #include "lists/TravelBugColumn.h"
 
 #include <iterator>

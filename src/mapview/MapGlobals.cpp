@@ -1,3 +1,4 @@
+// The drawing objects that every map view and label shares for the life of the process.
 #include "mapview/MapGlobals.h"
 
 #include "shell/SolvantricApp.h"

@@ -1,3 +1,4 @@
+// Labels of point objects: callouts, label styles, font-glyph symbols and the contrast rule.
 #include "mapview/MapLabels.h"
 
 #include "fileformats/GPXNamespaces.h"

@@ -1,3 +1,4 @@
+// A geotagged photo: its position, the JPEG's metadata and its columns.
 #include "photos/Photo.h"
 
 #include "afx/AfxFile.h"

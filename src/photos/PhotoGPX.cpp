@@ -1,3 +1,4 @@
+// Photos read from and written to GPX.
 #include "photos/Photo.h"
 
 #include "afx/AfxFile.h"

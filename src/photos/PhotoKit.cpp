@@ -1,3 +1,4 @@
+// The photo code's use of the imaging kit: sources, destinations and their errors.
 #include "photos/PhotoKit.h"
 
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// Reading a photo's EXIF and IPTC metadata from its JPEG file.
 #include "photos/Photo.h"
 
 #include "afx/AfxFile.h"

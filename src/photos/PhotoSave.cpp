@@ -1,3 +1,4 @@
+// Writing a photo's geotag and captions back into its JPEG file.
 #include "photos/Photo.h"
 
 #include "foundation/Errors.h"

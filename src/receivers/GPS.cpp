@@ -1,3 +1,4 @@
+// The receiver driver as the data objects use it: the current model's name and comment rules.
 #include "receivers/GPS.h"
 
 #include "shell/SolvantricApp.h"

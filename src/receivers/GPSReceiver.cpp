@@ -1,3 +1,4 @@
+// One configured receiver as the geocache transfer sees it.
 #include "receivers/GPSReceiver.h"
 
 #include "styles/SymbolRegistry.h"

@@ -1,3 +1,4 @@
+// The program's accelerator table.
 #include "res/MenuResources.h"
 
 #include <iterator>

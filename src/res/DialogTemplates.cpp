@@ -1,3 +1,4 @@
+// The dialog templates: captions, styles, fonts and controls in dialog units.
 #include "res/DialogTemplates.h"
 
 #include "platform/afx/AfxCtrlStyles.h"

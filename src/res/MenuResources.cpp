@@ -1,3 +1,4 @@
+// Looking up the menu and accelerator resources.
 #include "res/MenuResources.h"
 
 #include <algorithm>

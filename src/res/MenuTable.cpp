@@ -1,3 +1,4 @@
+// The program's menus, item by item.
 #include "res/MenuResources.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The program's string table, in ascending id order.
 #include "res/Resources.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The toolbar resources: button size, commands and picture strips.
 #include "res/ToolbarResources.h"
 
 #include <algorithm>

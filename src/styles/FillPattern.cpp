@@ -1,3 +1,4 @@
+// The fill patterns of closed areas: names, brushes, filling and their GPX form.
 #include "styles/FillPattern.h"
 
 #include "fileformats/GPXNamespaces.h"

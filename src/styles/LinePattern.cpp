@@ -1,3 +1,4 @@
+// The line patterns: names, presets, drawn patterns, dash tables and widths.
 #include "styles/LinePattern.h"
 
 #include "fileformats/GPXNamespaces.h"

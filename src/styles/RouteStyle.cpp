@@ -1,3 +1,4 @@
+// The drawing style of a line object and its stored form.
 #include "styles/RouteStyle.h"
 
 #include "fileformats/GPXNamespaces.h"

@@ -1,3 +1,4 @@
+// The catalogue of waypoint symbols: names, uids, receiver codes and the picture strips.
 #include "styles/SymbolRegistry.h"
 
 #include "afx/afxwin.h"

@@ -1,3 +1,4 @@
+// The constant table of waypoint symbols, one row per symbol index.
 #include "styles/SymbolTable.h"
 
 // cell, uid, receiver code, USR 4/5 code, default type, name, families

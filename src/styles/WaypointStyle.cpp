@@ -1,3 +1,4 @@
+// The drawing style of a point object and its stored form.
 #include "styles/WaypointStyle.h"
 
 #include "document/TerraDoc.h"

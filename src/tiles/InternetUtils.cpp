@@ -1,3 +1,4 @@
+// The program's downloader through the Internet cache.
 #include "tiles/InternetUtils.h"
 
 #include "afx/AfxFile.h"

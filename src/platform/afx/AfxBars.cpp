@@ -1,3 +1,4 @@
+// Control bars of a frame: the toolbar, the status bar and the dialog bar.
 #include "afx/AfxBars.h"
 
 #include "afx/AfxFrame.h"

@@ -1,3 +1,4 @@
+// Opening web addresses in the user's browser.
 #include "afx/AfxBrowser.h"
 
 #include <QCoreApplication>

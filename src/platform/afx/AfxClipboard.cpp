@@ -1,3 +1,4 @@
+// The system clipboard's plain Unicode text.
 #include "afx/AfxClipboard.h"
 
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// Message-map dispatch of commands and the command-user-interface record.
 #include "afx/AfxCmdTarget.h"
 
 #include "afx/AfxMenu.h"

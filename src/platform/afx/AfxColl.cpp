@@ -1,3 +1,4 @@
+// MFC's lists, arrays and maps with their calling forms.
 #include "afx/AfxColl.h"
 
 void AfxNodeChain::Link(AfxChainNode* pPrev, AfxChainNode* pNext, AfxChainNode* pNode) noexcept

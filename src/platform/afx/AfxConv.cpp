@@ -1,3 +1,4 @@
+// The one place where text crosses between UTF-16 and byte encodings.
 #include "afx/AfxConv.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// The standard controls' window procedures over their widgets.
 #include "afx/AfxCtrlPrivate.h"
 
 #include "afx/AfxCtrlTree.h"

@@ -1,3 +1,4 @@
+// The report-view list control and its header.
 #include "afx/AfxCtrlList.h"
 
 #include "afx/AfxCtrlPrivate.h"

@@ -1,3 +1,4 @@
+// The standard controls' members, each sending the control's message.
 #include "afx/AfxCtrlPrivate.h"
 
 #include "afx/AfxDC.h"

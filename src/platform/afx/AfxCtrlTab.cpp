@@ -1,3 +1,4 @@
+// The tab strip and the tooltip control.
 #include "afx/AfxCtrlTab.h"
 
 #include "afx/AfxCtrlList.h"

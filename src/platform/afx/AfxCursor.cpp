@@ -1,3 +1,4 @@
+// Cursors and icons: the standard ones and the program's own.
 #include "afx/AfxCursor.h"
 
 #include "afx/AfxGdiPrivate.h"

@@ -1,3 +1,4 @@
+// MFC's device context: its state, selected objects, mapping and the painter it draws with.
 #include "afx/AfxGdiPrivate.h"
 
 #include <QGuiApplication>

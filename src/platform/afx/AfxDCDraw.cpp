@@ -1,3 +1,4 @@
+// Lines, shapes, fills, edges and bit-block transfers of the device context.
 #include "afx/AfxGdiPrivate.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Text output and measurement of the device context.
 #include "afx/AfxGdiPrivate.h"
 
 #include <QFontMetrics>

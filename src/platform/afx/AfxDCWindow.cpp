@@ -1,3 +1,4 @@
+// Device contexts of windows: the paint DC, the client DC and the window DC.
 #include "afx/AfxDCWindow.h"
 
 #include "afx/AfxException.h"

@@ -1,3 +1,4 @@
+// Dialog data exchange and validation between controls and members.
 #include "afx/AfxDDX.h"
 
 #include "afx/AfxCtrlMessages.h"

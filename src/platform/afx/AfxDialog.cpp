@@ -1,3 +1,4 @@
+// Dialogs built from their templates, modal and modeless.
 #include "afx/AfxDialog.h"
 
 #include "afx/AfxCtrlPrivate.h"

@@ -1,3 +1,4 @@
+// Dialog units and their conversion with the dialog font's metrics.
 #include "afx/AfxDialogPrivate.h"
 
 #include "win/WinSystem.h"

@@ -1,3 +1,4 @@
+// Document templates and the document manager.
 #include "afx/AfxDocTemplate.h"
 
 #include "afx/AfxDocViewPrivate.h"

@@ -1,3 +1,4 @@
+// CDocument: path, title, modified flag, views and the open and save sequence.
 #include "afx/AfxDocument.h"
 
 #include "afx/AfxDocTemplate.h"

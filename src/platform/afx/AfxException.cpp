@@ -1,3 +1,4 @@
+// MFC's exception family and its texts.
 #include "afx/AfxException.h"
 
 #include "afx/AfxMsgBox.h"

@@ -1,3 +1,4 @@
+// MFC's file classes over POSIX file descriptors.
 #include "afx/AfxFile.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// The file and folder dialogs over Qt's file dialog, with the hook that answers them in tests.
 #include "afx/AfxFileDialog.h"
 
 #include "afx/AfxWndPrivate.h"

@@ -1,3 +1,4 @@
+// The printf-style formatter behind CString::Format, with type-safe arguments.
 #include "afx/AfxFormat.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// CFrameWnd: a top-level or MDI child window with menu, bars and a client pane.
 #include "afx/AfxFrame.h"
 
 #include "afx/AfxBars.h"

@@ -1,3 +1,4 @@
+// The MDI main frame and its child frames.
 #include "afx/AfxFrameMDI.h"
 
 #include "afx/AfxDocTemplate.h"

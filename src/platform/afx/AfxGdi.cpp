@@ -1,3 +1,4 @@
+// MFC's drawing objects: pens, brushes, fonts, bitmaps, regions and palettes.
 #include "afx/AfxGdiPrivate.h"
 
 #include "afx/AfxException.h"

@@ -1,3 +1,4 @@
+// System colours, their brushes and the system metrics.
 #include "afx/AfxGdiPrivate.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Image lists: pictures of one size with their masks, drawn and dragged.
 #include "afx/AfxImageListPrivate.h"
 
 #include "afx/AfxGdiPrivate.h"

@@ -1,3 +1,4 @@
+// Menus and accelerator tables.
 #include "afx/AfxMenu.h"
 
 #include "afx/AfxWnd.h"

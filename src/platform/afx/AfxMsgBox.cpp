@@ -1,3 +1,4 @@
+// Message boxes with the MB_ flags and ID results of Windows.
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWinApp.h"
 

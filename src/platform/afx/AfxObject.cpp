@@ -1,3 +1,4 @@
+// CObject and run-time class information.
 #include "afx/AfxObject.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Clipboard and drag and drop with data sources and drop targets.
 #include "afx/AfxOle.h"
 
 #include "afx/AfxConv.h"

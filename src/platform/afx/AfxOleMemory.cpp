@@ -1,3 +1,4 @@
+// Global memory blocks and the memory files over them.
 #include "afx/AfxOleMemory.h"
 
 #include "afx/AfxException.h"

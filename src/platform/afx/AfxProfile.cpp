@@ -1,3 +1,4 @@
+// The application's settings profile over the settings store.
 #include "afx/AfxProfile.h"
 
 #include <algorithm>

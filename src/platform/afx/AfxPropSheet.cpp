@@ -1,3 +1,4 @@
+// Property sheets and their pages.
 #include "afx/AfxPropSheet.h"
 
 #include "afx/AfxCtrlPrivate.h"

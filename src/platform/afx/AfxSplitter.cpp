@@ -1,3 +1,4 @@
+// CSplitterWnd: a window divided into a grid of panes.
 #include "afx/AfxSplitter.h"
 
 #include "afx/AfxDCWindow.h"

@@ -1,3 +1,4 @@
+// CString: a copy-cheap string of UTF-16 code units with MFC's members.
 #include "afx/AfxString.h"
 
 #include "afx/AfxConv.h"

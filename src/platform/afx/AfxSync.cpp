@@ -1,3 +1,4 @@
+// MFC's synchronisation classes over the Win32 critical sections and events.
 #include "afx/AfxSync.h"
 
 #include "afx/AfxException.h"

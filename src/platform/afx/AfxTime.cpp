@@ -1,3 +1,4 @@
+// MFC's time classes: CTime, CTimeSpan and COleDateTime.
 #include "afx/AfxTime.h"
 
 #include "afx/AfxException.h"

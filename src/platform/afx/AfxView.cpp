@@ -1,3 +1,4 @@
+// CView: a window that shows a document.
 #include "afx/AfxView.h"
 
 #include "afx/AfxDCWindow.h"

@@ -1,3 +1,4 @@
+// The application object: start-up, the message loop with idle processing, and exit.
 #include "afx/AfxWinApp.h"
 
 #include "afx/AfxException.h"

@@ -1,3 +1,4 @@
+// CWnd: a window with a message map over its widget.
 #include "afx/AfxWnd.h"
 
 #include "afx/AfxCtrlPrivate.h"

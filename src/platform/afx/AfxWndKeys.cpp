@@ -1,3 +1,4 @@
+// Keys: Qt's keys as virtual-key codes, and the keyboard messages they become.
 #include "afx/AfxWndKeysPrivate.h"
 
 #include "win/WinSystem.h"

@@ -1,3 +1,4 @@
+// Solid, hatch and texture brushes.
 #include "gdiplus/GdiplusPrivate.h"
 
 namespace Gdiplus {

@@ -1,3 +1,4 @@
+// The GDI+ drawing surface over a device context or a picture.
 #include "afx/AfxDC.h"
 #include "afx/AfxGdiPrivate.h"
 #include "gdiplus/GdiplusPrivate.h"

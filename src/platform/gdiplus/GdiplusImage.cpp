@@ -1,3 +1,4 @@
+// Pictures: images from files, bitmaps in memory, cached bitmaps and image attributes.
 #include "afx/AfxGdi.h"
 #include "afx/AfxGdiPrivate.h"
 #include "gdiplus/GdiplusPrivate.h"

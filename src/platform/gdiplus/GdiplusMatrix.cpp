@@ -1,3 +1,4 @@
+// An affine transform and its operations.
 #include "gdiplus/GdiplusPrivate.h"
 
 #include <algorithm>

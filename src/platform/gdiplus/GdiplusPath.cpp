@@ -1,3 +1,4 @@
+// A path of figures: points with their kinds.
 #include "gdiplus/GdiplusPrivate.h"
 
 #include <QFontMetricsF>

@@ -1,3 +1,4 @@
+// Pens with dash patterns, caps, joins and compound lines.
 #include "gdiplus/GdiplusPrivate.h"
 
 #include <algorithm>

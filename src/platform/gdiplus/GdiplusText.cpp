@@ -1,3 +1,4 @@
+// Font families, fonts and string formats.
 #include "afx/AfxDC.h"
 #include "afx/AfxGdiPrivate.h"
 #include "gdiplus/GdiplusPrivate.h"

@@ -1,3 +1,4 @@
+// The imaging kit's EXIF reading and writing over libexiv2.
 #include "imaging/ImgSourcePrivate.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// The imaging kit's IPTC datasets, read and written in the JPEG's APP13 segments.
 #include "imaging/ImgSourcePrivate.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The imaging kit's JPEG reading, writing and marker lists over libjpeg.
 #include "imaging/ImgSourcePrivate.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The imaging kit's channel and plane operations on pixel buffers.
 #include "imaging/ImgSource.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The imaging kit's sources and destinations over files and memory.
 #include "imaging/ImgSourcePrivate.h"
 
 #include "win/WinFileInternal.h"

@@ -1,3 +1,4 @@
+// The COM shapes of the XML objects: reference counts and interface queries.
 #include "msxml/ComBase.h"
 
 #include "msxml/MsXmlClassesInternal.h"

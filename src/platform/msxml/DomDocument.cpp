@@ -1,3 +1,4 @@
+// The DOM document: load, select, build and serialise XML.
 #include "msxml/DomInternal.h"
 
 #include "msxml/MsXmlClassesInternal.h"

@@ -1,3 +1,4 @@
+// DOM nodes, elements, attributes and their lists.
 #include "msxml/DomInternal.h"
 
 using namespace MSXML2;

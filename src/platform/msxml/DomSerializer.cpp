@@ -1,3 +1,4 @@
+// Writing a DOM tree as XML text.
 #include "msxml/DomInternal.h"
 
 #include <algorithm>

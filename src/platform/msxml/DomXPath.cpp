@@ -1,3 +1,4 @@
+// XPath selection on the DOM through libxml2's tree.
 #include "msxml/DomInternal.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// The SAX reader: streams a document to the caller's content and error handlers.
 #include "msxml/SaxReader.h"
 
 #include "msxml/MsXmlClassesInternal.h"

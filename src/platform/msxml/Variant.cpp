@@ -1,3 +1,4 @@
+// The variant and BSTR wrappers that the XML calls take and return.
 #include "msxml/ComBase.h"
 
 #include <charconv>

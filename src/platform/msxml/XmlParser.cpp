@@ -1,3 +1,4 @@
+// The libxml2 parser behind the SAX reader and the DOM, with every external access refused.
 #include "msxml/XmlParserInternal.h"
 
 #include <libxml/SAX2.h>

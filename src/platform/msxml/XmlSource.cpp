@@ -1,3 +1,4 @@
+// XML input: files, texts and their encodings, brought to UTF-8 for the parser.
 #include "msxml/XmlParserInternal.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// A dialog whose controls follow its size.
 #include "resizable/ResizableDialog.h"
 
 IMPLEMENT_DYNAMIC(CResizableDialog, CDialog)

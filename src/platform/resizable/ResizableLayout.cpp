@@ -1,3 +1,4 @@
+// Controls anchored to their window, moved and sized as it changes size.
 #include "resizable/ResizableLayout.h"
 
 #include "afx/AfxConv.h"

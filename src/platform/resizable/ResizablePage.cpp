@@ -1,3 +1,4 @@
+// A property page whose controls follow the page's size.
 #include "resizable/ResizablePage.h"
 
 IMPLEMENT_DYNAMIC(CResizablePage, CPropertyPage)

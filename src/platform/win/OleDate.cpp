@@ -1,3 +1,4 @@
+// The OLE Automation date parser.
 #include "win/OleDate.h"
 
 #include "win/WinCalendarInternal.h"

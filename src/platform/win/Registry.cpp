@@ -1,3 +1,4 @@
+// The registry calls over the program's own settings store.
 #include "win/Registry.h"
 
 #include "afx/AfxConv.h"

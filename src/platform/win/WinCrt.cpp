@@ -1,3 +1,4 @@
+// The C runtime's wide number readers, independent of the locale.
 #include "win/WinCrt.h"
 
 #include <climits>

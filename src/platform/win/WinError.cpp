@@ -1,3 +1,4 @@
+// The calling thread's last error, in Windows' numbering.
 #include "win/WinError.h"
 
 #include <cerrno>

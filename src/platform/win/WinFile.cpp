@@ -1,3 +1,4 @@
+// Win32 file and folder calls over POSIX.
 #include "win/WinFile.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// The user's geographical location, from the territory of the process locale.
 #include "win/WinGeo.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Kernel objects handed out as handles.
 #include "win/WinHandle.h"
 
 #include "win/WinError.h"

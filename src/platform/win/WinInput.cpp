@@ -1,3 +1,4 @@
+// Synthesised keyboard and mouse input.
 #include "win/WinInput.h"
 
 #include "afx/AfxWndKeysPrivate.h"

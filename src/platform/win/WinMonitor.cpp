@@ -1,3 +1,4 @@
+// The monitors of the desktop and their work areas.
 #include "win/WinMonitor.h"
 
 #include <QGuiApplication>

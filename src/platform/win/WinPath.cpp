@@ -1,3 +1,4 @@
+// The shell's path helpers over native paths.
 #include "win/WinPath.h"
 
 #include "win/WinError.h"

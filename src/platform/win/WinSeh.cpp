@@ -1,3 +1,4 @@
+// Structured exceptions over POSIX signals.
 #include "win/WinSeh.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The shell's special folders as the user's XDG folders, and the executable's path.
 #include "win/WinShell.h"
 
 #include "afx/AfxConv.h"

@@ -1,3 +1,4 @@
+// Opening web addresses, files and folders with the desktop.
 #include "win/WinShellLink.h"
 
 #include "afx/AfxBrowser.h"

@@ -1,3 +1,4 @@
+// Critical sections, events, interlocked arithmetic and the thread calls.
 #include "win/WinSync.h"
 
 #include "win/WinError.h"

@@ -1,3 +1,4 @@
+// Keyboard state, the user's locale, MulDiv, the random source and system message texts.
 #include "win/WinSystem.h"
 
 #include "win/WinCalendarInternal.h"

@@ -1,3 +1,4 @@
+// Probes of the machine for reports: processor, user rights, kernel, distribution and maker.
 #include "win/WinSystemInfo.h"
 
 #include "afx/AfxConv.h"

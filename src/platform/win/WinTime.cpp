@@ -1,3 +1,4 @@
+// Windows' time records and calls over the system's tz database.
 #include "win/WinTime.h"
 
 #include "win/WinCalendarInternal.h"

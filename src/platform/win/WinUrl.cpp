@@ -1,3 +1,4 @@
+// The shell's URL combination: a relative link resolved against a base URL.
 #include "win/WinUrl.h"
 
 #include <QString>

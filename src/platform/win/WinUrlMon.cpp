@@ -1,3 +1,4 @@
+// Downloading a web address into the Internet cache.
 #include "win/WinUrlMon.h"
 
 #include "afx/AfxConv.h"
