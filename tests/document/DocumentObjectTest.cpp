@@ -58,8 +58,9 @@ TEST_F(DocumentObjectTest, OnlyTheDocumentsOwnFileTypesAreOpened)
         EXPECT_EQ(c.bOpened, opened.OnOpenDocument(MakeFile(c.name))) << c.name;
         // A file that is not read is a refusal the user is told of, not an empty success.
         ASSERT_EQ(c.bOpened ? 0u : 1u, app.commandErrors.size()) << c.name;
-        if (!c.bOpened)
+        if (!c.bOpened) {
             EXPECT_NE(std::string::npos, app.commandErrors[0].find(c.name)) << app.commandErrors[0];
+        }
     }
 }
 
