@@ -64,7 +64,7 @@ TEST_F(AddFindTest, AnEmptyRouteIsTakenOnlyWhenAllowed)
 {
     CCommandTransaction command(&doc, kTestCommand);
     auto* pEmpty = new CRoute(&doc, _T("E"), CString(), CString(), CString());
-    EXPECT_THROW(doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), FALSE), CInternalErrorException*);
+    EXPECT_TRUE(FailsInternalCheck([&] { doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), FALSE); }));
     doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), TRUE);
     EXPECT_EQ(1, doc.RouteGetCount());
     EXPECT_EQ(0, doc.GetUndoState()->GetSize());

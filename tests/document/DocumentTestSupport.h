@@ -40,6 +40,19 @@ public:
     std::vector<std::string> commandErrors;
 };
 
+// Whether the call fails an internal check (the exception is freed).
+template <class Call>
+bool FailsInternalCheck(Call call)
+{
+    try {
+        call();
+    } catch (CInternalErrorException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+
 // The document's column sets need the datum table before the document exists.
 struct CDatumTableFirst
 {

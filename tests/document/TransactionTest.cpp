@@ -48,7 +48,7 @@ TEST_F(TransactionTest, AFreshDocumentHasItsDefaults)
         EXPECT_EQ(c.nExpected, c.nColumn);
     for (int nKind : {1, 2, 3, 6, 7, 8, 9})
         ASSERT_NE(nullptr, doc.GetColumnSet(nKind)) << nKind;
-    EXPECT_THROW(doc.GetColumnSet(4), CInternalErrorException*);
+    EXPECT_TRUE(FailsInternalCheck([&] { doc.GetColumnSet(4); }));
     EXPECT_EQ(_T("Default"), doc.GetDefaultWaypointStyle()->m_strName);
 }
 
