@@ -117,7 +117,8 @@ template <class TList>
 void ClearUndoMarks(TList& list)
 {
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-        list.GetNext(pos)->SetUndoMark(0);
+        if (auto* pObject = list.GetNext(pos))
+            pObject->SetUndoMark(0);
 }
 
 } // namespace

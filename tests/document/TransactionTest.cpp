@@ -317,6 +317,28 @@ TEST_F(TransactionTest, RecordingAnObjectTwiceIsReportedAndRecordedAgain)
     delete pNote;
 }
 
+TEST_F(TransactionTest, AnObjectChangedAndThenDeletedInOneCommandIsNotReachedWhenItEnds)
+{
+    CWaypoint* pWaypoint = AddWaypoint(_T("A"));
+    const int64_t nId = pWaypoint->GetId();
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.UndoPointModifyWaypoint(__LINE__, pWaypoint, command.GetToken());
+        pWaypoint->SetDepth(&doc, command.GetToken(), 9.0);
+        doc.UndoPointDeleteWaypoint(__LINE__, pWaypoint, command.GetToken());
+        pWaypoint->SetMarked(true);
+        doc.WaypointCompactFilteredArray(1);
+        doc.m_pWaypointList->RemoveAt(doc.m_pWaypointList->Find(pWaypoint));
+        delete pWaypoint;
+    }
+    ASSERT_EQ(1u, reports.size()) << "the second record is reported";
+    doc.OnUndo();
+    CWaypoint* pBack = doc.WaypointGetById(nId);
+    ASSERT_NE(nullptr, pBack);
+    EXPECT_EQ(1e25, pBack->m_dDepth);
+    EXPECT_EQ(0, pBack->GetUndoMark());
+}
+
 TEST_F(TransactionTest, AGeocacheChangedTwiceIsCopiedOnce)
 {
     auto* pCache = new CGeocache(1.0, 2.0, 1e25, 1e25, nullptr);
