@@ -339,6 +339,26 @@ TEST_F(TransactionTest, AnObjectChangedAndThenDeletedInOneCommandIsNotReachedWhe
     EXPECT_EQ(0, pBack->GetUndoMark());
 }
 
+TEST_F(TransactionTest, UndoRecordReportsNameTheCommandOrTheLastOne)
+{
+    const struct
+    {
+        int nCommand;
+        const char* expected;
+    } cases[] = {
+        {-1, "An error occurred while undoing the last command.\r\nCommand: -1, Line: 10.20, Status: 4, Token: 7"},
+        {4990,
+         "An undo error occurred in the Edit Waypoint command.\r\nCommand: 4990, Line: 10.20, Status: 4, Token: 7"},
+        {61234, "An undo error occurred in the last command.\r\nCommand: 61234, Line: 10.20, Status: 4, Token: 7"},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        doc.ReportUndoRecordError(10, 20, 4, c.nCommand, 7);
+        ASSERT_EQ(1u, reports.size()) << c.nCommand;
+        EXPECT_NE(std::string::npos, reports[0].find(c.expected)) << reports[0];
+    }
+}
+
 TEST_F(TransactionTest, AGeocacheChangedTwiceIsCopiedOnce)
 {
     auto* pCache = new CGeocache(1.0, 2.0, 1e25, 1e25, nullptr);
