@@ -342,6 +342,38 @@ public:
     BOOL GeocacheLogAddNew(CGeocache* pGeocache, int nLogType, int nMonth, int nDay, int nYear,
                            const CString& strFormText, bool bEncrypt);
 
+    // ---- The document's own styles, new waypoints, View on Map and the map centre -------
+    // The document takes the style, which is deleted (and FALSE returned) when the list has
+    // one of that name already.
+    BOOL AddWaypointStyle(CWaypointStyle* pStyle);
+    BOOL AddRouteStyle(CRouteStyle* pStyle);
+    BOOL AddTrackStyle(CTrackStyle* pStyle);
+    // The document's own style of that name, moved to the head of its list; null for none.
+    CWaypointStyle* FindWaypointStyle(const CString& strType);
+    CRouteStyle* FindRouteStyle(const CString& strType);
+    CTrackStyle* FindTrackStyle(const CString& strType);
+    BOOL RemoveWaypointStyle(const CString& strType);
+    BOOL RemoveRouteStyle(const CString& strType);
+    BOOL RemoveTrackStyle(const CString& strType);
+    // Stores a style the user confirmed as the user's type (the caller keeps it), dropping
+    // the document's own style of that name; TRUE when the type is new.
+    BOOL SaveWaypointStyle(CWaypointStyle* pStyle);
+    BOOL SaveRouteStyle(CRouteStyle* pStyle);
+    BOOL SaveTrackStyle(CTrackStyle* pStyle);
+    // A waypoint not yet in the document: an empty type is the last one used, no time is now.
+    CWaypoint* CreateNewWaypoint(CString strType, double dLatitude, double dLongitude, double dElevation, double dTime);
+    // The map selects exactly these objects and shows their box; a failure is reported under
+    // View on Map. True also when there was nothing to show.
+    bool ViewOnMap(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                   CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches, bool bActivate);
+    void SetMapCenter(double dLatitude, double dLongitude, double dMetersPerPixel);
+    // Each value goes where its pointer is given; true once a centre was stored.
+    bool GetMapCenter(double* pdLatitude, double* pdLongitude, double* pdMetersPerPixel) const;
+    // Decrypt Hint (ROT13 outside brackets, so it also encrypts); always TRUE.
+    BOOL GeocacheDecryptHints(CGeocacheList* pGeocaches);
+    // TRUE when the list held a geocache.
+    BOOL GeocacheQuickEditColumn(CGeocacheList* pGeocaches, int nColumn, const CString& strText);
+
     // ---- Fields ----------------------------------------------------------------------------
     bool m_bMapCenterValid;
     double m_dMapCenterLat;

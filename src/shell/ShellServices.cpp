@@ -62,6 +62,11 @@ BOOL CShellServices::ZoomMap(CDocument*, int, double, double, double, double, CS
     return TRUE;
 }
 
+CView* CShellServices::ActivateChildOfKind(CDocument*, BOOL)
+{
+    return nullptr;
+}
+
 // Without a main frame there is no map view, which the frame's answer for a document without
 // one covers.
 BOOL CSolvantricShellServices::SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2,
@@ -79,6 +84,12 @@ BOOL CSolvantricShellServices::ZoomMap(CDocument* pDoc, int nIgnored, double dLa
 {
     auto* pFrame = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd());
     return pFrame ? pFrame->ZoomMap(pDoc, nIgnored, dLat1, dLon1, dLat2, dLon2, strError, strText, bActivate) : TRUE;
+}
+
+CView* CSolvantricShellServices::ActivateChildOfKind(CDocument* pDoc, BOOL bActivate)
+{
+    auto* pFrame = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd());
+    return pFrame ? pFrame->ActivateChildOfKind(pDoc, bActivate) : nullptr;
 }
 
 CShellServices* SetShellServices(CShellServices* pServices)

@@ -9,6 +9,7 @@
 class CTerraDoc;
 class CSolvantricMenu;
 class CDocument;
+class CView;
 class CWaypoint;
 class CRoute;
 class CTrack;
@@ -58,6 +59,9 @@ public:
     // The same zoom without a selection.
     virtual BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
                          CString& strError, CString& strText, BOOL bActivate);
+    // The document's map view, its window made the active one and brought to the front when
+    // asked; null when the document has none.
+    virtual CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate);
 };
 
 // The services over the application object and its main frame.
@@ -73,6 +77,7 @@ public:
                             CShape* pShape) override;
     BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
                  CString& strError, CString& strText, BOOL bActivate) override;
+    CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate) override;
 };
 
 // Returns the previous services.

@@ -3,6 +3,7 @@
 #include "afx/AfxBrowser.h"
 #include "afx/AfxClipboard.h"
 #include "catalogue/DynamicFormats.h"
+#include "document/DefaultTypes.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -238,6 +239,7 @@ void CSolvantricApp::FirstRun()
             SetSettingInt(map.pszSection, _T("Text Color"), map.nColour);
             SetSettingInt(map.pszSection, _T("Background Type"), 2);
         }
+        CreateDefaultLineTypes();
     } catch (CException* e) {
         ReportExceptionA(0, "src/shell/SolvantricApp", __LINE__, "CSolvantricApp::FirstRun", e);
         e->Delete();

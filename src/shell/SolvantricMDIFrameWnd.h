@@ -44,6 +44,8 @@ public:
                             CShape* pShape);
     BOOL ZoomMap(CDocument* pDoc, int nIgnored, double dLat1, double dLon1, double dLat2, double dLon2,
                  CString& strError, CString& strText, BOOL bActivate);
+    // The document's map view, its child frame activated when asked; null when it has none.
+    virtual CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate);
     // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
     static BOOL ValidatePathname(const CString& strPath);
 

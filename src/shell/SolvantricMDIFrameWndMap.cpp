@@ -16,6 +16,12 @@ BOOL CSolvantricMDIFrameWnd::ZoomMap(CDocument*, int, double, double, double, do
     return TRUE;
 }
 
+CView* CSolvantricMDIFrameWnd::ActivateChildOfKind(CDocument*, BOOL)
+{
+    // No child frame shows a map view yet.
+    return nullptr;
+}
+
 BOOL CSolvantricMDIFrameWnd::ValidatePathname(const CString& strPath)
 {
     try {

@@ -170,6 +170,7 @@ TEST_F(NoteTest, ViewOnlineNamesThePlaceByTheText)
     note.SetText(nullptr, 0, _T("Camp"));
     // The note's page is the document's page of its position, without elevation, named by
     // its text and with no description: both open the same addresses.
+    app.m_strWebSite = _T("https://maker.example");
     static std::vector<std::string> opened;
     opened.clear();
     const AFX_URL_OPENER previous = AfxSetUrlOpener([](LPCTSTR lpszUrl) {
@@ -181,6 +182,7 @@ TEST_F(NoteTest, ViewOnlineNamesThePlaceByTheText)
     opened.clear();
     doc.ViewWaypointOnline(1.5, 2.5, 0.0, _T("Camp"), _T(""));
     AfxSetUrlOpener(previous);
+    ASSERT_EQ(fromNote.size(), 1u);
     EXPECT_EQ(opened, fromNote);
 }
 
