@@ -482,8 +482,6 @@ private:
     void MarkModifiedByUndo();
     void CloseOpenTransaction();
     void TrimUndoHistory();
-
-public:
     void UpdateViews(LPARAM lHint, CObject* pHint = nullptr);
 };
 

@@ -2,6 +2,7 @@
 // the end of a command, the bounded undo history, the progress bar and the reports the
 // document's commands share.
 
+#include "afx/AfxView.h"
 #include "controls/ProgressBar.h"
 #include "document/TerraDoc.h"
 #include "document/TerraDocPrivate.h"
@@ -117,7 +118,8 @@ template <class TList>
 void ClearUndoMarks(TList& list)
 {
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-        list.GetNext(pos)->SetUndoMark(0);
+        if (auto* pObject = list.GetNext(pos))
+            pObject->SetUndoMark(0);
 }
 
 } // namespace
@@ -209,9 +211,15 @@ void CTerraDoc::UndoPointEnd(int nToken)
         }
         nLine = __LINE__;
         if (m_bWaitCursor) {
-            if (CWinApp* pWinApp = AfxGetApp())
+            CWinApp* pWinApp = AfxGetApp();
+            if (pWinApp != nullptr)
                 pWinApp->DoWaitCursor(-1);
             m_bWaitCursor = false;
+            // The normal cursor shows at once over the document's view, not at the next move.
+            CShellServices* pServices = GetShellServices();
+            if (pWinApp != nullptr && pWinApp->m_pMainWnd != nullptr && pServices != nullptr)
+                if (CView* pView = pServices->ActivateChildOfKind(this, FALSE))
+                    pView->SendMessage(WM_SETCURSOR, 0, 0);
         }
         nLine = __LINE__;
         ReportUndoError();

@@ -37,6 +37,19 @@ TObject* CopyWithIdentity(const TObject* pObject)
     return pCopy;
 }
 
+// An object recorded as added or changed and then deleted in one command is gone when the
+// command ends: its entry among the live objects is cleared, so that the end of the command
+// does not reach it (the copies and ids stay).
+template <class TObject>
+void ForgetDeletedLiveObject(CTypedPtrList<CPtrList, TObject*>& modified, TObject* pObject)
+{
+    for (POSITION pos = modified.GetHeadPosition(); pos != nullptr;) {
+        POSITION posCurrent = pos;
+        if (modified.GetNext(pos) == pObject)
+            modified.SetAt(posCurrent, nullptr);
+    }
+}
+
 } // namespace
 
 // The consistency checks every recorder makes: a second record of one object in one
@@ -210,6 +223,8 @@ void CTerraDoc::UndoPointDeleteWaypoint(int nCallerLine, CWaypoint* pWaypoint, i
         ReportAssertion(0, 0, __FILE__, __LINE__);
     }
     m_pUndoState->m_listDeletedWaypointCopies.AddTail(pCopy);
+    ForgetDeletedLiveObject(m_pUndoState->m_listModifiedWaypoints, pWaypoint);
+    ForgetDeletedLiveObject(m_pUndoState->m_listAddedWaypoints, pWaypoint);
     m_pUndoState->m_nSize += 1;
     pWaypoint->SetUndoMark(kMarkDeleted);
 }
@@ -235,6 +250,8 @@ void CTerraDoc::UndoPointDeleteRoute(int nCallerLine, CRoute* pRoute, int nToken
             throw;
         }
         m_pUndoState->m_listDeletedRouteCopies.AddTail(pCopy);
+        ForgetDeletedLiveObject(m_pUndoState->m_listModifiedRoutes, pRoute);
+        ForgetDeletedLiveObject(m_pUndoState->m_listAddedRoutes, pRoute);
         m_pUndoState->m_listDeletedRouteLegGUIDs.AddTail(pLegGuids);
         m_pUndoState->m_nSize += static_cast<int32_t>(pLegGuids->GetSize());
         pRoute->SetUndoMark(kMarkDeleted);
@@ -257,6 +274,8 @@ void CTerraDoc::UndoPointDeleteTrack(int nCallerLine, CTrack* pTrack, int nToken
         ReportAssertion(0, 0, __FILE__, __LINE__);
     }
     m_pUndoState->m_listDeletedTrackCopies.AddTail(pCopy);
+    ForgetDeletedLiveObject(m_pUndoState->m_listModifiedTracks, pTrack);
+    ForgetDeletedLiveObject(m_pUndoState->m_listAddedTracks, pTrack);
     m_pUndoState->m_nSize += pTrack->GetPointCount();
     pTrack->SetUndoMark(kMarkDeleted);
 }
@@ -272,6 +291,8 @@ void CTerraDoc::UndoPointDeleteShape(int nCallerLine, CShape* pShape, int nToken
         ReportAssertion(0, 0, __FILE__, __LINE__);
     }
     m_pUndoState->m_listDeletedShapeCopies.AddTail(pCopy);
+    ForgetDeletedLiveObject(m_pUndoState->m_listModifiedShapes, pShape);
+    ForgetDeletedLiveObject(m_pUndoState->m_listAddedShapes, pShape);
     m_pUndoState->m_nSize += pShape->GetPointCount();
     pShape->SetUndoMark(kMarkDeleted);
 }
@@ -285,6 +306,8 @@ void CTerraDoc::UndoPointDeleteNote(int nCallerLine, CNote* pNote, int nToken)
         ReportAssertion(0, 0, __FILE__, __LINE__);
     }
     m_pUndoState->m_listDeletedNoteCopies.AddTail(pCopy);
+    ForgetDeletedLiveObject(m_pUndoState->m_listModifiedNotes, pNote);
+    ForgetDeletedLiveObject(m_pUndoState->m_listAddedNotes, pNote);
     m_pUndoState->m_nSize += 1;
     pNote->SetUndoMark(kMarkDeleted);
 }
@@ -298,6 +321,8 @@ void CTerraDoc::UndoPointDeletePhoto(int nCallerLine, CPhoto* pPhoto, int nToken
         ReportAssertion(0, 0, __FILE__, __LINE__);
     }
     m_pUndoState->m_listDeletedPhotoCopies.AddTail(pCopy);
+    ForgetDeletedLiveObject(m_pUndoState->m_listModifiedPhotos, pPhoto);
+    ForgetDeletedLiveObject(m_pUndoState->m_listAddedPhotos, pPhoto);
     m_pUndoState->m_nSize += 1;
     pPhoto->SetUndoMark(kMarkDeleted);
 }

@@ -2,6 +2,7 @@
 
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxDocument.h"
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -344,10 +345,11 @@ void CSolvantricMDIFrameWnd::SaveFrameState()
     CMDIFrameWnd::OnClose();
 }
 
-CDocument* CSolvantricMDIFrameWnd::GetActiveTerraDoc()
+CTerraDoc* CSolvantricMDIFrameWnd::GetActiveTerraDoc()
 {
     CMDIChildWnd* pChild = MDIGetActive();
-    return pChild ? pChild->GetActiveDocument() : nullptr;
+    CDocument* pDoc = pChild ? pChild->GetActiveDocument() : nullptr;
+    return pDoc != nullptr && pDoc->IsKindOf(RUNTIME_CLASS(CTerraDoc)) ? static_cast<CTerraDoc*>(pDoc) : nullptr;
 }
 
 BOOL CSolvantricMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
@@ -448,6 +450,8 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         if (pLog)
             pLog->LogEvent('f', wParam, static_cast<uint64_t>(lParam), 0);
         bResult = CMDIFrameWnd::OnCommand(wParam, lParam);
+        if (CTerraDoc* pDoc = GetActiveTerraDoc())
+            pDoc->ViewLastCommandInList(static_cast<int>(wParam));
     } catch (int nCode) {
         ReportFatalError(static_cast<DWORD>(nCode), __FILE__, __LINE__, _T("CSolvantricMDIFrameWnd::OnCommand"));
     } catch (const char* pszText) {

@@ -10,6 +10,8 @@
 
 #include <map>
 
+class CTerraDoc;
+
 // Private messages of the main frame.
 #define WM_ZOLX_UPDATE_ALL_VIEWS 0x8001     // wParam hint, lParam CObject* or 0
 #define WM_ZOLX_SEND_COMMAND 0x8002         // wParam command word, lParam its second parameter
@@ -34,7 +36,8 @@ public:
     void ResetStatusText();
     void SetCommandMessageString(UINT nID, CString strText);
     void InitializeMenus();
-    CDocument* GetActiveTerraDoc();
+    // The document of the active MDI child, when it is a GPS data document.
+    CTerraDoc* GetActiveTerraDoc();
     const CString& GetKeptStatusText() const { return m_strKeptStatusText; }
     CStatusBarACT& GetStatusBar() { return m_wndStatusBar; }
     CToolBar& GetToolBar() { return m_wndToolBar; }

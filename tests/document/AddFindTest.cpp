@@ -2,7 +2,6 @@
 // look-ups by id, by GPS name and by route end.
 
 #include "DocumentTestSupport.h"
-#include "common/TestSupport.h"
 
 #include "foundation/Preferences.h"
 
@@ -65,7 +64,7 @@ TEST_F(AddFindTest, AnEmptyRouteIsTakenOnlyWhenAllowed)
 {
     CCommandTransaction command(&doc, kTestCommand);
     auto* pEmpty = new CRoute(&doc, _T("E"), CString(), CString(), CString());
-    EXPECT_AFX_THROW(doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), FALSE), CInternalErrorException*);
+    EXPECT_TRUE(FailsInternalCheck([&] { doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), FALSE); }));
     doc.RouteAdd(__LINE__, pEmpty, command.GetToken(), TRUE);
     EXPECT_EQ(1, doc.RouteGetCount());
     EXPECT_EQ(0, doc.GetUndoState()->GetSize());

@@ -6,6 +6,7 @@
 #include "common/ObjectDoubles.h"
 #include "document/TerraDoc.h"
 #include "document/UndoState.h"
+#include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheLog.h"
@@ -25,6 +26,32 @@
 
 #include <string>
 #include <vector>
+
+// Command error reports are recorded with the other reports instead of being shown.
+class CDocumentTestApp : public CSolvantricApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
+            commandErrors.push_back(U8(pReport->GetMessage()));
+        return IDOK;
+    }
+    std::vector<std::string> commandErrors;
+};
+
+// Whether the call fails an internal check (the exception is freed).
+template <class Call>
+bool FailsInternalCheck(Call call)
+{
+    try {
+        call();
+    } catch (CInternalErrorException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
 
 // The document's column sets need the datum table before the document exists.
 struct CDatumTableFirst
@@ -80,7 +107,7 @@ protected:
     }
     static std::string Name(const CString& strText) { return U8(strText); }
 
-    CSolvantricApp app;
+    CDocumentTestApp app;
     CTerraDoc doc;
     CHintRecorder view{doc};
     CRecordingShell shell;

@@ -2,7 +2,6 @@
 // history, the modified state and the reports of broken recording.
 
 #include "DocumentTestSupport.h"
-#include "common/TestSupport.h"
 
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -49,7 +48,7 @@ TEST_F(TransactionTest, AFreshDocumentHasItsDefaults)
         EXPECT_EQ(c.nExpected, c.nColumn);
     for (int nKind : {1, 2, 3, 6, 7, 8, 9})
         ASSERT_NE(nullptr, doc.GetColumnSet(nKind)) << nKind;
-    EXPECT_AFX_THROW(doc.GetColumnSet(4), CInternalErrorException*);
+    EXPECT_TRUE(FailsInternalCheck([&] { doc.GetColumnSet(4); }));
     EXPECT_EQ(_T("Default"), doc.GetDefaultWaypointStyle()->m_strName);
 }
 
@@ -316,6 +315,48 @@ TEST_F(TransactionTest, RecordingAnObjectTwiceIsReportedAndRecordedAgain)
     EXPECT_NE(std::string::npos, reports[1].find("Status: 0, Token: 77")) << reports[1];
     EXPECT_EQ(1, doc.GetUndoState()->m_listDeletedNoteCopies.GetCount());
     delete pNote;
+}
+
+TEST_F(TransactionTest, AnObjectChangedAndThenDeletedInOneCommandIsNotReachedWhenItEnds)
+{
+    CWaypoint* pWaypoint = AddWaypoint(_T("A"));
+    const int64_t nId = pWaypoint->GetId();
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.UndoPointModifyWaypoint(__LINE__, pWaypoint, command.GetToken());
+        pWaypoint->SetDepth(&doc, command.GetToken(), 9.0);
+        doc.UndoPointDeleteWaypoint(__LINE__, pWaypoint, command.GetToken());
+        pWaypoint->SetMarked(true);
+        doc.WaypointCompactFilteredArray(1);
+        doc.m_pWaypointList->RemoveAt(doc.m_pWaypointList->Find(pWaypoint));
+        delete pWaypoint;
+    }
+    ASSERT_EQ(1u, reports.size()) << "the second record is reported";
+    doc.OnUndo();
+    CWaypoint* pBack = doc.WaypointGetById(nId);
+    ASSERT_NE(nullptr, pBack);
+    EXPECT_EQ(1e25, pBack->m_dDepth);
+    EXPECT_EQ(0, pBack->GetUndoMark());
+}
+
+TEST_F(TransactionTest, UndoRecordReportsNameTheCommandOrTheLastOne)
+{
+    const struct
+    {
+        int nCommand;
+        const char* expected;
+    } cases[] = {
+        {-1, "An error occurred while undoing the last command.\r\nCommand: -1, Line: 10.20, Status: 4, Token: 7"},
+        {4990,
+         "An undo error occurred in the Edit Waypoint command.\r\nCommand: 4990, Line: 10.20, Status: 4, Token: 7"},
+        {61234, "An undo error occurred in the last command.\r\nCommand: 61234, Line: 10.20, Status: 4, Token: 7"},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        doc.ReportUndoRecordError(10, 20, 4, c.nCommand, 7);
+        ASSERT_EQ(1u, reports.size()) << c.nCommand;
+        EXPECT_NE(std::string::npos, reports[0].find(c.expected)) << reports[0];
+    }
 }
 
 TEST_F(TransactionTest, AGeocacheChangedTwiceIsCopiedOnce)

@@ -82,8 +82,8 @@ protected:
             CWaypoint* p = doc.m_pWaypointList->GetNext(pos);
             checkRow(p, doc.WaypointGetFilteredCount(), doc.m_waypointArray.GetAt(p->GetIndex()));
             std::ostringstream line;
-            line << "W " << p->GetId() << " " << U8(p->GetLabel()) << " " << p->GetLatitude() << " "
-                 << ids(p->GetRouteReferences()) << " " << ids(p->GetPhotoReferences());
+            line << "W " << p->GetId() << " " << U8(p->GetLabel()) << " " << U8(p->m_strDescription) << " "
+                 << p->GetLatitude() << " " << ids(p->GetRouteReferences()) << " " << ids(p->GetPhotoReferences());
             lines.push_back(line.str());
         }
         for (POSITION pos = doc.m_pRouteList->GetHeadPosition(); pos != nullptr;) {
@@ -247,15 +247,45 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
              CString strError;
              photo->SetLocation(&doc, t, 45.5, 7.5, strError);
          }},
+        {"paste a newer copy of a waypoint and a new one",
+         [&](int t) {
+             CWaypointList incoming, all, added;
+             CWaypoint* pNewer = NewWaypoint(_T("A"), a->GetLatitude(), a->GetLongitude());
+             pNewer->m_strGPSName = a->m_strGPSName;
+             pNewer->m_strDescription = _T("pasted");
+             pNewer->SetModifiedTime(a->GetModifiedTime() + 1);
+             incoming.AddTail(pNewer);
+             incoming.AddTail(NewWaypoint(_T("F"), 40.0, 5.0));
+             doc.WaypointMerge(&incoming, &all, &added, t);
+             ASSERT_EQ(1, added.GetCount());
+             doc.WaypointAddList(__LINE__, &added, t);
+         }},
+        {"delete the geocache with its logs and travel bug",
+         [&](int t) {
+             doc.UndoPointDeleteGeocache(__LINE__, c, t);
+             c->RemoveFromRoutes(&doc, t);
+             doc.GetUndoState()->m_listDeletedGeocacheCopies.GetTail()->SetRouteReferences({});
+             c->SetLogsDeleted(true);
+             c->SetTravelBugsDeleted(true);
+             doc.GeocacheLogCompactFilteredArray();
+             doc.GeocacheLogRemoveDeleted();
+             doc.TravelBugCompactFilteredArray();
+             doc.TravelBugRemoveDeleted();
+             c->SetMarked(true);
+             doc.GeocacheCompactFilteredArray(1);
+             doc.m_pGeocacheList->RemoveAt(doc.m_pGeocacheList->Find(c));
+             delete c;
+             c = nullptr;
+         }},
     };
     // Each command runs on what the ones before it left; Undo and Redo must give back the
     // document of before and after the command exactly.
-    for (const auto& c : commands) {
-        SCOPED_TRACE(c.name);
+    for (const auto& step : commands) {
+        SCOPED_TRACE(step.name);
         const std::string before = Snapshot();
         {
             CCommandTransaction command(&doc, kTestCommand);
-            c.command(command.GetToken());
+            step.command(command.GetToken());
         }
         const std::string after = Snapshot();
         ASSERT_NE(before, after);
@@ -281,6 +311,8 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
             route = doc.RouteGetById(route->GetId());
         photo = doc.PhotoGetById(photo->GetId());
         ASSERT_NE(nullptr, photo);
+        if (c != nullptr)
+            c = doc.GeocacheGetById(c->GetId());
     }
     EXPECT_TRUE(reports.empty()) << reports.front();
     EXPECT_TRUE(doc.GetModifiedState());

@@ -3,9 +3,13 @@
 #include "afx/AfxDocument.h"
 #include "afx/AfxView.h"
 #include "afx/afxwin.h"
+#include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "objects/Waypoint.h"
 #include "shell/QuorvelApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "styles/SymbolRegistry.h"
@@ -50,12 +54,6 @@ void ProcessEvents()
     flush.DestroyWindow();
 }
 
-class CShellTestDoc : public CDocument
-{
-    DECLARE_DYNCREATE(CShellTestDoc)
-};
-IMPLEMENT_DYNCREATE(CShellTestDoc, CDocument)
-
 constexpr UINT kViewCommand = 4587;
 constexpr UINT kThrowingCommand = 4588;
 
@@ -99,9 +97,10 @@ class FrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        AfxTestEnsureDatumTable();
         m_pApp = std::make_unique<CSolvantricApp>();
         g_pApp = m_pApp.get();
-        m_pTemplate = new CMultiDocTemplate(1001, RUNTIME_CLASS(CShellTestDoc), RUNTIME_CLASS(CMDIChildWnd),
+        m_pTemplate = new CMultiDocTemplate(1001, RUNTIME_CLASS(CTerraDoc), RUNTIME_CLASS(CMDIChildWnd),
                                             RUNTIME_CLASS(CShellTestView));
         m_pApp->AddDocTemplate(m_pTemplate);
         m_pFrame = new CSolvantricMDIFrameWnd;
@@ -134,7 +133,7 @@ protected:
 
 TEST_F(FrameTest, UpdateMessagesReachTheActiveDocumentOrEveryDocument)
 {
-    CShellTestDoc hint;
+    CMenu hint; // any object: the frame passes it on untouched
     EXPECT_EQ(m_pFrame->SendMessage(WM_ZOLX_UPDATE_ALL_VIEWS, 73, reinterpret_cast<LPARAM>(&hint)), 0);
     ASSERT_EQ(ViewOf(m_pSecond)->m_updates.size(), 1u);
     EXPECT_EQ(ViewOf(m_pSecond)->m_updates[0].first, 73);
@@ -157,6 +156,23 @@ TEST_F(FrameTest, SentCommandIsRoutedToTheActiveViewAndRecorded)
     EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 1);
     EXPECT_EQ(ViewOf(m_pFirst)->m_nCommands, 0);
     EXPECT_EQ(m_pApp->m_nCurrentCommandId, kViewCommand);
+}
+
+TEST_F(FrameTest, AfterARoutedCommandTheActiveDocumentShowsWhatItAddedInTheList)
+{
+    auto* pDoc = static_cast<CTerraDoc*>(m_pSecond);
+    {
+        CCommandTransaction command(pDoc, 4990);
+        pDoc->WaypointAdd(__LINE__,
+                          new CWaypoint(1, 2, 0.0f, 1e25, -1, CString(), _T("A"), CString(), _T("A"), CString()),
+                          command.GetToken());
+    }
+    ASSERT_TRUE(pDoc->m_bViewLastCommandInList);
+    m_pFrame->SendMessage(WM_COMMAND, kViewCommand, 0);
+    EXPECT_FALSE(pDoc->m_bViewLastCommandInList);
+    CString strText;
+    ASSERT_TRUE(m_pApp->GetMessageLog().GetLastCommandHelpMenu(1, strText));
+    EXPECT_NE(AfxStringToUtf8(strText).find("View in List"), std::string::npos);
 }
 
 TEST_F(FrameTest, AThrowingCommandIsReportedAndTheFrameGoesOn)

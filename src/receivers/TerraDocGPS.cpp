@@ -1,0 +1,5 @@
+// The run-time class of the program's documents.
+
+#include "receivers/TerraDocGPS.h"
+
+IMPLEMENT_DYNCREATE(CTerraDocGPS, CTerraDoc)
