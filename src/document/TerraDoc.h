@@ -383,6 +383,12 @@ public:
     // A Training Center file loaded into pXml: each activity and course becomes a track of
     // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read
     // without a track list. False for another root (with its text) or a failed track.
+    // A FIT activity file as a receiver keeps it, merged into the document under the open
+    // command: its track, and lap waypoints when waypoints are asked for (the other kind
+    // flags are not used). False with the text when the file could not be read whole; what
+    // was read is merged all the same, and nothing of a file that is not FIT.
+    static bool ImportFITFile(CTerraDoc* pDoc, bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks,
+                              CString strPath, int nCommandId, CString& strError);
     static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);

@@ -1,6 +1,8 @@
 // FIT activity files: the track of the recorded positions, its summary and lap waypoints.
 #include "fileformats/FITImport.h"
 
+#include "document/TerraDoc.h"
+
 #include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
 #include "fileformats/FitDecoder.h"
@@ -330,4 +332,22 @@ bool ReadFITActivity(const CString& strPath, bool bLapWaypoints, CTypedPtrList<C
     if (!bRan)
         return false;
     return reader.m_bResult && nResult == FIT_READ_END;
+}
+
+bool CTerraDoc::ImportFITFile(CTerraDoc* pDoc, bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks,
+                              CString strPath, int nCommandId, CString& strError)
+{
+    (void)bGeocaches;
+    (void)bRoutes;
+    (void)bTracks;
+    CWaypointList waypoints;
+    CTrackList tracks;
+    const bool bRead = ReadFITActivity(strPath, bWaypoints, waypoints, tracks, strError);
+    CWaypointList newWaypoints;
+    pDoc->WaypointMerge(&waypoints, nullptr, &newWaypoints, nCommandId);
+    pDoc->WaypointAddList(__LINE__, &newWaypoints, nCommandId);
+    CTrackList newTracks;
+    pDoc->TrackMerge(&tracks, nullptr, &newTracks, nCommandId);
+    pDoc->TrackAddList(&newTracks, nCommandId);
+    return bRead;
 }

@@ -7,6 +7,7 @@
 #include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
 #include "common/DatumFixtures.h"
+#include "document/DocumentTestSupport.h"
 #include "foundation/MathConstants.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/ValueTexts.h"
@@ -24,11 +25,6 @@
 namespace {
 
 using namespace fit_test;
-
-std::string U8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 constexpr uint32_t kCreated = 1000000000; // FIT time of the file
 constexpr double kFitEpoch = 631065600.0; // 1989-12-31 00:00:00 UTC
@@ -285,6 +281,48 @@ TEST_F(FITImportTest, FilesThatEndBadlyKeepWhatWasReadAndSaySo)
     const CString strMissing = AfxUtf8ToString(std::string(std::getenv("TMPDIR")) + "/missing.fit");
     EXPECT_FALSE(ReadFITActivity(strMissing, false, waypoints, tracks, error));
     EXPECT_EQ(U8(error), "Error opening file " + U8(strMissing) + ".\n");
+}
+
+} // namespace
+
+namespace {
+
+// The import merges what it read into a real document inside the caller's command.
+class FITDocumentTest : public DocumentTest
+{};
+
+TEST_F(FITDocumentTest, AnImportIsOneUndoableCommandOfTheDocument)
+{
+    Activity a;
+    a.Add({kCreated, 50.0, 7.0}).Add({kCreated + 60, 50.001, 7.0}).Lap();
+    a.Add({kCreated + 120, 50.002, 7.0});
+    const Bytes bytes = a.File();
+    const CString strPath = AfxUtf8ToString(std::string(std::getenv("TMPDIR")) + "/merge.fit");
+    {
+        CFile file(strPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    }
+    CString strError;
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        EXPECT_TRUE(CTerraDoc::ImportFITFile(&doc, false, true, false, true, strPath, command.GetToken(), strError))
+            << U8(strError);
+    }
+    EXPECT_EQ(doc.m_pTrackList->GetCount(), 1);
+    EXPECT_EQ(doc.m_pWaypointList->GetCount(), 3) << "start, one lap end, end";
+    doc.OnUndo();
+    EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+    EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0);
+    doc.OnRedo();
+    EXPECT_EQ(doc.m_pTrackList->GetCount(), 1);
+
+    CString strMissing;
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        EXPECT_FALSE(CTerraDoc::ImportFITFile(&doc, false, true, false, true, strPath + _T(".gone"), command.GetToken(),
+                                              strMissing));
+    }
+    EXPECT_EQ(doc.m_pTrackList->GetCount(), 1) << "a file that cannot be opened merges nothing";
 }
 
 } // namespace
