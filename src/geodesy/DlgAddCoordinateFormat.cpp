@@ -1,3 +1,4 @@
+// The Add Coordinate Format dialog: the location tree, the formats and datums offered there, the sample.
 #include "geodesy/DlgAddCoordinateFormat.h"
 
 #include "catalogue/DynamicFormats.h"

@@ -1,3 +1,4 @@
+// The base of the coordinate entry panes: the owner's position, its format and the common checks.
 #include "geodesy/DlgEditCoordinates.h"
 
 #include "controls/DlgGenericMessage.h"

@@ -1,3 +1,4 @@
+// The British National Grid entry pane: square letters and five-digit easting and northing.
 #include "geodesy/DlgEditCoordinatesBNG.h"
 
 #include "controls/DlgDataExchange.h"

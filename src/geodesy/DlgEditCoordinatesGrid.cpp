@@ -1,3 +1,4 @@
+// The entry panes of the national grids: easting and northing, or southing and westing.
 #include "geodesy/DlgEditCoordinatesGrid.h"
 
 #include "controls/DlgDataExchange.h"

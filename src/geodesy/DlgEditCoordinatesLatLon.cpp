@@ -1,3 +1,4 @@
+// The degree entry panes: decimal degrees, degrees and minutes, degrees, minutes and seconds.
 #include "geodesy/DlgEditCoordinatesLatLon.h"
 
 #include "controls/DlgDataExchange.h"

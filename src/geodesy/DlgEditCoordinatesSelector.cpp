@@ -1,3 +1,4 @@
+// Typing a position: the default format's pane, the format choice and the button that adds one.
 #include "geodesy/DlgEditCoordinatesSelector.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// The UTM entry pane and the MGRS/USNG grid reference pane.
 #include "geodesy/DlgEditCoordinatesUTM.h"
 
 #include "controls/DlgDataExchange.h"

@@ -1,3 +1,4 @@
+// The C run time's pure-call hook.
 #include "win/WinCrtFaults.h"
 
 #include <atomic>
