@@ -20,6 +20,7 @@ class CTravelBug;
 class CWaypointStyle;
 class CRouteStyle;
 class CTrackStyle;
+class CFileInfo;
 
 class CTerraDoc
 {
@@ -93,6 +94,27 @@ public:
     // Opens the view-waypoint page of the maker's web site for the position.
     virtual void ViewWaypointOnline(double dLatitude, double dLongitude, double dElevation, const CString& strName,
                                     const CString& strDescription) = 0;
+
+    // ---- What the GPX reader asks of the document ----
+    // Each incoming object that duplicates one of the document's brings it up to date and
+    // is deleted; the others go to the new objects. The all-results list (may be null) gets
+    // one entry per incoming object: the document's object that took it, or the incoming one.
+    virtual void WaypointMerge(const CTypedPtrList<CPtrList, CWaypoint*>* pIncoming,
+                               CTypedPtrList<CPtrList, CWaypoint*>* pAllResults,
+                               CTypedPtrList<CPtrList, CWaypoint*>* pNewObjects, int nToken) = 0;
+    virtual void GeocacheMerge(const CTypedPtrList<CPtrList, CGeocache*>* pIncoming,
+                               CTypedPtrList<CPtrList, CGeocache*>* pAllResults,
+                               CTypedPtrList<CPtrList, CGeocache*>* pNewObjects, int nToken) = 0;
+    // The document takes every object of the list.
+    virtual void WaypointAddList(int nCallerLine, const CTypedPtrList<CPtrList, CWaypoint*>* pList, int nToken) = 0;
+    virtual void GeocacheAddList(CTypedPtrList<CPtrList, CGeocache*>* pList, int nToken) = 0;
+    // The document takes the style, unless it holds one of that name (case ignored, empty
+    // is "Default"): the style is then deleted and the answer is false.
+    virtual bool AddWaypointStyle(CWaypointStyle* pStyle) = 0;
+    virtual bool AddRouteStyle(CRouteStyle* pStyle) = 0;
+    virtual bool AddTrackStyle(CTrackStyle* pStyle) = 0;
+    // The document's own file information.
+    virtual CFileInfo* GetFileInfo() = 0;
 
     // A Training Center file loaded into pXml: each activity and course becomes a track of
     // pTracks, each course point with a position a waypoint of pWaypoints. Nothing is read

@@ -4,8 +4,13 @@
 
 #include "afx/afx.h"
 #include "document/TerraDoc.h"
+#include "geocaches/Geocache.h"
+#include "objects/FileInfo.h"
+#include "objects/Waypoint.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
+#include "styles/RouteStyle.h"
+#include "styles/WaypointStyle.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +65,65 @@ public:
     CTrackStyle* GetDefaultTrackStyle() override { return nullptr; }
     void GetFromActivePointText(CString& strText, double, double, double) override { strText.Empty(); }
     void ViewWaypointOnline(double, double, double, const CString&, const CString&) override {}
+
+    // Merges find nothing; what is added is kept until the document goes; styles are refused.
+    ~CQuietDoc() override
+    {
+        while (!m_addedWaypoints.IsEmpty())
+            delete m_addedWaypoints.RemoveHead();
+    }
+    void WaypointMerge(const CTypedPtrList<CPtrList, CWaypoint*>* pIncoming,
+                       CTypedPtrList<CPtrList, CWaypoint*>* pAllResults, CTypedPtrList<CPtrList, CWaypoint*>* pNew,
+                       int) override
+    {
+        for (POSITION pos = pIncoming ? pIncoming->GetHeadPosition() : nullptr; pos;) {
+            CWaypoint* pWaypoint = pIncoming->GetNext(pos);
+            if (pAllResults)
+                pAllResults->AddTail(pWaypoint);
+            pNew->AddTail(pWaypoint);
+        }
+    }
+    void GeocacheMerge(const CTypedPtrList<CPtrList, CGeocache*>* pIncoming,
+                       CTypedPtrList<CPtrList, CGeocache*>* pAllResults, CTypedPtrList<CPtrList, CGeocache*>* pNew,
+                       int) override
+    {
+        for (POSITION pos = pIncoming ? pIncoming->GetHeadPosition() : nullptr; pos;) {
+            CGeocache* pGeocache = pIncoming->GetNext(pos);
+            if (pAllResults)
+                pAllResults->AddTail(pGeocache);
+            pNew->AddTail(pGeocache);
+        }
+    }
+    void WaypointAddList(int, const CTypedPtrList<CPtrList, CWaypoint*>* pList, int) override
+    {
+        for (POSITION pos = pList ? pList->GetHeadPosition() : nullptr; pos;)
+            m_addedWaypoints.AddTail(pList->GetNext(pos));
+    }
+    void GeocacheAddList(CTypedPtrList<CPtrList, CGeocache*>* pList, int) override
+    {
+        for (POSITION pos = pList ? pList->GetHeadPosition() : nullptr; pos;)
+            m_addedWaypoints.AddTail(pList->GetNext(pos));
+    }
+    bool AddWaypointStyle(CWaypointStyle* pStyle) override
+    {
+        delete pStyle;
+        return false;
+    }
+    bool AddRouteStyle(CRouteStyle* pStyle) override
+    {
+        delete pStyle;
+        return false;
+    }
+    bool AddTrackStyle(CTrackStyle* pStyle) override
+    {
+        delete pStyle;
+        return false;
+    }
+    CFileInfo* GetFileInfo() override { return &m_fileInfo; }
+
+    // Waypoints and geocaches in the order they were added.
+    CTypedPtrList<CPtrList, CWaypoint*> m_addedWaypoints;
+    CFileInfo m_fileInfo;
 };
 
 // Records posts, launched links and routed commands; a menu chooses chosenCommand.
