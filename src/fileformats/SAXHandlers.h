@@ -107,6 +107,22 @@ private:
     void ReportUnknownSchemas();
     // Element ends.
     void EndGPXElement();
+    bool EndGeocacheElement();
+    void EndBrenmarrowElement();
+    void EndHumminbirdElement();
+    void EndRaymarineElement();
+    void EndGarminElement();
+    void EndPresentationElement();
+    void EndModifiedElement();
+    void EndOverlayElement();
+    void EndStyleElement();
+    void EndPrivateElement();
+    void AddShapePoint(CShapepoint* pPoint);
+    void ReadPointsText();
+    void FinishShape();
+    void FinishNote();
+    void SetPointStyleSymbol(const CString& strText, bool bPointSymbol);
+    void AttachExtendedData();
     void ApplyMetadata();
     void FinishPoint();
     void FinishRoute();

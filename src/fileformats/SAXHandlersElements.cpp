@@ -260,7 +260,10 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
     if (c == _T("log")) {
         if (!bCache || !m_pGeocacheLog)
             return S_OK;
-        if (e == _T("text")) {
+        if (e == _T("finder"))
+            m_pGeocacheLog->SetFinder(CGeocacheUser{ReadInteger(GetAttribute(pAttributes, _T("id"))), CString()},
+                                      nullptr, 0);
+        else if (e == _T("text")) {
             if (GetAttribute(pAttributes, _T("encoded")) == _T("True"))
                 m_pGeocacheLog->SetEncoded(true);
         } else if (e == _T("log_wpt")) {
@@ -342,6 +345,8 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
     if (c == _T("extensions-metadata")) {
         if (bPrivate && e == _T("legend"))
             PushContext(_T("legend"));
+        else if (bPrivate && e == _T("active_point"))
+            ReadPosition(pAttributes, m_pFileInfo->m_dActivePointLatitude, m_pFileInfo->m_dActivePointLongitude);
         return S_OK;
     }
     if (c == _T("waypoint-label") || c == _T("extensions-wpt")) {
@@ -582,6 +587,20 @@ HRESULT CSAXLoadGPX::endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceU
     m_strElementName = m_strLocalName;
     if (InFamily(GPX_FAMILY_GPX))
         EndGPXElement();
+    else if (InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE))
+        EndGeocacheElement();
+    else if (InFamily(GPX_FAMILY_MODIFIED) || InFamily(GPX_FAMILY_OVERLAY) || InFamily(GPX_FAMILY_STYLE) ||
+             InFamily(GPX_FAMILY_PRIVATE))
+        EndPresentationElement();
+    else if (InFamily(GPX_FAMILY_BRENMARROW))
+        EndBrenmarrowElement();
+    else if (InFamily(GPX_FAMILY_HUMMINBIRD))
+        EndHumminbirdElement();
+    else if (InFamily(GPX_FAMILY_RAYMARINE))
+        EndRaymarineElement();
+    else if (InFamily(GPX_FAMILY_GARMIN_GPXX) || InFamily(GPX_FAMILY_GARMIN_WAYPOINT) ||
+             InFamily(GPX_FAMILY_GARMIN_TRACKPOINT))
+        EndGarminElement();
     return S_OK;
 }
 

@@ -3,10 +3,8 @@
 // derivation, route points merged into the document, receiver-file mode, the error
 // handler's texts, refused DOCTYPEs, and the unknown-namespace report.
 
-#include "afx/AfxConv.h"
-#include "common/DatumFixtures.h"
-#include "common/ObjectDoubles.h"
 #include "fileformats/GPXNamespaces.h"
+#include "fileformats/GPXReaderSupport.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
@@ -27,97 +25,7 @@
 
 namespace {
 
-const std::string kGPX11 = "http://www.topografix.com/GPX/1/1";
-const std::string kGPX10 = "http://www.topografix.com/GPX/1/0";
-
-// A document whose merge finds waypoints of the same position and name, as the real one does.
-class CMergingDoc : public CQuietDoc
-{
-public:
-    void WaypointMerge(const CTypedPtrList<CPtrList, CWaypoint*>* pIncoming,
-                       CTypedPtrList<CPtrList, CWaypoint*>* pAllResults, CTypedPtrList<CPtrList, CWaypoint*>* pNew,
-                       int) override
-    {
-        for (POSITION pos = pIncoming->GetHeadPosition(); pos;) {
-            CWaypoint* pIn = pIncoming->GetNext(pos);
-            CWaypoint* pMatch = nullptr;
-            for (POSITION p = m_addedWaypoints.GetHeadPosition(); p && !pMatch;) {
-                CWaypoint* pOld = m_addedWaypoints.GetNext(p);
-                if (std::fabs(pOld->m_dLatitude - pIn->m_dLatitude) < 5e-7 &&
-                    std::fabs(pOld->m_dLongitude - pIn->m_dLongitude) < 5e-7 && pOld->GetLabel() == pIn->GetLabel())
-                    pMatch = pOld;
-            }
-            if (pMatch) {
-                delete pIn;
-                pAllResults->AddTail(pMatch);
-            } else {
-                pAllResults->AddTail(pIn);
-                pNew->AddTail(pIn);
-            }
-        }
-    }
-};
-
-struct Read
-{
-    bool bSuccess = false;
-    bool bParsed = false;
-    CString strError;
-    CString strWarnings;
-    CString strCreator;
-    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
-    CTypedPtrList<CPtrList, CRoute*> routes;
-    CTypedPtrList<CPtrList, CTrack*> tracks;
-    CTypedPtrList<CPtrList, CGeocache*> geocaches;
-
-    ~Read()
-    {
-        while (!routes.IsEmpty()) {
-            CRoute* pRoute = routes.RemoveHead();
-            pRoute->UnlinkWaypoints(nullptr, 0);
-            delete pRoute;
-        }
-        while (!waypoints.IsEmpty())
-            delete waypoints.RemoveHead();
-        while (!tracks.IsEmpty())
-            delete tracks.RemoveHead();
-        while (!geocaches.IsEmpty())
-            delete geocaches.RemoveHead();
-    }
-};
-
-struct Options
-{
-    bool bKeepRoutes = true;
-    bool bReceiverFile = false;
-};
-
-// What the loader does: one handler pair per read, the parse, its failure caught.
-void ReadGPX(const std::string& text, Read& out, CTerraDoc& doc, Options options = {})
-{
-    AfxTestEnsureDatumTable();
-    CString strError;
-    MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
-    ASSERT_TRUE(pReader) << U8(strError);
-    auto* pHandler = new CSAXLoadGPX(&out.strError, &out.bSuccess, &out.strCreator, &out.strWarnings);
-    pHandler->Initialize(&doc, 0, true, true, options.bKeepRoutes, true, &out.waypoints, &out.routes, &out.tracks,
-                         nullptr, nullptr, nullptr, &out.geocaches, CString(), CString(), false, options.bReceiverFile);
-    pReader->putContentHandler(pHandler);
-    pReader->putErrorHandler(new CSAXErrorHandler(&out.strError, &out.bSuccess));
-    try {
-        pReader->parse(_variant_t(static_cast<LPCTSTR>(AfxUtf8ToString(text))));
-        out.bParsed = true;
-    } catch (const _com_error&) {
-    } catch (CException* e) {
-        e->Delete();
-    }
-}
-
-std::string Gpx(const std::string& body, const std::string& rootAttributes = "creator=\"Test\" version=\"1.1\"",
-                const std::string& ns = kGPX11)
-{
-    return "<?xml version=\"1.0\"?><gpx xmlns=\"" + ns + "\" " + rootAttributes + ">" + body + "</gpx>";
-}
+using namespace gpxtest;
 
 CWaypoint* First(CTypedPtrList<CPtrList, CWaypoint*>& list)
 {
