@@ -160,12 +160,7 @@ bool CSAXLoadGPX::EndGeocacheElement()
             if (l->IsEncoded())
                 strHTML = Rot13ExceptBracketsAndTags(strHTML);
             l->SetTexts(strHTML, RemoveTags(strHTML));
-        } else if (e == _T("took"))
-            l->GetTookItems().AddTail(t);
-        else if (e == _T("left"))
-            l->GetLeftItems().AddTail(t);
-        else if (e == _T("companion"))
-            l->GetCompanions().AddTail(t);
+        }
         return true;
     }
     if (c == _T("travelbug") && m_pTravelBug) {
@@ -192,6 +187,16 @@ void CSAXLoadGPX::EndBrenmarrowElement()
     const CString& e = m_strElementName;
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
+    // A log's item lists, as the log writer stores them in its extensions.
+    if (c == _T("log") && m_pGeocacheLog) {
+        if (e == _T("took"))
+            m_pGeocacheLog->GetTookItems().AddTail(t);
+        else if (e == _T("left"))
+            m_pGeocacheLog->GetLeftItems().AddTail(t);
+        else if (e == _T("companion"))
+            m_pGeocacheLog->GetCompanions().AddTail(t);
+        return;
+    }
     if (!m_pGeocache)
         return;
     if (c == _T("extensions-wpt")) {

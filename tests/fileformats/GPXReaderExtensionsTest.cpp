@@ -98,19 +98,20 @@ TEST(GPXReaderGeocache, LogsAndTravelBugs)
 {
     CQuietDoc doc;
     Read read;
-    CGeocache* g =
-        ReadCache(Cache(kBrenmarrowCache,
-                        "<c:logs><c:log id=\"1\"><c:date>2024-05-01T10:00:00Z</c:date><c:type>Found it</c:type>"
-                        "<c:finder id=\"9\">Bob</c:finder><c:text encoded=\"True\">Uryyb</c:text>"
-                        "<c:log_wpt lat=\"1.5\" lon=\"2.5\"/><c:extensions><c:took_items><c:took>Coin</c:took>"
-                        "</c:took_items><c:companions><c:companion>Eve</c:companion></c:companions>"
-                        "</c:extensions></c:log>"
-                        "<c:log id=\"1\"><c:text>duplicate</c:text></c:log>"
-                        "<c:log id=\"2\"><c:text encoded=\"true\">Plain</c:text></c:log></c:logs>"
-                        "<c:travelbugs><c:travelbug id=\"5\" ref=\"TB5\"><c:name>Bug</c:name><c:owner>O</c:owner>"
-                        "<c:released>2020-01-02T00:00:00Z</c:released><c:goal>G</c:goal></c:travelbug>"
-                        "</c:travelbugs>"),
-                  read, doc);
+    CGeocache* g = ReadCache(
+        Cache(kBrenmarrowCache,
+              "<c:logs><c:log id=\"1\"><c:date>2024-05-01T10:00:00Z</c:date><c:type>Found it</c:type>"
+              "<c:finder id=\"9\">Bob</c:finder><c:text encoded=\"True\">Uryyb</c:text>"
+              "<c:log_wpt lat=\"1.5\" lon=\"2.5\"/><c:extensions><b:took_items xmlns:b=\"" +
+                  kBrenmarrow + "\"><b:took>Coin</b:took></b:took_items><b:companions xmlns:b=\"" + kBrenmarrow +
+                  "\"><b:companion>Eve</b:companion></b:companions>"
+                  "</c:extensions></c:log>"
+                  "<c:log id=\"1\"><c:text>duplicate</c:text></c:log>"
+                  "<c:log id=\"2\"><c:text encoded=\"true\">Plain</c:text></c:log></c:logs>"
+                  "<c:travelbugs><c:travelbug id=\"5\" ref=\"TB5\"><c:name>Bug</c:name><c:owner>O</c:owner>"
+                  "<c:released>2020-01-02T00:00:00Z</c:released><c:goal>G</c:goal></c:travelbug>"
+                  "</c:travelbugs>"),
+        read, doc);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->GetLogs().GetCount(), 2);
     const CGeocacheLog* pFound = nullptr;
