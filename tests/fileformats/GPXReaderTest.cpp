@@ -452,3 +452,113 @@ TEST(GPXReaderSchemaReport, NothingIsSentOfflineWithoutASiteOrForKnownNamespaces
 }
 
 } // namespace
+
+namespace {
+
+using namespace gpxtest;
+
+// A server that takes the connection but answers only when told, so a read that waited for
+// the report would still be waiting.
+TEST(GPXReaderSchemaReport, ParseCompletesWhileTheServerWithholdsItsAnswer)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof(address);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    SetSettingInt(_T("Internet"), _T("Connect"), 1);
+    SetUnknownSchemaReportSite(AfxUtf8ToString("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))), _T("Q"));
+    {
+        CQuietDoc doc;
+        Read read;
+        ReadGPX(Gpx("<wpt lat=\"1\" lon=\"1\"/>",
+                    "creator=\"c\" version=\"1.1\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"urn:unknown:withheld w.xsd\""),
+                read, doc);
+        EXPECT_TRUE(read.bParsed);
+        EXPECT_EQ(read.waypoints.GetCount(), 1);
+    }
+    // Only now is the request taken; its sender is still waiting for the answer.
+    const int connection = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    std::string request;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
+        ASSERT_GT(n, 0);
+        request.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_NE(request.find("namespace=urn%3Aunknown%3Awithheld"), std::string::npos) << request;
+    EXPECT_EQ(::recv(connection, buffer, sizeof(buffer), MSG_DONTWAIT), -1) << "the sender has not given up";
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::close(connection);
+    WaitForUnknownSchemaReports();
+    ::close(listener);
+    SetUnknownSchemaReportSite(CString(), CString());
+}
+
+TEST(GPXReaderElements, TimeForms)
+{
+    struct Case
+    {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"2024-05-01T10:00:00Z", 1714557600.0},
+        {"2024-05-01T12:00:00+02:00", 1714557600.0},
+        {"2024-05-01T05:00:00-05:00", 1714557600.0},
+        {"2024-05-01T10:00:00.250Z", 1714557600.25},
+        {"2024-05-01T10:00", kNoValue},
+        {"", kNoValue},
+    };
+    for (const Case& c : cases) {
+        CQuietDoc doc;
+        Read read;
+        ReadGPX(Gpx(std::string("<wpt lat=\"1\" lon=\"1\"><time>") + c.text + "</time></wpt>"), read, doc);
+        ASSERT_EQ(read.waypoints.GetCount(), 1) << c.text;
+        EXPECT_DOUBLE_EQ(read.waypoints.GetHead()->m_dCreatedTime, c.expected) << c.text;
+    }
+}
+
+TEST(GPXReaderElements, PhotoLinksOfWaypointsAndTracks)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        int photos;
+        int64_t linkedTo; // -1: not linked to the waypoint read
+    } cases[] = {
+        {"capital extension in a waypoint",
+         "<wpt lat=\"1\" lon=\"2\"><link href=\"/nowhere/a.JPG\"><type>image/jpeg</type></link></wpt>", 1, 0},
+        {"receiver's factory photo", "<wpt lat=\"1\" lon=\"2\"><link href=\"/nowhere/Garmin_USA.jpg\"/></wpt>", 0, -1},
+        {"in a track", "<trk><link href=\"/nowhere/t.jpeg\"/><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>", 1,
+         -1},
+    };
+    for (const Case& c : cases) {
+        CQuietDoc doc;
+        Read read;
+        ReadGPX(Gpx(c.body), read, doc);
+        ASSERT_TRUE(read.bSuccess) << c.name << U8(read.strError);
+        ASSERT_EQ(read.photos.GetCount(), c.photos) << c.name;
+        if (c.linkedTo == 0) {
+            ASSERT_EQ(read.waypoints.GetCount(), 1);
+            CWaypoint* w = read.waypoints.GetHead();
+            CPhoto* p = read.photos.GetHead();
+            EXPECT_EQ(p->GetWaypointId(), w->GetId()) << c.name;
+            EXPECT_DOUBLE_EQ(p->m_dLatitude, 1.0);
+            EXPECT_DOUBLE_EQ(p->m_dLongitude, 2.0);
+            ASSERT_EQ(w->GetPhotoReferences().size(), 1u);
+            EXPECT_EQ(w->GetPhotoReferences()[0], p->GetId());
+            // The photo link's own type stays away from the waypoint.
+            EXPECT_EQ(U8(w->GetType()), "Waypoint") << c.name;
+        }
+    }
+}
+
+} // namespace
