@@ -951,7 +951,7 @@ void CSAXLoadGPX::FinishTrack()
         if (m_pTrack->IsFilled(m_pDoc))
             m_pTrack->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
         else {
-            const double dDistance = m_pTrack->Intersect(m_dLabelLatitude, m_dLabelLongitude, 0, -1);
+            const double dDistance = m_pTrack->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
             if (dDistance > 0)
                 m_pTrack->m_dLabelDistance = dDistance;
         }

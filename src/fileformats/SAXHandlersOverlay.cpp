@@ -179,7 +179,7 @@ void CSAXLoadGPX::FinishShape()
         if (m_pShape->IsFilled(m_pDoc))
             m_pShape->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
         else {
-            const double dDistance = m_pShape->Intersect(m_dLabelLatitude, m_dLabelLongitude, 0, -1);
+            const double dDistance = m_pShape->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
             if (dDistance > 0)
                 m_pShape->m_dLabelDistance = dDistance;
         }

@@ -380,3 +380,43 @@ TEST(GPXReaderStyle, LineAndFillOfATrack)
 }
 
 } // namespace
+
+namespace {
+
+using namespace gpxtest;
+
+TEST(GPXReaderOverlay, TrackLabelTextAndPointOnTheLine)
+{
+    CQuietDoc doc;
+    Read read;
+    ReadGPX(Gpx("<trk><name>T</name><extensions><o:label xmlns:o=\"" + kOverlay +
+                "\"><o:label_text>Shown</o:label_text><o:point lat=\"1.05\" lon=\"2\"/></o:label></extensions>"
+                "<trkseg><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"1.1\" lon=\"2\"/></trkseg></trk>"),
+            read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError);
+    ASSERT_EQ(read.tracks.GetCount(), 1);
+    CTrack* t = read.tracks.GetHead();
+    EXPECT_EQ(U8(t->GetLabel()), "Shown");
+    EXPECT_NEAR(t->m_dLabelDistance, t->GetLength() / 2, t->GetLength() / 100);
+}
+
+TEST(GPXReaderOverlay, MarginsGiveTheAnchor)
+{
+    struct Case
+    {
+        const char* dx;
+        const char* dy;
+        int anchor;
+    } cases[] = {{"0", "0", 4}, {"-3", "5", 0}, {"3", "-5", 8}, {"2", "0", 5}};
+    for (const Case& c : cases) {
+        CQuietDoc doc;
+        Read read;
+        ReadGPX(Gpx("<extensions><o:label xmlns:o=\"" + kOverlay + "\"><o:margin dx=\"" + c.dx + "\" dy=\"" + c.dy +
+                    "\"/></o:label></extensions>"),
+                read, doc);
+        ASSERT_EQ(read.notes.GetCount(), 1);
+        EXPECT_EQ(read.notes.GetHead()->GetAlignment(), c.anchor) << c.dx << "," << c.dy;
+    }
+}
+
+} // namespace
