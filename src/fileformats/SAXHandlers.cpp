@@ -205,6 +205,27 @@ bool CSAXLoadGPX::IsGPX10() const
     return m_strVersion.Find(_T("1.0")) == 0;
 }
 
+// Names repeat from element to element: a text is assigned only when it changes, so a
+// long run of track points copies nothing.
+void CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
+{
+    if (cch < 0)
+        AfxThrowNotSupportedException();
+    if (strTarget.GetLength() == cch &&
+        (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(strTarget.GetString()))))
+        return;
+    strTarget = Counted(pwch, cch);
+}
+
+void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
+                                int cchLocalName, const WCHAR* pwchQName, int cchQName)
+{
+    AssignCounted(m_strQName, pwchQName, cchQName);
+    AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri);
+    AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
+    AssignCounted(m_strElementName, pwchLocalName, cchLocalName);
+}
+
 // ---- Reader callbacks --------------------------------------------------------------------
 
 HRESULT CSAXLoadGPX::putDocumentLocator(ISAXLocator*)
@@ -296,10 +317,7 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
 {
     try {
         m_strElementText.Empty();
-        m_strQName = CopyCountedText(pwchQName, cchQName);
-        m_strNamespaceURI = CopyCountedText(pwchNamespaceUri, cchNamespaceUri);
-        m_strLocalName = CopyCountedText(pwchLocalName, cchLocalName);
-        m_strElementName = m_strLocalName;
+        RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);
         return DispatchStart(pAttributes);

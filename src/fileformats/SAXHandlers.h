@@ -91,6 +91,9 @@ protected:
     void* InterfaceFor(REFIID riid) override;
 
 private:
+    static void AssignCounted(CString& strTarget, const WCHAR* pwch, int cch);
+    void RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName, int cchLocalName,
+                       const WCHAR* pwchQName, int cchQName);
     bool InFamily(GPXNamespaceFamily nFamily) const;
     bool IsGPX10() const;
     // Element starts.

@@ -581,10 +581,7 @@ void CSAXLoadGPX::StartImageLink(ISAXAttributes* pAttributes)
 HRESULT CSAXLoadGPX::endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                 int cchLocalName, const WCHAR* pwchQName, int cchQName)
 {
-    m_strQName = CopyCountedText(pwchQName, cchQName);
-    m_strNamespaceURI = CopyCountedText(pwchNamespaceUri, cchNamespaceUri);
-    m_strLocalName = CopyCountedText(pwchLocalName, cchLocalName);
-    m_strElementName = m_strLocalName;
+    RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
     if (InFamily(GPX_FAMILY_GPX))
         EndGPXElement();
     else if (InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE))

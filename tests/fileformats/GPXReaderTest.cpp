@@ -562,3 +562,36 @@ TEST(GPXReaderElements, PhotoLinksOfWaypointsAndTracks)
 }
 
 } // namespace
+
+namespace {
+
+using namespace gpxtest;
+
+// Every pair the writer can put into xsi:schemaLocation is known to the reader.
+TEST(GPXReaderSchemaReport, NothingIsSentForTheNamespacesThisProgramWrites)
+{
+    LoopbackHttpServer server;
+    SetSettingInt(_T("Internet"), _T("Connect"), 1);
+    SetUnknownSchemaReportSite(AfxUtf8ToString("http://127.0.0.1:" + std::to_string(server.Port())), _T("Q"));
+    int nCount = 0;
+    const GPXNamespaceDeclaration* pDeclarations = GetGPXNamespaceDeclarations(nCount);
+    std::string location;
+    for (int i = 0; i < nCount; ++i) {
+        if (*pDeclarations[i].pszSchemaLocation)
+            location += (location.empty() ? "" : " ") + U8(pDeclarations[i].pszNamespaceURI) + " " +
+                        U8(pDeclarations[i].pszSchemaLocation);
+    }
+    CQuietDoc doc;
+    Read read;
+    ReadGPX(Gpx("", "creator=\"c\" version=\"1.1\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"" +
+                        location + "\""),
+            read, doc);
+    EXPECT_TRUE(read.bSuccess) << U8(read.strError);
+    EXPECT_EQ(U8(read.strWarnings), "");
+    WaitForUnknownSchemaReports();
+    EXPECT_TRUE(server.Targets().empty()) << location;
+    SetUnknownSchemaReportSite(CString(), CString());
+}
+
+} // namespace
