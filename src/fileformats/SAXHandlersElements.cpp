@@ -1,5 +1,6 @@
 // The GPX reader's element starts (objects are made, attributes read, contexts pushed) and
 // the ends of the core GPX elements (texts stored, objects finished and placed).
+#include "afx/AfxConv.h"
 #include "document/TerraDoc.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
@@ -28,9 +29,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace MSXML2;
 
@@ -114,6 +118,38 @@ bool IsRegularFile(const CString& strPath)
     struct stat info
     {};
     return ::stat(AfxStringToUtf8(strPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+// The mounted removable media, in the order the system lists its mounts: the drives a
+// receiver's file may name its photos on.
+std::vector<CString> RemovableMediaMounts()
+{
+    std::vector<CString> mounts;
+    std::ifstream file("/proc/self/mounts");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mount;
+        if (!(fields >> device >> mount))
+            continue;
+        // Blanks and other specials are written as octal escapes.
+        std::string decoded;
+        for (size_t i = 0; i < mount.size(); ++i) {
+            if (mount[i] == '\\' && i + 3 < mount.size()) {
+                const std::string octal = mount.substr(i + 1, 3);
+                if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
+                    decoded += static_cast<char>(std::stoi(octal, nullptr, 8));
+                    i += 3;
+                    continue;
+                }
+            }
+            decoded += mount[i];
+        }
+        const CString strMount = AfxUtf8ToString(decoded);
+        if (IsOnRemovableMedia(strMount + _T("/")))
+            mounts.push_back(strMount);
+    }
+    return mounts;
 }
 } // namespace
 
@@ -497,9 +533,22 @@ CString CSAXLoadGPX::ResolveHref(const CString& strRead, bool bSearchReceiverFol
             if (!bSearchReceiverFolders || !bReceiverFolder)
                 strHref = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
             else {
+                // A receiver's file: the link names a file beside it, else one at the root of
+                // a removable medium, else it keeps its text.
                 const CString strBeside = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
                 if (CFileUtils::FileExists(strBeside))
                     strHref = strBeside;
+                else {
+                    CString strRelative = strHref;
+                    strRelative.Replace(_T("\\"), _T("/"));
+                    for (const CString& strMount : RemovableMediaMounts()) {
+                        const CString strOnMedium = strMount + _T("/") + strRelative;
+                        if (CFileUtils::FileExists(strOnMedium)) {
+                            strHref = strOnMedium;
+                            break;
+                        }
+                    }
+                }
             }
         }
     }

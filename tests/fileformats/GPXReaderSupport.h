@@ -94,6 +94,7 @@ struct Options
 {
     bool bKeepRoutes = true;
     bool bReceiverFile = false;
+    CString strFolder; // the folder of the file being read
 };
 
 // What the loader does: one handler pair per read, the parse, its failure caught.
@@ -105,7 +106,7 @@ inline void ReadGPX(const std::string& text, Read& out, CTerraDoc& doc, Options 
     ASSERT_TRUE(pReader) << U8(strError);
     auto* pHandler = new CSAXLoadGPX(&out.strError, &out.bSuccess, &out.strCreator, &out.strWarnings);
     pHandler->Initialize(&doc, 0, true, true, options.bKeepRoutes, true, &out.waypoints, &out.routes, &out.tracks,
-                         &out.shapes, &out.notes, &out.photos, &out.geocaches, CString(), CString(), false,
+                         &out.shapes, &out.notes, &out.photos, &out.geocaches, options.strFolder, CString(), false,
                          options.bReceiverFile);
     pReader->putContentHandler(pHandler);
     pReader->putErrorHandler(new CSAXErrorHandler(&out.strError, &out.bSuccess));

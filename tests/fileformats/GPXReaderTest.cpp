@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -592,6 +595,47 @@ TEST(GPXReaderSchemaReport, NothingIsSentForTheNamespacesThisProgramWrites)
     WaitForUnknownSchemaReports();
     EXPECT_TRUE(server.Targets().empty()) << location;
     SetUnknownSchemaReportSite(CString(), CString());
+}
+
+} // namespace
+
+namespace {
+
+using namespace gpxtest;
+
+TEST(GPXReaderElements, RelativeLinksOfReceiverFolders)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("gpxr-links-" + std::to_string(::getpid()));
+    const fs::path receiver = root / "Card" / "GARMIN" / "Gpx";
+    const fs::path plain = root / "Trips";
+    fs::create_directories(receiver);
+    fs::create_directories(plain);
+    {
+        std::ofstream((receiver / "here.txt").string()) << "x";
+    }
+    struct Case
+    {
+        const char* name;
+        fs::path folder;
+        const char* href;
+        std::string expected;
+    } cases[] = {
+        {"beside a receiver's file", receiver, "here.txt", (receiver / "here.txt").string()},
+        {"nowhere", receiver, "gone.txt", "gone.txt"},
+        {"an ordinary folder", plain, "gone.txt", (plain / "gone.txt").string()},
+    };
+    for (const Case& c : cases) {
+        CQuietDoc doc;
+        Read read;
+        Options options;
+        options.strFolder = AfxUtf8ToString(c.folder.string());
+        ReadGPX(Gpx(std::string("<wpt lat=\"1\" lon=\"2\"><link href=\"") + c.href + "\"/></wpt>"), read, doc, options);
+        ASSERT_EQ(read.waypoints.GetCount(), 1) << c.name << U8(read.strError);
+        ASSERT_EQ(read.waypoints.GetHead()->GetLinks().GetCount(), 1) << c.name;
+        EXPECT_EQ(U8(read.waypoints.GetHead()->GetLinks().GetHead()->m_strHref), c.expected) << c.name;
+    }
+    fs::remove_all(root);
 }
 
 } // namespace
