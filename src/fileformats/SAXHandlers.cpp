@@ -1,6 +1,8 @@
 // The GPX reader's handler object, its root checks and the error handler.
 #include "fileformats/SAXHandlers.h"
 
+#include "afx/AfxConv.h"
+
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
@@ -22,6 +24,7 @@
 #include "styles/WaypointStyle.h"
 
 #include <algorithm>
+#include <exception>
 
 using namespace MSXML2;
 
@@ -33,6 +36,22 @@ constexpr double kNone = 1e25;
 CString Counted(const WCHAR* pwch, int cch)
 {
     return cch > 0 && pwch ? CString(reinterpret_cast<LPCTSTR>(pwch), cch) : CString();
+}
+
+CString Message(const WCHAR* pwchMessage)
+{
+    return pwchMessage ? CString(reinterpret_cast<LPCTSTR>(pwchMessage)) : CString();
+}
+
+void SetExceptionText(CString& strError, CString strMessage)
+{
+    if (!strError.IsEmpty())
+        return;
+    strMessage = strMessage.Left(static_cast<int>(kMaxExceptionText));
+    strMessage.Replace(_T("_"), _T(" "));
+    CStringUtils::Format(strError, _T("An exception occurred while reading GPX data. %s"),
+                         static_cast<LPCTSTR>(strMessage));
+    LogMessage(strError);
 }
 
 bool BeginsWith(const CString& strText, LPCTSTR lpszPrefix)
@@ -323,15 +342,13 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
         return DispatchStart(pAttributes);
     } catch (CException* e) {
         *m_pbSuccess = false;
-        if (m_pstrError->IsEmpty()) {
-            TCHAR szMessage[kMaxExceptionText + 1] = {};
-            e->GetErrorMessage(szMessage, kMaxExceptionText);
-            CString strMessage(szMessage);
-            strMessage.Replace(_T("_"), _T(" "));
-            CStringUtils::Format(*m_pstrError, _T("An exception occurred while reading GPX data. %s"),
-                                 static_cast<LPCTSTR>(strMessage));
-            LogMessage(*m_pstrError);
-        }
+        TCHAR szMessage[kMaxExceptionText + 1] = {};
+        e->GetErrorMessage(szMessage, kMaxExceptionText);
+        SetExceptionText(*m_pstrError, szMessage);
+        throw;
+    } catch (const std::exception& e) {
+        *m_pbSuccess = false;
+        SetExceptionText(*m_pstrError, AfxUtf8ToString(e.what()));
         throw;
     }
 }
@@ -423,7 +440,7 @@ void CSAXErrorHandler::Report(ISAXLocator* pLocator, const WCHAR* pwchErrorMessa
         pLocator->getLineNumber(&nLine);
         pLocator->getColumnNumber(&nColumn);
     }
-    CString strText = *m_pstrError + _T(" ") + CString(reinterpret_cast<LPCTSTR>(pwchErrorMessage));
+    CString strText = *m_pstrError + _T(" ") + Message(pwchErrorMessage);
     strText.Trim();
     CString strFormat;
     CStringUtils::Format(strFormat, _T("This file contains invalid XML. %%s %s (%%08X): line %%d character %%d"),
@@ -454,7 +471,7 @@ HRESULT CSAXErrorHandler::fatalError(ISAXLocator* pLocator, const WCHAR* pwchErr
         pLocator->getColumnNumber(&nColumn);
     }
     if (m_pstrError->IsEmpty()) {
-        CString strMessage(reinterpret_cast<LPCTSTR>(pwchErrorMessage));
+        CString strMessage = Message(pwchErrorMessage);
         strMessage.Trim();
         CStringUtils::Format(*m_pstrError,
                              _T("This file contains invalid XML. %s Fatal Error (%08X): line %d character %d"),
