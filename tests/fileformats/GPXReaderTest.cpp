@@ -639,3 +639,32 @@ TEST(GPXReaderElements, RelativeLinksOfReceiverFolders)
 }
 
 } // namespace
+
+namespace {
+
+using namespace gpxtest;
+
+// Known only by the exact text of a row: another letter case, or a family without a row.
+TEST(GPXReaderSchemaReport, NamespacesWithoutAnExactRowAreReported)
+{
+    LoopbackHttpServer server;
+    SetSettingInt(_T("Internet"), _T("Connect"), 1);
+    SetUnknownSchemaReportSite(AfxUtf8ToString("http://127.0.0.1:" + std::to_string(server.Port())), _T("Q"));
+    CQuietDoc doc;
+    Read read;
+    ReadGPX(Gpx("", "creator=\"c\" version=\"1.1\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"http://www.garmin.com/xmlschemas/GpxExtensions/V3 g.xsd "
+                    "http://humminbird.com/ h.xsd http://www.topografix.com/GPX/1/1 x.xsd\""),
+            read, doc);
+    EXPECT_TRUE(read.bSuccess);
+    WaitForUnknownSchemaReports();
+    const std::vector<std::string> targets = server.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("namespace=http%3A%2F%2Fwww.garmin.com%2Fxmlschemas%2FGpxExtensions%2FV3"),
+              std::string::npos)
+        << targets[0];
+    EXPECT_NE(targets[1].find("namespace=http%3A%2F%2Fhumminbird.com%2F&"), std::string::npos) << targets[1];
+    SetUnknownSchemaReportSite(CString(), CString());
+}
+
+} // namespace
