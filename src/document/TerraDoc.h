@@ -35,6 +35,10 @@ class CProgressBar;
 class CUndoState;
 class CCmdUI;
 class CView;
+class CWaypointStyle;
+class CRouteStyle;
+class CTrackStyle;
+class CFileInfo;
 
 typedef CTypedPtrList<CPtrList, CWaypoint*> CWaypointList;
 typedef CTypedPtrList<CPtrList, CRoute*> CRouteList;
@@ -376,6 +380,8 @@ public:
     BOOL GeocacheQuickEditColumn(CGeocacheList* pGeocaches, int nColumn, const CString& strText);
 
     // ---- Reading files ---------------------------------------------------------------------
+    // The file's own information, which a read fills.
+    CFileInfo* GetFileInfo() { return &m_fileInfo; }
     // A Geocaching LOC file loaded into pXml: one geocache per "waypoint" element below the
     // "loc" root, appended to geocaches for the caller to merge. False for another root.
     static bool ImportLOC(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,

@@ -44,3 +44,12 @@ const GPXNamespaceDeclaration* FindGPXNamespaceDeclaration(DWORD dwNamespace);
 
 // The namespace of Training Center Database files (version 2).
 extern const TCHAR kTrainingCenterNamespace[];
+
+// ---- What the reader knows ---------------------------------------------------------------
+// The namespace families the reader tells elements apart by: an element is in a family when
+// its namespace URI begins with the family's prefix (case counts). Indexed by
+// GPXNamespaceFamily of fileformats/SAXHandlers.h.
+LPCTSTR GetGPXNamespaceFamilyPrefix(int nFamily);
+// The schemas a GPX file may name in xsi:schemaLocation without being reported, each row
+// "prefix|namespace|schema location".
+const LPCTSTR* GetKnownGPXSchemas(int& nCount);

@@ -131,6 +131,8 @@ public:
 
     void SetLabel(const CString& strLabel) { m_strLabel = strLabel; }
     void SetType(const CString& strType) { m_strType = strType; }
+    // WaypointDisplay: what a receiver shows of the waypoint.
+    void SetDisplayMode(int32_t nMode) { m_nDisplayOnGPS = nMode; }
 
     CString m_strDescription;
     CString m_strGPSName;

@@ -1,5 +1,6 @@
 #include "shell/QuorvelApp.h"
 
+#include "fileformats/SAXHandlers.h"
 #include "fileformats/WaypointGPXWriter.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
@@ -36,6 +37,8 @@ BOOL CQuorvelApp::InitInstance()
         return FALSE;
     ApplyOneShotSettings();
     InstallSymbolPictureFetcher();
+    // The GPX reader reports namespaces it does not know to the maker's site of the build.
+    SetUnknownSchemaReportSite(m_strWebSite, m_strVersionText);
     m_geocachingUser.m_nId = GetSettingInt(_T("Geocaching"), _T("UserID"), 0);
     GetPreferences().GetSettingString(_T("Geocaching"), _T("Username"), m_geocachingUser.m_strName);
     if (GetSettingInt(_T("Stats"), _T("Run"), 0) == 1)

@@ -5,8 +5,13 @@
 #include "afx/AfxView.h"
 #include "afx/afx.h"
 #include "document/TerraDoc.h"
+#include "geocaches/Geocache.h"
+#include "objects/FileInfo.h"
+#include "objects/Waypoint.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
+#include "styles/RouteStyle.h"
+#include "styles/WaypointStyle.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,247 @@
+#pragma once
+// The GPX reader: a SAX content handler that builds the document's objects as the file is
+// parsed, and the error handler that turns the parser's faults into the reader's texts.
+// Finished objects go into the caller's per-kind lists; route points are merged into the
+// document at the end of each route so that the route's legs name document waypoints.
+
+#include "afx/afx.h"
+#include "msxml/MsXml.h"
+
+#include <cstdint>
+
+class CTerraDoc;
+class CWaypoint;
+class CGeocache;
+class CGeocacheLog;
+class CTravelBug;
+class CRoute;
+class CTrack;
+class CShape;
+class CNote;
+class CPhoto;
+class CTrackpoint;
+class CShapepoint;
+class CWaypointStyle;
+class CRouteStyle;
+class CFileInfo;
+
+// The namespace families the reader tells elements apart by (prefix match, case counts).
+enum GPXNamespaceFamily
+{
+    GPX_FAMILY_GPX = 0,
+    GPX_FAMILY_STYLE,
+    GPX_FAMILY_OVERLAY,
+    GPX_FAMILY_MODIFIED,
+    GPX_FAMILY_PRIVATE,
+    GPX_FAMILY_GROUNDSPEAK,
+    GPX_FAMILY_BRENMARROW_CACHE,
+    GPX_FAMILY_BRENMARROW,
+    GPX_FAMILY_HUMMINBIRD,
+    GPX_FAMILY_RAYMARINE,
+    GPX_FAMILY_GARMIN_GPXX,
+    GPX_FAMILY_GARMIN_WAYPOINT,
+    GPX_FAMILY_GARMIN_TRACKPOINT,
+    GPX_FAMILY_COUNT
+};
+
+class CSAXLoadGPX : public AfxComObject<MSXML2::ISAXContentHandler>
+{
+public:
+    CSAXLoadGPX(CString* pstrError, bool* pbSuccess, CString* pstrCreator, CString* pstrWarnings);
+    ~CSAXLoadGPX() override;
+    CSAXLoadGPX(const CSAXLoadGPX&) = delete;
+    CSAXLoadGPX& operator=(const CSAXLoadGPX&) = delete;
+
+    // Any list may be null: its kind is then not kept (route points still reach the document).
+    void Initialize(CTerraDoc* pDoc, int nCommandToken, bool bKeepGeocaches, bool bKeepWaypoints, bool bKeepRoutes,
+                    bool bKeepTracks, CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints,
+                    CTypedPtrList<CPtrList, CRoute*>* pRoutes, CTypedPtrList<CPtrList, CTrack*>* pTracks,
+                    CTypedPtrList<CPtrList, CShape*>* pShapes, CTypedPtrList<CPtrList, CNote*>* pNotes,
+                    CTypedPtrList<CPtrList, CPhoto*>* pPhotos, CTypedPtrList<CPtrList, CGeocache*>* pGeocaches,
+                    const CString& strFileFolder, const CString& strBaseAddress, bool bOwnFileInfo, bool bReceiverFile);
+
+    // The file information the read wrote into: the handler's own (owned by it) or the
+    // document's.
+    CFileInfo* GetFileInfo() const { return m_pFileInfo; }
+
+    HRESULT putDocumentLocator(MSXML2::ISAXLocator* pLocator) override;
+    HRESULT startDocument() override;
+    HRESULT endDocument() override;
+    HRESULT startPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix, const WCHAR* pwchUri, int cchUri) override;
+    HRESULT endPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix) override;
+    HRESULT startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
+                         int cchLocalName, const WCHAR* pwchQName, int cchQName,
+                         MSXML2::ISAXAttributes* pAttributes) override;
+    HRESULT endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName, int cchLocalName,
+                       const WCHAR* pwchQName, int cchQName) override;
+    HRESULT characters(const WCHAR* pwchChars, int cchChars) override;
+    HRESULT ignorableWhitespace(const WCHAR* pwchChars, int cchChars) override;
+    HRESULT processingInstruction(const WCHAR* pwchTarget, int cchTarget, const WCHAR* pwchData, int cchData) override;
+    HRESULT skippedEntity(const WCHAR* pwchName, int cchName) override;
+
+    // Shared steps of the element handlers.
+    LPCTSTR CopyCountedText(const WCHAR* pwch, int cch);
+    void PushContext(const CString& strName);
+    void PopContext();
+    CString GetAttribute(MSXML2::ISAXAttributes* pAttributes, LPCTSTR lpszQName);
+    // Ends the reading (throws) when the attribute is absent or empty.
+    CString GetRequiredAttribute(MSXML2::ISAXAttributes* pAttributes, LPCTSTR lpszQName);
+
+protected:
+    void* InterfaceFor(REFIID riid) override;
+
+private:
+    static void AssignCounted(CString& strTarget, const WCHAR* pwch, int cch);
+    void RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName, int cchLocalName,
+                       const WCHAR* pwchQName, int cchQName);
+    bool InFamily(GPXNamespaceFamily nFamily) const;
+    bool IsGPX10() const;
+    // Element starts.
+    HRESULT StartRoot(MSXML2::ISAXAttributes* pAttributes);
+    HRESULT DispatchStart(MSXML2::ISAXAttributes* pAttributes);
+    void StartWaypoint(MSXML2::ISAXAttributes* pAttributes);
+    void StartGeocache(MSXML2::ISAXAttributes* pAttributes);
+    void StartLink(MSXML2::ISAXAttributes* pAttributes);
+    void StartImageLink(MSXML2::ISAXAttributes* pAttributes);
+    void ReadPosition(MSXML2::ISAXAttributes* pAttributes, double& dLatitude, double& dLongitude);
+    uint8_t ReadAnchor(MSXML2::ISAXAttributes* pAttributes);
+    void InvalidElementWarning();
+    CString ResolveHref(const CString& strHref, bool bSearchReceiverFolders);
+    void ReportUnknownSchemas();
+    // Element ends.
+    void EndGPXElement();
+    bool EndGeocacheElement();
+    void EndBrenmarrowElement();
+    void EndHumminbirdElement();
+    void EndRaymarineElement();
+    void EndGarminElement();
+    void EndPresentationElement();
+    void EndModifiedElement();
+    void EndOverlayElement();
+    void EndStyleElement();
+    void EndPrivateElement();
+    void AddShapePoint(CShapepoint* pPoint);
+    void ReadPointsText();
+    void FinishShape();
+    void FinishNote();
+    void SetPointStyleSymbol(const CString& strText, bool bPointSymbol);
+    void AttachExtendedData();
+    void ApplyMetadata();
+    void FinishPoint();
+    void FinishRoute();
+    void FinishTrack();
+    void FinishTrackpoint();
+    void FinishLink();
+    void PlaceTrack(CTrack* pTrack);
+    void SplitReceiverTrack(double dTime);
+    void KeepLineStyle(bool bRoute, const CString& strType);
+
+public:
+    CWaypoint* m_pWaypoint = nullptr;
+    CGeocache* m_pGeocache = nullptr;
+    CGeocacheLog* m_pGeocacheLog = nullptr;
+    CTravelBug* m_pTravelBug = nullptr;
+    CRoute* m_pRoute = nullptr;
+    CTrack* m_pTrack = nullptr;
+    CShape* m_pShape = nullptr;
+    CNote* m_pNote = nullptr;
+    CPhoto* m_pPhoto = nullptr;
+    CTrackpoint* m_pTrackpoint = nullptr;
+    CShapepoint* m_pShapepoint = nullptr;
+    CString* m_pstrCreator;
+    CString m_strVersion;
+    CString m_strSchemaLocation;
+    CStringArray m_declaredNamespaces;
+    CStringArray m_knownSchemas;
+    CString m_strLinkHref;
+    CString m_strLinkText;
+    CString m_strLinkType;
+    bool m_bPointStyle = false;
+    bool m_bLineStyle = false;
+    CWaypointStyle* m_pPointStyle = nullptr;
+    CRouteStyle* m_pLineStyle = nullptr; // a CTrackStyle for tracks and shapes
+    CString m_prefixes[GPX_FAMILY_COUNT];
+    CString m_strElementName;
+    CString m_strNamespaceURI;
+    CString m_strQName;
+    CString m_strLocalName;
+    CString m_strElementText;
+    CString m_strContext;
+    CStringList m_contexts;
+    CStringArray m_extendedDataNames;
+    CStringArray m_extendedDataValues;
+    CString m_strExtendedDataName;
+    CString m_strLegendClass;
+    CString m_strLegendType;
+    CString m_strLegendName;
+    WCHAR* m_pAttributeBuffer = nullptr;
+    int m_nAttributeBufferBytes = 0;
+    int m_nAttributeBufferCapacity = 0;
+    const WCHAR* m_pAttributeValue = nullptr;
+    int m_nAttributeValueLength = 0;
+    double m_dLatitude;
+    double m_dLongitude;
+    double m_dLabelLatitude;
+    double m_dLabelLongitude;
+    bool m_bLabelPoint = false;
+    bool* m_pbSuccess;
+    CString* m_pstrError;
+    CString* m_pstrWarnings;
+    bool m_bNewSegment = false;
+    CString m_strLastSymbol;
+    CString m_strLastSymbolType;
+    bool m_bReceiverFile = false;
+    double m_dPreviousTrackpointTime = 0.0;
+    CTerraDoc* m_pDoc = nullptr;
+    CTypedPtrList<CPtrList, CWaypoint*>* m_pWaypoints = nullptr;
+    CTypedPtrList<CPtrList, CRoute*>* m_pRoutes = nullptr;
+    CTypedPtrList<CPtrList, CTrack*>* m_pTracks = nullptr;
+    CTypedPtrList<CPtrList, CShape*>* m_pShapes = nullptr;
+    CTypedPtrList<CPtrList, CNote*>* m_pNotes = nullptr;
+    CTypedPtrList<CPtrList, CPhoto*>* m_pPhotos = nullptr;
+    CTypedPtrList<CPtrList, CGeocache*>* m_pGeocaches = nullptr;
+    bool m_bKeepGeocaches = false;
+    bool m_bKeepWaypoints = false;
+    bool m_bKeepRoutes = false;
+    bool m_bKeepTracks = false;
+    bool m_bKeepAll = false;
+    CTypedPtrList<CPtrList, CWaypoint*> m_routePointWaypoints;
+    CTypedPtrList<CPtrList, CGeocache*> m_routePointGeocaches;
+    CPtrList m_routePointOrder;
+    int m_nCommandToken = 0;
+    CString m_strFileFolder;
+    CString m_strBaseAddress;
+    bool m_bOwnFileInfo = false;
+    CFileInfo* m_pFileInfo = nullptr;
+    double m_dFileTime;
+};
+
+class CSAXErrorHandler : public AfxComObject<MSXML2::ISAXErrorHandler>
+{
+public:
+    CSAXErrorHandler(CString* pstrError, bool* pbSuccess) : m_pstrError(pstrError), m_pbSuccess(pbSuccess) {}
+
+    HRESULT error(MSXML2::ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode) override;
+    HRESULT fatalError(MSXML2::ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode) override;
+    HRESULT ignorableWarning(MSXML2::ISAXLocator* pLocator, const WCHAR* pwchErrorMessage,
+                             HRESULT hrErrorCode) override;
+
+protected:
+    void* InterfaceFor(REFIID riid) override;
+
+private:
+    void Report(MSXML2::ISAXLocator* pLocator, const WCHAR* pwchErrorMessage, HRESULT hrErrorCode, LPCTSTR lpszKind);
+
+    CString* m_pstrError;
+    bool* m_pbSuccess;
+};
+
+// The unknown-namespace report: the reader queues each pair and returns at once; a worker
+// of its own sends them to the maker's site, at most once per namespace and a few per run,
+// never while the user works offline or when the build names no site.
+void QueueUnknownSchemaReport(const CString& strNamespace, const CString& strSchema, const CString& strCreator);
+// The maker's site address the reports go to; empty sends nothing. Start-up sets the
+// application's; tests their own server's.
+void SetUnknownSchemaReportSite(const CString& strSite, const CString& strVersion);
+// Blocks until every queued report has been sent or dropped (for tests and the driver).
+void WaitForUnknownSchemaReports();

@@ -1,0 +1,1074 @@
+// The GPX reader's element starts (objects are made, attributes read, contexts pushed) and
+// the ends of the core GPX elements (texts stored, objects finished and placed).
+#include "afx/AfxConv.h"
+#include "document/TerraDoc.h"
+#include "fileformats/SAXHandlers.h"
+#include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
+#include "foundation/MathConstants.h"
+#include "foundation/StringUtils.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLog.h"
+#include "geocaches/TravelBug.h"
+#include "geodesy/GeocacheCodes.h"
+#include "geodesy/PositionValidation.h"
+#include "geodesy/TimeUtils.h"
+#include "geodesy/ValueTexts.h"
+#include "objects/FileInfo.h"
+#include "objects/Note.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Shapepoint.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
+#include "photos/Photo.h"
+#include "styles/RouteStyle.h"
+#include "styles/SymbolRegistry.h"
+#include "styles/WaypointStyle.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace MSXML2;
+
+namespace {
+const char kSAXSourceFile[] = "SAXHandlersElements.cpp";
+constexpr double kNone = 1e25;
+const LPCTSTR kUnusedLinkContext = _T("unused-link");
+
+// The longest leading decimal number of the text, whatever the locale; false when the text
+// does not begin with one (after white space).
+bool ReadLeadingNumber(const CString& strText, double& dValue)
+{
+    std::string text;
+    int i = 0;
+    const int n = strText.GetLength();
+    while (i < n && (strText[i] == ' ' || strText[i] == '\t' || strText[i] == '\r' || strText[i] == '\n'))
+        ++i;
+    for (; i < n && strText[i] < 128; ++i)
+        text += static_cast<char>(strText[i]);
+    if (!text.empty() && text[0] == '+')
+        text.erase(0, 1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), dValue, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        return true;
+    return result.ec == std::errc();
+}
+
+double ReadNumber(const CString& strText)
+{
+    double dValue = 0.0;
+    return ReadLeadingNumber(strText, dValue) ? dValue : 0.0;
+}
+
+int32_t ReadInteger(const CString& strText)
+{
+    std::string text;
+    for (int i = 0; i < strText.GetLength() && strText[i] < 128; ++i)
+        text += static_cast<char>(strText[i]);
+    size_t nStart = text.find_first_not_of(" \t\r\n");
+    if (nStart == std::string::npos)
+        return 0;
+    if (text[nStart] == '+')
+        ++nStart;
+    long long nValue = 0;
+    std::from_chars(text.data() + nStart, text.data() + text.size(), nValue);
+    return static_cast<int32_t>(nValue);
+}
+
+bool EqualsNoCase(const CString& strText, LPCTSTR lpszWord)
+{
+    return strText.CompareNoCase(lpszWord) == 0;
+}
+
+// Factory photos of receivers, never worth a photo of their own.
+bool IsFactoryPhoto(const CString& strPath)
+{
+    static const LPCTSTR kNames[] = {_T("Garmin.jpg"),      _T("Garmin_USA.jpg"),     _T("Garmin_Europe.jpg"),
+                                     _T("Garmin_Asia.jpg"), _T("Garmin_Phoenix.jpg"), _T("Garmin_Taiwan.jpg")};
+    for (LPCTSTR lpszName : kNames) {
+        if (strPath.Find(lpszName) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsFactoryWaypoint(const CString& strName)
+{
+    static const LPCTSTR kNames[] = {_T("Garmin"),         _T("Garmin USA"),    _T("Garmin Europe"), _T("Garmin Asia"),
+                                     _T("Garmin Phoenix"), _T("Garmin Taiwan"), _T("BirdsEye Demo")};
+    for (LPCTSTR lpszName : kNames) {
+        if (strName == lpszName)
+            return true;
+    }
+    return false;
+}
+
+// A photo is read only from a regular file, so a link to a pipe or device cannot make the
+// read hang.
+bool IsRegularFile(const CString& strPath)
+{
+    struct stat info
+    {};
+    return ::stat(AfxStringToUtf8(strPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+// The mounted removable media, in the order the system lists its mounts: the drives a
+// receiver's file may name its photos on.
+std::vector<CString> RemovableMediaMounts()
+{
+    std::vector<CString> mounts;
+    std::ifstream file("/proc/self/mounts");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mount;
+        if (!(fields >> device >> mount))
+            continue;
+        // Blanks and other specials are written as octal escapes.
+        std::string decoded;
+        for (size_t i = 0; i < mount.size(); ++i) {
+            if (mount[i] == '\\' && i + 3 < mount.size()) {
+                const std::string octal = mount.substr(i + 1, 3);
+                if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
+                    decoded += static_cast<char>(std::stoi(octal, nullptr, 8));
+                    i += 3;
+                    continue;
+                }
+            }
+            decoded += mount[i];
+        }
+        const CString strMount = AfxUtf8ToString(decoded);
+        if (IsOnRemovableMedia(strMount + _T("/")))
+            mounts.push_back(strMount);
+    }
+    return mounts;
+}
+} // namespace
+
+// ---- Element starts ----------------------------------------------------------------------
+
+void CSAXLoadGPX::ReadPosition(ISAXAttributes* pAttributes, double& dLatitude, double& dLongitude)
+{
+    const CString strLatitude = GetRequiredAttribute(pAttributes, _T("lat"));
+    const CString strLongitude = GetRequiredAttribute(pAttributes, _T("lon"));
+    // A coordinate that is no number at all fails the check like one out of range.
+    const double dNaN = std::numeric_limits<double>::quiet_NaN();
+    double dLat = 0.0;
+    double dLon = 0.0;
+    dLatitude = ReadLeadingNumber(strLatitude, dLat) ? dLat : dNaN;
+    dLongitude = ReadLeadingNumber(strLongitude, dLon) ? dLon : dNaN;
+    if (!ValidateLatLon(dLatitude, dLongitude, *m_pstrError, kSAXSourceFile, __LINE__)) {
+        *m_pbSuccess = false;
+        AfxThrowNotSupportedException();
+    }
+}
+
+uint8_t CSAXLoadGPX::ReadAnchor(ISAXAttributes* pAttributes)
+{
+    const double dx = ReadNumber(GetRequiredAttribute(pAttributes, _T("dx")));
+    const double dy = ReadNumber(GetRequiredAttribute(pAttributes, _T("dy")));
+    const int nColumn = dx < 0 ? 0 : (dx > 0 ? 2 : 1);
+    const int nRow = dy < 0 ? 2 : (dy > 0 ? 0 : 1);
+    return static_cast<uint8_t>(3 * nRow + nColumn);
+}
+
+void CSAXLoadGPX::InvalidElementWarning()
+{
+    CStringUtils::Format(*m_pstrWarnings,
+                         _T("Found invalid element <%s> from namespace %s in <%s>. This is not a valid GPX file.\r\n"),
+                         static_cast<LPCTSTR>(m_strLocalName), static_cast<LPCTSTR>(m_strNamespaceURI),
+                         static_cast<LPCTSTR>(m_strContext));
+}
+
+HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
+{
+    const CString& c = m_strContext;
+    const CString& e = m_strLocalName;
+    const bool bGPX = InFamily(GPX_FAMILY_GPX);
+    const bool bOverlay = InFamily(GPX_FAMILY_OVERLAY);
+    const bool bStyle = InFamily(GPX_FAMILY_STYLE);
+    const bool bPrivate = InFamily(GPX_FAMILY_PRIVATE);
+    const bool bCache = InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE);
+
+    if (c == _T("gpx")) {
+        if (!bGPX) {
+            if (IsGPX10())
+                return S_OK;
+            CStringUtils::Format(*m_pstrError,
+                                 _T("Found invalid element <%s> in namespace %s in the top level of the document. ")
+                                 _T("This is not a valid GPX file.\r\n"),
+                                 static_cast<LPCTSTR>(e), static_cast<LPCTSTR>(m_strNamespaceURI));
+            *m_pbSuccess = false;
+            return E_FAIL;
+        }
+        if (e == _T("metadata"))
+            PushContext(_T("metadata"));
+        else if (e == _T("wpt"))
+            StartWaypoint(pAttributes);
+        else if (e == _T("rte")) {
+            PushContext(_T("rte"));
+            delete m_pRoute;
+            m_pRoute = new CRoute(m_pDoc, CString(), CString(), CString(), CString());
+            m_bLineStyle = false;
+            delete m_pLineStyle;
+            m_pLineStyle = new CRouteStyle();
+        } else if (e == _T("trk")) {
+            PushContext(_T("trk"));
+            delete m_pTrack;
+            m_pTrack = new CTrack(CString(), CString(), CString(), CString(), kNoOwnColor);
+            m_bLineStyle = false;
+            delete m_pLineStyle;
+            m_pLineStyle = new CTrackStyle();
+        } else if (e == _T("extensions"))
+            PushContext(_T("extensions-gpx"));
+        return S_OK;
+    }
+    if (c == _T("metadata")) {
+        if (!bGPX)
+            InvalidElementWarning();
+        else if (e == _T("author"))
+            PushContext(_T("author"));
+        else if (e == _T("link"))
+            StartLink(pAttributes);
+        else if (e == _T("copyright"))
+            m_pFileInfo->m_strCopyrightAuthor = GetAttribute(pAttributes, _T("author"));
+        else if (e == _T("extensions"))
+            PushContext(_T("extensions-metadata"));
+        return S_OK;
+    }
+    if (c == _T("author")) {
+        if (!bGPX)
+            InvalidElementWarning();
+        else if (e == _T("email")) {
+            const CString strId = GetAttribute(pAttributes, _T("id"));
+            const CString strDomain = GetAttribute(pAttributes, _T("domain"));
+            if (!strId.IsEmpty() && !strDomain.IsEmpty())
+                m_pFileInfo->m_strAuthorEmail = strId + _T("@") + strDomain;
+        } else if (e == _T("link"))
+            StartLink(pAttributes);
+        return S_OK;
+    }
+    if (c == _T("wpt") || c == _T("rtept")) {
+        if (!bGPX && !IsGPX10())
+            InvalidElementWarning();
+        else if (InFamily(GPX_FAMILY_GROUNDSPEAK) && IsGPX10() && e == _T("cache"))
+            StartGeocache(pAttributes);
+        else if (bGPX && e == _T("link"))
+            StartLink(pAttributes);
+        else if (bGPX && e == _T("extensions")) {
+            PushContext(_T("extensions-wpt"));
+            m_bLabelPoint = false;
+        }
+        return S_OK;
+    }
+    if (c == _T("cache")) {
+        if (!bCache || !m_pGeocache)
+            return S_OK;
+        if (e == _T("owner"))
+            m_pGeocache->m_owner.m_nId = ReadInteger(GetAttribute(pAttributes, _T("id")));
+        else if (e == _T("short_description"))
+            m_pGeocache->m_bShortDescriptionIsHTML = EqualsNoCase(GetAttribute(pAttributes, _T("html")), _T("true"));
+        else if (e == _T("long_description"))
+            m_pGeocache->m_bLongDescriptionIsHTML = EqualsNoCase(GetAttribute(pAttributes, _T("html")), _T("true"));
+        else if (e == _T("log")) {
+            PushContext(_T("log"));
+            delete m_pGeocacheLog;
+            m_pGeocacheLog = new CGeocacheLog(m_pGeocache);
+            m_pGeocacheLog->SetLogId(ReadInteger(GetAttribute(pAttributes, _T("id"))));
+        } else if (e == _T("travelbug")) {
+            PushContext(_T("travelbug"));
+            delete m_pTravelBug;
+            m_pTravelBug = new CTravelBug(m_pGeocache);
+            m_pTravelBug->SetId(ReadInteger(GetAttribute(pAttributes, _T("id"))));
+            m_pTravelBug->m_strReference = GetAttribute(pAttributes, _T("ref"));
+        } else if (e == _T("extensions"))
+            PushContext(_T("extensions-cache"));
+        return S_OK;
+    }
+    if (c == _T("log")) {
+        if (!bCache || !m_pGeocacheLog)
+            return S_OK;
+        if (e == _T("finder"))
+            m_pGeocacheLog->SetFinder(CGeocacheUser{ReadInteger(GetAttribute(pAttributes, _T("id"))), CString()},
+                                      nullptr, 0);
+        else if (e == _T("text")) {
+            if (GetAttribute(pAttributes, _T("encoded")) == _T("True"))
+                m_pGeocacheLog->SetEncoded(true);
+        } else if (e == _T("log_wpt")) {
+            double dLatitude = 0.0;
+            double dLongitude = 0.0;
+            ReadPosition(pAttributes, dLatitude, dLongitude);
+            m_pGeocacheLog->SetLogPosition(dLatitude, dLongitude);
+        }
+        return S_OK;
+    }
+    if (c == _T("rte")) {
+        if (!bGPX)
+            return S_OK;
+        if (e == _T("link"))
+            StartLink(pAttributes);
+        else if (e == _T("extensions")) {
+            PushContext(_T("extensions-rte"));
+            m_bLabelPoint = false;
+        } else if (e == _T("rtept"))
+            StartWaypoint(pAttributes);
+        return S_OK;
+    }
+    if (c == _T("trk")) {
+        if (!bGPX)
+            return S_OK;
+        if (e == _T("link"))
+            StartLink(pAttributes);
+        else if (e == _T("extensions")) {
+            PushContext(_T("extensions-trk"));
+            m_bLabelPoint = false;
+        } else if (e == _T("trkseg") && m_pTrack) {
+            if (m_pTrack->GetType().IsEmpty())
+                m_pTrack->SetStr(nullptr, 0, COLUMN_TYPE, _T("GPS Tracklog"));
+            PushContext(_T("trkseg"));
+            m_bNewSegment = true;
+        }
+        return S_OK;
+    }
+    if (c == _T("trkseg")) {
+        if (!bGPX || !m_pTrack)
+            return S_OK;
+        if (e == _T("trkpt")) {
+            PushContext(_T("trkpt"));
+            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+            delete m_pTrackpoint;
+            m_pTrackpoint = new CTrackpoint(m_pTrack, m_dLatitude, m_dLongitude, kNone, kNone, kNone, kNone, 0, 0);
+        } else if (e == _T("extensions"))
+            PushContext(_T("extensions-trkseg"));
+        return S_OK;
+    }
+    if (c == _T("image")) {
+        if ((bOverlay || bGPX) && e == _T("link"))
+            StartImageLink(pAttributes);
+        return S_OK;
+    }
+    if (c == _T("extensions-gpx")) {
+        if (!bOverlay)
+            return S_OK;
+        if (e == _T("polyline")) {
+            delete m_pShape;
+            m_pShape = new CShape(CString(), CString(), CString(), kNoOwnColor);
+            m_bLineStyle = false;
+            delete m_pLineStyle;
+            m_pLineStyle = new CTrackStyle();
+            PushContext(_T("polyline"));
+        } else if (e == _T("image")) {
+            PushContext(_T("image"));
+            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+        } else if (e == _T("label")) {
+            delete m_pNote;
+            m_pNote = new CNote(0.0, 0.0);
+            m_bPointStyle = false;
+            delete m_pPointStyle;
+            m_pPointStyle = new CWaypointStyle();
+            PushContext(_T("label"));
+        }
+        return S_OK;
+    }
+    if (c == _T("extensions-metadata")) {
+        if (bPrivate && e == _T("legend"))
+            PushContext(_T("legend"));
+        else if (bPrivate && e == _T("active_point"))
+            ReadPosition(pAttributes, m_pFileInfo->m_dActivePointLatitude, m_pFileInfo->m_dActivePointLongitude);
+        return S_OK;
+    }
+    if (c == _T("waypoint-label") || c == _T("extensions-wpt")) {
+        if (c == _T("extensions-wpt")) {
+            if (bOverlay && e == _T("label")) {
+                m_strElementName = _T("waypoint-label");
+                PushContext(m_strElementName);
+                return S_OK;
+            }
+            if (bPrivate && e == _T("ExtendedData")) {
+                PushContext(_T("ExtendedData"));
+                m_extendedDataNames.RemoveAll();
+                m_extendedDataValues.RemoveAll();
+                m_strExtendedDataName.Empty();
+                return S_OK;
+            }
+            if (bCache && e == _T("cache")) {
+                StartGeocache(pAttributes);
+                return S_OK;
+            }
+        }
+        if (!bOverlay || !m_pWaypoint)
+            return S_OK;
+        if (e == _T("point")) {
+            double dLatitude = 0.0;
+            double dLongitude = 0.0;
+            ReadPosition(pAttributes, dLatitude, dLongitude);
+            m_pWaypoint->SetLabelLocation(m_pDoc, 0, dLatitude, dLongitude);
+        } else if (e == _T("margin"))
+            m_pWaypoint->m_nLabelAlignment = ReadAnchor(pAttributes);
+        else if (e == _T("marker") && m_pPointStyle) {
+            m_pPointStyle->m_strBitmapSymbolUrl = GetRequiredAttribute(pAttributes, _T("url"));
+            m_pPointStyle->SetSymbolType(2);
+            m_bPointStyle = true;
+        }
+        return S_OK;
+    }
+    if (c == _T("ExtendedData")) {
+        if (bPrivate && e == _T("Data")) {
+            PushContext(_T("Data"));
+            m_strExtendedDataName = GetRequiredAttribute(pAttributes, _T("name"));
+        }
+        return S_OK;
+    }
+    if (c == _T("extensions-rte") || c == _T("extensions-trk")) {
+        if (bOverlay && e == _T("label")) {
+            if (m_pTrack)
+                m_pTrack->SetStr(nullptr, 0, COLUMN_LABEL, CString());
+            else if (m_pRoute)
+                m_pRoute->SetStr(nullptr, 0, COLUMN_LABEL, CString());
+        } else if (bOverlay && e == _T("point")) {
+            ReadPosition(pAttributes, m_dLabelLatitude, m_dLabelLongitude);
+            m_bLabelPoint = true;
+        } else if (bStyle && (e == _T("line") || e == _T("fill")))
+            PushContext(e);
+        return S_OK;
+    }
+    if (c == _T("polyline")) {
+        if (bOverlay && e == _T("point")) {
+            ReadPosition(pAttributes, m_dLabelLatitude, m_dLabelLongitude);
+            m_bLabelPoint = true;
+        } else if (bOverlay && e == _T("points")) {
+            PushContext(_T("points"));
+            m_bNewSegment = true;
+        } else if (bStyle && (e == _T("line") || e == _T("fill")))
+            PushContext(e);
+        else if (bPrivate && e == _T("ExtendedData")) {
+            PushContext(_T("ExtendedData"));
+            m_extendedDataNames.RemoveAll();
+            m_extendedDataValues.RemoveAll();
+            m_strExtendedDataName.Empty();
+        }
+        return S_OK;
+    }
+    if (c == _T("points")) {
+        if (bOverlay && e == _T("pt") && m_pShape) {
+            PushContext(_T("pt"));
+            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+            delete m_pShapepoint;
+            m_pShapepoint = new CShapepoint(m_pShape, m_dLatitude, m_dLongitude, kNone);
+        }
+        return S_OK;
+    }
+    if (c == _T("label")) {
+        if (!bOverlay || !m_pNote)
+            return S_OK;
+        if (e == _T("point"))
+            ReadPosition(pAttributes, m_pNote->m_dLatitude, m_pNote->m_dLongitude);
+        else if (e == _T("margin"))
+            m_pNote->SetAlignment(ReadAnchor(pAttributes));
+        else if (e == _T("marker") && m_pPointStyle) {
+            m_pPointStyle->m_strBitmapSymbolUrl = GetRequiredAttribute(pAttributes, _T("url"));
+            m_pPointStyle->SetSymbolType(2);
+            m_bPointStyle = true;
+        }
+    }
+    return S_OK;
+}
+
+void CSAXLoadGPX::StartWaypoint(ISAXAttributes* pAttributes)
+{
+    // Read first, so a missing coordinate is reported in the enclosing context.
+    ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+    PushContext(m_strElementName);
+    delete m_pWaypoint;
+    m_pWaypoint = new CWaypoint(m_dLatitude, m_dLongitude, static_cast<float>(kNone), m_dFileTime, -1, CString(),
+                                CString(), CString(), CString(), CString());
+    m_strLinkHref.Empty();
+    m_strLinkText.Empty();
+    m_bPointStyle = false;
+    delete m_pPointStyle;
+    m_pPointStyle = new CWaypointStyle();
+}
+
+void CSAXLoadGPX::StartGeocache(ISAXAttributes* pAttributes)
+{
+    if (!m_pWaypoint)
+        return;
+    m_strElementName = _T("cache");
+    PushContext(m_strElementName);
+    delete m_pGeocache;
+    m_pGeocache = new CGeocache(m_pWaypoint->m_dLatitude, m_pWaypoint->m_dLongitude, m_pWaypoint->m_dCreatedTime,
+                                m_dFileTime, &m_pWaypoint->GetLinks());
+    m_pGeocache->CWaypoint::CopyFrom(m_pWaypoint, false);
+    CString strId = GetAttribute(pAttributes, _T("id"));
+    if (strId.IsEmpty())
+        strId = _T("0");
+    m_pGeocache->m_nCacheId = ReadInteger(strId);
+    if (m_pGeocache->m_strGPSName == GeocacheIdToCode(_T("GC"), m_pGeocache->m_nCacheId))
+        m_pGeocache->m_strGPSName.Empty();
+    if (EqualsNoCase(GetAttribute(pAttributes, _T("available")), _T("false")))
+        m_pGeocache->m_bAvailable = false;
+    if (EqualsNoCase(GetAttribute(pAttributes, _T("archived")), _T("true")))
+        m_pGeocache->m_bArchived = true;
+}
+
+CString CSAXLoadGPX::ResolveHref(const CString& strRead, bool bSearchReceiverFolders)
+{
+    CString strHref = strRead;
+    if (CStringUtils::IsRelativePath(strHref)) {
+        if (!m_strBaseAddress.IsEmpty())
+            strHref = CStringUtils::ResolveRelativeLink(strHref, m_strFileFolder, m_strBaseAddress);
+        else {
+            CString strFolder = m_strFileFolder;
+            strFolder.MakeLower();
+            const bool bReceiverFolder =
+                strFolder.Find(_T("garmin\\gpx")) >= 0 || strFolder.Find(_T("garmin/gpx")) >= 0;
+            if (!bSearchReceiverFolders || !bReceiverFolder)
+                strHref = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
+            else {
+                // A receiver's file: the link names a file beside it, else one at the root of
+                // a removable medium, else it keeps its text.
+                const CString strBeside = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
+                if (CFileUtils::FileExists(strBeside))
+                    strHref = strBeside;
+                else {
+                    CString strRelative = strHref;
+                    strRelative.Replace(_T("\\"), _T("/"));
+                    for (const CString& strMount : RemovableMediaMounts()) {
+                        const CString strOnMedium = strMount + _T("/") + strRelative;
+                        if (CFileUtils::FileExists(strOnMedium)) {
+                            strHref = strOnMedium;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!CStringUtils::IsFileNameOnly(strHref))
+        strHref = CStringUtils::UrlToPath(strHref);
+    return strHref;
+}
+
+void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
+{
+    m_strLinkHref = GetAttribute(pAttributes, _T("href"));
+    // A link that makes no link object keeps its text and type away from its container.
+    if (m_strLinkHref.IsEmpty()) {
+        PushContext(kUnusedLinkContext);
+        return;
+    }
+    m_strLinkHref = ResolveHref(m_strLinkHref, true);
+    const CString strExtension = CStringUtils::GetFileExtension(m_strLinkHref);
+    if (!EqualsNoCase(strExtension, _T(".jpg")) && !EqualsNoCase(strExtension, _T(".jpeg"))) {
+        PushContext(_T("link"));
+        return;
+    }
+    PushContext(kUnusedLinkContext);
+    auto* pPhoto = new CPhoto(m_strLinkHref);
+    m_strLinkHref.Empty();
+    if (IsFactoryPhoto(pPhoto->m_strPath)) {
+        delete pPhoto;
+        return;
+    }
+    if (!m_pWaypoint) {
+        if (m_pPhotos && m_bKeepAll)
+            m_pPhotos->AddTail(pPhoto);
+        else
+            delete pPhoto;
+        return;
+    }
+    pPhoto->SetWaypointId(m_pWaypoint->GetId(), m_pDoc, 0);
+    bool bLoaded = false;
+    if (IsRegularFile(pPhoto->m_strPath)) {
+        // A failed load is a warning: a later fatal error must not be reported under it.
+        CString strPhotoError;
+        bLoaded = pPhoto->LoadPhoto(m_pDoc, m_strFileFolder, strPhotoError);
+        if (!bLoaded && !strPhotoError.IsEmpty())
+            *m_pstrWarnings += strPhotoError + _T("\r\n");
+    }
+    if (!bLoaded || pPhoto->m_dCameraLatitude == 0.0) {
+        pPhoto->m_dCameraLatitude = pPhoto->m_dLatitude = m_dLatitude;
+        pPhoto->m_dCameraLongitude = pPhoto->m_dLongitude = m_dLongitude;
+        if (!ValidateLatLon(m_dLatitude, m_dLongitude, *m_pstrError, kSAXSourceFile, __LINE__)) {
+            delete pPhoto;
+            *m_pbSuccess = false;
+            AfxThrowNotSupportedException();
+        }
+    }
+    CString strIdentifier;
+    m_pWaypoint->GetIdentifierText(strIdentifier, -1);
+    CStringUtils::Format(pPhoto->m_strLocation, _T("Waypoint Photo\nThe photo's location is linked to waypoint %s"),
+                         static_cast<LPCTSTR>(strIdentifier));
+    if (m_pPhotos && m_bKeepWaypoints) {
+        m_pWaypoint->GetPhotoReferences().push_back(pPhoto->GetId());
+        m_pPhotos->AddTail(pPhoto);
+    } else
+        delete pPhoto;
+}
+
+void CSAXLoadGPX::StartImageLink(ISAXAttributes* pAttributes)
+{
+    const CString strHref = ResolveHref(GetRequiredAttribute(pAttributes, _T("href")), false);
+    delete m_pPhoto;
+    m_pPhoto = new CPhoto(strHref);
+    m_pPhoto->m_dLatitude = m_pPhoto->m_dCameraLatitude = m_dLatitude;
+    m_pPhoto->m_dLongitude = m_pPhoto->m_dCameraLongitude = m_dLongitude;
+    m_pPhoto->m_bHasLocation = true;
+    m_pPhoto->m_strLocation = _T("GPX File\nThe photo's location was read from a GPX file");
+}
+
+// ---- Element ends ------------------------------------------------------------------------
+
+HRESULT CSAXLoadGPX::endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
+                                int cchLocalName, const WCHAR* pwchQName, int cchQName)
+{
+    RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
+    if (InFamily(GPX_FAMILY_GPX))
+        EndGPXElement();
+    else if (InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE))
+        EndGeocacheElement();
+    else if (InFamily(GPX_FAMILY_MODIFIED) || InFamily(GPX_FAMILY_OVERLAY) || InFamily(GPX_FAMILY_STYLE) ||
+             InFamily(GPX_FAMILY_PRIVATE))
+        EndPresentationElement();
+    else if (InFamily(GPX_FAMILY_BRENMARROW))
+        EndBrenmarrowElement();
+    else if (InFamily(GPX_FAMILY_HUMMINBIRD))
+        EndHumminbirdElement();
+    else if (InFamily(GPX_FAMILY_RAYMARINE))
+        EndRaymarineElement();
+    else if (InFamily(GPX_FAMILY_GARMIN_GPXX) || InFamily(GPX_FAMILY_GARMIN_WAYPOINT) ||
+             InFamily(GPX_FAMILY_GARMIN_TRACKPOINT))
+        EndGarminElement();
+    return S_OK;
+}
+
+void CSAXLoadGPX::EndGPXElement()
+{
+    const CString& e = m_strElementName;
+    const CString& c = m_strContext;
+    const CString& t = m_strElementText;
+
+    // Containers: the element's own context is popped first.
+    if (e == c && (e == _T("gpx") || e == _T("author"))) {
+        PopContext();
+        return;
+    }
+    if (e == c && e == _T("metadata")) {
+        PopContext();
+        ApplyMetadata();
+        return;
+    }
+    if (e == c && (e == _T("wpt") || e == _T("rtept"))) {
+        PopContext();
+        FinishPoint();
+        return;
+    }
+    if (e == c && e == _T("rte")) {
+        PopContext();
+        FinishRoute();
+        return;
+    }
+    if (e == c && e == _T("trk")) {
+        PopContext();
+        FinishTrack();
+        return;
+    }
+    if (e == c && e == _T("trkseg") && m_pTrack) {
+        PopContext();
+        return;
+    }
+    if (e == c && e == _T("trkpt") && m_pTrack) {
+        PopContext();
+        FinishTrackpoint();
+        return;
+    }
+    if (e == c && e == _T("link")) {
+        PopContext();
+        FinishLink();
+        return;
+    }
+    if (e == _T("link") && c == kUnusedLinkContext) {
+        PopContext();
+        return;
+    }
+    if (e == _T("extensions")) {
+        if (c.Find(_T("extensions")) == 0)
+            PopContext();
+        return;
+    }
+
+    // Leaves, by the container they are in.
+    if (c == _T("metadata") || c == _T("gpx")) {
+        if (e == _T("name"))
+            m_pFileInfo->m_strName = t;
+        else if (e == _T("desc"))
+            m_pFileInfo->m_strDescription = t;
+        else if (e == _T("time"))
+            m_pFileInfo->m_dTime = m_dFileTime = ParseXMLDateTime(t);
+        else if (e == _T("keywords"))
+            m_pFileInfo->m_strKeywords = t;
+        else if (e == _T("year"))
+            m_pFileInfo->m_nCopyrightYear = ReadInteger(t);
+        else if (e == _T("license"))
+            m_pFileInfo->m_strLicense = t;
+        else if (e == _T("url"))
+            m_strLinkHref = t;
+        else if (e == _T("urlname")) {
+            m_strLinkText = t;
+            if (!m_strLinkHref.IsEmpty()) {
+                m_pFileInfo->m_links.AddTail(new CWebLink(m_strLinkHref, m_strLinkText, m_strLinkType));
+                m_strLinkHref.Empty();
+                m_strLinkText.Empty();
+                m_strLinkType.Empty();
+            }
+        } else if (e == _T("author"))
+            m_pFileInfo->m_strAuthorName = t;
+        else if (e == _T("email"))
+            m_pFileInfo->m_strAuthorEmail = t;
+        return;
+    }
+    if (c == _T("author")) {
+        if (e == _T("name"))
+            m_pFileInfo->m_strAuthorName = t;
+        return;
+    }
+    if ((c == _T("wpt") || c == _T("rtept")) && m_pWaypoint) {
+        if (e == _T("ele")) {
+            // An elevation that holds no number is no elevation.
+            double dElevation = 0.0;
+            m_pWaypoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+        } else if (e == _T("time"))
+            m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
+        else if (e == _T("name")) {
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, t);
+        } else if (e == _T("cmt"))
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_COMMENT, t);
+        else if (e == _T("desc"))
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_DESCRIPTION, t);
+        else if (e == _T("sym")) {
+            m_pWaypoint->m_strPendingSymbolName = t;
+            m_pWaypoint->m_nSymbolIndex = -1;
+        } else if (e == _T("type"))
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, t);
+        else if (e == _T("url"))
+            m_strLinkHref = t;
+        else if (e == _T("urlname"))
+            m_strLinkText = t;
+        return;
+    }
+    if (c == _T("rte") && m_pRoute) {
+        if (e == _T("name")) {
+            m_pRoute->SetStr(nullptr, 0, COLUMN_NAME, t);
+            m_pRoute->SetStr(nullptr, 0, COLUMN_LABEL, t);
+        } else if (e == _T("desc"))
+            m_pRoute->SetStr(nullptr, 0, COLUMN_DESCRIPTION, t);
+        else if (e == _T("type"))
+            m_pRoute->SetStr(nullptr, 0, COLUMN_TYPE, t);
+        else if (e == _T("url"))
+            m_strLinkHref = t;
+        else if (e == _T("urlname"))
+            m_strLinkText = t;
+        return;
+    }
+    if (c == _T("trk") && m_pTrack) {
+        if (e == _T("name")) {
+            m_pTrack->SetStr(nullptr, 0, COLUMN_NAME, t);
+            m_pTrack->SetStr(nullptr, 0, COLUMN_LABEL, t);
+        } else if (e == _T("desc"))
+            m_pTrack->SetStr(nullptr, 0, COLUMN_DESCRIPTION, t);
+        else if (e == _T("type"))
+            m_pTrack->SetStr(nullptr, 0, COLUMN_TYPE, t);
+        else if (e == _T("url"))
+            m_strLinkHref = t;
+        else if (e == _T("urlname"))
+            m_strLinkText = t;
+        return;
+    }
+    if (c == _T("link")) {
+        if (e == _T("text"))
+            m_strLinkText = t;
+        else if (e == _T("type"))
+            m_strLinkType = t;
+        return;
+    }
+    if (c == _T("trkpt") && m_pTrackpoint) {
+        if (e == _T("ele")) {
+            double dElevation = 0.0;
+            m_pTrackpoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+        } else if (e == _T("time"))
+            m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+    }
+}
+
+void CSAXLoadGPX::ApplyMetadata()
+{
+    if (!m_bOwnFileInfo)
+        m_strBaseAddress = m_pFileInfo->m_strBaseUrl;
+    else if (m_strFileFolder.IsEmpty()) {
+        m_strFileFolder = m_pFileInfo->m_strBaseDirectory;
+        m_strBaseAddress = m_pFileInfo->m_strBaseUrl;
+    }
+    m_dFileTime = m_pFileInfo->m_dTime;
+}
+
+void CSAXLoadGPX::FinishPoint()
+{
+    const bool bRoutePoint = m_strElementName == _T("rtept");
+    if (!m_pWaypoint)
+        return;
+    if (m_pGeocache) {
+        delete m_pWaypoint;
+        m_pWaypoint = nullptr;
+        if (!m_strLinkHref.IsEmpty()) {
+            m_pGeocache->AddLink(new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
+            m_strLinkHref.Empty();
+            m_strLinkText.Empty();
+        }
+        m_bPointStyle = false;
+        delete m_pPointStyle;
+    } else {
+        if (m_pWaypoint->GetType().IsEmpty()) {
+            const CString strSymbol = m_pWaypoint->m_strPendingSymbolName;
+            if (strSymbol.IsEmpty())
+                m_pWaypoint->SetType(_T("Waypoint"));
+            else if (strSymbol == m_strLastSymbol)
+                m_pWaypoint->SetType(m_strLastSymbolType);
+            else {
+                m_strLastSymbol = strSymbol;
+                CString strType;
+                if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
+                    pRegistry->GetTypeFromSymbol(m_pWaypoint->GetOwnSymbolIndex(), strType);
+                m_pWaypoint->SetType(strType);
+                m_strLastSymbolType = strType;
+            }
+        }
+        if (!m_strLinkHref.IsEmpty()) {
+            m_pWaypoint->AddLink(new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
+            m_strLinkHref.Empty();
+            m_strLinkText.Empty();
+        }
+        if (m_bPointStyle && m_pPointStyle && m_pDoc) {
+            m_pPointStyle->SetName(m_pWaypoint->GetType());
+            CWaypointStyle* pStyle = m_pPointStyle;
+            m_pPointStyle = nullptr;
+            if (m_pDoc->AddWaypointStyle(pStyle))
+                pStyle->SetSymbolIndex(m_pWaypoint->GetOwnSymbolIndex());
+        } else
+            delete m_pPointStyle;
+        m_bPointStyle = false;
+    }
+    m_pPointStyle = nullptr;
+
+    if (bRoutePoint && m_bKeepRoutes) {
+        if (m_pGeocache) {
+            m_routePointGeocaches.AddTail(m_pGeocache);
+            m_routePointOrder.AddTail(m_pGeocache);
+        } else {
+            m_routePointWaypoints.AddTail(m_pWaypoint);
+            m_routePointOrder.AddTail(static_cast<void*>(nullptr));
+        }
+    } else if (m_pGeocache) {
+        if (m_pGeocaches && m_bKeepGeocaches)
+            m_pGeocaches->AddTail(m_pGeocache);
+        else
+            delete m_pGeocache;
+    } else {
+        CString strName;
+        if (m_bReceiverFile)
+            m_pWaypoint->GetWaypointStr(strName);
+        if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
+            delete m_pWaypoint;
+        else
+            m_pWaypoints->AddTail(m_pWaypoint);
+    }
+    m_pGeocache = nullptr;
+    m_pWaypoint = nullptr;
+}
+
+void CSAXLoadGPX::KeepLineStyle(bool bRoute, const CString& strType)
+{
+    if (m_bLineStyle && m_pLineStyle && m_pDoc) {
+        m_pLineStyle->SetName(strType);
+        CRouteStyle* pStyle = m_pLineStyle;
+        m_pLineStyle = nullptr;
+        if (bRoute)
+            m_pDoc->AddRouteStyle(pStyle);
+        else
+            m_pDoc->AddTrackStyle(static_cast<CTrackStyle*>(pStyle));
+    } else
+        delete m_pLineStyle;
+    m_bLineStyle = false;
+    m_pLineStyle = nullptr;
+}
+
+void CSAXLoadGPX::FinishRoute()
+{
+    if (!m_pRoute)
+        return;
+    // A GPX 1.0 url and urlname of the route become its link, as a point's do.
+    if (!m_strLinkHref.IsEmpty()) {
+        m_pRoute->AddWebLink(nullptr, 0, new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
+        m_strLinkHref.Empty();
+        m_strLinkText.Empty();
+    }
+    if (!m_routePointWaypoints.IsEmpty() || !m_routePointGeocaches.IsEmpty()) {
+        if (!m_bKeepRoutes && ReportAssertion(m_routePointWaypoints.GetCount(), m_routePointGeocaches.GetCount(),
+                                              kSAXSourceFile, __LINE__))
+            ExitCurrentThread(-1);
+        CTypedPtrList<CPtrList, CWaypoint*> waypointResults;
+        CTypedPtrList<CPtrList, CGeocache*> geocacheResults;
+        if (m_pDoc) {
+            CTypedPtrList<CPtrList, CWaypoint*> newWaypoints;
+            m_pDoc->WaypointMerge(&m_routePointWaypoints, &waypointResults, &newWaypoints, m_nCommandToken);
+            m_pDoc->WaypointAddList(__LINE__, &newWaypoints, m_nCommandToken);
+            CTypedPtrList<CPtrList, CGeocache*> newGeocaches;
+            m_pDoc->GeocacheMerge(&m_routePointGeocaches, &geocacheResults, &newGeocaches, m_nCommandToken);
+            m_pDoc->GeocacheAddList(&newGeocaches, m_nCommandToken);
+            m_routePointWaypoints.RemoveAll();
+            m_routePointGeocaches.RemoveAll();
+            POSITION posWaypoint = waypointResults.GetHeadPosition();
+            POSITION posGeocache = geocacheResults.GetHeadPosition();
+            for (POSITION pos = m_routePointOrder.GetHeadPosition(); pos;) {
+                CWaypoint* pPoint = nullptr;
+                if (m_routePointOrder.GetNext(pos) == nullptr)
+                    pPoint = posWaypoint ? waypointResults.GetNext(posWaypoint) : nullptr;
+                else
+                    pPoint = posGeocache ? geocacheResults.GetNext(posGeocache) : nullptr;
+                if (pPoint)
+                    m_pRoute->AddWaypoint(m_pDoc, m_nCommandToken, pPoint);
+            }
+        }
+    }
+    // Without a document the route points have nowhere to go.
+    while (!m_routePointWaypoints.IsEmpty())
+        delete m_routePointWaypoints.RemoveHead();
+    while (!m_routePointGeocaches.IsEmpty())
+        delete m_routePointGeocaches.RemoveHead();
+    m_routePointOrder.RemoveAll();
+
+    if (m_bLabelPoint) {
+        if (m_pRoute->IsFilled(m_pDoc))
+            m_pRoute->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
+        else {
+            const double dDistance = m_pRoute->GetDistanceAlongRoute(m_dLabelLatitude, m_dLabelLongitude);
+            if (dDistance > 0)
+                m_pRoute->m_dLabelDistance = dDistance;
+        }
+        m_bLabelPoint = false;
+    }
+    KeepLineStyle(true, m_pRoute->GetType());
+    if (m_pRoutes && m_bKeepRoutes && m_pRoute->GetLegCount() > 0)
+        m_pRoutes->AddTail(m_pRoute);
+    else {
+        m_pRoute->UnlinkWaypoints(m_pDoc, m_nCommandToken);
+        delete m_pRoute;
+    }
+    m_pRoute = nullptr;
+}
+
+void CSAXLoadGPX::PlaceTrack(CTrack* pTrack)
+{
+    if (m_pTracks && m_bKeepTracks && pTrack->GetSegmentCount() > 0)
+        m_pTracks->AddTail(pTrack);
+    else
+        delete pTrack;
+}
+
+void CSAXLoadGPX::FinishTrack()
+{
+    if (!m_pTrack)
+        return;
+    if (!m_strLinkHref.IsEmpty()) {
+        m_pTrack->AddWebLink(nullptr, 0, new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
+        m_strLinkHref.Empty();
+        m_strLinkText.Empty();
+    }
+    m_pTrack->UpdateStatsEntireTrack(__LINE__, true);
+    if (m_bLabelPoint) {
+        if (m_pTrack->IsFilled(m_pDoc))
+            m_pTrack->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
+        else {
+            const double dDistance = m_pTrack->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
+            if (dDistance > 0)
+                m_pTrack->m_dLabelDistance = dDistance;
+        }
+        m_bLabelPoint = false;
+    }
+    KeepLineStyle(false, m_pTrack->GetType());
+    CTrack* pTrack = m_pTrack;
+    m_pTrack = nullptr;
+    PlaceTrack(pTrack);
+}
+
+void CSAXLoadGPX::SplitReceiverTrack(double dTime)
+{
+    m_pTrack->UpdateStatsEntireTrack(__LINE__, true);
+    auto* pNewTrack = new CTrack(*m_pTrack, false, false);
+    m_pTrackpoint->SetTrack(pNewTrack);
+    CTrack* pOld = m_pTrack;
+    m_pTrack = pNewTrack;
+    PlaceTrack(pOld);
+    if (IsNoValue(dTime))
+        return;
+    CString strStamp;
+    FormatDateTime(strStamp, dTime, true);
+    CString strName;
+    m_pTrack->GetRawStr(m_pDoc, COLUMN_NAME, strName, false);
+    CString strNewName;
+    if (strName.Find(_T("Current Track:")) >= 0)
+        CStringUtils::Format(strNewName, _T("Current Track: %s"), static_cast<LPCTSTR>(strStamp));
+    else if (strName.Find(_T(" Auto")) >= 0 || strName.Find(_T("Saved Track:")) >= 0)
+        CStringUtils::Format(strNewName, _T("Saved Track: %s"), static_cast<LPCTSTR>(strStamp));
+    else
+        strNewName = strName + _T(": ") + strStamp;
+    m_pTrack->SetStr(nullptr, 0, COLUMN_NAME, strNewName);
+    m_pTrack->SetStr(nullptr, 0, COLUMN_LABEL, strNewName);
+}
+
+void CSAXLoadGPX::FinishTrackpoint()
+{
+    if (!m_pTrackpoint)
+        return;
+    if (m_bReceiverFile) {
+        const double dTime = m_pTrackpoint->GetTime();
+        const double dGap = GetValidDifference(m_dPreviousTrackpointTime, dTime);
+        if (dGap > 3600.0 && m_pTrack->GetPointCount() > 0)
+            SplitReceiverTrack(dTime);
+        m_dPreviousTrackpointTime = dTime;
+    }
+    CTrackpoint* pPoint = m_pTrackpoint;
+    m_pTrackpoint = nullptr;
+    *m_pbSuccess = m_pTrack->AddPoint(m_pDoc, 0, pPoint, m_bNewSegment, 0, true, *m_pstrError) && *m_pbSuccess;
+    m_bNewSegment = false;
+}
+
+void CSAXLoadGPX::FinishLink()
+{
+    auto* pLink = new CWebLink(m_strLinkHref, m_strLinkText, m_strLinkType);
+    m_strLinkHref.Empty();
+    m_strLinkText.Empty();
+    m_strLinkType.Empty();
+    const CString& c = m_strContext;
+    if ((c == _T("wpt") || c == _T("rtept")) && m_pWaypoint)
+        m_pWaypoint->AddLink(pLink);
+    else if (c == _T("rte") && m_pRoute)
+        m_pRoute->AddWebLink(nullptr, 0, pLink);
+    else if (c == _T("trk") && m_pTrack)
+        m_pTrack->AddWebLink(nullptr, 0, pLink);
+    else if (c == _T("author")) {
+        m_pFileInfo->m_authorLink = *pLink;
+        delete pLink;
+    } else if (c == _T("metadata"))
+        m_pFileInfo->m_links.AddTail(pLink);
+    else
+        delete pLink;
+}

@@ -1,0 +1,285 @@
+// What the object writers write, the reader reads back: every kind of object with the
+// fields the writers store, written into one GPX 1.1 file and read again field by field.
+
+#include "common/XmlWriterFixture.h"
+#include "fileformats/GPXReaderSupport.h"
+#include "foundation/MathConstants.h"
+#include "geocaches/GeocacheLog.h"
+#include "geocaches/TravelBug.h"
+#include "objects/FileInfo.h"
+#include "objects/Leg.h"
+#include "objects/Shapepoint.h"
+#include "objects/Trackpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace MSXML2;
+
+namespace {
+
+using namespace gpxtest;
+
+class GPXRoundTrip : public ::testing::Test, protected XmlWriterFixture
+{
+protected:
+    static void SetUpTestSuite() { AfxTestEnsureDatumTable(); }
+
+    // The elements a writer put under a fresh parent, as text.
+    template <class Write>
+    std::string Fragment(Write write)
+    {
+        StartDocument();
+        error.Empty();
+        write();
+        EXPECT_TRUE(error.IsEmpty()) << U8(error);
+        std::string text = Xml();
+        const size_t nOpen = text.find('>');
+        const size_t nClose = text.rfind("</p>");
+        if (nOpen == std::string::npos || nClose == std::string::npos)
+            return std::string();
+        return text.substr(nOpen + 1, nClose - nOpen - 1);
+    }
+    std::string File(const std::string& body)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx xmlns=\"" + kGPX11 +
+               "\" version=\"1.1\" creator=\"Quorvel\">" + body + "</gpx>";
+    }
+
+    CTerraDoc writerDoc;
+};
+
+TEST_F(GPXRoundTrip, WaypointFieldsComeBack)
+{
+    CWaypoint w(-41.28612345, 174.77654321, 12.5f, 1714557600.25, -1, _T("Viewpoint"), _T("Lookout"),
+                _T("Over the bay"), _T("LOOK01"), _T("Bring water"));
+    w.m_dProximity = 1e-5;
+    w.m_dDepth = 3.25;
+    w.m_dTemperature = 18.5;
+    w.m_strAddress = _T("1 Summit Road");
+    w.m_strCity = _T("Wellington");
+    w.m_strPostalCode = _T("6011");
+    w.m_strPhoneNumber = _T("555");
+    w.m_nDisplayOnGPS = DISPLAY_SYMBOL_ONLY;
+    w.m_attributes.SetAt(_T("colour"), _T("red"));
+    w.AddLink(new CWebLink(_T("http://example.com/look"), _T("Page"), _T("text/html")));
+    const std::string body = Fragment(
+        [&] { w.StoreGPX(xml, parent, CString(), CString(), &writerDoc, &mask, WAYPOINT_ELEMENT_WPT, false, error); });
+
+    CTerraDoc doc;
+    Read read;
+    ReadGPX(File(body), read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError) << body;
+    ASSERT_EQ(read.waypoints.GetCount(), 1) << body;
+    CWaypoint* r = read.waypoints.GetHead();
+    EXPECT_DOUBLE_EQ(r->m_dLatitude, w.m_dLatitude);
+    EXPECT_DOUBLE_EQ(r->m_dLongitude, w.m_dLongitude);
+    EXPECT_FLOAT_EQ(r->m_fElevation, w.m_fElevation);
+    EXPECT_DOUBLE_EQ(r->m_dCreatedTime, w.m_dCreatedTime);
+    EXPECT_EQ(U8(r->GetLabel()), U8(w.GetLabel())) << body;
+    EXPECT_EQ(U8(r->m_strGPSName), U8(w.m_strGPSName)) << body;
+    EXPECT_EQ(U8(r->m_strGPSComment), U8(w.m_strGPSComment));
+    EXPECT_EQ(U8(r->m_strDescription), U8(w.m_strDescription));
+    EXPECT_EQ(U8(r->GetType()), U8(w.GetType()));
+    EXPECT_NEAR(r->m_dProximity, w.m_dProximity, 1e-9) << body;
+    EXPECT_DOUBLE_EQ(r->m_dDepth, w.m_dDepth);
+    EXPECT_DOUBLE_EQ(r->m_dTemperature, w.m_dTemperature);
+    EXPECT_EQ(U8(r->m_strAddress), U8(w.m_strAddress));
+    EXPECT_EQ(U8(r->m_strCity), U8(w.m_strCity));
+    EXPECT_EQ(U8(r->m_strPostalCode), U8(w.m_strPostalCode));
+    EXPECT_EQ(U8(r->m_strPhoneNumber), U8(w.m_strPhoneNumber));
+    EXPECT_EQ(r->m_nDisplayOnGPS, w.m_nDisplayOnGPS);
+    CString strValue;
+    EXPECT_TRUE(r->m_attributes.Lookup(_T("colour"), strValue)) << body;
+    EXPECT_EQ(U8(strValue), "red");
+    ASSERT_EQ(r->GetLinks().GetCount(), 1);
+    EXPECT_EQ(U8(r->GetLinks().GetHead()->m_strHref), "http://example.com/look");
+    EXPECT_EQ(U8(r->GetLinks().GetHead()->m_strText), "Page");
+}
+
+TEST_F(GPXRoundTrip, TrackPointsKeepTheirSensorValues)
+{
+    CTrack t(_T("Ride"), _T("Morning"), _T("Bike"), _T("Ride"), kNoOwnColor);
+    CString strError;
+    struct P
+    {
+        double lat, lon, ele, time, temperature, depth;
+        uint8_t hr, cad;
+    } points[] = {
+        {47.1, 8.1, 400.0, 1714557600.0, 21.5, kNoValue, 140, 85},
+        {47.2, 8.2, 410.5, 1714557610.5, kNoValue, 2.25, 0, 0},
+        {47.3, 8.3, kNoValue, kNoValue, kNoValue, kNoValue, 150, 0},
+    };
+    for (const P& p : points)
+        ASSERT_TRUE(t.AddPoint(nullptr, 0,
+                               new CTrackpoint(&t, p.lat, p.lon, p.ele, p.time, p.temperature, p.depth, p.hr, p.cad),
+                               t.GetPointCount() == 0, 0, false, strError))
+            << U8(strError);
+    t.AddWebLink(nullptr, 0, new CWebLink(_T("http://example.com/ride"), _T("Ride page"), CString()));
+    const std::string body =
+        Fragment([&] { t.StoreGPX(xml, parent, CString(), CString(), &writerDoc, &mask, false, error); });
+
+    CTerraDoc doc;
+    Read read;
+    ReadGPX(File(body), read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError) << body;
+    ASSERT_EQ(read.tracks.GetCount(), 1) << body;
+    CTrack* r = read.tracks.GetHead();
+    EXPECT_EQ(U8(r->GetLabel()), "Ride");
+    EXPECT_EQ(U8(r->GetType()), "Bike");
+    ASSERT_EQ(r->GetPointCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* p = static_cast<CTrackpoint*>(r->GetPoint(__LINE__, i));
+        EXPECT_DOUBLE_EQ(p->m_dLatitude, points[i].lat) << i;
+        EXPECT_FLOAT_EQ(p->m_fElevation, static_cast<float>(points[i].ele)) << i << body;
+        EXPECT_DOUBLE_EQ(p->GetTime(), points[i].time) << i;
+        EXPECT_DOUBLE_EQ(p->GetTemperature(), points[i].temperature) << i << body;
+        EXPECT_DOUBLE_EQ(p->GetDepth(), points[i].depth) << i;
+        EXPECT_EQ(p->GetHeartRate(), points[i].hr) << i;
+        EXPECT_EQ(p->GetCadence(), points[i].cad) << i;
+    }
+    ASSERT_EQ(r->GetLinks().GetCount(), 1);
+    EXPECT_EQ(U8(r->GetLinks().GetHead()->m_strText), "Ride page");
+}
+
+TEST_F(GPXRoundTrip, GeocacheWithLogsAndTravelBugs)
+{
+    CGeocache g(-41.0, 174.0, 1714557600.0, 1714557600.0, nullptr);
+    g.m_nCacheId = 1000;
+    g.m_strName = _T("Old Oak");
+    g.m_strPlacedBy = _T("Ann");
+    g.m_nDifficulty = 3;
+    g.m_nTerrain = 4;
+    g.m_strHint = _T("Haqre gur ebbg");
+    g.m_strNotes = _T("Mine");
+    g.m_nRating = 4;
+    auto* pLog = new CGeocacheLog(&g);
+    pLog->SetLogId(77);
+    pLog->SetTimestamp(1714557600.0, nullptr, 0);
+    pLog->SetFinder(CGeocacheUser{9, _T("Bob")}, nullptr, 0);
+    pLog->SetTexts(_T("Found it"), _T("Found it"));
+    pLog->GetTookItems().AddTail(_T("Coin"));
+    pLog->GetLeftItems().AddTail(_T("Toy"));
+    ASSERT_TRUE(g.AddLog(pLog, false, nullptr, 0));
+    auto* pBug = new CTravelBug(&g);
+    pBug->SetId(5);
+    pBug->m_strReference = _T("TB5");
+    pBug->m_strName = _T("Bug");
+    pBug->m_dReleased = 1577923200.0;
+    ASSERT_TRUE(g.AddTravelBug(pBug, false, nullptr, 0));
+    const std::string body = Fragment(
+        [&] { g.StoreGPX(xml, parent, CString(), CString(), &writerDoc, &mask, WAYPOINT_ELEMENT_WPT, false, error); });
+
+    CTerraDoc doc;
+    Read read;
+    ReadGPX(File(body), read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError) << body;
+    ASSERT_EQ(read.geocaches.GetCount(), 1) << body;
+    CGeocache* r = read.geocaches.GetHead();
+    EXPECT_EQ(r->m_nCacheId, 1000);
+    EXPECT_EQ(U8(r->m_strName), "Old Oak");
+    EXPECT_EQ(U8(r->m_strPlacedBy), "Ann");
+    EXPECT_EQ(r->m_nDifficulty, 3);
+    EXPECT_EQ(r->m_nTerrain, 4);
+    EXPECT_EQ(U8(r->m_strHint), U8(g.m_strHint)) << body;
+    EXPECT_EQ(U8(r->m_strNotes), "Mine") << body;
+    EXPECT_EQ(r->m_nRating, 4);
+    ASSERT_EQ(r->GetLogs().GetCount(), 1) << body;
+    CGeocacheLog* l = r->GetLogs().GetHead();
+    EXPECT_EQ(l->GetLogId(), 77);
+    EXPECT_EQ(l->GetFinderId(), 9);
+    EXPECT_EQ(U8(l->GetFinderName()), "Bob");
+    EXPECT_EQ(U8(l->GetPlainText()), "Found it");
+    ASSERT_EQ(l->GetTookItems().GetCount(), 1) << body;
+    EXPECT_EQ(U8(l->GetTookItems().GetHead()), "Coin");
+    ASSERT_EQ(l->GetLeftItems().GetCount(), 1);
+    EXPECT_EQ(U8(l->GetLeftItems().GetHead()), "Toy");
+    ASSERT_EQ(r->GetTravelBugs().GetCount(), 1) << body;
+    const CTravelBug* b = r->GetTravelBugs().GetHead();
+    EXPECT_EQ(b->GetId(), 5);
+    EXPECT_EQ(U8(b->m_strReference), "TB5");
+    EXPECT_DOUBLE_EQ(b->GetReleased(), 1577923200.0) << body;
+}
+
+TEST_F(GPXRoundTrip, FileInformationComesBack)
+{
+    CFileInfo info;
+    info.m_strName = _T("Trip");
+    info.m_strDescription = _T("Summer");
+    info.m_strKeywords = _T("a, b");
+    info.m_strAuthorName = _T("Ann");
+    info.m_strAuthorEmail = _T("ann@example.com");
+    info.m_strCopyrightAuthor = _T("Ann B");
+    info.m_nCopyrightYear = 2024;
+    info.m_strLicense = _T("http://example.com/licence");
+    info.m_dTime = 1714557600.0;
+    info.m_dActivePointLatitude = 5.5;
+    info.m_dActivePointLongitude = 6.5;
+    info.m_links.AddTail(new CWebLink(_T("http://example.com/"), _T("Home"), _T("text/html")));
+    info.m_legendClasses.Add(_T("C"));
+    info.m_legendTypes.Add(CString());
+    info.m_legendNames.Add(_T("N"));
+    const std::string body =
+        Fragment([&] { info.StoreGPX(xml, parent, CString(), CString(), &mask, 1.0, 2.0, 3.0, 4.0, error); });
+
+    CTerraDoc doc;
+    Read read;
+    ReadGPX(File(body), read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError) << body;
+    const CFileInfo& r = doc.m_fileInfo;
+    EXPECT_EQ(U8(r.m_strName), "Trip");
+    EXPECT_EQ(U8(r.m_strDescription), "Summer");
+    EXPECT_EQ(U8(r.m_strKeywords), "a, b");
+    EXPECT_EQ(U8(r.m_strAuthorName), "Ann") << body;
+    EXPECT_EQ(U8(r.m_strAuthorEmail), "ann@example.com");
+    EXPECT_EQ(U8(r.m_strCopyrightAuthor), "Ann B");
+    EXPECT_EQ(r.m_nCopyrightYear, 2024);
+    EXPECT_EQ(U8(r.m_strLicense), "http://example.com/licence");
+    EXPECT_DOUBLE_EQ(r.m_dTime, 1714557600.0);
+    EXPECT_DOUBLE_EQ(r.m_dActivePointLatitude, 5.5) << body;
+    EXPECT_DOUBLE_EQ(r.m_dActivePointLongitude, 6.5);
+    ASSERT_EQ(r.m_links.GetCount(), 1);
+    EXPECT_EQ(U8(r.m_links.GetHead()->m_strText), "Home");
+    ASSERT_EQ(r.m_legendNames.GetSize(), 1) << body;
+    EXPECT_EQ(U8(r.m_legendClasses[0]), "C");
+    EXPECT_EQ(U8(r.m_legendTypes[0]), "");
+    EXPECT_EQ(U8(r.m_legendNames[0]), "N");
+}
+
+TEST_F(GPXRoundTrip, ShapesAndNotesUnderTheFileExtensions)
+{
+    CShape s(_T("Border"), _T("Fence"), _T("Old"), 0x00ff00);
+    CString strError;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.AddPoint(nullptr, 0, new CShapepoint(&s, 1.123456789 + i, 2.0, i == 0 ? 7.0 : kNoValue), i == 0,
+                               0, false, strError));
+    CNote n(3.5, 4.5);
+    n.SetText(nullptr, 0, _T("Camp"));
+    n.SetType(nullptr, 0, _T("Info"));
+    n.SetRotation(nullptr, 0, 90.0);
+    const std::string shapes = Fragment([&] { s.StoreGPX(xml, parent, &writerDoc, &mask, error); }) +
+                               Fragment([&] { n.StoreGPX(xml, parent, &writerDoc, &mask, error); });
+
+    CTerraDoc doc;
+    Read read;
+    ReadGPX(File("<extensions>" + shapes + "</extensions>"), read, doc);
+    ASSERT_TRUE(read.bSuccess) << U8(read.strError) << shapes;
+    ASSERT_EQ(read.shapes.GetCount(), 1) << shapes;
+    CShape* r = read.shapes.GetHead();
+    EXPECT_EQ(U8(r->GetLabel()), "Fence");
+    EXPECT_EQ(U8(r->GetType()), "Border");
+    EXPECT_EQ(r->m_nColor, 0x00ff00);
+    ASSERT_EQ(r->GetPointCount(), 3) << shapes;
+    EXPECT_DOUBLE_EQ(r->GetPoint(__LINE__, 0)->m_dLatitude, 1.12345679) << "eight decimals as written";
+    EXPECT_FLOAT_EQ(r->GetPoint(__LINE__, 0)->m_fElevation, 7.0f);
+    ASSERT_EQ(read.notes.GetCount(), 1) << shapes;
+    CNote* rn = read.notes.GetHead();
+    EXPECT_EQ(U8(rn->GetText()), "Camp");
+    EXPECT_EQ(U8(rn->GetType()), "Info");
+    EXPECT_DOUBLE_EQ(rn->m_dLatitude, 3.5);
+    EXPECT_DOUBLE_EQ(rn->GetRotation(), 90.0);
+}
+
+} // namespace
