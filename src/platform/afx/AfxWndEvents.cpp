@@ -822,3 +822,12 @@ void DragFinish(HDROP hDrop)
 {
     delete hDrop;
 }
+
+HDROP AfxMakeDropFiles(const LPCTSTR* ppszFiles, UINT nFiles, POINT pt)
+{
+    auto* pDrop = new HDROP__;
+    for (UINT i = 0; i < nFiles; ++i)
+        pDrop->files.emplace_back(ppszFiles[i]);
+    pDrop->pt = pt;
+    return pDrop;
+}
