@@ -22,6 +22,12 @@ public:
         Record().boxes.push_back(CString(lpszPrompt));
         return IDOK;
     }
+    // The link permission questions and refusals: refused without asking.
+    INT_PTR DoServiceDialog(CDialog&) override
+    {
+        ++Record().serviceDialogs;
+        return IDCANCEL;
+    }
 };
 
 BOOL RecordUrl(LPCTSTR lpszUrl)

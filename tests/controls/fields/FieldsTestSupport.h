@@ -12,6 +12,7 @@ struct FieldsRecord
 {
     std::vector<CString> boxes;
     std::vector<CString> urls;
+    int serviceDialogs = 0;
 };
 
 // Makes the application object on first use and clears the records.
