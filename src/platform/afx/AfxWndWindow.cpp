@@ -105,9 +105,26 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
         else if (hAfter == HWND_BOTTOM)
             pWidget->lower();
         else if (QWidget* pAfter = WidgetOf(pWndInsertAfter)) {
-            // Below the other window, and after it in the tab order, as in a dialog.
-            if (pAfter->parentWidget() == pWidget->parentWidget())
-                pWidget->stackUnder(pAfter);
+            // Next after the other window in the order of the parent's windows (which
+            // GetWindow walks), and after it in the tab order, as in a dialog.
+            if (QWidget* pParentWidget = pAfter->parentWidget(); pParentWidget == pWidget->parentWidget()) {
+                QWidget* pNext = nullptr;
+                bool bSeen = false;
+                for (QObject* pObject : pParentWidget->children()) {
+                    auto* pSibling = qobject_cast<QWidget*>(pObject);
+                    if (!pSibling || pSibling == pWidget)
+                        continue;
+                    if (bSeen) {
+                        pNext = pSibling;
+                        break;
+                    }
+                    bSeen = pSibling == pAfter;
+                }
+                if (pNext)
+                    pWidget->stackUnder(pNext);
+                else
+                    pWidget->raise();
+            }
             QWidget::setTabOrder(pAfter, pWidget);
         }
     }
