@@ -105,6 +105,18 @@ TEST_F(LinkLabels, ALinkIsDrawnInTheVisitedColourOnceUsedAndAnEmptyOneDoesNothin
     EXPECT_EQ(PixelsOf(link, crLink).count, 0);
 }
 
+TEST_F(LinkLabels, AnUnderlinedLinkDrawsItsLine)
+{
+    CHyperLink link;
+    ASSERT_TRUE(TakeOver(link, _T("Static"), _T(""), SS_LEFT, CRect(10, 10, 200, 30), &parent, kLinkId));
+    link.SetLink(_T("MMMMMMMM"), CString(), _T("type.asp"));
+    const Shown plain = PixelsOf(link, RGB(0, 72, 127));
+    link.EnableUnderline(TRUE);
+    const Shown underlined = PixelsOf(link, RGB(0, 72, 127));
+    EXPECT_GT(underlined.count, plain.count);
+    EXPECT_GT(underlined.bounds.bottom, plain.bounds.bottom - 1);
+}
+
 TEST_F(LinkLabels, OpenErrorsSayWhatWentWrong)
 {
     struct Case
