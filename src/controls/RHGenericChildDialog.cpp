@@ -1,39 +1,69 @@
+// The child dialog at a placeholder: creation, placement over the placeholder and the
+// messages it posts to its parent.
 #include "controls/RHGenericChildDialog.h"
 
-void CRHGenericChildDialog::DoDataExchange(CDataExchange* pDX)
+BOOL CRHGenericChildDialog::CreateChild(CWnd* pParent, int nNotifyValue)
 {
-    CDialog::DoDataExchange(pDX);
-}
-
-BOOL CRHGenericChildDialog::CreateAtPlaceholder(CRHGenericChildDialog* pChild, CWnd* pParent, UINT nID, int nValue,
-                                                const RECT* pMargins)
-{
-    CWnd* pPlaceholder = pParent ? pParent->GetDlgItem(static_cast<int>(nID)) : nullptr;
-    if (!pChild || !pPlaceholder)
+    m_pParentWnd = pParent;
+    m_nValue = nNotifyValue;
+    if (!pParent || !Create(GetTemplateId(), pParent))
         return FALSE;
-    pChild->m_pParentWnd = pParent;
-    pChild->m_nValue = nValue;
-    if (!pChild->Create(pChild->GetTemplateId(), pParent))
-        return FALSE;
-    MoveToPlaceholder(pChild, pParent, nID, pMargins);
-    pChild->SetWindowPos(pPlaceholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    pChild->ShowWindow(SW_SHOW);
+    ShowWindow(SW_SHOW);
     return TRUE;
 }
 
-void CRHGenericChildDialog::MoveToPlaceholder(CRHGenericChildDialog* pChild, CWnd* pParent, UINT nID,
-                                              const RECT* pMargins)
+CWnd* CRHGenericChildDialog::PlaceholderRect(CWnd* pParent, int nPlaceholderId, CRect& rect) const
 {
-    CWnd* pPlaceholder = pParent ? pParent->GetDlgItem(static_cast<int>(nID)) : nullptr;
-    if (!pChild || !pChild->GetSafeHwnd() || !pPlaceholder)
-        return;
-    const CRect margins = pMargins ? CRect(*pMargins) : CRect();
+    CWnd* pPlaceholder = pParent ? pParent->GetDlgItem(nPlaceholderId) : nullptr;
+    if (pPlaceholder) {
+        pPlaceholder->GetWindowRect(&rect);
+        pParent->ScreenToClient(&rect);
+    }
+    return pPlaceholder;
+}
+
+BOOL CRHGenericChildDialog::CreateAtPlaceholder(CWnd* pParent, int nPlaceholderId, int nNotifyValue,
+                                                const RECT* pMargins)
+{
     CRect place;
-    pPlaceholder->GetWindowRect(&place);
-    pParent->ScreenToClient(&place);
+    CWnd* pPlaceholder = PlaceholderRect(pParent, nPlaceholderId, place);
+    if (!pPlaceholder || !CreateChild(pParent, nNotifyValue))
+        return FALSE;
+    const CRect margins = pMargins ? CRect(*pMargins) : CRect(0, 0, 0, 0);
     CRect client;
-    pChild->GetClientRect(&client);
-    pChild->MoveWindow(place.left + margins.left, place.top + margins.top, client.Width(), client.Height(), TRUE);
-    pPlaceholder->MoveWindow(place.left, place.top, client.Width() + margins.left + margins.right,
-                             client.Height() + margins.top + margins.bottom, TRUE);
+    GetClientRect(&client);
+    MoveWindow(place.left + margins.left, place.top + margins.top, client.Width(), client.Height(), TRUE);
+    pPlaceholder->SetWindowPos(nullptr, 0, 0, margins.left + client.Width() + margins.right,
+                               margins.top + client.Height() + margins.bottom, SWP_NOMOVE | SWP_NOZORDER);
+    return SetWindowPos(pPlaceholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL CRHGenericChildDialog::CreateAtPoint(CWnd* pParent, const POINT* pPosition, int nNotifyValue, const RECT* pMargins)
+{
+    if (!pPosition || !CreateChild(pParent, nNotifyValue))
+        return FALSE;
+    const CRect margins = pMargins ? CRect(*pMargins) : CRect(0, 0, 0, 0);
+    CRect client;
+    GetClientRect(&client);
+    MoveWindow(pPosition->x + margins.left, pPosition->y + margins.top, client.Width(), client.Height(), TRUE);
+    return TRUE;
+}
+
+BOOL CRHGenericChildDialog::MoveToPlaceholder(CWnd* pParent, int nPlaceholderId)
+{
+    CRect place;
+    CWnd* pPlaceholder = PlaceholderRect(pParent, nPlaceholderId, place);
+    if (!pPlaceholder || !GetSafeHwnd())
+        return FALSE;
+    CRect client;
+    GetClientRect(&client);
+    InvalidateRect(nullptr, TRUE);
+    MoveWindow(place.left, place.top, client.Width(), client.Height(), TRUE);
+    pPlaceholder->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    return SetWindowPos(pPlaceholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL CRHGenericChildDialog::NotifyParent(UINT nMessage, LPARAM lParam)
+{
+    return m_pParentWnd && m_pParentWnd->PostMessage(nMessage, static_cast<WPARAM>(m_nValue), lParam);
 }

@@ -419,9 +419,15 @@ protected:
         CDC dc;
         if (pParent && dc.CreateCompatibleDC(nullptr)) {
             dc.SetTextColor(AfxColorToRef(palette().color(QPalette::WindowText)));
+            const auto fontOf = [&dc] { return dc.GetCurrentFont() ? dc.GetCurrentFont()->m_hObject : nullptr; };
+            const HGDIOBJ hFontBefore = fontOf();
             const auto hBrush = reinterpret_cast<HBRUSH>(
                 pParent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
                                      reinterpret_cast<LPARAM>(pWnd->GetSafeHwnd())));
+            // A font the answer selected is the one the text is drawn in.
+            if (fontOf() != hFontBefore)
+                if (const QFont font = AfxDCFont(AfxDCLookup(dc.GetSafeHdc())); font != this->font())
+                    setFont(font);
             if (hBrush) {
                 QPalette colours = palette();
                 colours.setColor(QPalette::WindowText, AfxColorFromRef(dc.GetTextColor()));

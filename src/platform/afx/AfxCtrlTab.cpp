@@ -177,6 +177,10 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         *pResult = TRUE;
         return TRUE;
     }
+    case TCM_GETROWCOUNT:
+        // The tabs keep to one row and scroll.
+        *pResult = bar->count() > 0 ? 1 : 0;
+        return TRUE;
     case TCM_GETITEMRECT: {
         auto* rc = reinterpret_cast<RECT*>(lParam);
         if (!rc || !valid(i)) {
@@ -509,6 +513,10 @@ int CTabCtrl::SetCurSel(int nItem)
 BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const
 {
     return static_cast<BOOL>(AFX_TAB_SEND(TCM_GETITEMRECT, nItem, lpRect));
+}
+int CTabCtrl::GetRowCount() const
+{
+    return static_cast<int>(AFX_TAB_SEND(TCM_GETROWCOUNT, 0, nullptr));
 }
 void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect)
 {

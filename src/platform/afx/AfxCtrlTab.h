@@ -42,6 +42,7 @@ public:
     // The previous tab, or -1.
     int SetCurSel(int nItem);
     BOOL GetItemRect(int nItem, LPRECT lpRect) const;
+    int GetRowCount() const;
     // bLarger FALSE: the page area inside a window rectangle; TRUE: the reverse.
     void AdjustRect(BOOL bLarger, LPRECT lpRect);
 };

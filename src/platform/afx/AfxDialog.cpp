@@ -210,6 +210,9 @@ BOOL CDialog::CreateFromTemplate(const res::DialogTemplate& tmpl, CWnd* pParentW
     if (!child && ((tmpl.style & DS_CONTEXTHELP) || (tmpl.exStyle & WS_EX_CONTEXTHELP)))
         flags |= Qt::WindowContextHelpButtonHint;
     auto* widget = new DialogWidget(child ? parentWidget : (parentWidget ? parentWidget->window() : nullptr), flags);
+    // A QDialog is a window of its own unless told otherwise; a child dialog lies in its parent.
+    if (child)
+        widget->setWindowFlags(Qt::Widget);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     QFont font = AfxDialogTemplateFont(tmpl.fontFace, tmpl.pointSize);
     widget->setFont(font);

@@ -49,6 +49,8 @@ INT_PTR RunQtDialog(AfxFileDialogRequest& request, CWnd* pParent)
         if (!request.strFileName.IsEmpty())
             dialog.selectFile(AfxQString(request.strFileName));
     }
+    if (!request.strOkLabel.IsEmpty())
+        dialog.setLabelText(QFileDialog::Accept, AfxQString(request.strOkLabel));
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
     const QStringList filters = dialog.nameFilters();
@@ -93,6 +95,7 @@ INT_PTR CFileDialog::DoModal()
     request.nFilterIndex = static_cast<int>(m_ofn.nFilterIndex);
     request.strInitialDir = m_ofn.lpstrInitialDir;
     request.strFileName = m_strFileName;
+    request.strOkLabel = m_strOkLabel;
     const INT_PTR nResult = RunFileDialog(request, m_pParent);
     m_paths = request.paths;
     if (!request.bMultiple && m_paths.size() > 1)

@@ -40,6 +40,8 @@ struct AfxFileDialogRequest
     int nFilterIndex = 1;
     CString strInitialDir;
     CString strFileName;
+    // The confirming button's text; empty for the desktop's own.
+    CString strOkLabel;
     // The answer: the chosen paths in the dialog's order and the filter then chosen.
     std::vector<CString> paths;
 };
@@ -66,10 +68,12 @@ public:
     // Walks the chosen paths in the dialog's order.
     POSITION GetStartPosition() const;
     CString GetNextPathName(POSITION& pos) const;
+    void SetOkLabel(LPCTSTR lpszLabel) { m_strOkLabel = lpszLabel; }
 
     OPENFILENAME m_ofn;
 
 private:
+    CString m_strOkLabel;
     bool m_bOpen;
     CString m_strFileName;
     CString m_strFilter;

@@ -850,8 +850,19 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CFont* pFont = GetFont();
         return pFont ? reinterpret_cast<LRESULT>(pFont->m_hObject) : 0;
     }
-    case WM_NCHITTEST:
+    case WM_NCHITTEST: {
+        // A point of the window's own frame is nowhere in particular, as over a plain border.
+        const CWndState* pState = AfxLookupWindow(m_hWnd);
+        if (pState && AfxHasNonClient(pState)) {
+            CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            ScreenToClient(&pt);
+            CRect rcClient;
+            GetClientRect(&rcClient);
+            if (!rcClient.PtInRect(pt))
+                return HTNOWHERE;
+        }
         return HTCLIENT;
+    }
     case WM_GETDLGCODE:
     case WM_NCDESTROY:
         return 0;

@@ -390,11 +390,58 @@ bool IsSecondClick(QWidget* pWidget, const QMouseEvent* pEvent)
            (pt - g_lastPress.pt).manhattanLength() <= pHints->mouseDoubleClickDistance();
 }
 
+// A mouse message over the window's own frame, when the window has one and does not hold
+// the mouse: WM_NCHITTEST, then the frame's message with the hit code (0 when not taken).
+UINT NonClientMouse(CWndState* pState, const QMouseEvent* pEvent)
+{
+    QWidget* pWidget = pState->m_pWidget.data();
+    if (!AfxHasNonClient(pState) || QWidget::mouseGrabber() == pWidget)
+        return 0;
+    const QPoint pt = pEvent->position().toPoint();
+    const RECT& frame = pState->m_rcNonClient;
+    const QRect client(static_cast<int>(frame.left), static_cast<int>(frame.top),
+                       pWidget->width() - static_cast<int>(frame.left + frame.right),
+                       pWidget->height() - static_cast<int>(frame.top + frame.bottom));
+    if (client.contains(pt))
+        return 0;
+    UINT nMsg = 0;
+    switch (pEvent->type()) {
+    case QEvent::MouseMove:
+        nMsg = WM_NCMOUSEMOVE;
+        break;
+    case QEvent::MouseButtonPress:
+        nMsg = pEvent->button() == Qt::LeftButton ? WM_NCLBUTTONDOWN : 0;
+        break;
+    case QEvent::MouseButtonRelease:
+        nMsg = pEvent->button() == Qt::LeftButton ? WM_NCLBUTTONUP : 0;
+        break;
+    case QEvent::MouseButtonDblClick:
+        nMsg = pEvent->button() == Qt::LeftButton ? WM_NCLBUTTONDBLCLK : 0;
+        break;
+    default:
+        break;
+    }
+    if (nMsg == 0)
+        return 0;
+    const QPoint global = pEvent->globalPosition().toPoint();
+    const LPARAM lParam = PointParam(global);
+    const HWND hWnd = pState->m_hWnd;
+    const LRESULT nHit = SendMessage(hWnd, WM_NCHITTEST, 0, lParam);
+    if (nHit == HTCLIENT || !AfxLookupWindow(hWnd))
+        return 0;
+    SendMessage(hWnd, nMsg, static_cast<WPARAM>(nHit), lParam);
+    return nMsg;
+}
+
 } // namespace
 
 bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
 {
     QWidget* pWidget = m_pState->m_pWidget.data();
+    if (NonClientMouse(m_pState, pEvent) != 0) {
+        pEvent->accept();
+        return true;
+    }
     UINT nMsg = WM_MOUSEMOVE;
     if (pEvent->type() == QEvent::MouseButtonDblClick) {
         // Some window systems send this in place of the second press, others after it; a
@@ -469,6 +516,9 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     switch (pEvent->type()) {
     case QEvent::Paint: {
         const bool bHandled = Dispatch(WM_PAINT, 0, 0, pEvent, false);
+        // A frame of the window's own is drawn over what the window painted.
+        if (AfxLookupWindow(hWnd) && AfxHasNonClient(m_pState))
+            SendMessage(hWnd, WM_NCPAINT, 1, 0);
         AfxDCPaintEnded(pWidget);
         return bHandled;
     }
@@ -501,6 +551,8 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
         const WPARAM nType = pWidget->isMaximized()   ? SIZE_MAXIMIZED
                              : pWidget->isMinimized() ? SIZE_MINIMIZED
                                                       : SIZE_RESTORED;
+        if (AfxHasNonClient(m_pState))
+            AfxRecalcNonClient(m_pState);
         return Dispatch(WM_SIZE, nType, MAKELPARAM(pWidget->width(), pWidget->height()), pEvent, true);
     }
     case QEvent::Move:
@@ -771,4 +823,13 @@ BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt)
 void DragFinish(HDROP hDrop)
 {
     delete hDrop;
+}
+
+HDROP AfxMakeDropFiles(const LPCTSTR* ppszFiles, UINT nFiles, POINT pt)
+{
+    auto* pDrop = new HDROP__;
+    for (UINT i = 0; i < nFiles; ++i)
+        pDrop->files.emplace_back(ppszFiles[i]);
+    pDrop->pt = pt;
+    return pDrop;
 }

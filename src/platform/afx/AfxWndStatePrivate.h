@@ -32,7 +32,18 @@ public:
     bool m_bAcceptFiles = false;
     AfxWndEventFilter* m_pFilter = nullptr;
     AFX_CLASSPROC m_pfnClassProc = nullptr;
+    // What the window's WM_NCCALCSIZE keeps of its widget for a frame of its own (left, top,
+    // right, bottom); all 0 for the usual window, whose client area is its whole widget.
+    RECT m_rcNonClient{0, 0, 0, 0};
 };
+
+// Asks the window for its client area (WM_NCCALCSIZE) after SWP_FRAMECHANGED or a new size.
+void AfxRecalcNonClient(CWndState* pState);
+inline bool AfxHasNonClient(const CWndState* pState)
+{
+    const RECT& rc = pState->m_rcNonClient;
+    return rc.left || rc.top || rc.right || rc.bottom;
+}
 
 // The message being handled on this thread, innermost last.
 struct AfxMessageRecord

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -142,12 +143,32 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
         else if (hAfter == HWND_BOTTOM)
             pWidget->lower();
         else if (QWidget* pAfter = WidgetOf(pWndInsertAfter)) {
-            // Below the other window, and after it in the tab order, as in a dialog.
-            if (pAfter->parentWidget() == pWidget->parentWidget())
-                pWidget->stackUnder(pAfter);
+            // Next after the other window in the order of the parent's windows (which
+            // GetWindow walks), and after it in the tab order, as in a dialog.
+            if (QWidget* pParentWidget = pAfter->parentWidget(); pParentWidget == pWidget->parentWidget()) {
+                QWidget* pNext = nullptr;
+                bool bSeen = false;
+                for (QObject* pObject : pParentWidget->children()) {
+                    auto* pSibling = qobject_cast<QWidget*>(pObject);
+                    if (!pSibling || pSibling == pWidget)
+                        continue;
+                    if (bSeen) {
+                        pNext = pSibling;
+                        break;
+                    }
+                    bSeen = pSibling == pAfter;
+                }
+                if (pNext)
+                    pWidget->stackUnder(pNext);
+                else
+                    pWidget->raise();
+            }
             QWidget::setTabOrder(pAfter, pWidget);
         }
     }
+    if (nFlags & SWP_FRAMECHANGED)
+        if (CWndState* pState = AfxLookupWindow(m_hWnd))
+            AfxRecalcNonClient(pState);
     if (nFlags & SWP_SHOWWINDOW)
         ShowWindow((nFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     else if (nFlags & SWP_HIDEWINDOW)
@@ -155,10 +176,41 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
+void AfxRecalcNonClient(CWndState* pState)
+{
+    QWidget* pWidget = pState->m_pWidget.data();
+    if (!pWidget || !pState->m_pWnd)
+        return;
+    const QRect geometry = pWidget->geometry();
+    const RECT rcWindow{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
+                        geometry.top() + geometry.height()};
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[0] = params.rgrc[1] = params.rgrc[2] = rcWindow;
+    pState->m_pWnd->SendMessage(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    const RECT& rcClient = params.rgrc[0];
+    const auto inset = [](LONG n) { return std::max<LONG>(0, n); };
+    pState->m_rcNonClient = RECT{inset(rcClient.left - rcWindow.left), inset(rcClient.top - rcWindow.top),
+                                 inset(rcWindow.right - rcClient.right), inset(rcWindow.bottom - rcClient.bottom)};
+    // An edit keeps its text out of the frame.
+    if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget)) {
+        const RECT& rc = pState->m_rcNonClient;
+        pEdit->setTextMargins(static_cast<int>(rc.left), static_cast<int>(rc.top), static_cast<int>(rc.right),
+                              static_cast<int>(rc.bottom));
+    }
+    pWidget->update();
+}
+
 void CWnd::GetClientRect(LPRECT lpRect) const
 {
     QWidget* pWidget = WidgetOf(this);
-    *lpRect = pWidget ? RECT{0, 0, pWidget->width(), pWidget->height()} : RECT{0, 0, 0, 0};
+    if (!pWidget) {
+        *lpRect = RECT{0, 0, 0, 0};
+        return;
+    }
+    const CWndState* pState = AfxLookupWindow(m_hWnd);
+    const RECT frame = pState ? pState->m_rcNonClient : RECT{0, 0, 0, 0};
+    *lpRect = RECT{0, 0, std::max(0, pWidget->width() - static_cast<int>(frame.left + frame.right)),
+                   std::max(0, pWidget->height() - static_cast<int>(frame.top + frame.bottom))};
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const

@@ -501,6 +501,7 @@ struct BITMAPINFO
 typedef BITMAPINFO* LPBITMAPINFO;
 
 #define BI_RGB 0
+#define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 

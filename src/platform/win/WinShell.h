@@ -33,3 +33,15 @@ inline DWORD GetModuleFileName(HMODULE module, LPTSTR name, DWORD size)
 {
     return GetModuleFileNameW(module, name, size);
 }
+
+// What the folder browser is asked: its owner, the folder it starts from (a path here), a
+// buffer for the chosen folder's name, its title and flags.
+#define BIF_RETURNONLYFSDIRS 0x0001
+struct BROWSEINFO
+{
+    void* hwndOwner;
+    LPCTSTR pszRoot;
+    LPTSTR pszDisplayName;
+    LPCTSTR lpszTitle;
+    UINT ulFlags;
+};

@@ -223,3 +223,6 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);
 BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt);
 void DragFinish(HDROP hDrop);
 void DragAcceptFiles(HWND hWnd, BOOL fAccept);
+// The record a drop of these files at the point gives, for handing to WM_DROPFILES as a
+// drop from the desktop does; DragFinish frees it.
+HDROP AfxMakeDropFiles(const LPCTSTR* ppszFiles, UINT nFiles, POINT pt);

@@ -1,0 +1,261 @@
+// The bitmap file class: checked reading of .bmp files, writing them, and drawing.
+#include "controls/MBitmap.h"
+
+#include "afx/AfxDocument.h"
+#include "afx/AfxFile.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr WORD kBitmapType = 0x4D42; // "BM"
+constexpr DWORD kFileHeaderSize = 14;
+constexpr DWORD kInfoHeaderSize = 40;
+// Larger pictures are refused rather than allocated.
+constexpr ULONGLONG kMaxFileSize = 256ull * 1024 * 1024;
+constexpr LONG kMaxSide = 32768;
+
+DWORD RowBytes(LONG nWidth, int nBits)
+{
+    return static_cast<DWORD>(((static_cast<ULONGLONG>(nWidth) * static_cast<unsigned>(nBits) + 31) / 32) * 4);
+}
+
+int RoundedDepth(int nBits)
+{
+    for (int nDepth : {1, 4, 8, 16, 24})
+        if (nBits <= nDepth)
+            return nDepth;
+    return 32;
+}
+
+} // namespace
+
+CMBitmap::CMBitmap() = default;
+
+CMBitmap::~CMBitmap()
+{
+    Clear();
+}
+
+void CMBitmap::Clear()
+{
+    DeleteObject();
+    m_palette.DeleteObject();
+    m_bm = BITMAP{};
+}
+
+BOOL CMBitmap::Created(BOOL bResult)
+{
+    m_bm = BITMAP{};
+    if (bResult)
+        GetBitmap(&m_bm);
+    return bResult;
+}
+
+BOOL CMBitmap::LoadBitmap(UINT nIDResource)
+{
+    Clear();
+    return Created(CBitmap::LoadBitmap(nIDResource));
+}
+
+BOOL CMBitmap::LoadBitmap(LPCTSTR lpszResourceName)
+{
+    Clear();
+    return Created(CBitmap::LoadBitmap(lpszResourceName));
+}
+
+BOOL CMBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits)
+{
+    Clear();
+    return Created(CBitmap::CreateBitmap(nWidth, nHeight, nPlanes, nBitcount, lpBits));
+}
+
+BOOL CMBitmap::CreateBitmapIndirect(LPBITMAP lpBitmap)
+{
+    Clear();
+    return Created(CBitmap::CreateBitmapIndirect(lpBitmap));
+}
+
+BOOL CMBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
+{
+    Clear();
+    return Created(CBitmap::CreateCompatibleBitmap(pDC, nWidth, nHeight));
+}
+
+void CMBitmap::Serialize(CArchive& ar)
+{
+    CFile* pFile = ar.GetFile();
+    if (ar.IsStoring()) {
+        if (!pFile || !Write(pFile))
+            AfxMessageBox(_T("Error saving bitmap"), MB_OK);
+    } else if (!pFile || !Read(pFile)) {
+        AfxMessageBox(_T("Error loading bitmap"), MB_OK);
+    }
+}
+
+BOOL CMBitmap::LoadFile(LPCTSTR lpszPath)
+{
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeRead))
+        return FALSE;
+    return Read(&file);
+}
+
+BOOL CMBitmap::SaveFile(LPCTSTR lpszPath)
+{
+    CFile file;
+    if (!file.Open(lpszPath, CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
+    return Write(&file);
+}
+
+BOOL CMBitmap::Read(CFile* pFile)
+{
+    Clear();
+    BITMAPFILEHEADER fileHeader{};
+    try {
+        if (pFile->Read(&fileHeader, kFileHeaderSize) != kFileHeaderSize || fileHeader.bfType != kBitmapType)
+            return FALSE;
+        // The rest of the file as its header gives it, and no more than the file holds.
+        const ULONGLONG nLeft = pFile->GetLength() - pFile->GetPosition();
+        if (fileHeader.bfSize < kFileHeaderSize + kInfoHeaderSize || fileHeader.bfSize - kFileHeaderSize > nLeft ||
+            fileHeader.bfSize > kMaxFileSize)
+            return FALSE;
+        std::vector<BYTE> data(fileHeader.bfSize - kFileHeaderSize);
+        if (pFile->Read(data.data(), static_cast<UINT>(data.size())) != data.size())
+            return FALSE;
+
+        BITMAPINFOHEADER header{};
+        std::memcpy(&header, data.data(), sizeof(header));
+        const int nBits = header.biBitCount;
+        const bool bKnownDepth = nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
+        if (header.biSize != kInfoHeaderSize || header.biPlanes != 1 || !bKnownDepth || header.biWidth <= 0 ||
+            header.biWidth > kMaxSide || header.biHeight == 0 || header.biHeight > kMaxSide ||
+            header.biHeight < -kMaxSide)
+            return FALSE;
+        if (header.biCompression != BI_RGB && !(header.biCompression == BI_BITFIELDS && nBits >= 16))
+            return FALSE;
+        const ULONGLONG nColours = header.biClrUsed != 0 ? header.biClrUsed : (1ull << nBits);
+        if (nBits <= 8 && nColours > (1ull << nBits))
+            return FALSE;
+        if (header.biClrUsed > 256)
+            return FALSE;
+        const ULONGLONG nTable =
+            nBits <= 8 ? nColours * 4 : header.biClrUsed * 4ull + (header.biCompression == BI_BITFIELDS ? 12 : 0);
+        const ULONGLONG nRows = static_cast<ULONGLONG>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
+        const ULONGLONG nPixels = static_cast<ULONGLONG>(RowBytes(header.biWidth, nBits)) * nRows;
+        if (kInfoHeaderSize + nTable + nPixels > data.size())
+            return FALSE;
+
+        const auto* pTable = reinterpret_cast<const RGBQUAD*>(data.data() + kInfoHeaderSize);
+        if (nColours <= 256) {
+            std::vector<BYTE> logical(sizeof(LOGPALETTE) + nColours * sizeof(PALETTEENTRY));
+            auto* pLog = reinterpret_cast<LOGPALETTE*>(logical.data());
+            pLog->palVersion = 0x300;
+            pLog->palNumEntries = static_cast<WORD>(nColours);
+            for (ULONGLONG i = 0; i < nColours && i * 4 < nTable; ++i)
+                pLog->palPalEntry[i] = PALETTEENTRY{pTable[i].rgbRed, pTable[i].rgbGreen, pTable[i].rgbBlue, 0};
+            m_palette.CreatePalette(pLog);
+        }
+
+        CClientDC screen(nullptr);
+        CPalette* pOldPalette = m_palette.GetSafeHandle() ? screen.SelectPalette(&m_palette, FALSE) : nullptr;
+        if (pOldPalette)
+            screen.RealizePalette();
+        const HBITMAP hBitmap =
+            ::CreateDIBitmap(screen.GetSafeHdc(), &header, CBM_INIT, data.data() + kInfoHeaderSize + nTable,
+                             reinterpret_cast<const BITMAPINFO*>(data.data()), DIB_RGB_COLORS);
+        if (pOldPalette)
+            screen.SelectPalette(pOldPalette, FALSE);
+        if (!hBitmap) {
+            m_palette.DeleteObject();
+            return FALSE;
+        }
+        Attach(hBitmap);
+        GetBitmap(&m_bm);
+        return TRUE;
+    } catch (CFileException* e) {
+        e->Delete();
+        Clear();
+        return FALSE;
+    }
+}
+
+BOOL CMBitmap::Write(CFile* pFile)
+{
+    if (!GetSafeHandle())
+        return FALSE;
+    const int nDepth = RoundedDepth(m_bm.bmPlanes * m_bm.bmBitsPixel);
+    const DWORD nEntries = nDepth < 24 ? (1u << nDepth) : 0;
+    const DWORD nTableBytes = nEntries * sizeof(RGBQUAD);
+    const DWORD nImage = RowBytes(m_bm.bmWidth, nDepth) * static_cast<DWORD>(m_bm.bmHeight);
+    std::vector<BYTE> info(kInfoHeaderSize + nTableBytes + sizeof(RGBQUAD));
+    auto* pHeader = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    pHeader->biSize = kInfoHeaderSize;
+    pHeader->biWidth = m_bm.bmWidth;
+    pHeader->biHeight = m_bm.bmHeight;
+    pHeader->biPlanes = 1;
+    pHeader->biBitCount = static_cast<WORD>(nDepth);
+    pHeader->biCompression = BI_RGB;
+    pHeader->biClrUsed = nEntries;
+    pHeader->biSizeImage = nImage;
+    std::vector<BYTE> pixels(nImage);
+    {
+        CClientDC screen(nullptr);
+        if (!::GetDIBits(screen.GetSafeHdc(), static_cast<HBITMAP>(GetSafeHandle()), 0,
+                         static_cast<UINT>(m_bm.bmHeight), pixels.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                         DIB_RGB_COLORS)) {
+            AfxMessageBox(_T("Failed"), MB_OK);
+            return FALSE;
+        }
+    }
+    // GetDIBits may have filled in what it wrote; what is written is what the header says.
+    pHeader->biBitCount = static_cast<WORD>(nDepth);
+    pHeader->biClrUsed = nEntries;
+    pHeader->biSizeImage = nImage;
+    BITMAPFILEHEADER fileHeader{};
+    fileHeader.bfType = kBitmapType;
+    fileHeader.bfSize = kFileHeaderSize + kInfoHeaderSize + nTableBytes + nImage;
+    fileHeader.bfOffBits = kFileHeaderSize + kInfoHeaderSize + nTableBytes;
+    try {
+        pFile->Write(&fileHeader, kFileHeaderSize);
+        pFile->Write(info.data(), kInfoHeaderSize + nTableBytes);
+        pFile->Write(pixels.data(), nImage);
+    } catch (CFileException* e) {
+        e->Delete();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMBitmap::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, DWORD dwRop)
+{
+    StretchDraw(pDC, x, y, cx, cy, xSrc, ySrc, cx, cy, dwRop);
+}
+
+void CMBitmap::StretchDraw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,
+                           DWORD dwRop)
+{
+    if (!pDC || !GetSafeHandle())
+        return;
+    CDC memDC;
+    memDC.CreateCompatibleDC(pDC);
+    CBitmap* pOld = memDC.SelectObject(this);
+    CPalette* pOldPalette = nullptr;
+    if ((pDC->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) && m_palette.GetSafeHandle()) {
+        pOldPalette = pDC->SelectPalette(&m_palette, FALSE);
+        pDC->RealizePalette();
+    }
+    cx = cx ? cx : m_bm.bmWidth;
+    cy = cy ? cy : m_bm.bmHeight;
+    cxSrc = cxSrc ? cxSrc : m_bm.bmWidth;
+    cySrc = cySrc ? cySrc : m_bm.bmHeight;
+    if (cx == cxSrc && cy == cySrc)
+        pDC->BitBlt(x, y, cx, cy, &memDC, xSrc, ySrc, dwRop);
+    else
+        pDC->StretchBlt(x, y, cx, cy, &memDC, xSrc, ySrc, cxSrc, cySrc, dwRop);
+    if (pOldPalette)
+        pDC->SelectPalette(pOldPalette, FALSE);
+    memDC.SelectObject(pOld);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A device-dependent bitmap that reads itself from and writes itself to .bmp files (by
+// name, an open file or an archive), with a palette from the file's colour table, its
+// dimensions at hand, and drawing unscaled or stretched.
+
+#include "afx/afxwin.h"
+
+class CArchive;
+
+class CMBitmap : public CBitmap
+{
+public:
+    CMBitmap();
+    ~CMBitmap() override;
+
+    void Serialize(CArchive& ar) override;
+    virtual BOOL LoadFile(LPCTSTR lpszPath);
+    BOOL SaveFile(LPCTSTR lpszPath);
+    // Reads a .bmp file from the file's position. Every size in its headers is checked
+    // against the file before anything is allocated or copied: a bad file is FALSE.
+    BOOL Read(CFile* pFile);
+    BOOL Write(CFile* pFile);
+    void Clear();
+
+    void Draw(CDC* pDC, int x, int y, int cx = 0, int cy = 0, int xSrc = 0, int ySrc = 0, DWORD dwRop = SRCCOPY);
+    void StretchDraw(CDC* pDC, int x, int y, int cx = 0, int cy = 0, int xSrc = 0, int ySrc = 0, int cxSrc = 0,
+                     int cySrc = 0, DWORD dwRop = SRCCOPY);
+
+    BOOL LoadBitmap(UINT nIDResource);
+    BOOL LoadBitmap(LPCTSTR lpszResourceName);
+    BOOL CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits);
+    BOOL CreateBitmapIndirect(LPBITMAP lpBitmap);
+    BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
+
+    const BITMAP& GetDescription() const { return m_bm; }
+    CPalette& GetPalette() { return m_palette; }
+
+protected:
+    BOOL Created(BOOL bResult);
+
+    CPalette m_palette;
+    BITMAP m_bm{};
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The web browser control: it shows pages the program writes or local files, with no
+// scripts, no plug-ins and no remote loads (pictures come only from local files). Every
+// navigation, the program's own and every followed link, first asks the control's events,
+// which may cancel it; a web address that is not cancelled is still never loaded here.
+
+#include "afx/afxwin.h"
+
+#include <vector>
+
+// What the control tells its host. The top-frame flag is always set: pages have no frames.
+class CWebBrowserEvents
+{
+public:
+    virtual ~CWebBrowserEvents() = default;
+    // Set bCancel to keep the current page. pPostData is null for anything but a form sent
+    // by POST, which these pages cannot hold.
+    virtual void OnBeforeNavigate2Event(bool bTopFrame, const CString& strUrl, const CString& strFrame,
+                                        const std::vector<BYTE>* pPostData, bool& bCancel) = 0;
+    virtual void OnDocumentCompleteEvent(bool bTopFrame, const CString& strUrl) = 0;
+    virtual void OnDownloadBeginEvent() = 0;
+    virtual void OnProgressChangeEvent(int nProgress, int nProgressMax) = 0;
+    virtual void OnDownloadCompleteEvent() = 0;
+    virtual void OnNavigateComplete2Event(bool bTopFrame, const CString& strUrl) = 0;
+    virtual void OnStatusTextChangeEvent(const CString& strText) = 0;
+    virtual void OnTitleChangeEvent(const CString& strText) = 0;
+};
+
+// The commands of ExecWB.
+#define OLECMDID_PRINT 6
+#define OLECMDID_PRINTPREVIEW 7
+#define OLECMDID_PAGESETUP 8
+#define OLECMDEXECOPT_DODEFAULT 0
+#define OLECMDEXECOPT_PROMPTUSER 1
+
+// Ready states.
+#define READYSTATE_UNINITIALIZED 0
+#define READYSTATE_COMPLETE 4
+
+class CWebBrowser2 : public CWnd
+{
+    DECLARE_DYNAMIC(CWebBrowser2)
+public:
+    CWebBrowser2();
+
+    // The browser's window as a child of pParent, telling pEvents (not owned) what happens.
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID, CWebBrowserEvents* pEvents);
+
+    HRESULT Navigate(const CString& strUrl);
+    HRESULT GoBack();
+    HRESULT GoForward();
+    HRESULT GoHome();
+    HRESULT Refresh();
+    HRESULT Stop();
+    // Print, preview and page set-up (with the two texts as header and footer of a print).
+    HRESULT ExecWB(int nCommand, int nOption, const CString& strHeader = CString(),
+                   const CString& strFooter = CString());
+
+    // The document the program writes into: open empties it, write adds text, close ends it.
+    BOOL HasDocument() const;
+    HRESULT DocumentOpen();
+    HRESULT DocumentWrite(const CString& strHtml);
+    HRESULT DocumentClose();
+    CString GetDocumentHtml() const { return m_strHtml; }
+    // What the page shows, as plain text.
+    CString GetDocumentText() const;
+
+    BOOL GetBusy() const { return FALSE; }
+    CString GetLocationName() const { return m_strTitle; }
+    CString GetLocationURL() const { return m_strLocation; }
+    long GetReadyState() const { return m_bDocument ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED; }
+    BOOL GetSilent() const { return m_bSilent; }
+    void PutSilent(BOOL bSilent) { m_bSilent = bSilent; }
+
+    // A click on the page's link to the address, as the user makes it.
+    void FollowLink(const CString& strUrl);
+
+private:
+    bool AskBeforeNavigate(const CString& strUrl);
+    // The navigation itself, once asked.
+    HRESULT Load(const CString& strUrl);
+    HRESULT MoveInHistory(std::vector<CString>& from, std::vector<CString>& to);
+    void ShowPage(const CString& strUrl, const CString& strHtml);
+    void ShowHtml();
+
+    CWebBrowserEvents* m_pEvents = nullptr;
+    CString m_strHtml;
+    CString m_strLocation;
+    CString m_strTitle;
+    std::vector<CString> m_back;
+    std::vector<CString> m_forward;
+    bool m_bDocument = false;
+    BOOL m_bSilent = FALSE;
+};

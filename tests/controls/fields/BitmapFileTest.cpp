@@ -1,0 +1,242 @@
+#include "afx/AfxDocument.h"
+#include "afx/AfxFile.h"
+#include "common/TestSupport.h"
+#include "controls/MBitmap.h"
+#include "controls/fields/FieldsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put16(std::string& s, unsigned v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void Put32(std::string& s, unsigned long v)
+{
+    Put16(s, static_cast<unsigned>(v & 0xFFFF));
+    Put16(s, static_cast<unsigned>((v >> 16) & 0xFFFF));
+}
+
+// A .bmp file: headers as given, then the table and pixel bytes.
+struct BmpFile
+{
+    std::string type = "BM";
+    long width = 2;
+    long height = 1;
+    unsigned bits = 8;
+    unsigned long headerSize = 40;
+    unsigned long colours = 20;
+    unsigned long compression = 0;
+    long sizeAdjust = 0;              // added to the file size field
+    std::vector<unsigned char> table; // 4 bytes an entry
+    std::vector<unsigned char> pixels;
+
+    std::string Bytes() const
+    {
+        std::string body;
+        Put32(body, headerSize);
+        Put32(body, static_cast<unsigned long>(width));
+        Put32(body, static_cast<unsigned long>(height));
+        Put16(body, 1);
+        Put16(body, bits);
+        Put32(body, compression);
+        Put32(body, 0);
+        Put32(body, 0);
+        Put32(body, 0);
+        Put32(body, colours);
+        Put32(body, 0);
+        body.append(table.begin(), table.end());
+        body.append(pixels.begin(), pixels.end());
+        std::string file = type;
+        Put32(file, static_cast<unsigned long>(14 + body.size() + sizeAdjust));
+        Put32(file, 0);
+        Put32(file, 14 + 40 + static_cast<unsigned long>(table.size()));
+        return file + body;
+    }
+};
+
+// An 8-bit picture of two pixels, colour entries 3 and 19 of a table of 20.
+BmpFile EightBit()
+{
+    BmpFile f;
+    for (int i = 0; i < 20; ++i)
+        f.table.insert(f.table.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(10 * i),
+                                       static_cast<unsigned char>(200 - i), 0});
+    f.pixels = {3, 19, 0, 0};
+    return f;
+}
+
+COLORREF PixelOf(CBitmap& bitmap, int x, int y)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* pOld = dc.SelectObject(&bitmap);
+    const COLORREF cr = dc.GetPixel(x, y);
+    dc.SelectObject(pOld);
+    return cr;
+}
+
+class BitmapFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FieldsRecorded();
+        folder = AfxTestFreshFolder();
+    }
+    CString Save(const std::string& name, const std::string& bytes)
+    {
+        AfxTestWriteFile(folder + "/" + name, bytes);
+        return CString((folder + "/" + name).c_str());
+    }
+    std::string folder;
+};
+
+TEST_F(BitmapFile, ReadsAnEightBitFileWithAShortColourTable)
+{
+    CMBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFile(Save("eight.bmp", EightBit().Bytes())));
+    EXPECT_EQ(bitmap.GetDescription().bmWidth, 2);
+    EXPECT_EQ(bitmap.GetDescription().bmHeight, 1);
+    EXPECT_EQ(bitmap.GetPalette().GetEntryCount(), 20);
+    EXPECT_EQ(PixelOf(bitmap, 0, 0), RGB(197, 30, 3));
+    EXPECT_EQ(PixelOf(bitmap, 1, 0), RGB(181, 190, 19));
+}
+
+TEST_F(BitmapFile, ATwentyFourBitFileHasNoPaletteAndRoundTrips)
+{
+    BmpFile f;
+    f.bits = 24;
+    f.colours = 0;
+    f.width = 3;
+    f.height = 2;
+    // Rows bottom-up, blue, green, red, padded to 12 bytes.
+    f.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0};
+    CMBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFile(Save("true.bmp", f.Bytes())));
+    EXPECT_EQ(bitmap.GetPalette().GetSafeHandle(), nullptr);
+    EXPECT_EQ(PixelOf(bitmap, 0, 1), RGB(0, 0, 255));
+    EXPECT_EQ(PixelOf(bitmap, 2, 0), RGB(90, 80, 70));
+
+    const CString strCopy = CString((folder + "/copy.bmp").c_str());
+    ASSERT_TRUE(bitmap.SaveFile(strCopy));
+    const std::string written = AfxTestReadFile(folder + "/copy.bmp");
+    ASSERT_GE(written.size(), 54u);
+    unsigned long nOffset = 0;
+    std::memcpy(&nOffset, written.data() + 10, 4);
+    EXPECT_EQ(nOffset & 0xFFFFFFFFul, 54u);
+    CMBitmap again;
+    ASSERT_TRUE(again.LoadFile(strCopy));
+    EXPECT_EQ(PixelOf(again, 2, 0), RGB(90, 80, 70));
+    EXPECT_EQ(PixelOf(again, 1, 1), RGB(0, 255, 0));
+}
+
+TEST_F(BitmapFile, WritesTheTableAndRowsItsDepthNeeds)
+{
+    struct Case
+    {
+        int width;
+        UINT bits;
+        unsigned long offset;
+        unsigned long imageSize; // for a height of 3
+    };
+    // Device bitmaps here are monochrome or of the display's 32 bits.
+    const Case cases[] = {
+        {10, 1, 14 + 40 + 2 * 4, 4 * 3},
+        {10, 32, 54, 40 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        CMBitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateBitmap(c.width, 3, 1, c.bits, nullptr));
+        ASSERT_EQ(bitmap.GetDescription().bmBitsPixel, c.bits);
+        const std::string name = folder + "/depth" + std::to_string(c.bits) + ".bmp";
+        ASSERT_TRUE(bitmap.SaveFile(CString(name.c_str())));
+        const std::string written = AfxTestReadFile(name);
+        ASSERT_EQ(written.size(), c.offset + c.imageSize);
+        unsigned long nOffset = 0;
+        std::memcpy(&nOffset, written.data() + 10, 4);
+        EXPECT_EQ(nOffset & 0xFFFFFFFFul, c.offset);
+    }
+}
+
+TEST_F(BitmapFile, BadHeadersAreRefusedWithoutReadingPastTheFile)
+{
+    struct Case
+    {
+        const char* what;
+        BmpFile file;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* what, auto change) {
+        BmpFile f = EightBit();
+        change(f);
+        cases.push_back({what, f});
+    };
+    add("not BM", [](BmpFile& f) { f.type = "MB"; });
+    add("a size beyond the file", [](BmpFile& f) { f.sizeAdjust = 4000; });
+    add("a size below the headers", [](BmpFile& f) { f.sizeAdjust = -static_cast<long>(f.pixels.size() + 80 + 40); });
+    add("a 108-byte header", [](BmpFile& f) { f.headerSize = 108; });
+    add("a 124-byte header", [](BmpFile& f) { f.headerSize = 124; });
+    add("no width", [](BmpFile& f) { f.width = 0; });
+    add("a negative width", [](BmpFile& f) { f.width = -2; });
+    add("no height", [](BmpFile& f) { f.height = 0; });
+    add("a huge height", [](BmpFile& f) { f.height = 1L << 20; });
+    add("more rows than pixels", [](BmpFile& f) { f.height = 40; });
+    add("an odd depth", [](BmpFile& f) { f.bits = 7; });
+    add("more colours than the depth holds", [](BmpFile& f) { f.colours = 300; });
+    add("a table beyond the file", [](BmpFile& f) { f.colours = 200; });
+    add("a compression it cannot read", [](BmpFile& f) { f.compression = 1; });
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        CMBitmap bitmap;
+        EXPECT_FALSE(bitmap.LoadFile(Save("bad" + std::to_string(i) + ".bmp", cases[i].file.Bytes())));
+        EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);
+        EXPECT_EQ(bitmap.GetDescription().bmWidth, 0);
+    }
+    CMBitmap bitmap;
+    EXPECT_FALSE(bitmap.LoadFile(Save("short.bmp", "BM\x10")));
+    EXPECT_FALSE(bitmap.LoadFile(CString((folder + "/missing.bmp").c_str())));
+}
+
+TEST_F(BitmapFile, AnArchiveThatFailsToLoadSaysSo)
+{
+    BmpFile f = EightBit();
+    f.type = "XX";
+    CFile file;
+    ASSERT_TRUE(file.Open(Save("archive.bmp", f.Bytes()), CFile::modeRead));
+    FieldsRecord& record = FieldsRecorded();
+    CMBitmap bitmap;
+    {
+        CArchive ar(&file, CArchive::load);
+        bitmap.Serialize(ar);
+    }
+    EXPECT_EQ(record.boxes, std::vector<CString>{CString(_T("Error loading bitmap"))});
+}
+
+TEST_F(BitmapFile, DrawingWithoutSizesCopiesTheWholeBitmap)
+{
+    CMBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFile(Save("eight.bmp", EightBit().Bytes())));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap canvas;
+    canvas.CreateBitmap(6, 4, 1, 32, nullptr);
+    CBitmap* pOld = dc.SelectObject(&canvas);
+    dc.FillSolidRect(0, 0, 6, 4, RGB(1, 1, 1));
+    bitmap.StretchDraw(&dc, 2, 1);
+    EXPECT_EQ(dc.GetPixel(2, 1), RGB(197, 30, 3));
+    EXPECT_EQ(dc.GetPixel(3, 1), RGB(181, 190, 19));
+    EXPECT_EQ(dc.GetPixel(4, 1), RGB(1, 1, 1));
+    EXPECT_EQ(dc.GetPixel(2, 2), RGB(1, 1, 1));
+    dc.SelectObject(pOld);
+}
+
+} // namespace
