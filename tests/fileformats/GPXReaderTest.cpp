@@ -581,9 +581,11 @@ TEST(GPXReaderSchemaReport, NothingIsSentForTheNamespacesThisProgramWrites)
     const GPXNamespaceDeclaration* pDeclarations = GetGPXNamespaceDeclarations(nCount);
     std::string location;
     for (int i = 0; i < nCount; ++i) {
-        if (*pDeclarations[i].pszSchemaLocation)
-            location += (location.empty() ? "" : " ") + U8(pDeclarations[i].pszNamespaceURI) + " " +
-                        U8(pDeclarations[i].pszSchemaLocation);
+        if (!*pDeclarations[i].pszSchemaLocation)
+            continue;
+        if (!location.empty())
+            location += ' ';
+        location += U8(pDeclarations[i].pszNamespaceURI) + ' ' + U8(pDeclarations[i].pszSchemaLocation);
     }
     CTerraDoc doc;
     Read read;
