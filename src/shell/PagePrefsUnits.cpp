@@ -150,7 +150,8 @@ void CPagePrefsUnits::ExchangeDeclination(CDataExchange* pDX)
         m_dDeclinationMinutes = 0;
     } else {
         DDX_DlgTextDouble(GetNameStringId(), pDX, kMinutesEdit, m_dDeclinationMinutes);
-        DDV_DlgMinMaxDouble(GetNameStringId(), pDX, m_dDeclinationMinutes, 0, 59.99999999);
+        // Below 60 rather than up to 59.99999999, so that the message names what is accepted.
+        DDV_DlgMinBelowDouble(GetNameStringId(), pDX, m_dDeclinationMinutes, 0, 60);
     }
     double dDeclination = m_nDeclinationDegrees + m_dDeclinationMinutes / 60.0;
     if (m_eastWest.GetCurSel() == 1)
