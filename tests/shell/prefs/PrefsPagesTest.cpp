@@ -21,6 +21,24 @@ std::string U8(const CString& text)
     return AfxStringToUtf8(text);
 }
 
+// A sheet that runs the test's script once it shows.
+class CScriptedSheet : public CPropertySheet
+{
+public:
+    explicit CScriptedSheet(LPCTSTR lpszCaption = _T("Preferences")) : CPropertySheet(lpszCaption, nullptr, 0u)
+    {
+        m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    }
+    BOOL OnInitDialog() override
+    {
+        const BOOL bResult = CPropertySheet::OnInitDialog();
+        StartDialogScript(*this);
+        return bResult;
+    }
+    // The caption another sheet was made with.
+    static CString CaptionOf(const CPropertySheet& sheet) { return sheet.*(&CScriptedSheet::m_strCaption); }
+};
+
 // Message boxes are recorded and answered OK; dialogs of the services are answered from
 // a queue of scripts, each of which may fill the dialog's outputs.
 class CPrefsTestApp : public CQuorvelApp
@@ -37,7 +55,32 @@ public:
         boxes.push_back(U8(lpszPrompt));
         return IDOK;
     }
+    // Shows every page once, notes its title, then answers the sheet with the chosen button.
+    INT_PTR RunPreferencesSheet(CPropertySheet& sheet) override
+    {
+        pageTitles.clear();
+        CScriptedSheet shown(CScriptedSheet::CaptionOf(sheet));
+        shown.m_psh.dwFlags = sheet.m_psh.dwFlags;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            shown.AddPage(sheet.GetPage(i));
+        SetDialogScript([this, &shown](CWnd&) {
+            CString strCaption;
+            shown.GetWindowText(strCaption);
+            caption = U8(strCaption);
+            for (int i = 0; i < shown.GetPageCount(); ++i) {
+                shown.SetActivePage(i);
+                pageTitles.push_back(U8(shown.GetPage(i)->GetTitle()));
+            }
+            shown.PressButton(nSheetButton);
+        });
+        bApplyButton = (sheet.m_psh.dwFlags & PSH_NOAPPLYNOW) == 0;
+        return shown.DoModal();
+    }
     std::vector<std::string> boxes;
+    std::vector<std::string> pageTitles;
+    std::string caption;
+    bool bApplyButton = true;
+    int nSheetButton = PSBTN_OK;
 };
 
 CPrefsTestApp& PrefsApp()
@@ -47,19 +90,6 @@ CPrefsTestApp& PrefsApp()
     app->boxes.clear();
     return *app;
 }
-
-// A sheet that runs the test's script once it shows.
-class CScriptedSheet : public CPropertySheet
-{
-public:
-    CScriptedSheet() : CPropertySheet(2229u, nullptr, 0u) { m_psh.dwFlags |= PSH_NOAPPLYNOW; }
-    BOOL OnInitDialog() override
-    {
-        const BOOL bResult = CPropertySheet::OnInitDialog();
-        StartDialogScript(*this);
-        return bResult;
-    }
-};
 
 INT_PTR RunPage(CPropertyPage& page, std::function<void(CPropertySheet&, CPropertyPage&)> script)
 {
@@ -263,6 +293,32 @@ TEST(GeocachingUsernamePageTest, ShowsTheUserAndAnEditForgetsTheId)
         sheet.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(id, "Unknown");
+}
+
+TEST(PreferencesSheetTest, ShowsItsPagesInOrderAndStoresThemOnlyThroughThem)
+{
+    struct Case
+    {
+        int nButton;
+        INT_PTR nExpected;
+    };
+    for (const Case& c : {Case{PSBTN_OK, IDOK}, Case{PSBTN_CANCEL, IDCANCEL}}) {
+        SCOPED_TRACE(c.nButton);
+        StoreUnits(1, -3.25);
+        CPrefsTestApp& app = PrefsApp();
+        app.GetPreferences().m_UnitsSpeed.SetValue(9);
+        app.nSheetButton = c.nButton;
+        ASSERT_TRUE(app.OnCmdMsg(4012, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(app.caption, "Preferences");
+        EXPECT_FALSE(app.bApplyButton);
+        EXPECT_EQ(app.pageTitles,
+                  (std::vector<std::string>{"Geocaching Username", "Units of Measure", "My Coordinate Formats"}));
+        // The Units page stores itself as it opens, so either answer leaves its choices stored.
+        EXPECT_EQ(app.GetPreferences().m_UnitsSpeed.GetValue(), 0);
+        EXPECT_EQ(app.GetPreferences().m_UnitsMagnetic.GetValue(), 1);
+        EXPECT_NEAR(app.GetPreferences().GetCustomDeclination(), -3.25, 1e-9);
+        EXPECT_TRUE(app.boxes.empty());
+    }
 }
 
 } // namespace
