@@ -86,6 +86,11 @@ public:
 CPrefsTestApp& PrefsApp()
 {
     static std::unique_ptr<CPrefsTestApp> app = std::make_unique<CPrefsTestApp>();
+    // Another test's application leaves the framework without one: take over again.
+    if (AfxGetApp() != app.get()) {
+        std::unique_ptr<CPrefsTestApp> fresh = std::make_unique<CPrefsTestApp>();
+        app.swap(fresh);
+    }
     g_pApp = app.get();
     app->boxes.clear();
     return *app;
