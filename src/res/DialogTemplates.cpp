@@ -271,6 +271,12 @@ constexpr DialogControl kPrefsGeocachingUsername[] = {
     {u"Static", u"", 1896, 7, 45, 236, 40, SS_LEFT, 0},
 };
 
+constexpr DialogControl kPrefsGeneric[] = {
+    {u"Static", u"", 1890, 7, 9, 70, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1900, 80, 7, 150, 120, kChoice, 0},
+    {u"Static", u"", 1896, 7, 28, 236, 40, SS_LEFT, 0},
+};
+
 #define QV_UNIT_ROW(label, combo, y)                                                                                   \
     {u"Static", u"", label, 7, (y) + 2, 70, 8, SS_LEFT, 0},                                                            \
     {                                                                                                                  \
@@ -327,6 +333,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
     {2504, u"My Coordinate Formats", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsCoordinateFormats,
      std::size(kPrefsCoordinateFormats)},
+    {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},

@@ -2,6 +2,7 @@
 #include "afx/afxwin.h"
 #include "common/DialogScript.h"
 #include "foundation/Preferences.h"
+#include "shell/PagePrefsGeneric.h"
 #include "shell/PagePrefsGeocachingUsername.h"
 #include "shell/PagePrefsUnits.h"
 #include "shell/QuorvelApp.h"
@@ -298,6 +299,51 @@ TEST(GeocachingUsernamePageTest, ShowsTheUserAndAnEditForgetsTheId)
         sheet.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(id, "Unknown");
+}
+
+TEST(GenericPageTest, SelectsTheStoredChoiceAndStoresTheChosenOne)
+{
+    static const CPrefsChoice kChoices[] = {{2152, 10}, {2150, 20}, {2551, 30}, {0, 0}};
+    struct Case
+    {
+        const char* name;
+        const TCHAR* key;
+        int nStored; // -1: nothing stored
+        int nShownRow;
+        int nChosenRow;
+        int nExpected;
+    };
+    const Case cases[] = {
+        {"stored value", _T("Stored"), 20, 1, 2, 30},
+        {"nothing stored: the first row", _T("Unset"), -1, 0, 1, 20},
+        {"value outside the table", _T("Outside"), 99, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefsApp();
+        if (c.nStored >= 0)
+            SetSettingInt(_T("Generic Test"), c.key, c.nStored);
+        CPagePrefsGeneric page(2410, 1226, 2224, _T("Generic Test"), c.key, kChoices, _T("dlg-test.asp"));
+        int nShownRow = -2;
+        std::string caption;
+        std::vector<std::string> rows;
+        const INT_PTR nResult = RunPage(page, [&](CPropertySheet& sheet, CPropertyPage& shown) {
+            nShownRow = Combo(shown, 1900).GetCurSel();
+            caption = U8(GetText(shown, 1890));
+            for (int i = 0; i < Combo(shown, 1900).GetCount(); ++i) {
+                CString strRow;
+                Combo(shown, 1900).GetLBText(i, strRow);
+                rows.push_back(U8(strRow));
+            }
+            Combo(shown, 1900).SetCurSel(c.nChosenRow);
+            sheet.PressButton(PSBTN_OK);
+        });
+        EXPECT_EQ(nResult, IDOK);
+        EXPECT_EQ(caption, "Distance");
+        EXPECT_EQ(rows, (std::vector<std::string>{"Miles", "Meters", "Yards"}));
+        EXPECT_EQ(nShownRow, c.nShownRow);
+        EXPECT_EQ(GetSettingInt(_T("Generic Test"), c.key, -5), c.nExpected);
+    }
 }
 
 TEST(PreferencesSheetTest, ShowsItsPagesInOrderAndStoresThemOnlyThroughThem)
