@@ -373,3 +373,28 @@ TEST(PreferencesSheetTest, ShowsItsPagesInOrderAndStoresThemOnlyThroughThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PreferencesCommandsTest, MenuItemsOfThePreferenceCommandsAreEnabled)
+{
+    struct Probe : CCmdUI
+    {
+        int nEnabled = -1;
+        void Enable(BOOL bOn) override
+        {
+            nEnabled = bOn ? 1 : 0;
+            m_bEnableChanged = TRUE;
+        }
+    };
+    CPrefsTestApp& app = PrefsApp();
+    for (const UINT nId : {4012u, 5566u, 5564u, 5795u, 5813u, 5718u}) {
+        SCOPED_TRACE(nId);
+        Probe probe;
+        probe.m_nID = nId;
+        probe.DoUpdate(&app, TRUE);
+        EXPECT_EQ(probe.nEnabled, 1);
+    }
+}
+
+} // namespace
