@@ -251,6 +251,59 @@ constexpr DialogControl kCoordinatesSelector[] = {
     {u"Button", u"Add...", 1214, 162, 44, 44, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr uint32_t kPage = DS_SETFONT | DS_FIXEDSYS | WS_CHILD | WS_CAPTION;
+constexpr uint32_t kChoice = CBS_DROPDOWNLIST | WS_VSCROLL | kTab;
+
+constexpr DialogControl kPrefsCoordinateFormats[] = {
+    {u"Static", u"Select a coordinate format from the list, or click Add Format to select a new format.", -1, 7, 7, 236,
+     18, SS_LEFT, 0},
+    {u"ListBox", u"", 1730, 7, 28, 170, 150, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"&Add Format...", 1152, 183, 28, 60, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Remove", 2058, 183, 46, 60, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Precision...", 1154, 183, 64, 60, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kPrefsGeocachingUsername[] = {
+    {u"Static", u"Username:", 3135, 7, 9, 60, 8, SS_LEFT, 0},
+    {u"Static", u"", 3134, 70, 9, 120, 8, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Button", u"&Edit", 1382, 193, 6, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"User ID Number:", 3136, 7, 25, 60, 8, SS_LEFT, 0},
+    {u"Static", u"", 3137, 70, 25, 120, 8, SS_LEFT, 0},
+    {u"Static", u"", 1896, 7, 45, 236, 40, SS_LEFT, 0},
+};
+
+constexpr DialogControl kPrefsGeneric[] = {
+    {u"Static", u"", 1890, 7, 9, 70, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1900, 80, 7, 150, 120, kChoice, 0},
+    {u"Static", u"", 1896, 7, 28, 236, 40, SS_LEFT, 0},
+};
+
+#define QV_UNIT_ROW(label, combo, y)                                                                                   \
+    {u"Static", u"", label, 7, (y) + 2, 70, 8, SS_LEFT, 0},                                                            \
+    {                                                                                                                  \
+        u"ComboBox", u"", combo, 80, y, 110, 120, kChoice, 0                                                           \
+    }
+
+constexpr DialogControl kPrefsUnits[] = {
+    {u"Static", u"", 1896, 7, 7, 236, 18, SS_LEFT, 0},
+    QV_UNIT_ROW(1890, 1900, 28),
+    QV_UNIT_ROW(1892, 1902, 44),
+    QV_UNIT_ROW(1894, 1904, 60),
+    QV_UNIT_ROW(1895, 1905, 76),
+    QV_UNIT_ROW(1891, 1901, 92),
+    QV_UNIT_ROW(1893, 1903, 108),
+    QV_UNIT_ROW(1897, 1906, 124),
+    QV_UNIT_ROW(1898, 1907, 140),
+    QV_UNIT_ROW(1899, 1908, 156),
+    {u"Edit", u"", 1416, 80, 173, 22, 12, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"\u00B0", 3227, 104, 175, 6, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1418, 112, 173, 34, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"'", 3319, 148, 175, 6, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1746, 156, 173, 50, 60, kChoice, 0},
+    {u"Button", u"Use Elevation when calculating distance and speed", 1504, 7, 192, 236, 10, BS_AUTOCHECKBOX | kTab, 0},
+};
+#undef QV_UNIT_ROW
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -279,6 +332,9 @@ constexpr DialogTemplate kTemplates[] = {
     {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel,
      std::size(kMessageScrollCancel)},
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
+    {2504, u"My Coordinate Formats", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsCoordinateFormats,
+     std::size(kPrefsCoordinateFormats)},
+    {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
@@ -286,6 +342,9 @@ constexpr DialogTemplate kTemplates[] = {
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},
+    {3034, u"Geocaching Username", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeocachingUsername,
+     std::size(kPrefsGeocachingUsername)},
+    {3072, u"Units of Measure", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 208, kPrefsUnits, std::size(kPrefsUnits)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
     {3329, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesLo, std::size(kCoordinatesLo)},

@@ -32,7 +32,11 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
     MenuItemRecord{1, kMenuPopup, 0, u"Get Help with the &Last Command"}, LAST_COMMAND_HELP_ITEMS(2)
 #define HELP_POPUP                                                                                                     \
     Popup(u"&Help"), Item(57666, u"&Help Topics\tF1"), Separator(), LAST_COMMAND_HELP_ITEMS(1), Separator(),           \
-        Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"), Separator(), Item(4018, u"&About Quorvel...")
+        Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"), Separator(), Item(5813, u"&Contact Support..."),    \
+        Item(5795, u"Check for &New Version..."), Item(5865, u"&Automatically Check for New Versions..."),             \
+        Separator(), Item(4018, u"&About Quorvel...")
+#define PREFERENCE_ITEMS                                                                                               \
+    Item(4012, u"Pr&eferences..."), Item(5566, u"&Units of Measure..."), Item(5564, u"Add Coordinate &Format...")
 
 // The frame without a document.
 constexpr MenuItemRecord kFrameMenu[] = {
@@ -47,6 +51,8 @@ constexpr MenuItemRecord kFrameMenu[] = {
     Item(57665, u"E&xit\tCtrl+Q"),
     Popup(u"&Edit"),
     UNDO_REDO_ITEMS,
+    Separator(),
+    PREFERENCE_ITEMS,
     Separator(),
     LAST_COMMAND_HELP_SUBMENU,
     HELP_POPUP,
@@ -81,6 +87,8 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4399, u"&Select All\tCtrl+A"),
     Item(4138, u"&Show All"),
     Separator(),
+    PREFERENCE_ITEMS,
+    Separator(),
     LAST_COMMAND_HELP_SUBMENU,
     Popup(u"&Map"),
     Item(4461, u"Show &Street Map\tO"),
@@ -106,6 +114,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     HELP_POPUP,
 };
 
+#undef PREFERENCE_ITEMS
 #undef HELP_POPUP
 #undef LAST_COMMAND_HELP_SUBMENU
 #undef UNDO_REDO_ITEMS

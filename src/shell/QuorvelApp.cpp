@@ -14,6 +14,8 @@
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CSolvantricApp)
     ON_COMMAND(4018, OnAppAbout)
+    ON_COMMAND(4012, OnAppPreferences)
+    ON_COMMAND(5718, OnSpecialOffers)
 END_MESSAGE_MAP()
 
 void CQuorvelApp::OnAppAbout()

@@ -5,6 +5,8 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
 
+class CPropertySheet;
+
 struct CGeocacheUser
 {
     int m_nId = 0;
@@ -26,9 +28,19 @@ public:
     // On the first run: the maker's welcome page with the user's country.
     void OpenWelcomePage();
     int GetGeocachingUserId() const { return m_geocachingUser.m_nId; }
+    CGeocacheUser& GetGeocachingUser() { return m_geocachingUser; }
+
+    // Opens a page of the maker's site with the build's reference code.
+    void OpenMakerPage(LPCTSTR lpszPage);
+    // The Preferences sheet, modal; IDOK or IDCANCEL.
+    virtual INT_PTR RunPreferencesSheet(CPropertySheet& sheet);
 
 protected:
     afx_msg void OnAppAbout();
+    afx_msg void OnAppPreferences();
+    afx_msg void OnSpecialOffers();
+    afx_msg void OnHomePage();
+    afx_msg void OnTellAFriend();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -140,6 +140,13 @@ CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()
 BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnFileNewCommand)
     ON_COMMAND(5814, OnOpenProgramDataFolder)
+    ON_COMMAND(5795, OnCheckForNewVersion)
+    ON_COMMAND(5865, OnAutoCheckInterval)
+    ON_UPDATE_COMMAND_UI(5865, OnUpdateAutoCheckInterval)
+    ON_COMMAND(5813, OnContactSupport)
+    ON_COMMAND(5875, OnGetHelp)
+    ON_COMMAND(5564, OnAppPrefsAddCoordinateFormat)
+    ON_COMMAND(5566, OnAppPrefsUnits)
 END_MESSAGE_MAP()
 
 namespace {
@@ -364,8 +371,11 @@ void CSolvantricApp::CheckAutomaticUpdate()
     if (nDays == 0)
         return;
     const int nToday = static_cast<int>(GetCurrentUnixTime() / 86400);
-    if (GetSettingInt(_T("Stats"), _T("Auto Check Last"), 0) == 0)
+    const int nLast = GetSettingInt(_T("Stats"), _T("Auto Check Last"), 0);
+    if (nLast == 0)
         SetSettingInt(_T("Stats"), _T("Auto Check Last"), nToday);
+    else if (nToday >= nLast + nDays)
+        CheckForNewVersion(true);
 }
 
 void CSolvantricApp::FirstRun()

@@ -227,9 +227,35 @@ public:
     int m_nToolbarImageHeight = 40;
     int m_nCursorHeight = 32;
 
+    // Asks the maker's site for the latest version and offers a newer one for download; a
+    // manual check also says when this is the latest. Failures end the check silently.
+    void CheckForNewVersion(bool bAutomatic);
+    // Opens the support page with the user's setup; the reason tells why it was asked for.
+    void ContactSupport(int nReason);
+    // The addresses the support and help commands open.
+    CString GetSupportAddress(int nReason);
+    CString GetHelpRequestAddress();
+    // The stored map centre of the active document; all 0 and false without one.
+    virtual bool GetActiveMapCenter(double& dLatitude, double& dLongitude, double& dMetersPerPixel);
+    // The display name of the current receiver; empty when none is current.
+    CString GetCurrentReceiverName() const;
+    // The Add Coordinate Format dialog on the active map's centre; on OK the new format joins
+    // the list as the default. bFlag goes to the dialog.
+    void AddCoordinateFormat(bool bFlag);
+
+    afx_msg void OnCheckForNewVersion();
+    afx_msg void OnAutoCheckInterval();
+    afx_msg void OnUpdateAutoCheckInterval(CCmdUI* pCmdUI);
+    afx_msg void OnContactSupport();
+    afx_msg void OnGetHelp();
+    afx_msg void OnAppPrefsAddCoordinateFormat();
+    afx_msg void OnAppPrefsUnits();
+
 protected:
     DECLARE_MESSAGE_MAP()
     afx_msg void OnFileNewCommand() { DoFileNew(); }
+    // The version page's text; false when it could not be downloaded or read.
+    virtual bool DownloadVersionReply(const CString& strAddress, CString& strReply);
 
 private:
     void ReleaseMemoryReserveFor(const CString& strText);

@@ -84,6 +84,12 @@ CServicesTestApp& ServicesApp()
         AfxSetLocalPathOpener(RecordPath);
         return made;
     }();
+    // A test that made an application of its own leaves the framework without one, and its
+    // message boxes would then really show: a fresh recording application takes over.
+    if (AfxGetApp() != app.get()) {
+        std::unique_ptr<CServicesTestApp> fresh = std::make_unique<CServicesTestApp>();
+        app.swap(fresh);
+    }
     g_pApp = app.get();
     app->shown.clear();
     app->answers.clear();

@@ -1,0 +1,45 @@
+// The application's commands on the user's coordinate formats and units.
+
+#include "shell/SolvantricApp.h"
+
+#include "geodesy/DlgEditCoordinatesSelector.h"
+#include "shell/PagePrefsUnits.h"
+#include "shell/SolvantricPropertyPage.h"
+
+#include <memory>
+
+namespace {
+
+void PostToMainFrame(UINT nMessage, WPARAM wParam)
+{
+    if (CWnd* pMain = AfxGetMainWnd(); pMain && pMain->GetSafeHwnd())
+        pMain->PostMessage(nMessage, wParam, 0);
+}
+
+} // namespace
+
+void CSolvantricApp::AddCoordinateFormat(bool)
+{
+    double dLatitude = 0;
+    double dLongitude = 0;
+    double dMetersPerPixel = 0;
+    GetActiveMapCenter(dLatitude, dLongitude, dMetersPerPixel);
+    GetCoordinateFormatList();
+    if (AddCoordinateFormatFromDialog(dLatitude, dLongitude, nullptr))
+        PostToMainFrame(kMessageUpdateAllDocuments, kHintCoordinateFormatListChanged);
+}
+
+void CSolvantricApp::OnAppPrefsAddCoordinateFormat()
+{
+    AddCoordinateFormat(false);
+}
+
+void CSolvantricApp::OnAppPrefsUnits()
+{
+    auto pPage = std::make_unique<CPagePrefsUnits>();
+    auto pSheet = std::make_unique<CSolvantricPropertySheet>(2229);
+    pSheet->m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    pSheet->AddPage(pPage.get());
+    if (pSheet->DoModal() == IDOK)
+        PostToMainFrame(kMessageUpdateAllDocuments, kHintCoordinateFormatListChanged);
+}
