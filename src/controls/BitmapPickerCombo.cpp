@@ -1,3 +1,4 @@
+// The owner-drawn combo box whose items show pictures cut from one image strip.
 #include "controls/BitmapPickerCombo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The row of small flat image buttons along a static control's right edge.
 #include "controls/ButtonGroupCtl.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The self-painting push button: its faces, frames, pictures, colours and tooltip.
 #include "controls/ButtonST.h"
 
 #include "afx/AfxBrowser.h"

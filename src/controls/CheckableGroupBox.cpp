@@ -1,3 +1,4 @@
+// The group box whose caption is a check box or radio button that enables its controls.
 #include "controls/CheckableGroupBox.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The colour button: its swatch, drop-down arrow and the colour it reports.
 #include "controls/ColorButton.h"
 
 #include "controls/ColourPopup.h"

@@ -1,3 +1,4 @@
+// The colour button's drop-down: the grid of named colours, the default box and custom colours.
 #include "controls/ColourPopup.h"
 
 #include "afx/AfxCtrlColorDialog.h"

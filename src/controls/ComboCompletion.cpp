@@ -1,3 +1,4 @@
+// The combo box that completes what the user types from its list.
 #include "controls/ComboCompletion.h"
 
 BEGIN_MESSAGE_MAP(CComboCompletion, CComboBox)

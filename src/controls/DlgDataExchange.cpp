@@ -1,3 +1,4 @@
+// The program's checked data exchange for typed values and the messages of a failed check.
 #include "controls/DlgDataExchange.h"
 
 #include "controls/SolvantricDialog.h"

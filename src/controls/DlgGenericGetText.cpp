@@ -1,3 +1,4 @@
+// The small modal prompts that ask for one value each.
 #include "controls/DlgGenericGetText.h"
 
 #include "controls/DlgDataExchange.h"

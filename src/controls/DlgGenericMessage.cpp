@@ -1,3 +1,4 @@
+// The resizable message boxes with a stock icon and a text area that grows with the box.
 #include "controls/DlgGenericMessage.h"
 
 #include "foundation/Errors.h"

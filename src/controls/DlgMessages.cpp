@@ -1,3 +1,4 @@
+// The fixed-size message dialogs for long texts in a scrolling field.
 #include "controls/DlgMessages.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The modal progress dialog shown while an operation runs on a worker thread.
 #include "controls/DlgProgress.h"
 
 #include "afx/AfxBrowser.h"

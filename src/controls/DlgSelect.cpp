@@ -1,3 +1,4 @@
+// Choosing one or more of the caller's texts from a sorted list box.
 #include "controls/DlgSelect.h"
 
 #include "foundation/Errors.h"

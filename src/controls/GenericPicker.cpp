@@ -1,3 +1,4 @@
+// The grid picker button: its chosen cell, the arrow and the popup it opens.
 #include "controls/GenericPicker.h"
 
 #include "controls/GenericPickerPopup.h"

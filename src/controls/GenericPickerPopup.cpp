@@ -1,3 +1,4 @@
+// The grid picker's drop-down: cells, keys, mouse and the notifications it sends.
 #include "controls/GenericPickerPopup.h"
 
 #include "controls/GenericPicker.h"

@@ -1,3 +1,4 @@
+// The off-screen drawing pass that is copied to its target DC in one step.
 #include "controls/MemoryDC.h"
 
 CMemoryDC::CMemoryDC(CDC* pDC, const RECT* pRect) : m_pDC(pDC), m_bMemDC(TRUE)

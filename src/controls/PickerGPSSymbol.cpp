@@ -1,3 +1,4 @@
+// The grid picker of GPS symbols.
 #include "controls/PickerGPSSymbol.h"
 
 #include "gdiplus/Gdiplus.h"

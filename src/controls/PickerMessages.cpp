@@ -1,3 +1,4 @@
+// What the pickers' and colour button's popups tell the control that opened them.
 #include "controls/PickerMessages.h"
 
 #include "win/WinMonitor.h"

@@ -1,3 +1,4 @@
+// Progress of a user-interface-thread operation shown in the status bar, without a dialog.
 #include "controls/ProgressBar.h"
 
 #include <algorithm>

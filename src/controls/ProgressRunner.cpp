@@ -1,3 +1,4 @@
+// Running an operation on its own worker thread while the progress dialog shows.
 #include "controls/ProgressRunner.h"
 
 #include "controls/DlgProgress.h"

@@ -1,3 +1,4 @@
+// The base of the program's resizable dialogs: anchors, grip and remembered size.
 #include "controls/ResizableSolvantricDialog.h"
 
 #include "controls/SolvantricDialog.h"

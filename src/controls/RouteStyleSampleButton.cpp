@@ -1,3 +1,4 @@
+// The button that previews a line or point style in the edit dialogs.
 #include "controls/RouteStyleSampleButton.h"
 
 #include "document/TerraDoc.h"

@@ -1,3 +1,4 @@
+// The base of the program's fixed-size dialogs: title, help page and tooltips.
 #include "controls/SolvantricDialog.h"
 
 #include "controls/DlgDataExchange.h"

@@ -1,3 +1,4 @@
+// The main frame's status bar with clickable panes and their tooltips.
 #include "controls/StatusBarACT.h"
 
 IMPLEMENT_DYNAMIC(CStatusBarACT, CStatusBar)

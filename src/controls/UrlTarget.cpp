@@ -1,3 +1,4 @@
+// The drop target that puts a dragged web link into an edit control.
 #include "controls/UrlTarget.h"
 
 #include "afx/AfxConv.h"

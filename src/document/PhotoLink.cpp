@@ -1,3 +1,4 @@
+// The sort node of photos and its merge sort.
 #include "document/PhotoLink.h"
 
 #include "objects/LinkSort.h"

@@ -1,3 +1,4 @@
+// Decoding what the geocache page's online log form posts.
 #include "document/PostedLogText.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The sort node of routes and its merge sort.
 #include "document/RouteLink.h"
 
 #include "objects/LinkSort.h"

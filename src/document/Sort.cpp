@@ -1,3 +1,4 @@
+// What every sort comparator shares: the column check and the number, text and bearing orders.
 #include "document/Sort.h"
 
 #include "document/SortRulesPrivate.h"

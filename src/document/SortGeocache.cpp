@@ -1,3 +1,4 @@
+// The geocache comparator: how each list column of a geocache compares.
 #include "document/Sort.h"
 
 #include "document/SortRulesPrivate.h"

@@ -1,3 +1,4 @@
+// The shape comparator: how each list column of a shape compares.
 #include "document/Sort.h"
 
 #include "document/SortRulesPrivate.h"

@@ -1,3 +1,4 @@
+// The track comparator: how each list column of a track compares.
 #include "document/Sort.h"
 
 #include "document/SortRulesPrivate.h"

@@ -1,3 +1,4 @@
+// The waypoint comparator: how each list column of a waypoint compares.
 #include "document/Sort.h"
 
 #include "document/SortRulesPrivate.h"

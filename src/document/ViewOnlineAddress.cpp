@@ -1,3 +1,4 @@
+// The address of the maker's page that shows one point in several coordinate systems.
 #include "document/ViewOnlineAddress.h"
 
 #include "foundation/MakerIdentity.h"

@@ -1,3 +1,4 @@
+// The namespace word of the GPX writer and the declarations it writes on the root element.
 #include "fileformats/GPXNamespaces.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// A file's metadata and the per-file settings the program keeps, with their GPX form.
 #include "objects/FileInfo.h"
 
 #include "fileformats/GPXNamespaces.h"

@@ -1,3 +1,4 @@
+// What routes, tracks and shapes share: the track marker, selected stretch, labels and box.
 #include "objects/GeoLineObject.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// The base of every data object: identity, command bookkeeping and transient marks.
 #include "objects/GeoObject.h"
 
 #include "foundation/Errors.h"

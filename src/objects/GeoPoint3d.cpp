@@ -1,3 +1,4 @@
+// A position: latitude and longitude in degrees and an elevation in metres.
 #include "objects/GeoPoint3d.h"
 
 #include "geodesy/Geodesic.h"

@@ -1,3 +1,4 @@
+// What waypoints, geocaches, notes and photos share: the position, its columns and texts.
 #include "objects/GeoPointObject.h"
 
 #include "document/TerraDoc.h"

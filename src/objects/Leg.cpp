@@ -1,3 +1,4 @@
+// A route's reference to one waypoint by its id, with its index, next leg and distance.
 #include "objects/Leg.h"
 
 #include "document/TerraDoc.h"

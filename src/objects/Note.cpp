@@ -1,3 +1,4 @@
+// A text placed on the map at one position.
 #include "objects/Note.h"
 
 #include "document/Sort.h"

@@ -1,3 +1,4 @@
+// A route: its legs through the document's waypoints and the shape, length and box they give.
 #include "objects/Route.h"
 
 #include "document/TerraDoc.h"

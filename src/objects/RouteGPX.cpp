@@ -1,3 +1,4 @@
+// Routes read from and written to GPX.
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// A route's hover text and shortcut menu.
 #include "foundation/StringUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/GeoBase.h"

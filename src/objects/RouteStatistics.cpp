@@ -1,3 +1,4 @@
+// A route's length, elevation and time statistics.
 #include "foundation/Errors.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Geodesic.h"

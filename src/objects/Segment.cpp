@@ -1,3 +1,4 @@
+// One block of a track's or shape's points in append order.
 #include "objects/Segment.h"
 
 #include "foundation/Errors.h"

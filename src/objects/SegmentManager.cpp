@@ -1,3 +1,4 @@
+// The segmented point storage of tracks and shapes with its one global index.
 #include "objects/SegmentManager.h"
 
 #include "foundation/Errors.h"

@@ -1,3 +1,4 @@
+// A shape: a line or area drawn on the map or read from a file's overlay extension.
 #include "objects/Shape.h"
 
 #include "document/TerraDoc.h"

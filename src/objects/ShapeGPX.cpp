@@ -1,3 +1,4 @@
+// Shapes read from and written to GPX.
 #include "objects/Shape.h"
 
 #include "fileformats/GPXNamespaces.h"

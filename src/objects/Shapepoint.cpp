@@ -1,3 +1,4 @@
+// A plain point of a drawn shape.
 #include "objects/Shapepoint.h"
 
 #include "foundation/Errors.h"

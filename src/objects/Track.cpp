@@ -1,3 +1,4 @@
+// A track: its points, name, time and speed statistics and web links.
 #include "objects/Track.h"
 
 #include "document/TerraDoc.h"

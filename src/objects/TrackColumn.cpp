@@ -1,3 +1,4 @@
+// The column set of the track list.
 #include "objects/TrackColumn.h"
 
 #include "objects/LinkSort.h"

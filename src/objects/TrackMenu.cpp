@@ -1,3 +1,4 @@
+// A track's edit dialog call and shortcut menu.
 #include "foundation/Errors.h"
 #include "objects/ObjectCommands.h"
 #include "objects/Track.h"

@@ -1,3 +1,4 @@
+// What tracks and shapes share: segmented points, length, closure, elevation, area and style.
 #include "objects/TrackShapeBase.h"
 
 #include "document/TerraDoc.h"

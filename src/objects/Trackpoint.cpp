@@ -1,3 +1,4 @@
+// One recorded point of a track: its time and sensor values.
 #include "objects/Trackpoint.h"
 
 #include "foundation/Errors.h"

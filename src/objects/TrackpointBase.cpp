@@ -1,3 +1,4 @@
+// A point inside a track or shape: its distance along the line and its neighbours.
 #include "objects/TrackpointBase.h"
 
 #include "geodesy/Geodesic.h"

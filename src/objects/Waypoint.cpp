@@ -1,3 +1,4 @@
+// A waypoint: a named point of the document and the routes that pass through it.
 #include "objects/Waypoint.h"
 
 #include "document/Sort.h"

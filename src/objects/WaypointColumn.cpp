@@ -1,3 +1,4 @@
+// The column set of the waypoint list.
 #include "objects/WaypointColumn.h"
 
 #include "objects/GeoObject.h"

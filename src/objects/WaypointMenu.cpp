@@ -1,3 +1,4 @@
+// A waypoint's hover text and shortcut menu, and the waypoint sort node.
 #include "document/Sort.h"
 #include "document/TerraDoc.h"
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// A link from an object to a web page or a local file, and its operations.
 #include "objects/WebLink.h"
 
 #include "fileformats/GPXNamespaces.h"

@@ -1,3 +1,4 @@
+// The About box: the program's version and copyright line.
 #include "shell/DlgAppAbout.h"
 
 #include "controls/DlgDataExchange.h"

@@ -1,3 +1,4 @@
+// Error reports of every thread, shown in the report window on the user-interface thread.
 #include "shell/ErrorReportRelay.h"
 
 #include "afx/afxwin.h"

@@ -1,3 +1,4 @@
+// The coordinate formats preference page: the user's formats, adding, removing and the default.
 #include "shell/PagePrefsCoordinateFormats.h"
 
 #include "afx/AfxDDX.h"

@@ -1,3 +1,4 @@
+// The preference page that offers one choice from a table.
 #include "shell/PagePrefsGeneric.h"
 
 #include "afx/AfxDDX.h"

@@ -1,3 +1,4 @@
+// The geocaching user name preference page.
 #include "shell/PagePrefsGeocachingUsername.h"
 
 #include "controls/DlgDataExchange.h"

@@ -1,3 +1,4 @@
+// The units of measure preference page, with the north reference and declination.
 #include "shell/PagePrefsUnits.h"
 
 #include "afx/AfxDDX.h"

@@ -1,3 +1,4 @@
+// The choice tables of the preference pages and the combo boxes filled from them.
 #include "shell/PrefsChoices.h"
 
 #include "foundation/StringUtils.h"

@@ -1,3 +1,4 @@
+// The program's own application object: its start-up and the guarded message loop.
 #include "shell/QuorvelApp.h"
 
 #include "fileformats/SAXHandlers.h"

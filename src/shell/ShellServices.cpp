@@ -1,3 +1,4 @@
+// What the data objects ask of the application's windows.
 #include "shell/ShellServices.h"
 
 #include "afx/AfxDocument.h"

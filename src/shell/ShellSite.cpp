@@ -1,3 +1,4 @@
+// The maker's web site and the trusted link hosts of the build.
 #include "shell/ShellSite.h"
 
 #ifndef QUORVEL_MAKER_SITE

@@ -1,3 +1,4 @@
+// The application object's global state, start-up steps and exit.
 #include "shell/SolvantricApp.h"
 
 #include "afx/AfxBrowser.h"

@@ -1,3 +1,4 @@
+// Opening links found in data: trusted hosts and folders, the question, and the shell's answer.
 #include "shell/SolvantricApp.h"
 
 #include "afx/AfxBrowser.h"

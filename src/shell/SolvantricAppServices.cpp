@@ -1,3 +1,4 @@
+// Application services: program data folder, window placement, cursors, memory and symbol folders.
 #include "shell/SolvantricApp.h"
 
 #include "afx/AfxBars.h"

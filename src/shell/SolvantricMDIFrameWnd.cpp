@@ -1,3 +1,4 @@
+// The main frame: command recording, routing and traps, bars, panes and placement.
 #include "shell/SolvantricMDIFrameWnd.h"
 
 #include "afx/AfxDocTemplate.h"

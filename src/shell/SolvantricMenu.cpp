@@ -1,3 +1,4 @@
+// The shortcut menu built in code, shown at a point, and its command.
 #include "shell/SolvantricMenu.h"
 
 #include "afx/afxwin.h"

@@ -1,3 +1,4 @@
+// The base of every preference page and the one-page sheet.
 #include "shell/SolvantricPropertyPage.h"
 
 #include "controls/SolvantricDialog.h"

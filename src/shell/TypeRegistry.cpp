@@ -1,3 +1,4 @@
+// The user's waypoint, route and track types that hold across documents.
 #include "shell/TypeRegistry.h"
 
 #include "foundation/Preferences.h"

@@ -1,3 +1,4 @@
+// Reading the maker's version page: the latest version, its note and the comparison.
 #include "shell/VersionReply.h"
 
 #include <vector>
