@@ -438,7 +438,9 @@ BOOL CSolvantricMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     // Help from the F1 accelerator reaches the help handling another way.
     if (wParam == 0x1E146)
         return FALSE;
-    if (wParam == ID_APP_EXIT)
+    // Exit destroys the frame, whether it comes from the menu or its accelerator (code 1 in
+    // the high word): nothing of this frame may be touched after it.
+    if (LOWORD(wParam) == ID_APP_EXIT)
         return CMDIFrameWnd::OnCommand(wParam, lParam);
 
     BOOL bResult = FALSE;
