@@ -203,8 +203,9 @@ Gdiplus::Bitmap* CSolvantricApp::GetCachedBitmap(const CString& strPath)
     void* pCached = nullptr;
     if (m_imageCache.Lookup(strPath, pCached))
         return static_cast<Gdiplus::Bitmap*>(pCached);
-    std::unique_ptr<Gdiplus::Bitmap> pBitmap(Gdiplus::Bitmap::FromFile(strPath.GetString()));
-    if (!pBitmap || pBitmap->GetLastStatus() != Gdiplus::Ok)
+    // The loader reads the file and closes it again, so a cached picture never holds its file.
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap(CFileUtils::LoadBitmapFromFile(strPath));
+    if (!pBitmap)
         return nullptr;
     m_imageCache.SetAt(strPath, pBitmap.get());
     return pBitmap.release();
