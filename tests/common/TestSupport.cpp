@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 
+#include "afx/afxwin.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -60,4 +62,42 @@ void AfxTestAbandon(const void* p)
 #else
     (void)p;
 #endif
+}
+
+namespace {
+
+constexpr UINT kFlushMessage = WM_APP + 77;
+
+// Gets a message posted behind everything queued before it.
+class CFlushWnd : public CWnd
+{
+public:
+    bool m_bArrived = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kFlushMessage) {
+            m_bArrived = true;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+void AfxTestProcessEvents()
+{
+    CFlushWnd flush;
+    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
+        return;
+    // Handling one round may queue the next (a layout after an activation), so go round a few times.
+    for (int i = 0; i < 3; ++i) {
+        flush.m_bArrived = false;
+        flush.PostMessage(kFlushMessage);
+        while (!flush.m_bArrived && AfxPumpMessage())
+            ;
+    }
+    flush.DestroyWindow();
 }

@@ -16,6 +16,10 @@ std::string AfxTestExecutablePath();
 std::string AfxTestReadFile(const std::string& path);
 void AfxTestWriteFile(const std::string& path, const std::string& bytes);
 
+// Lets what is queued now, and what that queues in turn (activation, layout, posted
+// messages), happen before the test looks.
+void AfxTestProcessEvents();
+
 // A new empty folder for the running test, named after it, under the run's temporary folder.
 std::string AfxTestFreshFolder(const std::string& prefix = "");
 

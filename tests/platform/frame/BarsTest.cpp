@@ -131,7 +131,7 @@ protected:
         input.type = INPUT_MOUSE;
         input.mi.dwFlags = MOUSEEVENTF_MOVE;
         SendInput(1, &input, sizeof(INPUT));
-        ProcessEvents();
+        AfxTestProcessEvents();
     }
     static void Click(DWORD dwDown, DWORD dwUp)
     {
@@ -140,7 +140,7 @@ protected:
         inputs[0].mi.dwFlags = dwDown;
         inputs[1].mi.dwFlags = dwUp;
         SendInput(2, inputs, sizeof(INPUT));
-        ProcessEvents();
+        AfxTestProcessEvents();
     }
 
     CBarFrame* m_pBarFrame = nullptr;
@@ -222,7 +222,7 @@ TEST_F(BarsTest, PaneTextsAndClicksPassThroughTheBarsDefaultProcessing)
     int cxWidth = 0;
     statusBar.GetPaneInfo(2, nID, nStyle, cxWidth);
     statusBar.SetPaneInfo(2, nID, nStyle, 80);
-    ProcessEvents();
+    AfxTestProcessEvents();
     CRect pane;
     statusBar.GetItemRect(2, &pane);
     EXPECT_GE(pane.Width(), 80);

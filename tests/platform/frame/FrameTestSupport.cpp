@@ -47,44 +47,6 @@ void RegisterTestMenus()
     RegisterMenu({kTemplateResource, templateItems, std::size(templateItems)});
 }
 
-namespace {
-
-constexpr UINT kFlushMessage = WM_APP + 77;
-
-// Gets a message posted behind everything queued before it.
-class CFlushWnd : public CWnd
-{
-public:
-    bool m_bArrived = false;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == kFlushMessage) {
-            m_bArrived = true;
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-} // namespace
-
-void ProcessEvents()
-{
-    CFlushWnd flush;
-    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
-        return;
-    // Handling one round may queue the next (a layout after an activation), so go round a few times.
-    for (int i = 0; i < 3; ++i) {
-        flush.m_bArrived = false;
-        flush.PostMessage(kFlushMessage);
-        while (!flush.m_bArrived && AfxPumpMessage())
-            ;
-    }
-    flush.DestroyWindow();
-}
-
 std::vector<CTestView*> ViewsOf(CDocument* pDoc)
 {
     std::vector<CTestView*> views;
@@ -106,7 +68,7 @@ void MdiFixture::Start(CMultiDocTemplate* pTemplate, CMDIFrameWnd* pFrame, int c
     if (cx > 0 && cy > 0)
         m_pFrame->MoveWindow(0, 0, cx, cy);
     m_pFrame->ShowWindow(SW_SHOW);
-    ProcessEvents();
+    AfxTestProcessEvents();
 }
 
 void MdiFixture::TearDown()

@@ -6,6 +6,7 @@
 #include "afx/AfxFrameMDI.h"
 #include "afx/AfxView.h"
 #include "afx/afxwin.h"
+#include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,6 @@ public:
 constexpr UINT kFrameResource = 9100;
 constexpr UINT kTemplateResource = 1001;
 void RegisterTestMenus();
-
-// Lets what is queued now (activation, layout, posted messages) happen.
-void ProcessEvents();
 
 // The views of a document in their order.
 std::vector<CTestView*> ViewsOf(CDocument* pDoc);

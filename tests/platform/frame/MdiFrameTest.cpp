@@ -69,7 +69,7 @@ TEST_F(MdiFrameTest, FileNewMakesANumberedDocumentInItsOwnChildFrame)
 {
     m_pApp->OnFileNew();
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     ASSERT_EQ(m_pApp->GetOpenDocumentCount(), 2);
 
     POSITION pos = m_pTemplate->GetFirstDocPosition();
@@ -98,12 +98,12 @@ TEST_F(MdiFrameTest, OpeningAnOpenPathActivatesItsFrameInsteadOfAnotherCopy)
     CDocument* pCoast = m_pApp->OpenDocumentFile(u"/data/trips/coast.gpx");
     ASSERT_NE(pAlps, nullptr);
     ASSERT_NE(pCoast, nullptr);
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(m_pFrame->MDIGetActive(), FrameOf(pCoast));
     EXPECT_EQ(TextOf(FrameOf(pAlps)), CString(u"alps.gpx"));
 
     EXPECT_EQ(m_pApp->OpenDocumentFile(u"/data/other/../trips/alps.gpx"), pAlps);
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 2);
     EXPECT_EQ(m_pFrame->MDIGetActive(), FrameOf(pAlps));
     EXPECT_EQ(m_pFrame->GetActiveDocument(), pAlps);
@@ -112,7 +112,7 @@ TEST_F(MdiFrameTest, OpeningAnOpenPathActivatesItsFrameInsteadOfAnotherCopy)
 TEST_F(MdiFrameTest, AFileThatDoesNotOpenLeavesNeitherDocumentNorFrame)
 {
     EXPECT_EQ(m_pApp->OpenDocumentFile(u"/data/trips/bad.gpx"), nullptr);
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
     EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
@@ -128,7 +128,7 @@ TEST_F(MdiFrameTest, AnOpenThatThrowsTakesItsNewFrameAndDocumentAway)
     }
     ASSERT_NE(pThrown, nullptr);
     pThrown->Delete();
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
     EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
@@ -145,7 +145,7 @@ TEST_F(MdiFrameTest, UpdateAllViewsReachesEveryViewButTheSender)
         ASSERT_NE(pOther, nullptr);
         m_pTemplate->InitialUpdateFrame(pOther, pDoc);
     }
-    ProcessEvents();
+    AfxTestProcessEvents();
     std::vector<CTestView*> views = ViewsOf(pDoc);
     ASSERT_EQ(views.size(), 3u);
     EXPECT_EQ(TextOf(views[0]->GetParentFrame()), CString(u"Untitled1:1"));
@@ -172,13 +172,13 @@ TEST_F(MdiFrameTest, TheMenuBarIsTheTemplatesWhileAChildIsActive)
     ASSERT_NE(m_pTemplate->m_pMenuShared, nullptr);
 
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     ASSERT_NE(m_pFrame->GetMenu(), nullptr);
     EXPECT_EQ(m_pFrame->GetMenu()->GetSafeHmenu(), m_pTemplate->m_pMenuShared->GetSafeHmenu());
     EXPECT_EQ(m_pFrame->GetMenu()->GetMenuItemCount(), 2u);
 
     m_pApp->CloseAllDocuments(FALSE);
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
     ASSERT_NE(m_pFrame->GetMenu(), nullptr);
     EXPECT_EQ(m_pFrame->GetMenu()->GetSafeHmenu(), pOwnMenu->GetSafeHmenu());
@@ -187,7 +187,7 @@ TEST_F(MdiFrameTest, TheMenuBarIsTheTemplatesWhileAChildIsActive)
 TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
 {
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     CMDIChildWnd* pFirst = m_pFrame->MDIGetActive();
     ASSERT_NE(pFirst, nullptr);
     BOOL bMaximized = TRUE;
@@ -195,12 +195,12 @@ TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
     EXPECT_FALSE(bMaximized);
 
     pFirst->ActivateFrame(SW_SHOWMAXIMIZED);
-    ProcessEvents();
+    AfxTestProcessEvents();
     m_pFrame->MDIGetActive(&bMaximized);
     EXPECT_TRUE(bMaximized);
 
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     CMDIChildWnd* pSecond = m_pFrame->MDIGetActive(&bMaximized);
     EXPECT_NE(pSecond, pFirst);
     EXPECT_TRUE(bMaximized);
@@ -209,12 +209,12 @@ TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
 TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)
 {
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore + 1);
     CMDIChildWnd* pChild = m_pFrame->MDIGetActive();
     ASSERT_NE(pChild, nullptr);
     pChild->SendMessage(WM_CLOSE);
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(CTestDoc::s_nLive, m_nLiveBefore);
     EXPECT_EQ(m_pApp->GetOpenDocumentCount(), 0);
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
@@ -223,7 +223,7 @@ TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)
 TEST_F(MdiFrameTest, CommandsReachTheActiveViewFirstThenItsDocument)
 {
     m_pApp->OnFileNew();
-    ProcessEvents();
+    AfxTestProcessEvents();
     auto* pDoc = static_cast<CRoutedDoc*>(m_pFrame->GetActiveDocument());
     ASSERT_NE(pDoc, nullptr);
     auto* pView = static_cast<CRoutedView*>(ViewsOf(pDoc)[0]);

@@ -81,11 +81,11 @@ protected:
                                     RUNTIME_CLASS(CTestView)),
               new CMDIFrameWnd, 1000, 700);
         m_pApp->OnFileNew();
-        ProcessEvents();
+        AfxTestProcessEvents();
         m_pChild = DYNAMIC_DOWNCAST(CSplitChild, m_pFrame->MDIGetActive());
         ASSERT_NE(m_pChild, nullptr);
         m_pChild->MDIMaximize();
-        ProcessEvents();
+        AfxTestProcessEvents();
     }
 
     static CSize SizeOf(CWnd* pWnd)
@@ -132,7 +132,7 @@ TEST_F(SplitterFrameTest, ColumnAndRowInfoLayTheNestedPanesOut)
     inner.SetRowInfo(0, 200, 20);
     inner.SetRowInfo(1, 140, 20);
     inner.RecalcLayout();
-    ProcessEvents();
+    AfxTestProcessEvents();
 
     const int nWidth = SizeOf(&outer).cx;
     const int nHeight = SizeOf(&inner).cy;
@@ -160,7 +160,7 @@ TEST_F(SplitterFrameTest, DraggingABarSetsTheColumnAndBelowItsMinimumShutsIt)
     CSplitterWnd& outer = m_pChild->m_outer;
     outer.SetColumnInfo(0, 300, 140);
     outer.RecalcLayout();
-    ProcessEvents();
+    AfxTestProcessEvents();
     const LPARAM bar = MAKELPARAM(303, 50); // inside the bar right of column 0
 
     outer.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, bar);

@@ -7,6 +7,7 @@
 #include "afx/afxwin.h"
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
 #include "foundation/Errors.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/Locations.h"
@@ -24,39 +25,8 @@
 
 namespace {
 
-constexpr UINT kFlushMessage = WM_APP + 92;
 constexpr double kShownLatitude = 51.4778;
 constexpr double kShownLongitude = -0.0014;
-
-// Receives a message posted behind everything queued before it.
-class CFlushWnd : public CWnd
-{
-public:
-    bool m_bArrived = false;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kFlushMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_bArrived = true;
-        return 0;
-    }
-};
-
-void ProcessEvents()
-{
-    CFlushWnd flush;
-    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
-        return;
-    for (int i = 0; i < 3; ++i) {
-        flush.m_bArrived = false;
-        flush.PostMessage(kFlushMessage);
-        while (!flush.m_bArrived && AfxPumpMessage())
-            ;
-    }
-    flush.DestroyWindow();
-}
 
 void PressKey(WORD wVk)
 {
@@ -209,7 +179,7 @@ protected:
         m_pApp->m_pMainWnd = m_pFrame;
         m_pFrame->ShowWindow(SW_SHOW);
         m_pApp->OnFileNew();
-        ProcessEvents();
+        AfxTestProcessEvents();
         ASSERT_EQ(GetCoordinateFormatList().GetCount(), 3);
     }
     void TearDown() override
@@ -225,7 +195,7 @@ protected:
     CString Pane(UINT nID)
     {
         m_pApp->OnIdle(0);
-        ProcessEvents();
+        AfxTestProcessEvents();
         CStatusBar& bar = m_pFrame->GetStatusBar();
         return bar.GetPaneText(bar.CommandToIndex(nID));
     }

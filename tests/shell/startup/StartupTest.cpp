@@ -21,39 +21,6 @@
 
 namespace {
 
-constexpr UINT kFlushMessage = WM_APP + 91;
-
-// Receives a message posted behind everything queued before it.
-class CFlushWnd : public CWnd
-{
-public:
-    bool m_bArrived = false;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kFlushMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_bArrived = true;
-        return 0;
-    }
-};
-
-// Lets what is queued now (and what that queues in turn) happen.
-void ProcessEvents()
-{
-    CFlushWnd flush;
-    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
-        return;
-    for (int i = 0; i < 3; ++i) {
-        flush.m_bArrived = false;
-        flush.PostMessage(kFlushMessage);
-        while (!flush.m_bArrived && AfxPumpMessage())
-            ;
-    }
-    flush.DestroyWindow();
-}
-
 constexpr UINT kViewCommand = 4587;
 constexpr UINT kThrowingCommand = 4588;
 
@@ -109,7 +76,7 @@ protected:
         m_pFrame->ShowWindow(SW_SHOW);
         m_pApp->OnFileNew();
         m_pApp->OnFileNew();
-        ProcessEvents();
+        AfxTestProcessEvents();
         POSITION pos = m_pTemplate->GetFirstDocPosition();
         m_pFirst = m_pTemplate->GetNextDoc(pos);
         m_pSecond = m_pTemplate->GetNextDoc(pos);
@@ -152,7 +119,7 @@ TEST_F(FrameTest, SentCommandIsRoutedToTheActiveViewAndRecorded)
 {
     m_pFrame->PostMessage(WM_ZOLX_SEND_COMMAND, kViewCommand, 0);
     EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 0) << "a posted command runs only after the poster returns";
-    ProcessEvents();
+    AfxTestProcessEvents();
     EXPECT_EQ(ViewOf(m_pSecond)->m_nCommands, 1);
     EXPECT_EQ(ViewOf(m_pFirst)->m_nCommands, 0);
     EXPECT_EQ(m_pApp->m_nCurrentCommandId, kViewCommand);
@@ -224,7 +191,7 @@ TEST_F(FrameTest, UnitsCommandsSetThePreferenceAndTickTheirItem)
     // Every document redraws its lists after a change of units.
     ViewOf(m_pFirst)->m_updates.clear();
     m_pFrame->SendMessage(WM_COMMAND, 7100, 0);
-    ProcessEvents();
+    AfxTestProcessEvents();
     ASSERT_FALSE(ViewOf(m_pFirst)->m_updates.empty());
     EXPECT_EQ(ViewOf(m_pFirst)->m_updates.back().first, 1);
 }
@@ -232,7 +199,7 @@ TEST_F(FrameTest, UnitsCommandsSetThePreferenceAndTickTheirItem)
 TEST_F(FrameTest, ActiveViewFillsTheReadoutPaneAtIdleTime)
 {
     m_pApp->OnIdle(0);
-    ProcessEvents();
+    AfxTestProcessEvents();
     CStatusBar& bar = m_pFrame->GetStatusBar();
     EXPECT_EQ(bar.GetPaneText(bar.CommandToIndex(1014)), CString(_T("N 47")));
 }
@@ -271,7 +238,7 @@ std::unique_ptr<CQuorvelApp> StartProgram()
 void EndProgram(std::unique_ptr<CQuorvelApp>& pApp)
 {
     pApp->m_pMainWnd->SendMessage(WM_CLOSE);
-    ProcessEvents();
+    AfxTestProcessEvents();
     pApp->ExitInstance();
     pApp.reset();
 }
@@ -291,7 +258,7 @@ TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
     // A run that dies never gets to its destructor, which is what clears "Running".
     pFirst->m_pMainWnd->DestroyWindow();
     pFirst->m_pMainWnd = nullptr;
-    ProcessEvents();
+    AfxTestProcessEvents();
     AfxTestAbandon(pFirst.release());
 
     auto pSecond = StartProgram();
