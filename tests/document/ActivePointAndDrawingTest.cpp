@@ -355,8 +355,9 @@ TEST_F(MapObjectsTest, EachDrawingIsOneStepWhoseNewObjectTakesTheKindsSettings)
                   GetSettingInt(_T("Stats"), _T("Draw Track"), 0));
         doc.OnUndo();
         EXPECT_EQ(nBefore, d.count());
-        if (std::string(d.kind) == "route")
+        if (std::string(d.kind) == "route") {
             EXPECT_TRUE(a->GetRouteReferences().empty());
+        }
         doc.OnRedo();
         EXPECT_EQ(nBefore + 1, d.count());
     }

@@ -350,8 +350,9 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
         }
         const std::string after = Snapshot();
         ASSERT_NE(before, after);
-        if (!step.hints.empty())
+        if (!step.hints.empty()) {
             EXPECT_EQ(step.hints, view.hints);
+        }
         const std::string stepName = step.ownCommand != nullptr ? step.ownCommand : "Edit Route";
         EXPECT_EQ("+&Undo " + stepName + "\tCtrl+Z", MenuText(true));
         EXPECT_EQ("-&Redo \tCtrl+Y", MenuText(false));
