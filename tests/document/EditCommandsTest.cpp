@@ -212,6 +212,25 @@ TEST_F(EditCommandsTest, AFilledRouteOfTwoLegsOrMoreIsClosedAfterItsDialog)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(EditCommandsTest, ATrackThatCannotBeClosedIsReportedAndKeepsItsEdit)
+{
+    auto* pStyle = new CTrackStyle();
+    pStyle->SetName(_T("Filled"));
+    pStyle->SetFillPattern(1);
+    ASSERT_TRUE(doc.AddTrackStyle(pStyle));
+    track->SetStr(nullptr, 0, kColumnType, _T("Filled"));
+    // A first point that no longer is a position: its copy cannot close the track.
+    const_cast<CTrackpointBase*>(track->GetPoint(__LINE__, 0))->m_dLatitude = 95.0;
+    CTrackList tracks;
+    EXPECT_TRUE(doc.EditObjects(nullptr, nullptr, Fill(tracks, {track}), nullptr, nullptr, nullptr, nullptr, 4922));
+    EXPECT_EQ(2, track->GetPointCount());
+    ASSERT_EQ(1u, app.commandErrors.size());
+    EXPECT_NE(std::string::npos, app.commandErrors[0].find("are not valid lat/lon coordinates"));
+    EXPECT_EQ(-1, doc.GetOpenCommand());
+    EXPECT_EQ("Edit Track", StepName());
+    EXPECT_EQ(track, Step().m_listModifiedTracks.GetHead());
+}
+
 TEST_F(EditCommandsTest, AFailingDialogIsReportedAndItsCommandStillEnds)
 {
     dialogs.onWaypoint = [&](CWaypoint* pWaypoint, int nToken) {
