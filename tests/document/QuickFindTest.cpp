@@ -3,6 +3,9 @@
 
 #include "DocumentTestSupport.h"
 
+#include "afx/AfxView.h"
+#include "common/TestSupport.h"
+
 #include <functional>
 
 namespace {
@@ -149,6 +152,32 @@ TEST_F(QuickFindTest, AKindWithoutObjectsFindsNothingAndStillTellsTheViews)
     EXPECT_EQ(0, doc.RouteQuickFind(_T("lake"), true));
     EXPECT_EQ(0, doc.PhotoQuickFind(_T("lake"), true));
     EXPECT_EQ((std::vector<int>{HINT_ROUTE_ROWS, HINT_PHOTO_ROWS}), view.hints);
+}
+
+// A view that fails on every hint it gets.
+class CFailingView : public CView
+{
+public:
+    explicit CFailingView(CDocument& doc) { doc.AddView(this); }
+    void OnUpdate(CView*, LPARAM, CObject*) override { AfxThrowNotSupportedException(); }
+    void OnDraw(CDC*) override {}
+};
+
+TEST_F(QuickFindTest, FailuresAreReportedByShowHideAndThePointKindsFindTheOthersPassThem)
+{
+    CFailingView failing(doc);
+    EXPECT_FALSE(doc.WaypointShowAll());
+    EXPECT_FALSE(doc.WaypointHideAll());
+    ASSERT_EQ(2u, app.commandErrors.size()) << "each failure is reported, not only the first";
+    EXPECT_EQ(0, doc.WaypointGetFilteredCount()) << "the rows stay as far as the rebuild got";
+
+    EXPECT_EQ(3, doc.WaypointQuickFind(_T("lake"), true));
+    EXPECT_EQ(1u, reports.size());
+    EXPECT_AFX_THROW(doc.RouteQuickFind(_T("lake"), true), CNotSupportedException*);
+    EXPECT_AFX_THROW(doc.TrackQuickFind(_T("lake"), true), CNotSupportedException*);
+    EXPECT_AFX_THROW(doc.GeocacheQuickFind(_T("lake"), true), CNotSupportedException*);
+    EXPECT_EQ(1u, reports.size());
+    EXPECT_EQ(2u, app.commandErrors.size());
 }
 
 } // namespace
