@@ -342,7 +342,31 @@ TEST_F(EditCommandsTest, TheBoundsOfTheDocumentAndOfTheNewestCommandsAdditions)
     EXPECT_EQ(0.0, dMinLat) << "the track and shape on the equator";
     EXPECT_EQ(45.5, dMaxLat) << "the geocache";
 
-    // A command that adds two waypoints and deletes one of them again.
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.WaypointAdd(__LINE__, NewWaypoint(_T("South"), 10.0, 20.0), command.GetToken());
+        doc.WaypointAdd(__LINE__, NewWaypoint(_T("North"), 30.0, 40.0), command.GetToken());
+    }
+    dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    ASSERT_TRUE(doc.GetLastCommandBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
+    EXPECT_TRUE(bAny);
+    EXPECT_TRUE(bExtent);
+    EXPECT_EQ((std::vector<double>{10.0, 20.0, 30.0, 40.0}), (std::vector<double>{dMinLat, dMinLon, dMaxLat, dMaxLon}));
+
+    // After an undo there is no newest command: nothing, and the corners stay as given.
+    doc.OnUndo();
+    dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    ASSERT_TRUE(doc.GetLastCommandBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
+    EXPECT_FALSE(bAny);
+    EXPECT_FALSE(bExtent);
+    EXPECT_EQ((std::vector<double>{90, 180, -90, -180}), (std::vector<double>{dMinLat, dMinLon, dMaxLat, dMaxLon}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EditCommandsTest, TheNewestCommandsBoundsSkipAnAdditionItDeletedAgain)
+{
+    // Deleting what the same command added breaks the recording rule and is reported; the
+    // box of what the command kept can still be asked for.
     {
         CCommandTransaction command(&doc, kTestCommand);
         const int t = command.GetToken();
@@ -356,19 +380,14 @@ TEST_F(EditCommandsTest, TheBoundsOfTheDocumentAndOfTheNewestCommandsAdditions)
         doc.m_pWaypointList->RemoveAt(doc.m_pWaypointList->Find(pGone));
         delete pGone;
     }
-    dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    EXPECT_FALSE(reports.empty());
+    double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    BOOL bAny = FALSE, bExtent = TRUE;
+    CString strError;
     ASSERT_TRUE(doc.GetLastCommandBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
     EXPECT_TRUE(bAny);
     EXPECT_FALSE(bExtent);
     EXPECT_EQ((std::vector<double>{10.0, 20.0, 10.0, 20.0}), (std::vector<double>{dMinLat, dMinLon, dMaxLat, dMaxLon}));
-
-    // After an undo there is no newest command: nothing, and the corners stay as given.
-    doc.OnUndo();
-    dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
-    ASSERT_TRUE(doc.GetLastCommandBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
-    EXPECT_FALSE(bAny);
-    EXPECT_FALSE(bExtent);
-    EXPECT_EQ((std::vector<double>{90, 180, -90, -180}), (std::vector<double>{dMinLat, dMinLon, dMaxLat, dMaxLon}));
 }
 
 } // namespace
