@@ -154,6 +154,27 @@ TEST_F(QuickFindTest, AKindWithoutObjectsFindsNothingAndStillTellsTheViews)
     EXPECT_EQ((std::vector<int>{HINT_ROUTE_ROWS, HINT_PHOTO_ROWS}), view.hints);
 }
 
+TEST_F(QuickFindTest, TheDistanceColumnIsSearchedAsMeasuredFromTheActivePoint)
+{
+    CPhoto* pNear = new CPhoto(_T("/photos/near.jpg"));
+    CPhoto* pFar = new CPhoto(_T("/photos/far.jpg"));
+    CString strError;
+    pNear->SetLocation(nullptr, 0, 45.01, 7.0, strError);
+    pFar->SetLocation(nullptr, 0, 47.0, 9.0, strError);
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.PhotoAdd(__LINE__, pNear, command.GetToken());
+        doc.PhotoAdd(__LINE__, pFar, command.GetToken());
+    }
+    doc.SetActivePoint(45.0, 7.0, 1e25, __FILE__, __LINE__);
+    CString strDistance;
+    pNear->GetStr(&doc, 13, strDistance, 45.0, 7.0, true);
+    ASSERT_FALSE(strDistance.IsEmpty());
+    strDistance.MakeLower();
+    EXPECT_EQ(1, doc.PhotoQuickFind(strDistance, true));
+    EXPECT_EQ(pNear, doc.PhotoGetInFilteredArray(0));
+}
+
 // A view that fails on every hint it gets.
 class CFailingView : public CView
 {
