@@ -328,6 +328,7 @@ constexpr StringEntry kStrings[] = {
     {5565, u"Add Coordinate Format..."},
     {5566, u"Change the units used to display distance, elevation, and speed measurements.\nUnits of Measure"},
     {5569, u"Show All"},
+    {5593, u"Save"},
     {5641, u"&Decrypt Hint"},
     {5643, u"Decrypt the hint for this geocache\nDecrypt Hint"},
     {5645, u"Decrypt Geocache Log"},
