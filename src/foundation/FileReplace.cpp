@@ -96,6 +96,11 @@ bool CreateNative(const std::string& path, std::string& temporary, DWORD& dwErro
             temporary = candidate;
             return true;
         }
+        // The name is a new one: a missing entry is the folder.
+        if (errno == ENOENT) {
+            dwError = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
         if (errno != EEXIST)
             return Fail(errno, dwError);
     }

@@ -7,6 +7,7 @@
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXSaveSupport.h"
 #include "foundation/MathConstants.h"
+#include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
 #include "objects/FileInfo.h"
 #include "objects/Note.h"
@@ -346,6 +347,37 @@ TEST_F(GPXDocumentWriter, AMissingFolderCreatesNothing)
         U8(error).rfind("Could not save " + path + ". Could not locate the parent directory or drive.  Error ", 0), 0u)
         << U8(error);
     EXPECT_FALSE(fs::exists(Path("gone")));
+}
+
+TEST_F(GPXDocumentWriter, LinkBasesOfTheTargetOrTheFileInformation)
+{
+    CWaypoint w(1.0, 2.0, 0.0f, kNoValue, -1, CString(), _T("A"), CString(), _T("A"), CString());
+    w.AddLink(new CWebLink(Wide(Path("maps/a.png")), _T("Map"), CString()));
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    waypoints.AddTail(&w);
+    pWaypoints = &waypoints;
+    CFileInfo elsewhere;
+    elsewhere.m_strBaseDirectory = Wide(Path("maps"));
+    struct Case
+    {
+        const char* name;
+        int nAbsolute;
+        CFileInfo* pInfo;
+        std::string href;
+    };
+    const Case cases[] = {
+        {"the target's folder", 0, nullptr, "./maps/a.png"},
+        {"the file information's folder", 0, &elsewhere, "./a.png"},
+        {"absolute paths asked for", 1, &elsewhere, Path("maps/a.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSettingInt(_T("GPX"), _T("Absolute Path"), c.nAbsolute);
+        ASSERT_TRUE(Save(Path("links.gpx"), c.pInfo)) << U8(error);
+        const std::string text = AfxTestReadFile(Path("links.gpx"));
+        EXPECT_NE(text.find("<link href=\"" + c.href + "\">"), std::string::npos) << text;
+    }
+    SetSettingInt(_T("GPX"), _T("Absolute Path"), 0);
 }
 
 } // namespace
