@@ -263,7 +263,6 @@ TEST_F(GPXDocumentWriter, AStreamedBadPointFailsTheTrackWithItsMessage)
 TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
 {
     const std::string before = "<?xml version=\"1.0\"?><gpx>the user's old file</gpx>";
-    const std::string longName = std::string(245, 'n') + ".gpx";
     struct Case
     {
         const char* name;
@@ -284,11 +283,6 @@ TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
          {47.5, 200.0},
          "Some of the trackpoints in the track \"T\" could not be converted to GPX.  200.000000 is not a valid "
          "longitude."},
-        {"no temporary file fits the folder's name limit",
-         longName,
-         {},
-         {47.5, 8.0},
-         "An error occurred while trying to save " + Path(longName) + ".  Save error "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +309,27 @@ TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
         EXPECT_EQ(AfxTestReadFile(path), before);
         EXPECT_EQ(Names(), names) << "no temporary file is left behind";
     }
+}
+
+TEST_F(GPXDocumentWriter, AFolderThatTakesNoNewFileFailsTheSave)
+{
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    pWaypoints = &waypoints;
+    // The folder exists, but no file can be made in it, not even by the superuser.
+    const std::string path = "/proc/self/trip.gpx";
+    EXPECT_FALSE(Save(path, nullptr));
+    EXPECT_EQ(U8(error).rfind("An error occurred while writing the GPX file " + path +
+                                  "\r\nAn error occurred while trying to save " + path + ".  Save error ",
+                              0),
+              0u)
+        << U8(error);
+
+    // A name as long as the folder takes still gets its temporary file.
+    const std::string longName = Path(std::string(250, 'n') + ".gpx");
+    AfxTestWriteFile(longName, "old");
+    ASSERT_TRUE(Save(longName, nullptr)) << U8(error);
+    EXPECT_EQ(AfxTestReadFile(longName).rfind(kDeclaration, 0), 0u);
+    EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(GPXDocumentWriter, AReplacedFileKeepsItsPermissionsAndItsLinks)
