@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
     ON_COMMAND(4014, DoClearActivePoint)
     ON_UPDATE_COMMAND_UI(4014, OnUpdateClearActivePoint)
     ON_COMMAND(4036, OnEditFileInfo)
+    ON_UPDATE_COMMAND_UI(57603, OnUpdateFileSave)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()
