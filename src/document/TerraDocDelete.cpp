@@ -125,7 +125,7 @@ bool RemoveSelectedPoints(TLine* pLine, CString& strError)
             const CTrackpointBase* pPoint = pSegment->GetPoint(__LINE__, i);
             if (IsPointSelected(pLine, pPoint))
                 continue;
-            std::unique_ptr<TPoint> pCopy(CopyPointFor(pLine, pPoint));
+            std::unique_ptr<TPoint> pCopy(CopyPointFor(&kept, pPoint));
             const bool bNewSegment = nLastSegment != -1 && nLastSegment != s;
             if (!kept.AddPoint(nullptr, 0, pCopy.get(), bNewSegment, pSegment->GetCount(), true, strError))
                 return false;

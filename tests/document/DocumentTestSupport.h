@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,13 @@ public:
     {
         if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
             commandErrors.push_back(U8(pReport->GetMessage()));
+        else if (answerDialog)
+            return answerDialog(dlg);
         return IDOK;
     }
     std::vector<std::string> commandErrors;
+    // Answers the other dialogs the document shows (questions, prompts) in place of the user.
+    std::function<INT_PTR(CDialog&)> answerDialog;
 };
 
 // Whether the call fails an internal check (the exception is freed).
