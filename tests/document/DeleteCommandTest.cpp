@@ -347,4 +347,35 @@ TEST_F(DeleteCommandTest, DeletingInsideTheCallersCommandNeedsAnOpenCommand)
     EXPECT_EQ(-1, doc.GetOpenCommand());
 }
 
+// A delete that fails half-way closes its command: what it deleted before stays recorded, one
+// Undo brings it back, and the next command starts without a report of an open one.
+TEST_F(DeleteCommandTest, AFailedDeleteClosesItsCommandAndKeepsWhatItRecorded)
+{
+    CWaypoint* pWaypoint = NewWaypoint(_T("W"), 1, 1);
+    Read([&](int t) { doc.WaypointAdd(__LINE__, pWaypoint, t); });
+    const int64_t nWaypoint = pWaypoint->GetId();
+    CTerraDoc other;
+    CRoute foreign(&other, _T("Elsewhere"), CString(), CString(), _T("Elsewhere"));
+    CWaypointList waypoints;
+    waypoints.AddTail(pWaypoint);
+    CRouteList routes;
+    routes.AddTail(&foreign);
+    EXPECT_TRUE(FailsInternalCheck([&] {
+        doc.DeleteObjects(&waypoints, &routes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE,
+                          4824);
+    }));
+    EXPECT_EQ(-1, doc.GetOpenCommand());
+    EXPECT_EQ(nullptr, doc.WaypointGetById(nWaypoint));
+    const size_t nReports = reports.size();
+
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+    }
+    EXPECT_EQ(nReports, reports.size()) << "no command was left open";
+    doc.OnUndo();
+    doc.OnUndo();
+    ASSERT_NE(nullptr, doc.WaypointGetById(nWaypoint));
+    EXPECT_EQ(0, doc.WaypointGetById(nWaypoint)->GetUndoMark());
+}
+
 } // namespace

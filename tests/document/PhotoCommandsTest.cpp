@@ -358,6 +358,16 @@ TEST_F(PhotoCommandsTest, DroppedFoldersGiveTheirPhotosAndDroppedGpxFilesAreImpo
     EXPECT_EQ(3, doc.PhotoGetCount());
     EXPECT_TRUE(app.commandErrors.empty());
 
+    // A path longer than the old 260-character limit is taken whole.
+    std::string deep = m_folder;
+    while (deep.size() < 300)
+        deep += "/a-rather-long-folder-name-for-photos";
+    fs::create_directories(deep);
+    fs::copy_file(own, deep + "/far.jpg");
+    drop({deep + "/far.jpg"});
+    ASSERT_NE(nullptr, PhotoOfFile("far.jpg"));
+    EXPECT_EQ(deep + "/far.jpg", U8(PhotoOfFile("far.jpg")->m_strPath));
+
     // Without a reader the drop says why nothing was imported.
     SetDocumentReader(nullptr);
     drop({m_folder + "/alone.gpx"});
