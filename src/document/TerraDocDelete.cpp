@@ -91,12 +91,16 @@ SelectedPoints CountSelectedPoints(CTrackShapeBase* pLine)
     return count;
 }
 
+// A line that goes whole is counted with its kind, not by its points.
 template <class TList>
-int CountSelectedPointsOf(TList* pLines)
+int CountSelectedPointsOf(TList* pLines, const TList* pWhole)
 {
     int nCount = 0;
-    for (POSITION pos = pLines != nullptr ? pLines->GetHeadPosition() : nullptr; pos != nullptr;)
-        nCount += CountSelectedPoints(pLines->GetNext(pos)).nSelected;
+    for (POSITION pos = pLines != nullptr ? pLines->GetHeadPosition() : nullptr; pos != nullptr;) {
+        auto* pLine = pLines->GetNext(pos);
+        if (pWhole == nullptr || pWhole->Find(pLine) == nullptr)
+            nCount += CountSelectedPoints(pLine).nSelected;
+    }
     return nCount;
 }
 
@@ -300,8 +304,10 @@ void CTerraDoc::GetDeleteDescription(CString& strText, CWaypointList* pWaypoints
         AppendCount(strText, pTracks->GetCount(), 2077, 2078);
     if (pShapes != nullptr)
         AppendCount(strText, pShapes->GetCount(), 2073, 2074);
-    AppendPointCount(strText, CountSelectedPointsOf(pSelectedTrackPoints), _T("track point"), _T("track points"));
-    AppendPointCount(strText, CountSelectedPointsOf(pSelectedShapePoints), _T("shape point"), _T("shape points"));
+    AppendPointCount(strText, CountSelectedPointsOf(pSelectedTrackPoints, pTracks), _T("track point"),
+                     _T("track points"));
+    AppendPointCount(strText, CountSelectedPointsOf(pSelectedShapePoints, pShapes), _T("shape point"),
+                     _T("shape points"));
     if (pNotes != nullptr)
         AppendCount(strText, pNotes->GetCount(), 2067, 2068);
     if (pPhotos != nullptr)

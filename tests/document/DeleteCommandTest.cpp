@@ -59,12 +59,14 @@ TEST_F(DeleteCommandTest, TheDescriptionCountsEachKindInOrderWithItsWord)
     CWaypoint* pLoose[3] = {NewWaypoint(_T("W1"), 1, 1), NewWaypoint(_T("W2"), 1, 2), NewWaypoint(_T("W3"), 1, 3)};
     CTrack* pTrack = NewTrack(_T("T"), {0.0, 0.01, 0.02});
     CShape* pShape = NewShape(_T("S"), {0.0, 0.01, 0.02});
+    CShape* pOtherShape = NewShape(_T("S2"), {0.0, 0.01});
     Read([&](int t) {
         for (CWaypoint* p : pLoose)
             doc.WaypointAdd(__LINE__, p, t);
         doc.RouteAdd(__LINE__, NewRoute(_T("R"), {pLoose[2], pLoose[0]}), t, FALSE);
         doc.TrackAdd(__LINE__, pTrack, t, FALSE);
         doc.ShapeAdd(__LINE__, pShape, t, FALSE);
+        doc.ShapeAdd(__LINE__, pOtherShape, t, FALSE);
     });
     CPhoto photo1(_T("/p1.jpg")), photo2(_T("/p2.jpg"));
     CNote note(1, 1);
@@ -82,8 +84,10 @@ TEST_F(DeleteCommandTest, TheDescriptionCountsEachKindInOrderWithItsWord)
     CTrackList tracks;
     tracks.AddTail(pTrack);
     CShapeList shapes;
-    shapes.AddTail(pShape);
-    shapes.AddTail(pShape);
+    shapes.AddTail(pOtherShape);
+    shapes.AddTail(pOtherShape);
+    CShapeList shapePoints;
+    shapePoints.AddTail(pShape);
     CNoteList notes;
     notes.AddTail(&note);
     CPhotoList photos;
@@ -111,7 +115,9 @@ TEST_F(DeleteCommandTest, TheDescriptionCountsEachKindInOrderWithItsWord)
         {"every kind in its place", &oneLoose, &routes, nullptr, &shapes, &notes, &photos, &caches, nullptr, nullptr,
          "1 waypoint, 1 route, 2 shapes, 1 note, 2 photos, 1 geocache"},
         {"selected points after the shapes", nullptr, nullptr, nullptr, &shapes, &notes, nullptr, nullptr, &tracks,
-         &shapes, "2 shapes, 1 track point, 4 shape points, 1 note"},
+         &shapePoints, "2 shapes, 1 track point, 2 shape points, 1 note"},
+        {"a line that goes whole is not counted by its points", nullptr, nullptr, &tracks, nullptr, nullptr, nullptr,
+         nullptr, &tracks, nullptr, "1 track"},
         {"nothing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ""},
     };
     for (const auto& c : cases) {
