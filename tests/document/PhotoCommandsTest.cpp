@@ -284,6 +284,8 @@ TEST_F(PhotoCommandsTest, CopiesFromARemovableDriveNeverReplaceAFile)
     ASSERT_EQ(2u, g_answers.asked.size()) << "the folder is asked for once";
     EXPECT_TRUE(g_answers.asked[1].bFolder);
     EXPECT_EQ("Select a folder on your hard drive to store your photos", U8(g_answers.asked[1].strTitle));
+    ASSERT_NE(nullptr, std::getenv("HOME"));
+    EXPECT_EQ(std::getenv("HOME"), U8(g_answers.asked[1].strInitialDir)) << "the picker starts at home";
     EXPECT_EQ("an earlier photo", AfxTestReadFile(target + "/own.jpg"));
     EXPECT_EQ(AfxTestReadFile(onCard), AfxTestReadFile(target + "/own (2).jpg"));
     EXPECT_NE(nullptr, PhotoOfFile("own (2).jpg"));
