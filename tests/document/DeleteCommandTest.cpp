@@ -167,6 +167,7 @@ TEST_F(DeleteCommandTest, DeleteAsksUnlessShiftIsHeldAndCutNeverAsks)
 
     // Cut and Delete with Shift held go ahead without a question.
     waypoints.AddTail(pKept);
+    const int64_t nKept = pKept->GetId();
     PressShift(true);
     const bool bShiftSeen = GetKeyState(VK_SHIFT) < 0;
     EXPECT_TRUE(doc.DeleteObjects(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -174,7 +175,7 @@ TEST_F(DeleteCommandTest, DeleteAsksUnlessShiftIsHeldAndCutNeverAsks)
     PressShift(false);
     ASSERT_TRUE(bShiftSeen);
     EXPECT_EQ(2u, questions.size());
-    EXPECT_EQ(nullptr, doc.WaypointGetById(pKept->GetId()));
+    EXPECT_EQ(nullptr, doc.WaypointGetById(nKept));
 
     CTrackList tracks;
     tracks.AddTail(pTrack);
@@ -344,12 +345,13 @@ TEST_F(DeleteCommandTest, DeletingInsideTheCallersCommandNeedsAnOpenCommand)
 {
     CWaypoint* pWaypoint = NewWaypoint(_T("W"), 1, 1);
     Read([&](int t) { doc.WaypointAdd(__LINE__, pWaypoint, t); });
+    const int64_t nWaypoint = pWaypoint->GetId();
     CWaypointList waypoints;
     waypoints.AddTail(pWaypoint);
     EXPECT_TRUE(FailsInternalCheck([&] {
         doc.DeleteObjects(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, 0);
     }));
-    EXPECT_EQ(pWaypoint, doc.WaypointGetById(pWaypoint->GetId()));
+    EXPECT_EQ(pWaypoint, doc.WaypointGetById(nWaypoint));
     EXPECT_EQ(-1, doc.GetOpenCommand());
 }
 
