@@ -142,6 +142,40 @@ bool RemoveSelectedPoints(TLine* pLine, CString& strError)
     return true;
 }
 
+// The selected points of each line of the point list go, the line recorded first; a line in
+// the list of whole lines, or whose selection covers all its points, joins the whole lines,
+// which are taken out of their list. Both lists end empty.
+template <class TLine, class TPoint, class TList>
+bool TakeSelectedPoints(CTerraDoc* pDoc, TList* pPointLines, TList* pLines, TList& whole,
+                        void (CTerraDoc::*record)(int, TLine*, int), int nToken, CString& strError)
+{
+    bool bOk = true;
+    for (POSITION pos = pPointLines != nullptr ? pPointLines->GetHeadPosition() : nullptr; pos != nullptr;) {
+        TLine* pLine = pPointLines->GetNext(pos);
+        if (pLines != nullptr && pLines->Find(pLine) != nullptr)
+            continue;
+        const SelectedPoints selected = CountSelectedPoints(pLine);
+        if (selected.nSelected == 0)
+            continue;
+        if (selected.nSelected == selected.nTotal) {
+            whole.AddTail(pLine);
+            continue;
+        }
+        if (pLine->GetUndoMark() == 0)
+            (pDoc->*record)(__LINE__, pLine, nToken);
+        if (!RemoveSelectedPoints<TLine, TPoint>(pLine, strError))
+            bOk = false;
+        pLine->SetModified(pDoc, nToken);
+    }
+    if (pPointLines != nullptr)
+        pPointLines->RemoveAll();
+    if (pLines != nullptr) {
+        whole.AddTail(pLines);
+        pLines->RemoveAll();
+    }
+    return bOk;
+}
+
 // An object that the open command added and now deletes leaves no trace in the step: it is
 // taken off the added lists instead of getting a deletion record.
 template <class TObject>
@@ -199,63 +233,18 @@ BOOL CTerraDoc::DeleteObjects(CWaypointList* pWaypoints, CRouteList* pRoutes, CT
                 if (!IsEmptyList(pRoutes) && !RouteDeleteList(pRoutes, nToken, strError))
                     bSuccess = false;
 
-                // Tracks and shapes: a line in both lists goes whole; a line whose selection
-                // covers all its points too.
                 CTrackList wholeTracks;
-                for (POSITION pos = pSelectedTrackPoints != nullptr ? pSelectedTrackPoints->GetHeadPosition() : nullptr;
-                     pos != nullptr;) {
-                    CTrack* pTrack = pSelectedTrackPoints->GetNext(pos);
-                    if (pTracks != nullptr && pTracks->Find(pTrack) != nullptr)
-                        continue;
-                    const SelectedPoints selected = CountSelectedPoints(pTrack);
-                    if (selected.nSelected == 0)
-                        continue;
-                    if (selected.nSelected == selected.nTotal) {
-                        wholeTracks.AddTail(pTrack);
-                        continue;
-                    }
-                    if (pTrack->GetUndoMark() == 0)
-                        UndoPointModifyTrack(__LINE__, pTrack, nToken);
-                    if (!RemoveSelectedPoints<CTrack, CTrackpoint>(pTrack, strError))
-                        bSuccess = false;
-                    pTrack->SetModified(this, nToken);
-                }
-                if (pSelectedTrackPoints != nullptr)
-                    pSelectedTrackPoints->RemoveAll();
-                if (pTracks != nullptr)
-                    wholeTracks.AddTail(pTracks);
+                if (!TakeSelectedPoints<CTrack, CTrackpoint>(this, pSelectedTrackPoints, pTracks, wholeTracks,
+                                                             &CTerraDoc::UndoPointModifyTrack, nToken, strError))
+                    bSuccess = false;
                 if (!wholeTracks.IsEmpty())
                     TrackDeleteList(&wholeTracks, nToken, TRUE);
-                if (pTracks != nullptr)
-                    pTracks->RemoveAll();
-
                 CShapeList wholeShapes;
-                for (POSITION pos = pSelectedShapePoints != nullptr ? pSelectedShapePoints->GetHeadPosition() : nullptr;
-                     pos != nullptr;) {
-                    CShape* pShape = pSelectedShapePoints->GetNext(pos);
-                    if (pShapes != nullptr && pShapes->Find(pShape) != nullptr)
-                        continue;
-                    const SelectedPoints selected = CountSelectedPoints(pShape);
-                    if (selected.nSelected == 0)
-                        continue;
-                    if (selected.nSelected == selected.nTotal) {
-                        wholeShapes.AddTail(pShape);
-                        continue;
-                    }
-                    if (pShape->GetUndoMark() == 0)
-                        UndoPointModifyShape(__LINE__, pShape, nToken);
-                    if (!RemoveSelectedPoints<CShape, CShapepoint>(pShape, strError))
-                        bSuccess = false;
-                    pShape->SetModified(this, nToken);
-                }
-                if (pSelectedShapePoints != nullptr)
-                    pSelectedShapePoints->RemoveAll();
-                if (pShapes != nullptr)
-                    wholeShapes.AddTail(pShapes);
+                if (!TakeSelectedPoints<CShape, CShapepoint>(this, pSelectedShapePoints, pShapes, wholeShapes,
+                                                             &CTerraDoc::UndoPointModifyShape, nToken, strError))
+                    bSuccess = false;
                 if (!wholeShapes.IsEmpty())
                     ShapeDeleteList(&wholeShapes, nToken, TRUE);
-                if (pShapes != nullptr)
-                    pShapes->RemoveAll();
 
                 if (!IsEmptyList(pNotes))
                     NoteDeleteList(pNotes, nToken);
