@@ -25,6 +25,7 @@
 #include "win/WinSystem.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -226,6 +227,9 @@ BOOL CTerraDoc::DeleteObjects(CWaypointList* pWaypoints, CRouteList* pRoutes, CT
         RunFormattingExceptions(
             bSuccess, strError, __FILE__, __LINE__,
             [&] {
+                std::vector<int64_t> photoIds;
+                for (POSITION pos = pPhotos != nullptr ? pPhotos->GetHeadPosition() : nullptr; pos != nullptr;)
+                    photoIds.push_back(pPhotos->GetNext(pos)->GetId());
                 for (POSITION pos = pGeocaches != nullptr ? pGeocaches->GetHeadPosition() : nullptr; pos != nullptr;)
                     pGeocaches->GetNext(pos)->SetMarked(true);
                 if (!IsEmptyList(pWaypoints) && !WaypointDeleteList(pWaypoints, pRoutes, nToken, strError))
@@ -249,15 +253,14 @@ BOOL CTerraDoc::DeleteObjects(CWaypointList* pWaypoints, CRouteList* pRoutes, CT
                 if (!IsEmptyList(pNotes))
                     NoteDeleteList(pNotes, nToken);
                 if (!IsEmptyList(pPhotos)) {
-                    // A photo of a deleted waypoint is gone already; only the pointer is
-                    // compared, nothing is read from it.
-                    for (POSITION pos = pPhotos->GetHeadPosition(); pos != nullptr;) {
-                        POSITION posCurrent = pos;
-                        if (m_pPhotoList->Find(pPhotos->GetNext(pos)) == nullptr)
-                            pPhotos->RemoveAt(posCurrent);
-                    }
-                    if (!pPhotos->IsEmpty())
-                        PhotoDeleteList(pPhotos, nToken);
+                    // The photos of deleted waypoints are gone already.
+                    CPhotoList remaining;
+                    for (int64_t nPhotoId : photoIds)
+                        if (CPhoto* pPhoto = PhotoGetById(nPhotoId))
+                            remaining.AddTail(pPhoto);
+                    pPhotos->RemoveAll();
+                    if (!remaining.IsEmpty())
+                        PhotoDeleteList(&remaining, nToken);
                 }
                 if (!IsEmptyList(pGeocaches)) {
                     for (POSITION pos = pGeocaches->GetHeadPosition(); pos != nullptr;)
