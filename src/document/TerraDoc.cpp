@@ -31,6 +31,8 @@ BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
     ON_UPDATE_COMMAND_UI(4014, OnUpdateClearActivePoint)
     ON_COMMAND(4036, OnEditFileInfo)
     ON_UPDATE_COMMAND_UI(57603, OnUpdateFileSave)
+    ON_COMMAND(5719, OnShowPhotoViewer)
+    ON_COMMAND(5721, OnAddPhotos)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()
@@ -228,8 +230,7 @@ void CTerraDoc::DeleteDocumentContents()
         while (!m_listTrackStyles.IsEmpty())
             delete m_listTrackStyles.RemoveHead();
         nStep = 5;
-        while (m_pGeocacheList != nullptr && !m_pGeocacheList->IsEmpty())
-            delete m_pGeocacheList->RemoveHead();
+        DeleteGeocacheList(m_pGeocacheList);
         m_geocacheArray.RemoveAll();
         m_nGeocacheArrayCount = 0;
         m_bGeocachesChanged = false;

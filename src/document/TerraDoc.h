@@ -19,6 +19,7 @@
 #include "objects/WaypointColumn.h"
 #include "styles/RouteStyle.h"
 #include "styles/WaypointStyle.h"
+#include "win/WinWindow.h"
 
 #include <cstdint>
 
@@ -455,6 +456,54 @@ public:
                    BOOL& bHasExtent, CString& strError);
     BOOL GetLastCommandBounds(double& dMinLat, double& dMinLon, double& dMaxLat, double& dMaxLon, BOOL& bAnyObject,
                               BOOL& bHasExtent, CString& strError);
+    // ---- Photos ----------------------------------------------------------------------------
+    // Add Photos: JPEG files from the file dialog (copied first from a removable drive), or
+    // with Shift held a typed list of paths.
+    afx_msg void OnAddPhotos();
+    // One command: every JPEG of the list that can be read is added, a photo without a
+    // position of its own at the point of the first track that covers its time taken. The
+    // photos that no track covers are left out and reported. True when a JPEG had no
+    // position of its own. The drop position and extent play no part.
+    bool AddPhotoFiles(CStringList& paths, CPoint ptDrop = CPoint(0, 0), int nExtent = 0);
+    // Files and folders dropped from the desktop: JPEG files (a folder's, one level deep)
+    // become photos; GPX, LOC, ZIP and GPZ files are imported, each as its own command.
+    void AddDroppedPhotos(HDROP hDrop, CPoint ptDrop, int nExtent);
+    void AddDroppedFile(const CString& strPath, CStringList& photoPaths);
+    // Imports the file into the document inside the open command through the installed
+    // reader; false with the reason without one.
+    static bool ImportDroppedFile(CTerraDoc* pDoc, const CString& strPath, int nCommandId, CString& strError);
+    afx_msg void OnShowPhotoViewer();
+    bool PhotoQuickEditColumn(CPhotoList* pPhotos, int nColumn, const CString& strText);
+    // The photo viewer's actions: 0 show, 1 previous, 2 next, 4 edit, 5 delete (after moving on
+    // to the next); previous and next go round the photo rows. Null does nothing.
+    void PhotoViewerAction(CPhoto* pPhoto, int nAction);
+
+    // ---- Deleting objects ------------------------------------------------------------------
+    // Deletes the selection of every kind in one command (0: inside the caller's open command)
+    // with what depends on it: routes that lose all their waypoints, photos linked to deleted
+    // waypoints, the logs and travel bugs of deleted geocaches. The two point lists carry
+    // tracks and shapes whose selected whole points go; one whose selection covers every point
+    // is deleted whole. FALSE only when the user declined; every list given is emptied.
+    BOOL DeleteObjects(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                       CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
+                       CTrackList* pSelectedTrackPoints, CShapeList* pSelectedShapePoints, BOOL bConfirm,
+                       int nCommandId);
+    // "2 waypoints, 1 route waypoint, 1 track"; the point lists count their selected points.
+    void GetDeleteDescription(CString& strText, CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
+                              CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
+                              CTrackList* pSelectedTrackPoints = nullptr, CShapeList* pSelectedShapePoints = nullptr);
+    BOOL ConfirmDelete(const CString& strDescription);
+    // Success, FALSE with the error text after a failure (the other kinds are still deleted).
+    BOOL WaypointDeleteList(CWaypointList* pWaypoints, CRouteList* pCallerRoutes, int nToken, CString& strError);
+    BOOL RouteDeleteList(CRouteList* pRoutes, int nToken, CString& strError);
+    BOOL GeocacheDeleteList(CGeocacheList* pGeocaches, int nToken, CString& strError);
+    // TRUE when the kind's rows lost one.
+    BOOL TrackDeleteList(CTrackList* pTracks, int nToken, BOOL bSendHint);
+    BOOL ShapeDeleteList(CShapeList* pShapes, int nToken, BOOL bSendHint);
+    BOOL NoteDeleteList(CNoteList* pNotes, int nToken);
+    BOOL PhotoDeleteList(CPhotoList* pPhotos, int nToken);
+    // Frees every geocache of the list with its logs and travel bugs, without undo.
+    void DeleteGeocacheList(CGeocacheList* pGeocaches);
 
     // ---- Reading files ---------------------------------------------------------------------
     // The file's own information, which a read fills.

@@ -554,9 +554,10 @@ LRESULT CSolvantricMDIFrameWnd::OnZOLXSendCommand(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CSolvantricMDIFrameWnd::OnPhotoCommandById(WPARAM, LPARAM)
+LRESULT CSolvantricMDIFrameWnd::OnPhotoCommandById(WPARAM wParam, LPARAM lParam)
 {
-    // The photo actions belong to the data document; until it exists no document holds photos.
+    if (CTerraDoc* pDoc = GetActiveTerraDoc())
+        pDoc->PhotoViewerAction(pDoc->PhotoGetById(static_cast<int64_t>(wParam)), static_cast<int>(lParam));
     return 0;
 }
 

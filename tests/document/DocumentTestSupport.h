@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     {
         if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
             commandErrors.push_back(U8(pReport->GetMessage()));
+        else if (answerDialog)
+            return answerDialog(dlg);
         return IDOK;
     }
     // No test shows a real message box.
@@ -45,6 +48,8 @@ public:
     }
     std::vector<std::string> commandErrors;
     std::vector<std::string> messageBoxes;
+    // Answers the other dialogs the document shows (questions, prompts) in place of the user.
+    std::function<INT_PTR(CDialog&)> answerDialog;
 };
 
 // Whether the call fails an internal check (the exception is freed).

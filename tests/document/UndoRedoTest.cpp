@@ -335,6 +335,26 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
              delete c;
              c = nullptr;
          }},
+        {"delete the note and the pasted waypoint through the Delete path",
+         [&](int t) {
+             CNoteList notes;
+             notes.AddTail(doc.m_pNoteList->GetHead());
+             CWaypointList waypoints;
+             waypoints.AddTail(doc.WaypointGetByName(_T("F")));
+             ASSERT_NE(nullptr, waypoints.GetHead());
+             EXPECT_TRUE(doc.DeleteObjects(&waypoints, nullptr, nullptr, nullptr, &notes, nullptr, nullptr, nullptr,
+                                           nullptr, FALSE, 0));
+             (void)t;
+         }},
+        {"cut the waypoint added first",
+         [&](int t) {
+             CWaypointList waypoints;
+             waypoints.AddTail(doc.WaypointGetByName(_T("D")));
+             ASSERT_NE(nullptr, waypoints.GetHead());
+             EXPECT_TRUE(doc.DeleteObjects(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, FALSE, 0));
+             (void)t;
+         }},
     };
     // Each command runs on what the ones before it left; Undo and Redo must give back the
     // document of before and after the command exactly.
@@ -497,6 +517,185 @@ TEST_F(UndoRedoTest, AFailedUndoIsReportedAndEmptiesBothHistories)
     EXPECT_EQ("-&Undo \tCtrl+Z", MenuText(true));
     EXPECT_EQ("-&Redo \tCtrl+Y", MenuText(false));
     Snapshot();
+}
+
+// Delete and Cut with their cascade, each from the document as it was read: the command,
+// its Undo and Redo, and an Undo again for the next row.
+TEST_F(UndoRedoTest, EveryDeleteAndCutIsUndoneAndRedoneWithItsCascade)
+{
+    const int64_t aId = a->GetId(), bId = b->GetId(), cId = c->GetId();
+    const int64_t routeId = route->GetId(), trackId = track->GetId(), photoId = photo->GetId();
+    // What the cascade leaves: the route's stops, the waypoints, the photo and its links on
+    // both sides, the cache with its logs, the track's points.
+    const auto summary = [&]() {
+        const auto letter = [&](int64_t nId) { return nId == aId ? "A" : nId == bId ? "B" : nId == cId ? "C" : "?"; };
+        std::ostringstream out;
+        CRoute* pRoute = doc.RouteGetById(routeId);
+        out << "route:";
+        if (pRoute == nullptr)
+            out << "-";
+        for (int i = 0; pRoute != nullptr && i < pRoute->GetLegCount(); ++i)
+            out << letter(pRoute->GetLeg(i)->GetWaypointId());
+        std::string waypoints;
+        for (POSITION pos = doc.m_pWaypointList->GetHeadPosition(); pos != nullptr;)
+            waypoints += letter(doc.m_pWaypointList->GetNext(pos)->GetId());
+        std::sort(waypoints.begin(), waypoints.end());
+        out << " waypoints:" << waypoints;
+        CPhoto* pPhoto = doc.PhotoGetById(photoId);
+        out << " photo:" << (pPhoto == nullptr ? "-" : letter(pPhoto->GetWaypointId()));
+        CWaypoint* pA = doc.WaypointGetById(aId);
+        out << " a-links:" << (pA == nullptr ? -1 : static_cast<int>(pA->GetPhotoReferences().size()));
+        CGeocache* pCache = doc.GeocacheGetById(cId);
+        out << " cache:" << (pCache == nullptr ? "-" : std::to_string(pCache->GetLogs().GetCount()));
+        CTrack* pTrack = doc.TrackGetById(trackId);
+        out << " track:" << (pTrack == nullptr ? -1 : pTrack->GetPointCount());
+        return out.str();
+    };
+    const auto select = [&](CTrack* pTrack, int nFirst, int nLast) {
+        pTrack->GetLength();
+        pTrack->SetSelectionStartAndEnd(__LINE__, pTrack->GetPoint(__LINE__, nFirst)->GetCumulativeDistance(),
+                                        pTrack->GetPoint(__LINE__, nLast)->GetCumulativeDistance(), false);
+    };
+    struct Lists
+    {
+        CWaypointList waypoints;
+        CRouteList routes;
+        CTrackList tracks;
+        CTrackList trackPoints;
+        CPhotoList photos;
+        CGeocacheList geocaches;
+    };
+    const struct
+    {
+        const char* name;
+        int nCommand;
+        std::function<void(Lists&)> choose;
+        const char* after;
+        std::vector<int> hints;
+    } rows[] = {
+        {"the middle stop of the route",
+         5010,
+         [&](Lists& l) { l.waypoints.AddTail(b); },
+         "route:AC waypoints:A photo:A a-links:1 cache:2 track:3",
+         {21, 11, 12, 131}},
+        {"the photo's waypoint takes the photo with it",
+         5002,
+         [&](Lists& l) { l.waypoints.AddTail(a); },
+         "route:BC waypoints:B photo:- a-links:-1 cache:2 track:3",
+         {29, 21, 11, 12, 20, 131}},
+        {"every stop: the route goes, the cache is recorded once, as deleted",
+         4697,
+         [&](Lists& l) {
+             l.waypoints.AddTail(a);
+             l.waypoints.AddTail(b);
+             l.geocaches.AddTail(c);
+         },
+         "route:- waypoints: photo:- a-links:-1 cache:- track:3",
+         {29, 22, 21, 26, 27, 28, 11, 12, 20, 16}},
+        {"the route cut with the cache that is one of its stops",
+         4696,
+         [&](Lists& l) {
+             l.routes.AddTail(route);
+             l.geocaches.AddTail(c);
+         },
+         "route:- waypoints:AB photo:A a-links:1 cache:- track:3",
+         {22, 26, 27, 28, 11, 12, 16}},
+        {"the route with all its stops goes once, in the waypoint pass",
+         4697,
+         [&](Lists& l) {
+             l.waypoints.AddTail(a);
+             l.waypoints.AddTail(b);
+             l.routes.AddTail(route);
+             l.geocaches.AddTail(c);
+         },
+         "route:- waypoints: photo:- a-links:-1 cache:- track:3",
+         {29, 22, 21, 26, 27, 28, 11, 12, 20, 16}},
+        {"a waypoint and the cache while the route keeps a stop",
+         4697,
+         [&](Lists& l) {
+             l.waypoints.AddTail(b);
+             l.geocaches.AddTail(c);
+         },
+         "route:A waypoints:A photo:A a-links:1 cache:- track:3",
+         {21, 26, 27, 28, 11, 12, 16, 131}},
+        {"the photo: its waypoint loses the link",
+         4812,
+         [&](Lists& l) { l.photos.AddTail(photo); },
+         "route:ABC waypoints:AB photo:- a-links:0 cache:2 track:3",
+         {29, 11, 20}},
+        {"a waypoint with its photo: the photo goes once",
+         5002,
+         [&](Lists& l) {
+             l.waypoints.AddTail(a);
+             l.photos.AddTail(photo);
+         },
+         "route:BC waypoints:B photo:- a-links:-1 cache:2 track:3",
+         {29, 21, 11, 12, 20, 131}},
+        {"the cache with its logs and travel bug",
+         5548,
+         [&](Lists& l) { l.geocaches.AddTail(c); },
+         "route:AB waypoints:AB photo:A a-links:1 cache:- track:3",
+         {26, 27, 28, 12, 16, 131}},
+        {"the track",
+         4964,
+         [&](Lists& l) { l.tracks.AddTail(track); },
+         "route:ABC waypoints:AB photo:A a-links:1 cache:2 track:-1",
+         {23, 13}},
+        {"the selected middle point of the track",
+         4697,
+         [&](Lists& l) {
+             select(track, 1, 1);
+             l.trackPoints.AddTail(track);
+         },
+         "route:ABC waypoints:AB photo:A a-links:1 cache:2 track:2",
+         {13}},
+        {"a selection over the whole track deletes the track",
+         4697,
+         [&](Lists& l) {
+             select(track, 0, 2);
+             l.trackPoints.AddTail(track);
+         },
+         "route:ABC waypoints:AB photo:A a-links:1 cache:2 track:-1",
+         {23, 13}},
+    };
+    const std::string fixture = Snapshot();
+    const std::string fixtureSummary = summary();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lists lists;
+        row.choose(lists);
+        view.hints.clear();
+        EXPECT_TRUE(doc.DeleteObjects(&lists.waypoints, &lists.routes, &lists.tracks, nullptr, nullptr, &lists.photos,
+                                      &lists.geocaches, &lists.trackPoints, nullptr, FALSE, row.nCommand));
+        EXPECT_EQ(row.hints, view.hints);
+        EXPECT_EQ(row.after, summary());
+        EXPECT_TRUE(lists.waypoints.IsEmpty() && lists.routes.IsEmpty() && lists.tracks.IsEmpty() &&
+                    lists.photos.IsEmpty() && lists.geocaches.IsEmpty() && lists.trackPoints.IsEmpty());
+        const std::string after = Snapshot();
+        CString strName;
+        strName.LoadString(static_cast<UINT>(row.nCommand));
+        strName.Remove(u'&');
+        strName = strName.Left(strName.Find(u'\t'));
+        EXPECT_EQ("+&Undo " + U8(strName) + "\tCtrl+Z", MenuText(true));
+
+        doc.OnUndo();
+        EXPECT_EQ(fixture, Snapshot());
+        EXPECT_EQ(fixtureSummary, summary());
+        doc.OnRedo();
+        EXPECT_EQ(after, Snapshot());
+        doc.OnUndo();
+        EXPECT_EQ(fixture, Snapshot());
+
+        a = doc.WaypointGetById(aId);
+        b = doc.WaypointGetById(bId);
+        c = doc.GeocacheGetById(cId);
+        route = doc.RouteGetById(routeId);
+        track = doc.TrackGetById(trackId);
+        photo = doc.PhotoGetById(photoId);
+        track->SetSelectionStartAndEnd(__LINE__, -1, -1, false);
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(app.commandErrors.empty()) << app.commandErrors.front();
 }
 
 } // namespace
