@@ -33,6 +33,7 @@ BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
     ON_UPDATE_COMMAND_UI(57603, OnUpdateFileSave)
     ON_COMMAND(5719, OnShowPhotoViewer)
     ON_COMMAND(5721, OnAddPhotos)
+    ON_COMMAND(5797, OnImportGeocaches)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()

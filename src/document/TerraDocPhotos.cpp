@@ -5,7 +5,6 @@
 #include "afx/AfxFileDialog.h"
 #include "controls/DlgGenericGetText.h"
 #include "controls/ProgressBar.h"
-#include "document/DocumentReader.h"
 #include "document/TerraDoc.h"
 #include "document/TerraDocPrivate.h"
 #include "foundation/Errors.h"
@@ -343,14 +342,9 @@ void CTerraDoc::AddDroppedFile(const CString& strPath, CStringList& photoPaths)
         }
         if (!CSolvantricMDIFrameWnd::ValidatePathname(strPath))
             return;
-        CString strError;
-        bool bImported = false;
-        {
-            CCommandTransaction transaction(this, kCommandImport);
-            bImported = ImportDroppedFile(this, strPath, transaction.GetToken(), strError);
-        }
-        if (!bImported)
-            ReportCommandError(kCommandImport, strError, CString());
+        // The import reports its own failures, under the Import command.
+        CCommandTransaction transaction(this, kCommandImport);
+        ImportDroppedFile(this, strPath, transaction.GetToken());
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {
@@ -359,20 +353,6 @@ void CTerraDoc::AddDroppedFile(const CString& strPath, CStringList& photoPaths)
         ReportException(0, "src/document/TerraDocPhotos", __LINE__, strMessage, e);
         e->Delete();
     }
-}
-
-bool CTerraDoc::ImportDroppedFile(CTerraDoc* pDoc, const CString& strPath, int nCommandId, CString& strError)
-{
-    CDocumentReader* pReader = GetDocumentReader();
-    if (pReader == nullptr) {
-        CStringUtils::Format(
-            strError, _T("%s cannot be imported: no reader of GPX, LOC, GPZ and ZIP files is installed."), strPath);
-        return false;
-    }
-    if (!pReader->ImportDroppedFile(pDoc, strPath, nCommandId, strError))
-        return false;
-    pDoc->UpdateAllViews(nullptr, 0, nullptr);
-    return true;
 }
 
 void CTerraDoc::OnShowPhotoViewer()

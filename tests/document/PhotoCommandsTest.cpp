@@ -6,7 +6,6 @@
 
 #include "afx/AfxFileDialog.h"
 #include "controls/DlgGenericGetText.h"
-#include "document/DocumentReader.h"
 #include "foundation/Preferences.h"
 #include "geodesy/TimeUtils.h"
 #include "platform/imaging/JpegFixtures.h"
@@ -59,30 +58,6 @@ INT_PTR AnswerFileDialog(AfxFileDialogRequest& request)
     request.paths = g_answers.files;
     return IDOK;
 }
-
-// Dropped GPX files as the file formats would import them: the call is recorded with the
-// command it ran in.
-class CRecordingReader : public CDocumentReader
-{
-public:
-    bool LoadGPXFromText(CTerraDoc*, const CString&, CTypedPtrList<CPtrList, CWaypoint*>*,
-                         CTypedPtrList<CPtrList, CRoute*>*, CTypedPtrList<CPtrList, CTrack*>*,
-                         CTypedPtrList<CPtrList, CShape*>*, CTypedPtrList<CPtrList, CNote*>*,
-                         CTypedPtrList<CPtrList, CPhoto*>*, CTypedPtrList<CPtrList, CGeocache*>*, void*, int, CString&,
-                         CString&) override
-    {
-        return false;
-    }
-    bool ImportDroppedFile(CTerraDoc* pDoc, const CString& strPath, int nCommandId, CString&) override
-    {
-        imported.push_back(fs::path(U8(strPath)).filename().string());
-        commands.push_back(pDoc->GetOpenCommand());
-        EXPECT_EQ(nCommandId, pDoc->GetOpenCommand());
-        return true;
-    }
-    std::vector<std::string> imported;
-    std::vector<int> commands;
-};
 
 // Reaches the text of the large prompt, which only its own dialog code writes.
 struct PromptText : CDlgGenericGetTextBig
@@ -329,15 +304,16 @@ TEST_F(PhotoCommandsTest, WithShiftATypedListIsAddedAndRelativeLinesUseTheBaseFo
 
 TEST_F(PhotoCommandsTest, DroppedFoldersGiveTheirPhotosAndDroppedGpxFilesAreImportedOnTheirOwn)
 {
-    CRecordingReader reader;
-    CDocumentReader* pPrevious = SetDocumentReader(&reader);
     const std::string folder = m_folder + "/trip";
     fs::create_directories(folder + "/deeper");
     const std::string own = Jpeg("own.jpg", "2021:06:05 09:05:00", true);
     for (const char* name : {"a.jpg", "b.JPG", "c.jpeg", "deeper/d.jpg"})
         fs::copy_file(own, folder + "/" + name);
-    AfxTestWriteFile(folder + "/trip.gpx", "<gpx/>");
-    AfxTestWriteFile(m_folder + "/alone.gpx", "<gpx/>");
+    const std::string gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\" "
+                            "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\"><name>A</name>"
+                            "</wpt></gpx>";
+    AfxTestWriteFile(folder + "/trip.gpx", gpx);
+    AfxTestWriteFile(m_folder + "/alone.gpx", gpx);
     AfxTestWriteFile(m_folder + "/readme.txt", "text");
 
     const auto drop = [&](std::vector<std::string> items) {
@@ -352,13 +328,16 @@ TEST_F(PhotoCommandsTest, DroppedFoldersGiveTheirPhotosAndDroppedGpxFilesAreImpo
     };
     drop({folder});
     EXPECT_EQ(3, doc.PhotoGetCount()) << "one level deep";
-    EXPECT_TRUE(reader.imported.empty()) << "a folder's GPX file is not imported";
+    EXPECT_EQ(0, doc.WaypointGetCount()) << "a folder's GPX file is not imported";
 
     drop({m_folder + "/alone.gpx", m_folder + "/readme.txt"});
-    EXPECT_EQ(std::vector<std::string>{"alone.gpx"}, reader.imported);
-    EXPECT_EQ(std::vector<int>{4729}, reader.commands);
+    EXPECT_EQ(1, doc.WaypointGetCount());
     EXPECT_EQ(3, doc.PhotoGetCount());
     EXPECT_TRUE(app.commandErrors.empty());
+    doc.OnUndo();
+    EXPECT_EQ(0, doc.WaypointGetCount()) << "the dropped file was its own command";
+    EXPECT_EQ(3, doc.PhotoGetCount());
+    doc.OnRedo();
 
     // A path longer than the old 260-character limit is taken whole.
     std::string deep = m_folder;
@@ -370,12 +349,11 @@ TEST_F(PhotoCommandsTest, DroppedFoldersGiveTheirPhotosAndDroppedGpxFilesAreImpo
     ASSERT_NE(nullptr, PhotoOfFile("far.jpg"));
     EXPECT_EQ(deep + "/far.jpg", U8(PhotoOfFile("far.jpg")->m_strPath));
 
-    // Without a reader the drop says why nothing was imported.
-    SetDocumentReader(nullptr);
-    drop({m_folder + "/alone.gpx"});
+    // A dropped file that does not read is reported under Import.
+    AfxTestWriteFile(m_folder + "/broken.gpx", gpx.substr(0, 90));
+    drop({m_folder + "/broken.gpx"});
     ASSERT_EQ(1u, app.commandErrors.size());
-    EXPECT_NE(std::string::npos, app.commandErrors[0].find("alone.gpx cannot be imported"));
-    SetDocumentReader(pPrevious);
+    EXPECT_NE(std::string::npos, app.commandErrors[0].find("broken.gpx")) << app.commandErrors[0];
 }
 
 class PhotoViewerTest : public DocumentTest
