@@ -30,7 +30,7 @@ std::set<std::string> Tree(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).generic_string());
+        names.insert(entry.path().lexically_relative(folder).generic_string());
     return names;
 }
 
