@@ -69,9 +69,15 @@ bool CTerraDoc::ImportArchive(CString strPath, bool, bool bPrivateFileInfo, int 
     bool bGPZ = false;
     try {
         const CString strFileName = CStringUtils::GetFileName(strPath);
+        const CString strTitle = CStringUtils::GetFileTitle(strPath);
+        // Without a title the folder would be the archive's own, and everything beside it
+        // would be read as its contents.
+        if (strTitle.IsEmpty()) {
+            CStringUtils::Format(strError, _T("%s has no name before its extension to name its folder by."), strPath);
+            return false;
+        }
         CString strExtractFolder;
-        if (!CStringUtils::BuildFilePath(CStringUtils::GetFolder(strPath), CStringUtils::GetFileTitle(strPath),
-                                         strExtractFolder, strError))
+        if (!CStringUtils::BuildFilePath(CStringUtils::GetFolder(strPath), strTitle, strExtractFolder, strError))
             return false;
         CString strExtension = CStringUtils::GetFileExtension(strFileName);
         strExtension.MakeLower();

@@ -206,6 +206,15 @@ TEST_F(ArchiveImportTest, ALinkWhereTheFolderWouldBeIsNeitherReadNorWrittenThrou
     EXPECT_FALSE(fs::exists(m_folder + "/nowhere"));
 }
 
+TEST_F(ArchiveImportTest, AnArchiveWithoutTitleDoesNotTakeItsOwnFolderForItsContents)
+{
+    AfxTestWriteFile(m_data + "/beside.gpx", Gpx(Wpt("Beside", 1, 2)));
+    const std::string archive = WriteArchive(".zip", {{"inside.gpx", Gpx(Wpt("Inside", 3, 4))}});
+    EXPECT_FALSE(Import(archive));
+    EXPECT_EQ(Error(), archive + " has no name before its extension to name its folder by.");
+    EXPECT_EQ(doc.WaypointGetCount(), 0);
+}
+
 TEST_F(ArchiveImportTest, LinksInAnEarlierExtractionAreNotFollowed)
 {
     const std::string outside = m_folder + "/outside";
