@@ -4,6 +4,8 @@
 
 #include "fileformats/DocumentReadSupport.h"
 
+#include "afx/AfxFile.h"
+#include "objects/FileInfo.h"
 #include "platform/zip/ZipTestWriter.h"
 
 #include <filesystem>
@@ -77,6 +79,23 @@ TEST_F(ArchiveImportTest, UnpacksBesideTheArchiveOnceAndReadsTheFolderAfterwards
     EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Summit"});
     EXPECT_FALSE(fs::exists(m_data + "/trip/other.gpx"));
     EXPECT_EQ(U8(doc.GetPathName()), m_data + "/trip/route.gpx") << "a named document keeps its name";
+}
+
+TEST_F(ArchiveImportTest, FileOpenReadsAZipIntoTheDocumentAsOneCommand)
+{
+    const std::string archive = WriteArchive(
+        "trip.zip", {{"trip/route.gpx", Gpx("<metadata><name>Trip</name></metadata>" + Wpt("Summit", 46.5, 7.9))}});
+    CFile file;
+    ASSERT_TRUE(file.Open(W(archive), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    doc.Serialize(ar);
+    file.Close();
+    EXPECT_TRUE(app.commandErrors.empty()) << app.commandErrors[0];
+    EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Summit"});
+    EXPECT_EQ(doc.WaypointGetFilteredCount(), 1);
+    EXPECT_EQ(U8(doc.GetFileInfo()->m_strName), "Trip") << "opened, the file's information is the document's";
+    ASSERT_FALSE(doc.GetUndoList().IsEmpty());
+    EXPECT_EQ(U8(doc.GetUndoList().GetHead()->m_strCommandName), "Open Zipped Files");
 }
 
 TEST_F(ArchiveImportTest, ReadsGpxAndLocFilesInEverySubFolder)
