@@ -3,6 +3,7 @@
 #include "fileformats/GPXLoad.h"
 
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxUiThread.h"
 #include "controls/DlgGenericMessage.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
@@ -251,8 +252,18 @@ CString FormatWrongRootText(const CString& strRoot)
 
 bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks, bool bFromReceiver,
                             CString strPath, bool /*bUnused*/, bool bPrivateFileInfo, bool bMergeLines, int nCommandId,
-                            CString& strError, CString& /*strHelpPage*/)
+                            CString& strError, CString& strHelpPage)
 {
+    // A receiver reads on the progress runner's worker: the document changes, and the photo
+    // questions show, only on the user-interface thread, while the worker waits for them.
+    if (!AfxIsUserInterfaceThread()) {
+        bool bResult = false;
+        AfxRunOnUserInterfaceThread([&] {
+            bResult = LoadGPXFile(bGeocaches, bWaypoints, bRoutes, bTracks, bFromReceiver, strPath, true,
+                                  bPrivateFileInfo, bMergeLines, nCommandId, strError, strHelpPage);
+        });
+        return bResult;
+    }
     int nStage = STAGE_ENTRY;
     LogMessage(strPath);
     CString strProgress;
