@@ -79,6 +79,12 @@ public:
                   bool bGPX10, bool bForReceiver, CString& strError);
     // The stored name, else the Name column, the label or "TRK" and a number of this track.
     void GetGPXName(CTerraDoc* pDoc, CString& strName);
+    // The line (a track or a shape) as an SVG "path" under the parent, drawn through the
+    // projection, which refuses a point by returning false; nothing calls it.
+    typedef bool (*SVGProjection)(void* pUserData, double dLatitude, double dLongitude, double* pX, double* pY);
+    static bool StoreSVG(CTrackShapeBase* pLine, MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                         SVGProjection pProject, void* pUserData, const CString& strId, const CString& strClass,
+                         DWORD* pdwNamespaces);
 
     // The points of each "tcx:Track" child of a lap or course element, a segment per track
     // and a new one after a point without a position.
