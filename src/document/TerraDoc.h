@@ -379,6 +379,83 @@ public:
     // TRUE when the list held a geocache.
     BOOL GeocacheQuickEditColumn(CGeocacheList* pGeocaches, int nColumn, const CString& strText);
 
+    // ---- The active point, new waypoints and drawing on the map ---------------------------
+    // Where distances and bearings are measured from; 0, 0 clears it. The caller's file and
+    // line name the place in the report of an invalid position.
+    void SetActivePoint(double dLatitude, double dLongitude, double dElevation, LPCSTR pszCallerFile, int nCallerLine);
+    afx_msg void DoClearActivePoint();
+    afx_msg void OnUpdateClearActivePoint(CCmdUI* pCmdUI);
+    // The New Waypoint command at a position the map chose: the edit dialog first, then one
+    // command that adds the waypoint.
+    void DoWaypointNew(double dLatitude, double dLongitude, double dElevation);
+    // Command id 0 adds the waypoint to the open command. Null when the dialog was cancelled.
+    CWaypoint* WaypointNewAtLocation(int nCallerLine, double dLatitude, double dLongitude, double dElevation,
+                                     double dTime, const CString& strLabel, bool bNoDialog, int nCommandId);
+    // A drawing runs in one command that stays open until its end call: the begin calls hand
+    // out its token, and the new object is in the document, still empty, at once.
+    int RouteDrawBegin(CRoute** ppRoute);
+    int TrackDrawBegin(CTrack** ppTrack);
+    int ShapeDrawBegin(CShape** ppShape);
+    int RouteExtendBegin(CRoute* pRoute);
+    int TrackExtendBegin(CTrack* pTrack);
+    int ShapeExtendBegin(CShape* pShape);
+    void RouteDrawEnd(int nToken);
+    void TrackDrawEnd(int nToken);
+    void ShapeDrawEnd(int nToken);
+    // A leg to the waypoint at the route's end; the caller has recorded both.
+    void RouteAddWaypoint(CRoute* pRoute, CWaypoint* pWaypoint, int nToken);
+    afx_msg void OnEditFileInfo();
+
+    // ---- Quick Find, Show All and Hide All -------------------------------------------------
+    // They rebuild the kind's rows (no command, nothing to undo) and send its rows hint. Show
+    // and Hide All report a failure and answer false.
+    bool WaypointShowAll();
+    bool WaypointHideAll();
+    bool RouteShowAll();
+    bool RouteHideAll();
+    bool TrackShowAll();
+    bool TrackHideAll();
+    bool GeocacheShowAll();
+    bool GeocacheHideAll();
+    bool PhotoShowAll();
+    bool PhotoHideAll();
+    // Keeps the rows in which a visible column holds the lower-case find text (from every
+    // object of the kind with bFromAll); the number of rows left. Waypoints and photos
+    // report their own failures; routes, tracks and geocaches pass them to the caller.
+    int WaypointQuickFind(const CString& strFind, bool bFromAll);
+    int RouteQuickFind(const CString& strFind, bool bFromAll);
+    int TrackQuickFind(const CString& strFind, bool bFromAll);
+    int PhotoQuickFind(const CString& strFind, bool bFromAll);
+    int GeocacheQuickFind(const CString& strFind, bool bFromAll);
+
+    // ---- Edit commands and bounds ------------------------------------------------------------
+    // One command in which the first non-empty kind of geocaches, waypoints, routes, tracks
+    // and photos is edited, dialog by dialog until one is cancelled; TRUE when one was
+    // confirmed or nothing was to be edited.
+    BOOL EditObjects(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                     CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches, int nCommandId);
+    BOOL WaypointEditList(CWaypointList* pWaypoints, int nToken);
+    // A filled route or track of more than one point is closed after its dialog; the text of
+    // a close that failed goes to strError.
+    BOOL RouteEditList(CRouteList* pRoutes, int nToken, CString& strError);
+    BOOL TrackEditList(CTrackList* pTracks, int nToken, CString& strError);
+    BOOL GeocacheEditList(CGeocacheList* pGeocaches, int nToken);
+    // Three or more photos are not edited.
+    BOOL PhotoEditList(CPhotoList* pPhotos, int nToken);
+    // One column of every object given set to the text, in one command; with bFillDefaults
+    // the objects without a stored text store the text the column shows for them instead.
+    BOOL WaypointQuickEditColumn(CWaypointList* pWaypoints, int nColumn, const CString& strText, BOOL bFillDefaults);
+    // False (and reported) when the list held a null entry.
+    bool RouteQuickEditColumn(CRouteList* pRoutes, int nColumn, const CString& strText, bool bFillDefaults);
+    bool TrackQuickEditColumn(CTrackList* pTracks, int nColumn, const CString& strText, bool bFillDefaults);
+    // The box of every object, and of the objects the newest command added (both flags FALSE
+    // and the corners untouched when there is no newest command). FALSE with the message
+    // when a corner is no position.
+    BOOL GetBounds(double& dMinLat, double& dMinLon, double& dMaxLat, double& dMaxLon, BOOL& bAnyObject,
+                   BOOL& bHasExtent, CString& strError);
+    BOOL GetLastCommandBounds(double& dMinLat, double& dMinLon, double& dMaxLat, double& dMaxLon, BOOL& bAnyObject,
+                              BOOL& bHasExtent, CString& strError);
+
     // ---- Reading files ---------------------------------------------------------------------
     // The file's own information, which a read fills.
     CFileInfo* GetFileInfo() { return &m_fileInfo; }
@@ -398,6 +475,26 @@ public:
     static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);
+
+    // ---- Saving ----------------------------------------------------------------------------
+    // A document is always saved as GPX 1.1. Save writes to the document's path when that is
+    // a .gpx file the user may write outside the program's and the system's folders; any
+    // other path, and Save As, ask for one. A save of a copy (bReplace false) does nothing.
+    BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+    // Writes the document to the path; a failure is reported under Save. On success the
+    // document is unmodified and has the path.
+    bool SaveDocument(const CString& strPath);
+    // The save dialog offers the proposal without its extension; false when cancelled.
+    bool SaveDocumentAs(const CString& strProposed);
+    // The whole document as GPX 1.1, links relative to the path's folder unless
+    // "GPX"\"Absolute Path" is set. False with the reason; the file is then as it was.
+    bool WriteGPXFile(const CString& strPath, CString& strError);
+    // The lists given (null ones are left out) as GPX 1.1 or 1.0, on the caller's thread.
+    bool WriteGPXLists(bool bGPX10, const CString& strPath, CWaypointList* pWaypoints, CRouteList* pRoutes,
+                       CTrackList* pTracks, CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos,
+                       CGeocacheList* pGeocaches, CString& strError);
+    // Save is enabled whatever the document's state.
+    afx_msg void OnUpdateFileSave(CCmdUI* pCmdUI);
 
     // ---- Fields ----------------------------------------------------------------------------
     bool m_bMapCenterValid;

@@ -399,18 +399,7 @@ void CXMLUtils::AddElementTime(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWOR
 {
     if (dTime > 9.99e24)
         return;
-    FILETIME ft;
-    UnixTimeToFileTime(dTime, ft);
-    SYSTEMTIME st{};
-    FileTimeToSystemTime(&ft, &st);
-    CString strDateTime, strText;
-    CStringUtils::Format(strDateTime, _T("%04d-%02d-%02dT%02d:%02d:%02d"), st.wYear, st.wMonth, st.wDay, st.wHour,
-                         st.wMinute, st.wSecond);
-    if (st.wMilliseconds != 0)
-        CStringUtils::Format(strText, _T("%s.%03dZ"), strDateTime, st.wMilliseconds);
-    else
-        CStringUtils::Format(strText, _T("%sZ"), strDateTime);
-    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
+    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, FormatTime(dTime));
 }
 
 void CXMLUtils::AddElementColor(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
@@ -496,4 +485,25 @@ bool CXMLUtils::SetAttributeLongitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pEl
                                       CString& strError)
 {
     return SetAttributeCoordinate(pDoc, pElement, lpszName, dValue, strError, 180, 2794);
+}
+
+CString CXMLUtils::FormatDouble(double dValue, int nDecimals)
+{
+    return FixedFormat(dValue, nDecimals);
+}
+
+CString CXMLUtils::FormatTime(double dTime)
+{
+    FILETIME ft;
+    UnixTimeToFileTime(dTime, ft);
+    SYSTEMTIME st{};
+    FileTimeToSystemTime(&ft, &st);
+    CString strDateTime, strText;
+    CStringUtils::Format(strDateTime, _T("%04d-%02d-%02dT%02d:%02d:%02d"), st.wYear, st.wMonth, st.wDay, st.wHour,
+                         st.wMinute, st.wSecond);
+    if (st.wMilliseconds != 0)
+        CStringUtils::Format(strText, _T("%s.%03dZ"), strDateTime, st.wMilliseconds);
+    else
+        CStringUtils::Format(strText, _T("%sZ"), strDateTime);
+    return strText;
 }

@@ -37,7 +37,14 @@ public:
             commandErrors.push_back(U8(pReport->GetMessage()));
         return IDOK;
     }
+    // No test shows a real message box.
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        messageBoxes.push_back(U8(lpszPrompt));
+        return IDOK;
+    }
     std::vector<std::string> commandErrors;
+    std::vector<std::string> messageBoxes;
 };
 
 // Whether the call fails an internal check (the exception is freed).

@@ -42,6 +42,7 @@ protected:
         auto* pBug = new CTravelBug(c);
         pBug->SetId(77);
         ASSERT_TRUE(c->AddTravelBug(pBug, false, nullptr, 0));
+        c->m_strHint = _T("Haqre gur [ebpx]");
         track = NewTrack(_T("T"), {0.0, 0.01, 0.02});
         photo = new CPhoto(_T("/photos/a.jpg"));
         CCommandTransaction command(&doc, kCommandOpenGPXFile);
@@ -124,7 +125,8 @@ protected:
             CGeocache* p = doc.m_pGeocacheList->GetNext(pos);
             checkRow(p, doc.GeocacheGetFilteredCount(), doc.m_geocacheArray.GetAt(p->GetIndex()));
             std::ostringstream line;
-            line << "G " << p->GetId() << " " << U8(p->m_strNotes) << " " << ids(p->GetRouteReferences());
+            line << "G " << p->GetId() << " " << U8(p->m_strNotes) << " " << U8(p->m_strHint) << " "
+                 << ids(p->GetRouteReferences());
             for (POSITION posLog = p->GetLogs().GetHeadPosition(); posLog != nullptr;) {
                 const CGeocacheLog* pLog = p->GetLogs().GetNext(posLog);
                 EXPECT_FALSE(pLog->IsDeleted());
@@ -178,6 +180,10 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
     {
         const char* name;
         std::function<void(int)> command;
+        // A row that runs one of the document's own commands names it; it is then called
+        // outside any command, with token 0.
+        const char* ownCommand = nullptr;
+        std::vector<int> hints = {};
     } commands[] = {
         {"add a waypoint and a note",
          [&](int t) {
@@ -260,6 +266,58 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
              ASSERT_EQ(1, added.GetCount());
              doc.WaypointAddList(__LINE__, &added, t);
          }},
+        {"quick edit the label of a waypoint",
+         [&](int) {
+             CWaypointList waypoints;
+             waypoints.AddTail(a);
+             EXPECT_TRUE(doc.WaypointQuickEditColumn(&waypoints, 0, _T("Renamed"), FALSE));
+         },
+         "Quick Edit Waypoint",
+         {HINT_WAYPOINTS_CHANGED}},
+        {"quick edit the label of the track",
+         [&](int) {
+             CTrackList tracks;
+             tracks.AddTail(track);
+             EXPECT_TRUE(doc.TrackQuickEditColumn(&tracks, 0, _T("Renamed"), false));
+         },
+         "Quick Edit Track",
+         {HINT_TRACKS_CHANGED}},
+        {"draw a route through two waypoints",
+         [&](int) {
+             CRoute* pDrawn = nullptr;
+             const int t = doc.RouteDrawBegin(&pDrawn);
+             for (CWaypoint* pStop : {a, doc.WaypointGetByName(_T("D"))}) {
+                 doc.UndoPointModifyWaypoint(__LINE__, pStop, t);
+                 doc.RouteAddWaypoint(pDrawn, pStop, t);
+             }
+             doc.RouteDrawEnd(t);
+         },
+         "Draw Route",
+         {HINT_WAYPOINTS_CHANGED, HINT_ROUTES_CHANGED, HINT_ONE_ROUTE_CHANGED}},
+        {"extend the track by drawing",
+         [&](int) {
+             const int t = doc.TrackExtendBegin(track);
+             CString strError;
+             track->AddPoint(&doc, t, new CTrackpoint(track, 0.0, 0.05, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0, false,
+                             strError);
+             doc.TrackDrawEnd(t);
+         },
+         "Extend Track",
+         {HINT_TRACKS_CHANGED}},
+        {"decrypt the geocache's hint",
+         [&](int) {
+             CGeocacheList geocaches;
+             geocaches.AddTail(c);
+             app.messageBoxes.clear();
+             doc.GeocacheDecryptHints(&geocaches);
+             EXPECT_EQ(std::vector<std::string>{"Under the [ebpx]"}, app.messageBoxes);
+         },
+         "Decrypt Hint",
+         {HINT_GEOCACHES_CHANGED}},
+        {"log a find of the geocache",
+         [&](int) { EXPECT_TRUE(doc.GeocacheLogAddNew(c, 2, 6, 1, 2024, _T("Nice+cache"), false)); },
+         "Log Your Geocache Find!",
+         {HINT_GEOCACHES_CHANGED, HINT_GEOCACHE_LOGS_CHANGED, HINT_GEOCACHE_LOG_ROWS}},
         {"delete the geocache with its logs and travel bug",
          [&](int t) {
              doc.UndoPointDeleteGeocache(__LINE__, c, t);
@@ -283,13 +341,20 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
     for (const auto& step : commands) {
         SCOPED_TRACE(step.name);
         const std::string before = Snapshot();
-        {
+        view.hints.clear();
+        if (step.ownCommand != nullptr) {
+            step.command(0);
+        } else {
             CCommandTransaction command(&doc, kTestCommand);
             step.command(command.GetToken());
         }
         const std::string after = Snapshot();
         ASSERT_NE(before, after);
-        EXPECT_EQ("+&Undo Edit Route\tCtrl+Z", MenuText(true));
+        if (!step.hints.empty()) {
+            EXPECT_EQ(step.hints, view.hints);
+        }
+        const std::string stepName = step.ownCommand != nullptr ? step.ownCommand : "Edit Route";
+        EXPECT_EQ("+&Undo " + stepName + "\tCtrl+Z", MenuText(true));
         EXPECT_EQ("-&Redo \tCtrl+Y", MenuText(false));
 
         view.hints.clear();
@@ -297,7 +362,7 @@ TEST_F(UndoRedoTest, EveryCommandIsUndoneAndRedoneWhole)
         EXPECT_EQ(std::vector<int>{HINT_UNDO_APPLIED}, view.hints);
         EXPECT_EQ(before, Snapshot());
         EXPECT_EQ(nullptr, doc.GetUndoState());
-        EXPECT_EQ("+&Redo Edit Route\tCtrl+Y", MenuText(false));
+        EXPECT_EQ("+&Redo " + stepName + "\tCtrl+Y", MenuText(false));
 
         doc.OnRedo();
         EXPECT_EQ(after, Snapshot());
