@@ -127,6 +127,8 @@ public:
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         header()->setStretchLastSection(false);
+        // A column may be narrowed to nothing, as in the list view.
+        header()->setMinimumSectionSize(0);
         header()->setSectionsMovable(false);
         header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
         header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
