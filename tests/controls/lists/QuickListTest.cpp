@@ -613,3 +613,108 @@ TEST_F(QuickListTest, ScrollingCommitsTheEditBeforeTheListMoves)
 }
 
 } // namespace
+
+// Drawing
+
+class QuickListDrawingTest : public QuickListTest
+{
+protected:
+    COLORREF PixelAt(int x, int y)
+    {
+        m_list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        AfxTestProcessEvents();
+        CClientDC dc(&m_list);
+        return dc.GetPixel(x, y);
+    }
+    // A point of the cell's background, clear of its text.
+    CPoint Background(int nItem, int nSubItem)
+    {
+        CRect cell;
+        EXPECT_TRUE(m_list.GetCellRect(nItem, nSubItem, LVIR_BOUNDS, cell));
+        return CPoint(cell.left + 4, cell.top + 2);
+    }
+};
+
+TEST_F(QuickListDrawingTest, CellsAreDrawnInTheirSelectionColours)
+{
+    m_host.m_fill = [](CQuickListCellInfo& info) { info.m_strText = _T("x"); };
+    FocusList();
+    FocusRow(2);
+    // Row 4 is selected too; it is not the focused row, over which the focus frame lies.
+    m_list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+    m_list.SetNavigationColumn(1);
+    struct Case
+    {
+        const char* name;
+        DWORD exStyle;
+        int item, column;
+        int sysColour;
+    } cases[] = {
+        {"navigation cell", LVS_EX_FULLROWSELECT, 4, 1, COLOR_HOTLIGHT},
+        {"other cell, full row", LVS_EX_FULLROWSELECT, 4, 2, COLOR_HIGHLIGHT},
+        {"other cell, first column only", 0, 4, 2, COLOR_WINDOW},
+        {"unselected row", LVS_EX_FULLROWSELECT, 3, 2, COLOR_WINDOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list.SetExtendedStyle(c.exStyle);
+        const CPoint pt = Background(c.item, c.column);
+        EXPECT_EQ(PixelAt(pt.x, pt.y), ::GetSysColor(c.sysColour));
+    }
+}
+
+TEST_F(QuickListDrawingTest, AProgressCellFillsItsShareOfTheBar)
+{
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_host.m_fill = [](CQuickListCellInfo& info) {
+        if (info.m_nSubItem == 2) {
+            info.m_nProgressMax = 4;
+            info.m_nProgressValue = info.m_nItem == 1 ? 1 : info.m_nItem == 2 ? 9 : 0;
+            info.m_clrProgressBar = RGB(0, 160, 0);
+        }
+    };
+    struct Case
+    {
+        int item;
+        double share; // where the bar is filled up to
+    } cases[] = {{1, 0.25}, {2, 1.0}, {3, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        CRect inner;
+        ASSERT_TRUE(m_list.GetProgressRect(c.item, 2, inner, true));
+        const int y = inner.CenterPoint().y;
+        const int filledEnd = inner.left + static_cast<int>(inner.Width() * c.share);
+        if (c.share > 0)
+            EXPECT_EQ(PixelAt(inner.left + 1, y), RGB(0, 160, 0));
+        if (c.share < 1)
+            EXPECT_NE(PixelAt(std::max<int>(filledEnd + 2, inner.left + 1), y), RGB(0, 160, 0));
+    }
+}
+
+TEST_F(QuickListDrawingTest, AnEmptyListShowsItsTextBelowTheHeader)
+{
+    CRect header;
+    ASSERT_TRUE(m_list.GetHeaderCtrl()->GetItemRect(0, &header));
+    CRect client;
+    m_list.GetClientRect(&client);
+    auto inkInBand = [&] {
+        m_list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        AfxTestProcessEvents();
+        CClientDC dc(&m_list);
+        const COLORREF back = dc.GetPixel(client.left + 2, client.bottom - 3);
+        int nInk = 0;
+        for (int y = header.bottom + 2; y < header.bottom + 40; ++y)
+            for (int x = client.left + 4; x < client.right - 4; x += 2)
+                nInk += dc.GetPixel(x, y) != back;
+        return nInk;
+    };
+    m_list.SetEmptyListText(_T("There are no waypoints in this list."));
+    m_list.SetItemCount(0);
+    EXPECT_GT(inkInBand(), 0);
+    m_list.SetEmptyListText(_T(""));
+    EXPECT_EQ(inkInBand(), 0);
+    m_list.SetEmptyListText(_T("There are no waypoints in this list."));
+    m_list.SetItemCount(3);
+    m_host.m_fill = [](CQuickListCellInfo&) {};
+    EXPECT_EQ(inkInBand(), 0);
+}
