@@ -3,11 +3,14 @@
 #include "common/TestSupport.h"
 #include "win/WinInput.h"
 
+#include <vector>
+
 BEGIN_MESSAGE_MAP(CListHost, CWnd)
     ON_MESSAGE(WM_QUICKLIST_GETCELLINFO, OnCellInfo)
     ON_MESSAGE(WM_QUICKLIST_NAVIGATIONTEST, OnNavigationTest)
     ON_MESSAGE(WM_QUICKLIST_CLICK, OnCellClick)
     ON_MESSAGE(WM_QUICKLIST_EDITINGLOSTFOCUS, OnEditLostFocus)
+    ON_MESSAGE(WM_QUICKLIST_HEADERRIGHTCLICK, OnHeaderRightClick)
 END_MESSAGE_MAP()
 
 BOOL CListHost::Make(int x, int y, int cx, int cy)
@@ -48,6 +51,12 @@ LRESULT CListHost::OnCellClick(WPARAM, LPARAM lParam)
 LRESULT CListHost::OnEditLostFocus(WPARAM, LPARAM)
 {
     ++m_nLostFocusMessages;
+    return 0;
+}
+
+LRESULT CListHost::OnHeaderRightClick(WPARAM, LPARAM lParam)
+{
+    m_headerClicks.push_back(*reinterpret_cast<CQuickListHeaderRightClick*>(lParam));
     return 0;
 }
 
@@ -104,4 +113,21 @@ void PressKey(WORD wVk)
 void TypeChar(TCHAR ch)
 {
     Send(0, static_cast<WORD>(ch), KEYEVENTF_UNICODE);
+}
+
+void ClickAt(CWnd& wnd, CPoint client, bool bRight, int nClicks)
+{
+    CPoint screen = client;
+    wnd.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    std::vector<INPUT> inputs(1 + 2 * static_cast<size_t>(nClicks));
+    for (INPUT& i : inputs)
+        i.type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    for (int n = 0; n < nClicks; ++n) {
+        inputs[1 + 2 * n].mi.dwFlags = bRight ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+        inputs[2 + 2 * n].mi.dwFlags = bRight ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    }
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    AfxTestProcessEvents();
 }

@@ -22,6 +22,7 @@ public:
     std::vector<CQuickListNavigationTest> m_navigation;
     std::vector<CQuickListClick> m_clicks;
     int m_nLostFocusMessages = 0;
+    std::vector<CQuickListHeaderRightClick> m_headerClicks;
 
     // Label-edit notifications: the begin one may rewrite the text or refuse.
     CString m_strBeginRewrite;
@@ -45,6 +46,7 @@ protected:
     afx_msg LRESULT OnNavigationTest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCellClick(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEditLostFocus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHeaderRightClick(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -52,3 +54,5 @@ protected:
 void PressKey(WORD wVk);
 // A character typed on the focus window.
 void TypeChar(TCHAR ch);
+// A click (or two) of a mouse button at a point of the window's client area.
+void ClickAt(CWnd& wnd, CPoint client, bool bRight = false, int nClicks = 1);

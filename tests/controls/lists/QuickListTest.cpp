@@ -402,22 +402,55 @@ TEST_F(QuickListTest, AClickMovesTheNavigationColumnAndIsReported)
 {
     CRect cell;
     ASSERT_TRUE(m_list.GetCellRect(3, 2, LVIR_BOUNDS, cell));
-    CPoint pt = cell.CenterPoint();
-    m_list.ClientToScreen(&pt);
-    INPUT input[3]{};
-    for (INPUT& i : input)
-        i.type = INPUT_MOUSE;
-    ::SetCursorPos(pt.x, pt.y);
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(3, input, sizeof(INPUT));
-    AfxTestProcessEvents();
+    ClickAt(m_list, cell.CenterPoint());
     EXPECT_EQ(m_list.GetNavigationColumn(), 2);
     ASSERT_EQ(m_host.m_clicks.size(), 1u);
     EXPECT_EQ(m_host.m_clicks[0].m_nItem, 3);
     EXPECT_EQ(m_host.m_clicks[0].m_nSubItem, 2);
     EXPECT_EQ(m_host.m_clicks[0].m_bOnCheckBox, 0);
+
+    // A parent that refuses keeps the column where it is.
+    m_host.m_bAllowNavigation = 0;
+    ASSERT_TRUE(m_list.GetCellRect(3, 0, LVIR_BOUNDS, cell));
+    ClickAt(m_list, cell.CenterPoint());
+    EXPECT_EQ(m_list.GetNavigationColumn(), 2);
+    EXPECT_EQ(m_host.m_clicks.size(), 2u);
+}
+
+TEST_F(QuickListTest, ADoubleClickOnACheckBoxIsReportedButEditsNothing)
+{
+    m_host.m_fill = [](CQuickListCellInfo& info) {
+        info.m_strText = _T("text");
+        info.m_bEditable = true;
+        info.m_bHasCheckBox = info.m_nSubItem == 1;
+    };
+    CRect check;
+    ASSERT_TRUE(m_list.GetCheckBoxRect(2, 1, check, true));
+    ClickAt(m_list, check.CenterPoint(), false, 2);
+    EXPECT_EQ(m_list.GetEditControl(), nullptr);
+    ASSERT_FALSE(m_host.m_clicks.empty());
+    EXPECT_EQ(m_host.m_clicks.back().m_bOnCheckBox, 1);
+    EXPECT_EQ(m_host.m_nBeginEdits, 0);
+
+    CRect text;
+    ASSERT_TRUE(m_list.GetTextRect(2, 1, text));
+    ClickAt(m_list, CPoint(text.left + 4, text.CenterPoint().y), false, 2);
+    EXPECT_NE(m_list.GetEditControl(), nullptr);
+    m_list.StopEdit(true);
+}
+
+TEST_F(QuickListTest, ARightClickOnTheHeaderNamesTheColumn)
+{
+    CHeaderCtrl* pHeader = m_list.GetHeaderCtrl();
+    CRect item;
+    ASSERT_TRUE(pHeader->GetItemRect(1, &item));
+    ClickAt(*pHeader, item.CenterPoint(), true);
+    ASSERT_EQ(m_host.m_headerClicks.size(), 1u);
+    EXPECT_EQ(m_host.m_headerClicks[0].m_nColumn, 1);
+    CPoint screen = item.CenterPoint();
+    pHeader->ClientToScreen(&screen);
+    EXPECT_EQ(m_host.m_headerClicks[0].m_ptScreen.x, screen.x);
+    EXPECT_EQ(m_host.m_headerClicks[0].m_ptScreen.y, screen.y);
 }
 
 TEST_F(QuickListTest, EachCellHasItsOwnTipCutToTheBuffer)
