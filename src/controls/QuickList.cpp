@@ -93,12 +93,6 @@ CQuickList::~CQuickList()
     delete m_pCellInfo;
 }
 
-void CQuickList::PreSubclassWindow()
-{
-    // Touch gestures are the desktop's own here; the list pans as any scrolled view does.
-    CListCtrl::PreSubclassWindow();
-}
-
 CQuickListCellInfo* CQuickList::GetCellInfo(int nItem, int nSubItem)
 {
     CQuickListCellInfo& info = *m_pCellInfo;

@@ -147,7 +147,6 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
-    void PreSubclassWindow() override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     virtual void OnEndEdit(int nItem, int nSubItem, const CString& strText, bool bCancel, int nKey);
 
