@@ -8,6 +8,7 @@
 #include "shell/SolvantricApp.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CQuickList, CListCtrl)
@@ -717,7 +718,7 @@ BOOL CQuickList::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
         // The narrow form carries the code page's bytes in its own buffer.
         const std::string ansi = AfxStringToAnsi(tip);
         auto* pBytes = reinterpret_cast<char*>(pInfo->szText);
-        const size_t n = std::min<size_t>(ansi.size(), sizeof(pInfo->szText) - 1);
+        const size_t n = std::min<size_t>(ansi.size(), std::size(pInfo->szText) - 1);
         std::copy_n(ansi.data(), n, pBytes);
         pBytes[n] = 0;
     } else {
