@@ -304,6 +304,19 @@ constexpr DialogControl kPrefsUnits[] = {
 };
 #undef QV_UNIT_ROW
 
+constexpr DialogControl kReceivedWaypointTypes[] = {
+    {u"Static",
+     u"This program assigns types to waypoints received from your GPS based on the symbols in your GPS.  For each "
+     u"symbol in the list below, you can pick the feature type to use when a waypoint with that symbol is received.",
+     1222, 7, 7, 246, 34, SS_LEFT, 0},
+    {u"Button", u"OK", 1, 260, 7, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 260, 24, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static",
+     u"To change the type assigned to a symbol, click on the type and enter a new type in the edit box that appears.",
+     3227, 7, 44, 246, 18, SS_LEFT, 0},
+    {u"SysListView32", u"", 1728, 7, 66, 303, 152, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | WS_BORDER | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -337,6 +350,8 @@ constexpr DialogTemplate kTemplates[] = {
     {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
+    {2552, u"Received Waypoint Types", kSizable, 0, u"Segoe UI", 9, 0, 0, 317, 225, kReceivedWaypointTypes,
+     std::size(kReceivedWaypointTypes)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
     {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},

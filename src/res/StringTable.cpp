@@ -127,6 +127,7 @@ constexpr StringEntry kStrings[] = {
     {2410, u"Units of Measure"},
     {2473, u"Waypoint"},
     {2484, u"West"},
+    {2493, u"Received Waypoint Types"},
     {2497, u"Find"},
     {2505, u"Get Web Favorite"},
     {2547, u"Perimeter"},

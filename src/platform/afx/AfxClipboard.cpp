@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QThread>
 
 namespace {
@@ -42,4 +43,25 @@ CString AfxGetClipboardText()
         return CString();
     QString text = QGuiApplication::clipboard()->text();
     return CString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int>(text.size()));
+}
+
+std::vector<CString> AfxGetClipboardMimeTypes()
+{
+    std::vector<CString> types;
+    auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QMimeData* pData = pApp ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    if (pData)
+        for (const QString& type : pData->formats())
+            types.emplace_back(reinterpret_cast<const char16_t*>(type.utf16()), static_cast<int>(type.size()));
+    return types;
+}
+
+std::string AfxGetClipboardMimeData(const CString& strMimeType)
+{
+    auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QMimeData* pData = pApp ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    if (!pData)
+        return {};
+    const QByteArray bytes = pData->data(ToQString(strMimeType));
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

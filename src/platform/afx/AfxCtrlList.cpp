@@ -2,6 +2,7 @@
 #include "afx/AfxCtrlList.h"
 
 #include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxCtrlTab.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxGdiPrivate.h"
 #include "afx/AfxImageList.h"
@@ -9,17 +10,21 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -122,6 +127,8 @@ public:
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         header()->setStretchLastSection(false);
+        // A column may be narrowed to nothing, as in the list view.
+        header()->setMinimumSectionSize(0);
         header()->setSectionsMovable(false);
         header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
         header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
@@ -262,6 +269,9 @@ public:
             case QEvent::Leave:
                 m_hot = -1;
                 break;
+            case QEvent::ToolTip:
+                ShowCellTip(static_cast<QHelpEvent*>(event));
+                return true;
             default:
                 break;
             }
@@ -318,6 +328,88 @@ public:
     CImageList* m_pSmallImageList = nullptr;
     CEdit* m_pLabelEdit = nullptr;
     int m_labelItem = -1;
+    // Set while a scroll that Qt is making anyway is reported as WM_VSCROLL or WM_HSCROLL.
+    bool m_bReportingScroll = false;
+
+    ~ListView() override;
+    void paintEvent(QPaintEvent* event) override;
+
+    // The user's scrolling reaches the control's map before the rows move.
+    void ReportScrolling()
+    {
+        auto report = [this](UINT message, QScrollBar* bar, int action) {
+            WPARAM code = SB_THUMBTRACK;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd:
+                code = SB_LINEDOWN;
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                code = SB_LINEUP;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                code = SB_PAGEDOWN;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                code = SB_PAGEUP;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                code = SB_TOP;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                code = SB_BOTTOM;
+                break;
+            default:
+                break;
+            }
+            CWnd* pWnd = Wnd();
+            if (!pWnd || m_bReportingScroll)
+                return;
+            m_bReportingScroll = true;
+            pWnd->SendMessage(message, MAKEWPARAM(code, static_cast<WORD>(bar->sliderPosition())), 0);
+            m_bReportingScroll = false;
+        };
+        connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                [this, report](int action) { report(WM_VSCROLL, verticalScrollBar(), action); });
+        connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                [this, report](int action) { report(WM_HSCROLL, horizontalScrollBar(), action); });
+    }
+
+    // The tip of the cell under the mouse: the control names the tool (OnToolHitTest) and
+    // gives its text (TTN_NEEDTEXTW). Tips are plain text.
+    void ShowCellTip(QHelpEvent* event)
+    {
+        auto* pList = dynamic_cast<CListCtrl*>(Wnd());
+        const QPoint client = event->pos() + ViewportOffset();
+        TOOLINFO ti{};
+        ti.cbSize = sizeof(ti);
+        const INT_PTR id = pList ? pList->OnToolHitTest(CPoint(client.x(), client.y()), &ti) : -1;
+        if (id == -1) {
+            QToolTip::hideText();
+            return;
+        }
+        NMTTDISPINFO info{};
+        info.hdr.hwndFrom = pList->GetSafeHwnd();
+        info.hdr.idFrom = static_cast<UINT_PTR>(id);
+        info.hdr.code = TTN_NEEDTEXTW;
+        pList->SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&info));
+        CString text;
+        if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK)
+            text = info.lpszText;
+        else {
+            info.szText[std::size(info.szText) - 1] = 0;
+            text = info.szText;
+        }
+        if (text.IsEmpty()) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect cell = visualRect(indexAt(event->pos()));
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(AfxToQString(text), Qt::WhiteSpaceNormal),
+                           viewport(), cell);
+    }
+
+private:
+    std::unique_ptr<class StageSurface> m_pPostSurface;
 };
 
 QString ListModel::Text(int row, int column) const
@@ -447,6 +539,41 @@ private:
     HBITMAP m_hBitmap = nullptr;
     QSize m_size;
 };
+
+ListView::~ListView() = default;
+
+// With CDRF_NOTIFYPOSTPAINT the list's post-paint stage draws over the rows, so they are
+// drawn into a picture first.
+void ListView::paintEvent(QPaintEvent* event)
+{
+    if (!(m_listStage & CDRF_NOTIFYPOSTPAINT)) {
+        QTreeView::paintEvent(event);
+        return;
+    }
+    if (!m_pPostSurface)
+        m_pPostSurface = std::make_unique<StageSurface>();
+    const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+    {
+        QImage& canvas = m_pPostSurface->Picture(size);
+        QPainter p(&canvas);
+        p.setClipRect(QRect(QPoint(0, 0), size));
+        p.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+        drawTree(&p, event->region());
+    }
+    NMLVCUSTOMDRAW cd{};
+    cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+    cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    const QPoint at = ViewportOffset();
+    cd.nmcd.rc = RECT{at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
+    cd.clrText = CLR_DEFAULT;
+    cd.clrTextBk = CLR_DEFAULT;
+    m_pPostSurface->Run(size, at, [&](HDC hDC) {
+        cd.nmcd.hdc = hDC;
+        return static_cast<DWORD>(Notify(&cd.nmcd.hdr));
+    });
+    QPainter painter(viewport());
+    painter.drawImage(QPoint(0, 0), m_pPostSurface->Pixels(), QRect(QPoint(0, 0), size));
+}
 
 class ListDelegate : public QStyledItemDelegate
 {
@@ -615,6 +742,7 @@ QWidget* MakeListView(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     auto* view = new ListView(parent, static_cast<DWORD>(cs.style));
     view->setItemDelegate(new ListDelegate(view));
     view->WatchSelection();
+    view->ReportScrolling();
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [view](int section) {
         NMLISTVIEW nm{};
         nm.hdr.code = LVN_COLUMNCLICK;
@@ -942,7 +1070,8 @@ BOOL HeaderProc(QHeaderView* header, UINT message, WPARAM wParam, LPARAM lParam,
             *pResult = FALSE;
             return TRUE;
         }
-        int left = header->sectionViewportPosition(i);
+        // In the header's own coordinates, which do not scroll with the rows.
+        int left = header->sectionPosition(i);
         *rc = RECT{left, 0, left + header->sectionSize(i), header->height()};
         *pResult = TRUE;
         return TRUE;
@@ -1024,10 +1153,45 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         *pResult = NextItem(view, i, static_cast<int>(LOWORD(lParam)));
         return TRUE;
     case LVM_ENSUREVISIBLE:
-        if (i >= 0 && i < view->m_model->rowCount())
+        *pResult = i >= 0 && i < view->m_model->rowCount();
+        if (*pResult)
             view->scrollTo(view->m_model->index(i, 0));
-        *pResult = TRUE;
         return TRUE;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        // A scroll Qt reports is made by Qt; one sent by a caller is made here.
+        if (!view->m_bReportingScroll) {
+            QScrollBar* bar = message == WM_VSCROLL ? view->verticalScrollBar() : view->horizontalScrollBar();
+            switch (LOWORD(wParam)) {
+            case SB_LINEDOWN:
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                break;
+            case SB_LINEUP:
+                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                break;
+            case SB_PAGEDOWN:
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                break;
+            case SB_PAGEUP:
+                bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+                break;
+            case SB_TOP:
+                bar->triggerAction(QAbstractSlider::SliderToMinimum);
+                break;
+            case SB_BOTTOM:
+                bar->triggerAction(QAbstractSlider::SliderToMaximum);
+                break;
+            case SB_THUMBPOSITION:
+            case SB_THUMBTRACK:
+                bar->setValue(HIWORD(wParam));
+                break;
+            default:
+                break;
+            }
+        }
+        *pResult = 0;
+        return TRUE;
+    }
     case LVM_SCROLL:
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + i);
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + static_cast<int>(lParam));
@@ -1041,6 +1205,11 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     case LVM_GETHOTITEM:
         *pResult = view->m_hot;
+        return TRUE;
+    case LVM_SETHOTITEM:
+        *pResult = view->m_hot;
+        view->m_hot = i >= 0 && i < view->m_model->rowCount() ? i : -1;
+        view->viewport()->update();
         return TRUE;
     case LVM_GETSELECTEDCOUNT:
         *pResult = view->selectionModel()->selectedRows().size();
@@ -1566,4 +1735,9 @@ CEdit* CListCtrl::EditLabel(int nItem)
 CEdit* CListCtrl::GetEditControl() const
 {
     return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(AFX_LIST_SEND(LVM_GETEDITCONTROL, 0, nullptr))));
+}
+
+INT_PTR CListCtrl::OnToolHitTest(CPoint, TOOLINFO*) const
+{
+    return -1;
 }

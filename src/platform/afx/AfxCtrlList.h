@@ -7,6 +7,7 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxCtrlMessages.h"
 #include "afx/AfxCtrlStyles.h"
+#include "afx/AfxCtrlTab.h"
 #include "afx/AfxWnd.h"
 #include "win/WinGdi.h"
 
@@ -25,6 +26,7 @@ class CImageList;
 #define LVIS_CUT 0x0004u
 #define LVIS_DROPHILITED 0x0008u
 #define LVIS_STATEIMAGEMASK 0xF000u
+#define INDEXTOSTATEIMAGEMASK(i) (static_cast<UINT>(i) << 12)
 
 #define LVNI_ALL 0x0000
 #define LVNI_FOCUSED 0x0001
@@ -316,4 +318,8 @@ public:
     // the new text (null when the edit was cancelled) and TRUE keeps it.
     CEdit* EditLabel(int nItem);
     CEdit* GetEditControl() const;
+
+    // The tool under a point (client coordinates) for the cell tips: its id, or -1 for none.
+    // The control then asks itself for the text with TTN_NEEDTEXTW.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
 };

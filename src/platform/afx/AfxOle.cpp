@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -64,9 +65,37 @@ CString FromQString(const QString& s)
     return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size()));
 }
 
-// A registered name as a MIME subtype: characters outside a MIME token become '-'.
+// The registered formats that other programs know under a MIME type of their own.
+struct KnownFormat
+{
+    const char16_t* name;
+    const char* mime;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {u"GPX", "application/gpx+xml"},
+    {u"Csv", "text/csv"},
+    {u"Rich Text Format", "text/rtf"},
+};
+
+const char* KnownMime(const CString& name)
+{
+    for (const KnownFormat& known : kKnownFormats)
+        if (name.CompareNoCase(known.name) == 0)
+            return known.mime;
+    return nullptr;
+}
+
+// Wide text in our own bytes: "GPX" is read as a null-terminated wide string.
+bool IsWideTextFormat(const CString& name)
+{
+    return name.CompareNoCase(u"GPX") == 0;
+}
+
+// Any other registered name as a MIME subtype: characters outside a MIME token become '-'.
 QString MimeForName(const CString& name)
 {
+    if (const char* known = KnownMime(name))
+        return QString::fromLatin1(known);
     QString token;
     for (QChar c : ToQString(name))
         token += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('+') ||
@@ -76,14 +105,17 @@ QString MimeForName(const CString& name)
     return QStringLiteral("application/x-") + token;
 }
 
+const QString kUtf8Text = QStringLiteral("text/plain;charset=utf-8");
+
 QStringList MimeTypesFor(CLIPFORMAT cf)
 {
     switch (cf) {
     case CF_UNICODETEXT:
+        return {kUtf8Text, QStringLiteral("text/plain")};
     case CF_TEXT:
         return {QStringLiteral("text/plain")};
     case CF_DIB:
-        return {QStringLiteral("image/bmp"), QStringLiteral("application/x-qt-image")};
+        return {QStringLiteral("image/png"), QStringLiteral("image/bmp"), QStringLiteral("application/x-qt-image")};
     default:
         break;
     }
@@ -91,6 +123,21 @@ QStringList MimeTypesFor(CLIPFORMAT cf)
     if (name.IsEmpty())
         return {QStringLiteral("application/x-clipformat-%1").arg(cf)};
     return {MimeForName(name)};
+}
+
+// An XML text for other programs, in UTF-8 and saying so.
+QByteArray Utf8Xml(QString text)
+{
+    if (text.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = text.indexOf(QLatin1String("?>"));
+        if (end > 0) {
+            QString declaration = text.left(end);
+            declaration.replace(QRegularExpression(QStringLiteral("encoding\\s*=\\s*[\"'][^\"']*[\"']")),
+                                QStringLiteral("encoding=\"UTF-8\""));
+            text = declaration + text.mid(end);
+        }
+    }
+    return text.toUtf8();
 }
 
 std::vector<BYTE> ToBytes(const QByteArray& data)
@@ -251,7 +298,10 @@ protected:
             if (!m_source->RenderFormat(cf, bytes))
                 return QVariant();
             if (cf == CF_UNICODETEXT)
-                return TextFromUnicodeBytes(bytes);
+                return mimeType == kUtf8Text ? QVariant(TextFromUnicodeBytes(bytes).toUtf8())
+                                             : QVariant(TextFromUnicodeBytes(bytes));
+            if (IsWideTextFormat(FormatName(cf)))
+                return Utf8Xml(TextFromUnicodeBytes(bytes));
             if (cf == CF_TEXT) {
                 const auto end = std::find(bytes.begin(), bytes.end(), BYTE{0});
                 const std::string_view ansi(reinterpret_cast<const char*>(bytes.data()),
@@ -265,6 +315,13 @@ protected:
                     return QVariant();
                 if (mimeType == QLatin1String("image/bmp"))
                     return BmpFileFromDib(bytes);
+                if (mimeType == QLatin1String("image/png")) {
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    image.save(&buffer, "PNG");
+                    return png;
+                }
                 return image;
             }
             return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -422,8 +479,12 @@ struct COleDataObject::Source
             formats.push_back(CF_UNICODETEXT);
             formats.push_back(CF_TEXT);
         }
-        if (mime->hasImage() || mime->hasFormat(QStringLiteral("image/bmp")))
+        if (mime->hasImage() || mime->hasFormat(QStringLiteral("image/bmp")) ||
+            mime->hasFormat(QStringLiteral("image/png")))
             formats.push_back(CF_DIB);
+        for (const KnownFormat& known : kKnownFormats)
+            if (mime->hasFormat(QString::fromLatin1(known.mime)))
+                formats.push_back(static_cast<CLIPFORMAT>(RegisterClipboardFormat(known.name)));
         for (const QString& type : mime->formats()) {
             if (!type.startsWith(QLatin1String("application/x-")) || type == QLatin1String("application/x-qt-image"))
                 continue;
@@ -464,6 +525,8 @@ struct COleDataObject::Source
             return true;
         case CF_DIB: {
             QImage image = qvariant_cast<QImage>(mime->imageData());
+            if (image.isNull() && mime->hasFormat(QStringLiteral("image/png")))
+                image = QImage::fromData(mime->data(QStringLiteral("image/png")), "PNG");
             if (image.isNull() && mime->hasFormat(QStringLiteral("image/bmp")))
                 image = QImage::fromData(mime->data(QStringLiteral("image/bmp")), "BMP");
             if (image.isNull())
@@ -479,20 +542,16 @@ struct COleDataObject::Source
             return false;
         const QString type = MimeForName(name);
         if (mime->hasFormat(type)) {
+            if (IsWideTextFormat(name)) {
+                bytes = UnicodeBytesFromText(QString::fromUtf8(mime->data(type)));
+                return true;
+            }
             bytes = ToBytes(mime->data(type));
             return true;
         }
         // What other programs call the same thing.
         if (name.CompareNoCase(u"UniformResourceLocator") == 0 && mime->hasUrls() && !mime->urls().isEmpty()) {
             bytes = AnsiBytesFromText(mime->urls().first().toString());
-            return true;
-        }
-        if (name.CompareNoCase(u"Rich Text Format") == 0 && mime->hasFormat(QStringLiteral("text/rtf"))) {
-            bytes = ToBytes(mime->data(QStringLiteral("text/rtf")));
-            return true;
-        }
-        if (name.CompareNoCase(u"Csv") == 0 && mime->hasFormat(QStringLiteral("text/csv"))) {
-            bytes = ToBytes(mime->data(QStringLiteral("text/csv")));
             return true;
         }
         return false;

@@ -1,8 +1,10 @@
 #pragma once
 // Clipboard and drag and drop: data sources that offer formats at once or render them when
 // a receiver asks, data objects that read what the clipboard or a drop holds, and drop
-// targets on windows. Registered formats keep their names; towards other programs they are
-// the MIME types "application/x-<name>", Unicode text is text/plain and a DIB is image/bmp.
+// targets on windows. Registered formats keep their names; towards other programs "GPX" is
+// application/gpx+xml (in UTF-8), "Csv" text/csv, "Rich Text Format" text/rtf, any other
+// name "application/x-<name>", Unicode text text/plain;charset=utf-8 and a DIB image/png
+// and image/bmp. Delayed formats are rendered only when a receiver reads them.
 
 #include "afx/AfxCmdTarget.h"
 #include "afx/AfxGeometry.h"

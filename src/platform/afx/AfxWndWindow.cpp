@@ -7,6 +7,7 @@
 #include "afx/AfxMenu.h"
 #include "afx/AfxWndStatePrivate.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -455,6 +456,15 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL)
             pWidget->update(ToQRect(*lpRect));
         else
             pWidget->update();
+        // A scrolled view (a list) paints in its viewport, which the view's own update leaves
+        // alone where the viewport covers it.
+        if (auto* pArea = qobject_cast<QAbstractScrollArea*>(pWidget)) {
+            QWidget* pViewport = pArea->viewport();
+            if (lpRect)
+                pViewport->update(ToQRect(*lpRect).translated(-pViewport->pos()));
+            else
+                pViewport->update();
+        }
     }
 }
 
