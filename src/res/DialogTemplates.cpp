@@ -304,6 +304,54 @@ constexpr DialogControl kPrefsUnits[] = {
 };
 #undef QV_UNIT_ROW
 
+constexpr DialogControl kFileInformation[] = {
+    {u"Static", u"File &Name:", -1, 7, 9, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1524, 70, 7, 243, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Description:", -1, 7, 25, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1368, 70, 23, 243, 40, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | kTab,
+     0},
+    {u"Static", u"&Keywords:", -1, 7, 70, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1692, 70, 68, 243, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"Base &URL:", -1, 7, 86, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1197, 70, 84, 211, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"Go", 1199, 285, 83, 28, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Edit", u"", 2156, 70, 84, 211, 12, ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, 0},
+    {u"Static", u"&Created:", -1, 7, 102, 60, 8, SS_LEFT, 0},
+    {u"Static", u"", 1811, 70, 102, 90, 8, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"&Modified:", -1, 165, 102, 45, 8, SS_LEFT, 0},
+    {u"Static", u"", 1810, 213, 102, 100, 8, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"", 1720, 7, 116, 306, 16, SS_LEFT, 0},
+    {u"Button", u"Author", 3158, 7, 136, 306, 74, BS_GROUPBOX, 0},
+    {u"Static", u"&Name:", -1, 14, 150, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1194, 70, 148, 236, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Email:", -1, 14, 165, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1192, 70, 163, 236, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"Site &Name:", -1, 14, 180, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1200, 70, 178, 236, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"Site &URL:", -1, 14, 195, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1196, 70, 193, 204, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"Go", 1198, 278, 192, 28, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Copyright", 3159, 7, 214, 306, 59, BS_GROUPBOX, 0},
+    {u"Static", u"&Author:", -1, 14, 228, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1352, 70, 226, 236, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Year:", -1, 14, 243, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1358, 70, 241, 40, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
+    {u"Static", u"&License URL:", -1, 14, 258, 55, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1354, 70, 256, 204, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"Go", 1356, 278, 255, 28, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Override global map style settings", 1522, 7, 279, 200, 10, BS_AUTOCHECKBOX | kTab, 0},
+    {u"Button", u"&Help", 57670, 7, 295, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 209, 295, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 263, 295, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kWebLinksPane[] = {
+    {u"Static", u"&Links:", -1, 0, 3, 60, 8, SS_LEFT, 0},
+    {u"Button", u"Add", 1722, 63, 0, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Edit", 1724, 117, 0, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"View", 1726, 171, 0, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -316,6 +364,8 @@ constexpr DialogTemplate kTemplates[] = {
     {2332, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesGrid, std::size(kCoordinatesGrid)},
     {2334, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesMGRS, std::size(kCoordinatesMGRS)},
     {2336, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesUTM, std::size(kCoordinatesUTM)},
+    {2338, u"File Information", kModal, 0, u"Segoe UI", 9, 0, 0, 320, 316, kFileInformation,
+     std::size(kFileInformation)},
     {2404, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericError, std::size(kGenericError)},
     {2405, u"Error", kModal, 0, u"Segoe UI", 9, 0, 0, 223, 93, kReportError, std::size(kReportError)},
     {2406, u"Enter a Number", kModal, 0, u"Segoe UI", 9, 0, 0, 200, 70, kGetNumber, std::size(kGetNumber)},
@@ -328,6 +378,7 @@ constexpr DialogTemplate kTemplates[] = {
      std::size(kGenericInformationTall)},
     {2426, u"Question", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericQuestion, std::size(kGenericQuestion)},
     {2430, u"Warning", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericWarning, std::size(kGenericWarning)},
+    {2454, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 221, 14, kWebLinksPane, std::size(kWebLinksPane)},
     {2464, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScroll, std::size(kMessageScroll)},
     {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel,
      std::size(kMessageScrollCancel)},

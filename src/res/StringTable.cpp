@@ -118,6 +118,7 @@ constexpr StringEntry kStrings[] = {
     {2555, u"m/sec"},
     {2568, u"Fathoms"},
     {2572, u"Percent"},
+    {2591, u"File Information"},
     {2592, u"File Not Found"},
     {2593, u"%1 could not be found."},
     {2614, u"Distance to Next"},
