@@ -139,7 +139,9 @@ TEST_F(DlgFileInformationTest, OpensWithTheFieldsAndOkWithoutChangesKeepsThemAll
     std::vector<std::pair<int, CString>> shown;
     bool bOverrideVisible = true;
     bool bStylesheetVisible = true;
+    CString strTitle;
     EXPECT_EQ(Run([&](CWnd& dlg) {
+                  dlg.GetWindowText(strTitle);
                   for (int nId : {1524, 1368, 1692, 1197, 1194, 1192, 1200, 1196, 1352, 1358, 1354, 1811, 1810})
                       shown.push_back({nId, Text(dlg, nId)});
                   bOverrideVisible = dlg.GetDlgItem(1522)->IsWindowVisible();
@@ -163,6 +165,7 @@ TEST_F(DlgFileInformationTest, OpensWithTheFieldsAndOkWithoutChangesKeepsThemAll
         {1810, _T("")}, // no modification time
     };
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(strTitle, _T("File Information"));
     EXPECT_FALSE(strCreated.IsEmpty());
     EXPECT_FALSE(bOverrideVisible);
     EXPECT_FALSE(bStylesheetVisible);
