@@ -46,10 +46,17 @@ void DIBSection::Create(int nWidth, int nHeight, int nBitsPerPixel)
         Destroy();
         return;
     }
-    BITMAPINFO info{};
-    info.bmiHeader = m_header;
+    // Depths up to 8 bits read a colour table behind the header: a black one, as the pixels
+    // are only ever moved as bytes.
+    struct
+    {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[256];
+    } info{};
+    info.header = m_header;
     void* pBits = nullptr;
-    m_hBitmap = ::CreateDIBSection(m_pMemDC->GetSafeHdc(), &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    m_hBitmap = ::CreateDIBSection(m_pMemDC->GetSafeHdc(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &pBits, nullptr, 0);
     if (!m_hBitmap) {
         Destroy();
         return;

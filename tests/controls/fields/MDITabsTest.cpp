@@ -24,6 +24,8 @@ protected:
             return reinterpret_cast<LRESULT>(m_hAnswer);
         return CWnd::WindowProc(message, wParam, lParam);
     }
+    // It goes with its child window.
+    void PostNcDestroy() override { delete this; }
 };
 
 // Records the menus it is asked to show and chooses m_nChoice.
