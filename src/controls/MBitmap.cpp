@@ -1,6 +1,8 @@
 // The bitmap file class: checked reading of .bmp files, writing them, and drawing.
 #include "controls/MBitmap.h"
 
+#include "controls/BitmapFileHeader.h"
+
 #include "afx/AfxDocument.h"
 #include "afx/AfxFile.h"
 
@@ -8,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr WORD kBitmapType = 0x4D42; // "BM"
-constexpr DWORD kFileHeaderSize = 14;
-constexpr DWORD kInfoHeaderSize = 40;
-// Larger pictures are refused rather than allocated.
-constexpr ULONGLONG kMaxFileSize = 256ull * 1024 * 1024;
-constexpr LONG kMaxSide = 32768;
-
-DWORD RowBytes(LONG nWidth, int nBits)
-{
-    return static_cast<DWORD>(((static_cast<ULONGLONG>(nWidth) * static_cast<unsigned>(nBits) + 31) / 32) * 4);
-}
 
 int RoundedDepth(int nBits)
 {
@@ -115,40 +105,31 @@ BOOL CMBitmap::Read(CFile* pFile)
     Clear();
     BITMAPFILEHEADER fileHeader{};
     try {
-        if (pFile->Read(&fileHeader, kFileHeaderSize) != kFileHeaderSize || fileHeader.bfType != kBitmapType)
+        if (pFile->Read(&fileHeader, kBitmapFileHeaderSize) != kBitmapFileHeaderSize ||
+            fileHeader.bfType != kBitmapFileType)
             return FALSE;
         // The rest of the file as its header gives it, and no more than the file holds.
         const ULONGLONG nLeft = pFile->GetLength() - pFile->GetPosition();
-        if (fileHeader.bfSize < kFileHeaderSize + kInfoHeaderSize || fileHeader.bfSize - kFileHeaderSize > nLeft ||
-            fileHeader.bfSize > kMaxFileSize)
+        if (fileHeader.bfSize < kBitmapFileHeaderSize + kBitmapInfoHeaderSize ||
+            fileHeader.bfSize - kBitmapFileHeaderSize > nLeft || fileHeader.bfSize > kMaxBitmapFileSize)
             return FALSE;
-        std::vector<BYTE> data(fileHeader.bfSize - kFileHeaderSize);
+        std::vector<BYTE> data(fileHeader.bfSize - kBitmapFileHeaderSize);
         if (pFile->Read(data.data(), static_cast<UINT>(data.size())) != data.size())
             return FALSE;
 
         BITMAPINFOHEADER header{};
         std::memcpy(&header, data.data(), sizeof(header));
+        if (!IsReadableBitmapHeader(header))
+            return FALSE;
         const int nBits = header.biBitCount;
-        const bool bKnownDepth = nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
-        if (header.biSize != kInfoHeaderSize || header.biPlanes != 1 || !bKnownDepth || header.biWidth <= 0 ||
-            header.biWidth > kMaxSide || header.biHeight == 0 || header.biHeight > kMaxSide ||
-            header.biHeight < -kMaxSide)
-            return FALSE;
-        if (header.biCompression != BI_RGB && !(header.biCompression == BI_BITFIELDS && nBits >= 16))
-            return FALSE;
         const ULONGLONG nColours = header.biClrUsed != 0 ? header.biClrUsed : (1ull << nBits);
-        if (nBits <= 8 && nColours > (1ull << nBits))
-            return FALSE;
-        if (header.biClrUsed > 256)
-            return FALSE;
         const ULONGLONG nTable =
             nBits <= 8 ? nColours * 4 : header.biClrUsed * 4ull + (header.biCompression == BI_BITFIELDS ? 12 : 0);
-        const ULONGLONG nRows = static_cast<ULONGLONG>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
-        const ULONGLONG nPixels = static_cast<ULONGLONG>(RowBytes(header.biWidth, nBits)) * nRows;
-        if (kInfoHeaderSize + nTable + nPixels > data.size())
+        const ULONGLONG nPixels = BitmapPixelBytes(header);
+        if (kBitmapInfoHeaderSize + nTable + nPixels > data.size())
             return FALSE;
 
-        const auto* pTable = reinterpret_cast<const RGBQUAD*>(data.data() + kInfoHeaderSize);
+        const auto* pTable = reinterpret_cast<const RGBQUAD*>(data.data() + kBitmapInfoHeaderSize);
         if (nColours <= 256) {
             std::vector<BYTE> logical(sizeof(LOGPALETTE) + nColours * sizeof(PALETTEENTRY));
             auto* pLog = reinterpret_cast<LOGPALETTE*>(logical.data());
@@ -164,7 +145,7 @@ BOOL CMBitmap::Read(CFile* pFile)
         if (pOldPalette)
             screen.RealizePalette();
         const HBITMAP hBitmap =
-            ::CreateDIBitmap(screen.GetSafeHdc(), &header, CBM_INIT, data.data() + kInfoHeaderSize + nTable,
+            ::CreateDIBitmap(screen.GetSafeHdc(), &header, CBM_INIT, data.data() + kBitmapInfoHeaderSize + nTable,
                              reinterpret_cast<const BITMAPINFO*>(data.data()), DIB_RGB_COLORS);
         if (pOldPalette)
             screen.SelectPalette(pOldPalette, FALSE);
@@ -189,10 +170,10 @@ BOOL CMBitmap::Write(CFile* pFile)
     const int nDepth = RoundedDepth(m_bm.bmPlanes * m_bm.bmBitsPixel);
     const DWORD nEntries = nDepth < 24 ? (1u << nDepth) : 0;
     const DWORD nTableBytes = nEntries * sizeof(RGBQUAD);
-    const DWORD nImage = RowBytes(m_bm.bmWidth, nDepth) * static_cast<DWORD>(m_bm.bmHeight);
-    std::vector<BYTE> info(kInfoHeaderSize + nTableBytes + sizeof(RGBQUAD));
+    const DWORD nImage = BitmapRowBytes(m_bm.bmWidth, nDepth) * static_cast<DWORD>(m_bm.bmHeight);
+    std::vector<BYTE> info(kBitmapInfoHeaderSize + nTableBytes + sizeof(RGBQUAD));
     auto* pHeader = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-    pHeader->biSize = kInfoHeaderSize;
+    pHeader->biSize = kBitmapInfoHeaderSize;
     pHeader->biWidth = m_bm.bmWidth;
     pHeader->biHeight = m_bm.bmHeight;
     pHeader->biPlanes = 1;
@@ -215,12 +196,12 @@ BOOL CMBitmap::Write(CFile* pFile)
     pHeader->biClrUsed = nEntries;
     pHeader->biSizeImage = nImage;
     BITMAPFILEHEADER fileHeader{};
-    fileHeader.bfType = kBitmapType;
-    fileHeader.bfSize = kFileHeaderSize + kInfoHeaderSize + nTableBytes + nImage;
-    fileHeader.bfOffBits = kFileHeaderSize + kInfoHeaderSize + nTableBytes;
+    fileHeader.bfType = kBitmapFileType;
+    fileHeader.bfSize = kBitmapFileHeaderSize + kBitmapInfoHeaderSize + nTableBytes + nImage;
+    fileHeader.bfOffBits = kBitmapFileHeaderSize + kBitmapInfoHeaderSize + nTableBytes;
     try {
-        pFile->Write(&fileHeader, kFileHeaderSize);
-        pFile->Write(info.data(), kInfoHeaderSize + nTableBytes);
+        pFile->Write(&fileHeader, kBitmapFileHeaderSize);
+        pFile->Write(info.data(), kBitmapInfoHeaderSize + nTableBytes);
         pFile->Write(pixels.data(), nImage);
     } catch (CFileException* e) {
         e->Delete();

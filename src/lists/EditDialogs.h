@@ -32,6 +32,9 @@ public:
 // Returns the previous presenter.
 CEditDialogPresenter* SetEditDialogPresenter(CEditDialogPresenter* pPresenter);
 CEditDialogPresenter* GetEditDialogPresenter();
+// The program's presenter, installed at start-up: it shows the dialogs that exist (File
+// Information) and answers IDCANCEL for the others. Tests install their own instead.
+void InstallEditDialogPresenter();
 
 // The Edit Waypoint dialog, help page "cmd-edit-waypoint.asp"; 2 (IDCANCEL) for Cancel.
 class CDlgEditWaypoint

@@ -143,6 +143,7 @@ constexpr StringEntry kStrings[] = {
     {2557, u"route waypoints"},
     {2568, u"Fathoms"},
     {2572, u"Percent"},
+    {2591, u"File Information"},
     {2592, u"File Not Found"},
     {2593, u"%1 could not be found."},
     {2613, u"File Format Not Supported"},

@@ -8,6 +8,7 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
+#include "lists/EditDialogs.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
 #include "shell/ShellServices.h"
@@ -36,6 +37,7 @@ BOOL CQuorvelApp::InitInstance()
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
+    InstallEditDialogPresenter();
     if (!CSolvantricApp::InitInstance())
         return FALSE;
     ApplyOneShotSettings();

@@ -3,6 +3,7 @@
 
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxImageListPrivate.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -61,6 +62,14 @@ public:
     bool m_bottom;
     bool m_quiet = false;
     std::vector<LPARAM> m_params;
+    std::vector<int> m_images;
+    HIMAGELIST m_hImages = nullptr;
+
+    void ShowImage(int i)
+    {
+        const int image = m_images[static_cast<size_t>(i)];
+        m_bar->setTabIcon(i, image >= 0 && m_hImages ? AfxImageListIcon(m_hImages, image) : QIcon());
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -117,6 +126,8 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         at = bar->insertTab(at, (item->mask & TCIF_TEXT) ? AfxToQString(item->pszText) : QString());
         tab->m_quiet = false;
         tab->m_params.insert(tab->m_params.begin() + at, (item->mask & TCIF_PARAM) ? item->lParam : 0);
+        tab->m_images.insert(tab->m_images.begin() + at, (item->mask & TCIF_IMAGE) ? item->iImage : -1);
+        tab->ShowImage(at);
         tab->resize(tab->size());
         tab->update();
         *pResult = at;
@@ -131,6 +142,7 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         bar->removeTab(i);
         tab->m_quiet = false;
         tab->m_params.erase(tab->m_params.begin() + i);
+        tab->m_images.erase(tab->m_images.begin() + i);
         *pResult = TRUE;
         return TRUE;
     case TCM_DELETEALLITEMS:
@@ -139,6 +151,7 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             bar->removeTab(0);
         tab->m_quiet = false;
         tab->m_params.clear();
+        tab->m_images.clear();
         *pResult = TRUE;
         return TRUE;
     case TCM_GETCURSEL:
@@ -168,13 +181,51 @@ BOOL TabProc(TabWidget* tab, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
                 AfxCopyText(bar->tabText(i), item->pszText, item->cchTextMax);
             if (item->mask & TCIF_PARAM)
                 item->lParam = tab->m_params[static_cast<size_t>(i)];
+            if (item->mask & TCIF_IMAGE)
+                item->iImage = tab->m_images[static_cast<size_t>(i)];
         } else {
             if (item->mask & TCIF_TEXT)
                 bar->setTabText(i, AfxToQString(item->pszText));
             if (item->mask & TCIF_PARAM)
                 tab->m_params[static_cast<size_t>(i)] = item->lParam;
+            if (item->mask & TCIF_IMAGE) {
+                tab->m_images[static_cast<size_t>(i)] = item->iImage;
+                tab->ShowImage(i);
+            }
         }
         *pResult = TRUE;
+        return TRUE;
+    }
+    case TCM_SETIMAGELIST: {
+        *pResult = reinterpret_cast<LRESULT>(tab->m_hImages);
+        tab->m_hImages = reinterpret_cast<HIMAGELIST>(lParam);
+        for (int n = 0; n < bar->count(); ++n)
+            tab->ShowImage(n);
+        return TRUE;
+    }
+    case TCM_GETIMAGELIST:
+        *pResult = reinterpret_cast<LRESULT>(tab->m_hImages);
+        return TRUE;
+    case TCM_REMOVEIMAGE: {
+        const int image = static_cast<int>(wParam);
+        if (tab->m_hImages)
+            ImageList_Remove(tab->m_hImages, image);
+        for (int& shown : tab->m_images)
+            shown = shown == image ? -1 : shown > image ? shown - 1 : shown;
+        for (int n = 0; n < bar->count(); ++n)
+            tab->ShowImage(n);
+        *pResult = 0;
+        return TRUE;
+    }
+    case TCM_HITTEST: {
+        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
+        *pResult = -1;
+        if (!info)
+            return TRUE;
+        const QPoint at = QPoint(info->pt.x, info->pt.y) - bar->pos();
+        const int index = bar->rect().contains(at) ? bar->tabAt(at) : -1;
+        info->flags = index >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
+        *pResult = index;
         return TRUE;
     }
     case TCM_GETROWCOUNT:
@@ -518,6 +569,30 @@ int CTabCtrl::GetRowCount() const
 {
     return static_cast<int>(AFX_TAB_SEND(TCM_GETROWCOUNT, 0, nullptr));
 }
+CImageList* CTabCtrl::SetImageList(CImageList* pImageList)
+{
+    SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr));
+    CImageList* pOld = m_pImageList;
+    m_pImageList = pImageList;
+    return pOld;
+}
+
+CImageList* CTabCtrl::GetImageList() const
+{
+    return m_pImageList;
+}
+
+void CTabCtrl::RemoveImage(int nImage)
+{
+    SendMessage(TCM_REMOVEIMAGE, static_cast<WPARAM>(nImage), 0);
+}
+
+int CTabCtrl::HitTest(TCHITTESTINFO* pHitTestInfo) const
+{
+    return static_cast<int>(
+        const_cast<CTabCtrl*>(this)->SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo)));
+}
+
 void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect)
 {
     AFX_TAB_SEND(TCM_ADJUSTRECT, bLarger, lpRect);

@@ -22,6 +22,20 @@ struct TCITEM
 };
 typedef TCITEM* LPTCITEM;
 
+#define TCHT_NOWHERE 0x0001u
+#define TCHT_ONITEMICON 0x0002u
+#define TCHT_ONITEMLABEL 0x0004u
+#define TCHT_ONITEM (TCHT_ONITEMICON | TCHT_ONITEMLABEL)
+
+struct TCHITTESTINFO
+{
+    POINT pt;
+    UINT flags;
+};
+typedef TCHITTESTINFO* LPTCHITTESTINFO;
+
+class CImageList;
+
 // TCN_SELCHANGING comes before a click changes the tab (an answer of TRUE keeps the old
 // one), TCN_SELCHANGE after; SetCurSel changes it without either.
 class CTabCtrl : public CWnd
@@ -45,6 +59,17 @@ public:
     int GetRowCount() const;
     // bLarger FALSE: the page area inside a window rectangle; TRUE: the reverse.
     void AdjustRect(BOOL bLarger, LPRECT lpRect);
+    // The tabs show images of the list by their TCIF_IMAGE index; the list stays the caller's.
+    CImageList* SetImageList(CImageList* pImageList);
+    CImageList* GetImageList() const;
+    // Removes the image from the list; tabs with a higher index move down one, a tab that
+    // showed it shows none.
+    void RemoveImage(int nImage);
+    // The tab under the client point, or -1.
+    int HitTest(TCHITTESTINFO* pHitTestInfo) const;
+
+private:
+    CImageList* m_pImageList = nullptr;
 };
 
 #define TTF_IDISHWND 0x0001u

@@ -211,7 +211,11 @@ bool AfxDCIsMonochrome(const AfxDCData* dc)
 AfxGdiObjectData* AfxDCBitmap(const AfxDCData* dc)
 {
     AfxGdiObjectData* bitmap = AfxGdiLookup(dc->state.bitmap);
-    return bitmap && bitmap->kind == Kind::Bitmap ? bitmap : nullptr;
+    if (!bitmap || bitmap->kind != Kind::Bitmap)
+        return nullptr;
+    if (bitmap->dib)
+        AfxDibSyncIn(*bitmap);
+    return bitmap;
 }
 
 QTransform AfxDCTransform(const AfxDCState& state)

@@ -481,6 +481,8 @@ int GetObject(HANDLE h, int c, LPVOID pv)
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(data->bitsPixel);
         bm.bmWidthBytes = data->bitsPixel == 1 ? ((bm.bmWidth + 15) / 16) * 2 : bm.bmWidth * 4;
+        if (data->dib)
+            AfxDibDescribe(*data, bm);
         return copyOut(&bm, sizeof(BITMAP));
     }
     case Kind::Palette: {
@@ -580,9 +582,11 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy)
 
 int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage)
 {
-    const AfxGdiObjectData* data = AfxGdiLookup(hbm, Kind::Bitmap);
+    AfxGdiObjectData* data = AfxGdiLookup(hbm, Kind::Bitmap);
     if (!data || !lpbmi || lpbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS)
         return 0;
+    if (data->dib)
+        AfxDibSyncIn(*data);
     BITMAPINFOHEADER& header = lpbmi->bmiHeader;
     const QImage& image = data->image;
     if (header.biBitCount == 0) {

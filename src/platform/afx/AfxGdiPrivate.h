@@ -50,6 +50,7 @@ struct AfxGdiObjectData
     int bitsPixel = 32; // 1 for monochrome bitmaps
     QRegion region;
     std::vector<PALETTEENTRY> palette;
+    std::shared_ptr<struct AfxDibData> dib; // DIB sections: the pixel memory behind the image
 };
 
 // Registers a new object and returns its handle.
@@ -74,6 +75,11 @@ int AfxScreenDpiY();
 QImage AfxImageFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, size_t nColors, const BYTE* bits,
                        size_t nBitsSize);
 HBITMAP AfxBitmapFromImage(const QImage& image);
+
+// DIB sections: the image takes what was written to the pixel memory since it was last
+// in step with it; the description gives the memory's depth, row bytes and address.
+void AfxDibSyncIn(AfxGdiObjectData& bitmap);
+void AfxDibDescribe(const AfxGdiObjectData& bitmap, BITMAP& bm);
 
 // A monochrome bitmap keeps only pure black and white.
 void AfxMakeMonochrome(QImage& image, COLORREF crWhite);
