@@ -34,10 +34,17 @@ void CTrackpointBase::CopyFrom(const CTrackpointBase& other)
 
 double CTrackpointBase::GetDistanceToNext() const
 {
+    if (!m_pNext || m_pNext->m_nSegmentIndex != m_nSegmentIndex)
+        return GetDistanceToNext(false);
+    return GetDistanceToNext(Uses3DDistance());
+}
+
+double CTrackpointBase::GetDistanceToNext(bool b3DDistance) const
+{
     if (!m_pNext)
         return 0.0;
     if (m_pNext->m_nSegmentIndex != m_nSegmentIndex)
         return MetersToRadians(0.0001);
     return Get3DDistance(m_dLatitude, m_dLongitude, m_fElevation, m_pNext->m_dLatitude, m_pNext->m_dLongitude,
-                         m_pNext->m_fElevation);
+                         m_pNext->m_fElevation, b3DDistance);
 }

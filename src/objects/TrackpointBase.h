@@ -30,6 +30,8 @@ public:
     // segment break (a break adds no distance but the step is never exactly 0), else the
     // 3D distance as the preferences decide.
     double GetDistanceToNext() const;
+    // The same with the "3D Distance" preference read once by the caller.
+    double GetDistanceToNext(bool b3DDistance) const;
 
     // The overlay "pt" element of this point (nothing calls it); false, with string 2801
     // around the reason, for a position out of range.
