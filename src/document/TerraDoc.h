@@ -399,6 +399,26 @@ public:
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);
 
+    // ---- Saving ----------------------------------------------------------------------------
+    // A document is always saved as GPX 1.1. Save writes to the document's path when that is
+    // a .gpx file the user may write outside the program's and the system's folders; any
+    // other path, and Save As, ask for one. A save of a copy (bReplace false) does nothing.
+    BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+    // Writes the document to the path; a failure is reported under Save. On success the
+    // document is unmodified and has the path.
+    bool SaveDocument(const CString& strPath);
+    // The save dialog offers the proposal without its extension; false when cancelled.
+    bool SaveDocumentAs(const CString& strProposed);
+    // The whole document as GPX 1.1, links relative to the path's folder unless
+    // "GPX"\"Absolute Path" is set. False with the reason; the file is then as it was.
+    bool WriteGPXFile(const CString& strPath, CString& strError);
+    // The lists given (null ones are left out) as GPX 1.1 or 1.0, on the caller's thread.
+    bool WriteGPXLists(bool bGPX10, const CString& strPath, CWaypointList* pWaypoints, CRouteList* pRoutes,
+                       CTrackList* pTracks, CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos,
+                       CGeocacheList* pGeocaches, CString& strError);
+    // Save is enabled whatever the document's state.
+    afx_msg void OnUpdateFileSave(CCmdUI* pCmdUI);
+
     // ---- Fields ----------------------------------------------------------------------------
     bool m_bMapCenterValid;
     double m_dMapCenterLat;

@@ -395,7 +395,7 @@ void CXMLUtils::AddElementTime(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWOR
 {
     if (dTime > 9.99e24)
         return;
-    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, CNumberText::UtcTime(dTime));
+    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, FormatTime(dTime));
 }
 
 void CXMLUtils::AddElementColor(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
@@ -479,4 +479,14 @@ bool CXMLUtils::SetAttributeLongitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pEl
                                       CString& strError)
 {
     return SetAttributeCoordinate(pDoc, pElement, lpszName, dValue, strError, 180, 2794);
+}
+
+CString CXMLUtils::FormatDouble(double dValue, int nDecimals)
+{
+    return FixedFormat(dValue, nDecimals);
+}
+
+CString CXMLUtils::FormatTime(double dTime)
+{
+    return CNumberText::UtcTime(dTime);
 }

@@ -109,4 +109,10 @@ public:
     // "%.8f"; outside -180..180 false with string 2794 in strError.
     static bool SetAttributeLongitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
                                       double dValue, CString& strError);
+
+    // ---- Texts of the writers --------------------------------------------------------------
+    // What the writers above write for a number ("%.<n>f") and a time; the parts of a file
+    // that are written as text without a DOM use them too, so both give the same bytes.
+    static CString FormatDouble(double dValue, int nDecimals);
+    static CString FormatTime(double dTime);
 };

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class CGPXOutput;
 class CTrackpoint;
 
 // The track list columns only tracks answer.
@@ -69,6 +70,13 @@ public:
     MSXML2::IXMLDOMElementPtr StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                          const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
                                          DWORD* pdwNamespaces, CString& strError);
+    // The same element written straight to the output, GPX 1.1 or (bGPX10) 1.0: the head as a
+    // fragment, then its segments and points as text, the bytes its fragment serializes to,
+    // without the line break after it. False, with the error text the fragment writers give,
+    // when the track or a point could not be written; what was written by then stays written.
+    bool WriteGPX(CGPXOutput& out, MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                  const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                  bool bGPX10, bool bForReceiver, CString& strError);
     // The stored name, else the Name column, the label or "TRK" and a number of this track.
     void GetGPXName(CTerraDoc* pDoc, CString& strName);
 
@@ -123,6 +131,15 @@ protected:
 
 private:
     void InitDefaults();
+    // Both GPX forms; with an output the segments go there as text after the head.
+    MSXML2::IXMLDOMElementPtr StoreGPXElement(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
+                                              const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                                              DWORD* pdwNamespaces, bool bGPX10, bool bForReceiver, CGPXOutput* pStream,
+                                              CString& strError);
+    // The GPX 1.1 children of "trk" before its segments; false when the label failed.
+    bool StoreGPXHead(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMElement* pTrack, const CString& strBaseFolder,
+                      const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bForReceiver,
+                      CString& strError);
     // The values of one point, as the interpolations give them at a point.
     static void GetPointValues(const CTrackpoint* p, double* pLatitude, double* pLongitude, double* pElevation,
                                double* pTime, double* pSpeed, double* pCumulativeTime, double* pBearing,

@@ -2,6 +2,7 @@
 // point and SVG path forms.
 #include "objects/Track.h"
 
+#include "fileformats/GPXDocumentWriter.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -15,6 +16,8 @@
 #include "styles/RouteStyle.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 using namespace MSXML2;
@@ -44,6 +47,53 @@ bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dL
     return bLatitude && bLongitude;
 }
 
+// The text of a number or time as the element writers put it: plain ASCII.
+void AppendAscii(std::string& text, const CString& strValue)
+{
+    for (const TCHAR c : strValue.View())
+        text += static_cast<char>(c);
+}
+
+void AppendElement(std::string& text, const char* pszName, const CString& strValue)
+{
+    text += '<';
+    text += pszName;
+    text += '>';
+    AppendAscii(text, strValue);
+    text += "</";
+    text += pszName;
+    text += ">\r\n";
+}
+
+// What the serialized "trk" holds after its head: the segments and their points, then its
+// end tag. The head's own end tag is cut from its serialized fragment.
+bool StreamSegments(CGPXOutput& out, IXMLDOMElement* pTrack, const CTrack& track, bool bGPX10, DWORD* pdwNamespaces,
+                    CString& strError)
+{
+    const CString strHead = static_cast<LPCTSTR>(pTrack->Getxml());
+    constexpr std::u16string_view kEnd = u"</trk>";
+    if (!strHead.View().ends_with(kEnd))
+        AfxThrowNotSupportedException();
+    out.Write(strHead.Left(strHead.GetLength() - static_cast<int>(kEnd.size())));
+    *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
+    bool bOk = true;
+    std::string text;
+    for (int nSegment = 0; nSegment < track.GetSegmentCount(); ++nSegment) {
+        const CSegment* pSegment = track.GetSegment(nSegment);
+        out.Write(std::string_view("<trkseg>\r\n"));
+        for (int i = 0; i < pSegment->GetCount(); ++i) {
+            text.clear();
+            const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
+            if (!pPoint->AppendGPX(text, bGPX10, pdwNamespaces, strError))
+                bOk = false;
+            out.Write(std::string_view(text));
+        }
+        out.Write(std::string_view("</trkseg>\r\n"));
+    }
+    out.Write(std::string_view("</trk>"));
+    return bOk;
+}
+
 } // namespace
 
 void CTrack::GetGPXName(CTerraDoc* pDoc, CString& strName)
@@ -55,109 +105,139 @@ IXMLDOMElementPtr CTrack::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
                                    const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bForReceiver,
                                    CString& strError)
 {
-    bool bOk = true;
-    IXMLDOMElementPtr pTrack;
-    try {
-        pTrack = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("trk"));
-        CString strName = m_strName;
-        if (bForReceiver)
-            GetGPXName(pDoc, strName);
-        CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("desc"), m_strDescription);
-        if (!bForReceiver) {
-            for (POSITION pos = m_links.GetHeadPosition(); pos;)
-                m_links.GetNext(pos)->StoreGPX(pXmlDoc, pTrack, GPX_NS_GPX11, pdwNamespaces, strBaseFolder, strBaseUrl);
-        }
-        CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
-        IXMLDOMElementPtr pExtensions =
-            CXMLUtils::CreateChildElement(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
-        if (!bForReceiver) {
-            CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"),
-                                      m_dModifiedTime);
-            if (m_nColor != kNoOwnColor)
-                CXMLUtils::AddElementColor(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("override_color"),
-                                           static_cast<DWORD>(m_nColor));
-        }
-        bool bHasPoint = false;
-        double dLabelLat = 0.0;
-        double dLabelLon = 0.0;
-        if (IsFilled(pDoc)) {
-            bHasPoint = GetFilledLabelLocation(dLabelLat, dLabelLon);
-        } else if (m_dLabelDistance != -1.0) {
-            GetInterpolatedPoint(m_dLabelDistance, &dLabelLat, &dLabelLon, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr);
-            bHasPoint = true;
-        }
-        CTrackStyle* pStyle = FindStyle(pDoc);
-        if (bForReceiver) {
-            int32_t nColor = GetInt(pDoc, COLUMN_COLOR);
-            if (nColor == kNoOwnColor && pStyle)
-                nColor = static_cast<int32_t>(pStyle->GetColor());
-            if (nColor != kNoOwnColor) {
-                const CString strColor = GetNearestGarminColorName(static_cast<DWORD>(nColor));
-                if (!strColor.IsEmpty()) {
-                    IXMLDOMElementPtr pGarmin = CXMLUtils::CreateChildElement(
-                        pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_GPXX, _T("gpxx:TrackExtension"));
-                    CXMLUtils::AddElementString(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_GPXX,
-                                                _T("gpxx:DisplayColor"), strColor);
-                }
-            }
-        } else {
-            if (!StoreGPXLineLabel(pXmlDoc, pExtensions, pDoc, bHasPoint, dLabelLat, dLabelLon, m_strLabel,
-                                   static_cast<uint8_t>(m_nImportance), pdwNamespaces, strError))
-                bOk = false;
-            if (pStyle)
-                pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
-        }
-        for (int nSegment = 0; nSegment < GetSegmentCount(); ++nSegment) {
-            const CSegment* pSegment = GetSegment(nSegment);
-            IXMLDOMElementPtr pSegmentElement =
-                CXMLUtils::CreateChildElement(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("trkseg"));
-            for (int i = 0; i < pSegment->GetCount(); ++i) {
-                const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
-                if (!pPoint->StoreGPX(pXmlDoc, pSegmentElement, pdwNamespaces, strError))
-                    bOk = false;
-            }
-        }
-    } catch (CException* e) {
-        FormatExceptionText(e, bOk, strError, kTrackGPXSourceFile, __LINE__);
-        e->Delete();
-        bOk = false;
-    }
-    if (!bOk)
-        CXMLUtils::RemoveElement(std::exchange(pTrack, nullptr));
-    return pTrack;
+    return StoreGPXElement(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, false, bForReceiver,
+                           nullptr, strError);
 }
 
 IXMLDOMElementPtr CTrack::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString& strBaseFolder,
                                      const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
                                      CString& strError)
 {
-    bool bOk = true;
+    return StoreGPXElement(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, true, false, nullptr,
+                           strError);
+}
+
+bool CTrack::WriteGPX(CGPXOutput& out, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString& strBaseFolder,
+                      const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bGPX10, bool bForReceiver,
+                      CString& strError)
+{
+    return StoreGPXElement(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bGPX10, bForReceiver, &out,
+                           strError) != nullptr;
+}
+
+IXMLDOMElementPtr CTrack::StoreGPXElement(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString& strBaseFolder,
+                                          const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bGPX10,
+                                          bool bForReceiver, CGPXOutput* pStream, CString& strError)
+{
+    const DWORD dwCore = bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
     bool bPointsOk = true;
     IXMLDOMElementPtr pTrack;
-    const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
-        pTrack = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("trk"));
-        CString strName;
-        GetGPXName(pDoc, strName);
-        CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
-        if (!m_links.IsEmpty())
-            m_links.GetHead()->StoreGPX10(pXmlDoc, pTrack, pdwNamespaces, strBaseFolder, strBaseUrl);
+    auto storeSegments = [&] {
+        if (pStream) {
+            if (!StreamSegments(*pStream, pTrack, *this, bGPX10, pdwNamespaces, strError))
+                bPointsOk = false;
+            return;
+        }
         for (int nSegment = 0; nSegment < GetSegmentCount(); ++nSegment) {
             const CSegment* pSegment = GetSegment(nSegment);
             IXMLDOMElementPtr pSegmentElement =
-                CXMLUtils::CreateChildElement(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX10, _T("trkseg"));
+                CXMLUtils::CreateChildElement(pXmlDoc, pTrack, pdwNamespaces, dwCore, _T("trkseg"));
             for (int i = 0; i < pSegment->GetCount(); ++i) {
                 const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
-                if (!pPoint->StoreGPX10(pXmlDoc, pSegmentElement, pdwNamespaces, strError))
+                const bool bPoint = bGPX10 ? pPoint->StoreGPX10(pXmlDoc, pSegmentElement, pdwNamespaces, strError)
+                                           : pPoint->StoreGPX(pXmlDoc, pSegmentElement, pdwNamespaces, strError);
+                if (!bPoint)
                     bPointsOk = false;
             }
         }
-    });
-    if (!bRan || !bPointsOk)
+    };
+
+    bool bOk = true;
+    if (bGPX10) {
+        bOk = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
+            pTrack = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, _T("trk"));
+            CString strName;
+            GetGPXName(pDoc, strName);
+            CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
+            CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX10, _T("desc"), m_strDescription);
+            if (!m_links.IsEmpty())
+                m_links.GetHead()->StoreGPX10(pXmlDoc, pTrack, pdwNamespaces, strBaseFolder, strBaseUrl);
+            storeSegments();
+        });
+    } else {
+        try {
+            pTrack = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, _T("trk"));
+            if (!StoreGPXHead(pXmlDoc, pTrack, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver, strError))
+                bOk = false;
+            // A failed head leaves nothing of the track in the file.
+            if (bOk || !pStream)
+                storeSegments();
+        } catch (CException* e) {
+            FormatExceptionText(e, bOk, strError, kTrackGPXSourceFile, __LINE__);
+            e->Delete();
+            bOk = false;
+        }
+    }
+    if (!bOk || !bPointsOk)
         CXMLUtils::RemoveElement(std::exchange(pTrack, nullptr));
     return pTrack;
+}
+
+bool CTrack::StoreGPXHead(IXMLDOMDocument* pXmlDoc, IXMLDOMElement* pTrack, const CString& strBaseFolder,
+                          const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bForReceiver,
+                          CString& strError)
+{
+    bool bOk = true;
+    CString strName = m_strName;
+    if (bForReceiver)
+        GetGPXName(pDoc, strName);
+    CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
+    CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("desc"), m_strDescription);
+    if (!bForReceiver) {
+        for (POSITION pos = m_links.GetHeadPosition(); pos;)
+            m_links.GetNext(pos)->StoreGPX(pXmlDoc, pTrack, GPX_NS_GPX11, pdwNamespaces, strBaseFolder, strBaseUrl);
+    }
+    CXMLUtils::AddElementString(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("type"), m_strType);
+    IXMLDOMElementPtr pExtensions =
+        CXMLUtils::CreateChildElement(pXmlDoc, pTrack, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
+    if (!bForReceiver) {
+        CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"), m_dModifiedTime);
+        if (m_nColor != kNoOwnColor)
+            CXMLUtils::AddElementColor(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_PRIVATE, _T("override_color"),
+                                       static_cast<DWORD>(m_nColor));
+    }
+    bool bHasPoint = false;
+    double dLabelLat = 0.0;
+    double dLabelLon = 0.0;
+    if (IsFilled(pDoc)) {
+        bHasPoint = GetFilledLabelLocation(dLabelLat, dLabelLon);
+    } else if (m_dLabelDistance != -1.0) {
+        GetInterpolatedPoint(m_dLabelDistance, &dLabelLat, &dLabelLon, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+        bHasPoint = true;
+    }
+    CTrackStyle* pStyle = FindStyle(pDoc);
+    if (bForReceiver) {
+        int32_t nColor = GetInt(pDoc, COLUMN_COLOR);
+        if (nColor == kNoOwnColor && pStyle)
+            nColor = static_cast<int32_t>(pStyle->GetColor());
+        if (nColor != kNoOwnColor) {
+            const CString strColor = GetNearestGarminColorName(static_cast<DWORD>(nColor));
+            if (!strColor.IsEmpty()) {
+                IXMLDOMElementPtr pGarmin = CXMLUtils::CreateChildElement(
+                    pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_GPXX, _T("gpxx:TrackExtension"));
+                CXMLUtils::AddElementString(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_GPXX,
+                                            _T("gpxx:DisplayColor"), strColor);
+            }
+        }
+    } else {
+        if (!StoreGPXLineLabel(pXmlDoc, pExtensions, pDoc, bHasPoint, dLabelLat, dLabelLon, m_strLabel,
+                               static_cast<uint8_t>(m_nImportance), pdwNamespaces, strError))
+            bOk = false;
+        if (pStyle)
+            pStyle->StoreGPXStyle(pXmlDoc, pExtensions, pDoc, pdwNamespaces);
+    }
+    return bOk;
 }
 
 bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWORD* pdwNamespaces,
@@ -212,6 +292,63 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
         return bPosition;
     });
     if (bRan)
+        return true;
+    NameLineInError(m_pTrack, IDS_TRACKPOINTS_NOT_CONVERTED, strError);
+    return false;
+}
+
+bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const
+{
+    *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
+    const bool bExtensions =
+        !bGPX10 && (!IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature) || m_nHeartRate != 0 || m_nCadence != 0);
+    const bool bContent = bExtensions || !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) ||
+                          (bGPX10 && (!IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature)));
+    bool bPosition = true;
+    if (!(m_dLatitude >= -90 && m_dLatitude <= 90)) {
+        CStringUtils::FormatResource(strError, 2793, m_dLatitude);
+        bPosition = false;
+    }
+    if (!(m_dLongitude >= -180 && m_dLongitude <= 180)) {
+        CStringUtils::FormatResource(strError, 2794, m_dLongitude);
+        bPosition = false;
+    }
+    text += "<trkpt lat=\"";
+    AppendAscii(text, CXMLUtils::FormatDouble(m_dLatitude, 8));
+    text += "\" lon=\"";
+    AppendAscii(text, CXMLUtils::FormatDouble(m_dLongitude, 8));
+    if (!bContent) {
+        text += "\"/>\r\n";
+    } else {
+        text += "\">\r\n";
+        if (!IsNoValue(m_fElevation))
+            AppendElement(text, "ele", CXMLUtils::FormatDouble(m_fElevation, 3));
+        if (!IsNoValue(m_dTime))
+            AppendElement(text, "time", CXMLUtils::FormatTime(m_dTime));
+        if (bExtensions) {
+            *pdwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
+            text += "<extensions>\r\n<TrackPointExtension xmlns=\"";
+            text += AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT));
+            text += "\">\r\n";
+            if (!IsNoValue(m_dTemperature))
+                AppendElement(text, IsNoValue(m_dDepth) ? "atemp" : "wtemp",
+                              CXMLUtils::FormatDouble(m_dTemperature, 2));
+            if (!IsNoValue(m_dDepth))
+                AppendElement(text, "depth", CXMLUtils::FormatDouble(m_dDepth, 2));
+            CString strNumber;
+            if (m_nHeartRate != 0) {
+                CStringUtils::Format(strNumber, _T("%d"), static_cast<int>(m_nHeartRate));
+                AppendElement(text, "hr", strNumber);
+            }
+            if (m_nCadence != 0) {
+                CStringUtils::Format(strNumber, _T("%d"), static_cast<int>(m_nCadence));
+                AppendElement(text, "cad", strNumber);
+            }
+            text += "</TrackPointExtension>\r\n</extensions>\r\n";
+        }
+        text += "</trkpt>\r\n";
+    }
+    if (bPosition)
         return true;
     NameLineInError(m_pTrack, IDS_TRACKPOINTS_NOT_CONVERTED, strError);
     return false;

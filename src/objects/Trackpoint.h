@@ -7,6 +7,7 @@
 #include "objects/TrackpointBase.h"
 
 #include <cstdint>
+#include <string>
 
 class CTrackShapeBase;
 
@@ -55,6 +56,9 @@ public:
                   CString& strError) const;
     bool StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pSegment, DWORD* pdwNamespaces,
                     CString& strError) const;
+    // The text the element of StoreGPX (bGPX10: StoreGPX10) serializes to, and the line break
+    // after it, appended; the same result and error text.
+    bool AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const;
     // The "tcx:Position" and "tcx:AltitudeMeters" of a track or course point: true when the
     // position was read whole; a missing value is 1e25, a missing altitude leaves fElevation.
     static bool ReadTCXPosition(MSXML2::IXMLDOMNode* pElement, double& dLatitude, double& dLongitude,

@@ -2,6 +2,7 @@
 #include "photos/Photo.h"
 
 #include "foundation/Errors.h"
+#include "foundation/FileReplace.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
 #include "geodesy/ReceiverEncodings.h"
@@ -110,36 +111,6 @@ void ClearKitLists()
     is6_ClearJPGInputMarkers();
     is6_ClearJPGOutputText();
     is6_ClearJPGOutputMarkers();
-}
-
-// Makes a new, empty file beside the photo under the first free number from nNext on and
-// gives its name. Creating the file is what takes the name, so a file of that name left by
-// an earlier run, or being made by another write-back, is stepped over and never written.
-bool CreateTemporaryFile(const CString& strPath, int& nNext, CString& strTemp, CString& strError)
-{
-    constexpr int kMaxTries = 1000;
-    for (int nTry = 0; nTry < kMaxTries; ++nTry, ++nNext) {
-        CString strCandidate;
-        CStringUtils::Format(strCandidate, _T("%s.%d.tmp"), strPath, nNext);
-        if (HISDEST hDest = is6_OpenFileDestW(strCandidate, IS_DEST_NEW_FILE)) {
-            strTemp = strCandidate;
-            ++nNext;
-            if (is6_CloseDest(hDest))
-                return true;
-            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strCandidate,
-                                 static_cast<int>(GetLastErrorCode()));
-            return false;
-        }
-        const DWORD nError = GetLastErrorCode();
-        if (nError != ERROR_ALREADY_EXISTS && nError != ERROR_FILE_EXISTS) {
-            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strCandidate,
-                                 static_cast<int>(nError));
-            return false;
-        }
-    }
-    CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), strPath,
-                         static_cast<int>(ERROR_FILE_EXISTS));
-    return false;
 }
 
 } // namespace
@@ -298,19 +269,28 @@ bool CPhoto::SaveChanges(CString& strError)
     }
     // Both steps write new files beside the photo; only a complete result replaces it. Each
     // file that this write-back made is gone when it returns, whatever happened.
-    CString strWithExif, strComplete;
-    int nNext = 1;
+    CString strWithExif;
     bool bOk = false;
     try {
-        bOk = CreateTemporaryFile(m_strPath, nNext, strWithExif, strError) &&
-              WriteEXIF(m_strPath, strWithExif, strError) &&
-              CreateTemporaryFile(m_strPath, nNext, strComplete, strError) &&
-              WriteIPTC(strWithExif, strComplete, strError);
-        if (bOk && !MoveFileEx(strComplete, m_strPath, MOVEFILE_REPLACE_EXISTING)) {
+        DWORD dwError = 0;
+        const EFileReplaceResult result = ReplaceFileContents(
+            m_strPath,
+            [&](const CString& strComplete) {
+                if (!CreateFileBeside(m_strPath, strWithExif, dwError)) {
+                    CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), m_strPath,
+                                         static_cast<int>(dwError));
+                    return false;
+                }
+                return WriteEXIF(m_strPath, strWithExif, strError) && WriteIPTC(strWithExif, strComplete, strError);
+            },
+            dwError);
+        if (result == EFileReplaceResult::NotCreated)
+            CStringUtils::Format(strError, _T("Could not copy image data to %s (Error %d)."), m_strPath,
+                                 static_cast<int>(dwError));
+        else if (result == EFileReplaceResult::NotReplaced)
             CStringUtils::Format(strError, _T("Could not copy geotag data back to %s (Error %d)."), m_strPath,
-                                 static_cast<int>(GetLastErrorCode()));
-            bOk = false;
-        }
+                                 static_cast<int>(dwError));
+        bOk = result == EFileReplaceResult::Replaced;
     } catch (CException* e) {
         FormatExceptionText(e, bOk, strError, kPhotoSaveSourceFile, __LINE__);
         e->Delete();
@@ -319,8 +299,6 @@ bool CPhoto::SaveChanges(CString& strError)
     ClearKitLists();
     if (!strWithExif.IsEmpty())
         DeleteFile(strWithExif);
-    if (!bOk && !strComplete.IsEmpty())
-        DeleteFile(strComplete);
     if (bOk)
         m_nChanged = 0;
     return bOk;

@@ -6,6 +6,7 @@
 #include "afx/AfxWinApp.h"
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
+#include "msxml/MsXml.h"
 #include "shell/PhotoViewerHost.h"
 #include "shell/TypeRegistry.h"
 #include "win/WinGdi.h"
@@ -22,6 +23,7 @@ class CControlBar;
 class CDialog;
 class CDocument;
 class CFile;
+class CFileInfo;
 class CGeoObject;
 class CGPS;
 class CGPSReceiver;
@@ -158,6 +160,26 @@ public:
                    const CTypedPtrList<CPtrList, CTrackpoint*>* pTrackpoints,
                    const CTypedPtrList<CPtrList, CShapepoint*>* pShapepoints, double& dMinLat, double& dMinLon,
                    double& dMaxLat, double& dMaxLon, bool* pbSeen, bool* pbExtent, CString& strError);
+
+    // ---- Writing GPX files ----------------------------------------------------------------
+    // Every GPX file the program writes goes through these two. A null list is not part of
+    // the file. The target is replaced only by a complete file: on false it is as it was,
+    // and strError says why.
+    // Links and photo paths are written relative to the target's folder (or the bases of the
+    // file information) unless "GPX"\"Absolute Path" is set.
+    bool SaveGPX(const CString& strPath, CFileInfo* pFileInfo, CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints,
+                 CTypedPtrList<CPtrList, CRoute*>* pRoutes, CTypedPtrList<CPtrList, CTrack*>* pTracks,
+                 CTypedPtrList<CPtrList, CShape*>* pShapes, CTypedPtrList<CPtrList, CNote*>* pNotes,
+                 CTypedPtrList<CPtrList, CPhoto*>* pPhotos, CTypedPtrList<CPtrList, CGeocache*>* pGeocaches,
+                 CTerraDoc* pDoc, CString& strError, bool bGPX10, bool bSend);
+    // The writer itself, with the link bases chosen by the caller; the XML document it
+    // builds the fragments in is left in pXmlDoc for the caller to release.
+    bool StoreGPX(const CString& strPath, MSXML2::IXMLDOMDocument2Ptr& pXmlDoc, const CString& strBaseFolder,
+                  const CString& strBaseUrl, bool bGPX10, CFileInfo* pFileInfo,
+                  CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CRoute*>* pRoutes,
+                  CTypedPtrList<CPtrList, CTrack*>* pTracks, CTypedPtrList<CPtrList, CShape*>* pShapes,
+                  CTypedPtrList<CPtrList, CNote*>* pNotes, CTypedPtrList<CPtrList, CPhoto*>* pPhotos,
+                  CTypedPtrList<CPtrList, CGeocache*>* pGeocaches, CTerraDoc* pDoc, bool bSend, CString& strError);
 
     double m_dActivePointLatitude = 0;
     double m_dActivePointLongitude = 0;

@@ -48,6 +48,10 @@ INT_PTR RunQtDialog(AfxFileDialogRequest& request, CWnd* pParent)
         }
         if (!request.strFileName.IsEmpty())
             dialog.selectFile(AfxQString(request.strFileName));
+        if (!request.bOpen) {
+            dialog.setDefaultSuffix(AfxQString(request.strDefExt));
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.bOverwritePrompt);
+        }
     }
     if (!request.strOkLabel.IsEmpty())
         dialog.setLabelText(QFileDialog::Accept, AfxQString(request.strOkLabel));
@@ -96,10 +100,22 @@ INT_PTR CFileDialog::DoModal()
     request.strInitialDir = m_ofn.lpstrInitialDir;
     request.strFileName = m_strFileName;
     request.strOkLabel = m_strOkLabel;
+    if (!m_bOpen) {
+        request.strDefExt = m_ofn.lpstrDefExt;
+        if (request.strDefExt.Left(1) == u".")
+            request.strDefExt = request.strDefExt.Mid(1);
+        request.bOverwritePrompt = (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0;
+    }
     const INT_PTR nResult = RunFileDialog(request, m_pParent);
     m_paths = request.paths;
     if (!request.bMultiple && m_paths.size() > 1)
         m_paths.resize(1);
+    if (!m_bOpen && !request.strDefExt.IsEmpty()) {
+        for (CString& strPath : m_paths) {
+            if (strPath.Mid(strPath.ReverseFind(u'/') + 1).Find(u'.') < 0)
+                strPath += u"." + request.strDefExt;
+        }
+    }
     if (nResult == IDOK)
         m_ofn.nFilterIndex = static_cast<DWORD>(request.nFilterIndex);
     return nResult;

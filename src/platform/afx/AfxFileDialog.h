@@ -42,6 +42,10 @@ struct AfxFileDialogRequest
     CString strFileName;
     // The confirming button's text; empty for the desktop's own.
     CString strOkLabel;
+    // A save dialog's extension for a name chosen without one (without the dot), and whether
+    // choosing an existing file asks first.
+    CString strDefExt;
+    bool bOverwritePrompt = false;
     // The answer: the chosen paths in the dialog's order and the filter then chosen.
     std::vector<CString> paths;
 };
@@ -59,7 +63,8 @@ public:
                 CWnd* pParentWnd = nullptr, DWORD dwSize = 0, BOOL bVistaStyle = TRUE);
     virtual ~CFileDialog() = default;
 
-    // IDOK when the user chose; m_ofn.nFilterIndex then holds the filter that was chosen.
+    // IDOK when the user chose; m_ofn.nFilterIndex then holds the filter that was chosen. A
+    // save dialog's name chosen without an extension gets the default one.
     virtual INT_PTR DoModal();
     OPENFILENAME& GetOFN() { return m_ofn; }
     // The first chosen path; empty before DoModal or after Cancel.

@@ -1,0 +1,32 @@
+#pragma once
+// Writing a file anew without ever leaving it damaged: the new content goes into a fresh
+// file of the target's own folder, which takes the target's place only once it is complete
+// and on disk. Every file the program rewrites (saved documents, exports, photos whose
+// geotag is written back) goes through here.
+
+#include "afx/afx.h"
+
+#include <functional>
+
+enum class EFileReplaceResult
+{
+    Replaced,
+    NotCreated,  // no temporary file could be made beside the target, or the target may not be replaced
+    NotWritten,  // the writer reported a failure
+    NotReplaced, // the complete file could not be synced or put in the target's place
+};
+
+// Makes a new, empty file beside strPath, named after it ("<path>.<hex>.tmp"), that cannot be
+// anybody else's: an existing name is never taken and no link is followed. It gets the
+// permissions any new file of the user gets. False with the system's error code.
+bool CreateFileBeside(const CString& strPath, CString& strTemporary, DWORD& dwError);
+
+// write gets the path of a new empty file (CreateFileBeside) and returns true when it wrote
+// the whole new content there. Only then is that file synced to disk, given the permission
+// bits of the file it replaces and renamed over it; when strTarget is a symbolic link, the
+// file it leads to is the one replaced and the link stays. On every other path the temporary
+// file is removed and the target is left as it was. An existing target that is no regular
+// file or that the user may not write is refused before anything is written, as opening it
+// for writing would be. dwError is the system's error code of a failed step of its own.
+EFileReplaceResult ReplaceFileContents(const CString& strTarget, const std::function<bool(const CString&)>& write,
+                                       DWORD& dwError);
