@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
     ON_COMMAND(57644, OnRedo)
     ON_UPDATE_COMMAND_UI(57644, OnUpdateRedo)
     ON_UPDATE_COMMAND_UI(57603, OnUpdateFileSave)
+    ON_COMMAND(5797, OnImportGeocaches)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()
