@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kCommandOpen = 57601;
-constexpr int kCommandImportFIT = 5797;
+// Whether a report of a failure was shown since the last look.
+bool g_bFailureReported = false;
 
 void Say(const char* pszKind, const CString& strText)
 {
@@ -67,6 +67,7 @@ public:
     {
         if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg)) {
             Say("command error", pReport->GetMessage());
+            g_bFailureReported = true;
             return IDOK;
         }
         Say("dialog", _T("[cancelled]"));
@@ -134,20 +135,30 @@ void PrintCounts(CTerraDoc& doc)
     std::fflush(stdout);
 }
 
+// What File Open takes goes through OnOpenDocument, which runs its reader as a command of
+// its own; the other kinds are read as their callers read them, inside an open command.
 bool Open(CTerraDoc& doc, const CString& strPath)
 {
     CString strExtension = strPath.Mid(strPath.ReverseFind(_T('.')));
     strExtension.MakeLower();
-    if (strExtension == _T(".fit")) {
-        CCommandTransaction transaction(&doc, kCommandImportFIT);
-        CString strError;
-        const bool bOk = CTerraDoc::ImportFITFile(&doc, true, true, true, true, strPath, kCommandImportFIT, strError);
+    g_bFailureReported = false;
+    bool bOk = true;
+    if (strExtension == _T(".fit") || strExtension == _T(".tcx") || strExtension == _T(".gpz")) {
+        CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
+        CString strError, strHelpPage;
+        if (strExtension == _T(".fit"))
+            bOk = CTerraDoc::ImportFITFile(&doc, true, true, true, true, strPath, transaction.GetToken(), strError);
+        else if (strExtension == _T(".tcx"))
+            bOk = doc.OpenXMLFile(true, true, true, true, false, strPath, true, false, false, transaction.GetToken(),
+                                  strError, strHelpPage);
+        else
+            CTerraDoc::ImportDroppedFile(&doc, strPath, transaction.GetToken());
         if (!bOk)
             Say("error", strError);
-        return bOk;
+    } else {
+        bOk = doc.OnOpenDocument(strPath) != FALSE;
     }
-    CCommandTransaction transaction(&doc, kCommandOpen);
-    return doc.OnOpenDocument(strPath) != FALSE;
+    return bOk && !g_bFailureReported;
 }
 
 int Usage()
@@ -185,6 +196,7 @@ int main(int argc, char** argv)
     g_pApp = &app;
     SetErrorReportPresenter([](const CString& strMessage, const CString&) {
         Say("report", strMessage);
+        g_bFailureReported = true;
         return false;
     });
     AfxSetFileDialogHook(&CancelFileDialog);
@@ -198,9 +210,11 @@ int main(int argc, char** argv)
         if (!Open(doc, strInput))
             nResult = 1;
         PrintCounts(doc);
-        if (nResult == 0 && !output.empty() &&
-            !doc.SaveDocument(AfxUtf8ToString(std::filesystem::absolute(output).string())))
-            nResult = 1;
+        if (nResult == 0 && !output.empty()) {
+            g_bFailureReported = false;
+            if (!doc.SaveDocument(AfxUtf8ToString(std::filesystem::absolute(output).string())) || g_bFailureReported)
+                nResult = 1;
+        }
     }
     SetErrorReportPresenter(nullptr);
     g_pApp = nullptr;
