@@ -56,7 +56,7 @@ void SetExceptionText(CString& strError, CString strMessage)
 
 bool BeginsWith(const CString& strText, LPCTSTR lpszPrefix)
 {
-    return *lpszPrefix && strText.Find(lpszPrefix) == 0;
+    return *lpszPrefix && strText.View().starts_with(std::u16string_view(lpszPrefix));
 }
 } // namespace
 
@@ -114,6 +114,7 @@ void CSAXLoadGPX::Initialize(CTerraDoc* pDoc, int nCommandToken, bool bKeepGeoca
 {
     for (int i = 0; i < GPX_FAMILY_COUNT; ++i)
         m_prefixes[i] = GetGPXNamespaceFamilyPrefix(i);
+    FindFamilies();
     m_pDoc = pDoc;
     m_nCommandToken = nCommandToken;
     m_bKeepGeocaches = bKeepGeocaches;
@@ -216,7 +217,17 @@ CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR l
 
 bool CSAXLoadGPX::InFamily(GPXNamespaceFamily nFamily) const
 {
-    return BeginsWith(m_strNamespaceURI, m_prefixes[nFamily]);
+    return (m_nFamilies >> nFamily) & 1u;
+}
+
+void CSAXLoadGPX::FindFamilies()
+{
+    static_assert(GPX_FAMILY_COUNT <= 32, "one bit per family");
+    m_nFamilies = 0;
+    for (int i = 0; i < GPX_FAMILY_COUNT; ++i) {
+        if (BeginsWith(m_strNamespaceURI, m_prefixes[i]))
+            m_nFamilies |= 1u << i;
+    }
 }
 
 bool CSAXLoadGPX::IsGPX10() const
@@ -226,21 +237,23 @@ bool CSAXLoadGPX::IsGPX10() const
 
 // Names repeat from element to element: a text is assigned only when it changes, so a
 // long run of track points copies nothing.
-void CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
+bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 {
     if (cch < 0)
         AfxThrowNotSupportedException();
     if (strTarget.GetLength() == cch &&
         (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(strTarget.GetString()))))
-        return;
+        return false;
     strTarget = Counted(pwch, cch);
+    return true;
 }
 
 void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                 int cchLocalName, const WCHAR* pwchQName, int cchQName)
 {
     AssignCounted(m_strQName, pwchQName, cchQName);
-    AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri);
+    if (AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri))
+        FindFamilies();
     AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
     AssignCounted(m_strElementName, pwchLocalName, cchLocalName);
 }
