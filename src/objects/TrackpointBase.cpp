@@ -5,12 +5,12 @@
 #include "geodesy/Units.h"
 
 CTrackpointBase::CTrackpointBase(double dLatitude, double dLongitude, float fElevation)
-    : CGeoPoint3d(dLatitude, dLongitude, fElevation), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1),
+    : CGeoPoint3d(dLatitude, dLongitude, fElevation), m_nIndex(-1), m_dCumulativeDistance(0.0), m_pNext(nullptr),
       m_nSegmentIndex(-1)
 {}
 
 CTrackpointBase::CTrackpointBase(const CTrackpointBase& other)
-    : CGeoPoint3d(other), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1), m_nSegmentIndex(-1)
+    : CGeoPoint3d(other), m_nIndex(-1), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nSegmentIndex(-1)
 {
     CopyFrom(other);
 }

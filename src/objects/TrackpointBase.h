@@ -38,8 +38,9 @@ public:
     bool StoreGPXOverlayPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                               CString& strError) const;
 
+    // The index first: it fills the gap after the elevation, so a point takes 8 bytes less.
+    int32_t m_nIndex;
     double m_dCumulativeDistance;
     CTrackpointBase* m_pNext;
-    int32_t m_nIndex;
     int32_t m_nSegmentIndex;
 };
