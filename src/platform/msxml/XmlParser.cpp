@@ -76,21 +76,51 @@ class CrowdedTagScanner
 {
 public:
     // True when the piece holds (or completes) such a tag; its place is then in line and column.
+    // Character data and the inside of start tags, nearly all of a file, are passed over in
+    // tight loops; lines and columns are counted in bulk up to each tag.
     bool Scan(std::string_view piece, int& line, int& column)
     {
-        for (const char c : piece) {
-            if (Step(c)) {
-                line = m_tagLine;
-                column = m_tagColumn;
-                return true;
-            }
-            if (c == '\n') {
-                ++m_line;
-                m_column = 1;
-            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-                ++m_column;
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        const char* counted = p;
+        auto found = [&] {
+            line = m_tagLine;
+            column = m_tagColumn;
+            return true;
+        };
+        while (p < end) {
+            if (m_state == State::Text) {
+                const auto* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+                if (!open)
+                    break;
+                Count(counted, open);
+                counted = open;
+                m_tagLine = m_line;
+                m_tagColumn = m_column;
+                m_state = State::Open;
+                p = open + 1;
+            } else if (m_state == State::Tag) {
+                for (; p < end; ++p) {
+                    const char c = *p;
+                    if (m_quote) {
+                        if (c == m_quote)
+                            m_quote = 0;
+                    } else if (c == '"' || c == '\'') {
+                        m_quote = c;
+                    } else if (c == '=') {
+                        if (++m_count > XML_MAX_ATTRIBUTES)
+                            return found();
+                    } else if (c == '>') {
+                        m_state = State::Text;
+                        ++p;
+                        break;
+                    }
+                }
+            } else if (Step(*p++)) {
+                return found();
             }
         }
+        Count(counted, end);
         return false;
     }
 
@@ -108,11 +138,7 @@ private:
     {
         switch (m_state) {
         case State::Text:
-            if (c == '<') {
-                m_state = State::Open;
-                m_tagLine = m_line;
-                m_tagColumn = m_column;
-            }
+            // Scan finds the tags of character data itself.
             return false;
         case State::Open:
             if (c == '?') {
@@ -167,6 +193,23 @@ private:
             return false;
         }
         return false;
+    }
+
+    // Moves the line and column over the bytes: a line feed starts a line, every byte that
+    // does not continue a UTF-8 sequence is a column.
+    void Count(const char* p, const char* end)
+    {
+        const char* lineStart = p;
+        for (const char* q = p; q < end; ++q) {
+            if (*q == '\n') {
+                ++m_line;
+                lineStart = q + 1;
+            }
+        }
+        if (lineStart != p)
+            m_column = 1;
+        for (const char* q = lineStart; q < end; ++q)
+            m_column += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
     }
 
     void SkipTo(std::string_view end)
@@ -240,6 +283,13 @@ struct XmlParser::Impl
         std::u16string text;
     };
     std::unordered_map<const xmlChar*, Atom> atoms;
+    struct CachedAtom
+    {
+        const xmlChar* key = nullptr;
+        Atom* atom = nullptr;
+    };
+    static constexpr size_t kAtomCacheSize = 64;
+    CachedAtom atomCache[kAtomCacheSize];
     std::u16string elementQName;
     std::vector<std::u16string> attrQNames;
     std::vector<std::u16string> attrValues;
@@ -252,14 +302,20 @@ struct XmlParser::Impl
         static const std::u16string empty;
         if (!s)
             return empty;
-        Atom& atom = atoms[s];
         const char* utf8 = reinterpret_cast<const char*>(s);
+        // A few names and URIs make up nearly every element of a file: a small cache by
+        // address spares the hash look-up; the text is still compared.
+        CachedAtom& cached = atomCache[(reinterpret_cast<uintptr_t>(s) >> 3) % kAtomCacheSize];
+        if (cached.key == s && std::strcmp(cached.atom->utf8.c_str(), utf8) == 0)
+            return cached.atom->text;
+        Atom& atom = atoms[s];
         if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
             atom.utf8 = utf8;
             atom.text.clear();
             // Names hold no '&'; namespace URIs come escaped like any attribute value.
             AppendAttributeValue(atom.text, atom.utf8);
         }
+        cached = {s, &atom};
         return atom.text;
     }
 
