@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <string>
 
 using namespace MSXML2;
 
@@ -181,30 +183,32 @@ void CSAXLoadGPX::PopContext()
     m_strContext = m_contexts.IsEmpty() ? CString() : m_contexts.GetHead();
 }
 
+// Attribute values hold no NUL, so the counted value is the text itself.
 CString CSAXLoadGPX::GetAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
     if (!pAttributes)
         return CString();
-    const CString strName(lpszQName);
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
-    if (FAILED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strName)),
-                                              strName.GetLength(), &m_pAttributeValue, &m_nAttributeValueLength)))
+    if (FAILED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(lpszQName),
+                                              static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
+                                              &m_pAttributeValue, &m_nAttributeValueLength)))
         return CString();
-    return CString(CopyCountedText(m_pAttributeValue, m_nAttributeValueLength));
+    return Counted(m_pAttributeValue, m_nAttributeValueLength);
 }
 
 CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
-    const CString strName(lpszQName);
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
     const bool bFound =
         pAttributes &&
-        SUCCEEDED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strName)),
-                                                 strName.GetLength(), &m_pAttributeValue, &m_nAttributeValueLength));
+        SUCCEEDED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(lpszQName),
+                                                 static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
+                                                 &m_pAttributeValue, &m_nAttributeValueLength));
     if (bFound && m_nAttributeValueLength > 0)
-        return CString(CopyCountedText(m_pAttributeValue, m_nAttributeValueLength));
+        return Counted(m_pAttributeValue, m_nAttributeValueLength);
+    const CString strName(lpszQName);
     *m_pbSuccess = false;
     CStringUtils::Format(*m_pstrError,
                          bFound ? _T("A required attribute %s for %s in %s was empty.")
@@ -241,10 +245,24 @@ bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 {
     if (cch < 0)
         AfxThrowNotSupportedException();
-    if (strTarget.GetLength() == cch &&
-        (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(strTarget.GetString()))))
+    auto same = [pwch, cch](const CString& str) {
+        return str.GetLength() == cch &&
+               (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(str.GetString())));
+    };
+    if (same(strTarget))
         return false;
+    // Element names alternate (trkpt, ele, time, trkpt ...): a name met lately is shared, not
+    // copied again.
+    thread_local CString recentNames[8];
+    thread_local unsigned nNextName = 0;
+    for (const CString& strName : recentNames) {
+        if (same(strName)) {
+            strTarget = strName;
+            return true;
+        }
+    }
     strTarget = Counted(pwch, cch);
+    recentNames[nNextName++ % std::size(recentNames)] = strTarget;
     return true;
 }
 
@@ -314,10 +332,12 @@ HRESULT CSAXLoadGPX::skippedEntity(const WCHAR*, int)
 
 HRESULT CSAXLoadGPX::characters(const WCHAR* pwchChars, int cchChars)
 {
+    if (cchChars < 0)
+        AfxThrowNotSupportedException();
     if (cchChars == 1 && pwchChars[0] == u'\n')
         m_strElementText += _T("\r\n");
-    else
-        m_strElementText += CopyCountedText(pwchChars, cchChars);
+    else if (cchChars > 0)
+        m_strElementText.Append(reinterpret_cast<LPCTSTR>(pwchChars), cchChars);
     return S_OK;
 }
 
