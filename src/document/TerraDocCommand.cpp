@@ -102,7 +102,9 @@ int CTerraDoc::UndoPointBegin(int nCommandId, bool bShowWaitCursor)
     m_nOpenCommand = nCommandId;
     SetCurrentCommand(static_cast<UINT>(nCommandId), m_strCommandName);
     m_dCommandTime = GetCurrentUnixTime();
-    m_fileInfo.m_dModificationTime = m_dCommandTime;
+    // Reading a file changes nothing of it, so a file opened and saved again stays the same.
+    if (nCommandId != kCommandOpenGPXFile && nCommandId != kCommandOpenLOCFile)
+        m_fileInfo.m_dModificationTime = m_dCommandTime;
     return nCommandId;
 }
 

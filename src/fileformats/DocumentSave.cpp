@@ -163,9 +163,13 @@ bool CTerraDoc::WriteGPXLists(bool bGPX10, const CString& strPath, CWaypointList
             strBaseFolder = strFolder;
             strBaseUrl = m_fileInfo.m_strBaseUrl;
         }
+        CSolvantricApp* pApp = GetDocumentApp();
+        // The writer belongs to the application object, which every run makes first.
+        if (!pApp && ReportAssertion(0, 0, kSaveSourceFile, __LINE__))
+            return false;
         IXMLDOMDocument2Ptr pXmlDoc;
-        bOk = GetDocumentApp()->StoreGPX(strPath, pXmlDoc, strBaseFolder, strBaseUrl, bGPX10, &m_fileInfo, pWaypoints,
-                                         pRoutes, pTracks, pShapes, pNotes, pPhotos, pGeocaches, this, false, strError);
+        bOk = pApp->StoreGPX(strPath, pXmlDoc, strBaseFolder, strBaseUrl, bGPX10, &m_fileInfo, pWaypoints, pRoutes,
+                             pTracks, pShapes, pNotes, pPhotos, pGeocaches, this, false, strError);
     } catch (const _com_error& e) {
         FormatComExceptionText(e, bOk, strError, kSaveSourceFile, __LINE__);
         bOk = false;

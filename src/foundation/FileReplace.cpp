@@ -86,15 +86,26 @@ bool CreateNative(const std::string& path, std::string& temporary, DWORD& dwErro
 {
     std::random_device entropy;
     constexpr int kMaxTries = 100;
+    // A name too long for the folder to add to is replaced by a short one of its own.
+    bool bShortName = false;
     for (int nTry = 0; nTry < kMaxTries; ++nTry) {
         char szNumber[16];
         std::snprintf(szNumber, sizeof szNumber, ".%08x.tmp", static_cast<unsigned>(entropy()));
-        const std::string candidate = path + szNumber;
+        const std::string candidate = (bShortName ? FolderOf(path) + "/.save" : path) + szNumber;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             temporary = candidate;
             return true;
+        }
+        // The name is a new one: a missing entry is the folder.
+        if (errno == ENOENT) {
+            dwError = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+        if (errno == ENAMETOOLONG && !bShortName) {
+            bShortName = true;
+            continue;
         }
         if (errno != EEXIST)
             return Fail(errno, dwError);

@@ -16,8 +16,9 @@ enum class EFileReplaceResult
     NotReplaced, // the complete file could not be synced or put in the target's place
 };
 
-// Makes a new, empty file beside strPath, named after it ("<path>.<hex>.tmp"), that cannot be
-// anybody else's: an existing name is never taken and no link is followed. It gets the
+// Makes a new, empty file beside strPath, named after it ("<path>.<hex>.tmp", or ".save<hex>.tmp"
+// when that name would be too long), that cannot be anybody else's: an existing name is never
+// taken and no link is followed. It gets the
 // permissions any new file of the user gets. False with the system's error code.
 bool CreateFileBeside(const CString& strPath, CString& strTemporary, DWORD& dwError);
 

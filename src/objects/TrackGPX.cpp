@@ -327,9 +327,9 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
             AppendElement(text, "time", CXMLUtils::FormatTime(m_dTime));
         if (bExtensions) {
             *pdwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
-            text += "<extensions>\r\n<TrackPointExtension xmlns=\"";
-            text += AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT));
-            text += "\">\r\n";
+            static const std::string kStart = "<extensions>\r\n<TrackPointExtension xmlns=\"" +
+                                              AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
+            text += kStart;
             if (!IsNoValue(m_dTemperature))
                 AppendElement(text, IsNoValue(m_dDepth) ? "atemp" : "wtemp",
                               CXMLUtils::FormatDouble(m_dTemperature, 2));

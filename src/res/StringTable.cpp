@@ -343,6 +343,7 @@ constexpr StringEntry kStrings[] = {
     {5566, u"Change the units used to display distance, elevation, and speed measurements.\nUnits of Measure"},
     {5569, u"Show All"},
     {5590, u"Import"},
+    {5593, u"Save"},
     {5594, u"Open"},
     {5595, u"Drag and Drop"},
     {5641, u"&Decrypt Hint"},

@@ -7,6 +7,7 @@
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXSaveSupport.h"
 #include "foundation/MathConstants.h"
+#include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
 #include "objects/FileInfo.h"
 #include "objects/Note.h"
@@ -262,7 +263,6 @@ TEST_F(GPXDocumentWriter, AStreamedBadPointFailsTheTrackWithItsMessage)
 TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
 {
     const std::string before = "<?xml version=\"1.0\"?><gpx>the user's old file</gpx>";
-    const std::string longName = std::string(245, 'n') + ".gpx";
     struct Case
     {
         const char* name;
@@ -283,11 +283,6 @@ TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
          {47.5, 200.0},
          "Some of the trackpoints in the track \"T\" could not be converted to GPX.  200.000000 is not a valid "
          "longitude."},
-        {"no temporary file fits the folder's name limit",
-         longName,
-         {},
-         {47.5, 8.0},
-         "An error occurred while trying to save " + Path(longName) + ".  Save error "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +309,27 @@ TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
         EXPECT_EQ(AfxTestReadFile(path), before);
         EXPECT_EQ(Names(), names) << "no temporary file is left behind";
     }
+}
+
+TEST_F(GPXDocumentWriter, AFolderThatTakesNoNewFileFailsTheSave)
+{
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    pWaypoints = &waypoints;
+    // The folder exists, but no file can be made in it, not even by the superuser.
+    const std::string path = "/proc/self/trip.gpx";
+    EXPECT_FALSE(Save(path, nullptr));
+    EXPECT_EQ(U8(error).rfind("An error occurred while writing the GPX file " + path +
+                                  "\r\nAn error occurred while trying to save " + path + ".  Save error ",
+                              0),
+              0u)
+        << U8(error);
+
+    // A name as long as the folder takes still gets its temporary file.
+    const std::string longName = Path(std::string(250, 'n') + ".gpx");
+    AfxTestWriteFile(longName, "old");
+    ASSERT_TRUE(Save(longName, nullptr)) << U8(error);
+    EXPECT_EQ(AfxTestReadFile(longName).rfind(kDeclaration, 0), 0u);
+    EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(GPXDocumentWriter, AReplacedFileKeepsItsPermissionsAndItsLinks)
@@ -346,6 +362,37 @@ TEST_F(GPXDocumentWriter, AMissingFolderCreatesNothing)
         U8(error).rfind("Could not save " + path + ". Could not locate the parent directory or drive.  Error ", 0), 0u)
         << U8(error);
     EXPECT_FALSE(fs::exists(Path("gone")));
+}
+
+TEST_F(GPXDocumentWriter, LinkBasesOfTheTargetOrTheFileInformation)
+{
+    CWaypoint w(1.0, 2.0, 0.0f, kNoValue, -1, CString(), _T("A"), CString(), _T("A"), CString());
+    w.AddLink(new CWebLink(Wide(Path("maps/a.png")), _T("Map"), CString()));
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    waypoints.AddTail(&w);
+    pWaypoints = &waypoints;
+    CFileInfo elsewhere;
+    elsewhere.m_strBaseDirectory = Wide(Path("maps"));
+    struct Case
+    {
+        const char* name;
+        int nAbsolute;
+        CFileInfo* pInfo;
+        std::string href;
+    };
+    const Case cases[] = {
+        {"the target's folder", 0, nullptr, "./maps/a.png"},
+        {"the file information's folder", 0, &elsewhere, "./a.png"},
+        {"absolute paths asked for", 1, &elsewhere, Path("maps/a.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSettingInt(_T("GPX"), _T("Absolute Path"), c.nAbsolute);
+        ASSERT_TRUE(Save(Path("links.gpx"), c.pInfo)) << U8(error);
+        const std::string text = AfxTestReadFile(Path("links.gpx"));
+        EXPECT_NE(text.find("<link href=\"" + c.href + "\">"), std::string::npos) << text;
+    }
+    SetSettingInt(_T("GPX"), _T("Absolute Path"), 0);
 }
 
 } // namespace

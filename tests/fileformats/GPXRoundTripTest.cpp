@@ -3,6 +3,7 @@
 
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXReaderSupport.h"
+#include "fileformats/GPXSaveSupport.h"
 #include "foundation/MathConstants.h"
 #include "geocaches/GeocacheLog.h"
 #include "geocaches/TravelBug.h"
@@ -280,6 +281,132 @@ TEST_F(GPXRoundTrip, ShapesAndNotesUnderTheFileExtensions)
     EXPECT_EQ(U8(rn->GetType()), "Info");
     EXPECT_DOUBLE_EQ(rn->m_dLatitude, 3.5);
     EXPECT_DOUBLE_EQ(rn->GetRotation(), 90.0);
+}
+
+// A whole document through the document's own save and the reader: the same objects come
+// back, and the file read and saved again is the same file.
+class DocumentRoundTrip : public gpxsave::SaveTest
+{
+protected:
+    static CWaypoint* NewWaypoint(const CString& strName, double dLat, double dLon)
+    {
+        return new CWaypoint(dLat, dLon, 10.0f, 1714557600.0, -1, _T("Waypoint"), strName, CString(), strName,
+                             CString());
+    }
+    // What opening does with the lists a read gives: merged into the document, waypoints
+    // first. Matched objects were deleted by the merge, so the lists are only emptied.
+    static void MergeInto(CTerraDoc& doc, Read& read, int nToken)
+    {
+        CWaypointList newWaypoints;
+        doc.WaypointMerge(&read.waypoints, nullptr, &newWaypoints, nToken);
+        doc.WaypointAddList(__LINE__, &newWaypoints, nToken);
+        read.waypoints.RemoveAll();
+        CGeocacheList newGeocaches;
+        doc.GeocacheMerge(&read.geocaches, nullptr, &newGeocaches, nToken);
+        doc.GeocacheAddList(&newGeocaches, nToken);
+        read.geocaches.RemoveAll();
+        doc.RouteAddList(&read.routes, nToken);
+        read.routes.RemoveAll();
+        doc.TrackAddList(&read.tracks, nToken);
+        read.tracks.RemoveAll();
+        doc.ShapeAddList(&read.shapes, nToken);
+        read.shapes.RemoveAll();
+        doc.NoteAddList(&read.notes, nToken);
+        read.notes.RemoveAll();
+    }
+};
+
+TEST_F(DocumentRoundTrip, ASavedDocumentOpensWithItsObjectsAndSavesToTheSameBytes)
+{
+    CTerraDoc doc;
+    CWaypoint* pStart = NewWaypoint(_T("START"), 46.5, 7.5);
+    CWaypoint* pEnd = NewWaypoint(_T("END"), 46.6, 7.6);
+    CWaypoint* pHut = NewWaypoint(_T("HUT"), -41.28612345, 174.77654321);
+    pHut->m_strDescription = _T("Over the bay & beyond");
+    pHut->m_dDepth = 3.25;
+    pHut->m_strCity = _T("Wellington");
+    pHut->m_attributes.SetAt(_T("colour"), _T("red"));
+    pHut->AddLink(new CWebLink(_T("http://example.com/hut"), _T("Page"), _T("text/html")));
+    for (CWaypoint* p : {pStart, pEnd, pHut})
+        doc.m_pWaypointList->AddTail(p);
+    auto* pRoute = new CRoute(&doc, _T("Over the pass"), _T("Day one"), CString(), _T("Pass"));
+    pRoute->AddWaypoint(&doc, 0, pStart);
+    pRoute->AddWaypoint(&doc, 0, pEnd);
+    doc.m_pRouteList->AddTail(pRoute);
+    auto* pTrack = new CTrack(_T("Ride"), _T("Morning"), _T("Bike"), _T("Ride"), 0x0000FF);
+    CString strError;
+    ASSERT_TRUE(pTrack->AddPoint(nullptr, 0,
+                                 new CTrackpoint(pTrack, 47.1, 8.1, 400.0, 1714557600.0, 21.5, kNoValue, 140, 85), true,
+                                 0, false, strError));
+    ASSERT_TRUE(pTrack->AddPoint(nullptr, 0,
+                                 new CTrackpoint(pTrack, 47.2, 8.2, kNoValue, 1714557610.5, kNoValue, 2.25, 0, 0), true,
+                                 0, false, strError));
+    doc.m_pTrackList->AddTail(pTrack);
+    auto* pShape = new CShape(_T("Border"), _T("Fence"), _T("Old"), 0x00ff00);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(
+            pShape->AddPoint(nullptr, 0, new CShapepoint(pShape, 1.5 + i, 2.0, kNoValue), i == 0, 0, false, strError));
+    doc.m_pShapeList->AddTail(pShape);
+    auto* pNote = new CNote(3.5, 4.5);
+    pNote->SetText(nullptr, 0, _T("Camp"));
+    doc.m_pNoteList->AddTail(pNote);
+    auto* pCache = new CGeocache(-41.0, 174.0, 1714557600.0, 1714557600.0, nullptr);
+    pCache->m_nCacheId = 1000;
+    pCache->m_strName = _T("Old Oak");
+    auto* pLog = new CGeocacheLog(pCache);
+    pLog->SetLogId(77);
+    pLog->SetLogType(CGeocacheLog::ParseLogType(_T("Found it")), nullptr, 0);
+    pLog->SetTimestamp(1714557600.0, nullptr, 0);
+    pLog->SetTexts(_T("Found it"), _T("Found it"));
+    ASSERT_TRUE(pCache->AddLog(pLog, false, nullptr, 0));
+    doc.m_pGeocacheList->AddTail(pCache);
+    doc.m_fileInfo.m_strName = _T("Trip");
+    doc.m_fileInfo.m_dTime = 1714557600.0;
+
+    const std::string first = Path("first.gpx");
+    ASSERT_TRUE(doc.WriteGPXFile(Wide(first), strError)) << U8(strError);
+    const std::string text = AfxTestReadFile(first);
+
+    CTerraDoc opened;
+    {
+        CCommandTransaction transaction(&opened, kCommandOpenGPXFile);
+        Read read;
+        ReadGPX(text, read, opened, Options{true, false, Wide(folder)}, transaction.GetToken());
+        ASSERT_TRUE(read.bSuccess) << U8(read.strError) << text;
+        MergeInto(opened, read, transaction.GetToken());
+    }
+    ASSERT_EQ(opened.WaypointGetCount(), 3) << text;
+    ASSERT_EQ(opened.RouteGetCount(), 1);
+    ASSERT_EQ(opened.TrackGetCount(), 1);
+    ASSERT_EQ(opened.ShapeGetCount(), 1);
+    ASSERT_EQ(opened.NoteGetCount(), 1);
+    ASSERT_EQ(opened.GeocacheGetCount(), 1);
+    const CWaypoint* pHutRead = opened.m_pWaypointList->GetTail();
+    EXPECT_DOUBLE_EQ(pHutRead->m_dLatitude, pHut->m_dLatitude);
+    EXPECT_EQ(U8(pHutRead->m_strDescription), U8(pHut->m_strDescription));
+    EXPECT_DOUBLE_EQ(pHutRead->m_dDepth, 3.25);
+    EXPECT_EQ(U8(pHutRead->m_strCity), "Wellington");
+    EXPECT_EQ(pHutRead->GetLinks().GetCount(), 1);
+    const CRoute* pRouteRead = opened.m_pRouteList->GetHead();
+    ASSERT_EQ(pRouteRead->GetLegCount(), 2);
+    EXPECT_EQ(pRouteRead->GetLeg(0)->GetWaypoint(), opened.m_pWaypointList->GetHead())
+        << "the legs lead to the document's waypoints";
+    const CTrack* pTrackRead = opened.m_pTrackList->GetHead();
+    ASSERT_EQ(pTrackRead->GetPointCount(), 2);
+    EXPECT_EQ(pTrackRead->GetSegmentCount(), 2);
+    EXPECT_EQ(pTrackRead->m_nColor, 0x0000FF);
+    const auto* pPoint = static_cast<const CTrackpoint*>(pTrackRead->GetPoint(__LINE__, 0));
+    EXPECT_EQ(pPoint->GetHeartRate(), 140);
+    EXPECT_EQ(pPoint->GetCadence(), 85);
+    EXPECT_DOUBLE_EQ(pPoint->GetTemperature(), 21.5);
+    EXPECT_EQ(U8(opened.m_pNoteList->GetHead()->GetText()), "Camp");
+    EXPECT_EQ(opened.m_pShapeList->GetHead()->GetPointCount(), 3);
+    EXPECT_EQ(opened.m_pGeocacheList->GetHead()->GetLogs().GetCount(), 1);
+    EXPECT_EQ(U8(opened.m_fileInfo.m_strName), "Trip");
+
+    const std::string second = Path("second.gpx");
+    ASSERT_TRUE(opened.WriteGPXFile(Wide(second), strError)) << U8(strError);
+    EXPECT_EQ(AfxTestReadFile(second), text);
 }
 
 } // namespace
