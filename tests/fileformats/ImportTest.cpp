@@ -40,6 +40,7 @@ TEST_F(DroppedFileTest, TheExtensionChoosesTheReader)
         {"binary.loc", "x" + kLoc, 0, 0, true},
         {"earth.kmz", "PK\x03\x04 whatever", 0, 0, true},
         {"broken.gpx", Gpx(Wpt("A", 1, 2)).substr(0, 80), 0, 0, false},
+        {"junk.gpz", "not an archive, though long enough", 0, 0, false},
     };
     for (const auto& c : cases) {
         doc.DeleteContents();
