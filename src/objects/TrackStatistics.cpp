@@ -35,22 +35,23 @@ double BlendSet(double a, double b, double x)
     return a + x * (b - a);
 }
 
-// The distance of every leg inside the segment, legs[j] from point j - 1 to point j
-// (legs[0] is 0). The legs do not depend on each other, so a long segment is shared out
-// among threads: the geodesic of a million legs is most of the time a large file takes.
-std::vector<double> SegmentLegs(const CSegment* pSegment, bool b3DDistance)
+// Puts the distance of every leg inside the segment, from point j - 1 to point j, into point
+// j's cumulative distance, which the statistics pass reads and then overwrites with the sum:
+// no array of a million legs beside the points. The legs do not depend on each other, so a
+// long segment is shared out among threads: the geodesics of a million legs are much of the
+// time a large file takes.
+void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
 {
     constexpr int kLegsPerThread = 32768;
     const int n = pSegment->GetCount();
-    std::vector<double> legs(static_cast<size_t>(std::max(n, 1)), 0.0);
     auto measure = [&](int nFirst, int nEnd) {
         const CTrackpointBase* a = nFirst > 0 ? pSegment->GetPoint(__LINE__, nFirst - 1) : nullptr;
         for (int j = std::max(nFirst, 1); j < nEnd; ++j) {
             if (!a)
                 a = pSegment->GetPoint(__LINE__, j - 1);
-            const CTrackpointBase* b = pSegment->GetPoint(__LINE__, j);
-            legs[static_cast<size_t>(j)] = Get3DDistance(a->m_dLatitude, a->m_dLongitude, a->m_fElevation,
-                                                         b->m_dLatitude, b->m_dLongitude, b->m_fElevation, b3DDistance);
+            CTrackpointBase* b = pSegment->GetPoint(__LINE__, j);
+            b->m_dCumulativeDistance = Get3DDistance(a->m_dLatitude, a->m_dLongitude, a->m_fElevation, b->m_dLatitude,
+                                                     b->m_dLongitude, b->m_fElevation, b3DDistance);
             a = b;
         }
     };
@@ -58,7 +59,7 @@ std::vector<double> SegmentLegs(const CSegment* pSegment, bool b3DDistance)
         std::clamp(std::min(n / kLegsPerThread, static_cast<int>(std::thread::hardware_concurrency())), 1, 8);
     if (nThreads == 1) {
         measure(0, n);
-        return legs;
+        return;
     }
     std::vector<std::thread> workers;
     const int nShare = (n + nThreads - 1) / nThreads;
@@ -67,7 +68,6 @@ std::vector<double> SegmentLegs(const CSegment* pSegment, bool b3DDistance)
     measure(0, nShare);
     for (std::thread& worker : workers)
         worker.join();
-    return legs;
 }
 
 template <class T>
@@ -104,8 +104,8 @@ bool CTrack::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
         const int nSegments = GetSegmentCount();
         for (int s = 0; s < nSegments; ++s) {
             const CSegment* pSegment = GetSegment(s);
-            const std::vector<double> legs =
-                bWithDistances ? SegmentLegs(pSegment, b3DDistance) : std::vector<double>();
+            if (bWithDistances)
+                MeasureLegs(pSegment, b3DDistance);
             double h = 0.0;
             double l = 0.0;
             for (int j = 0; j < pSegment->GetCount(); ++j) {
@@ -121,7 +121,7 @@ bool CTrack::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
                     if (bWithDistances) {
                         // A segment's first point starts no leg of its own: the step across
                         // the break is the one GetDistanceToNext gives there.
-                        const double d = j > 0 ? legs[static_cast<size_t>(j)] : MetersToRadians(0.0001);
+                        const double d = j > 0 ? p->m_dCumulativeDistance : MetersToRadians(0.0001);
                         const double o = pPrevious->GetTimeToNext();
                         const double t = o != 0.0 ? o : !IsNoValue(pPrevious->m_dTime) ? kSameTimeLeg : 0.0;
                         const double u = CalcSpeed(d, t);
