@@ -100,21 +100,26 @@ public:
                 m_state = State::Open;
                 p = open + 1;
             } else if (m_state == State::Tag) {
-                for (; p < end; ++p) {
-                    const char c = *p;
-                    if (m_quote) {
-                        if (c == m_quote)
-                            m_quote = 0;
-                    } else if (c == '"' || c == '\'') {
-                        m_quote = c;
-                    } else if (c == '=') {
-                        if (++m_count > XML_MAX_ATTRIBUTES)
-                            return found();
-                    } else if (c == '>') {
-                        m_state = State::Text;
-                        ++p;
+                if (m_quote) {
+                    const auto* close = static_cast<const char*>(std::memchr(p, m_quote, static_cast<size_t>(end - p)));
+                    if (!close)
                         break;
-                    }
+                    m_quote = 0;
+                    p = close + 1;
+                    continue;
+                }
+                while (p < end && !IsTagMark(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                const char c = *p++;
+                if (c == '"' || c == '\'') {
+                    m_quote = c;
+                } else if (c == '=') {
+                    if (++m_count > XML_MAX_ATTRIBUTES)
+                        return found();
+                } else {
+                    m_state = State::Text;
                 }
             } else if (Step(*p++)) {
                 return found();
@@ -195,21 +200,24 @@ private:
         return false;
     }
 
+    static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
+
     // Moves the line and column over the bytes: a line feed starts a line, every byte that
     // does not continue a UTF-8 sequence is a column.
     void Count(const char* p, const char* end)
     {
         const char* lineStart = p;
-        for (const char* q = p; q < end; ++q) {
-            if (*q == '\n') {
-                ++m_line;
-                lineStart = q + 1;
-            }
+        while (const auto* lf =
+                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(end - lineStart)))) {
+            ++m_line;
+            lineStart = lf + 1;
         }
         if (lineStart != p)
             m_column = 1;
+        int nColumns = 0;
         for (const char* q = lineStart; q < end; ++q)
-            m_column += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+            nColumns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+        m_column += nColumns;
     }
 
     void SkipTo(std::string_view end)
