@@ -1,5 +1,6 @@
 // Writing a GPX file formats two coordinates and a time for every point.
 #include "afx/afx.h"
+#include "foundation/NumberText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,24 @@ static void BM_FormatTrackPoint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FormatTrackPoint);
+
+// The same point's numbers, as the writers now make them.
+static void BM_NumberTextTrackPoint(benchmark::State& state)
+{
+    double lat = 47.123456789, lon = -122.987654321;
+    char buffer[4 * CNumberText::kMaxChars];
+    for (auto _ : state) {
+        char* p = buffer;
+        p += CNumberText::WriteFixed(p, lat, 8);
+        p += CNumberText::WriteFixed(p, lon, 8);
+        p += CNumberText::WriteFixed(p, 512.25, 3);
+        p += CNumberText::WriteUtcTime(p, 1.7e9 + lat);
+        benchmark::DoNotOptimize(buffer);
+        benchmark::DoNotOptimize(p);
+        lat += 1e-7;
+    }
+}
+BENCHMARK(BM_NumberTextTrackPoint);
 
 static void BM_AppendLines(benchmark::State& state)
 {

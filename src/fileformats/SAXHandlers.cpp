@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <string>
 
 using namespace MSXML2;
 
@@ -56,7 +58,7 @@ void SetExceptionText(CString& strError, CString strMessage)
 
 bool BeginsWith(const CString& strText, LPCTSTR lpszPrefix)
 {
-    return *lpszPrefix && strText.Find(lpszPrefix) == 0;
+    return *lpszPrefix && strText.View().starts_with(std::u16string_view(lpszPrefix));
 }
 } // namespace
 
@@ -114,6 +116,7 @@ void CSAXLoadGPX::Initialize(CTerraDoc* pDoc, int nCommandToken, bool bKeepGeoca
 {
     for (int i = 0; i < GPX_FAMILY_COUNT; ++i)
         m_prefixes[i] = GetGPXNamespaceFamilyPrefix(i);
+    FindFamilies();
     m_pDoc = pDoc;
     m_nCommandToken = nCommandToken;
     m_bKeepGeocaches = bKeepGeocaches;
@@ -180,30 +183,32 @@ void CSAXLoadGPX::PopContext()
     m_strContext = m_contexts.IsEmpty() ? CString() : m_contexts.GetHead();
 }
 
+// Attribute values hold no NUL, so the counted value is the text itself.
 CString CSAXLoadGPX::GetAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
     if (!pAttributes)
         return CString();
-    const CString strName(lpszQName);
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
-    if (FAILED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strName)),
-                                              strName.GetLength(), &m_pAttributeValue, &m_nAttributeValueLength)))
+    if (FAILED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(lpszQName),
+                                              static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
+                                              &m_pAttributeValue, &m_nAttributeValueLength)))
         return CString();
-    return CString(CopyCountedText(m_pAttributeValue, m_nAttributeValueLength));
+    return Counted(m_pAttributeValue, m_nAttributeValueLength);
 }
 
 CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
-    const CString strName(lpszQName);
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
     const bool bFound =
         pAttributes &&
-        SUCCEEDED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strName)),
-                                                 strName.GetLength(), &m_pAttributeValue, &m_nAttributeValueLength));
+        SUCCEEDED(pAttributes->getValueFromQName(reinterpret_cast<const WCHAR*>(lpszQName),
+                                                 static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
+                                                 &m_pAttributeValue, &m_nAttributeValueLength));
     if (bFound && m_nAttributeValueLength > 0)
-        return CString(CopyCountedText(m_pAttributeValue, m_nAttributeValueLength));
+        return Counted(m_pAttributeValue, m_nAttributeValueLength);
+    const CString strName(lpszQName);
     *m_pbSuccess = false;
     CStringUtils::Format(*m_pstrError,
                          bFound ? _T("A required attribute %s for %s in %s was empty.")
@@ -216,7 +221,17 @@ CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR l
 
 bool CSAXLoadGPX::InFamily(GPXNamespaceFamily nFamily) const
 {
-    return BeginsWith(m_strNamespaceURI, m_prefixes[nFamily]);
+    return (m_nFamilies >> nFamily) & 1u;
+}
+
+void CSAXLoadGPX::FindFamilies()
+{
+    static_assert(GPX_FAMILY_COUNT <= 32, "one bit per family");
+    m_nFamilies = 0;
+    for (int i = 0; i < GPX_FAMILY_COUNT; ++i) {
+        if (BeginsWith(m_strNamespaceURI, m_prefixes[i]))
+            m_nFamilies |= 1u << i;
+    }
 }
 
 bool CSAXLoadGPX::IsGPX10() const
@@ -226,21 +241,37 @@ bool CSAXLoadGPX::IsGPX10() const
 
 // Names repeat from element to element: a text is assigned only when it changes, so a
 // long run of track points copies nothing.
-void CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
+bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 {
     if (cch < 0)
         AfxThrowNotSupportedException();
-    if (strTarget.GetLength() == cch &&
-        (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(strTarget.GetString()))))
-        return;
+    auto same = [pwch, cch](const CString& str) {
+        return str.GetLength() == cch &&
+               (cch == 0 || std::equal(pwch, pwch + cch, reinterpret_cast<const WCHAR*>(str.GetString())));
+    };
+    if (same(strTarget))
+        return false;
+    // Element names alternate (trkpt, ele, time, trkpt ...): a name met lately is shared, not
+    // copied again.
+    thread_local CString recentNames[8];
+    thread_local unsigned nNextName = 0;
+    for (const CString& strName : recentNames) {
+        if (same(strName)) {
+            strTarget = strName;
+            return true;
+        }
+    }
     strTarget = Counted(pwch, cch);
+    recentNames[nNextName++ % std::size(recentNames)] = strTarget;
+    return true;
 }
 
 void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                 int cchLocalName, const WCHAR* pwchQName, int cchQName)
 {
     AssignCounted(m_strQName, pwchQName, cchQName);
-    AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri);
+    if (AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri))
+        FindFamilies();
     AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
     AssignCounted(m_strElementName, pwchLocalName, cchLocalName);
 }
@@ -301,10 +332,12 @@ HRESULT CSAXLoadGPX::skippedEntity(const WCHAR*, int)
 
 HRESULT CSAXLoadGPX::characters(const WCHAR* pwchChars, int cchChars)
 {
+    if (cchChars < 0)
+        AfxThrowNotSupportedException();
     if (cchChars == 1 && pwchChars[0] == u'\n')
         m_strElementText += _T("\r\n");
-    else
-        m_strElementText += CopyCountedText(pwchChars, cchChars);
+    else if (cchChars > 0)
+        m_strElementText.Append(reinterpret_cast<LPCTSTR>(pwchChars), cchChars);
     return S_OK;
 }
 

@@ -91,10 +91,12 @@ protected:
     void* InterfaceFor(REFIID riid) override;
 
 private:
-    static void AssignCounted(CString& strTarget, const WCHAR* pwch, int cch);
+    // True when the text changed.
+    static bool AssignCounted(CString& strTarget, const WCHAR* pwch, int cch);
     void RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName, int cchLocalName,
                        const WCHAR* pwchQName, int cchQName);
     bool InFamily(GPXNamespaceFamily nFamily) const;
+    void FindFamilies();
     bool IsGPX10() const;
     // Element starts.
     HRESULT StartRoot(MSXML2::ISAXAttributes* pAttributes);
@@ -163,6 +165,8 @@ public:
     CString m_prefixes[GPX_FAMILY_COUNT];
     CString m_strElementName;
     CString m_strNamespaceURI;
+    // One bit per family whose prefix begins m_strNamespaceURI, found when it changes.
+    uint32_t m_nFamilies = 0;
     CString m_strQName;
     CString m_strLocalName;
     CString m_strElementText;

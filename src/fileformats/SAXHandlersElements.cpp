@@ -50,10 +50,11 @@ bool ReadLeadingNumber(const CString& strText, double& dValue)
     std::string text;
     int i = 0;
     const int n = strText.GetLength();
-    while (i < n && (strText[i] == ' ' || strText[i] == '\t' || strText[i] == '\r' || strText[i] == '\n'))
+    const TCHAR* p = strText.GetString();
+    while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n'))
         ++i;
-    for (; i < n && strText[i] < 128; ++i)
-        text += static_cast<char>(strText[i]);
+    for (; i < n && p[i] < 128; ++i)
+        text += static_cast<char>(p[i]);
     if (!text.empty() && text[0] == '+')
         text.erase(0, 1);
     const auto result = std::from_chars(text.data(), text.data() + text.size(), dValue, std::chars_format::general);

@@ -4,6 +4,7 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
+#include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/TimeUtils.h"
 #include "shell/SolvantricApp.h"
@@ -43,10 +44,7 @@ CString CutAtAccessToken(const CString& strText)
 
 CString FixedFormat(double dValue, int nDecimals)
 {
-    CString strFormat, strText;
-    CStringUtils::Format(strFormat, _T("%%.%df"), nDecimals);
-    CStringUtils::Format(strText, strFormat, dValue);
-    return strText;
+    return CNumberText::Fixed(dValue, nDecimals);
 }
 
 // The text between the end of an element's start tag and the start of its end tag, as it
@@ -382,9 +380,7 @@ void CXMLUtils::AddElementInt(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD
 {
     if (nValue == 0)
         return;
-    CString strText;
-    CStringUtils::Format(strText, _T("%d"), nValue);
-    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
+    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, CNumberText::Int(nValue));
 }
 
 void CXMLUtils::AddElementDouble(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
@@ -405,9 +401,7 @@ void CXMLUtils::AddElementTime(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWOR
 void CXMLUtils::AddElementColor(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
                                 LPCTSTR lpszName, DWORD dwColor)
 {
-    CString strText;
-    CStringUtils::Format(strText, _T("%06x"), dwColor & 0xFFFFFFu);
-    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, strText);
+    AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, CNumberText::Color(dwColor));
 }
 
 void CXMLUtils::AppendText(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, const CString& strText)
@@ -494,16 +488,5 @@ CString CXMLUtils::FormatDouble(double dValue, int nDecimals)
 
 CString CXMLUtils::FormatTime(double dTime)
 {
-    FILETIME ft;
-    UnixTimeToFileTime(dTime, ft);
-    SYSTEMTIME st{};
-    FileTimeToSystemTime(&ft, &st);
-    CString strDateTime, strText;
-    CStringUtils::Format(strDateTime, _T("%04d-%02d-%02dT%02d:%02d:%02d"), st.wYear, st.wMonth, st.wDay, st.wHour,
-                         st.wMinute, st.wSecond);
-    if (st.wMilliseconds != 0)
-        CStringUtils::Format(strText, _T("%s.%03dZ"), strDateTime, st.wMilliseconds);
-    else
-        CStringUtils::Format(strText, _T("%sZ"), strDateTime);
-    return strText;
+    return CNumberText::UtcTime(dTime);
 }

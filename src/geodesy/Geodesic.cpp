@@ -179,7 +179,22 @@ double GetDistance(double dLat1, double dLon1, double dLat2, double dLon2)
 double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2)
 {
     const double dDistance = GetDistance(dLat1, dLon1, dLat2, dLon2);
-    if (GetUnitsPreference(_T("3D Distance")) == 0 || IsNoValue(dEle1) || IsNoValue(dEle2))
+    if (!Uses3DDistance() || IsNoValue(dEle1) || IsNoValue(dEle2))
+        return dDistance;
+    const double dClimb = MetersToRadians(dEle1 - dEle2);
+    return std::sqrt(dDistance * dDistance + dClimb * dClimb);
+}
+
+bool Uses3DDistance()
+{
+    return GetUnitsPreference(_T("3D Distance")) != 0;
+}
+
+double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2,
+                     bool b3DDistance)
+{
+    const double dDistance = GetDistance(dLat1, dLon1, dLat2, dLon2);
+    if (!b3DDistance || IsNoValue(dEle1) || IsNoValue(dEle2))
         return dDistance;
     const double dClimb = MetersToRadians(dEle1 - dEle2);
     return std::sqrt(dDistance * dDistance + dClimb * dClimb);

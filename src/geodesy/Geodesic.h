@@ -51,6 +51,10 @@ void VincentyDirect(double dLat1, double dLon1, double* pLat2, double* pLon2, do
 double GetDistance(double dLat1, double dLon1, double dLat2, double dLon2);
 // Adds the climb when "Units"\"3D Distance" is on and both elevations (metres) are set.
 double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2);
+// The same with the preference read by the caller (Uses3DDistance), for loops over many legs.
+double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2,
+                     bool b3DDistance);
+bool Uses3DDistance();
 double GetGreatCircleDistance(double dLat1, double dLon1, double dLat2, double dLon2);
 // 0 ... 2 pi, referred to the north of the bearing type taken at point 1.
 double GetBearing(double dLat1, double dLon1, double dLat2, double dLon2, int nBearingType);

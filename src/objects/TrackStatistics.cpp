@@ -7,12 +7,15 @@
 #include "foundation/MathConstants.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/PositionValidation.h"
+#include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/Segment.h"
 #include "objects/Trackpoint.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 constexpr double kSameTimeLeg = 0.5;
@@ -30,6 +33,41 @@ double BlendSet(double a, double b, double x)
     if (IsNoValue(a))
         return b;
     return a + x * (b - a);
+}
+
+// Puts the distance of every leg inside the segment, from point j - 1 to point j, into point
+// j's cumulative distance, which the statistics pass reads and then overwrites with the sum:
+// no array of a million legs beside the points. The legs do not depend on each other, so a
+// long segment is shared out among threads: the geodesics of a million legs are much of the
+// time a large file takes.
+void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
+{
+    constexpr int kLegsPerThread = 32768;
+    const int n = pSegment->GetCount();
+    auto measure = [&](int nFirst, int nEnd) {
+        const CTrackpointBase* a = nFirst > 0 ? pSegment->GetPoint(__LINE__, nFirst - 1) : nullptr;
+        for (int j = std::max(nFirst, 1); j < nEnd; ++j) {
+            if (!a)
+                a = pSegment->GetPoint(__LINE__, j - 1);
+            CTrackpointBase* b = pSegment->GetPoint(__LINE__, j);
+            b->m_dCumulativeDistance = Get3DDistance(a->m_dLatitude, a->m_dLongitude, a->m_fElevation, b->m_dLatitude,
+                                                     b->m_dLongitude, b->m_fElevation, b3DDistance);
+            a = b;
+        }
+    };
+    const int nThreads =
+        std::clamp(std::min(n / kLegsPerThread, static_cast<int>(std::thread::hardware_concurrency())), 1, 8);
+    if (nThreads == 1) {
+        measure(0, n);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const int nShare = (n + nThreads - 1) / nThreads;
+    for (int t = 1; t < nThreads; ++t)
+        workers.emplace_back(measure, t * nShare, std::min(n, (t + 1) * nShare));
+    measure(0, nShare);
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 template <class T>
@@ -59,12 +97,15 @@ bool CTrack::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
         };
 
         nStep = 2;
+        const bool b3DDistance = bWithDistances && Uses3DDistance();
         CTrackpoint* pPrevious = nullptr;
         int nPreviousSegment = 0;
         int i = 0;
         const int nSegments = GetSegmentCount();
         for (int s = 0; s < nSegments; ++s) {
             const CSegment* pSegment = GetSegment(s);
+            if (bWithDistances)
+                MeasureLegs(pSegment, b3DDistance);
             double h = 0.0;
             double l = 0.0;
             for (int j = 0; j < pSegment->GetCount(); ++j) {
@@ -78,7 +119,9 @@ bool CTrack::UpdateStatsEntireTrack(int nCallSite, bool bWithDistances)
                     pPrevious->m_pNext = p;
                     pPrevious->m_nSegmentIndex = nPreviousSegment;
                     if (bWithDistances) {
-                        const double d = pPrevious->GetDistanceToNext();
+                        // A segment's first point starts no leg of its own: the step across
+                        // the break is the one GetDistanceToNext gives there.
+                        const double d = j > 0 ? p->m_dCumulativeDistance : MetersToRadians(0.0001);
                         const double o = pPrevious->GetTimeToNext();
                         const double t = o != 0.0 ? o : !IsNoValue(pPrevious->m_dTime) ? kSameTimeLeg : 0.0;
                         const double u = CalcSpeed(d, t);

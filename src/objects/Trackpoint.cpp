@@ -20,14 +20,14 @@ constexpr double kSameTimeLeg = 0.5;
 
 CTrackpoint::CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation, double dTime,
                          double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence)
-    : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation)), m_pTrack(pTrack), m_dTime(dTime),
-      m_dTemperature(dTemperature), m_dDepth(dDepth), m_nHeartRate(nHeartRate), m_nCadence(nCadence),
+    : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation)), m_nHeartRate(nHeartRate),
+      m_nCadence(nCadence), m_pTrack(pTrack), m_dTime(dTime), m_dTemperature(dTemperature), m_dDepth(dDepth),
       m_dCumulativeTime(0.0)
 {}
 
 CTrackpoint::CTrackpoint(const CTrackpoint& source)
-    : CTrackpointBase(source), m_pTrack(nullptr), m_dTime(kNoValue), m_dTemperature(kNoValue), m_dDepth(kNoValue),
-      m_nHeartRate(0), m_nCadence(0), m_dCumulativeTime(0.0)
+    : CTrackpointBase(source), m_nHeartRate(0), m_nCadence(0), m_pTrack(nullptr), m_dTime(kNoValue),
+      m_dTemperature(kNoValue), m_dDepth(kNoValue), m_dCumulativeTime(0.0)
 {
     CopyFrom(source);
 }

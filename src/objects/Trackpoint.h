@@ -85,12 +85,18 @@ public:
     // Referred to the north of "Units"\"Magnetic".
     double GetBearingToNext() const;
 
+    // Points are made by the million: they come from a pool of their own, without the
+    // general allocator's header and rounding.
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p, size_t nSize) noexcept;
+
+    // The two bytes first: they fill the gap after the segment index.
+    uint8_t m_nHeartRate;
+    uint8_t m_nCadence;
     CTrackShapeBase* m_pTrack;
     double m_dTime;
     double m_dTemperature;
     double m_dDepth;
-    uint8_t m_nHeartRate;
-    uint8_t m_nCadence;
     double m_dCumulativeTime;
 
 private:

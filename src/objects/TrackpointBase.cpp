@@ -5,12 +5,12 @@
 #include "geodesy/Units.h"
 
 CTrackpointBase::CTrackpointBase(double dLatitude, double dLongitude, float fElevation)
-    : CGeoPoint3d(dLatitude, dLongitude, fElevation), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1),
+    : CGeoPoint3d(dLatitude, dLongitude, fElevation), m_nIndex(-1), m_dCumulativeDistance(0.0), m_pNext(nullptr),
       m_nSegmentIndex(-1)
 {}
 
 CTrackpointBase::CTrackpointBase(const CTrackpointBase& other)
-    : CGeoPoint3d(other), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nIndex(-1), m_nSegmentIndex(-1)
+    : CGeoPoint3d(other), m_nIndex(-1), m_dCumulativeDistance(0.0), m_pNext(nullptr), m_nSegmentIndex(-1)
 {
     CopyFrom(other);
 }
@@ -34,10 +34,17 @@ void CTrackpointBase::CopyFrom(const CTrackpointBase& other)
 
 double CTrackpointBase::GetDistanceToNext() const
 {
+    if (!m_pNext || m_pNext->m_nSegmentIndex != m_nSegmentIndex)
+        return GetDistanceToNext(false);
+    return GetDistanceToNext(Uses3DDistance());
+}
+
+double CTrackpointBase::GetDistanceToNext(bool b3DDistance) const
+{
     if (!m_pNext)
         return 0.0;
     if (m_pNext->m_nSegmentIndex != m_nSegmentIndex)
         return MetersToRadians(0.0001);
     return Get3DDistance(m_dLatitude, m_dLongitude, m_fElevation, m_pNext->m_dLatitude, m_pNext->m_dLongitude,
-                         m_pNext->m_fElevation);
+                         m_pNext->m_fElevation, b3DDistance);
 }

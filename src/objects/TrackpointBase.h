@@ -30,14 +30,17 @@ public:
     // segment break (a break adds no distance but the step is never exactly 0), else the
     // 3D distance as the preferences decide.
     double GetDistanceToNext() const;
+    // The same with the "3D Distance" preference read once by the caller.
+    double GetDistanceToNext(bool b3DDistance) const;
 
     // The overlay "pt" element of this point (nothing calls it); false, with string 2801
     // around the reason, for a position out of range.
     bool StoreGPXOverlayPoint(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                               CString& strError) const;
 
+    // The index first: it fills the gap after the elevation, so a point takes 8 bytes less.
+    int32_t m_nIndex;
     double m_dCumulativeDistance;
     CTrackpointBase* m_pNext;
-    int32_t m_nIndex;
     int32_t m_nSegmentIndex;
 };

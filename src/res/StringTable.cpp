@@ -103,6 +103,7 @@ constexpr StringEntry kStrings[] = {
     {2206, u"Number of Trackpoints"},
     {2208, u"Number of Waypoints"},
     {2210, u"OK to cancel this operation?"},
+    {2214, u"Open"},
     {2218, u"Order"},
     {2222,
      u"Choose a folder where map and image data will be stored.\nPlease choose a disk with plenty of free disk space."},

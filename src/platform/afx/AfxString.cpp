@@ -13,15 +13,6 @@
 #include <cstring>
 #include <new>
 
-struct CString::Data
-{
-    std::atomic<int> nRefs;
-    int nDataLength;
-    int nAllocLength;
-
-    LPTSTR Chars() noexcept { return reinterpret_cast<LPTSTR>(this + 1); }
-};
-
 namespace {
 
 constexpr int kNilRefs = INT_MAX / 2;
@@ -114,11 +105,6 @@ int AfxStrLen(LPCTSTR psz) noexcept
 CString::Data* CString::NilData() noexcept
 {
     return reinterpret_cast<Data*>(&g_nil);
-}
-
-CString::Data* CString::GetData() const noexcept
-{
-    return reinterpret_cast<Data*>(m_pszData) - 1;
 }
 
 void CString::Attach(Data* pData) noexcept
@@ -278,11 +264,6 @@ CString& CString::operator=(std::u16string_view text)
 {
     Assign(text.data(), CheckedLength(text.size()));
     return *this;
-}
-
-int CString::GetLength() const noexcept
-{
-    return GetData()->nDataLength;
 }
 
 void CString::Empty()

@@ -36,7 +36,7 @@ public:
     LPCTSTR GetString() const noexcept { return m_pszData; }
     std::u16string_view View() const noexcept { return {m_pszData, static_cast<size_t>(GetLength())}; }
 
-    int GetLength() const noexcept;
+    int GetLength() const noexcept { return GetData()->nDataLength; }
     BOOL IsEmpty() const noexcept { return GetLength() == 0; }
     void Empty();
 
@@ -54,6 +54,18 @@ public:
     void AppendChar(TCHAR ch);
 
     int Compare(LPCTSTR psz) const;
+    // Compare(psz) == 0, without measuring psz first.
+    bool Equals(LPCTSTR psz) const noexcept
+    {
+        const int n = GetLength();
+        if (!psz)
+            return n == 0;
+        for (int i = 0; i < n; ++i) {
+            if (psz[i] != m_pszData[i] || psz[i] == 0)
+                return false;
+        }
+        return psz[n] == 0;
+    }
     int CompareNoCase(LPCTSTR psz) const;
     int Collate(LPCTSTR psz) const;
     int CollateNoCase(LPCTSTR psz) const;
@@ -135,9 +147,16 @@ public:
     void AppendFormatV(UINT nFormatID, AfxFormatArgList args);
 
 private:
-    struct Data;
+    struct Data
+    {
+        std::atomic<int> nRefs;
+        int nDataLength;
+        int nAllocLength;
+
+        LPTSTR Chars() noexcept { return reinterpret_cast<LPTSTR>(this + 1); }
+    };
     static Data* NilData() noexcept;
-    Data* GetData() const noexcept;
+    Data* GetData() const noexcept { return reinterpret_cast<Data*>(m_pszData) - 1; }
     void Release() noexcept;
     void Attach(Data* pData) noexcept;
     // Makes the buffer unshared with room for nLength units, keeping the current text.
@@ -162,11 +181,11 @@ inline bool operator==(const CString& a, const CString& b)
 }
 inline bool operator==(const CString& a, LPCTSTR b)
 {
-    return a.Compare(b) == 0;
+    return a.Equals(b);
 }
 inline bool operator==(LPCTSTR a, const CString& b)
 {
-    return b.Compare(a) == 0;
+    return b.Equals(a);
 }
 inline bool operator!=(const CString& a, const CString& b)
 {

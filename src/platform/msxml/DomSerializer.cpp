@@ -7,9 +7,44 @@ using namespace MSXML2;
 
 namespace {
 
+// Whether the code unit at i begins a character XML 1.0 can hold; n is set to its length
+// (2 for a surrogate pair). Control characters other than tab, line feed and carriage
+// return, unpaired surrogates and U+FFFE, U+FFFF cannot appear in a well-formed file.
+bool IsXmlChar(std::u16string_view text, size_t i, size_t& n)
+{
+    const char16_t c = text[i];
+    n = 1;
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            n = 2;
+            return true;
+        }
+        return false;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF)
+        return false;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// The text with every character XML cannot hold left out.
+void AppendXmlChars(std::u16string& out, std::u16string_view text)
+{
+    size_t n = 1;
+    for (size_t i = 0; i < text.size(); i += n) {
+        if (IsXmlChar(text, i, n))
+            out.append(text.substr(i, n));
+    }
+}
+
 void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute)
 {
-    for (char16_t c : text) {
+    size_t n = 1;
+    for (size_t i = 0; i < text.size(); i += n) {
+        const char16_t c = text[i];
+        if (!IsXmlChar(text, i, n))
+            continue;
         switch (c) {
         case u'&':
             out += u"&amp;";
@@ -30,7 +65,7 @@ void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute
                 out += c;
             break;
         default:
-            out += c;
+            out.append(text.substr(i, n));
             break;
         }
     }
@@ -89,7 +124,7 @@ public:
             m_out += DomTree::Name(node)->qname;
             if (!DomTree::Value(node).empty()) {
                 m_out += u' ';
-                m_out += DomTree::Value(node);
+                AppendXmlChars(m_out, DomTree::Value(node));
             }
             m_out += u"?>";
             break;
@@ -108,7 +143,7 @@ private:
     void Wrap(std::u16string_view open, std::u16string_view text, std::u16string_view close)
     {
         m_out += open;
-        m_out += text;
+        AppendXmlChars(m_out, text);
         m_out += close;
     }
 

@@ -151,18 +151,14 @@ public:
             AfxComSetErrorDescription(u"Only a local file can be read, not the URL " + std::u16string(path) + u".");
             return XML_E_NOT_LOCAL_FILE;
         }
-        std::string bytes;
+        XmlLocalFile file;
         std::u16string reason;
-        HRESULT hr = XmlReadLocalFile(path, bytes, reason);
+        HRESULT hr = file.Open(path, reason);
         if (FAILED(hr)) {
             AfxComSetErrorDescription(reason);
             return hr;
         }
-        return Run([&](XmlParser& parser) {
-            XmlParseFailure failure;
-            HRESULT hrDecode = XmlDecodeToUtf8(bytes, failure);
-            return FAILED(hrDecode) ? parser.Fail(failure) : parser.Parse(bytes);
-        });
+        return Run([&](XmlParser& parser) { return XmlParseLocalFile(parser, file); });
     }
 
 protected:

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -68,61 +69,175 @@ void AppendAttributeValue(std::u16string& out, std::string_view value)
     AppendUtf8(out, value.data() + start, value.size() - start);
 }
 
-// The place of the first start tag with more than XML_MAX_ATTRIBUTES attributes, each counted
-// by its '=' outside quotes. libxml2 compares every attribute with all before it, so such a
-// tag is refused before the text reaches it.
-bool FindCrowdedStartTag(std::string_view text, int& line, int& column)
+// Finds the first start tag with more than XML_MAX_ATTRIBUTES attributes, each counted by
+// its '=' outside quotes, in text that comes in pieces. libxml2 compares every attribute with
+// all before it, so such a tag is refused before the text reaches it.
+class CrowdedTagScanner
 {
-    auto skipTo = [&](size_t from, std::string_view end) {
-        size_t at = text.find(end, from);
-        return at == std::string_view::npos ? text.size() : at + end.size();
-    };
-    size_t i = 0;
-    while ((i = text.find('<', i)) != std::string_view::npos) {
-        std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            i = skipTo(i + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            i = skipTo(i + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            i = skipTo(i + 2, "?>");
-        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
-            i = skipTo(i + 2, ">");
-        } else {
-            const size_t start = i;
-            int count = 0;
-            char quote = 0;
-            for (++i; i < text.size(); ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
-                    ++count;
-                } else if (c == '>') {
+public:
+    // True when the piece holds (or completes) such a tag; its place is then in line and column.
+    // Character data and the inside of start tags, nearly all of a file, are passed over in
+    // tight loops; lines and columns are counted in bulk up to each tag.
+    bool Scan(std::string_view piece, int& line, int& column)
+    {
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        const char* counted = p;
+        auto found = [&] {
+            line = m_tagLine;
+            column = m_tagColumn;
+            return true;
+        };
+        while (p < end) {
+            if (m_state == State::Text) {
+                const auto* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+                if (!open)
                     break;
+                Count(counted, open);
+                counted = open;
+                m_tagLine = m_line;
+                m_tagColumn = m_column;
+                m_state = State::Open;
+                p = open + 1;
+            } else if (m_state == State::Tag) {
+                if (m_quote) {
+                    const auto* close = static_cast<const char*>(std::memchr(p, m_quote, static_cast<size_t>(end - p)));
+                    if (!close)
+                        break;
+                    m_quote = 0;
+                    p = close + 1;
+                    continue;
                 }
-            }
-            if (count > XML_MAX_ATTRIBUTES) {
-                line = 1;
-                column = 1;
-                for (size_t k = 0; k < start; ++k) {
-                    const auto c = static_cast<unsigned char>(text[k]);
-                    if (c == '\n') {
-                        ++line;
-                        column = 1;
-                    } else if ((c & 0xC0) != 0x80) {
-                        ++column;
-                    }
+                while (p < end && !IsTagMark(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                const char c = *p++;
+                if (c == '"' || c == '\'') {
+                    m_quote = c;
+                } else if (c == '=') {
+                    if (++m_count > XML_MAX_ATTRIBUTES)
+                        return found();
+                } else {
+                    m_state = State::Text;
                 }
-                return true;
+            } else if (Step(*p++)) {
+                return found();
             }
         }
+        Count(counted, end);
+        return false;
     }
-    return false;
-}
+
+private:
+    enum class State
+    {
+        Text,
+        Open,
+        Bang,
+        Skip,
+        Tag
+    };
+
+    bool Step(char c)
+    {
+        switch (m_state) {
+        case State::Text:
+            // Scan finds the tags of character data itself.
+            return false;
+        case State::Open:
+            if (c == '?') {
+                SkipTo("?>");
+            } else if (c == '/') {
+                SkipTo(">");
+            } else if (c == '!') {
+                m_state = State::Bang;
+                m_bang.clear();
+            } else {
+                m_state = State::Tag;
+                m_count = 0;
+                m_quote = 0;
+                return Step(c);
+            }
+            return false;
+        case State::Bang: {
+            m_bang += c;
+            if (m_bang == "--") {
+                SkipTo("-->");
+            } else if (m_bang == "[CDATA[") {
+                SkipTo("]]>");
+            } else if (std::string_view("--").substr(0, m_bang.size()) != m_bang &&
+                       std::string_view("[CDATA[").substr(0, m_bang.size()) != m_bang) {
+                // A declaration; the characters read so far hold no '>' but this one may.
+                SkipTo(">");
+                return Step(c);
+            }
+            return false;
+        }
+        case State::Skip:
+            // Every end mark is a repeated character and '>' ("-->", "]]>", "?>", ">").
+            if (c == '>' && m_matched == m_end.size() - 1) {
+                m_state = State::Text;
+            } else if (m_end.size() > 1 && c == m_end[0]) {
+                m_matched = std::min(m_matched + 1, m_end.size() - 1);
+            } else {
+                m_matched = 0;
+            }
+            return false;
+        case State::Tag:
+            if (m_quote) {
+                if (c == m_quote)
+                    m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '=') {
+                return ++m_count > XML_MAX_ATTRIBUTES;
+            } else if (c == '>') {
+                m_state = State::Text;
+            }
+            return false;
+        }
+        return false;
+    }
+
+    static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
+
+    // Moves the line and column over the bytes: a line feed starts a line, every byte that
+    // does not continue a UTF-8 sequence is a column.
+    void Count(const char* p, const char* end)
+    {
+        const char* lineStart = p;
+        while (const auto* lf =
+                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(end - lineStart)))) {
+            ++m_line;
+            lineStart = lf + 1;
+        }
+        if (lineStart != p)
+            m_column = 1;
+        int nColumns = 0;
+        for (const char* q = lineStart; q < end; ++q)
+            nColumns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+        m_column += nColumns;
+    }
+
+    void SkipTo(std::string_view end)
+    {
+        m_state = State::Skip;
+        m_end = end;
+        m_matched = 0;
+    }
+
+    State m_state = State::Text;
+    std::string m_bang;
+    std::string_view m_end;
+    size_t m_matched = 0;
+    int m_count = 0;
+    char m_quote = 0;
+    int m_line = 1;
+    int m_column = 1;
+    int m_tagLine = 1;
+    int m_tagColumn = 1;
+};
 
 std::u16string MessageText(const char* message)
 {
@@ -165,6 +280,9 @@ struct XmlParser::Impl
     std::exception_ptr exception;
     XmlParseFailure failure;
     int depth = 0;
+    bool finished = false;
+    std::string leadingBlanks;
+    CrowdedTagScanner crowded;
 
     // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
     struct Atom
@@ -173,6 +291,13 @@ struct XmlParser::Impl
         std::u16string text;
     };
     std::unordered_map<const xmlChar*, Atom> atoms;
+    struct CachedAtom
+    {
+        const xmlChar* key = nullptr;
+        Atom* atom = nullptr;
+    };
+    static constexpr size_t kAtomCacheSize = 64;
+    CachedAtom atomCache[kAtomCacheSize];
     std::u16string elementQName;
     std::vector<std::u16string> attrQNames;
     std::vector<std::u16string> attrValues;
@@ -185,14 +310,20 @@ struct XmlParser::Impl
         static const std::u16string empty;
         if (!s)
             return empty;
-        Atom& atom = atoms[s];
         const char* utf8 = reinterpret_cast<const char*>(s);
+        // A few names and URIs make up nearly every element of a file: a small cache by
+        // address spares the hash look-up; the text is still compared.
+        CachedAtom& cached = atomCache[(reinterpret_cast<uintptr_t>(s) >> 3) % kAtomCacheSize];
+        if (cached.key == s && std::strcmp(cached.atom->utf8.c_str(), utf8) == 0)
+            return cached.atom->text;
+        Atom& atom = atoms[s];
         if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
             atom.utf8 = utf8;
             atom.text.clear();
             // Names hold no '&'; namespace URIs come escaped like any attribute value.
             AppendAttributeValue(atom.text, atom.utf8);
         }
+        cached = {s, &atom};
         return atom.text;
     }
 
@@ -279,6 +410,85 @@ struct XmlParser::Impl
         f.reason = std::move(reason);
         Fail(f);
     }
+
+    // Checks the text and hands it to libxml2 in pieces of kChunkSize, leading blanks first.
+    void FeedText(std::string_view piece, bool last)
+    {
+        static std::once_flag initialized;
+        std::call_once(initialized, [] { xmlInitParser(); });
+        static const xmlSAXHandler handler = MakeHandler();
+
+        int crowdedLine = 0, crowdedColumn = 0;
+        if (crowded.Scan(piece, crowdedLine, crowdedColumn)) {
+            XmlParseFailure f;
+            f.hr = XML_E_TOO_MANY_ATTRIBUTES;
+            f.line = crowdedLine;
+            f.column = crowdedColumn;
+            const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
+            f.reason = u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
+            Fail(f);
+            return;
+        }
+        QuietGenericErrors quiet;
+        if (!ctxt) {
+            ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, nullptr, 0, nullptr);
+            if (!ctxt) {
+                XmlParseFailure f;
+                f.hr = E_OUTOFMEMORY;
+                Fail(f);
+                return;
+            }
+            xmlCtxtUseOptions(ctxt, kParseOptions);
+            if (!leadingBlanks.empty()) {
+                xmlParseChunk(ctxt, leadingBlanks.data(), static_cast<int>(leadingBlanks.size()), 0);
+                std::string().swap(leadingBlanks);
+            }
+        }
+        size_t pos = 0;
+        while (!stopped) {
+            const size_t n = std::min(kChunkSize, piece.size() - pos);
+            const bool end = last && pos + n == piece.size();
+            xmlParseChunk(ctxt, piece.data() + pos, static_cast<int>(n), end ? 1 : 0);
+            pos += n;
+            if (pos == piece.size())
+                break;
+        }
+        if (last && !stopped && !ctxt->wellFormed) {
+            // libxml2 found the text ill-formed without raising the error through our handler.
+            xmlErrorPtr error = xmlCtxtGetLastError(ctxt);
+            XmlParseFailure f;
+            f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
+            f.line = error ? error->line : 0;
+            f.column = error ? error->int2 : 0;
+            f.reason = MessageText(error ? error->message : "The document is not well formed.");
+            Fail(f);
+        }
+    }
+
+    // Lets go of libxml2 and hands back the result; an exception of a sink is rethrown.
+    HRESULT Finish()
+    {
+        finished = true;
+        Release();
+        if (exception)
+            std::rethrow_exception(std::exchange(exception, nullptr));
+        return failure.hr;
+    }
+
+    void Release()
+    {
+        if (!ctxt)
+            return;
+        if (stopped)
+            xmlStopParser(ctxt);
+        // libxml2 keeps entity declarations in a document of its own even when parsing SAX only.
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+        ctxt = nullptr;
+    }
+
+    ~Impl() { Release(); }
 
     static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
 
@@ -428,64 +638,40 @@ XmlParser::~XmlParser() = default;
 
 HRESULT XmlParser::Parse(std::string_view utf8)
 {
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { xmlInitParser(); });
-    static const xmlSAXHandler handler = Impl::MakeHandler();
+    return Feed(utf8, true);
+}
 
+HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
+{
     Impl& p = *m_impl;
-    if (utf8.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        // libxml2 would blame "extra content" on a text with nothing in it.
-        XmlParseFailure f;
-        f.hr = XML_E_PARSER_BASE + XML_ERR_DOCUMENT_EMPTY;
-        f.line = 1;
-        f.column = 1;
-        f.reason = u"The document is empty.";
-        return Fail(f);
+    if (p.finished)
+        return p.failure.hr;
+    if (!p.stopped) {
+        if (!p.ctxt) {
+            // Nothing is parsed before the first character that is not a blank: libxml2 would
+            // blame "extra content" on a text with nothing in it.
+            const size_t first = piece.find_first_not_of(" \t\r\n");
+            if (first == std::string_view::npos) {
+                int unusedLine = 0, unusedColumn = 0;
+                p.crowded.Scan(piece, unusedLine, unusedColumn);
+                p.leadingBlanks.append(piece);
+                piece = {};
+            }
+        }
+        if (!piece.empty() || p.ctxt)
+            p.FeedText(piece, bLast);
+        if (bLast && !p.ctxt && !p.stopped) {
+            XmlParseFailure f;
+            f.hr = XML_E_PARSER_BASE + XML_ERR_DOCUMENT_EMPTY;
+            f.line = 1;
+            f.column = 1;
+            f.reason = u"The document is empty.";
+            p.Fail(f);
+        }
     }
-    int crowdedLine = 0, crowdedColumn = 0;
-    if (FindCrowdedStartTag(utf8, crowdedLine, crowdedColumn)) {
-        XmlParseFailure f;
-        f.hr = XML_E_TOO_MANY_ATTRIBUTES;
-        f.line = crowdedLine;
-        f.column = crowdedColumn;
-        const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
-        f.reason = u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
-        return Fail(f);
-    }
-    QuietGenericErrors quiet;
-    p.ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), &p, nullptr, 0, nullptr);
-    if (!p.ctxt)
-        return E_OUTOFMEMORY;
-    xmlCtxtUseOptions(p.ctxt, kParseOptions);
-    size_t pos = 0;
-    for (;;) {
-        size_t n = std::min(kChunkSize, utf8.size() - pos);
-        bool last = pos + n == utf8.size();
-        xmlParseChunk(p.ctxt, utf8.data() + pos, static_cast<int>(n), last ? 1 : 0);
-        pos += n;
-        if (last || p.stopped)
-            break;
-    }
-    if (!p.stopped && !p.ctxt->wellFormed) {
-        // libxml2 found the text ill-formed without raising the error through our handler.
-        xmlErrorPtr error = xmlCtxtGetLastError(p.ctxt);
-        XmlParseFailure f;
-        f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
-        f.line = error ? error->line : 0;
-        f.column = error ? error->int2 : 0;
-        f.reason = MessageText(error ? error->message : "The document is not well formed.");
-        p.Fail(f);
-    }
-    if (p.stopped)
-        xmlStopParser(p.ctxt);
-    // libxml2 keeps entity declarations in a document of its own even when parsing SAX only.
-    if (p.ctxt->myDoc)
-        xmlFreeDoc(p.ctxt->myDoc);
-    xmlFreeParserCtxt(p.ctxt);
-    p.ctxt = nullptr;
-    if (p.exception)
-        std::rethrow_exception(p.exception);
-    return p.failure.hr;
+    if (bLast || p.stopped)
+        return p.Finish();
+    return S_OK;
 }
 
 HRESULT XmlParser::Fail(const XmlParseFailure& failure)

@@ -74,6 +74,10 @@ public:
     // the failure's HRESULT; an exception thrown by the sink is rethrown here, after the
     // parser has let go of the text.
     HRESULT Parse(std::string_view utf8);
+    // Parses UTF-8 text that comes in pieces, each handed over in order, the last one with
+    // bLast (it may be empty). Returns S_OK while the parse goes on, then its result as Parse
+    // does; once it has stopped, further pieces are not looked at.
+    HRESULT Feed(std::string_view piece, bool bLast);
     // Reports a failure found before parsing (a file in a broken encoding) as Parse would.
     HRESULT Fail(const XmlParseFailure& failure);
 
@@ -99,9 +103,40 @@ inline size_t XmlChunkLength(std::u16string_view text)
 // only a network reader could open.
 bool XmlIsUrl(std::u16string_view path);
 
+// A local regular file read from the start in pieces.
+class XmlLocalFile
+{
+public:
+    XmlLocalFile() = default;
+    ~XmlLocalFile();
+    XmlLocalFile(const XmlLocalFile&) = delete;
+    XmlLocalFile& operator=(const XmlLocalFile&) = delete;
+
+    // On failure returns HRESULT_FROM_WIN32 of the system error (a folder, device or pipe is
+    // refused without waiting for it) and puts a readable reason into reason.
+    HRESULT Open(std::u16string_view path, std::u16string& reason);
+    // Appends up to nMax bytes; bEnd is set when the file has no more. Failures as Open.
+    HRESULT Read(std::string& bytes, size_t nMax, bool& bEnd, std::u16string& reason);
+    // Appends the rest of the file.
+    HRESULT ReadRest(std::string& bytes, std::u16string& reason);
+    // The size the file had when it was opened.
+    size_t Size() const { return m_size; }
+
+private:
+    HRESULT Failure(int error, std::u16string& reason) const;
+
+    int m_fd = -1;
+    size_t m_size = 0;
+    std::u16string m_path;
+};
+
 // Reads a local file whole. On failure returns HRESULT_FROM_WIN32 of the system error and
 // puts a readable reason into reason.
 HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason);
+
+// Parses an opened file. UTF-8 text (the usual case) is handed to the parser in pieces as it
+// is read, so it is never held whole; a file in another encoding is converted whole first.
+HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file);
 
 // Turns the bytes of an XML file into UTF-8: a byte-order mark, the first bytes or the
 // encoding declaration tell the encoding. Fills failure and returns its HRESULT when the

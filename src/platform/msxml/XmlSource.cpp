@@ -132,6 +132,18 @@ HRESULT Convert(std::string& bytes, size_t skip, const std::string& encoding, Xm
     return S_OK;
 }
 
+// Whether XmlDecodeToUtf8 leaves text with these first bytes as it is (no mark, no UTF-16
+// form, no declared encoding other than a Unicode one).
+bool IsAsciiUtf8(const std::string& head)
+{
+    using namespace std::string_view_literals;
+    if (StartsWith(head, "\xFE\xFF") || StartsWith(head, "\xFF\xFE") || StartsWith(head, "\0<\0?"sv) ||
+        StartsWith(head, "<\0?\0"sv))
+        return false;
+    const std::string encoding = DeclaredEncoding(head);
+    return encoding.empty() || IsUnicodeName(encoding);
+}
+
 } // namespace
 
 bool XmlIsUrl(std::u16string_view path)
@@ -149,50 +161,129 @@ bool XmlIsUrl(std::u16string_view path)
     return true;
 }
 
+XmlLocalFile::~XmlLocalFile()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+HRESULT XmlLocalFile::Failure(int error, std::u16string& reason) const
+{
+    reason = u"The file " + m_path + u" could not be read: " +
+             std::u16string(AfxUtf8ToString(std::strerror(error)).View()) + u".";
+    return HRESULT_FROM_WIN32(AfxErrnoToWinError(error));
+}
+
+HRESULT XmlLocalFile::Open(std::u16string_view path, std::u16string& reason)
+{
+    m_path = path;
+    std::string native = AfxStringToUtf8(path);
+    // Not blocking, so that a pipe does not hold the open until its other end comes.
+    m_fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info
+    {};
+    if (m_fd < 0 || fstat(m_fd, &info) != 0)
+        return Failure(errno, reason);
+    if (!S_ISREG(info.st_mode)) {
+        // A folder, a device (/dev/zero never ends) or a pipe is no document.
+        reason = u"The file " + m_path + u" could not be read: it is not a regular file.";
+        return HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
+    }
+    if (fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return Failure(errno, reason);
+    m_size = static_cast<size_t>(info.st_size);
+    return S_OK;
+}
+
+HRESULT XmlLocalFile::Read(std::string& bytes, size_t nMax, bool& bEnd, std::u16string& reason)
+{
+    bEnd = false;
+    const size_t start = bytes.size();
+    bytes.resize(start + nMax);
+    size_t got = 0;
+    while (got < nMax) {
+        ssize_t n = read(m_fd, bytes.data() + start + got, nMax - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n == 0) {
+            bEnd = true;
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            bytes.resize(start + got);
+            return Failure(error, reason);
+        }
+    }
+    bytes.resize(start + got);
+    return S_OK;
+}
+
+HRESULT XmlLocalFile::ReadRest(std::string& bytes, std::u16string& reason)
+{
+    if (m_size > bytes.size())
+        bytes.reserve(m_size);
+    for (bool bEnd = false; !bEnd;) {
+        HRESULT hr = Read(bytes, 64 * 1024, bEnd, reason);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
 HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason)
 {
     bytes.clear();
-    std::string native = AfxStringToUtf8(path);
-    // Not blocking, so that a pipe does not hold the open until its other end comes.
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info
-    {};
-    int error = 0;
-    bool notFile = false;
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        // A folder, a device (/dev/zero never ends) or a pipe is no document.
-        notFile = true;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
-    } else {
-        bytes.reserve(static_cast<size_t>(info.st_size));
-        char buffer[64 * 1024];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
+    XmlLocalFile file;
+    HRESULT hr = file.Open(path, reason);
+    if (SUCCEEDED(hr))
+        hr = file.ReadRest(bytes, reason);
+    if (FAILED(hr))
+        bytes.clear();
+    return hr;
+}
+
+HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file)
+{
+    constexpr size_t kPiece = 256 * 1024;
+    std::string piece;
+    std::u16string reason;
+    auto readFailed = [&](HRESULT hr) {
+        XmlParseFailure failure;
+        failure.hr = hr;
+        failure.line = parser.Line();
+        failure.column = parser.Column();
+        failure.reason = reason;
+        parser.Fail(failure);
+        return parser.Feed({}, true);
+    };
+    bool bEnd = false;
+    HRESULT hr = file.Read(piece, kPiece, bEnd, reason);
+    // The encoding declaration must be read whole before the encoding is known.
+    while (SUCCEEDED(hr) && !bEnd && StartsWith(piece, "<?xml") && piece.find("?>") == std::string::npos)
+        hr = file.Read(piece, kPiece, bEnd, reason);
+    if (FAILED(hr))
+        return readFailed(hr);
+
+    const bool bUtf8Mark = StartsWith(piece, "\xEF\xBB\xBF");
+    if (!bUtf8Mark && !IsAsciiUtf8(piece)) {
+        hr = file.ReadRest(piece, reason);
+        if (FAILED(hr))
+            return readFailed(hr);
+        XmlParseFailure failure;
+        hr = XmlDecodeToUtf8(piece, failure);
+        return FAILED(hr) ? parser.Fail(failure) : parser.Parse(piece);
     }
-    if (fd >= 0)
-        close(fd);
-    if (notFile) {
-        reason = u"The file " + std::u16string(path) + u" could not be read: it is not a regular file.";
-        return HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
+    if (bUtf8Mark)
+        piece.erase(0, 3);
+    for (;;) {
+        hr = parser.Feed(piece, bEnd);
+        if (hr != S_OK || bEnd)
+            return hr;
+        piece.clear();
+        hr = file.Read(piece, kPiece, bEnd, reason);
+        if (FAILED(hr))
+            return readFailed(hr);
     }
-    if (error == 0)
-        return S_OK;
-    bytes.clear();
-    reason = u"The file " + std::u16string(path) + u" could not be read: " +
-             std::u16string(AfxUtf8ToString(std::strerror(error)).View()) + u".";
-    return HRESULT_FROM_WIN32(AfxErrnoToWinError(error));
 }
 
 HRESULT XmlDecodeToUtf8(std::string& bytes, XmlParseFailure& failure)

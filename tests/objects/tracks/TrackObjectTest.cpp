@@ -2,6 +2,8 @@
 
 #include "receivers/GPS.h"
 
+#include <memory>
+
 namespace {
 constexpr double kLeg = 0.001;
 
@@ -190,4 +192,36 @@ TEST_F(TrackTest, CopiesAndUpdatesFromNewerCopies)
     EXPECT_EQ(track.GetLinks().GetCount(), 1);
     CTrack unset(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
     EXPECT_TRUE(unset.UpdateFromNewer(&track, nullptr, 0));
+}
+
+// Points come from a pool of their own: many of them, freed in any order and made again
+// into the freed places, each keep their own values, and a pool emptied and filled again
+// still serves.
+TEST(TrackpointPool, PointsMadeAndFreedInAnyOrderKeepTheirOwnValues)
+{
+    constexpr int kPoints = 150000; // more than two of the pool's blocks
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        std::vector<std::unique_ptr<CTrackpoint>> points(kPoints);
+        auto make = [](int i) {
+            return std::make_unique<CTrackpoint>(nullptr, i * 1e-4, -i * 1e-4, i, 1e9 + i, kNoValue, kNoValue,
+                                                 static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8));
+        };
+        for (int i = 0; i < kPoints; ++i)
+            points[i] = make(i);
+        // Every third point freed, then made again: they take the freed places.
+        for (int i = 0; i < kPoints; i += 3)
+            points[i].reset();
+        for (int i = 0; i < kPoints; i += 3)
+            points[i] = make(i);
+        for (int i = 0; i < kPoints; ++i) {
+            const CTrackpoint& p = *points[i];
+            ASSERT_EQ(p.m_dLatitude, i * 1e-4) << i;
+            ASSERT_EQ(p.GetTime(), 1e9 + i) << i;
+            ASSERT_EQ(p.GetHeartRate(), static_cast<uint8_t>(i)) << i;
+            ASSERT_EQ(p.GetCadence(), static_cast<uint8_t>(i >> 8)) << i;
+        }
+        // Freed from the back, so the last point out empties the pool.
+        while (!points.empty())
+            points.pop_back();
+    }
 }

@@ -1,5 +1,7 @@
 #include "TrackTestSupport.h"
 
+#include "foundation/Preferences.h"
+
 #include <cmath>
 
 namespace {
@@ -214,4 +216,51 @@ TEST_F(TrackTest, IntersectFindsTheDistanceAlongTheLine)
     // Between the segments there is no line.
     EXPECT_EQ(track.Intersect(0.0, 0.5, -1, -1), -1.0);
     EXPECT_TRUE(reports.empty());
+}
+
+// A long track's statistics in one pass (which measures its legs on several threads) equal
+// those kept point by point as the points come, at every point and for each distance mode.
+TEST_F(TrackTest, OnePassOverALongTrackGivesWhatAppendingPointByPointGives)
+{
+    // Segments long enough to be shared out, a short one, an empty one and one of one point.
+    const int kSegmentSizes[] = {70001, 7, 0, 66001, 1};
+    for (int n3D : {0, 1}) {
+        SCOPED_TRACE(n3D);
+        SetSettingInt(_T("Units"), _T("3D Distance"), n3D);
+        CTrack onePass(_T("A"), _T(""), _T(""), _T("A"), kNoOwnColor);
+        CTrack stepwise(_T("B"), _T(""), _T(""), _T("B"), kNoOwnColor);
+        // An empty track's statistics are known (nothing), so the appends keep them.
+        ASSERT_TRUE(stepwise.UpdateStatsEntireTrack(0, true));
+        CString strError;
+        int i = 0;
+        for (size_t s = 0; s < std::size(kSegmentSizes); ++s) {
+            if (kSegmentSizes[s] == 0) {
+                for (CTrack* t : {&onePass, &stepwise})
+                    ASSERT_NE(nullptr, t->GetSegmentManager()->NewSegment(4, strError));
+            }
+            for (int j = 0; j < kSegmentSizes[s]; ++j, ++i) {
+                // A wandering line with climbs, a pause (equal times) now and then.
+                const double dLat = 46.0 + 1e-5 * i + 1e-4 * std::sin(i * 0.01);
+                const double dLon = 7.0 + 2e-5 * i;
+                const double dEle = i % 50 == 0 ? kNoValue : 400.0 + 30.0 * std::cos(i * 0.003);
+                const double dTime = 1.7e9 + i - (i % 97 == 0 ? 1 : 0);
+                for (CTrack* t : {&onePass, &stepwise}) {
+                    auto* p = new CTrackpoint(t, dLat, dLon, dEle, dTime, kNoValue, kNoValue, 0, 0);
+                    ASSERT_TRUE(t->AddPoint(nullptr, 0, p, j == 0 && s > 0, 4, t == &onePass, strError))
+                        << U8(strError);
+                }
+            }
+        }
+        ASSERT_TRUE(onePass.UpdateStatsEntireTrack(0, true));
+        ASSERT_EQ(onePass.GetPointCount(), stepwise.GetPointCount());
+        for (int k = 0; k < onePass.GetPointCount(); ++k) {
+            const CTrackpoint* a = Point(onePass, k);
+            const CTrackpoint* b = Point(stepwise, k);
+            ASSERT_DOUBLE_EQ(a->GetCumulativeDistance(), b->GetCumulativeDistance()) << k;
+            ASSERT_EQ(a->GetDistanceToNext(), b->GetDistanceToNext()) << k;
+        }
+        EXPECT_DOUBLE_EQ(onePass.m_dLength, stepwise.m_dLength);
+        EXPECT_DOUBLE_EQ(onePass.m_dTotalTime, stepwise.m_dTotalTime);
+    }
+    SetSettingInt(_T("Units"), _T("3D Distance"), 0);
 }

@@ -237,3 +237,33 @@ TEST(StringTest, LoadStringFindsTableEntries)
 }
 
 } // namespace
+
+TEST(StringTest, EqualityWithATextComparesEveryUnitAndTheEnd)
+{
+    const CString withNul(u"ab\0c", 4);
+    struct Case
+    {
+        CString str;
+        const char16_t* text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"trkpt", u"trkpt", true},
+        {u"trkpt", u"trkseg", false},
+        {u"trk", u"trkpt", false},
+        {u"trkpt", u"trk", false},
+        {u"", u"", true},
+        {u"", u"a", false},
+        {u"a", u"", false},
+        {u"", nullptr, true},
+        {u"a", nullptr, false},
+        {withNul, u"ab", false},
+        {u"\xD83D\xDE00", u"\xD83D\xDE00", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.equal, c.str == c.text) << AfxStringToUtf8(c.str.View());
+        EXPECT_EQ(c.equal, c.text == c.str);
+        EXPECT_EQ(!c.equal, c.str != c.text);
+        EXPECT_EQ(c.equal, c.str.Compare(c.text) == 0);
+    }
+}

@@ -67,6 +67,39 @@ protected:
     IXMLDOMDocument2Ptr doc;
 };
 
+TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
+{
+    // A name or a description pasted from anywhere may hold control characters, a lone half
+    // of a surrogate pair or a non-character; a file holding them would not open again.
+    struct Case
+    {
+        std::u16string text;
+        std::string written;
+        std::string inAttribute = written;
+    };
+    const Case cases[] = {
+        {u"a\x01\x08"
+         u"b\x0B\x0C\x0E\x1F",
+         "ab"},
+        {u"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
+        {u"x\xD800y\xDC00z", "xyz"},
+        {u"pair \xD83D\xDE00.", "pair \xF0\x9F\x98\x80."},
+        {u"\xFFFE\xFFFF\xFFFD", "\xEF\xBF\xBD"},
+        {u"end\xD83D", "end"},
+        {u"<&\x02>", "&lt;&amp;&gt;", "&lt;&amp;>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        IXMLDOMElementPtr element = Element(nullptr, u"name");
+        Text(element, c.text.c_str());
+        Attribute(element, u"value", c.text.c_str());
+        const std::string xml = U8(element->Getxml());
+        EXPECT_EQ("<name value=\"" + c.inAttribute + "\">" + c.written + "</name>", xml);
+        IXMLDOMDocument2Ptr again = NewDocument();
+        EXPECT_EQ(VARIANT_TRUE, again->loadXML(element->Getxml()));
+    }
+}
+
 TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
 {
     IXMLDOMElementPtr root = Element(doc, u"gpx");

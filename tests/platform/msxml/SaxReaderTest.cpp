@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -470,6 +471,87 @@ TEST_F(SaxReaderTest, RefusesAnElementWithMoreAttributesThanAnyFileHas)
                            std::u16string(XML_MAX_ATTRIBUTES + 1, u'=') + u"-->" +
                            std::u16string(XML_MAX_ATTRIBUTES + 1, u'=') + u"</a>";
     EXPECT_EQ(S_OK, Parse(quiet));
+}
+
+// A file of many points, several of the reader's pieces long.
+std::string ManyPoints(int count, const std::string& tail)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<trk>\n";
+    for (int i = 0; i < count; ++i)
+        text += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.5\"><ele>" + std::to_string(i % 997) +
+                "</ele></trkpt>\n";
+    return text + tail + "</trk>";
+}
+
+TEST_F(SaxReaderTest, AFileReadsInPiecesAsItIsParsed)
+{
+    const std::string text = ManyPoints(40000, "<last/>\n");
+    ASSERT_GT(text.size(), 2u * 1024 * 1024);
+    const std::string path = WriteTempFile("pieces.gpx", text);
+    ASSERT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(path)));
+    const std::vector<std::string> whole = recorder->events;
+
+    // The same events as the text parsed in memory, whatever the piece borders cut.
+    recorder->events.clear();
+    ASSERT_EQ(S_OK, Parse(AfxUtf8ToString(text).View()));
+    EXPECT_EQ(whole, recorder->events);
+
+    // The end of the file changes while the start is parsed: only a reader that has not read
+    // it yet sees the change.
+    recorder->events.clear();
+    bool bChanged = false;
+    recorder->onStart = [&](const std::string& name) {
+        if (name == "trk" && !bChanged) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(text.size() - std::string("<last/>\n</trk>").size()));
+            file << "<late/>";
+            bChanged = true;
+        }
+        return S_OK;
+    };
+    ASSERT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(path)));
+    EXPECT_TRUE(bChanged);
+    EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "start {}late late"), recorder->events.end());
+}
+
+TEST_F(SaxReaderTest, AFileIsCheckedAsATextIsAcrossItsPieces)
+{
+    // A crowded start tag far past the first piece: refused at its own place, with nothing of
+    // it handed to the parser.
+    std::string attributes;
+    for (int i = 0; i <= XML_MAX_ATTRIBUTES; ++i)
+        attributes += " a" + std::to_string(i) + "='<!--'";
+    const std::string crowded = ManyPoints(20000, "<x" + attributes + "/>\n");
+    EXPECT_EQ(Hex(XML_E_TOO_MANY_ATTRIBUTES),
+              Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("crowded.gpx", crowded)))));
+    ASSERT_EQ(1u, errors->faults.size());
+    EXPECT_EQ(20003, errors->faults[0].line);
+    EXPECT_EQ(1, errors->faults[0].column);
+    EXPECT_EQ(recorder->events.end(), std::find_if(recorder->events.begin(), recorder->events.end(),
+                                                   [](const std::string& e) { return e.starts_with("start {}x"); }));
+
+    // Blanks only, over several pieces, are an empty document; blanks before the root are
+    // kept for the positions of what follows.
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        HRESULT hr;
+        int line;
+    };
+    const Case cases[] = {
+        {"blank.gpx", std::string(600 * 1024, ' ') + "\n\n", XML_E_PARSER_BASE + 4, 1},
+        {"late-error.gpx", std::string(300 * 1024, '\n') + "<a><b></a>", XML_E_PARSER_BASE + 76, 300 * 1024 + 1},
+        {"bom-doctype.gpx", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+         XML_E_DTD_PROHIBITED, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors->faults.clear();
+        EXPECT_EQ(Hex(c.hr), Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile(c.name, c.bytes)))));
+        ASSERT_EQ(1u, errors->faults.size());
+        EXPECT_EQ(c.line, errors->faults[0].line);
+    }
 }
 
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)

@@ -1,0 +1,221 @@
+// Opening and saving a GPX file of one huge track, against GPSBabel's gpx-to-gpx: generates
+// the file once, runs both as child processes a few times, and prints the median wall time
+// and the peak resident memory of each (from wait4, so both are measured alike) side by side.
+//   bench_opensave [--points N] [--runs N] [--dir FOLDER]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+    std::string out;
+};
+
+// Runs the program with its standard output captured and its error stream into errPath.
+Run RunChild(const std::vector<std::string>& args, const std::string& errPath)
+{
+    Run run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (err >= 0)
+            dup2(err, STDERR_FILENO);
+        close(pipeFds[0]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            run.out.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(pipeFds[0]);
+    struct rusage usage
+    {};
+    int status = 0;
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    return run;
+}
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One track of points walking north-east, one a second, with elevations: about 100 bytes a
+// point, as a receiver writes them.
+void Generate(const std::string& path, long points)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<gpx version=\"1.1\" creator=\"bench_opensave\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+               "<trk><name>Huge track</name><trkseg>\n",
+               f);
+    const long start = 1700000000;
+    for (long i = 0; i < points; ++i) {
+        const time_t t = start + i;
+        struct tm utc;
+        gmtime_r(&t, &utc);
+        std::fprintf(f,
+                     "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>"
+                     "</trkpt>\n",
+                     45.0 + i * 1e-6, 7.0 + i * 1.3e-6, 500.0 + (i % 1000) * 0.1, utc.tm_year + 1900, utc.tm_mon + 1,
+                     utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    }
+    std::fputs("</trkseg></trk>\n</gpx>\n", f);
+    if (std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Summary
+{
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs the command several times; false, with the child's error stream shown, when one fails.
+bool Measure(const char* name, const std::vector<std::string>& args, int runs, const std::string& errPath,
+             Summary& summary, std::string& out)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = RunChild(args, errPath);
+        std::fprintf(stderr, "%s run %d: %.2f s, %ld KiB, exit %d\n", name, i + 1, run.seconds, run.peakKiB,
+                     run.status);
+        if (run.status != 0) {
+            std::ifstream err(errPath);
+            std::fprintf(stderr, "%s failed:\n%s\n", name,
+                         std::string(std::istreambuf_iterator<char>(err), {}).c_str());
+            return false;
+        }
+        seconds.push_back(run.seconds);
+        summary.peakKiB = std::max(summary.peakKiB, run.peakKiB);
+        out = run.out;
+    }
+    summary.seconds = Median(seconds);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long points = 1000000;
+    int runs = 3;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--points" && i + 1 < argc)
+            points = std::atol(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--dir" && i + 1 < argc)
+            folder = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bench_opensave [--points N] [--runs N] [--dir FOLDER]\n");
+            return 2;
+        }
+    }
+    if (folder.empty())
+        folder = (std::filesystem::temp_directory_path() / "quorvel-bench-opensave").string();
+    std::filesystem::create_directories(folder);
+
+    const std::string input = folder + "/track-" + std::to_string(points) + ".gpx";
+    if (!std::filesystem::exists(input)) {
+        std::fprintf(stderr, "Generating %s ...\n", input.c_str());
+        Generate(input, points);
+    }
+    std::fprintf(stderr, "%s: %ld points, %.1f MB\n", input.c_str(), points,
+                 static_cast<double>(std::filesystem::file_size(input)) / 1e6);
+
+    const std::string ours = folder + "/saved-quorvel.gpx";
+    const std::string theirs = folder + "/saved-gpsbabel.gpx";
+    Summary quorvel, gpsbabel;
+    Summary reopen;
+    std::string counts, again;
+    if (!Measure("quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, runs, folder + "/quorvel.err",
+                 quorvel, counts))
+        return 1;
+    // What was saved opens again to the same document.
+    if (!Measure("quorvel_opensave (reopen)", {QUORVEL_OPENSAVE, ours}, 1, folder + "/reopen.err", reopen, again))
+        return 1;
+    std::printf("counts after open:   %s", counts.c_str());
+    std::printf("counts after reopen: %s", again.c_str());
+    const bool bSameCounts =
+        counts == again && counts.find(" track_points " + std::to_string(points) + " ") != std::string::npos;
+    std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
+
+    const bool bHaveBabel = OnPath("gpsbabel");
+    if (bHaveBabel) {
+        std::string unused;
+        if (!Measure("gpsbabel", {"gpsbabel", "-i", "gpx", "-f", input, "-o", "gpx", "-F", theirs}, runs,
+                     folder + "/gpsbabel.err", gpsbabel, unused))
+            return 1;
+    } else {
+        std::printf("gpsbabel is not installed, so there is nothing to compare with: apt-get install gpsbabel\n");
+    }
+
+    std::printf("\n%-28s %14s %16s\n", "open + save", "median time s", "peak memory MiB");
+    std::printf("%-28s %14.2f %16.1f\n", "quorvel_opensave", quorvel.seconds, quorvel.peakKiB / 1024.0);
+    if (bHaveBabel) {
+        std::printf("%-28s %14.2f %16.1f\n", "gpsbabel -i gpx -o gpx", gpsbabel.seconds, gpsbabel.peakKiB / 1024.0);
+        std::printf("\ntime: quorvel is %.2f times as fast (target at least 3)\n", gpsbabel.seconds / quorvel.seconds);
+        std::printf("memory: quorvel uses %.2f of gpsbabel's peak (target at most 0.6)\n",
+                    static_cast<double>(quorvel.peakKiB) / static_cast<double>(gpsbabel.peakKiB));
+    }
+    return bSameCounts ? 0 : 1;
+}
