@@ -92,8 +92,13 @@ void CRoute::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (!pDoc || nCommandHint == 0)
         return;
-    if (m_nUndoMark == 0)
+    if (m_nUndoMark == 0) {
+        // A route still being read or built is not in the document yet: its addition records
+        // and announces it.
+        if (!pDoc->RouteIsInDocument(this))
+            return;
         LogUndoError(0, 0, kRouteSourceFile, 2446);
+    }
     pDoc->RoutesChanged(this, nCommandHint);
 }
 
