@@ -297,6 +297,10 @@ private:
     ULONG_PTR m_gdiplusToken = 0;
 };
 
+// ---- Online map tiles (defined in src/tiles) --------------------------------------------
+// Adds the map-server settings shipped with the program that the user's settings lack.
+bool MergeDefaultMapServerSettings();
+
 // Moves the rectangle, keeping its size, onto the work area of its nearest monitor; FALSE only
 // for a null rectangle. FitRectToWorkArea is the same move onto a given work area.
 BOOL FitRectToMonitor(LPRECT lpRect);
