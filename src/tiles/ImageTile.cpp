@@ -194,9 +194,10 @@ bool CImageTile::DeleteFromDisk()
 {
     AssertValid(this);
     BeginUse();
-    if (m_nState != StateLoaded && ReportAssertion(m_nState, StateLoaded, __FILE__, __LINE__)) {
+    if (m_nState != StateLoaded) {
         EndUse();
-        ExitCurrentThread(-1);
+        if (ReportAssertion(m_nState, StateLoaded, __FILE__, __LINE__))
+            ExitCurrentThread(-1);
     }
     bool bResult = true;
     try {
