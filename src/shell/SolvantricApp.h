@@ -10,6 +10,7 @@
 #include "shell/TypeRegistry.h"
 #include "win/WinGdi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,14 @@ struct CCommandErrorDetail
 
 // The settings profile of its CWinApp base is the one every setting of the program goes through.
 class CSymbolRegistry;
+
+// The online map tiles in memory (src/tiles).
+class CImageTile;
+struct CImageTileLists;
+struct CImageTileListsDeleter
+{
+    void operator()(CImageTileLists* pLists) const;
+};
 
 class CSolvantricApp : public CWinApp
 {
@@ -256,6 +265,37 @@ protected:
     afx_msg void OnFileNewCommand() { DoFileNew(); }
     // The version page's text; false when it could not be downloaded or read.
     virtual bool DownloadVersionReply(const CString& strAddress, CString& strReply);
+
+    // ---- Online map tiles (src/tiles/SolvantricAppTiles.cpp) --------------------------------
+public:
+    // The tile of the key as the map drawing asks for it: from memory, from the tile cache,
+    // or recorded for download. pTile is written when the answer is the tile's own state.
+    int GetImageTile(int nMapType, int nZoom, int nX, int nY, int nZone, bool bQueueIfMissing,
+                     std::shared_ptr<CImageTile>& pTile, bool& bJustLoaded);
+    void FlushCurrentQueue();
+    void DeleteImageDownloadQueue();
+    // Hands at most one queued tile to a free download thread.
+    void RunDownloadThread();
+    // On the download thread that finished the tile.
+    void OnImageTileDownloaded(CImageTile* pTile);
+    // With the tile lock held.
+    bool RemoveImageTileFromLoadedList();
+    bool DeleteImageTile(int nMapType, int nZoom, int nX, int nY, int nZone, bool bKeepIfLoaded);
+    bool IsImageTileLoaded(int nMapType, int nZoom, int nX, int nY, int nZone);
+    bool IsImageTileQueued(int nMapType, int nZoom, int nX, int nY, int nZone);
+    bool LoadOrQueueImageTile(int nMapType, int nZoom, int nX, int nY, int nZone);
+    void SetImageTileLockOwner(DWORD nThreadId);
+    void ClearImageTileLockOwner(DWORD nThreadId);
+    DWORD GetImageTileLockOwner() const;
+    void SetPrinting(bool bPrinting) { m_bPrinting = bPrinting; }
+    bool IsPrinting() const { return m_bPrinting; }
+    // Created on first use; any thread.
+    CImageTileLists& GetImageTileLists();
+
+private:
+    std::once_flag m_imageTileListsOnce;
+    std::unique_ptr<CImageTileLists, CImageTileListsDeleter> m_pImageTileLists;
+    std::atomic<bool> m_bPrinting{false};
 
 private:
     void ReleaseMemoryReserveFor(const CString& strText);
