@@ -118,7 +118,8 @@ CString CImageTile::GetURL()
     const CString s4 = Number((x + y) % 4 + 1);
     const CString s3 = Number((x + y) % 3 + 1);
     const CString sabc(static_cast<TCHAR>('a' + (x + y) % 3));
-    const long long nRow = IsSouthOriginTemplate(strUrl) ? (1LL << m_nZoom) - y - 1 : y;
+    const bool bFlip = m_nZoom >= 0 && m_nZoom <= 30 && IsSouthOriginTemplate(strUrl);
+    const long long nRow = bFlip ? (1LL << m_nZoom) - y - 1 : y;
     const double m = 0.25 * std::ldexp(1.0, m_nZoom - 8);
 
     const double dLat0 = TileYToLat(m_nY, m_nZoom), dLon0 = TileXToLon(m_nX, m_nZoom);
