@@ -425,7 +425,7 @@ BOOL InternetQueryDataAvailable(HINTERNET hFile, LPDWORD lpdwNumberOfBytesAvaila
     auto* request = As<Request>(hFile, Kind::Request);
     if (!request || !lpdwNumberOfBytesAvailable)
         return FALSE;
-    // In pieces, as a network read would hand them over.
+    // A chunk at a time, as a network read would hand them over.
     *lpdwNumberOfBytesAvailable = static_cast<DWORD>(std::min<size_t>(request->body.size() - request->nRead, 65536));
     return TRUE;
 }

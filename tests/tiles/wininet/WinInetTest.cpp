@@ -57,10 +57,10 @@ Answer Get(int nPort, const std::string& object, DWORD dwFlags = 0, LPCWSTR lpsz
             DWORD nAvailable = 0, nRead = 0;
             if (!InternetQueryDataAvailable(hRequest, &nAvailable, 0, 0) || nAvailable == 0)
                 break;
-            std::string piece(nAvailable, '\0');
-            if (!InternetReadFile(hRequest, piece.data(), nAvailable, &nRead) || nRead == 0)
+            std::string chunk(nAvailable, '\0');
+            if (!InternetReadFile(hRequest, chunk.data(), nAvailable, &nRead) || nRead == 0)
                 break;
-            answer.body.append(piece.data(), nRead);
+            answer.body.append(chunk.data(), nRead);
         }
     }
     EXPECT_TRUE(InternetCloseHandle(hRequest));
