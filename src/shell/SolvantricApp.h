@@ -20,6 +20,7 @@ class Bitmap;
 }
 
 class CControlBar;
+class CPropertyPage;
 class CDialog;
 class CDocument;
 class CFile;
@@ -291,6 +292,15 @@ public:
     bool IsPrinting() const { return m_bPrinting; }
     // Created on first use; any thread.
     CImageTileLists& GetImageTileLists();
+    // The map folder of "Storage"\"Map Folder" and its image-files folder exist (made when
+    // missing; the default folder when none is set); false when the user cancelled choosing
+    // another one.
+    bool EnsureMapFolder();
+    // The Map Folder sheet; false when cancelled.
+    virtual bool ChooseMapFolder();
+    bool EnsureMapFolderSetting();
+    // The page of the Map Folder sheet, made by the preferences that own it.
+    static void SetMapFolderPageFactory(CPropertyPage* (*pfnCreatePage)());
 
 private:
     std::once_flag m_imageTileListsOnce;
@@ -340,6 +350,8 @@ private:
 // ---- Online map tiles (defined in src/tiles) --------------------------------------------
 // Adds the map-server settings shipped with the program that the user's settings lack.
 bool MergeDefaultMapServerSettings();
+// $XDG_DATA_HOME/Solvantric/Map Folder.
+CString GetDefaultMapFolder();
 
 // Moves the rectangle, keeping its size, onto the work area of its nearest monitor; FALSE only
 // for a null rectangle. FitRectToWorkArea is the same move onto a given work area.
