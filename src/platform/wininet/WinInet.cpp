@@ -3,8 +3,7 @@
 
 #include "afx/AfxConv.h"
 #include "win/WinError.h"
-
-#include <curl/curl.h>
+#include "wininet/CurlTransportInternal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,7 +60,6 @@ struct Request : Handle
     // While sending.
     uint64_t nMaxBytes = 0;
     bool bTooLong = false;
-    unsigned nCancelEpoch = 0;
 };
 
 std::mutex g_limitsMutex;
@@ -145,10 +143,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The epoch of cancellation at the transfer's start travels as the callback's pointer.
+int OnProgress(void* epoch, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto& request = *static_cast<Request*>(user);
-    return g_cancelEpoch.load() != request.nCancelEpoch ? 1 : 0;
+    return g_cancelEpoch.load() != static_cast<unsigned>(reinterpret_cast<uintptr_t>(epoch)) ? 1 : 0;
 }
 
 DWORD ErrorOfCurl(CURLcode code, const Request& request)
@@ -187,28 +185,15 @@ DWORD ErrorOfCurl(CURLcode code, const Request& request)
     }
 }
 
-CURLcode Perform(Request& request, const AfxInternetLimits& limits, const std::string& caFile)
+CURLcode Perform(Request& request, const AfxInternetLimits& limits)
 {
-    static std::once_flag s_init;
-    std::call_once(s_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
+    CURL* curl = AfxCurlNewTransfer(request.url);
     if (!curl)
         return CURLE_OUT_OF_MEMORY;
     const Session& s = request.settings;
     const long nConnectMs = Capped(s.nConnectTimeoutMs, limits.nTimeoutCapMs);
     const long nTransferMs =
         Capped(s.nSendTimeoutMs, limits.nTimeoutCapMs) + Capped(s.nReceiveTimeoutMs, limits.nTimeoutCapMs);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Never on in clear after a secure start.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.bSecure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, nConnectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, nConnectMs + nTransferMs);
     if (!s.userAgent.empty())
@@ -217,9 +202,6 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits, const std::s
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.nStatus);
@@ -228,6 +210,36 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits, const std::s
 }
 
 } // namespace
+
+CURL* AfxCurlNewTransfer(const std::string& url)
+{
+    static std::once_flag s_init;
+    std::call_once(s_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return nullptr;
+    std::string caFile;
+    {
+        std::lock_guard<std::mutex> guard(g_limitsMutex);
+        caFile = g_caFile;
+    }
+    const bool bSecure = url.compare(0, 6, "https:") == 0;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Never on in clear after a secure start.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bSecure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, reinterpret_cast<void*>(static_cast<uintptr_t>(g_cancelEpoch.load())));
+    return curl;
+}
 
 HINTERNET InternetOpenW(LPCWSTR lpszAgent, DWORD, LPCWSTR, LPCWSTR, DWORD)
 {
@@ -331,14 +343,7 @@ BOOL HttpSendRequestW(HINTERNET hRequest, LPCWSTR, DWORD, LPVOID, DWORD)
     auto* request = As<Request>(hRequest, Kind::Request);
     if (!request)
         return FALSE;
-    AfxInternetLimits limits;
-    std::string caFile;
-    {
-        std::lock_guard<std::mutex> guard(g_limitsMutex);
-        limits = g_limits;
-        caFile = g_caFile;
-    }
-    request->nCancelEpoch = g_cancelEpoch.load();
+    const AfxInternetLimits limits = AfxGetInternetLimits();
     CURLcode code = CURLE_OK;
     for (long nAttempt = 0;; ++nAttempt) {
         request->bSent = false;
@@ -348,7 +353,7 @@ BOOL HttpSendRequestW(HINTERNET hRequest, LPCWSTR, DWORD, LPVOID, DWORD)
         request->nRead = 0;
         request->bTooLong = false;
         request->nMaxBytes = limits.nMaxBytes;
-        code = Perform(*request, limits, caFile);
+        code = Perform(*request, limits);
         if (code != CURLE_COULDNT_CONNECT || nAttempt >= request->settings.nConnectRetries)
             break;
     }

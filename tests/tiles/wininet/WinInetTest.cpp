@@ -5,6 +5,7 @@
 
 #include "afx/AfxConv.h"
 #include "win/WinError.h"
+#include "win/WinUrlMon.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,17 @@ TEST_F(WinInetTest, CancellingEndsTransfersInFlight)
     const Answer answer = pending.get();
     EXPECT_FALSE(answer.bSent);
     EXPECT_EQ(answer.nError, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+
+    // Files fetched through the Internet cache end the same way.
+    SilentPort picturePort;
+    auto picture = std::async(std::launch::async, [&picturePort] {
+        WCHAR szFile[512] = {};
+        const std::string url = "http://127.0.0.1:" + std::to_string(picturePort.Port()) + "/symbol.png";
+        return URLDownloadToCacheFileW(nullptr, AfxUtf8ToString(url), szFile, 512, 0, nullptr);
+    });
+    picturePort.WaitForClient();
+    AfxCancelInternetTransfers();
+    EXPECT_EQ(picture.get(), E_ABORT);
 }
 
 } // namespace

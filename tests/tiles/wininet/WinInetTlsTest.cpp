@@ -6,6 +6,7 @@
 #include "afx/AfxConv.h"
 #include "common/TestSupport.h"
 #include "win/WinError.h"
+#include "win/WinUrlMon.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,16 @@ TEST(WinInetTlsTest, CertificatesAreVerifiedAndSecureRequestsStaySecure)
     const Result redirected = GetSecure(server.Port(), u"/clear");
     EXPECT_FALSE(redirected.bSent);
     EXPECT_EQ(redirected.nError, static_cast<DWORD>(ERROR_HTTP_REDIRECT_FAILED));
+    // Files fetched through the Internet cache follow the same rules.
+    const std::string secureBase = "https://127.0.0.1:" + std::to_string(server.Port());
+    WCHAR szFile[512] = {};
+    EXPECT_EQ(URLDownloadToCacheFileW(nullptr, AfxUtf8ToString(secureBase + "/tile.png"), szFile, 512, 0, nullptr),
+              S_OK);
+    EXPECT_NE(URLDownloadToCacheFileW(nullptr, AfxUtf8ToString(secureBase + "/clear"), szFile, 512, 0, nullptr), S_OK);
     EXPECT_TRUE(clear.Targets().empty());
     AfxSetInternetCaFile(std::string());
+    EXPECT_NE(URLDownloadToCacheFileW(nullptr, AfxUtf8ToString(secureBase + "/tile.png"), szFile, 512, 0, nullptr),
+              S_OK);
 }
 
 } // namespace
