@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core locales
   xvfb xauth x11-apps xdotool openbox
   desktop-file-utils shared-mime-info
+  openssl python3
   clang llvm libclang-rt-dev
 )
 

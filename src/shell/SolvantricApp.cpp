@@ -193,6 +193,7 @@ BOOL CSolvantricApp::InitInstance()
         SetRegistryKey(_T("Solvantric"));
         GetPreferences().Initialize(this);
         LoadStdProfileSettings(9);
+        MergeDefaultMapServerSettings();
 
         nStep = 40;
         for (const TCHAR* pszBar : kClosedDialogBars)

@@ -11,6 +11,7 @@
 #include "shell/TypeRegistry.h"
 #include "win/WinGdi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ class Bitmap;
 }
 
 class CControlBar;
+class CPropertyPage;
 class CDialog;
 class CDocument;
 class CFile;
@@ -54,6 +56,14 @@ struct CCommandErrorDetail
 
 // The settings profile of its CWinApp base is the one every setting of the program goes through.
 class CSymbolRegistry;
+
+// The online map tiles in memory (src/tiles).
+class CImageTile;
+struct CImageTileLists;
+struct CImageTileListsDeleter
+{
+    void operator()(CImageTileLists* pLists) const;
+};
 
 class CSolvantricApp : public CWinApp
 {
@@ -279,6 +289,46 @@ protected:
     // The version page's text; false when it could not be downloaded or read.
     virtual bool DownloadVersionReply(const CString& strAddress, CString& strReply);
 
+    // ---- Online map tiles (src/tiles/SolvantricAppTiles.cpp) --------------------------------
+public:
+    // The tile of the key as the map drawing asks for it: from memory, from the tile cache,
+    // or recorded for download. pTile is written when the answer is the tile's own state.
+    int GetImageTile(int nMapType, int nZoom, int nX, int nY, int nZone, bool bQueueIfMissing,
+                     std::shared_ptr<CImageTile>& pTile, bool& bJustLoaded);
+    void FlushCurrentQueue();
+    void DeleteImageDownloadQueue();
+    // Hands at most one queued tile to a free download thread.
+    void RunDownloadThread();
+    // On the download thread that finished the tile.
+    void OnImageTileDownloaded(CImageTile* pTile);
+    // With the tile lock held.
+    bool RemoveImageTileFromLoadedList();
+    bool DeleteImageTile(int nMapType, int nZoom, int nX, int nY, int nZone, bool bKeepIfLoaded);
+    bool IsImageTileLoaded(int nMapType, int nZoom, int nX, int nY, int nZone);
+    bool IsImageTileQueued(int nMapType, int nZoom, int nX, int nY, int nZone);
+    bool LoadOrQueueImageTile(int nMapType, int nZoom, int nX, int nY, int nZone);
+    void SetImageTileLockOwner(DWORD nThreadId);
+    void ClearImageTileLockOwner(DWORD nThreadId);
+    DWORD GetImageTileLockOwner() const;
+    void SetPrinting(bool bPrinting) { m_bPrinting = bPrinting; }
+    bool IsPrinting() const { return m_bPrinting; }
+    // Created on first use; any thread.
+    CImageTileLists& GetImageTileLists();
+    // The map folder of "Storage"\"Map Folder" and its image-files folder exist (made when
+    // missing; the default folder when none is set); false when the user cancelled choosing
+    // another one.
+    bool EnsureMapFolder();
+    // The Map Folder sheet; false when cancelled.
+    virtual bool ChooseMapFolder();
+    bool EnsureMapFolderSetting();
+    // The page of the Map Folder sheet, made by the preferences that own it.
+    static void SetMapFolderPageFactory(CPropertyPage* (*pfnCreatePage)());
+
+private:
+    std::once_flag m_imageTileListsOnce;
+    std::unique_ptr<CImageTileLists, CImageTileListsDeleter> m_pImageTileLists;
+    std::atomic<bool> m_bPrinting{false};
+
 private:
     void ReleaseMemoryReserveFor(const CString& strText);
     // Through the installed factory; no viewer while there is none or its window fails.
@@ -318,6 +368,12 @@ private:
     std::unique_ptr<CPhotoViewerHost> m_pPhotoViewer;
     ULONG_PTR m_gdiplusToken = 0;
 };
+
+// ---- Online map tiles (defined in src/tiles) --------------------------------------------
+// Adds the map-server settings shipped with the program that the user's settings lack.
+bool MergeDefaultMapServerSettings();
+// $XDG_DATA_HOME/Solvantric/Map Folder.
+CString GetDefaultMapFolder();
 
 // Moves the rectangle, keeping its size, onto the work area of its nearest monitor; FALSE only
 // for a null rectangle. FitRectToWorkArea is the same move onto a given work area.

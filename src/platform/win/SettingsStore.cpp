@@ -918,6 +918,49 @@ LONG SettingsStore::Save(SettingsHive& hive)
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+void MergeMissing(SettingsNode& into, const SettingsNode& from, bool& changed)
+{
+    for (const auto& [folded, value] : from.values) {
+        if (into.values.find(folded) == into.values.end()) {
+            into.values[folded] = value;
+            changed = true;
+        }
+    }
+    for (const auto& [folded, child] : from.keys)
+        MergeMissing(ChildFor(into, child->name, &changed), *child, changed);
+}
+
+} // namespace
+
+LONG SettingsStore::MergeDefaults(std::string_view utf8)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    std::string reason = "the text is not UTF-8";
+    std::u16string text;
+    if (!DecodeUtf8(std::string(utf8), &text)) {
+        Report("The default settings cannot be read: " + reason);
+        return ERROR_BADDB;
+    }
+    for (const auto& hive : m_hives) {
+        SettingsNode parsed;
+        OwnsPath owns = [&](const Path& full, Path* inside) {
+            SettingsLocation where = Locate(Root::CurrentUser, full);
+            *inside = where.inside;
+            return where.hive == hive.get();
+        };
+        if (!ParseSettings(text, owns, &parsed, &reason))
+            continue;
+        return Modify(*hive, [&](SettingsNode& root, bool& changed) {
+            MergeMissing(root, parsed, changed);
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+    }
+    Report("The default settings cannot be read: " + reason);
+    return ERROR_BADDB;
+}
+
 // Changes the open key itself; `notStored` answers for a key that no file holds.
 template <typename Edit>
 LONG SettingsStore::EditKey(const KeyRef& key, LONG notStored, Edit edit)

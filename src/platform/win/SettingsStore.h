@@ -82,6 +82,11 @@ public:
     LONG EnumValue(const KeyRef& key, DWORD index, Value* value);
     LONG QueryInfo(const KeyRef& key, KeyInfo* info);
 
+    // Adds the keys and values of a UTF-8 text in the files' own form that the store does
+    // not hold yet; a value already there is never replaced. Every key of the text must lie
+    // within one file. One save at most.
+    LONG MergeDefaults(std::string_view utf8);
+
     // The last problem met with a file (damaged, unreadable, not writable), then forgotten.
     std::string TakeProblem();
 

@@ -3,11 +3,10 @@
 
 #include "afx/AfxConv.h"
 #include "win/WinError.h"
+#include "wininet/CurlTransportInternal.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -184,6 +183,8 @@ HRESULT ResultOfCurl(CURLcode code, const Transfer& transfer)
         return INET_E_SECURITY_PROBLEM;
     case CURLE_OUT_OF_MEMORY:
         return E_OUTOFMEMORY;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return E_ABORT;
     case CURLE_WRITE_ERROR:
         return transfer.nWriteErrno ? HRESULT_FROM_WIN32(AfxErrnoToWinError(transfer.nWriteErrno))
                                     : INET_E_DOWNLOAD_FAILURE;
@@ -206,22 +207,12 @@ HRESULT ResultOfStatus(long nStatus)
 // One GET of the address into the open file.
 HRESULT Fetch(const std::string& url, Transfer& transfer)
 {
-    static std::once_flag s_init;
-    std::call_once(s_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     const AfxUrlDownloadLimits limits = AfxGetUrlDownloadLimits();
     transfer.nMaxBytes = limits.nMaxBytes;
 
-    CURL* curl = curl_easy_init();
+    CURL* curl = AfxCurlNewTransfer(url);
     if (!curl)
         return E_OUTOFMEMORY;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.nTotalTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -1,0 +1,105 @@
+#pragma once
+// HTTP and HTTPS GET with the WinINet calling forms the tile download uses. Only http and
+// https reach the transfer; certificates and host names are verified; a redirect goes to
+// http or https only and never from https to http. The proxy is the environment's.
+// HttpSendRequestW makes the whole transfer; the answer is then read from memory.
+
+#include "win/WinTypes.h"
+#include "win/WinWindow.h"
+
+#include <cstdint>
+#include <string>
+
+typedef void* HINTERNET;
+typedef WORD INTERNET_PORT;
+
+#define INTERNET_OPEN_TYPE_PRECONFIG 0
+#define INTERNET_SERVICE_HTTP 3
+#define INTERNET_DEFAULT_HTTP_PORT 80
+#define INTERNET_DEFAULT_HTTPS_PORT 443
+
+#define INTERNET_OPTION_CONNECT_TIMEOUT 2
+#define INTERNET_OPTION_CONNECT_RETRIES 3
+#define INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT 6
+#define INTERNET_OPTION_DATA_SEND_TIMEOUT 7
+#define INTERNET_OPTION_DATA_RECEIVE_TIMEOUT 8
+
+#define INTERNET_FLAG_RELOAD 0x80000000u
+#define INTERNET_FLAG_SECURE 0x00800000u
+#define INTERNET_FLAG_KEEP_CONNECTION 0x00400000u
+#define INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP 0x00008000u
+#define INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS 0x00004000u
+
+#define HTTP_QUERY_CONTENT_TYPE 1
+#define HTTP_QUERY_CONTENT_LENGTH 5
+#define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_FLAG_NUMBER 0x20000000u
+
+#define HTTP_STATUS_OK 200
+#define HTTP_STATUS_NOT_FOUND 404
+#define HTTP_STATUS_PROXY_AUTH_REQ 407
+
+#define ERROR_INTERNET_TIMEOUT 12002
+#define ERROR_INTERNET_INTERNAL_ERROR 12004
+#define ERROR_INTERNET_INVALID_URL 12005
+#define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006
+#define ERROR_INTERNET_NAME_NOT_RESOLVED 12007
+#define ERROR_INTERNET_INVALID_OPTION 12009
+#define ERROR_INTERNET_INCORRECT_PASSWORD 12014
+#define ERROR_INTERNET_OPERATION_CANCELLED 12017
+#define ERROR_INTERNET_INCORRECT_HANDLE_TYPE 12018
+#define ERROR_INTERNET_CANNOT_CONNECT 12029
+#define ERROR_INTERNET_CONNECTION_ABORTED 12030
+#define ERROR_INTERNET_CONNECTION_RESET 12031
+#define ERROR_INTERNET_FORCE_RETRY 12032
+#define ERROR_INTERNET_INVALID_CA 12045
+#define ERROR_HTTP_HEADER_NOT_FOUND 12150
+#define ERROR_HTTP_REDIRECT_FAILED 12156
+#define ERROR_INTERNET_SECURITY_CHANNEL_ERROR 12157
+
+#ifndef ERROR_CANCELLED
+#define ERROR_CANCELLED 1223L
+#endif
+
+#define FLAGS_ERROR_UI_FILTER_FOR_ERRORS 0x01
+#define FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS 0x02
+#define FLAGS_ERROR_UI_FLAGS_GENERATE_DATA 0x04
+
+HINTERNET InternetOpenW(LPCWSTR lpszAgent, DWORD dwAccessType, LPCWSTR lpszProxy, LPCWSTR lpszProxyBypass,
+                        DWORD dwFlags);
+// Time-outs (ms) and connect retries of a session; they apply to the connections opened after.
+BOOL InternetSetOptionW(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
+HINTERNET InternetConnectW(HINTERNET hInternet, LPCWSTR lpszServerName, INTERNET_PORT nServerPort, LPCWSTR lpszUserName,
+                           LPCWSTR lpszPassword, DWORD dwService, DWORD dwFlags, DWORD_PTR dwContext);
+// Only the GET verb (null or "GET") and HTTP/1.1; the object name begins with "/".
+HINTERNET HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVerb, LPCWSTR lpszObjectName, LPCWSTR lpszVersion,
+                           LPCWSTR lpszReferrer, LPCWSTR* lplpszAcceptTypes, DWORD dwFlags, DWORD_PTR dwContext);
+// The transfer; FALSE with the WinINet error as the last error (12002 for a time-out).
+BOOL HttpSendRequestW(HINTERNET hRequest, LPCWSTR lpszHeaders, DWORD dwHeadersLength, LPVOID lpOptional,
+                      DWORD dwOptionalLength);
+// The status and the content length as numbers (HTTP_QUERY_FLAG_NUMBER), any of the three
+// as text; lpdwBufferLength is in bytes. A missing header gives 12150.
+BOOL HttpQueryInfoW(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer, LPDWORD lpdwBufferLength,
+                    LPDWORD lpdwIndex);
+BOOL InternetQueryDataAvailable(HINTERNET hFile, LPDWORD lpdwNumberOfBytesAvailable, DWORD dwFlags,
+                                DWORD_PTR dwContext);
+BOOL InternetReadFile(HINTERNET hFile, LPVOID lpBuffer, DWORD dwNumberOfBytesToRead, LPDWORD lpdwNumberOfBytesRead);
+BOOL InternetCloseHandle(HINTERNET hInternet);
+// Shows nothing (no download thread may open a window) and answers that nothing is to be
+// retried.
+DWORD InternetErrorDlg(HWND hWnd, HINTERNET hRequest, DWORD dwError, DWORD dwFlags, LPVOID* lppvData);
+
+// Limits above what the callers set: every time-out is cut to nTimeoutCapMs when that is
+// not 0 (tests), and an answer longer than nMaxBytes fails with 12030.
+struct AfxInternetLimits
+{
+    long nTimeoutCapMs = 0;
+    uint64_t nMaxBytes = 32ull * 1024 * 1024;
+};
+AfxInternetLimits AfxGetInternetLimits();
+// Gives the previous limits.
+AfxInternetLimits AfxSetInternetLimits(const AfxInternetLimits& limits);
+// A file of certificate authorities trusted instead of the system's; empty for the system's.
+void AfxSetInternetCaFile(const std::string& path);
+// Ends every transfer in flight with 12017; transfers that start later are not affected.
+void AfxCancelInternetTransfers();
