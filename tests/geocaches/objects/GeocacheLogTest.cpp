@@ -70,7 +70,7 @@ TEST(GeocacheLogTables, ParseLogType)
         {_T("Owner Maintenance"), 10},
         {_T("Update Coordinates"), 9},
         {_T("Unknown"), -1},
-        {_T("Up"), 9},
+        {_T("Unarchive"), 9},
         {_T("U"), 9},
         {_T("Xyz"), -1},
     };
