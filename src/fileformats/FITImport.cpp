@@ -5,6 +5,7 @@
 
 #include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
+#include "afx/AfxUiThread.h"
 #include "fileformats/FitDecoder.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -343,11 +344,16 @@ bool CTerraDoc::ImportFITFile(CTerraDoc* pDoc, bool bGeocaches, bool bWaypoints,
     CWaypointList waypoints;
     CTrackList tracks;
     const bool bRead = ReadFITActivity(strPath, bWaypoints, waypoints, tracks, strError);
-    CWaypointList newWaypoints;
-    pDoc->WaypointMerge(&waypoints, nullptr, &newWaypoints, nCommandId);
-    pDoc->WaypointAddList(__LINE__, &newWaypoints, nCommandId);
-    CTrackList newTracks;
-    pDoc->TrackMerge(&tracks, nullptr, &newTracks, nCommandId);
-    pDoc->TrackAddList(&newTracks, nCommandId);
+    // A receiver imports on the progress runner's worker: the decoding stays there, but the
+    // document changes only on the user-interface thread, while the worker waits, so the
+    // views never paint a half-merged document.
+    AfxRunOnUserInterfaceThread([&] {
+        CWaypointList newWaypoints;
+        pDoc->WaypointMerge(&waypoints, nullptr, &newWaypoints, nCommandId);
+        pDoc->WaypointAddList(__LINE__, &newWaypoints, nCommandId);
+        CTrackList newTracks;
+        pDoc->TrackMerge(&tracks, nullptr, &newTracks, nCommandId);
+        pDoc->TrackAddList(&newTracks, nCommandId);
+    });
     return bRead;
 }

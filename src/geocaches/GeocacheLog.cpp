@@ -362,7 +362,9 @@ int CGeocacheLog::ParseLogType(const CString& strName)
     case _T('T'):
         return 3;
     case _T('U'):
-        return 9;
+        // The writer's text of every type outside the table, read back as no type; other
+        // texts keep the letter's type.
+        return strName == _T("Unknown") ? -1 : 9;
     case _T('W'):
         return At(1) == _T('i') ? 11 : 2;
     case _T('N'):

@@ -3,9 +3,9 @@
 #include "shell/SolvantricApp.h"
 
 #include "afx/AfxFile.h"
-#include "controls/ProgressBar.h"
 #include "fileformats/GPXDocumentWriter.h"
 #include "fileformats/GPXNamespaces.h"
+#include "fileformats/GPXSaveProgress.h"
 #include "foundation/Errors.h"
 #include "foundation/FileReplace.h"
 #include "foundation/FileUtils.h"
@@ -29,36 +29,10 @@ using namespace MSXML2;
 
 namespace {
 
-constexpr UINT IDS_SAVING_GPX_FILE = 2773;
 constexpr UINT IDS_SAVE_OPEN_ERROR = 2786;
 constexpr UINT IDS_ROOT_NOT_CREATED = 2843;
 constexpr TCHAR kSchemaInstance[] = _T("http://www.w3.org/2001/XMLSchema-instance");
 constexpr std::string_view kLineBreak = "\r\n";
-
-// The status bar's progress, touched only on the user-interface thread: a write on a worker
-// (a receiver's transfer) shows its progress in the transfer's own dialog.
-class CSaveProgress
-{
-public:
-    CSaveProgress()
-    {
-        CWinApp* pApp = AfxGetApp();
-        if (!pApp || AfxGetThread() != pApp)
-            return;
-        CString strMessage;
-        CStringUtils::LoadString(__LINE__, strMessage, IDS_SAVING_GPX_FILE);
-        m_pBar = std::make_unique<CProgressBar>(strMessage, 100, 100, FALSE, 0);
-        m_pBar->SetRange(0, 99, 10);
-    }
-    void SetPos(int nPos)
-    {
-        if (m_pBar)
-            m_pBar->SetPos(nPos);
-    }
-
-private:
-    std::unique_ptr<CProgressBar> m_pBar;
-};
 
 template <class T>
 int CountOf(const CTypedPtrList<CPtrList, T*>* pList)

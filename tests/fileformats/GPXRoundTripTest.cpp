@@ -204,6 +204,49 @@ TEST_F(GPXRoundTrip, GeocacheWithLogsAndTravelBugs)
     EXPECT_DOUBLE_EQ(b->GetReleased(), 1577923200.0) << body;
 }
 
+// Each log type's text, in the cache extension of GPX 1.1 and the groundspeak form of GPX
+// 1.0, names the same type when read; -1 is a new log's type, written as "Unknown".
+TEST_F(GPXRoundTrip, EveryLogTypeSurvivesInBothForms)
+{
+    for (const bool bGPX10 : {false, true}) {
+        SCOPED_TRACE(bGPX10 ? "GPX 1.0" : "GPX 1.1");
+        CGeocache g(-41.0, 174.0, 1714557600.0, 1714557600.0, nullptr);
+        g.m_nCacheId = 1000;
+        g.m_strName = _T("Log types");
+        for (int nType = -1; nType <= 12; ++nType) {
+            auto* pLog = new CGeocacheLog(&g);
+            pLog->SetLogId(100 + nType);
+            pLog->SetTimestamp(1714557600.0 + 60.0 * nType, nullptr, 0);
+            pLog->SetLogType(nType, nullptr, 0);
+            ASSERT_TRUE(g.AddLog(pLog, false, nullptr, 0));
+        }
+        const std::string body = Fragment([&] {
+            if (bGPX10)
+                g.StoreGPX10(xml, parent, CString(), CString(), &writerDoc, &mask, WAYPOINT_ELEMENT_WPT, error);
+            else
+                g.StoreGPX(xml, parent, CString(), CString(), &writerDoc, &mask, WAYPOINT_ELEMENT_WPT, false, error);
+        });
+        const std::string file = bGPX10 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx xmlns=\"" + kGPX10 +
+                                              "\" version=\"1.0\" creator=\"Quorvel\">" + body + "</gpx>"
+                                        : File(body);
+
+        CTerraDoc doc;
+        Read read;
+        ReadGPX(file, read, doc);
+        ASSERT_TRUE(read.bSuccess) << U8(read.strError) << body;
+        ASSERT_EQ(read.geocaches.GetCount(), 1) << body;
+        const CGeocacheLogList& logs = read.geocaches.GetHead()->GetLogs();
+        ASSERT_EQ(logs.GetCount(), 14) << body;
+        POSITION pos = logs.GetHeadPosition();
+        while (pos != nullptr) {
+            const CGeocacheLog* l = logs.GetNext(pos);
+            EXPECT_EQ(l->GetLogType(), l->GetLogId() - 100)
+                << U8(CGeocacheLog::GetLogTypeName(l->GetLogId() - 100)) << " read back as "
+                << U8(CGeocacheLog::GetLogTypeName(l->GetLogType()));
+        }
+    }
+}
+
 TEST_F(GPXRoundTrip, FileInformationComesBack)
 {
     CFileInfo info;

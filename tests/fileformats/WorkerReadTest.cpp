@@ -4,10 +4,14 @@
 
 #include "fileformats/DocumentReadSupport.h"
 
+#include "FitWriter.h"
 #include "controls/ProgressRunner.h"
 #include "platform/imaging/JpegFixtures.h"
 
+#include <cmath>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +99,93 @@ TEST_F(DocumentReadTest, AReadOnTheWorkerAsksAndMergesOnTheUserInterfaceThread)
     EXPECT_EQ(1, recordingApp.routesAtQuestion);
     EXPECT_EQ(1, doc.PhotoGetCount());
     EXPECT_EQ(4, doc.WaypointGetCount());
+}
+
+// Every change of the document marks it modified: the threads that did so.
+class CModifiedThreadDoc : public CTerraDoc
+{
+public:
+    void SetModifiedFlag(BOOL bModified) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_threads.push_back(std::this_thread::get_id());
+        }
+        CTerraDoc::SetModifiedFlag(bModified);
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread::id> m_threads;
+};
+
+struct WorkerImport
+{
+    CTerraDoc* pDoc = nullptr;
+    CString strPath;
+    int nToken = 0;
+    bool bResult = false;
+    CString strError;
+    std::thread::id worker;
+    int nTracksOnReturn = -1;
+    int nWaypointsOnReturn = -1;
+};
+
+int ImportOnWorker(void* pData, CDlgProgress*)
+{
+    auto* pImport = static_cast<WorkerImport*>(pData);
+    pImport->worker = std::this_thread::get_id();
+    pImport->bResult = CTerraDoc::ImportFITFile(pImport->pDoc, true, true, true, true, pImport->strPath,
+                                                pImport->nToken, pImport->strError);
+    pImport->nTracksOnReturn = pImport->pDoc->TrackGetCount();
+    pImport->nWaypointsOnReturn = pImport->pDoc->WaypointGetCount();
+    return 0;
+}
+
+std::string ThreePointActivity()
+{
+    using namespace fit_test;
+    constexpr uint32_t kCreated = 1000000000;
+    auto semicircles = [](double dDegrees) {
+        return static_cast<uint32_t>(static_cast<int32_t>(std::lround(dDegrees * 2147483648.0 / 180.0)));
+    };
+    FitWriter writer;
+    writer.Definition(0, 0, {{4, 4, FIT_BASE_UINT32}, {0, 1, FIT_BASE_ENUM}});
+    writer.Data(0, Join({Le(kCreated, 4), {4}}));
+    writer.Definition(1, 20, {{253, 4, FIT_BASE_UINT32}, {0, 4, FIT_BASE_SINT32}, {1, 4, FIT_BASE_SINT32}});
+    for (int i = 0; i < 3; ++i)
+        writer.Data(1, Join({Le(kCreated + 60 * i, 4), Le(semicircles(50.0 + 0.001 * i), 4), Le(semicircles(7.0), 4)}));
+    const Bytes bytes = writer.File();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(DocumentReadTest, AFITImportOnTheWorkerChangesTheDocumentOnTheUserInterfaceThread)
+{
+    CModifiedThreadDoc target;
+    WorkerImport import;
+    import.pDoc = &target;
+    import.strPath = W(Write("activity.fit", ThreePointActivity()));
+    {
+        CCommandTransaction transaction(&target, kTestCommand);
+        import.nToken = transaction.GetToken();
+        RunWithProgress(&ImportOnWorker, 2246, &import, 0, CString(), 0, nullptr);
+    }
+
+    EXPECT_TRUE(import.bResult) << U8(import.strError);
+    const std::thread::id ui = std::this_thread::get_id();
+    ASSERT_NE(import.worker, ui) << "the import was asked for on a worker";
+    EXPECT_EQ(1, import.nTracksOnReturn) << "the worker waits until the merge has run";
+    EXPECT_EQ(2, import.nWaypointsOnReturn) << "start and end";
+    const std::vector<std::thread::id> threads = target.Threads();
+    ASSERT_FALSE(threads.empty()) << "the merge changes the document";
+    for (const std::thread::id& thread : threads)
+        EXPECT_EQ(thread, ui) << "the document changed on the worker";
+    EXPECT_EQ(1, target.TrackGetCount());
 }
 
 } // namespace

@@ -69,6 +69,9 @@ TEST(GeocacheLogTables, ParseLogType)
         {_T("Nx"), 6},
         {_T("Owner Maintenance"), 10},
         {_T("Update Coordinates"), 9},
+        {_T("Unknown"), -1},
+        {_T("Unarchive"), 9},
+        {_T("U"), 9},
         {_T("Xyz"), -1},
     };
     for (const auto& [name, nType] : cases)
