@@ -39,7 +39,7 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   while [ -z "$frame" ]; do
     kill -0 "$pid" 2>/dev/null || { echo "the program ended early" > "$out/result.txt"; end 1; }
     [ $SECONDS -lt $deadline ] || { echo "no main window within $bound s" > "$out/result.txt"; end 1; }
-    frame=$(shown | awk "\$2 == \"Quorvel\" && NF == 2 { print \$1; exit }")
+    frame=$(shown | awk "\$2 == \"Quorvel\" && (NF == 2 || \$3 == \"-\") { print \$1; exit }")
     [ -n "$frame" ] || sleep 0.5
   done
   deadline=$((SECONDS + bound))

@@ -177,7 +177,14 @@ public:
     static void OnPureCall();
     static void OnAbortSignal(int nSignal);
     [[noreturn]] static void RaiseFatalFault();
-    virtual void DoFileNew();
+    // File New: a new untitled document in its own child frame.
+    virtual CDocument* DoFileNew();
+    // File Open: one file chosen opens as its own document; several are imported into one
+    // new document as one undoable command, and a file that could not be read is named
+    // after the others were read.
+    virtual void DoFileOpen();
+    // A new empty document; null after a report when it could not be made.
+    CDocument* CreateNewDocument();
     // Called by the main frame while it closes, before it saves its bars and placement.
     virtual void OnMainFrameClosing();
     BOOL ProcessCommandLine();
@@ -254,6 +261,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     afx_msg void OnFileNewCommand() { DoFileNew(); }
+    afx_msg void OnFileOpenCommand() { DoFileOpen(); }
     // The version page's text; false when it could not be downloaded or read.
     virtual bool DownloadVersionReply(const CString& strAddress, CString& strReply);
 
