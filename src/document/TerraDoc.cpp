@@ -27,6 +27,7 @@ BEGIN_MESSAGE_MAP(CTerraDoc, CDocument)
     ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
     ON_COMMAND(57644, OnRedo)
     ON_UPDATE_COMMAND_UI(57644, OnUpdateRedo)
+    ON_COMMAND(5797, OnImportGeocaches)
 END_MESSAGE_MAP()
 
 CSolvantricApp* GetDocumentApp()

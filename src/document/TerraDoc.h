@@ -399,6 +399,58 @@ public:
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                         int nCommandId, CString& strError);
 
+    // ---- Opening, loading and importing files ---------------------------------------------
+    // Loading only: picks the reader by the file's extension and runs it as one command;
+    // failures are reported from inside. Storing is refused (documents are saved by DoSave).
+    void Serialize(CArchive& ar) override;
+    // The options of one read. Geocaches, waypoints, routes and tracks each go on to the
+    // document only when their flag is set; shapes, notes and photos only when all four are.
+    // bFromReceiver applies the receiver rules; bPrivateFileInfo keeps the file's metadata
+    // apart from the document's (and lets a file under 10 bytes read as nothing); bMergeLines
+    // folds duplicate routes, tracks and shapes into existing ones. The transaction of
+    // nCommandId must be open. bUnused is not read.
+    // An XML file by its root: GPX, Training Center or LOC; a file that is not well formed is
+    // cleaned of control characters and leading blanks and read again from memory.
+    bool OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks, bool bFromReceiver, CString strPath,
+                     bool bUnused, bool bPrivateFileInfo, bool bMergeLines, int nCommandId, CString& strError,
+                     CString& strHelpPage);
+    // A GPX file merged into the document; photos whose files moved are looked for. A parse
+    // that stops on an error merges nothing (but route points of finished routes).
+    bool LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks, bool bFromReceiver, CString strPath,
+                     bool bUnused, bool bPrivateFileInfo, bool bMergeLines, int nCommandId, CString& strError,
+                     CString& strHelpPage);
+    // GPX or Training Center text into the caller's lists (null lists skip their kind); only
+    // route points reach the document. What was read before a failure stays in the lists.
+    bool LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
+                         CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
+                         void* pUnused, int nCommandId, CString& strError, CString& strHelpPage);
+    // The GPX and LOC files of a ZIP archive (also KMZ or GPZ), extracted into a folder beside
+    // it named after it, merged into the document.
+    bool ImportArchive(CString strPath, bool bUnused, bool bPrivateFileInfo, int nCommandId, CString& strError,
+                       CString& strHelpPage);
+    // A dropped .gpx, .loc, .zip or .gpz file merged into pDoc under the open command; a
+    // failure is reported under Import.
+    static void ImportDroppedFile(CTerraDoc* pDoc, CString strPath, int nCommandId);
+    // Import Geocaches: the chosen GPX, LOC and ZIP files as one command, up to the first
+    // that fails.
+    afx_msg void OnImportGeocaches();
+
+    // ---- Pasting and dropping GPX data ------------------------------------------------------
+    // Each parses the text into the kinds it takes, merges and adds them as one command and
+    // reports a failed parse; what was read before the failure is still added (but by
+    // TrackPasteGPX). True when the text was parsed.
+    bool PasteGPX(CString strText, int nCommandId);
+    bool WaypointPasteGPX(CString strText, int nCommandId);
+    // The pasted waypoints also become a new route (command 5026).
+    bool RoutePasteGPX(CString strText);
+    bool TrackPasteGPX(CString strText, int nCommandId);
+    // Photos, moved to the drop position unless it is 0, 0; false also when a position was
+    // refused.
+    bool PhotoDropOnMap(CString strText, double dLatitude, double dLongitude, int nCommandId);
+    bool GeocachePasteGPX(CString strText, int nCommandId);
+    // A route through the waypoints, added when Shift is held or its edit dialog confirmed.
+    bool NewRouteFromWaypoints(CWaypointList* pWaypoints, int nToken);
+
     // ---- Fields ----------------------------------------------------------------------------
     bool m_bMapCenterValid;
     double m_dMapCenterLat;

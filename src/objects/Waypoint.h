@@ -128,6 +128,9 @@ public:
 
     // One "tcx:CoursePoint": true when its position was read whole.
     bool ReadTCXCoursePoint(MSXML2::IXMLDOMNode* pElement, CString& strError);
+    // One "waypoint" element of a LOC file as a plain waypoint named after its cache; a
+    // position out of range leaves its text in strError. Always true.
+    bool LoadLOC(MSXML2::IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nToken, CString& strError);
 
     void SetLabel(const CString& strLabel) { m_strLabel = strLabel; }
     void SetType(const CString& strType) { m_strType = strType; }

@@ -47,3 +47,12 @@ CStringArray& GetBuiltInTrustedHosts()
     static_cast<void>(bFilled);
     return hosts;
 }
+
+#ifndef QUORVEL_SIBLING_SITE
+#define QUORVEL_SIBLING_SITE ""
+#endif
+
+CString GetSiblingProductAddress()
+{
+    return AfxUtf8ToString(QUORVEL_SIBLING_SITE);
+}

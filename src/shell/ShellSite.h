@@ -8,3 +8,6 @@
 CString GetMakerSiteAddress();
 // The built-in trusted hosts, in lower case: the site's host, then the build's list.
 CStringArray& GetBuiltInTrustedHosts();
+// The web address of the sibling product that reads the files this one cannot
+// (QUORVEL_SIBLING_SITE); empty when the build named none.
+CString GetSiblingProductAddress();

@@ -14,11 +14,12 @@ namespace {
 class DocumentObjectTest : public DocumentTest
 {
 protected:
-    // A real file of that name in the test's own folder.
+    // A real file of that name in the test's own folder, an empty GPX document the readers accept.
     static CString MakeFile(const std::string& name)
     {
         const std::string path = AfxTestFreshFolder() + "/" + name;
-        AfxTestWriteFile(path, "<gpx/>");
+        AfxTestWriteFile(path, "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                               "version=\"1.1\" creator=\"Test\"></gpx>");
         return AfxUtf8ToString(path);
     }
 };

@@ -1,0 +1,374 @@
+// Reading GPX into a document: from a file, merged into the document with moved photos
+// looked for, or from text into the caller's lists.
+#include "fileformats/GPXLoad.h"
+
+#include "afx/AfxFileDialog.h"
+#include "afx/AfxUiThread.h"
+#include "controls/DlgGenericMessage.h"
+#include "fileformats/SAXHandlers.h"
+#include "foundation/Errors.h"
+#include "foundation/StringUtils.h"
+#include "foundation/XMLUtils.h"
+#include "geocaches/Geocache.h"
+#include "objects/Note.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Track.h"
+#include "objects/Waypoint.h"
+#include "photos/Photo.h"
+#include "shell/SolvantricApp.h"
+#include "win/WinFile.h"
+
+namespace {
+const char kGPXLoadSourceFile[] = "GPXLoad.cpp";
+
+constexpr UINT IDS_PHOTO_NOT_FOUND = 1673;
+constexpr UINT IDS_FIND = 2497;
+constexpr UINT IDS_CANCEL = 1104;
+constexpr UINT IDS_JPEG_FILTER = 6036;
+constexpr UINT IDS_FILTER_END = 1392;
+
+enum LoadStage
+{
+    STAGE_ENTRY = 1,
+    STAGE_CHECKS = 2,
+    STAGE_READER = 3,
+    STAGE_PARSE = 4,
+    STAGE_MERGE_WAYPOINTS = 5,
+    STAGE_MERGE_LINES = 6,
+    STAGE_MERGE_NOTES = 7,
+    STAGE_MERGE_PHOTOS = 8,
+    STAGE_RELINK_PHOTOS = 9,
+    STAGE_MERGE_GEOCACHES = 10,
+    STAGE_TEXT_LOAD = 11,
+    STAGE_TEXT_TCX = 12,
+};
+
+template <class TList, class TMerge, class TAdd>
+void MergeKind(TList& read, TMerge merge, TAdd add)
+{
+    // The read list lets go first: once the merge has run, it owns or has deleted each object.
+    TList incoming;
+    incoming.AddTail(&read);
+    read.RemoveAll();
+    TList fresh;
+    merge(&incoming, &fresh);
+    add(&fresh);
+}
+
+// The part of a path from its last separator on ("\" in paths written on Windows).
+CString PathTail(const CString& strPath)
+{
+    const int nSlash = std::max(strPath.ReverseFind(_T('/')), strPath.ReverseFind(_T('\\')));
+    if (nSlash < 0)
+        return _T("/") + strPath;
+    CString strTail = strPath.Mid(nSlash);
+    strTail.SetAt(0, _T('/'));
+    return strTail;
+}
+
+CString FolderOf(const CString& strPath)
+{
+    const int nSlash = std::max(strPath.ReverseFind(_T('/')), strPath.ReverseFind(_T('\\')));
+    return nSlash < 0 ? CString() : strPath.Left(nSlash);
+}
+
+// Photos whose files are not where the GPX file says: the user may point to the folder
+// they moved to, which is then tried first for the others of the same file.
+class CPhotoRelinker
+{
+public:
+    CPhotoRelinker(CTerraDoc* pDoc, const CString& strFolder) : m_pDoc(pDoc), m_strFolder(strFolder) {}
+
+    void operator()(CPhotoList& photos, CPhotoList& found)
+    {
+        while (!photos.IsEmpty()) {
+            CPhoto* pPhoto = photos.RemoveHead();
+            if (Locate(pPhoto))
+                found.AddTail(pPhoto);
+            else
+                delete pPhoto;
+        }
+    }
+
+private:
+    bool Locate(CPhoto* pPhoto)
+    {
+        CString strIgnored;
+        if (pPhoto->LoadPhoto(m_pDoc, m_strFolder, strIgnored))
+            return true;
+        if (!m_bAsk)
+            return false;
+        for (;;) {
+            if (!m_strChosenFolder.IsEmpty()) {
+                pPhoto->m_strPath = m_strChosenFolder + PathTail(pPhoto->m_strPath);
+                if (pPhoto->LoadPhoto(m_pDoc, m_pDoc->GetFileInfo()->m_strBaseDirectory, strIgnored))
+                    return true;
+            }
+            if (!AskToLocate(pPhoto)) {
+                m_bAsk = false;
+                return false;
+            }
+            CString strChosen;
+            if (!ChooseFile(pPhoto, strChosen))
+                return false;
+            m_strChosenFolder = FolderOf(strChosen);
+        }
+    }
+
+    static bool AskToLocate(CPhoto* pPhoto)
+    {
+        CSolvantricApp* pApp = g_pApp;
+        if (pApp == nullptr)
+            return false;
+        CDlgGenericQuestion dlg(SIID_WARNING, IDS_PHOTO_NOT_FOUND,
+                                pPhoto->m_strPath + _T(" could not be found.  Do you want to locate it?"), IDS_FIND,
+                                IDS_CANCEL, _T("photos.asp"), nullptr);
+        return pApp->DoServiceDialog(dlg) == IDOK;
+    }
+
+    static bool ChooseFile(CPhoto* pPhoto, CString& strChosen)
+    {
+        CString strFilter;
+        CString strEnd;
+        CStringUtils::LoadString(__LINE__, strFilter, IDS_JPEG_FILTER);
+        CStringUtils::LoadString(__LINE__, strEnd, IDS_FILTER_END);
+        strFilter += strEnd;
+        CFileDialog dlg(TRUE, nullptr, nullptr,
+                        OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
+                            OFN_ENABLESIZING,
+                        strFilter, nullptr, 0, TRUE);
+        const CString strTitle = _T("Browse for ") + PathTail(pPhoto->m_strPath).Mid(1);
+        dlg.m_ofn.lpstrTitle = strTitle;
+        dlg.m_ofn.nFilterIndex = 1;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        strChosen = dlg.GetPathName();
+        return !strChosen.IsEmpty();
+    }
+
+    CTerraDoc* m_pDoc;
+    CString m_strFolder;
+    bool m_bAsk = true;
+    CString m_strChosenFolder;
+};
+
+} // namespace
+
+CReadLists::~CReadLists()
+{
+    m_pDoc->DeleteRouteList(&routes);
+    m_pDoc->DeleteWaypointList(&waypoints);
+    m_pDoc->DeleteTrackList(&tracks);
+    m_pDoc->DeleteShapeList(&shapes);
+    m_pDoc->DeleteNoteList(&notes);
+    m_pDoc->DeletePhotoList(&photos);
+    while (!geocaches.IsEmpty())
+        delete geocaches.RemoveHead();
+}
+
+void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
+                    const PhotoCheck& checkPhotos)
+{
+    nStage = STAGE_MERGE_WAYPOINTS;
+    MergeKind(
+        read.waypoints,
+        [&](CWaypointList* pIn, CWaypointList* pNew) { pDoc->WaypointMerge(pIn, nullptr, pNew, nCommandId); },
+        [&](CWaypointList* pNew) { pDoc->WaypointAddList(__LINE__, pNew, nCommandId); });
+
+    nStage = STAGE_MERGE_LINES;
+    if (bMergeLines) {
+        MergeKind(
+            read.routes, [&](CRouteList* pIn, CRouteList* pNew) { pDoc->RouteMerge(pIn, nullptr, pNew, nCommandId); },
+            [&](CRouteList* pNew) { pDoc->RouteAddList(pNew, nCommandId); });
+        MergeKind(
+            read.tracks, [&](CTrackList* pIn, CTrackList* pNew) { pDoc->TrackMerge(pIn, nullptr, pNew, nCommandId); },
+            [&](CTrackList* pNew) { pDoc->TrackAddList(pNew, nCommandId); });
+        MergeKind(
+            read.shapes, [&](CShapeList* pIn, CShapeList* pNew) { pDoc->ShapeMerge(pIn, nullptr, pNew, nCommandId); },
+            [&](CShapeList* pNew) { pDoc->ShapeAddList(pNew, nCommandId); });
+    } else {
+        CRouteList routes;
+        routes.AddTail(&read.routes);
+        read.routes.RemoveAll();
+        pDoc->RouteAddList(&routes, nCommandId);
+        CTrackList tracks;
+        tracks.AddTail(&read.tracks);
+        read.tracks.RemoveAll();
+        pDoc->TrackAddList(&tracks, nCommandId);
+        CShapeList shapes;
+        shapes.AddTail(&read.shapes);
+        read.shapes.RemoveAll();
+        pDoc->ShapeAddList(&shapes, nCommandId);
+    }
+
+    nStage = STAGE_MERGE_NOTES;
+    MergeKind(
+        read.notes, [&](CNoteList* pIn, CNoteList* pNew) { pDoc->NoteMerge(pIn, nullptr, pNew, nCommandId); },
+        [&](CNoteList* pNew) { pDoc->NoteAddList(pNew, nCommandId); });
+
+    if (checkPhotos) {
+        nStage = STAGE_RELINK_PHOTOS;
+        CPhotoList found;
+        checkPhotos(read.photos, found);
+        read.photos.AddTail(&found);
+    }
+    nStage = STAGE_MERGE_PHOTOS;
+    MergeKind(
+        read.photos, [&](CPhotoList* pIn, CPhotoList* pNew) { pDoc->PhotoMerge(pIn, nullptr, pNew, nCommandId); },
+        [&](CPhotoList* pNew) { pDoc->PhotoAddList(pNew, nCommandId); });
+
+    nStage = STAGE_MERGE_GEOCACHES;
+    MergeKind(
+        read.geocaches,
+        [&](CGeocacheList* pIn, CGeocacheList* pNew) { pDoc->GeocacheMerge(pIn, nullptr, pNew, nCommandId); },
+        [&](CGeocacheList* pNew) { pDoc->GeocacheAddList(pNew, nCommandId); });
+}
+
+CString ReaderExceptionMessage(CException* e)
+{
+    TCHAR szMessage[1001] = {};
+    e->GetErrorMessage(szMessage, 1001);
+    CString strMessage = szMessage;
+    strMessage.Replace(_T('_'), _T(' '));
+    return strMessage;
+}
+
+bool GetReaderFileSize(const CString& strPath, LONGLONG& nSize)
+{
+    AfxStatBuf status{};
+    if (strPath.IsEmpty() || AfxStat(strPath, &status) != 0)
+        return false;
+    nSize = status.size;
+    return true;
+}
+
+CString FormatWrongRootText(const CString& strRoot)
+{
+    CString strText;
+    CStringUtils::Format(strText, _T("This is not a valid file.  Found <%s> at the beginning of the file"), strRoot);
+    return strText;
+}
+
+bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks, bool bFromReceiver,
+                            CString strPath, bool /*bUnused*/, bool bPrivateFileInfo, bool bMergeLines, int nCommandId,
+                            CString& strError, CString& strHelpPage)
+{
+    // A receiver reads on the progress runner's worker: the document changes, and the photo
+    // questions show, only on the user-interface thread, while the worker waits for them.
+    if (!AfxIsUserInterfaceThread()) {
+        bool bResult = false;
+        AfxRunOnUserInterfaceThread([&] {
+            bResult = LoadGPXFile(bGeocaches, bWaypoints, bRoutes, bTracks, bFromReceiver, strPath, true,
+                                  bPrivateFileInfo, bMergeLines, nCommandId, strError, strHelpPage);
+        });
+        return bResult;
+    }
+    int nStage = STAGE_ENTRY;
+    LogMessage(strPath);
+    CString strProgress;
+    CStringUtils::Format(strProgress, _T("Opening %s"), CStringUtils::GetFileName(strPath));
+    ShowCommandProgress(nCommandId, 0, strProgress);
+
+    CReadLists read(this);
+    const CString strFolder = CStringUtils::GetFolder(strPath);
+
+    nStage = STAGE_CHECKS;
+    LONGLONG nSize = 0;
+    // The path is looked up as it is, never as a pattern: "a*.gpx" is a file name here.
+    if (!GetReaderFileSize(strPath, nSize)) {
+        CStringUtils::Format(strError, _T("Could not locate %s. XML file not found."), strPath);
+        return false;
+    }
+    if (nSize < 10) {
+        if (bPrivateFileInfo || bFromReceiver)
+            return true;
+        CStringUtils::Format(strError, _T("The file is empty!  %s"), strPath);
+        return false;
+    }
+
+    bool bSuccess = true;
+    CString strCreator = _T("unknown");
+    CString strWarnings;
+    try {
+        nStage = STAGE_READER;
+        MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
+        if (!pReader)
+            return false;
+        auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
+        MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
+        pHandler->Initialize(this, nCommandId, bGeocaches, bWaypoints, bRoutes, bTracks, &read.waypoints, &read.routes,
+                             &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches, strFolder,
+                             CString(), bPrivateFileInfo, bFromReceiver);
+        pReader->putContentHandler(pHandler);
+        pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
+        nStage = STAGE_PARSE;
+        pReader->parseURL(strPath);
+        ShowCommandProgress(nCommandId, 90, strProgress);
+
+        CPhotoRelinker relinker(this, strFolder);
+        MergeReadLists(this, read, bMergeLines, nCommandId, nStage, std::ref(relinker));
+    } catch (const _com_error& e) {
+        CString strText;
+        CStringUtils::Format(strText, _T("%s\r\n%s\r\nCreated By: %s\r\n%s\r\nCOM Exception %X"), strError, strPath,
+                             strCreator, CString(e.ErrorMessage()), static_cast<unsigned>(e.Error()));
+        strError = strText;
+        return false;
+    } catch (CException* e) {
+        CString strText;
+        CStringUtils::Format(strText,
+                             _T("\r\nAn exception occurred when trying to open the GPX file.\r\n%s, Created By: %s, ")
+                             _T("Line %d\r\n%s\r\n%s"),
+                             strPath, strCreator, nStage, ReaderExceptionMessage(e), strError);
+        e->Delete();
+        strError = strText;
+        return false;
+    }
+    return bSuccess;
+}
+
+bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
+                                CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
+                                void* /*pUnused*/, int nCommandId, CString& strError, CString& /*strHelpPage*/)
+{
+    bool bSuccess = true;
+    const bool bRan = RunFormattingExceptions(bSuccess, strError, kGPXLoadSourceFile, __LINE__, [&]() -> bool {
+        MSXML2::IXMLDOMDocument2Ptr pXml;
+        MSXML2::IXMLDOMElementPtr pRoot;
+        if (!CXMLUtils::LoadXMLDocument(strText, CString(), pXml, pRoot, strError))
+            return false;
+        const CString strRoot = static_cast<LPCTSTR>(pRoot->GetbaseName());
+        if (strRoot == _T("gpx")) {
+            ShowCommandProgress(nCommandId, 0, _T("Loading GPX"));
+            CString strCreator = _T("unknown");
+            CString strWarnings;
+            try {
+                MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
+                if (!pReader)
+                    return false;
+                auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
+                MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
+                pHandler->Initialize(this, nCommandId, true, true, true, true, pWaypoints, pRoutes, pTracks, pShapes,
+                                     pNotes, pPhotos, pGeocaches, CString(), CString(), true, false);
+                pReader->putContentHandler(pHandler);
+                pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
+                pReader->parse(_variant_t(static_cast<LPCTSTR>(strText)));
+            } catch (CException* e) {
+                CString strMessage;
+                CStringUtils::Format(strMessage,
+                                     _T("\r\nAn exception occurred when trying to read the GPX data.\r\n%s\r\n%s"),
+                                     strError, ReaderExceptionMessage(e));
+                e->Delete();
+                strError = strMessage;
+                return false;
+            }
+            ShowCommandProgress(nCommandId, 90, _T("Loading GPX"));
+            return bSuccess;
+        }
+        if (strRoot == _T("TrainingCenterDatabase"))
+            return LoadTCX(this, pXml, pWaypoints, pTracks, nCommandId, strError) && bSuccess;
+        strError = FormatWrongRootText(strRoot);
+        return false;
+    });
+    return bRan && bSuccess;
+}

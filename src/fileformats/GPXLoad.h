@@ -1,0 +1,44 @@
+#pragma once
+// What the document's file readers share: the per-kind lists one read fills, their merge
+// into the document, and the texts of exceptions caught while reading.
+
+#include "document/TerraDoc.h"
+
+#include <functional>
+
+// The objects of one read, until they are merged. Whatever the merge has not taken when the
+// read ends (a parse that stopped, an exception) is deleted, so nothing leaks.
+struct CReadLists
+{
+    explicit CReadLists(CTerraDoc* pDoc) : m_pDoc(pDoc) {}
+    CReadLists(const CReadLists&) = delete;
+    CReadLists& operator=(const CReadLists&) = delete;
+    ~CReadLists();
+
+    CTerraDoc* m_pDoc;
+    CWaypointList waypoints;
+    CRouteList routes;
+    CTrackList tracks;
+    CShapeList shapes;
+    CNoteList notes;
+    CPhotoList photos;
+    CGeocacheList geocaches;
+};
+
+// Photos of a read that are kept for the merge; the others are deleted by it.
+using PhotoCheck = std::function<void(CPhotoList& photos, CPhotoList& found)>;
+
+// Waypoints; routes, tracks and shapes (merged first only with bMergeLines); notes; photos
+// (through the check when one is given); geocaches. Each kind's list is empty once its
+// merge has begun. The stage is updated at each step.
+void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
+                    const PhotoCheck& checkPhotos = nullptr);
+
+// The exception's own message, at most 1000 characters, with every "_" a blank.
+CString ReaderExceptionMessage(CException* e);
+
+// True when the path names something that exists; its size in bytes then.
+bool GetReaderFileSize(const CString& strPath, LONGLONG& nSize);
+
+// "This is not a valid file.  Found <%s> at the beginning of the file"
+CString FormatWrongRootText(const CString& strRoot);

@@ -1,0 +1,34 @@
+// Calls handed to the user-interface thread, over Qt's queued invocation.
+#include "afx/AfxUiThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <exception>
+
+bool AfxIsUserInterfaceThread()
+{
+    QCoreApplication* pApp = QCoreApplication::instance();
+    return pApp == nullptr || QThread::currentThread() == pApp->thread();
+}
+
+void AfxRunOnUserInterfaceThread(const std::function<void()>& call)
+{
+    if (AfxIsUserInterfaceThread()) {
+        call();
+        return;
+    }
+    std::exception_ptr pFailure;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            try {
+                call();
+            } catch (...) {
+                pFailure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (pFailure)
+        std::rethrow_exception(pFailure);
+}
