@@ -14,7 +14,8 @@ for tool in xvfb-run xwd xdotool python3; do
 done
 
 out="$build/screenshot"
-rm -rf "$out" && mkdir -p "$out/home"
+# Only what this test writes goes: the folder also keeps the grabs of the documents test.
+rm -rf "$out/home" "$out/grab.xwd" "$out/main-frame.ppm" "$out/program.log" "$out/result.txt" && mkdir -p "$out/home"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 export XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C
 # No browser may open from the program's first start.

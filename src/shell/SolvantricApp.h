@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Gdiplus {
 class Bitmap;
@@ -185,6 +186,9 @@ public:
     virtual void DoFileOpen();
     // A new empty document; null after a report when it could not be made.
     CDocument* CreateNewDocument();
+    // The files imported into one new document as one command (4729); the files that could
+    // not be read are named in one report after the others were read.
+    void ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex);
     // Called by the main frame while it closes, before it saves its bars and placement.
     virtual void OnMainFrameClosing();
     BOOL ProcessCommandLine();
@@ -288,6 +292,8 @@ private:
     CCoordinateFormatList m_CoordinateFormatList;
     bool m_bCoordinateFormatsLoaded = false;
     CString m_strPendingHelpAddress;
+    // While set, command error reports are kept here instead of being shown.
+    std::vector<CString>* m_pHeldCommandErrors = nullptr;
     mutable std::mutex m_lastErrorMutex;
     bool m_bMapDataHidden = false;
     CString m_strFontFaceName;

@@ -1,9 +1,11 @@
 // File New and File Open.
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxFileDialog.h"
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
 #include "shell/SolvantricApp.h"
 
 #include <vector>
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr LPCSTR kSourceFile = "src/shell/SolvantricAppFileCommands";
+constexpr int kImportCommand = 4729;
 constexpr DWORD kOpenFlags =
     OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
 // Beside GPX files, the other files File Open reads.
@@ -67,8 +70,36 @@ void CSolvantricApp::DoFileOpen()
         if (!strPath.IsEmpty())
             paths.push_back(strPath);
     }
-    for (const CString& strPath : paths) {
-        LogValue(_T("Opening File ") + strPath, nFilterIndex);
-        OpenDocumentFile(strPath);
+    if (paths.size() == 1) {
+        LogValue(_T("Opening File ") + paths.front(), nFilterIndex);
+        OpenDocumentFile(paths.front());
+    } else if (!paths.empty())
+        ImportFiles(paths, nFilterIndex);
+}
+
+void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex)
+{
+    auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, CreateNewDocument());
+    if (!pDoc)
+        return;
+    CString strFailures;
+    {
+        CCommandTransaction command(pDoc, kImportCommand, true);
+        for (const CString& strPath : paths) {
+            LogValue(_T("Opening (Importing) File ") + strPath, nFilterIndex);
+            std::vector<CString> errors;
+            m_pHeldCommandErrors = &errors;
+            try {
+                CTerraDoc::ImportDroppedFile(pDoc, strPath, command.GetToken());
+            } catch (...) {
+                m_pHeldCommandErrors = nullptr;
+                throw;
+            }
+            m_pHeldCommandErrors = nullptr;
+            for (const CString& strError : errors)
+                strFailures += CStringUtils::GetFileName(strPath) + _T(": ") + strError + _T("\r\n");
+        }
     }
+    if (!strFailures.IsEmpty())
+        ReportCommandError(kImportCommand, _T("These files could not be read:\r\n") + strFailures, CString());
 }

@@ -528,6 +528,50 @@ TEST_F(DocumentWindowsTest, FileOpenOfOneFileOpensItAsItsOwnDocument)
     EXPECT_EQ(ActiveChild(), FrameOf(documents[0]));
 }
 
+TEST_F(DocumentWindowsTest, FileOpenOfSeveralFilesImportsThemAllAsOneUndoStep)
+{
+    const std::string trip = CopyExample("trip.gpx", "trip.gpx");
+    const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
+    const std::string caches = CopyExample("caches.loc", "caches.loc");
+    const std::string broken = m_folder + "/broken.gpx";
+    AfxTestWriteFile(broken, "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=");
+    g_dialogAnswer = {Path(trip), Path(broken), Path(ridge), Path(caches)};
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    g_dialogAnswer.clear();
+    AfxTestProcessEvents();
+
+    const std::vector<CDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 2u) << "one new document beside the one of the start";
+    auto* pDoc = static_cast<CTerraDoc*>(documents.back());
+    EXPECT_TRUE(pDoc->GetPathName().IsEmpty());
+    EXPECT_EQ(pDoc->WaypointGetCount(), 5) << "three of the trip and two of the ridge";
+    EXPECT_EQ(pDoc->RouteGetCount(), 1);
+    EXPECT_EQ(pDoc->TrackGetCount(), 2);
+    EXPECT_EQ(pDoc->GeocacheGetCount(), 2);
+    ASSERT_EQ(app->commandErrors.size(), 1u) << "one report after the others were read";
+    EXPECT_NE(app->commandErrors[0].find("broken.gpx"), std::string::npos) << app->commandErrors[0];
+    EXPECT_EQ(app->commandErrors[0].find("ridge.gpx"), std::string::npos) << app->commandErrors[0];
+
+    ASSERT_EQ(pDoc->GetUndoList().GetCount(), 1);
+    pDoc->OnUndo();
+    EXPECT_EQ(pDoc->WaypointGetCount() + pDoc->RouteGetCount() + pDoc->TrackGetCount() + pDoc->GeocacheGetCount(), 0);
+}
+
+TEST_F(DocumentWindowsTest, AnExampleFileOpensWithItsObjectsAndShowsTheirList)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), 8);
+    CDocument* pOpened = app->OpenDocumentFile(Path(CopyExample("trip.gpx", "trip.gpx")));
+    ASSERT_NE(pOpened, nullptr);
+    auto* pDoc = static_cast<CTerraDoc*>(pOpened);
+    EXPECT_EQ(pDoc->WaypointGetCount(), 3);
+    EXPECT_EQ(pDoc->RouteGetCount(), 1);
+    EXPECT_EQ(pDoc->TrackGetCount(), 1);
+    EXPECT_FALSE(pDoc->IsModified());
+    // No geocaches: the list the document has most of.
+    EXPECT_EQ(FrameOf(pDoc)->GetListType(), 1);
+    EXPECT_EQ(U8(TitleOf(FrameOf(pDoc))), "trip.gpx");
+}
+
 TEST_F(DocumentWindowsTest, OnlyRegularFilesOfTheFourTypesAreTakenFromADrop)
 {
     const std::string trip = CopyExample("trip.gpx", "trip.gpx");
