@@ -414,6 +414,29 @@ TEST_F(DocumentWindowsTest, TheFirstMapIsTheSavedTypeWhenTheFrameKnowsIt)
     }
 }
 
+TEST_F(DocumentWindowsTest, AKindAskedForIsShownOnceTheAskingHandlerHasReturned)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), 3);
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    pChild->ActivateMapPane();
+    pChild->DoListView(1);
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 3) << "posted, not yet shown";
+    AfxTestProcessEvents();
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 1);
+    EXPECT_EQ(pChild->GetListType(), 1);
+    EXPECT_EQ(pChild->GetActiveView(), pChild->GetListView());
+
+    // Photos asked for while geocaches are shown switch the list; kinds without a list of
+    // this frame change nothing.
+    pChild->DoListViewImmediate(8, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 7);
+    pChild->DoListViewImmediate(7, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 6);
+    pChild->DoListViewImmediate(9, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 6);
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 7);
+}
+
 TEST_F(DocumentWindowsTest, TheKindBoxListsTheFiveKindsWithTheirCounts)
 {
     auto* pDoc = static_cast<CTerraDoc*>(Documents().front());
@@ -555,6 +578,26 @@ TEST_F(DocumentWindowsTest, FileOpenOfSeveralFilesImportsThemAllAsOneUndoStep)
     ASSERT_EQ(pDoc->GetUndoList().GetCount(), 1);
     pDoc->OnUndo();
     EXPECT_EQ(pDoc->WaypointGetCount() + pDoc->RouteGetCount() + pDoc->TrackGetCount() + pDoc->GeocacheGetCount(), 0);
+}
+
+TEST_F(DocumentWindowsTest, HundredsOfFilesChosenAtOnceAllArrive)
+{
+    constexpr int kFiles = 300;
+    const std::string folder = AfxTestFreshFolder("many");
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = folder + "/point-" + std::to_string(i) + ".gpx";
+        AfxTestWriteFile(path, "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                               "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"" +
+                                   std::to_string(i * 0.001) + "\"><name>P" + std::to_string(i) +
+                                   "</name></wpt></gpx>");
+        g_dialogAnswer.push_back(Path(path));
+    }
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    g_dialogAnswer.clear();
+    auto* pDoc = static_cast<CTerraDoc*>(Documents().back());
+    EXPECT_EQ(pDoc->WaypointGetCount(), kFiles);
+    EXPECT_EQ(pDoc->GetUndoList().GetCount(), 1);
+    EXPECT_TRUE(app->commandErrors.empty());
 }
 
 TEST_F(DocumentWindowsTest, AnExampleFileOpensWithItsObjectsAndShowsTheirList)
