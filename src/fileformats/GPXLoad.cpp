@@ -73,6 +73,23 @@ CString FolderOf(const CString& strPath)
     return nSlash < 0 ? CString() : strPath.Left(nSlash);
 }
 
+bool IsWebAddress(const CString& strPath)
+{
+    return strPath.Left(7).CompareNoCase(_T("http://")) == 0 || strPath.Left(8).CompareNoCase(_T("https://")) == 0;
+}
+
+// Only a regular file is read: a folder, device or pipe of a photo's name must not make the
+// read hang.
+bool LoadPhotoFile(CPhoto* pPhoto, CTerraDoc* pDoc, const CString& strBaseFolder)
+{
+    const CString strLocal = pPhoto->GetLocalPath(pDoc, strBaseFolder);
+    AfxStatBuf status{};
+    if (strLocal.IsEmpty() || AfxStat(strLocal, &status) != 0 || (status.mode & AFX_S_IFMT) != AFX_S_IFREG)
+        return false;
+    CString strIgnored;
+    return pPhoto->LoadPhoto(pDoc, strBaseFolder, strIgnored);
+}
+
 // Photos whose files are not where the GPX file says: the user may point to the folder
 // they moved to, which is then tried first for the others of the same file.
 class CPhotoRelinker
@@ -94,15 +111,20 @@ public:
 private:
     bool Locate(CPhoto* pPhoto)
     {
-        CString strIgnored;
-        if (pPhoto->LoadPhoto(m_pDoc, m_strFolder, strIgnored))
+        // A photo on the web is fetched in the background; it is no file to look for.
+        if (IsWebAddress(pPhoto->m_strPath)) {
+            CString strIgnored;
+            pPhoto->LoadPhoto(m_pDoc, m_strFolder, strIgnored);
+            return true;
+        }
+        if (LoadPhotoFile(pPhoto, m_pDoc, m_strFolder))
             return true;
         if (!m_bAsk)
             return false;
         for (;;) {
             if (!m_strChosenFolder.IsEmpty()) {
                 pPhoto->m_strPath = m_strChosenFolder + PathTail(pPhoto->m_strPath);
-                if (pPhoto->LoadPhoto(m_pDoc, m_pDoc->GetFileInfo()->m_strBaseDirectory, strIgnored))
+                if (LoadPhotoFile(pPhoto, m_pDoc, m_pDoc->GetFileInfo()->m_strBaseDirectory))
                     return true;
             }
             if (!AskToLocate(pPhoto)) {

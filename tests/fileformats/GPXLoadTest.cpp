@@ -6,6 +6,8 @@
 #include "objects/FileInfo.h"
 #include "platform/imaging/JpegFixtures.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace readtest;
@@ -174,6 +176,17 @@ TEST_F(GPXLoadPhotoTest, CancelInTheFileDialogDropsOnlyThatPhoto)
     EXPECT_EQ(2u, app.questions.size());
     EXPECT_EQ(2u, FileDialogRequests().size());
     EXPECT_EQ(PhotoPaths(), (std::vector<std::string>{m_moved + "/b.jpg", m_moved + "/c.jpg"}));
+}
+
+TEST_F(GPXLoadPhotoTest, APhotoNamedLikeAPipeIsNotOpened)
+{
+    const std::string pipe = m_folder + "/pipe.jpg";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    app.questionAnswers = {IDCANCEL};
+    Load(Write("pipe.gpx",
+               Gpx("<wpt lat=\"1\" lon=\"2\"><link href=\"" + pipe + "\"><type>image/jpeg</type></link></wpt>")));
+    EXPECT_EQ(1u, app.questions.size()) << "it counts as missing";
+    EXPECT_TRUE(PhotoPaths().empty());
 }
 
 class GPXFromTextTest : public DocumentReadTest
