@@ -678,4 +678,24 @@ TEST_F(DocumentWindowsTest, ADropOpensEachAcceptedFileInTheOrderOfTheDrop)
     EXPECT_EQ(ActiveChild(), FrameOf(Documents().back()));
 }
 
+TEST_F(DocumentWindowsTest, EveryFileOnTheCommandLineOpensInAWindowOfItsOwn)
+{
+    const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
+    const std::string caches = CopyExample("caches.loc", "caches.loc");
+    End();
+    app = std::make_unique<CWindowsTestApp>();
+    app->m_arguments = {Path(ridge), Path(caches)};
+    ASSERT_TRUE(app->InitInstance());
+    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+    POSITION pos = app->GetFirstDocTemplatePosition();
+    docTemplate = app->GetNextDocTemplate(pos);
+    AfxTestProcessEvents();
+    std::vector<std::string> opened;
+    for (CDocument* pDoc : Documents())
+        opened.push_back(U8(pDoc->GetPathName()));
+    EXPECT_EQ(opened, (std::vector<std::string>{ridge, caches})) << "no new document beside them";
+    EXPECT_EQ(static_cast<CTerraDoc*>(Documents().front())->WaypointGetCount(), 2);
+    EXPECT_EQ(ActiveChild(), FrameOf(Documents().back()));
+}
+
 } // namespace
