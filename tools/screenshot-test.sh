@@ -14,7 +14,8 @@ for tool in xvfb-run xwd xdotool python3; do
 done
 
 out="$build/screenshot"
-rm -rf "$out" && mkdir -p "$out/home"
+# Only what this test writes goes: the folder also keeps the grabs of the documents test.
+rm -rf "$out/home" "$out/grab.xwd" "$out/main-frame.ppm" "$out/program.log" "$out/result.txt" && mkdir -p "$out/home"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 export XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C
 # No browser may open from the program's first start.
@@ -39,7 +40,7 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   while [ -z "$frame" ]; do
     kill -0 "$pid" 2>/dev/null || { echo "the program ended early" > "$out/result.txt"; end 1; }
     [ $SECONDS -lt $deadline ] || { echo "no main window within $bound s" > "$out/result.txt"; end 1; }
-    frame=$(shown | awk "\$2 == \"Quorvel\" && NF == 2 { print \$1; exit }")
+    frame=$(shown | awk "\$2 == \"Quorvel\" && (NF == 2 || \$3 == \"-\") { print \$1; exit }")
     [ -n "$frame" ] || sleep 0.5
   done
   deadline=$((SECONDS + bound))

@@ -37,6 +37,11 @@ SETTLE = 1.5          # seconds without a new window after a command before the 
 EXIT_BOUND = 120      # seconds for the process to end after Ctrl+Q
 
 
+def is_frame_title(title):
+    """The main window: "Quorvel", or "Quorvel - [document]" while a maximised document shows."""
+    return re.fullmatch(r"Quorvel( - \[.*\])?", title) is not None
+
+
 def run(*args):
     return subprocess.run(args, capture_output=True, text=True).stdout
 
@@ -70,7 +75,7 @@ class Session:
                 self.problems.append("the program ended at start-up with %d" % self.process.returncode)
                 return False
             for w, title in self.windows().items():
-                if title == "Quorvel":
+                if is_frame_title(title):
                     self.frame = w
             if self.frame:
                 return True

@@ -18,8 +18,12 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/TerraDocGPS.h"
+#include "shell/QuorvelMDIChildWnd.h"
+#include "shell/QuorvelView.h"
 #include "shell/ShellSite.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "shell/SolvantricMultiDocTemplate.h"
 #include "styles/SymbolRegistry.h"
 #include "win/WinCrtFaults.h"
 #include "win/WinSeh.h"
@@ -140,6 +144,7 @@ CCoordinateFormatList& CSolvantricApp::GetCoordinateFormatList()
 
 BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, OnFileNewCommand)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpenCommand)
     ON_COMMAND(5814, OnOpenProgramDataFolder)
     ON_COMMAND(5795, OnCheckForNewVersion)
     ON_COMMAND(5865, OnAutoCheckInterval)
@@ -194,6 +199,10 @@ BOOL CSolvantricApp::InitInstance()
         GetPreferences().Initialize(this);
         LoadStdProfileSettings(9);
         MergeDefaultMapServerSettings();
+
+        nStep = 30;
+        AddDocTemplate(new CSolvantricMultiDocTemplate(
+            1001, RUNTIME_CLASS(CTerraDocGPS), RUNTIME_CLASS(CQuorvelMDIChildWnd), RUNTIME_CLASS(CQuorvelView)));
 
         nStep = 40;
         for (const TCHAR* pszBar : kClosedDialogBars)
@@ -450,11 +459,6 @@ void CSolvantricApp::SaveUninstallStatistics()
 
 void CSolvantricApp::OnMainFrameClosing() {}
 
-void CSolvantricApp::DoFileNew()
-{
-    OnFileNew();
-}
-
 int CSolvantricApp::ExitInstance()
 {
     if (m_pSymbolRegistry && GetSymbolRegistry() == m_pSymbolRegistry.get())
@@ -490,6 +494,20 @@ BOOL CSolvantricApp::ProcessCommandLine()
             LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
             return FALSE;
         }
+        // The desktop passes every file chosen, each to be opened as File Open opens one.
+        if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+            bool bFirst = true;
+            for (const CString& strArgument : m_arguments) {
+                if (strArgument.IsEmpty() || strArgument[0] == u'-')
+                    continue;
+                if (!bFirst)
+                    OpenDocumentFile(strArgument);
+                bFirst = false;
+            }
+        }
+        if (auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, m_pMainWnd))
+            if (auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, pFrame->GetActiveDocument()))
+                pDoc->ViewLastCommandInList(kCommandOpenGPXFile);
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred processing the command line:\r\nCmd: %d\r\nFile: %s\r\nPrint: %s\r\n"),

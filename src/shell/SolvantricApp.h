@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Gdiplus {
 class Bitmap;
@@ -209,7 +210,17 @@ public:
     static void OnPureCall();
     static void OnAbortSignal(int nSignal);
     [[noreturn]] static void RaiseFatalFault();
-    virtual void DoFileNew();
+    // File New: a new untitled document in its own child frame.
+    virtual CDocument* DoFileNew();
+    // File Open: one file chosen opens as its own document; several are imported into one
+    // new document as one undoable command, and a file that could not be read is named
+    // after the others were read.
+    virtual void DoFileOpen();
+    // A new empty document; null after a report when it could not be made.
+    CDocument* CreateNewDocument();
+    // The files imported into one new document as one command (4729); the files that could
+    // not be read are named in one report after the others were read.
+    void ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex);
     // Called by the main frame while it closes, before it saves its bars and placement.
     virtual void OnMainFrameClosing();
     BOOL ProcessCommandLine();
@@ -286,6 +297,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     afx_msg void OnFileNewCommand() { DoFileNew(); }
+    afx_msg void OnFileOpenCommand() { DoFileOpen(); }
     // The version page's text; false when it could not be downloaded or read.
     virtual bool DownloadVersionReply(const CString& strAddress, CString& strReply);
 
@@ -352,6 +364,8 @@ private:
     CCoordinateFormatList m_CoordinateFormatList;
     bool m_bCoordinateFormatsLoaded = false;
     CString m_strPendingHelpAddress;
+    // While set, command error reports are kept here instead of being shown.
+    std::vector<CString>* m_pHeldCommandErrors = nullptr;
     mutable std::mutex m_lastErrorMutex;
     bool m_bMapDataHidden = false;
     CString m_strFontFaceName;

@@ -170,6 +170,10 @@ HINSTANCE CSolvantricApp::LaunchLink(const CString& strLink, const CString& strD
 
 void CSolvantricApp::ReportCommandError(int nCommandId, const CString& strMessage, const CString& strHelpPage)
 {
+    if (m_pHeldCommandErrors) {
+        m_pHeldCommandErrors->push_back(strMessage);
+        return;
+    }
     if (nCommandId == 0)
         nCommandId = 5990;
     CString strCommand;

@@ -52,6 +52,9 @@ public:
     virtual CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate);
     // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
     static BOOL ValidatePathname(const CString& strPath);
+    // The file a symbolic link leads to (through every link on the way, even to a file that
+    // is not there); empty for anything else. A desktop entry is not followed.
+    static CString ExpandShortcut(const CString& strPath);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -82,6 +85,8 @@ protected:
     afx_msg void OnSelectCoordinateFormat(UINT nID);
     afx_msg void OnUpdateSelectCoordinateFormat(CCmdUI* pCmdUI);
     afx_msg void OnSponsorLogoButton();
+    // Each dropped file that is, or links to, a file the program opens becomes a document.
+    afx_msg void OnDropFiles(HDROP hDropInfo);
     DECLARE_MESSAGE_MAP()
 
 private:

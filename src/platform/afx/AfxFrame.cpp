@@ -445,6 +445,8 @@ void CFrameWnd::OnClose()
         pApp->CloseAllDocuments(FALSE);
         if (!GetSafeHwnd())
             return;
+        // Every document went with its frames, the active child's one too.
+        pDocument = nullptr;
     }
 
     if (pDocument && pDocument->m_bAutoDelete) {

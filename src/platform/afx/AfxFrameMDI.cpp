@@ -232,7 +232,10 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
     if (!(GetStyle() & FWS_ADDTOTITLE))
         return;
-    CDocument* pDocument = bAddToTitle ? GetActiveDocument() : nullptr;
+    // A maximised child's title is shown by the MDI area itself, as "Frame - [Child]".
+    BOOL bMaximized = FALSE;
+    CMDIChildWnd* pActive = MDIGetActive(&bMaximized);
+    CDocument* pDocument = bAddToTitle && pActive && !bMaximized ? GetActiveDocument() : nullptr;
     UpdateFrameTitleForDocument(pDocument ? static_cast<LPCTSTR>(pDocument->GetTitle()) : nullptr);
 }
 

@@ -44,8 +44,10 @@ namespace {
 
 std::set<HMENU>& LiveMenus()
 {
-    static std::set<HMENU> menus;
-    return menus;
+    // Never destroyed: the application object, a static one, still frees its document
+    // templates' menus while the other static objects go at exit.
+    static auto* menus = new std::set<HMENU>;
+    return *menus;
 }
 
 HMENU NewMenu()

@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -59,6 +60,9 @@ BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
     if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
     if (QWidget* pWidget = AfxGetWidget(this)) {
+        // A view's window is erased with the window colour (COLOR_WINDOW) before it draws.
+        pWidget->setBackgroundRole(QPalette::Base);
+        pWidget->setAutoFillBackground(true);
         pWidget->setFocusPolicy(Qt::StrongFocus);
         pWidget->installEventFilter(new CViewActivator(this, pWidget));
     }

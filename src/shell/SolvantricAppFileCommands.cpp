@@ -1,0 +1,105 @@
+// File New and File Open.
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxFileDialog.h"
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
+#include "shell/SolvantricApp.h"
+
+#include <vector>
+
+namespace {
+
+constexpr LPCSTR kSourceFile = "src/shell/SolvantricAppFileCommands";
+constexpr int kImportCommand = 4729;
+constexpr DWORD kOpenFlags =
+    OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
+// Beside GPX files, the other files File Open reads.
+constexpr LPCTSTR kOtherFilesFilter = _T("GPS Files (*.gpx;*.loc;*.gpz;*.zip;*.xml)|*.gpx;*.loc;*.gpz;*.zip;*.xml|");
+
+CString OpenFilter()
+{
+    CString strGpx;
+    strGpx.LoadString(1360);
+    CString strEnd;
+    strEnd.LoadString(1392);
+    return strGpx + kOtherFilesFilter + strEnd;
+}
+
+} // namespace
+
+CDocument* CSolvantricApp::CreateNewDocument()
+{
+    int nStep = 1;
+    try {
+        POSITION pos = GetFirstDocTemplatePosition();
+        CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr;
+        nStep = 2;
+        return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__,
+                         "An error occurred while creating a new document.", e);
+        e->Delete();
+    }
+    return nullptr;
+}
+
+CDocument* CSolvantricApp::DoFileNew()
+{
+    GetMessageLog().AddLastCommandHelp(_T("The New File command"), _T("cmd-new.asp"));
+    POSITION pos = GetFirstDocTemplatePosition();
+    CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr;
+    return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+}
+
+void CSolvantricApp::DoFileOpen()
+{
+    GetMessageLog().AddLastCommandHelp(_T("The Open File command"), _T("cmd-open.asp"));
+    CFileDialog dlg(TRUE, nullptr, nullptr, kOpenFlags, OpenFilter(), nullptr, 0, TRUE);
+    dlg.m_ofn.nFilterIndex = static_cast<DWORD>(GetSettingInt(_T("Filetype"), _T("Open"), 1));
+    if (dlg.DoModal() != IDOK)
+        return;
+    const auto nFilterIndex = static_cast<DWORD>(dlg.m_ofn.nFilterIndex);
+    SetSettingInt(_T("Filetype"), _T("Open"), static_cast<int>(nFilterIndex));
+
+    std::vector<CString> paths;
+    for (POSITION pos = dlg.GetStartPosition(); pos;) {
+        const CString strPath = dlg.GetNextPathName(pos);
+        if (!strPath.IsEmpty())
+            paths.push_back(strPath);
+    }
+    if (paths.size() == 1) {
+        LogValue(_T("Opening File ") + paths.front(), nFilterIndex);
+        OpenDocumentFile(paths.front());
+    } else if (!paths.empty())
+        ImportFiles(paths, nFilterIndex);
+}
+
+void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex)
+{
+    auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, CreateNewDocument());
+    if (!pDoc)
+        return;
+    CString strFailures;
+    {
+        CCommandTransaction command(pDoc, kImportCommand, true);
+        for (const CString& strPath : paths) {
+            LogValue(_T("Opening (Importing) File ") + strPath, nFilterIndex);
+            std::vector<CString> errors;
+            m_pHeldCommandErrors = &errors;
+            try {
+                CTerraDoc::ImportDroppedFile(pDoc, strPath, command.GetToken());
+            } catch (...) {
+                m_pHeldCommandErrors = nullptr;
+                throw;
+            }
+            m_pHeldCommandErrors = nullptr;
+            for (const CString& strError : errors)
+                strFailures += CStringUtils::GetFileName(strPath) + _T(": ") + strError + _T("\r\n");
+        }
+    }
+    if (!strFailures.IsEmpty())
+        ReportCommandError(kImportCommand, _T("These files could not be read:\r\n") + strFailures, CString());
+}

@@ -1,0 +1,303 @@
+// The document child frame split into a list pane and a map pane.
+#include "shell/SolvantricSplitterMDIChildWnd.h"
+
+#include "afx/AfxCtrl.h"
+#include "afx/AfxWinApp.h"
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "shell/QuorvelView.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr LPCSTR kSourceFile = "src/shell/SolvantricSplitterMDIChildWnd";
+
+constexpr CListKindInfo kListKinds[] = {
+    {1, 2478, 1, 4587}, {2, 2294, 2, 4588},   {3, 2398, 3, 4589},   {4, 2344, 4, 4590},
+    {5, 2193, 5, 4591}, {7, 2085, 6, 4593},   {8, 2714, 7, 4594},   {9, 2839, 0, 0},
+    {10, 2829, 0, 0},   {11, 2767, 10, 4599}, {12, 2769, 11, 4597}, {13, 2771, 12, 4598},
+};
+
+// The kinds the kind box offers, in its order.
+constexpr UINT kOfferedKinds[] = {1, 2, 3, 7, 8};
+
+CString KindName(UINT nKind)
+{
+    CString strName;
+    if (const CListKindInfo* pInfo = FindListKind(nKind))
+        strName.LoadString(pInfo->nNameId);
+    return strName;
+}
+
+} // namespace
+
+const CListKindInfo* FindListKind(UINT nKind)
+{
+    for (const CListKindInfo& info : kListKinds)
+        if (info.nKind == nKind)
+            return &info;
+    return nullptr;
+}
+
+int CountOfListKind(const CTerraDoc* pDoc, UINT nKind)
+{
+    if (!pDoc)
+        return 0;
+    switch (nKind) {
+    case 1:
+        return pDoc->WaypointGetCount();
+    case 2:
+        return pDoc->RouteGetCount();
+    case 3:
+        return pDoc->TrackGetCount();
+    case 4:
+        return pDoc->ShapeGetCount();
+    case 5:
+        return pDoc->NoteGetCount();
+    case 7:
+        return pDoc->PhotoGetCount();
+    case 8:
+        return pDoc->GeocacheGetCount();
+    default:
+        return 0;
+    }
+}
+
+const CRuntimeClass* ListPaneViewClass()
+{
+    return RUNTIME_CLASS(CQuorvelView);
+}
+
+const CRuntimeClass* MapPaneViewClass()
+{
+    return RUNTIME_CLASS(CQuorvelView);
+}
+
+IMPLEMENT_DYNCREATE(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
+    ON_COMMAND(4587, OnWindowNewWaypointListView)
+    ON_COMMAND(4588, OnWindowNewRouteListView)
+    ON_COMMAND(4589, OnWindowNewTrackListView)
+    ON_COMMAND(4593, OnWindowNewPhotoListView)
+    ON_COMMAND(4594, OnWindowNewGeocacheListView)
+END_MESSAGE_MAP()
+
+CSolvantricSplitterMDIChildWnd::CSolvantricSplitterMDIChildWnd()
+    : m_bSkipKeepCenter(false), m_nListType(kCreatedListType)
+{
+    m_strViewTitle.LoadString(2440);
+}
+
+int CSolvantricSplitterMDIChildWnd::ListTypeOfKind(UINT nKind)
+{
+    switch (nKind) {
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+        return FindListKind(nKind)->nListType;
+    default:
+        return 0;
+    }
+}
+
+UINT CSolvantricSplitterMDIChildWnd::ChooseInitialListKind(UINT nSavedKind, const CTerraDoc* pDoc)
+{
+    const UINT nCounted =
+        nSavedKind == 2 || nSavedKind == 3 || nSavedKind == 4 || nSavedKind == 5 || nSavedKind == 7 || nSavedKind == 8
+            ? nSavedKind
+            : 1;
+    if (CountOfListKind(pDoc, nCounted) != 0)
+        return nSavedKind;
+    UINT nKind = nSavedKind;
+    int nMost = 0;
+    for (UINT nCandidate : {1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
+        const int nCount = CountOfListKind(pDoc, nCandidate);
+        if (nCount > nMost) {
+            nMost = nCount;
+            nKind = nCandidate;
+        }
+    }
+    return nKind;
+}
+
+void CSolvantricSplitterMDIChildWnd::DoInitialListView(CDocument* pDoc)
+{
+    UINT nKind = 0;
+    try {
+        nKind = static_cast<UINT>(GetSettingInt(_T("Initial View"), _T("List View"), 1));
+        nKind = ChooseInitialListKind(nKind, DYNAMIC_DOWNCAST(CTerraDoc, pDoc));
+        // Shapes and notes have lists too: a kind chosen is a kind shown.
+        const CListKindInfo* pInfo = FindListKind(nKind);
+        const int nListType = nKind == 4 || nKind == 5 ? pInfo->nListType : ListTypeOfKind(nKind);
+        if (nListType != 0)
+            m_nListType = nListType;
+    } catch (CException* e) {
+        ReportExceptionA(nKind, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::DoInitialListView", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::DoInitialMapView(CDocument* /*pDoc*/) {}
+
+void CSolvantricSplitterMDIChildWnd::DoListView(UINT nKind)
+{
+    try {
+        const CListKindInfo* pInfo = FindListKind(nKind);
+        if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_ZOLX_SEND_COMMAND, pInfo ? pInfo->nCommand : 0, 0);
+    } catch (CException* e) {
+        ReportExceptionA(nKind, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::DoListView", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::ShowListKind(UINT nKind, int nListType, BOOL bActivate)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), static_cast<int>(nKind));
+    if (bActivate)
+        ActivateListPane();
+    m_nListType = nListType;
+}
+
+void CSolvantricSplitterMDIChildWnd::DoListViewImmediate(UINT nKind, BOOL bActivate)
+{
+    try {
+        const int nListType = ListTypeOfKind(nKind);
+        if (nListType != 0 && nListType == m_nListType) {
+            if (bActivate)
+                ActivateListPane();
+            return;
+        }
+        if (nListType != 0)
+            ShowListKind(nKind, nListType, bActivate);
+    } catch (CException* e) {
+        ReportExceptionA(nKind, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::DoListViewImmediate", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::InitializeListView(CComboBox* pCombo, UINT nKind)
+{
+    try {
+        pCombo->ResetContent();
+        const int nIndex = pCombo->AddString(KindName(nKind));
+        pCombo->SetItemData(nIndex, nKind);
+        pCombo->SetCurSel(nIndex);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::InitializeListView", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::GetListViews(CComboBox* pCombo, CDocument* pDoc)
+{
+    int nEntry = 0;
+    try {
+        const int nCurrent = pCombo->GetCurSel();
+        if (nCurrent < 0)
+            ReportAssertion(nCurrent, 0, kSourceFile, __LINE__);
+        const auto nChosen = static_cast<UINT>(pCombo->GetItemData(nCurrent));
+        pCombo->ResetContent();
+        const auto* pTerraDoc = DYNAMIC_DOWNCAST(CTerraDoc, pDoc);
+        for (UINT nKind : kOfferedKinds) {
+            CString strEntry;
+            strEntry.Format(_T("%s (%d)"), KindName(nKind).GetString(), CountOfListKind(pTerraDoc, nKind));
+            const int nIndex = pCombo->AddString(strEntry);
+            pCombo->SetItemData(nIndex, nKind);
+            if (nKind == nChosen)
+                pCombo->SetCurSel(nIndex);
+            ++nEntry;
+        }
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nEntry), kSourceFile, __LINE__,
+                         "CSolvantricSplitterMDIChildWnd::GetListViews", e);
+        e->Delete();
+    }
+}
+
+BOOL CSolvantricSplitterMDIChildWnd::OnPaneChanged(bool bToList, bool /*bUnused*/, UINT /*nId*/)
+{
+    m_wndSplitter.SetActivePane(0, bToList ? 0 : 1);
+    return TRUE;
+}
+
+void CSolvantricSplitterMDIChildWnd::UpdatePanes()
+{
+    CView* pActive = GetActiveView();
+    if (!pActive)
+        return;
+    m_wndSplitter.SetActivePaneHighlight(0, pActive == m_wndSplitter.GetPane(0, 1) ? 1 : 0);
+    m_wndSplitter.RefreshSplitBars();
+}
+
+void CSolvantricSplitterMDIChildWnd::OpenShutColumn(CSplitterWnd& splitter, int nOpen)
+{
+    const int nOther = 1 - nOpen;
+    int cxCur = 0;
+    int cxMin = 0;
+    splitter.GetColumnInfo(nOpen, cxCur, cxMin);
+    if (cxCur >= cxMin)
+        return;
+    int cxOtherCur = 0;
+    int cxOtherMin = 0;
+    splitter.GetColumnInfo(nOther, cxOtherCur, cxOtherMin);
+    splitter.SetColumnInfo(nOther, 0, cxOtherMin);
+    splitter.SetColumnInfo(nOpen, cxOtherCur, cxMin);
+    splitter.RecalcLayout();
+}
+
+void CSolvantricSplitterMDIChildWnd::ActivateMapPane()
+{
+    try {
+        OpenShutColumn(m_wndSplitter, 1);
+        m_wndSplitter.SetActivePane(0, 1);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::ActivateMapPane", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::ActivateListPane()
+{
+    try {
+        OpenShutColumn(m_wndSplitter, 0);
+        m_wndSplitter.SetActivePane(0, 0);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::ActivateListPane", e);
+        e->Delete();
+    }
+}
+
+CView* CSolvantricSplitterMDIChildWnd::GetListView()
+{
+    CWnd* pPane = m_wndSplitter.GetSafeHwnd() ? m_wndSplitter.GetPane(0, 0) : nullptr;
+    if (pPane && !pPane->IsKindOf(ListPaneViewClass()))
+        ReportAssertion(0, 1, kSourceFile, __LINE__);
+    return static_cast<CView*>(pPane);
+}
+
+CView* CSolvantricSplitterMDIChildWnd::GetMapView()
+{
+    CWnd* pPane = m_wndSplitter.GetSafeHwnd() ? m_wndSplitter.GetPane(0, 1) : nullptr;
+    if (pPane && !pPane->IsKindOf(MapPaneViewClass()))
+        ReportAssertion(0, 1, kSourceFile, __LINE__);
+    return static_cast<CView*>(pPane);
+}
+
+void CSolvantricSplitterMDIChildWnd::RequestCloseView(CView* pView)
+{
+    if (pView && pView == GetMapView()) {
+        // A closed map shows the white background instead; the centre it had is not kept.
+        m_bSkipKeepCenter = true;
+        if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_ZOLX_SEND_COMMAND, 4460, 0);
+        return;
+    }
+    PostMessage(WM_CLOSE);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A document child frame split into a list pane (column 0) and a map pane (column 1): it
+// chooses the list and the map a new document shows, switches the list kind on command,
+// activates and highlights the panes, and fills the list's kind box with the counts.
+
+#include "controls/UsefulResizableSplitterWnd.h"
+#include "shell/SolvantricMDIChildWnd.h"
+
+class CComboBox;
+class CTerraDoc;
+
+// The lists a child frame numbers by kind, and the list type the list view gives each.
+struct CListKindInfo
+{
+    UINT nKind;
+    UINT nNameId;  // the plural name in the string table
+    int nListType; // 0: the list view has none
+    UINT nCommand; // 0: none
+};
+// Null for a kind that is not in the table (6 and anything above 13).
+const CListKindInfo* FindListKind(UINT nKind);
+// The document's number of objects of a kind; 0 for the kinds without a count, or no document.
+int CountOfListKind(const CTerraDoc* pDoc, UINT nKind);
+
+// The views of the panes. Until the list and map views exist the template's view class
+// stands in both panes.
+const CRuntimeClass* ListPaneViewClass();
+const CRuntimeClass* MapPaneViewClass();
+
+class CSolvantricSplitterMDIChildWnd : public CSolvantricMDIChildWnd
+{
+    DECLARE_DYNCREATE(CSolvantricSplitterMDIChildWnd)
+public:
+    CSolvantricSplitterMDIChildWnd();
+
+    // Asks for a list kind through the main frame, so the change comes after the caller's handler.
+    virtual void DoListView(UINT nKind);
+    virtual void DoInitialListView(CDocument* pDoc);
+    virtual void DoInitialMapView(CDocument* pDoc);
+    // Resets a list view's kind box to the one kind.
+    virtual void InitializeListView(CComboBox* pCombo, UINT nKind);
+    virtual BOOL OnPaneChanged(bool bToList, bool bUnused, UINT nId);
+    virtual void UpdatePanes();
+    virtual void ActivateMapPane();
+    virtual void ActivateListPane();
+    virtual CView* GetListView();
+    virtual CView* GetMapView();
+    // Shows the kind at once (kinds 1, 2, 3, 7 and 8); only activates when it is shown already.
+    virtual void DoListViewImmediate(UINT nKind, BOOL bActivate);
+    void RequestCloseView(CView* pView) override;
+
+    // Stores the kind as the next initial list, activates the list pane when asked and has
+    // the list pane show the list type.
+    void ShowListKind(UINT nKind, int nListType, BOOL bActivate);
+    // Refills the kind box with "Name (count)" for kinds 1, 2, 3, 7 and 8; the kind chosen
+    // before stays chosen.
+    void GetListViews(CComboBox* pCombo, CDocument* pDoc);
+    // The list type the list pane shows.
+    int GetListType() const { return m_nListType; }
+    // The first list of a document: the saved kind while the document has objects of it,
+    // else the kind with most objects, else still the saved kind.
+    static UINT ChooseInitialListKind(UINT nSavedKind, const CTerraDoc* pDoc);
+    // The list type a kind is shown with; 0 when the frame does not switch to it.
+    static int ListTypeOfKind(UINT nKind);
+    CUsefulResizableSplitterWnd& GetSplitter() { return m_wndSplitter; }
+    bool IsKeepCenterSkipped() const { return m_bSkipKeepCenter; }
+
+protected:
+    // A column dragged shut is opened again with the other column's width; the other shuts.
+    static void OpenShutColumn(CSplitterWnd& splitter, int nOpen);
+    // The list type the list view has when it is created.
+    static constexpr int kCreatedListType = 1;
+
+    afx_msg void OnWindowNewWaypointListView() { ShowListKind(1, 1, TRUE); }
+    afx_msg void OnWindowNewRouteListView() { ShowListKind(2, 2, TRUE); }
+    afx_msg void OnWindowNewTrackListView() { ShowListKind(3, 3, TRUE); }
+    afx_msg void OnWindowNewPhotoListView() { ShowListKind(7, 6, TRUE); }
+    afx_msg void OnWindowNewGeocacheListView() { ShowListKind(8, 7, TRUE); }
+
+    CUsefulResizableSplitterWnd m_wndSplitter;
+    bool m_bSkipKeepCenter;
+    int m_nListType;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,701 @@
+// The program started as main starts it, with its document template, child frames and panes.
+#include "afx/AfxBrowser.h"
+#include "afx/AfxCtrl.h"
+#include "afx/AfxFileDialog.h"
+#include "afx/afxwin.h"
+#include "common/TestSupport.h"
+#include "document/TerraDoc.h"
+#include "foundation/DlgReportError.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "geocaches/Geocache.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Track.h"
+#include "objects/Waypoint.h"
+#include "receivers/TerraDocGPS.h"
+#include "shell/QuorvelApp.h"
+#include "shell/QuorvelMDIChildWnd.h"
+#include "shell/QuorvelView.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+#include "win/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string U8(const CString& text)
+{
+    return AfxStringToUtf8(text);
+}
+
+CString Path(const std::string& path)
+{
+    return AfxUtf8ToString(path);
+}
+
+std::string ExamplePath(const std::string& name)
+{
+    return std::string(QUORVEL_FIXTURES_DIR) + "/../../examples/" + name;
+}
+
+void ForgetEverySetting()
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Solvantric\\Quorvel", 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
+        return;
+    RegDeleteTree(hKey, nullptr);
+    RegCloseKey(hKey);
+}
+
+// Command error reports are kept instead of shown.
+class CWindowsTestApp : public CQuorvelApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
+            commandErrors.push_back(U8(pReport->GetMessage()));
+        return IDOK;
+    }
+    std::vector<std::string> commandErrors;
+};
+
+std::vector<CString> g_dialogAnswer;
+int g_nDialogFilterIndex = 0;
+
+INT_PTR AnswerFileDialog(AfxFileDialogRequest& request)
+{
+    g_nDialogFilterIndex = request.nFilterIndex;
+    request.paths = g_dialogAnswer;
+    return g_dialogAnswer.empty() ? IDCANCEL : IDOK;
+}
+
+class DocumentWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ForgetEverySetting();
+        m_previousPresenter = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
+            reports.push_back(U8(strMessage));
+            return false;
+        });
+        m_previousOpener = AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
+        m_previousHook = AfxSetFileDialogHook(&AnswerFileDialog);
+        Start();
+    }
+    void TearDown() override
+    {
+        End();
+        AfxSetFileDialogHook(m_previousHook);
+        AfxSetUrlOpener(m_previousOpener);
+        SetErrorReportPresenter(m_previousPresenter);
+        ForgetEverySetting();
+    }
+
+    void Start()
+    {
+        app = std::make_unique<CWindowsTestApp>();
+        ASSERT_TRUE(app->InitInstance());
+        frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        frame->ShowWindow(SW_SHOWNORMAL);
+        frame->MoveWindow(0, 0, 1200, 800);
+        AfxTestProcessEvents();
+        POSITION pos = app->GetFirstDocTemplatePosition();
+        docTemplate = app->GetNextDocTemplate(pos);
+        ASSERT_NE(docTemplate, nullptr);
+    }
+    void End()
+    {
+        if (!app)
+            return;
+        // Nothing is to be saved: the documents go without the question.
+        app->CloseAllDocuments(FALSE);
+        if (app->m_pMainWnd)
+            app->m_pMainWnd->SendMessage(WM_CLOSE);
+        AfxTestProcessEvents();
+        app->ExitInstance();
+        app.reset();
+    }
+
+    std::vector<CDocument*> Documents() const
+    {
+        std::vector<CDocument*> documents;
+        for (POSITION pos = docTemplate->GetFirstDocPosition(); pos;)
+            documents.push_back(docTemplate->GetNextDoc(pos));
+        return documents;
+    }
+    static CQuorvelMDIChildWnd* FrameOf(CDocument* pDoc)
+    {
+        POSITION pos = pDoc->GetFirstViewPosition();
+        return pos ? DYNAMIC_DOWNCAST(CQuorvelMDIChildWnd, pDoc->GetNextView(pos)->GetParentFrame()) : nullptr;
+    }
+    CQuorvelMDIChildWnd* ActiveChild() const { return DYNAMIC_DOWNCAST(CQuorvelMDIChildWnd, frame->MDIGetActive()); }
+    static CString TitleOf(CWnd* pWnd)
+    {
+        CString strText;
+        pWnd->GetWindowText(strText);
+        return strText;
+    }
+    // A copy of an example file in a fresh folder, under the name given.
+    std::string CopyExample(const std::string& example, const std::string& name)
+    {
+        if (m_folder.empty())
+            m_folder = AfxTestFreshFolder("files");
+        const std::string path = m_folder + "/" + name;
+        std::filesystem::copy_file(ExamplePath(example), path, std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }
+
+    std::unique_ptr<CWindowsTestApp> app;
+    CSolvantricMDIFrameWnd* frame = nullptr;
+    CDocTemplate* docTemplate = nullptr;
+    std::vector<std::string> reports;
+    std::string m_folder;
+
+private:
+    ErrorReportPresenter m_previousPresenter;
+    AFX_URL_OPENER m_previousOpener = nullptr;
+    AfxFileDialogHook m_previousHook = nullptr;
+};
+
+TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreePanes)
+{
+    // A start without files makes a new document, as File New does.
+    ASSERT_EQ(Documents().size(), 1u);
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    const std::vector<CDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    for (CDocument* pDoc : documents)
+        EXPECT_TRUE(pDoc->IsKindOf(RUNTIME_CLASS(CTerraDocGPS)));
+    EXPECT_EQ(U8(documents[1]->GetTitle()), "Untitled2");
+
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    ASSERT_EQ(pChild, FrameOf(documents[1]));
+    BOOL bMaximized = FALSE;
+    frame->MDIGetActive(&bMaximized);
+    EXPECT_TRUE(bMaximized);
+    EXPECT_EQ(U8(TitleOf(pChild)), "Untitled2");
+    EXPECT_EQ(U8(TitleOf(frame)), "Quorvel - [Untitled2]");
+
+    CUsefulResizableSplitterWnd& outer = pChild->GetSplitter();
+    CUsefulResizableSplitterWnd& inner = pChild->GetInnerSplitter();
+    EXPECT_EQ(outer.GetPane(0, 0), &inner);
+    for (CWnd* pPane : {inner.GetPane(0, 0), inner.GetPane(1, 0), outer.GetPane(0, 1)}) {
+        ASSERT_NE(pPane, nullptr);
+        EXPECT_TRUE(pPane->IsKindOf(RUNTIME_CLASS(CQuorvelView)));
+        EXPECT_EQ(static_cast<CView*>(pPane)->GetDocument(), documents[1]);
+    }
+    EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));
+    EXPECT_EQ(pChild->GetMapView(), outer.GetPane(0, 1));
+    EXPECT_EQ(U8(pChild->GetViewTitle()), "Quick Map");
+    EXPECT_EQ(outer.GetBarWidth(), 8);
+    EXPECT_EQ(outer.GetGapWidth(), 8);
+}
+
+TEST_F(DocumentWindowsTest, WithoutSavedSizesTheListColumnAndPageTakeTheirDefaults)
+{
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    ASSERT_NE(pChild, nullptr);
+    int nCur = 0;
+    int nMin = 0;
+    pChild->GetSplitter().GetColumnInfo(0, nCur, nMin);
+    EXPECT_EQ(nCur, 660);
+    EXPECT_EQ(nMin, 140);
+    CRect outer;
+    pChild->GetSplitter().GetClientRect(&outer);
+    pChild->GetSplitter().GetColumnInfo(1, nCur, nMin);
+    EXPECT_EQ(nCur, outer.Width() - 660 - 8) << "the map takes the rest";
+    EXPECT_EQ(nMin, 40);
+    pChild->GetInnerSplitter().GetRowInfo(0, nCur, nMin);
+    EXPECT_EQ(nCur, 480);
+    EXPECT_EQ(nMin, 20);
+}
+
+TEST_F(DocumentWindowsTest, PaneSizesAreKeptAtCloseAndReadBackWithinTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        int nListWidth;
+        int nPageHeight;
+        int nExpectedListWidth; // -1: fitted to leave the map its minimum
+        int nExpectedPageHeight;
+    };
+    const Case cases[] = {
+        {"sizes as saved", 400, 300, 400, 300},
+        {"a negative page height reads as 0 and then takes its minimum", 400, -5, 400, 20},
+        {"sizes larger than the window leave the other panes room", 5000, 5000, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSettingInt(_T("Frame"), _T("Splitter 10"), c.nListWidth);
+        SetSettingInt(_T("Frame"), _T("Splitter 20"), c.nPageHeight);
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+        AfxTestProcessEvents();
+        CQuorvelMDIChildWnd* pChild = ActiveChild();
+        ASSERT_NE(pChild, nullptr);
+        pChild->GetInnerSplitter().RecalcLayout(); // a second layout, as any resize makes
+        AfxTestProcessEvents();
+
+        int nCur = 0;
+        int nMin = 0;
+        int nMapCur = 0;
+        pChild->GetSplitter().GetColumnInfo(0, nCur, nMin);
+        pChild->GetSplitter().GetColumnInfo(1, nMapCur, nMin);
+        if (c.nExpectedListWidth >= 0) {
+            EXPECT_EQ(nCur, c.nExpectedListWidth);
+        }
+        EXPECT_GE(nMapCur, 40) << "the map column is still there";
+        int nListCur = 0;
+        pChild->GetInnerSplitter().GetRowInfo(0, nCur, nMin);
+        pChild->GetInnerSplitter().GetRowInfo(1, nListCur, nMin);
+        if (c.nExpectedPageHeight >= 0) {
+            EXPECT_EQ(nCur, c.nExpectedPageHeight);
+        }
+        EXPECT_GE(nListCur, 20) << "the list row is still there";
+        EXPECT_TRUE(pChild->GetListView()->IsWindowVisible());
+        EXPECT_TRUE(pChild->GetMapView()->IsWindowVisible());
+    }
+
+    // What the user left is what the next document opens with.
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    pChild->GetSplitter().SetColumnInfo(0, 333, 140);
+    pChild->GetSplitter().RecalcLayout();
+    pChild->GetInnerSplitter().SetRowInfo(0, 222, 20);
+    pChild->GetInnerSplitter().RecalcLayout();
+    pChild->SendMessage(WM_CLOSE);
+    AfxTestProcessEvents();
+    EXPECT_EQ(GetSettingInt(_T("Frame"), _T("Splitter 10"), 0), 333);
+    EXPECT_EQ(GetSettingInt(_T("Frame"), _T("Splitter 20"), 0), 222);
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    int nCur = 0;
+    int nMin = 0;
+    ActiveChild()->GetSplitter().GetColumnInfo(0, nCur, nMin);
+    EXPECT_EQ(nCur, 333);
+}
+
+TEST_F(DocumentWindowsTest, TitlesNameTheDocumentEachWindowAndTheModifiedMark)
+{
+    struct Case
+    {
+        const char* title;
+        bool bModified;
+        int nWindows;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"trip.gpx", false, 1, {"trip.gpx"}},
+        {"trip.gpx", true, 1, {"trip.gpx*"}},
+        {"A very long file name.gpx", true, 1, {"A very long file nam...*"}},
+        {"trip.gpx", true, 2, {"trip.gpx:Quick Map*", "trip.gpx:Quick Map"}},
+        {"trip.gpx", false, 3, {"trip.gpx:Quick Map", "trip.gpx:Quick Map", "trip.gpx:Quick Map"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+        AfxTestProcessEvents();
+        CDocument* pDoc = Documents().back();
+        pDoc->SetTitle(AfxUtf8ToString(c.title));
+        for (int i = 1; i < c.nWindows; ++i) {
+            CFrameWnd* pOther = docTemplate->CreateNewFrame(pDoc, FrameOf(pDoc));
+            ASSERT_NE(pOther, nullptr);
+            docTemplate->InitialUpdateFrame(pOther, pDoc, TRUE);
+        }
+        static_cast<CTerraDoc*>(pDoc)->SetModified(c.bModified);
+        pDoc->UpdateFrameCounts();
+        std::vector<std::string> titles;
+        for (POSITION pos = pDoc->GetFirstViewPosition(); pos;) {
+            CFrameWnd* pFrame = pDoc->GetNextView(pos)->GetParentFrame();
+            if (titles.size() < static_cast<size_t>(pFrame->m_nWindow < 1 ? 1 : pFrame->m_nWindow))
+                titles.push_back(U8(TitleOf(pFrame)));
+        }
+        EXPECT_EQ(titles, c.expected);
+        pDoc->OnCloseDocument();
+    }
+}
+
+TEST_F(DocumentWindowsTest, ACommandThatModifiesTheDocumentMarksTheTitle)
+{
+    auto* pDoc = static_cast<CTerraDoc*>(Documents().front());
+    {
+        CCommandTransaction command(pDoc, 4729);
+        pDoc->WaypointAdd(__LINE__,
+                          new CWaypoint(46.5, 6.6, 0.0f, 1e25, -1, CString(), _T("A"), CString(), _T("A"), CString()),
+                          command.GetToken());
+    }
+    AfxTestProcessEvents();
+    EXPECT_EQ(U8(TitleOf(FrameOf(pDoc))), "Untitled1*");
+}
+
+// A document holding the given numbers of objects of each kind.
+struct Counts
+{
+    int nWaypoints = 0, nRoutes = 0, nTracks = 0, nShapes = 0, nGeocaches = 0;
+};
+
+void Fill(CTerraDoc* pDoc, const Counts& counts)
+{
+    CCommandTransaction command(pDoc, 4729);
+    const int nToken = command.GetToken();
+    for (int i = 0; i < counts.nWaypoints; ++i)
+        pDoc->WaypointAdd(
+            __LINE__, new CWaypoint(1, i, 0.0f, 1e25, -1, CString(), _T("W"), CString(), _T("W"), CString()), nToken);
+    for (int i = 0; i < counts.nRoutes; ++i)
+        pDoc->RouteAdd(__LINE__, new CRoute(pDoc, _T("R"), CString(), CString(), _T("R")), nToken, TRUE);
+    for (int i = 0; i < counts.nTracks; ++i)
+        pDoc->TrackAdd(__LINE__, new CTrack(_T("T"), CString(), CString(), _T("T"), 0), nToken, TRUE);
+    for (int i = 0; i < counts.nShapes; ++i)
+        pDoc->ShapeAdd(__LINE__, new CShape(CString(), _T("S"), CString(), 0), nToken, TRUE);
+    for (int i = 0; i < counts.nGeocaches; ++i)
+        pDoc->GeocacheAdd(new CGeocache(1, i, 1e25, 1e25, nullptr), nToken);
+}
+
+TEST_F(DocumentWindowsTest, TheFirstListIsTheSavedKindWhileThereIsSomethingToShow)
+{
+    struct Case
+    {
+        const char* name;
+        int nSavedKind;
+        Counts counts;
+        int nExpectedListType;
+    };
+    const Case cases[] = {
+        {"no waypoints: the kind with most objects", 1, {0, 3, 5, 0, 0}, 3},
+        {"nothing at all: the saved kind", 1, {}, 1},
+        {"the saved kind while it has objects", 2, {500, 1, 0, 0, 0}, 2},
+        {"a saved kind 4 counts geocaches and keeps the list", 4, {7, 0, 0, 9, 2}, 1},
+        {"a saved kind 4 without geocaches: the kind with most", 4, {7, 8, 0, 9, 0}, 2},
+        {"geocaches", 8, {3, 0, 0, 0, 4}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSettingInt(_T("Initial View"), _T("List View"), c.nSavedKind);
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+        auto* pDoc = static_cast<CTerraDoc*>(Documents().back());
+        Fill(pDoc, c.counts);
+        CQuorvelMDIChildWnd* pChild = FrameOf(pDoc);
+        pChild->DoInitialListView(pDoc);
+        EXPECT_EQ(pChild->GetListType(), c.nExpectedListType);
+    }
+}
+
+TEST_F(DocumentWindowsTest, TheSharedFrameShowsTheShapesOrNotesItChose)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), 1);
+    auto* pDoc = static_cast<CTerraDoc*>(Documents().front());
+    Fill(pDoc, {0, 0, 0, 4, 0});
+    CSolvantricSplitterMDIChildWnd frameWithoutPage;
+    frameWithoutPage.DoInitialListView(pDoc);
+    EXPECT_EQ(frameWithoutPage.GetListType(), 4);
+}
+
+TEST_F(DocumentWindowsTest, TheFirstMapIsTheSavedTypeWhenTheFrameKnowsIt)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {5, 5}, {6, 6}, {15, 0}, {-1, 0}};
+    for (const auto& [nSaved, nExpected] : cases) {
+        SCOPED_TRACE(nSaved);
+        SetSettingInt(_T("Initial View"), _T("Map View"), nSaved);
+        CQuorvelMDIChildWnd* pChild = ActiveChild();
+        pChild->DoInitialMapView(pChild->GetActiveDocument());
+        EXPECT_EQ(pChild->GetMapType(), nExpected);
+    }
+}
+
+TEST_F(DocumentWindowsTest, AKindAskedForIsShownOnceTheAskingHandlerHasReturned)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), 3);
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    pChild->ActivateMapPane();
+    pChild->DoListView(1);
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 3) << "posted, not yet shown";
+    AfxTestProcessEvents();
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 1);
+    EXPECT_EQ(pChild->GetListType(), 1);
+    EXPECT_EQ(pChild->GetActiveView(), pChild->GetListView());
+
+    // Photos asked for while geocaches are shown switch the list; kinds without a list of
+    // this frame change nothing.
+    pChild->DoListViewImmediate(8, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 7);
+    pChild->DoListViewImmediate(7, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 6);
+    pChild->DoListViewImmediate(9, FALSE);
+    EXPECT_EQ(pChild->GetListType(), 6);
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 7);
+}
+
+TEST_F(DocumentWindowsTest, TheKindBoxListsTheFiveKindsWithTheirCounts)
+{
+    auto* pDoc = static_cast<CTerraDoc*>(Documents().front());
+    Fill(pDoc, {12, 0, 0, 0, 0});
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 200, 200), frame, 3000));
+    CQuorvelMDIChildWnd* pChild = FrameOf(pDoc);
+    pChild->InitializeListView(&combo, 3);
+    ASSERT_EQ(combo.GetCount(), 1);
+    pChild->GetListViews(&combo, pDoc);
+    std::vector<std::string> entries;
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        CString strText;
+        combo.GetLBText(i, strText);
+        entries.push_back(U8(strText));
+    }
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"Waypoints (12)", "Routes (0)", "Tracks (0)", "Photos (0)", "Geocaches (0)"}));
+    EXPECT_EQ(combo.GetItemData(combo.GetCurSel()), 3u) << "the current kind stays chosen";
+
+    // A box with no entry chosen is a failed check that abandons the refill, not the program.
+    combo.SetCurSel(-1);
+    reports.clear();
+    pChild->GetListViews(&combo, pDoc);
+    EXPECT_FALSE(reports.empty());
+    EXPECT_EQ(combo.GetCount(), 5);
+    combo.DestroyWindow();
+}
+
+TEST_F(DocumentWindowsTest, AMapColumnDraggedShutOpensAgainForAMapCommand)
+{
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    CUsefulResizableSplitterWnd& outer = pChild->GetSplitter();
+    CRect rect;
+    outer.GetClientRect(&rect);
+    // Drag the bar to the right edge: no room is left for the map.
+    outer.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(663, 50));
+    outer.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rect.Width() - 10, 50));
+    outer.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rect.Width() - 10, 50));
+    int nCur = 0;
+    int nMin = 0;
+    outer.GetColumnInfo(1, nCur, nMin);
+    ASSERT_LT(nCur, nMin);
+
+    pChild->ActivateMapPane();
+    outer.GetColumnInfo(0, nCur, nMin);
+    EXPECT_EQ(nCur, 0) << "the list column gives way";
+    outer.GetColumnInfo(1, nCur, nMin);
+    EXPECT_EQ(nCur, rect.Width() - 8);
+    EXPECT_EQ(pChild->GetActiveView(), pChild->GetMapView());
+    pChild->UpdatePanes();
+    EXPECT_EQ(outer.GetActiveColumnFlag(), 1);
+    EXPECT_EQ(pChild->GetInnerSplitter().GetActiveRowFlag(), -1);
+
+    pChild->ActivateListPane();
+    EXPECT_EQ(pChild->GetActiveView(), pChild->GetListView());
+    EXPECT_TRUE(pChild->GetListView()->IsWindowVisible());
+    pChild->UpdatePanes();
+    EXPECT_EQ(pChild->GetInnerSplitter().GetActiveRowFlag(), 1);
+    EXPECT_EQ(outer.GetActiveColumnFlag(), -1);
+}
+
+TEST_F(DocumentWindowsTest, ReplacingTheListPaneKeepsTheDocumentAndTheActivePane)
+{
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    CDocument* pDoc = pChild->GetActiveDocument();
+    pChild->ActivateListPane();
+    CRect before;
+    pChild->GetListView()->GetWindowRect(&before);
+    CView* pNew = pChild->ReplaceSecondPane(RUNTIME_CLASS(CQuorvelView));
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew, pChild->GetListView());
+    EXPECT_EQ(pNew->GetDocument(), pDoc);
+    EXPECT_TRUE(pDoc->m_bAutoDelete);
+    EXPECT_EQ(pChild->GetActiveView(), pNew);
+    CRect after;
+    pNew->GetWindowRect(&after);
+    EXPECT_EQ(after.Size(), before.Size());
+
+    // A pane of another class than the accepted ones fails the check; nothing changes.
+    reports.clear();
+    CView* pMap = pChild->GetMapView();
+    EXPECT_EQ(pChild->GetSplitter().ReplaceView(0, 1, RUNTIME_CLASS(CQuorvelView), RUNTIME_CLASS(CEdit), nullptr),
+              nullptr);
+    EXPECT_FALSE(reports.empty());
+    EXPECT_EQ(pChild->GetMapView(), pMap);
+    EXPECT_EQ(Documents().size(), 1u);
+}
+
+TEST_F(DocumentWindowsTest, FileOpenOfOneFileOpensItAsItsOwnDocument)
+{
+    SetSettingInt(_T("Filetype"), _T("Open"), 2);
+    const std::string path = CopyExample("trip.gpx", "trip.gpx");
+    g_dialogAnswer = {Path(path)};
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    g_dialogAnswer.clear();
+    AfxTestProcessEvents();
+    EXPECT_EQ(g_nDialogFilterIndex, 2) << "the dialog starts on the filter chosen last";
+    const std::vector<CDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 1u) << "the untouched new document made way";
+    EXPECT_EQ(U8(documents[0]->GetPathName()), path);
+    EXPECT_EQ(U8(TitleOf(FrameOf(documents[0]))), "trip.gpx");
+    EXPECT_EQ(ActiveChild(), FrameOf(documents[0]));
+
+    // Opened again, the file's window comes forward instead of a second copy.
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    EXPECT_NE(ActiveChild(), FrameOf(documents[0]));
+    EXPECT_EQ(app->OpenDocumentFile(Path(path)), documents[0]);
+    AfxTestProcessEvents();
+    EXPECT_EQ(Documents().size(), 2u);
+    EXPECT_EQ(ActiveChild(), FrameOf(documents[0]));
+}
+
+TEST_F(DocumentWindowsTest, FileOpenOfSeveralFilesImportsThemAllAsOneUndoStep)
+{
+    const std::string trip = CopyExample("trip.gpx", "trip.gpx");
+    const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
+    const std::string caches = CopyExample("caches.loc", "caches.loc");
+    const std::string broken = m_folder + "/broken.gpx";
+    AfxTestWriteFile(broken, "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=");
+    g_dialogAnswer = {Path(trip), Path(broken), Path(ridge), Path(caches)};
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    g_dialogAnswer.clear();
+    AfxTestProcessEvents();
+
+    const std::vector<CDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 2u) << "one new document beside the one of the start";
+    auto* pDoc = static_cast<CTerraDoc*>(documents.back());
+    EXPECT_TRUE(pDoc->GetPathName().IsEmpty());
+    EXPECT_EQ(pDoc->WaypointGetCount(), 5) << "three of the trip and two of the ridge";
+    EXPECT_EQ(pDoc->RouteGetCount(), 1);
+    EXPECT_EQ(pDoc->TrackGetCount(), 2);
+    EXPECT_EQ(pDoc->GeocacheGetCount(), 2);
+    ASSERT_EQ(app->commandErrors.size(), 1u) << "one report after the others were read";
+    EXPECT_NE(app->commandErrors[0].find("broken.gpx"), std::string::npos) << app->commandErrors[0];
+    EXPECT_EQ(app->commandErrors[0].find("ridge.gpx"), std::string::npos) << app->commandErrors[0];
+
+    ASSERT_EQ(pDoc->GetUndoList().GetCount(), 1);
+    pDoc->OnUndo();
+    EXPECT_EQ(pDoc->WaypointGetCount() + pDoc->RouteGetCount() + pDoc->TrackGetCount() + pDoc->GeocacheGetCount(), 0);
+}
+
+TEST_F(DocumentWindowsTest, HundredsOfFilesChosenAtOnceAllArrive)
+{
+    constexpr int kFiles = 300;
+    const std::string folder = AfxTestFreshFolder("many");
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = folder + "/point-" + std::to_string(i) + ".gpx";
+        AfxTestWriteFile(path, "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                               "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"" +
+                                   std::to_string(i * 0.001) + "\"><name>P" + std::to_string(i) +
+                                   "</name></wpt></gpx>");
+        g_dialogAnswer.push_back(Path(path));
+    }
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    g_dialogAnswer.clear();
+    auto* pDoc = static_cast<CTerraDoc*>(Documents().back());
+    EXPECT_EQ(pDoc->WaypointGetCount(), kFiles);
+    EXPECT_EQ(pDoc->GetUndoList().GetCount(), 1);
+    EXPECT_TRUE(app->commandErrors.empty());
+}
+
+TEST_F(DocumentWindowsTest, AnExampleFileOpensWithItsObjectsAndShowsTheirList)
+{
+    SetSettingInt(_T("Initial View"), _T("List View"), 8);
+    CDocument* pOpened = app->OpenDocumentFile(Path(CopyExample("trip.gpx", "trip.gpx")));
+    ASSERT_NE(pOpened, nullptr);
+    auto* pDoc = static_cast<CTerraDoc*>(pOpened);
+    EXPECT_EQ(pDoc->WaypointGetCount(), 3);
+    EXPECT_EQ(pDoc->RouteGetCount(), 1);
+    EXPECT_EQ(pDoc->TrackGetCount(), 1);
+    EXPECT_FALSE(pDoc->IsModified());
+    // No geocaches: the list the document has most of.
+    EXPECT_EQ(FrameOf(pDoc)->GetListType(), 1);
+    EXPECT_EQ(U8(TitleOf(FrameOf(pDoc))), "trip.gpx");
+}
+
+TEST_F(DocumentWindowsTest, OnlyRegularFilesOfTheFourTypesAreTakenFromADrop)
+{
+    const std::string trip = CopyExample("trip.gpx", "trip.gpx");
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        bool bAccepted;
+    };
+    auto touch = [&](const std::string& name) {
+        AfxTestWriteFile(m_folder + "/" + name, "x");
+        return m_folder + "/" + name;
+    };
+    std::filesystem::create_directory(m_folder + "/folder.gpx");
+    std::filesystem::create_symlink(trip, m_folder + "/trip-link");
+    std::filesystem::create_symlink(m_folder + "/gone.gpx", m_folder + "/dangling.gpx");
+    std::filesystem::create_symlink(touch("notes.txt"), m_folder + "/notes.gpx");
+    const Case cases[] = {
+        {"gpx", trip, true},
+        {"upper case", touch("TRIP.GPX"), true},
+        {"mixed case zip", touch("walks.Zip"), true},
+        {"gpz", touch("a.gpz"), true},
+        {"loc", touch("caches.loc"), true},
+        {"photo", touch("photo.jpg"), false},
+        {"kmz", touch("earth.kmz"), false},
+        {"fit", touch("ride.fit"), false},
+        {"no extension", touch("trip"), false},
+        {"desktop entry", touch("trip.desktop"), false},
+        {"folder", m_folder + "/folder.gpx", false},
+        {"missing", m_folder + "/missing.gpx", false},
+        {"link to a gpx file", m_folder + "/trip-link", true},
+        {"link to a missing file", m_folder + "/dangling.gpx", false},
+        {"gpx link to a text file", m_folder + "/notes.gpx", false},
+    };
+    for (const Case& c : cases) {
+        CString strName = Path(c.path);
+        const CString strTarget = CSolvantricMDIFrameWnd::ExpandShortcut(strName);
+        if (!strTarget.IsEmpty())
+            strName = strTarget;
+        EXPECT_EQ(CSolvantricMDIFrameWnd::ValidatePathname(strName) != FALSE, c.bAccepted) << c.name;
+    }
+    EXPECT_EQ(U8(CSolvantricMDIFrameWnd::ExpandShortcut(Path(m_folder + "/trip-link"))), trip);
+    EXPECT_TRUE(CSolvantricMDIFrameWnd::ExpandShortcut(Path(trip)).IsEmpty());
+}
+
+TEST_F(DocumentWindowsTest, ADropOpensEachAcceptedFileInTheOrderOfTheDrop)
+{
+    const std::string trip = CopyExample("trip.gpx", "trip.gpx");
+    const std::string ridge = CopyExample("ridge.gpx", "ridge.GPX");
+    const std::string photo = m_folder + "/photo.jpg";
+    AfxTestWriteFile(photo, "x");
+    std::filesystem::create_symlink(ridge, m_folder + "/ridge-link");
+    const CString strFiles[] = {Path(trip), Path(photo), Path(m_folder + "/ridge-link")};
+    LPCTSTR files[] = {strFiles[0], strFiles[1], strFiles[2]};
+    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 3, POINT{10, 10})), 0);
+    AfxTestProcessEvents();
+    std::vector<std::string> opened;
+    for (CDocument* pDoc : Documents())
+        opened.push_back(U8(pDoc->GetPathName()));
+    EXPECT_EQ(opened, (std::vector<std::string>{trip, ridge}));
+    EXPECT_EQ(ActiveChild(), FrameOf(Documents().back()));
+}
+
+TEST_F(DocumentWindowsTest, EveryFileOnTheCommandLineOpensInAWindowOfItsOwn)
+{
+    const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
+    const std::string caches = CopyExample("caches.loc", "caches.loc");
+    End();
+    app = std::make_unique<CWindowsTestApp>();
+    app->m_arguments = {Path(ridge), Path(caches)};
+    ASSERT_TRUE(app->InitInstance());
+    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+    POSITION pos = app->GetFirstDocTemplatePosition();
+    docTemplate = app->GetNextDocTemplate(pos);
+    AfxTestProcessEvents();
+    std::vector<std::string> opened;
+    for (CDocument* pDoc : Documents())
+        opened.push_back(U8(pDoc->GetPathName()));
+    EXPECT_EQ(opened, (std::vector<std::string>{ridge, caches})) << "no new document beside them";
+    EXPECT_EQ(static_cast<CTerraDoc*>(Documents().front())->WaypointGetCount(), 2);
+    EXPECT_EQ(ActiveChild(), FrameOf(Documents().back()));
+}
+
+} // namespace
