@@ -73,55 +73,14 @@ void SplitTypedLines(const CString& strText, CStringArray& lines)
     }
 }
 
-bool ReadWholeFile(const CString& strPath, std::string& bytes)
-{
-    CFile file;
-    if (!file.Open(strPath, CFile::modeRead | CFile::typeBinary))
-        return false;
-    bytes.resize(static_cast<size_t>(file.GetLength()));
-    return bytes.empty() || file.Read(bytes.data(), static_cast<UINT>(bytes.size())) == bytes.size();
-}
-
-bool SameContent(const CString& strFirst, const CString& strSecond)
-{
-    std::string first, second;
-    return ReadWholeFile(strFirst, first) && ReadWholeFile(strSecond, second) && first == second;
-}
-
-// "name (n).ext" for the n-th try at a free name.
-CString NumberedName(const CString& strPath, int n)
-{
-    const CString strExtension = CStringUtils::GetFileExtension(CStringUtils::GetFileName(strPath));
-    CString strNumbered;
-    CStringUtils::Format(strNumbered, _T("%s (%d)%s"), strPath.Left(strPath.GetLength() - strExtension.GetLength()), n,
-                         strExtension);
-    return strNumbered;
-}
-
-// Copies the file to the path, or to the first free "name (n).ext" beside it; a file there
-// with the same bytes is the copy already. No file is ever replaced.
 bool CopyToFreeName(const CString& strSource, CString& strTarget, CString& strError)
 {
     const CString strFirst = strTarget;
-    for (int n = 1; n < 1000; ++n) {
-        const CString strTry = n == 1 ? strFirst : NumberedName(strFirst, n);
-        if (CopyFile(strSource, strTry, TRUE)) {
-            strTarget = strTry;
-            return true;
-        }
-        const DWORD dwError = GetLastError();
-        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS) {
-            CStringUtils::Format(strError, _T("Failed to copy %s to %s. Error %d"), strSource, strTry,
-                                 static_cast<int>(dwError));
-            return false;
-        }
-        if (SameContent(strSource, strTry)) {
-            strTarget = strTry;
-            return true;
-        }
-    }
-    CStringUtils::Format(strError, _T("Failed to copy %s to %s. Error %d"), strSource, strFirst,
-                         static_cast<int>(ERROR_FILE_EXISTS));
+    DWORD dwError = 0;
+    if (CPhoto::CopyToFreeName(strSource, strTarget, dwError))
+        return true;
+    CStringUtils::Format(strError, _T("Failed to copy %s to %s. Error %d"), strSource,
+                         dwError == ERROR_FILE_EXISTS ? strFirst : strTarget, static_cast<int>(dwError));
     return false;
 }
 

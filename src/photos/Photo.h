@@ -131,6 +131,11 @@ public:
     double m_dCameraDirection;
     int64_t m_nWaypointId;
 
+    // Copies the file to strTarget, or to the first free "name (n).ext" beside it; a file
+    // there with the same bytes counts as the copy already made. No file is ever replaced.
+    // strTarget ends as the path used (or the last one tried, with dwError set).
+    static bool CopyToFreeName(const CString& strSource, CString& strTarget, DWORD& dwError);
+
 private:
     struct PendingDownload;
     CString TakeDownloadedCopy();

@@ -42,35 +42,39 @@ CString NumberedName(const CString& strPath, int n)
 
 } // namespace
 
+bool CPhoto::CopyToFreeName(const CString& strSource, CString& strTarget, DWORD& dwError)
+{
+    // Another photo of the same name (two cameras' DSC0001.JPG) keeps its file; a copy made
+    // by an earlier save is used again.
+    const CString strFirst = strTarget;
+    dwError = ERROR_FILE_EXISTS;
+    for (int n = 1; n < 1000; ++n) {
+        strTarget = n == 1 ? strFirst : NumberedName(strFirst, n);
+        if (CopyFile(strSource, strTarget, TRUE))
+            return true;
+        dwError = GetLastErrorCode();
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS)
+            return false;
+        if (SameContent(strSource, strTarget))
+            return true;
+    }
+    dwError = ERROR_FILE_EXISTS;
+    return false;
+}
+
 bool CPhoto::CopyFromRemovableMedia(const CString& strBaseDirectory, CString& strLink, CString& strError) const
 {
     CString strTarget;
     if (!CStringUtils::BuildFilePath(strBaseDirectory, CStringUtils::GetFileName(strLink), strTarget, strError))
         return false;
-    // Another photo of the same name (two cameras' DSC0001.JPG) keeps its file; a copy made
-    // by an earlier save is used again.
-    const CString strFirst = strTarget;
-    for (int n = 1; n < 1000; ++n) {
-        if (n > 1)
-            strTarget = NumberedName(strFirst, n);
-        if (CopyFile(strLink, strTarget, TRUE)) {
-            strLink = strTarget;
-            return true;
-        }
-        const DWORD dwError = GetLastErrorCode();
-        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS) {
-            CStringUtils::Format(strError, _T("Could not copy the photo %s to %s (Error %d)."), strLink, strTarget,
-                                 static_cast<int>(dwError));
-            return false;
-        }
-        if (SameContent(strLink, strTarget)) {
-            strLink = strTarget;
-            return true;
-        }
+    DWORD dwError = 0;
+    if (!CopyToFreeName(strLink, strTarget, dwError)) {
+        CStringUtils::Format(strError, _T("Could not copy the photo %s to %s (Error %d)."), strLink, strTarget,
+                             static_cast<int>(dwError));
+        return false;
     }
-    CStringUtils::Format(strError, _T("Could not copy the photo %s to %s (Error %d)."), strLink, strTarget,
-                         static_cast<int>(ERROR_FILE_EXISTS));
-    return false;
+    strLink = strTarget;
+    return true;
 }
 
 IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, bool bAsLink,
