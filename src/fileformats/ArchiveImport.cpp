@@ -3,6 +3,7 @@
 #include "document/TerraDoc.h"
 
 #include "afx/AfxFile.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
@@ -10,19 +11,6 @@
 
 namespace {
 const char kArchiveImportSourceFile[] = "TerraDocSave";
-
-// Whether the file's first byte opens markup; an unopenable file has shown its error box.
-bool StartsWithMarkup(const CString& strPath)
-{
-    CFile file;
-    CString strError;
-    if (!CFileUtils::OpenFileReportError(file, strPath, false, nullptr, strError))
-        return false;
-    BYTE nFirst = 0;
-    const bool bRead = file.Read(&nFirst, 1) == 1;
-    file.Close();
-    return bRead && nFirst == '<';
-}
 
 // Each file is read with a text of its own, so a later file that reads well cannot blank the
 // reason an earlier one failed.

@@ -2,6 +2,7 @@
 #include "document/TerraDoc.h"
 
 #include "afx/AfxFile.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/MessageLog.h"
@@ -11,6 +12,7 @@
 namespace {
 const char kDroppedFilesSourceFile[] = "DroppedFiles.cpp";
 constexpr int kCommandImport = 5590;
+} // namespace
 
 // Whether the file's first byte opens markup; an unopenable file has shown its error box.
 bool StartsWithMarkup(const CString& strPath)
@@ -24,8 +26,6 @@ bool StartsWithMarkup(const CString& strPath)
     file.Close();
     return bRead && nFirst == '<';
 }
-
-} // namespace
 
 void CTerraDoc::ImportDroppedFile(CTerraDoc* pDoc, CString strPath, int nCommandId)
 {

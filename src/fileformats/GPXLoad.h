@@ -42,3 +42,6 @@ bool GetReaderFileSize(const CString& strPath, LONGLONG& nSize);
 
 // "This is not a valid file.  Found <%s> at the beginning of the file"
 CString FormatWrongRootText(const CString& strRoot);
+
+// Whether the file's first byte opens markup; an unopenable file has shown its error box.
+bool StartsWithMarkup(const CString& strPath);
