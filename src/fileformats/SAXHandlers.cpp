@@ -199,6 +199,12 @@ CString CSAXLoadGPX::GetAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName
 
 CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
+    FindRequiredAttribute(pAttributes, lpszQName);
+    return Counted(m_pAttributeValue, m_nAttributeValueLength);
+}
+
+void CSAXLoadGPX::FindRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
+{
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
     const bool bFound =
@@ -207,7 +213,7 @@ CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR l
                                                  static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
                                                  &m_pAttributeValue, &m_nAttributeValueLength));
     if (bFound && m_nAttributeValueLength > 0)
-        return Counted(m_pAttributeValue, m_nAttributeValueLength);
+        return;
     const CString strName(lpszQName);
     *m_pbSuccess = false;
     CStringUtils::Format(*m_pstrError,

@@ -44,23 +44,37 @@ constexpr double kNone = 1e25;
 const LPCTSTR kUnusedLinkContext = _T("unused-link");
 
 // The longest leading decimal number of the text, whatever the locale; false when the text
-// does not begin with one (after white space).
-bool ReadLeadingNumber(const CString& strText, double& dValue)
+// does not begin with one (after white space). Track points call this millions of times, so
+// the usual short number is copied to the stack, not to a string of its own.
+bool ReadLeadingNumber(const TCHAR* p, int n, double& dValue)
 {
-    std::string text;
     int i = 0;
-    const int n = strText.GetLength();
-    const TCHAR* p = strText.GetString();
     while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n'))
         ++i;
-    for (; i < n && p[i] < 128; ++i)
-        text += static_cast<char>(p[i]);
-    if (!text.empty() && text[0] == '+')
-        text.erase(0, 1);
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), dValue, std::chars_format::general);
+    int nEnd = i;
+    while (nEnd < n && p[nEnd] < 128)
+        ++nEnd;
+    if (i < nEnd && p[i] == '+')
+        ++i;
+    const size_t nLength = static_cast<size_t>(nEnd - i);
+    char buffer[64];
+    std::string longText;
+    char* pText = buffer;
+    if (nLength > sizeof buffer) {
+        longText.resize(nLength);
+        pText = longText.data();
+    }
+    for (size_t k = 0; k < nLength; ++k)
+        pText[k] = static_cast<char>(p[i + static_cast<int>(k)]);
+    const auto result = std::from_chars(pText, pText + nLength, dValue, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         return true;
     return result.ec == std::errc();
+}
+
+bool ReadLeadingNumber(const CString& strText, double& dValue)
+{
+    return ReadLeadingNumber(strText.GetString(), strText.GetLength(), dValue);
 }
 
 double ReadNumber(const CString& strText)
@@ -158,14 +172,16 @@ std::vector<CString> RemovableMediaMounts()
 
 void CSAXLoadGPX::ReadPosition(ISAXAttributes* pAttributes, double& dLatitude, double& dLongitude)
 {
-    const CString strLatitude = GetRequiredAttribute(pAttributes, _T("lat"));
-    const CString strLongitude = GetRequiredAttribute(pAttributes, _T("lon"));
     // A coordinate that is no number at all fails the check like one out of range.
     const double dNaN = std::numeric_limits<double>::quiet_NaN();
     double dLat = 0.0;
     double dLon = 0.0;
-    dLatitude = ReadLeadingNumber(strLatitude, dLat) ? dLat : dNaN;
-    dLongitude = ReadLeadingNumber(strLongitude, dLon) ? dLon : dNaN;
+    FindRequiredAttribute(pAttributes, _T("lat"));
+    const bool bLatitude = ReadLeadingNumber(m_pAttributeValue, m_pAttributeValue ? m_nAttributeValueLength : 0, dLat);
+    FindRequiredAttribute(pAttributes, _T("lon"));
+    const bool bLongitude = ReadLeadingNumber(m_pAttributeValue, m_pAttributeValue ? m_nAttributeValueLength : 0, dLon);
+    dLatitude = bLatitude ? dLat : dNaN;
+    dLongitude = bLongitude ? dLon : dNaN;
     if (!ValidateLatLon(dLatitude, dLongitude, *m_pstrError, kSAXSourceFile, __LINE__)) {
         *m_pbSuccess = false;
         AfxThrowNotSupportedException();

@@ -345,10 +345,10 @@ double ParseEXIFDateTime(char* pszText)
                                         std::atoi(pszText + 11), std::atoi(pszText + 14), std::atoi(pszText + 17), 0));
 }
 
-double ParseXMLDateTime(CString strText)
+namespace {
+// The fields of an XML time, read from a writable text of n characters.
+double ParseXMLDateTimeText(char* text, int n, const CString& strText)
 {
-    std::string text = AfxStringToAnsi(strText);
-    int n = static_cast<int>(text.size());
     if (n < 19)
         return kNoValue;
     for (int i : {4, 7, 10, 13, 16})
@@ -362,15 +362,15 @@ double ParseXMLDateTime(CString strText)
         dOffset = text[n - 6] == '-' ? dZone : -dZone;
         n -= 6;
     }
-    text.resize(n);
+    text[n] = '\0';
 
     double dFraction = 0;
     if (n > 20) {
         text[18] = '0';
         text[19] = '.';
-        dFraction = LeadingDouble(text.data() + 18, text.data() + n);
+        dFraction = LeadingDouble(text + 18, text + n);
     }
-    const char* p = text.c_str();
+    const char* p = text;
     const double dTime = UnixTimeOfUtc(MakeSystemTime(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8),
                                                       std::atoi(p + 11), std::atoi(p + 14), std::atoi(p + 17), 0));
     if (IsNoValue(dTime))
@@ -385,6 +385,26 @@ double ParseXMLDateTime(CString strText)
         return kNoValue;
     }
     return dResult;
+}
+} // namespace
+
+double ParseXMLDateTime(CString strText)
+{
+    // Every track point has a time: the usual short ASCII text is read from the stack.
+    const int nLength = strText.GetLength();
+    const TCHAR* pText = strText.GetString();
+    char buffer[64];
+    bool bAscii = nLength < static_cast<int>(sizeof buffer);
+    for (int i = 0; bAscii && i < nLength; ++i) {
+        bAscii = pText[i] != 0 && pText[i] < 128;
+        buffer[i] = static_cast<char>(pText[i]);
+    }
+    if (bAscii) {
+        buffer[nLength] = '\0';
+        return ParseXMLDateTimeText(buffer, nLength, strText);
+    }
+    std::string text = AfxStringToAnsi(strText);
+    return ParseXMLDateTimeText(text.data(), static_cast<int>(text.size()), strText);
 }
 
 double ParseDateTimeText(CString strText)

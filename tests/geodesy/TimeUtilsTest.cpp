@@ -75,6 +75,10 @@ TEST(ParseXMLDateTime, ReadsDateTimesWithFractionsAndZones)
         {u"2020-02-30T12:00:00Z", kNoValue},
         {u"2020-06-01T24:00:00Z", kNoValue},
         {u"1969-12-31T23:59:59Z", kNoValue},
+        // Past the short ASCII form: a letter outside ASCII, and a text longer than 64.
+        {u"2020-06-01T12:00:00.5\u00e9Z", 1591012800.5},
+        {u"2020-06-01T12:00:00.25000000000000000000000000000000000000000000000000000001Z", 1591012800.25},
+        {u"2020-06-01T12:00:00.250000000000000000000000000000000000000000000000000000+02:00", 1591005600.25},
     };
     for (const TextCase& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, ParseXMLDateTime(c.text)) << U8(c.text);
