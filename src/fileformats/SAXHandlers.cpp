@@ -374,7 +374,9 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
                                   int cchLocalName, const WCHAR* pwchQName, int cchQName, ISAXAttributes* pAttributes)
 {
     try {
-        m_strElementText.Empty();
+        // Emptied in place: a buffer no object shares serves the next element's text too.
+        if (!m_strElementText.IsEmpty())
+            m_strElementText.Truncate(0);
         RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);

@@ -215,6 +215,23 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
     const bool bPrivate = InFamily(GPX_FAMILY_PRIVATE);
     const bool bCache = InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE);
 
+    // The contexts below exclude each other; a track point's own leaves start nothing, and
+    // a large file is almost all track points, so they are looked at first.
+    if (c == _T("trkpt"))
+        return S_OK;
+    if (c == _T("trkseg")) {
+        if (!bGPX || !m_pTrack)
+            return S_OK;
+        if (e == _T("trkpt")) {
+            thread_local const CString strTrackpointContext(_T("trkpt"));
+            PushContext(strTrackpointContext);
+            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+            delete m_pTrackpoint;
+            m_pTrackpoint = new CTrackpoint(m_pTrack, m_dLatitude, m_dLongitude, kNone, kNone, kNone, kNone, 0, 0);
+        } else if (e == _T("extensions"))
+            PushContext(_T("extensions-trkseg"));
+        return S_OK;
+    }
     if (c == _T("gpx")) {
         if (!bGPX) {
             if (IsGPX10())
@@ -353,18 +370,6 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
             PushContext(_T("trkseg"));
             m_bNewSegment = true;
         }
-        return S_OK;
-    }
-    if (c == _T("trkseg")) {
-        if (!bGPX || !m_pTrack)
-            return S_OK;
-        if (e == _T("trkpt")) {
-            PushContext(_T("trkpt"));
-            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
-            delete m_pTrackpoint;
-            m_pTrackpoint = new CTrackpoint(m_pTrack, m_dLatitude, m_dLongitude, kNone, kNone, kNone, kNone, 0, 0);
-        } else if (e == _T("extensions"))
-            PushContext(_T("extensions-trkseg"));
         return S_OK;
     }
     if (c == _T("image")) {
@@ -672,6 +677,24 @@ void CSAXLoadGPX::EndGPXElement()
     const CString& e = m_strElementName;
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
+
+    // In a track point only its own end and its elevation and time do anything; the checks
+    // below come to the same for it, one by one.
+    if (c == _T("trkpt")) {
+        if (e == c) {
+            if (m_pTrack) {
+                PopContext();
+                FinishTrackpoint();
+            }
+        } else if (m_pTrackpoint) {
+            if (e == _T("ele")) {
+                double dElevation = 0.0;
+                m_pTrackpoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+            } else if (e == _T("time"))
+                m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+        }
+        return;
+    }
 
     // Containers: the element's own context is popped first.
     if (e == c && (e == _T("gpx") || e == _T("author"))) {
