@@ -364,15 +364,17 @@ double ParseXMLDateTimeText(char* text, int n, const CString& strText)
     }
     text[n] = '\0';
 
+    // The fields first: the fraction is read in place of the seconds' last digit.
+    const char* p = text;
+    const SYSTEMTIME st = MakeSystemTime(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8), std::atoi(p + 11),
+                                         std::atoi(p + 14), std::atoi(p + 17), 0);
     double dFraction = 0;
     if (n > 20) {
         text[18] = '0';
         text[19] = '.';
         dFraction = LeadingDouble(text + 18, text + n);
     }
-    const char* p = text;
-    const double dTime = UnixTimeOfUtc(MakeSystemTime(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8),
-                                                      std::atoi(p + 11), std::atoi(p + 14), std::atoi(p + 17), 0));
+    const double dTime = UnixTimeOfUtc(st);
     if (IsNoValue(dTime))
         return kNoValue;
     const double dResult = dTime + dOffset + dFraction;
