@@ -346,6 +346,18 @@ double ParseEXIFDateTime(char* pszText)
 }
 
 namespace {
+// std::atoi, with the short digit runs of a time's fields read without the C library.
+int FieldValue(const char* p)
+{
+    int nValue = 0;
+    int i = 0;
+    for (; i < 9 && p[i] >= '0' && p[i] <= '9'; ++i)
+        nValue = nValue * 10 + (p[i] - '0');
+    if (i == 0 || (p[i] >= '0' && p[i] <= '9'))
+        return std::atoi(p);
+    return nValue;
+}
+
 // The fields of an XML time, read from a writable text of n characters.
 double ParseXMLDateTimeText(char* text, int n, const CString& strText)
 {
@@ -366,8 +378,8 @@ double ParseXMLDateTimeText(char* text, int n, const CString& strText)
 
     // The fields first: the fraction is read in place of the seconds' last digit.
     const char* p = text;
-    const SYSTEMTIME st = MakeSystemTime(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8), std::atoi(p + 11),
-                                         std::atoi(p + 14), std::atoi(p + 17), 0);
+    const SYSTEMTIME st = MakeSystemTime(FieldValue(p), FieldValue(p + 5), FieldValue(p + 8), FieldValue(p + 11),
+                                         FieldValue(p + 14), FieldValue(p + 17), 0);
     double dFraction = 0;
     if (n > 20) {
         text[18] = '0';

@@ -73,6 +73,9 @@ TEST(ParseXMLDateTime, ReadsDateTimesWithFractionsAndZones)
         {u"2020-06-01T12:00:05.5Z", 1591012805.5},
         {u"2020-06-01T12:00:59.25+02:00", 1591005659.25},
         {u"2020-06-01T12:00:17,125", 1591012817.125},
+        // Fields as std::atoi reads them: blanks and a sign before, a long run of digits.
+        {u"2020- 6-+1T 1:-0:00Z", 1590973200},
+        {u"2020-06-01T12:00:0000000000007Z", 1591012807},
         {u"1970-01-01T00:00:00Z", 0},
         {u"2020-06-01", kNoValue},
         {u"2020-13-01T12:00:00Z", kNoValue},
