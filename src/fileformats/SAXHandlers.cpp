@@ -199,6 +199,12 @@ CString CSAXLoadGPX::GetAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName
 
 CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
 {
+    FindRequiredAttribute(pAttributes, lpszQName);
+    return Counted(m_pAttributeValue, m_nAttributeValueLength);
+}
+
+void CSAXLoadGPX::FindRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lpszQName)
+{
     m_pAttributeValue = nullptr;
     m_nAttributeValueLength = 0;
     const bool bFound =
@@ -207,7 +213,7 @@ CString CSAXLoadGPX::GetRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR l
                                                  static_cast<int>(std::char_traits<TCHAR>::length(lpszQName)),
                                                  &m_pAttributeValue, &m_nAttributeValueLength));
     if (bFound && m_nAttributeValueLength > 0)
-        return Counted(m_pAttributeValue, m_nAttributeValueLength);
+        return;
     const CString strName(lpszQName);
     *m_pbSuccess = false;
     CStringUtils::Format(*m_pstrError,
@@ -368,7 +374,9 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
                                   int cchLocalName, const WCHAR* pwchQName, int cchQName, ISAXAttributes* pAttributes)
 {
     try {
-        m_strElementText.Empty();
+        // Emptied in place: a buffer no object shares serves the next element's text too.
+        if (!m_strElementText.IsEmpty())
+            m_strElementText.Truncate(0);
         RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);

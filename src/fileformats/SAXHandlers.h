@@ -86,6 +86,8 @@ public:
     CString GetAttribute(MSXML2::ISAXAttributes* pAttributes, LPCTSTR lpszQName);
     // Ends the reading (throws) when the attribute is absent or empty.
     CString GetRequiredAttribute(MSXML2::ISAXAttributes* pAttributes, LPCTSTR lpszQName);
+    // The same check, leaving the value where the reader holds it (m_pAttributeValue).
+    void FindRequiredAttribute(MSXML2::ISAXAttributes* pAttributes, LPCTSTR lpszQName);
 
 protected:
     void* InterfaceFor(REFIID riid) override;

@@ -44,23 +44,37 @@ constexpr double kNone = 1e25;
 const LPCTSTR kUnusedLinkContext = _T("unused-link");
 
 // The longest leading decimal number of the text, whatever the locale; false when the text
-// does not begin with one (after white space).
-bool ReadLeadingNumber(const CString& strText, double& dValue)
+// does not begin with one (after white space). Track points call this millions of times, so
+// the usual short number is copied to the stack, not to a string of its own.
+bool ReadLeadingNumber(const TCHAR* p, int n, double& dValue)
 {
-    std::string text;
     int i = 0;
-    const int n = strText.GetLength();
-    const TCHAR* p = strText.GetString();
     while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n'))
         ++i;
-    for (; i < n && p[i] < 128; ++i)
-        text += static_cast<char>(p[i]);
-    if (!text.empty() && text[0] == '+')
-        text.erase(0, 1);
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), dValue, std::chars_format::general);
+    int nEnd = i;
+    while (nEnd < n && p[nEnd] < 128)
+        ++nEnd;
+    if (i < nEnd && p[i] == '+')
+        ++i;
+    const size_t nLength = static_cast<size_t>(nEnd - i);
+    char buffer[64];
+    std::string longText;
+    char* pText = buffer;
+    if (nLength > sizeof buffer) {
+        longText.resize(nLength);
+        pText = longText.data();
+    }
+    for (size_t k = 0; k < nLength; ++k)
+        pText[k] = static_cast<char>(p[i + static_cast<int>(k)]);
+    const auto result = std::from_chars(pText, pText + nLength, dValue, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         return true;
     return result.ec == std::errc();
+}
+
+bool ReadLeadingNumber(const CString& strText, double& dValue)
+{
+    return ReadLeadingNumber(strText.GetString(), strText.GetLength(), dValue);
 }
 
 double ReadNumber(const CString& strText)
@@ -158,14 +172,16 @@ std::vector<CString> RemovableMediaMounts()
 
 void CSAXLoadGPX::ReadPosition(ISAXAttributes* pAttributes, double& dLatitude, double& dLongitude)
 {
-    const CString strLatitude = GetRequiredAttribute(pAttributes, _T("lat"));
-    const CString strLongitude = GetRequiredAttribute(pAttributes, _T("lon"));
     // A coordinate that is no number at all fails the check like one out of range.
     const double dNaN = std::numeric_limits<double>::quiet_NaN();
     double dLat = 0.0;
     double dLon = 0.0;
-    dLatitude = ReadLeadingNumber(strLatitude, dLat) ? dLat : dNaN;
-    dLongitude = ReadLeadingNumber(strLongitude, dLon) ? dLon : dNaN;
+    FindRequiredAttribute(pAttributes, _T("lat"));
+    const bool bLatitude = ReadLeadingNumber(m_pAttributeValue, m_pAttributeValue ? m_nAttributeValueLength : 0, dLat);
+    FindRequiredAttribute(pAttributes, _T("lon"));
+    const bool bLongitude = ReadLeadingNumber(m_pAttributeValue, m_pAttributeValue ? m_nAttributeValueLength : 0, dLon);
+    dLatitude = bLatitude ? dLat : dNaN;
+    dLongitude = bLongitude ? dLon : dNaN;
     if (!ValidateLatLon(dLatitude, dLongitude, *m_pstrError, kSAXSourceFile, __LINE__)) {
         *m_pbSuccess = false;
         AfxThrowNotSupportedException();
@@ -199,6 +215,23 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
     const bool bPrivate = InFamily(GPX_FAMILY_PRIVATE);
     const bool bCache = InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE);
 
+    // The contexts below exclude each other; a track point's own leaves start nothing, and
+    // a large file is almost all track points, so they are looked at first.
+    if (c == _T("trkpt"))
+        return S_OK;
+    if (c == _T("trkseg")) {
+        if (!bGPX || !m_pTrack)
+            return S_OK;
+        if (e == _T("trkpt")) {
+            thread_local const CString strTrackpointContext(_T("trkpt"));
+            PushContext(strTrackpointContext);
+            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
+            delete m_pTrackpoint;
+            m_pTrackpoint = new CTrackpoint(m_pTrack, m_dLatitude, m_dLongitude, kNone, kNone, kNone, kNone, 0, 0);
+        } else if (e == _T("extensions"))
+            PushContext(_T("extensions-trkseg"));
+        return S_OK;
+    }
     if (c == _T("gpx")) {
         if (!bGPX) {
             if (IsGPX10())
@@ -337,18 +370,6 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
             PushContext(_T("trkseg"));
             m_bNewSegment = true;
         }
-        return S_OK;
-    }
-    if (c == _T("trkseg")) {
-        if (!bGPX || !m_pTrack)
-            return S_OK;
-        if (e == _T("trkpt")) {
-            PushContext(_T("trkpt"));
-            ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
-            delete m_pTrackpoint;
-            m_pTrackpoint = new CTrackpoint(m_pTrack, m_dLatitude, m_dLongitude, kNone, kNone, kNone, kNone, 0, 0);
-        } else if (e == _T("extensions"))
-            PushContext(_T("extensions-trkseg"));
         return S_OK;
     }
     if (c == _T("image")) {
@@ -656,6 +677,24 @@ void CSAXLoadGPX::EndGPXElement()
     const CString& e = m_strElementName;
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
+
+    // In a track point only its own end and its elevation and time do anything; the checks
+    // below come to the same for it, one by one.
+    if (c == _T("trkpt")) {
+        if (e == c) {
+            if (m_pTrack) {
+                PopContext();
+                FinishTrackpoint();
+            }
+        } else if (m_pTrackpoint) {
+            if (e == _T("ele")) {
+                double dElevation = 0.0;
+                m_pTrackpoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+            } else if (e == _T("time"))
+                m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+        }
+        return;
+    }
 
     // Containers: the element's own context is popped first.
     if (e == c && (e == _T("gpx") || e == _T("author"))) {

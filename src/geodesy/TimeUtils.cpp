@@ -345,10 +345,22 @@ double ParseEXIFDateTime(char* pszText)
                                         std::atoi(pszText + 11), std::atoi(pszText + 14), std::atoi(pszText + 17), 0));
 }
 
-double ParseXMLDateTime(CString strText)
+namespace {
+// std::atoi, with the short digit runs of a time's fields read without the C library.
+int FieldValue(const char* p)
 {
-    std::string text = AfxStringToAnsi(strText);
-    int n = static_cast<int>(text.size());
+    int nValue = 0;
+    int i = 0;
+    for (; i < 9 && p[i] >= '0' && p[i] <= '9'; ++i)
+        nValue = nValue * 10 + (p[i] - '0');
+    if (i == 0 || (p[i] >= '0' && p[i] <= '9'))
+        return std::atoi(p);
+    return nValue;
+}
+
+// The fields of an XML time, read from a writable text of n characters.
+double ParseXMLDateTimeText(char* text, int n, const CString& strText)
+{
     if (n < 19)
         return kNoValue;
     for (int i : {4, 7, 10, 13, 16})
@@ -362,17 +374,19 @@ double ParseXMLDateTime(CString strText)
         dOffset = text[n - 6] == '-' ? dZone : -dZone;
         n -= 6;
     }
-    text.resize(n);
+    text[n] = '\0';
 
+    // The fields first: the fraction is read in place of the seconds' last digit.
+    const char* p = text;
+    const SYSTEMTIME st = MakeSystemTime(FieldValue(p), FieldValue(p + 5), FieldValue(p + 8), FieldValue(p + 11),
+                                         FieldValue(p + 14), FieldValue(p + 17), 0);
     double dFraction = 0;
     if (n > 20) {
         text[18] = '0';
         text[19] = '.';
-        dFraction = LeadingDouble(text.data() + 18, text.data() + n);
+        dFraction = LeadingDouble(text + 18, text + n);
     }
-    const char* p = text.c_str();
-    const double dTime = UnixTimeOfUtc(MakeSystemTime(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8),
-                                                      std::atoi(p + 11), std::atoi(p + 14), std::atoi(p + 17), 0));
+    const double dTime = UnixTimeOfUtc(st);
     if (IsNoValue(dTime))
         return kNoValue;
     const double dResult = dTime + dOffset + dFraction;
@@ -385,6 +399,26 @@ double ParseXMLDateTime(CString strText)
         return kNoValue;
     }
     return dResult;
+}
+} // namespace
+
+double ParseXMLDateTime(CString strText)
+{
+    // Every track point has a time: the usual short ASCII text is read from the stack.
+    const int nLength = strText.GetLength();
+    const TCHAR* pText = strText.GetString();
+    char buffer[64];
+    bool bAscii = nLength < static_cast<int>(sizeof buffer);
+    for (int i = 0; bAscii && i < nLength; ++i) {
+        bAscii = pText[i] != 0 && pText[i] < 128;
+        buffer[i] = static_cast<char>(pText[i]);
+    }
+    if (bAscii) {
+        buffer[nLength] = '\0';
+        return ParseXMLDateTimeText(buffer, nLength, strText);
+    }
+    std::string text = AfxStringToAnsi(strText);
+    return ParseXMLDateTimeText(text.data(), static_cast<int>(text.size()), strText);
 }
 
 double ParseDateTimeText(CString strText)

@@ -277,6 +277,39 @@ TEST(GPXReaderElements, TrackSegmentsPointsAndTypes)
     EXPECT_DOUBLE_EQ(p->GetTime(), 1714557600.0);
 }
 
+TEST(GPXReaderElements, TrackPointNumbersReadAsTheirNearestDoubles)
+{
+    struct Case
+    {
+        const char* lat;
+        const char* ele;
+        double expectedLatitude;
+        float expectedElevation;
+    } cases[] = {
+        {"45.0999990", "599.9", 45.0999990, 599.9f},
+        {" \t+7.25", "+12", 7.25, 12.0f},
+        {"-0.000001", "1e2", -0.000001, 100.0f},
+        {"12.5abc", "3.5 m", 12.5, 3.5f},
+        {"45.5\xc3\xa9", "\n 8\n", 45.5, 8.0f},
+        // Longer than the usual number, so it is not copied where short ones are.
+        {"1.00000000000000000000000000000000000000000000000000000000000000000000000000001", "-0.5", 1.0, -0.5f},
+    };
+    for (const Case& c : cases) {
+        CTerraDoc doc;
+        Read read;
+        ReadGPX(Gpx(std::string("<trk><trkseg><trkpt lat=\"") + c.lat + "\" lon=\"2\"><ele>" + c.ele +
+                    "</ele></trkpt></trkseg></trk>"),
+                read, doc);
+        ASSERT_TRUE(read.bSuccess) << c.lat << ": " << U8(read.strError);
+        ASSERT_EQ(read.tracks.GetCount(), 1) << c.lat;
+        auto* p = static_cast<CTrackpoint*>(read.tracks.GetHead()->GetFirstPoint(__LINE__));
+        ASSERT_NE(p, nullptr) << c.lat;
+        EXPECT_EQ(p->m_dLatitude, c.expectedLatitude) << c.lat;
+        EXPECT_EQ(p->m_dLongitude, 2.0) << c.lat;
+        EXPECT_EQ(p->m_fElevation, c.expectedElevation) << c.lat;
+    }
+}
+
 TEST(GPXReaderRoutes, RoutePointsMergeWithDocumentWaypoints)
 {
     CTerraDoc doc;

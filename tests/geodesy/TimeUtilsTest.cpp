@@ -69,12 +69,23 @@ TEST(ParseXMLDateTime, ReadsDateTimesWithFractionsAndZones)
         {u"2020-06-01T12:00:00", 1591012800},
         {u"2020-06-01T12:00:00.123456Z", 1591012800.123456},
         {u"2020-06-01T12:00:00,25Z", 1591012800.25},
+        // The seconds stay whole beside their fraction.
+        {u"2020-06-01T12:00:05.5Z", 1591012805.5},
+        {u"2020-06-01T12:00:59.25+02:00", 1591005659.25},
+        {u"2020-06-01T12:00:17,125", 1591012817.125},
+        // Fields as std::atoi reads them: blanks and a sign before, a long run of digits.
+        {u"2020- 6-+1T 1:-0:00Z", 1590973200},
+        {u"2020-06-01T12:00:0000000000007Z", 1591012807},
         {u"1970-01-01T00:00:00Z", 0},
         {u"2020-06-01", kNoValue},
         {u"2020-13-01T12:00:00Z", kNoValue},
         {u"2020-02-30T12:00:00Z", kNoValue},
         {u"2020-06-01T24:00:00Z", kNoValue},
         {u"1969-12-31T23:59:59Z", kNoValue},
+        // Past the short ASCII form: a letter outside ASCII, and a text longer than 64.
+        {u"2020-06-01T12:00:00.5\u00e9Z", 1591012800.5},
+        {u"2020-06-01T12:00:00.25000000000000000000000000000000000000000000000000000001Z", 1591012800.25},
+        {u"2020-06-01T12:00:00.250000000000000000000000000000000000000000000000000000+02:00", 1591005600.25},
     };
     for (const TextCase& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, ParseXMLDateTime(c.text)) << U8(c.text);
