@@ -211,4 +211,18 @@ TEST_F(WaypointKMLTest, FailuresAreWrappedAndLeaveNoPlacemark)
     EXPECT_EQ(Xml(), "<p/>");
 }
 
+// The view's time is Google's extension element, in its own namespace; the writer for a
+// placemark passes none, other KML writers may.
+TEST_F(WaypointKMLTest, ViewWithATimeUsesTheExtensionNamespace)
+{
+    CXMLUtils::AddKMLAbstractView(xml, parent, &mask, GPX_NS_KML, 46.5, 7.25, 500.0, 1500.0, 1600000000.0);
+    EXPECT_EQ(Xml(), "<p><LookAt xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+                     "<gx:TimeStamp xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\r\n"
+                     "<when>2020-09-13T12:26:40Z</when>\r\n</gx:TimeStamp>\r\n"
+                     "<longitude>7.25000000</longitude>\r\n<latitude>46.50000000</latitude>\r\n"
+                     "<altitude>500.000</altitude>\r\n<range>1500.000</range>\r\n"
+                     "<altitudeMode>absolute</altitudeMode>\r\n</LookAt>\r\n</p>");
+    EXPECT_EQ(mask, GPX_NS_KML | GPX_NS_KML_EXTENSION);
+}
+
 } // namespace
