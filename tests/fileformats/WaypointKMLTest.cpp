@@ -125,6 +125,22 @@ TEST_F(WaypointKMLTest, NameAndDescriptionTexts)
     }
 }
 
+// The columns read their values for people, from the same reference position.
+TEST_F(WaypointKMLTest, ColumnValuesUseTheReferenceAndUnits)
+{
+    auto w = Waypoint(47.01, 8.0, _T("Hut"), CString());
+    w->m_fElevation = 2140.0f;
+    ScopedSetting metres(_T("Units"), _T("Elevation"), 1);
+    ScopedSetting elevationDecimals(_T("Precision"), _T("Elevation"), 1);
+    ASSERT_TRUE(Store(*w, {COLUMN_ELEVATION, COLUMN_DISTANCE_TO_ACTIVE_POINT, COLUMN_BEARING}, false, 47.0, 8.0))
+        << U8(error);
+    const std::string out = Xml();
+    for (const char* part : {"<Data name=\"Distance to Active Point\">\r\n<value>1112 m</value>",
+                             "<Data name=\"Bearing\">\r\n<value>0.0° True</value>",
+                             "<Data name=\"Elevation\">\r\n<value>2140.0 m</value>"})
+        EXPECT_TRUE(Has(out, part)) << part << " in " << out;
+}
+
 TEST_F(WaypointKMLTest, LinkHrefsCannotBreakOutOfTheDescriptionMarkup)
 {
     auto w = Waypoint(47.0, 8.0, _T("Hut"), CString());
