@@ -490,3 +490,50 @@ CString CXMLUtils::FormatTime(double dTime)
 {
     return CNumberText::UtcTime(dTime);
 }
+
+// ---- KML elements --------------------------------------------------------------------------
+
+void CXMLUtils::AddKMLTimeStamp(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                                double dTime)
+{
+    if (IsNoValue(dTime))
+        return;
+    IXMLDOMElementPtr pStamp = CreateChildElement(pDoc, pParent, pdwNamespaces, dwNamespace, _T("TimeStamp"));
+    AddElementTime(pDoc, pStamp, pdwNamespaces, dwNamespace, _T("when"), dTime);
+}
+
+void CXMLUtils::AddKMLData(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                           const CString& strName, const CString& strValue)
+{
+    IXMLDOMElementPtr pData = CreateChildElement(pDoc, pParent, pdwNamespaces, dwNamespace, _T("Data"));
+    SetAttribute(pDoc, pData, _T("name"), strName);
+    AddElementText(pDoc, pData, pdwNamespaces, dwNamespace, _T("value"), strValue);
+}
+
+void CXMLUtils::AddKMLPoint(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                            double dLatitude, double dLongitude)
+{
+    IXMLDOMElementPtr pPoint = CreateChildElement(pDoc, pParent, pdwNamespaces, dwNamespace, _T("Point"));
+    AddElementText(pDoc, pPoint, pdwNamespaces, dwNamespace, _T("coordinates"),
+                   FixedFormat(dLongitude, 8) + _T(",") + FixedFormat(dLatitude, 8));
+}
+
+void CXMLUtils::AddKMLAbstractView(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
+                                   double dLatitude, double dLongitude, double dElevation, double dRange, double dTime)
+{
+    IXMLDOMElementPtr pView = CreateChildElement(pDoc, pParent, pdwNamespaces, dwNamespace, _T("LookAt"));
+    if (!IsNoValue(dTime)) {
+        IXMLDOMElementPtr pStamp =
+            CreateChildElement(pDoc, pView, pdwNamespaces, GPX_NS_KML_EXTENSION, _T("gx:TimeStamp"));
+        AddElementTime(pDoc, pStamp, pdwNamespaces, dwNamespace, _T("when"), dTime);
+    }
+    AddElementText(pDoc, pView, pdwNamespaces, dwNamespace, _T("longitude"), FixedFormat(dLongitude, 8));
+    AddElementText(pDoc, pView, pdwNamespaces, dwNamespace, _T("latitude"), FixedFormat(dLatitude, 8));
+    // A float elevation without value is not exactly 1e25, which AddElementDouble tests for.
+    const bool bElevation = !IsNoValue(dElevation);
+    if (bElevation)
+        AddElementDouble(pDoc, pView, pdwNamespaces, dwNamespace, _T("altitude"), dElevation, 3);
+    AddElementDouble(pDoc, pView, pdwNamespaces, dwNamespace, _T("range"), dRange, 3);
+    if (bElevation)
+        AddElementText(pDoc, pView, pdwNamespaces, dwNamespace, _T("altitudeMode"), _T("absolute"));
+}

@@ -110,6 +110,28 @@ public:
     static bool SetAttributeLongitude(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,
                                       double dValue, CString& strError);
 
+    // ---- KML elements -------------------------------------------------------------------
+    // Each is one element in the bit's namespace under the parent, built like the writers
+    // above.
+
+    // "TimeStamp" with a "when" child in the form of AddElementTime; nothing for a time
+    // without value.
+    static void AddKMLTimeStamp(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                DWORD dwNamespace, double dTime);
+    // "Data" with the attribute "name" and a "value" child (written also when empty, so the
+    // entry keeps its place).
+    static void AddKMLData(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                           DWORD dwNamespace, const CString& strName, const CString& strValue);
+    // "Point" with "coordinates" "%.8f,%.8f", longitude first.
+    static void AddKMLPoint(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                            DWORD dwNamespace, double dLatitude, double dLongitude);
+    // A "LookAt" on the position from dRange metres. An elevation (metres, 1e25 none) is
+    // written as an absolute "altitude", since the default mode would clamp it to the ground;
+    // a time with value goes into a "gx:TimeStamp" in the KML extension namespace.
+    static void AddKMLAbstractView(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
+                                   DWORD dwNamespace, double dLatitude, double dLongitude, double dElevation,
+                                   double dRange, double dTime);
+
     // ---- Texts of the writers --------------------------------------------------------------
     // What the writers above write for a number ("%.<n>f") and a time; the parts of a file
     // that are written as text without a DOM use them too, so both give the same bytes.

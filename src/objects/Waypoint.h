@@ -120,6 +120,15 @@ public:
                                          const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
                                          DWORD* pdwNamespaces, int nElementKind, CString& strError) const;
 
+    // A KML "Placemark" under the parent, every element in the namespace bit: name, the
+    // description with the distance and bearing from the reference position (none at
+    // latitude 0) and the links, a view, the time stamp when asked, the style's id, one
+    // "Data" entry per column and the point. False with strError set when it could not be
+    // written.
+    bool StoreKML(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                  const CArray<int, int>& columns, bool bTimeStamp, double dRefLat, double dRefLon,
+                  const CWaypointStyle* pStyle, DWORD* pdwNamespaces, CString& strError);
+
     // The user interface pieces: the shortcut menu of the selected waypoints (the column
     // and the document are not read) and the hover text (nMode is "Map"\"Hover").
     static void DoContextMenu(CPoint ptScreen, int nColumn, const CTypedPtrList<CPtrList, CWaypoint*>& selected,

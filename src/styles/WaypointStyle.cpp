@@ -447,3 +447,33 @@ bool CWaypointStyle::DrawSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, G
     }
     return true;
 }
+
+namespace {
+
+// The characters of an XML name beyond ASCII that may also start one (surrogates stand for
+// characters above 0xFFFF, which all may).
+bool IsNameCharBeyondAscii(TCHAR c)
+{
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xDFFF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+} // namespace
+
+CString CWaypointStyle::GetKMLStyleID(const CString& strTypeName, int32_t nSymbolIndex, int nImportance) const
+{
+    CString strName;
+    for (int i = 0; i < strTypeName.GetLength(); ++i) {
+        const TCHAR c = strTypeName[i];
+        if (c == _T(' '))
+            strName += _T('_');
+        else if ((c >= _T('A') && c <= _T('Z')) || (c >= _T('a') && c <= _T('z')) || (c >= _T('0') && c <= _T('9')) ||
+                 IsNameCharBeyondAscii(c))
+            strName += c;
+    }
+    CString strID;
+    strID.Format(_T("Point_%s_%d_%02d"), strName.GetString(), nSymbolIndex, nImportance);
+    return strID;
+}

@@ -87,6 +87,12 @@ public:
                                                     double dTime, double dRotation, DWORD* pdwNamespaces,
                                                     CString& strError) const;
 
+    // The id of the KML style that a placemark of this style uses: "Point_%s_%d_%02d" of
+    // the type name, symbol index and importance. Blanks in the type name become "_"; every
+    // other character that may not stand in an XML id (punctuation, controls) is left out,
+    // so the id is a valid one for any type name.
+    CString GetKMLStyleID(const CString& strTypeName, int32_t nSymbolIndex, int nImportance) const;
+
     CString m_strName;
     uint8_t m_nSymbolType;
     int32_t m_nSymbolIndex; // -1: none
