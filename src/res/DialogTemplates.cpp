@@ -272,6 +272,12 @@ constexpr DialogControl kPrefsGeocachingUsername[] = {
     {u"Static", u"", 1896, 7, 45, 236, 40, SS_LEFT, 0},
 };
 
+constexpr DialogControl kPrefsFolder[] = {
+    {u"Static", u"", 1890, 7, 9, 236, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1898, 7, 20, 236, 14, ES_AUTOHSCROLL | kTab, 0},
+    {u"Static", u"", 1896, 7, 42, 236, 40, SS_LEFT, 0},
+};
+
 constexpr DialogControl kPrefsGeneric[] = {
     {u"Static", u"", 1890, 7, 9, 70, 8, SS_LEFT, 0},
     {u"ComboBox", u"", 1900, 80, 7, 150, 120, kChoice, 0},
@@ -398,6 +404,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
     {2504, u"My Coordinate Formats", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsCoordinateFormats,
      std::size(kPrefsCoordinateFormats)},
+    {2508, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsFolder, std::size(kPrefsFolder)},
     {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
