@@ -153,6 +153,7 @@ BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(5875, OnGetHelp)
     ON_COMMAND(5564, OnAppPrefsAddCoordinateFormat)
     ON_COMMAND(5566, OnAppPrefsUnits)
+    ON_COMMAND(57606, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 namespace {

@@ -336,6 +336,29 @@ public:
     // The page of the Map Folder sheet, made by the preferences that own it.
     static void SetMapFolderPageFactory(CPropertyPage* (*pfnCreatePage)());
 
+    // ---- Printer page metrics (src/shell/SolvantricAppPrinter.cpp) ------------------------
+public:
+    // Print Setup (57606): the printer set-up dialog, then the page metrics again, and the
+    // views redraw their print area.
+    afx_msg void OnFilePrintSetup();
+    // 2 landscape, anything else portrait; the metrics follow and the views redraw.
+    void OnFilePrintSetupOrientation(int nOrientation);
+    // True when the printer's settings were changed.
+    bool SetPrinterOrientation(bool bLandscape);
+    // The metrics of the application's printer; all kept when there is no printer.
+    void SetPrinterPageMargins();
+    // Printer pixels: the printable page, its dots per inch and the margins the program adds;
+    // read from the printer on first use (a Letter page at 600 dpi without a printer).
+    void GetPrinterPixels(int& nPageWidth, int& nPageHeight, int& nDpiX, int& nDpiY, int& nMarginX, int& nMarginY);
+
+private:
+    int m_nPrinterPageWidth = 0; // 0: not read yet
+    int m_nPrinterPageHeight = 6600;
+    int m_nPrinterDpiX = 600;
+    int m_nPrinterDpiY = 600;
+    int m_nPrinterMarginX = 0;
+    int m_nPrinterMarginY = 0;
+
 private:
     std::once_flag m_imageTileListsOnce;
     std::unique_ptr<CImageTileLists, CImageTileListsDeleter> m_pImageTileLists;
