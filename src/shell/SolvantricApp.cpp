@@ -67,6 +67,7 @@ CSolvantricApp::CSolvantricApp()
 
 CSolvantricApp::~CSolvantricApp()
 {
+    m_pPrintMapBar.reset();
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
         m_pMainWnd->DestroyWindow();
     m_pMainWnd = nullptr;

@@ -24,6 +24,7 @@ class Bitmap;
 class CControlBar;
 class CPropertyPage;
 class CDialog;
+class CDlgPrintMap;
 class CDocument;
 class CFile;
 class CFileInfo;
@@ -350,6 +351,25 @@ public:
     // Printer pixels: the printable page, its dots per inch and the margins the program adds;
     // read from the printer on first use (a Letter page at 600 dpi without a printer).
     void GetPrinterPixels(int& nPageWidth, int& nPageHeight, int& nDpiX, int& nDpiY, int& nMarginX, int& nMarginY);
+
+    // ---- The print bar (src/shell/SolvantricAppPrintBar.cpp) -------------------------------
+    // Shows the bar when asked and the user keeps it open ("Toolbar"\"Print"), made on first
+    // use and made again once after "Print"\"Reset"; hides it otherwise. The document and the
+    // map type are not read.
+    void ShowPrintMapBar(bool bShow, CDocument* pDoc = nullptr, int nMapType = 0);
+    // The bar's command states, while it is shown. Returns 0.
+    LRESULT UpdatePrintMapBar();
+    // The map title of the active document of the main frame; nothing without one.
+    void SetActiveDocumentMapTitle(const CString& strTitle);
+    CDlgPrintMap* GetPrintMapBar() const { return m_pPrintMapBar.get(); }
+
+private:
+    struct CPrintMapBarDeleter
+    {
+        void operator()(CDlgPrintMap* pBar) const;
+    };
+    std::unique_ptr<CDlgPrintMap, CPrintMapBarDeleter> m_pPrintMapBar;
+    CTerraDoc* GetActiveFrameDocument() const;
 
 private:
     int m_nPrinterPageWidth = 0; // 0: not read yet
