@@ -281,8 +281,8 @@ constexpr DialogControl kPrefsFolder[] = {
 constexpr DialogControl kPrintMap[] = {
     {u"Static", u"Map Title:", 2938, 7, 8, 38, 8, SS_LEFT, 0},
     {u"Edit", u"", 3211, 47, 6, 167, 13, ES_AUTOHSCROLL | kTab, 0},
-    {u"Static", u"Print &Scale:  1 :", -1, 7, 24, 58, 8, SS_LEFT, 0},
-    {u"Edit", u"", 1936, 67, 22, 48, 13, ES_AUTOHSCROLL | ES_NUMBER | kTab, 0},
+    {u"Static", u"Print &Scale:  1 :", -1, 7, 24, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1936, 69, 22, 46, 13, ES_AUTOHSCROLL | ES_NUMBER | kTab, 0},
     {u"Static", u"Orientation:", -1, 7, 39, 44, 8, SS_LEFT, 0},
     {u"Button", u"Portrait", 2940, 55, 38, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | kTab, 0},
     {u"Button", u"Landscape", 2941, 109, 38, 60, 10, BS_AUTORADIOBUTTON, 0},
