@@ -165,7 +165,7 @@ TEST_F(PrinterTest, OrientationChangesThePrinterAndAlwaysUpdatesTheViews)
         app.m_pMainWnd = &main;
         app.UpdatePrinterSelection(TRUE);
         EXPECT_EQ(app.SetPrinterOrientation(c.nAsked == 2), c.bChanged);
-        app.SetPrinterOrientation(c.nAsked == 2);
+        EXPECT_FALSE(app.SetPrinterOrientation(c.nAsked == 2)) << "asked again: nothing to change";
         app.OnFilePrintSetupOrientation(c.nAsked);
         AfxTestProcessEvents();
         app.m_pMainWnd = nullptr;
