@@ -375,6 +375,9 @@ public:
     void SetMapCenter(double dLatitude, double dLongitude, double dMetersPerPixel);
     // Each value goes where its pointer is given; true once a centre was stored.
     bool GetMapCenter(double* pdLatitude, double* pdLongitude, double* pdMetersPerPixel) const;
+    // The title the print bar edits and the printed page shows.
+    const CString& GetMapTitle() const { return m_strMapTitle; }
+    void SetMapTitle(const CString& strTitle) { m_strMapTitle = strTitle; }
     // Decrypt Hint (ROT13 outside brackets, so it also encrypts); always TRUE.
     BOOL GeocacheDecryptHints(CGeocacheList* pGeocaches);
     // TRUE when the list held a geocache.
@@ -598,6 +601,7 @@ public:
     double m_dMapCenterLat;
     double m_dMapCenterLon;
     double m_dMapCenterMetersPerPixel;
+    CString m_strMapTitle;
     bool m_bGeocacheAscending;
     bool m_bGeocacheRankAscending;
     int32_t m_nGeocacheSortColumn;

@@ -272,6 +272,25 @@ constexpr DialogControl kPrefsGeocachingUsername[] = {
     {u"Static", u"", 1896, 7, 45, 236, 40, SS_LEFT, 0},
 };
 
+constexpr DialogControl kPrefsFolder[] = {
+    {u"Static", u"", 1890, 7, 9, 236, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1898, 7, 20, 236, 14, ES_AUTOHSCROLL | kTab, 0},
+    {u"Static", u"", 1896, 7, 42, 236, 40, SS_LEFT, 0},
+};
+
+constexpr DialogControl kPrintMap[] = {
+    {u"Static", u"Map Title:", 2938, 7, 8, 38, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3211, 47, 6, 167, 13, ES_AUTOHSCROLL | kTab, 0},
+    {u"Static", u"Print &Scale:  1 :", -1, 7, 24, 60, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1936, 69, 22, 46, 13, ES_AUTOHSCROLL | ES_NUMBER | kTab, 0},
+    {u"Static", u"Orientation:", -1, 7, 39, 44, 8, SS_LEFT, 0},
+    {u"Button", u"Portrait", 2940, 55, 38, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | kTab, 0},
+    {u"Button", u"Landscape", 2941, 109, 38, 60, 10, BS_AUTORADIOBUTTON, 0},
+    {u"Button", u"Print &Setup...", 5820, 222, 5, 58, 13, BS_PUSHBUTTON | WS_GROUP | kTab, 0},
+    {u"Button", u"Pre&view", 2982, 222, 20, 58, 13, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Print...", 5943, 222, 35, 58, 13, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kPrefsGeneric[] = {
     {u"Static", u"", 1890, 7, 9, 70, 8, SS_LEFT, 0},
     {u"ComboBox", u"", 1900, 80, 7, 150, 120, kChoice, 0},
@@ -398,7 +417,10 @@ constexpr DialogTemplate kTemplates[] = {
     {2470, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 95, kMessageStaticCancel, std::size(kMessageStaticCancel)},
     {2504, u"My Coordinate Formats", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsCoordinateFormats,
      std::size(kPrefsCoordinateFormats)},
+    {2508, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsFolder, std::size(kPrefsFolder)},
     {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
+    {2532, u"Print Map", DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 287,
+     54, kPrintMap, std::size(kPrintMap)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,
      u"Segoe UI", 9, 0, 0, 297, 74, kProgress, std::size(kProgress)},
     {2552, u"Received Waypoint Types", kSizable, 0, u"Segoe UI", 9, 0, 0, 317, 225, kReceivedWaypointTypes,

@@ -157,6 +157,7 @@ constexpr StringEntry kStrings[] = {
     {2613, u"File Format Not Supported"},
     {2614, u"Distance to Next"},
     {2618, u"&Delete"},
+    {2619, u"Print Map"},
     {2620, u"Error"},
     {2622, u"BNG coordinates must contain a two letter zone.  %s is not a two letter zone."},
     {2623,

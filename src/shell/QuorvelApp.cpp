@@ -11,6 +11,7 @@
 #include "lists/EditDialogs.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
+#include "shell/PagePrefsMapFolder.h"
 #include "shell/ShellServices.h"
 #include "tiles/InternetUtils.h"
 
@@ -38,6 +39,7 @@ BOOL CQuorvelApp::InitInstance()
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
     InstallEditDialogPresenter();
+    CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())
         return FALSE;
     ApplyOneShotSettings();

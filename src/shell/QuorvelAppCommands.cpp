@@ -7,6 +7,7 @@
 #include "geodesy/CoordinateFormat.h"
 #include "shell/PagePrefsCoordinateFormats.h"
 #include "shell/PagePrefsGeocachingUsername.h"
+#include "shell/PagePrefsMapFolder.h"
 #include "shell/PagePrefsUnits.h"
 
 #include <memory>
@@ -20,15 +21,20 @@ void CQuorvelApp::OnAppPreferences()
     auto pUsername = std::make_unique<CPagePrefsGeocachingUsername>();
     auto pUnits = std::make_unique<CPagePrefsUnits>();
     auto pFormats = std::make_unique<CPagePrefsCoordinateFormats>(dLatitude, dLongitude, false);
+    auto pMapFolder = std::make_unique<CPagePrefsMapFolder>();
+    const CString strOldMapFolder = GetProfileString(_T("Storage"), _T("Map Folder"), CString());
     auto pSheet = std::make_unique<CPropertySheet>(2229u, nullptr, 0u);
     pSheet->m_psh.dwFlags |= PSH_NOAPPLYNOW;
     pSheet->AddPage(pUsername.get());
     pSheet->AddPage(pUnits.get());
     pSheet->AddPage(pFormats.get());
+    pSheet->AddPage(pMapFolder.get());
     if (RunPreferencesSheet(*pSheet) != IDOK)
         return;
     if (CWnd* pMain = AfxGetMainWnd(); pMain && pMain->GetSafeHwnd())
         pMain->PostMessage(0x8001, 1, 0);
+    if (GetProfileString(_T("Storage"), _T("Map Folder"), CString()) != strOldMapFolder)
+        EnsureMapFolder();
 }
 
 INT_PTR CQuorvelApp::RunPreferencesSheet(CPropertySheet& sheet)

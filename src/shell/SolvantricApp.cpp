@@ -67,6 +67,7 @@ CSolvantricApp::CSolvantricApp()
 
 CSolvantricApp::~CSolvantricApp()
 {
+    m_pPrintMapBar.reset();
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
         m_pMainWnd->DestroyWindow();
     m_pMainWnd = nullptr;
@@ -153,6 +154,7 @@ BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(5875, OnGetHelp)
     ON_COMMAND(5564, OnAppPrefsAddCoordinateFormat)
     ON_COMMAND(5566, OnAppPrefsUnits)
+    ON_COMMAND(57606, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 namespace {

@@ -24,6 +24,7 @@ class Bitmap;
 class CControlBar;
 class CPropertyPage;
 class CDialog;
+class CDlgPrintMap;
 class CDocument;
 class CFile;
 class CFileInfo;
@@ -335,6 +336,48 @@ public:
     bool EnsureMapFolderSetting();
     // The page of the Map Folder sheet, made by the preferences that own it.
     static void SetMapFolderPageFactory(CPropertyPage* (*pfnCreatePage)());
+
+    // ---- Printer page metrics (src/shell/SolvantricAppPrinter.cpp) ------------------------
+public:
+    // Print Setup (57606): the printer set-up dialog, then the page metrics again, and the
+    // views redraw their print area.
+    afx_msg void OnFilePrintSetup();
+    // 2 landscape, anything else portrait; the metrics follow and the views redraw.
+    void OnFilePrintSetupOrientation(int nOrientation);
+    // True when the printer's settings were changed.
+    bool SetPrinterOrientation(bool bLandscape);
+    // The metrics of the application's printer; all kept when there is no printer.
+    void SetPrinterPageMargins();
+    // Printer pixels: the printable page, its dots per inch and the margins the program adds;
+    // read from the printer on first use (a Letter page at 600 dpi without a printer).
+    void GetPrinterPixels(int& nPageWidth, int& nPageHeight, int& nDpiX, int& nDpiY, int& nMarginX, int& nMarginY);
+
+    // ---- The print bar (src/shell/SolvantricAppPrintBar.cpp) -------------------------------
+    // Shows the bar when asked and the user keeps it open ("Toolbar"\"Print"), made on first
+    // use and made again once after "Print"\"Reset"; hides it otherwise. The document and the
+    // map type are not read.
+    void ShowPrintMapBar(bool bShow, CDocument* pDoc = nullptr, int nMapType = 0);
+    // The bar's command states, while it is shown. Returns 0.
+    LRESULT UpdatePrintMapBar();
+    // The map title of the active document of the main frame; nothing without one.
+    void SetActiveDocumentMapTitle(const CString& strTitle);
+    CDlgPrintMap* GetPrintMapBar() const { return m_pPrintMapBar.get(); }
+
+private:
+    struct CPrintMapBarDeleter
+    {
+        void operator()(CDlgPrintMap* pBar) const;
+    };
+    std::unique_ptr<CDlgPrintMap, CPrintMapBarDeleter> m_pPrintMapBar;
+    CTerraDoc* GetActiveFrameDocument() const;
+
+private:
+    int m_nPrinterPageWidth = 0; // 0: not read yet
+    int m_nPrinterPageHeight = 6600;
+    int m_nPrinterDpiX = 600;
+    int m_nPrinterDpiY = 600;
+    int m_nPrinterMarginX = 0;
+    int m_nPrinterMarginY = 0;
 
 private:
     std::once_flag m_imageTileListsOnce;

@@ -1,5 +1,6 @@
 // MFC's device context: its state, selected objects, mapping and the painter it draws with.
 #include "afx/AfxGdiPrivate.h"
+#include "afx/AfxPrinterPrivate.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -632,13 +633,22 @@ HDC CreateCompatibleDC(HDC hdc)
     return AfxDCNew(NewMemoryData(like));
 }
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void*)
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void* pdm)
 {
     const std::u16string_view display = u"DISPLAY";
     const bool isDisplay = (pwszDriver && CString(pwszDriver).CompareNoCase(display.data()) == 0) ||
                            (!pwszDriver && pwszDevice && CString(pwszDevice).CompareNoCase(u"\\\\.\\DISPLAY1") == 0);
-    if (!isDisplay)
-        return nullptr;
+    if (!isDisplay) {
+        std::shared_ptr<const AfxPrinterPage> page = AfxPrinterPageOf(pwszDevice, static_cast<const DEVMODEW*>(pdm));
+        if (!page)
+            return nullptr;
+        auto printer = std::make_unique<AfxDCData>();
+        printer->surface = AfxDCData::Surface::Display;
+        printer->dpiX = page->nDpiX;
+        printer->dpiY = page->nDpiY;
+        printer->printerPage = std::move(page);
+        return AfxDCNew(std::move(printer));
+    }
     auto data = std::make_unique<AfxDCData>();
     data->surface = AfxDCData::Surface::Display;
     data->dpiX = AfxScreenDpiX();
@@ -659,6 +669,8 @@ int GetDeviceCaps(HDC hdc, int index)
     const AfxDCData* dc = AfxDCLookup(hdc);
     if (!dc)
         return 0;
+    if (dc->printerPage)
+        return AfxPrinterDeviceCaps(*dc->printerPage, index);
     const QScreen* screen =
         qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);

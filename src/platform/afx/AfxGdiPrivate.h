@@ -148,6 +148,8 @@ struct AfxDCData : AfxOpenPainter
     std::vector<AfxDCState> saved;
     int dpiX = 96;
     int dpiY = 96;
+    // Printer contexts: the page whose metrics they answer (nothing is drawn on them here).
+    std::shared_ptr<const struct AfxPrinterPage> printerPage;
 
     // The painter open on the surface, and the clip last given to it.
     std::unique_ptr<QPainter> painter;

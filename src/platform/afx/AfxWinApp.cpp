@@ -4,6 +4,7 @@
 #include "afx/AfxException.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxMsgBox.h"
+#include "afx/AfxOleMemory.h"
 #include "afx/AfxShellOpen.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
@@ -450,6 +451,8 @@ CWinApp::~CWinApp()
 {
     delete m_pRecentFileList;
     DeleteDocManager();
+    GlobalFree(m_hDevMode);
+    GlobalFree(m_hDevNames);
     if (g_pTheApp == this)
         g_pTheApp = nullptr;
 }

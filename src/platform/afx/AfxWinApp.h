@@ -13,6 +13,10 @@
 #include <vector>
 
 struct AfxThreadStart;
+struct HGLOBAL__;
+typedef HGLOBAL__* HGLOBAL;
+struct PRINTDLGW;
+class CDC;
 class CDocManager;
 class CDocTemplate;
 class CDocument;
@@ -228,6 +232,19 @@ public:
     // Every AfxMessageBox of the program could come here to be shown; the default shows the
     // box (it calls the box itself, never back into AfxMessageBox's routing).
     virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+
+    // The application's printer (see AfxPrinter.h): its device mode and device names, null
+    // while no printer is chosen; the application frees them.
+    HGLOBAL m_hDevMode = nullptr;
+    HGLOBAL m_hDevNames = nullptr;
+    // The printer's handles in pPrintDlg; FALSE when there is no printer.
+    BOOL GetPrinterDeviceDefaults(PRINTDLGW* pPrintDlg);
+    // A context of the application's printer in dc; FALSE when there is no printer.
+    BOOL CreatePrinterDC(CDC& dc);
+    // Chooses the default printer when forced, when none is chosen or the chosen one is gone.
+    void UpdatePrinterSelection(BOOL bForceDefaults);
+    // The print set-up dialog over the application's printer; its answer becomes the printer.
+    afx_msg void OnFilePrintSetup();
 
     // Closes the main window (WM_CLOSE), which ends the loop.
     afx_msg void OnAppExit();

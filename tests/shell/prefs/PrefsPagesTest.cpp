@@ -4,12 +4,16 @@
 #include "foundation/Preferences.h"
 #include "shell/PagePrefsGeneric.h"
 #include "shell/PagePrefsGeocachingUsername.h"
+#include "shell/PagePrefsMapFolder.h"
 #include "shell/PagePrefsUnits.h"
 #include "shell/QuorvelApp.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +76,8 @@ public:
                 shown.SetActivePage(i);
                 pageTitles.push_back(U8(shown.GetPage(i)->GetTitle()));
             }
+            if (beforeButton)
+                beforeButton(shown);
             shown.PressButton(nSheetButton);
         });
         bApplyButton = (sheet.m_psh.dwFlags & PSH_NOAPPLYNOW) == 0;
@@ -82,6 +88,7 @@ public:
     std::string caption;
     bool bApplyButton = true;
     int nSheetButton = PSBTN_OK;
+    std::function<void(CPropertySheet&)> beforeButton;
 };
 
 CPrefsTestApp& PrefsApp()
@@ -357,13 +364,15 @@ TEST(PreferencesSheetTest, ShowsItsPagesInOrderAndStoresThemOnlyThroughThem)
         SCOPED_TRACE(c.nButton);
         StoreUnits(1, -3.25);
         CPrefsTestApp& app = PrefsApp();
+        app.GetPreferences().SetSettingString(_T("Storage"), _T("Map Folder"),
+                                              AfxUtf8ToString(std::getenv("QUORVEL_TEST_HOME")));
         app.GetPreferences().m_UnitsSpeed.SetValue(9);
         app.nSheetButton = c.nButton;
         ASSERT_TRUE(app.OnCmdMsg(4012, CN_COMMAND, nullptr, nullptr));
         EXPECT_EQ(app.caption, "Preferences");
         EXPECT_FALSE(app.bApplyButton);
-        EXPECT_EQ(app.pageTitles,
-                  (std::vector<std::string>{"Geocaching Username", "Units of Measure", "My Coordinate Formats"}));
+        EXPECT_EQ(app.pageTitles, (std::vector<std::string>{"Geocaching Username", "Units of Measure",
+                                                            "My Coordinate Formats", "Map Folder"}));
         // The Units page stores itself as it opens, so either answer leaves its choices stored.
         EXPECT_EQ(app.GetPreferences().m_UnitsSpeed.GetValue(), 0);
         EXPECT_EQ(app.GetPreferences().m_UnitsMagnetic.GetValue(), 1);
@@ -394,6 +403,161 @@ TEST(PreferencesCommandsTest, MenuItemsOfThePreferenceCommandsAreEnabled)
         probe.m_nID = nId;
         probe.DoUpdate(&app, TRUE);
         EXPECT_EQ(probe.nEnabled, 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::filesystem::path FreshFolder(const char* name)
+{
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("QUORVEL_TEST_HOME")) / "maps" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+CString StoredMapFolder()
+{
+    return PrefsApp().GetProfileString(_T("Storage"), _T("Map Folder"), _T("(none)"));
+}
+
+TEST(MapFolderPageTest, ShowsTheDefaultFolderUntilOneIsStored)
+{
+    PrefsApp().WriteProfileString(_T("Storage"), _T("Map Folder"), nullptr);
+    {
+        // Replaced, so that no setting read before is remembered.
+        CPrefsTestApp replaced;
+    }
+    CPrefsTestApp& app = PrefsApp();
+    std::string shown;
+    std::string tab;
+    {
+        CPagePrefsMapFolder page;
+        RunPage(page, [&](CPropertySheet& sheet, CPropertyPage& p) {
+            shown = U8(GetText(p, 1898));
+            tab = U8(page.GetTitle());
+            sheet.PressButton(PSBTN_CANCEL);
+        });
+    }
+    EXPECT_EQ(tab, "Map Folder");
+    EXPECT_EQ(shown, std::string(std::getenv("XDG_DATA_HOME")) + "/Solvantric/Map Folder");
+
+    app.GetPreferences().SetSettingString(_T("Storage"), _T("Map Folder"), _T("/stored/maps"));
+    CPagePrefsMapFolder stored;
+    RunPage(stored, [&](CPropertySheet& sheet, CPropertyPage& p) {
+        shown = U8(GetText(p, 1898));
+        sheet.PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(shown, "/stored/maps");
+    EXPECT_EQ(U8(StoredMapFolder()), "/stored/maps") << "Cancel stores nothing";
+}
+
+TEST(MapFolderPageTest, StoresAnExistingFolderAndNeverTheTileCacheItself)
+{
+    const std::filesystem::path root = FreshFolder("choices");
+    std::filesystem::create_directories(root / "Solvantric Image Files" / "Street");
+    std::filesystem::create_directories(root / "MySolvantric Image Files");
+    std::ofstream(root / "a file.txt") << "x";
+    const std::string base = root.string();
+    struct Case
+    {
+        const char* name;
+        std::string typed;
+        std::string stored; // empty: the sheet stays open with the message
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an existing folder", base, base, ""},
+        {"the tile cache", base + "/Solvantric Image Files", base + "/", ""},
+        {"a folder inside the tile cache", base + "/Solvantric Image Files/Street", base + "/", ""},
+        {"a name that only ends like the cache", base + "/MySolvantric Image Files", base + "/MySolvantric Image Files",
+         ""},
+        {"a missing folder", base + "/missing", "", base + "/missing does not exist."},
+        {"a file", base + "/a file.txt", "", base + "/a file.txt is not a folder."},
+        {"nothing", "", "", "Enter an existing file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrefsTestApp& app = PrefsApp();
+        app.GetPreferences().SetSettingString(_T("Storage"), _T("Map Folder"), _T("/before"));
+        CPagePrefsMapFolder page;
+        bool bStillOpen = false;
+        const INT_PTR nResult = RunPage(page, [&](CPropertySheet& sheet, CPropertyPage& p) {
+            p.GetDlgItem(1898)->SetWindowText(AfxUtf8ToString(c.typed.c_str()));
+            sheet.PressButton(PSBTN_OK);
+            bStillOpen = sheet.GetSafeHwnd() != nullptr && sheet.IsWindowVisible();
+            if (bStillOpen)
+                sheet.PressButton(PSBTN_CANCEL);
+        });
+        if (c.stored.empty()) {
+            EXPECT_EQ(nResult, IDCANCEL);
+            EXPECT_TRUE(bStillOpen);
+            EXPECT_EQ(app.boxes, std::vector<std::string>{c.message});
+            EXPECT_EQ(U8(StoredMapFolder()), "/before");
+        } else {
+            EXPECT_EQ(nResult, IDOK);
+            EXPECT_TRUE(app.boxes.empty());
+            EXPECT_EQ(U8(StoredMapFolder()), c.stored);
+        }
+    }
+}
+
+TEST(MapFolderPageTest, TheTileCacheFolderIsCutOnlyAtAWholeFolderName)
+{
+    struct Case
+    {
+        const char16_t* chosen;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"/data/maps", "/data/maps"},
+        {u"/data/maps/Solvantric Image Files", "/data/maps/"},
+        {u"/data/maps/Solvantric Image Files/Street/12", "/data/maps/"},
+        {u"/data/xSolvantric Image Files/Solvantric Image Files", "/data/xSolvantric Image Files/"},
+        {u"/data/xSolvantric Image Files", "/data/xSolvantric Image Files"},
+        {u"/Solvantric Image Files", "/"},
+        {u"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U8(CPagePrefsMapFolder::MapFolderOf(c.chosen)), c.expected) << U8(c.chosen);
+}
+
+TEST(PreferencesSheetTest, ACheckOfTheMapFolderFollowsOnlyAConfirmedChange)
+{
+    const std::filesystem::path oldFolder = FreshFolder("old");
+    const std::filesystem::path newFolder = FreshFolder("new");
+    struct Case
+    {
+        const char* name;
+        int nButton;
+        std::filesystem::path typed;
+        bool bChecked; // the tile cache folder was made in the stored folder
+    };
+    const Case cases[] = {
+        {"confirmed change", PSBTN_OK, newFolder, true},
+        {"confirmed, unchanged", PSBTN_OK, oldFolder, false},
+        {"cancelled change", PSBTN_CANCEL, newFolder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(oldFolder / "Solvantric Image Files");
+        std::filesystem::remove_all(newFolder / "Solvantric Image Files");
+        CPrefsTestApp& app = PrefsApp();
+        app.GetPreferences().SetSettingString(_T("Storage"), _T("Map Folder"),
+                                              AfxUtf8ToString(oldFolder.string().c_str()));
+        app.nSheetButton = c.nButton;
+        app.beforeButton = [&](CPropertySheet& sheet) {
+            sheet.SetActivePage(sheet.GetPageCount() - 1);
+            sheet.GetActivePage()->GetDlgItem(1898)->SetWindowText(AfxUtf8ToString(c.typed.string().c_str()));
+        };
+        ASSERT_TRUE(app.OnCmdMsg(4012, CN_COMMAND, nullptr, nullptr));
+        app.beforeButton = nullptr;
+        const std::filesystem::path stored(U8(StoredMapFolder()));
+        EXPECT_EQ(stored, c.nButton == PSBTN_OK ? c.typed : oldFolder);
+        EXPECT_EQ(std::filesystem::is_directory(stored / "Solvantric Image Files"), c.bChecked);
+        EXPECT_TRUE(app.boxes.empty());
     }
 }
 
