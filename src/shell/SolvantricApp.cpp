@@ -77,6 +77,14 @@ CSolvantricApp::~CSolvantricApp()
     LogMessage(_T("The program exited normally."));
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
+    delete m_pGPS;
+    m_pGPS = nullptr;
+    while (!m_GPSReceiverList.IsEmpty()) {
+        CGPSReceiver* pReceiver = m_GPSReceiverList.RemoveHead();
+        if (GetCurrentGPSReceiver() == pReceiver)
+            SetCurrentGPSReceiver(nullptr);
+        delete pReceiver;
+    }
     DeleteFallbackCoordinateFormat();
     for (POSITION pos = m_imageCache.GetStartPosition(); pos;) {
         CString strPath;
@@ -632,10 +640,21 @@ BOOL CSolvantricApp::RequireWebSite()
 
 void CSolvantricApp::SetGPSReceiver(CGPSReceiver* pReceiver)
 {
-    SetCurrentGPSReceiver(pReceiver);
-    CSymbolRegistry* pRegistry = GetSymbolRegistry();
-    if (pReceiver != nullptr && pRegistry != nullptr)
+    delete m_pGPS;
+    m_pGPS = nullptr;
+    if (pReceiver == nullptr) {
+        SetCurrentGPSReceiver(nullptr);
+        return;
+    }
+    m_pGPS = pReceiver->CreateGPS();
+    if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
         pRegistry->SetGPSFamily(pReceiver->GetSymbolSet());
+}
+
+CGPSReceiverList& CSolvantricApp::GetGPSReceiverList()
+{
+    LoadGPSReceiverList(m_GPSReceiverList, m_bGPSReceiversLoaded);
+    return m_GPSReceiverList;
 }
 
 CGPSReceiver* CSolvantricApp::GetGPSReceiver() const
