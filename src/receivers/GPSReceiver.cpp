@@ -384,6 +384,18 @@ void LoadGPSReceiverList(CGPSReceiverList& list, bool& bLoaded)
     }
 }
 
+void DeleteGPSReceiverList(CGPSReceiverList& list)
+{
+    while (!list.IsEmpty()) {
+        CGPSReceiver* pReceiver = list.RemoveHead();
+        if (g_pCurrentReceiver == pReceiver)
+            g_pCurrentReceiver = nullptr;
+        delete pReceiver;
+    }
+    if (&list == &g_moduleReceiverList)
+        g_bModuleListLoaded = false;
+}
+
 CGPSReceiver* FindGPSReceiverByName(const CString& strName)
 {
     CGPSReceiverList& list = GetGPSReceiverList();

@@ -102,6 +102,9 @@ typedef CTypedPtrList<CPtrList, CGPSReceiver*> CGPSReceiverList;
 CGPSReceiverList& GetGPSReceiverList();
 // Loads the list once: bLoaded is set on the first call.
 void LoadGPSReceiverList(CGPSReceiverList& list, bool& bLoaded);
+// Deletes the receivers (clearing the current one when it is among them); the module's own
+// list is read again on its next use.
+void DeleteGPSReceiverList(CGPSReceiverList& list);
 // The first receiver of the list whose display name equals the text exactly.
 CGPSReceiver* FindGPSReceiverByName(const CString& strName);
 // Takes the receiver out of the list and the stored settings; when it was current, the first

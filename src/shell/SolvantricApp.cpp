@@ -79,12 +79,7 @@ CSolvantricApp::~CSolvantricApp()
     DeleteCoordinateFormatList(m_CoordinateFormatList);
     delete m_pGPS;
     m_pGPS = nullptr;
-    while (!m_GPSReceiverList.IsEmpty()) {
-        CGPSReceiver* pReceiver = m_GPSReceiverList.RemoveHead();
-        if (GetCurrentGPSReceiver() == pReceiver)
-            SetCurrentGPSReceiver(nullptr);
-        delete pReceiver;
-    }
+    DeleteGPSReceiverList(m_GPSReceiverList);
     DeleteFallbackCoordinateFormat();
     for (POSITION pos = m_imageCache.GetStartPosition(); pos;) {
         CString strPath;
