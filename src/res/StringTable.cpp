@@ -432,6 +432,7 @@ constexpr StringEntry kStrings[] = {
     {5865, u"Choose how often the program looks for a newer version\nAutomatic Version Check"},
     {5875, u"Get help with the program on the maker's web site\nGet Help"},
     {5883, u"Download new tiles for the map on the screen.\nRefresh Map Tiles"},
+    {5898, u"Select which of your GPS receivers is currently connected for data transfer\nSelect GPS Receiver"},
     {5956, u"Rotation"},
     {5957, u"Bytes"},
     {5971, u"&Paste XML"},

@@ -156,6 +156,7 @@ BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(5875, OnGetHelp)
     ON_COMMAND(5564, OnAppPrefsAddCoordinateFormat)
     ON_COMMAND(5566, OnAppPrefsUnits)
+    ON_COMMAND(5898, OnAppPrefsSelectGPSReceiver)
 END_MESSAGE_MAP()
 
 namespace {

@@ -296,6 +296,9 @@ public:
     afx_msg void OnGetHelp();
     afx_msg void OnAppPrefsAddCoordinateFormat();
     afx_msg void OnAppPrefsUnits();
+    // The My GPS Receivers page alone, captioned "Select a GPS Receiver"; true on OK.
+    bool DoSelectGPSReceiverDialog();
+    afx_msg void OnAppPrefsSelectGPSReceiver();
 
 protected:
     DECLARE_MESSAGE_MAP()
