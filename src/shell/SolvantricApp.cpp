@@ -17,6 +17,7 @@
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
+#include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPS.h"
 #include "shell/QuorvelMDIChildWnd.h"
@@ -283,6 +284,17 @@ BOOL CSolvantricApp::InitInstance()
 
         nStep = 220;
         AfxEnableControlContainer();
+
+        nStep = 230;
+        GetGPSReceiverList();
+        nStep = 232;
+        // Other parts of the program name these models by their texts: a table without them is a broken build.
+        for (LPCTSTR lpszModel :
+             {_T("Lowrance HDS-10"), _T("Windows Generic NMEA GPS Receiver"), _T("Garmin GPSMAP 60CSx")})
+            if (GPSModelTable::FindModelByName(lpszModel) < 0 &&
+                ReportAssertion(-1, -1, "src/shell/SolvantricApp", __LINE__))
+                ExitCurrentThread(-1);
+        GetCoordinateFormatList();
 
         nStep = 240;
         CheckAutomaticUpdate();
