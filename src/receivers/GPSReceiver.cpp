@@ -158,7 +158,8 @@ bool CGPSReceiver::AddToGPSReceiverList()
             break;
         }
     }
-    list.AddTail(this);
+    if (!list.Find(this))
+        list.AddTail(this);
     SaveToRegistry();
     return true;
 }
