@@ -263,6 +263,16 @@ constexpr DialogControl kPrefsCoordinateFormats[] = {
     {u"Button", u"&Precision...", 1154, 183, 64, 60, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kPrefsGPSReceivers[] = {
+    {u"Static", u"Select a GPS receiver from the list, or click Add GPS to create a new GPS receiver.", -1, 7, 7, 236,
+     18, SS_LEFT, 0},
+    {u"ListBox", u"", 1732, 7, 28, 170, 150, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"&Add GPS...", 1154, 183, 28, 60, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Settings...", 1602, 183, 46, 60, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Geocaching...", 1212, 183, 64, 60, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Remove", 2060, 183, 82, 60, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kPrefsGeocachingUsername[] = {
     {u"Static", u"Username:", 3135, 7, 9, 60, 8, SS_LEFT, 0},
     {u"Static", u"", 3134, 70, 9, 120, 8, SS_LEFT | SS_NOPREFIX, 0},
@@ -419,6 +429,8 @@ constexpr DialogTemplate kTemplates[] = {
      std::size(kPrefsCoordinateFormats)},
     {2508, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsFolder, std::size(kPrefsFolder)},
     {2510, u"", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeneric, std::size(kPrefsGeneric)},
+    {2520, u"My GPS Receivers", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGPSReceivers,
+     std::size(kPrefsGPSReceivers)},
     {2532, u"Print Map", DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 287,
      54, kPrintMap, std::size(kPrintMap)},
     {2538, u"Operation in Progress...", DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION, 0,

@@ -6,6 +6,7 @@
 #include "foundation/MakerIdentity.h"
 #include "geodesy/CoordinateFormat.h"
 #include "shell/PagePrefsCoordinateFormats.h"
+#include "shell/PagePrefsGPSReceivers.h"
 #include "shell/PagePrefsGeocachingUsername.h"
 #include "shell/PagePrefsMapFolder.h"
 #include "shell/PagePrefsUnits.h"
@@ -18,6 +19,7 @@ void CQuorvelApp::OnAppPreferences()
     double dLongitude = 0;
     double dMetersPerPixel = 0;
     GetActiveMapCenter(dLatitude, dLongitude, dMetersPerPixel);
+    auto pReceivers = std::make_unique<CPagePrefsGPSReceivers>();
     auto pUsername = std::make_unique<CPagePrefsGeocachingUsername>();
     auto pUnits = std::make_unique<CPagePrefsUnits>();
     auto pFormats = std::make_unique<CPagePrefsCoordinateFormats>(dLatitude, dLongitude, false);
@@ -25,6 +27,7 @@ void CQuorvelApp::OnAppPreferences()
     const CString strOldMapFolder = GetProfileString(_T("Storage"), _T("Map Folder"), CString());
     auto pSheet = std::make_unique<CPropertySheet>(2229u, nullptr, 0u);
     pSheet->m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    pSheet->AddPage(pReceivers.get());
     pSheet->AddPage(pUsername.get());
     pSheet->AddPage(pUnits.get());
     pSheet->AddPage(pFormats.get());

@@ -17,6 +17,7 @@
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
+#include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPS.h"
 #include "shell/QuorvelMDIChildWnd.h"
@@ -78,6 +79,9 @@ CSolvantricApp::~CSolvantricApp()
     LogMessage(_T("The program exited normally."));
     SetSettingInt(_T("Stats"), _T("Running"), 0);
     DeleteCoordinateFormatList(m_CoordinateFormatList);
+    delete m_pGPS;
+    m_pGPS = nullptr;
+    DeleteGPSReceiverList(m_GPSReceiverList);
     DeleteFallbackCoordinateFormat();
     for (POSITION pos = m_imageCache.GetStartPosition(); pos;) {
         CString strPath;
@@ -155,6 +159,7 @@ BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(5564, OnAppPrefsAddCoordinateFormat)
     ON_COMMAND(5566, OnAppPrefsUnits)
     ON_COMMAND(57606, OnFilePrintSetup)
+    ON_COMMAND(5898, OnAppPrefsSelectGPSReceiver)
 END_MESSAGE_MAP()
 
 namespace {
@@ -281,6 +286,17 @@ BOOL CSolvantricApp::InitInstance()
 
         nStep = 220;
         AfxEnableControlContainer();
+
+        nStep = 230;
+        GetGPSReceiverList();
+        nStep = 232;
+        // Other parts of the program name these models by their texts: a table without them is a broken build.
+        for (LPCTSTR lpszModel :
+             {_T("Lowrance HDS-10"), _T("Windows Generic NMEA GPS Receiver"), _T("Garmin GPSMAP 60CSx")})
+            if (GPSModelTable::FindModelByName(lpszModel) < 0 &&
+                ReportAssertion(-1, -1, "src/shell/SolvantricApp", __LINE__))
+                ExitCurrentThread(-1);
+        GetCoordinateFormatList();
 
         nStep = 240;
         CheckAutomaticUpdate();
@@ -634,10 +650,21 @@ BOOL CSolvantricApp::RequireWebSite()
 
 void CSolvantricApp::SetGPSReceiver(CGPSReceiver* pReceiver)
 {
-    SetCurrentGPSReceiver(pReceiver);
-    CSymbolRegistry* pRegistry = GetSymbolRegistry();
-    if (pReceiver != nullptr && pRegistry != nullptr)
+    delete m_pGPS;
+    m_pGPS = nullptr;
+    if (pReceiver == nullptr) {
+        SetCurrentGPSReceiver(nullptr);
+        return;
+    }
+    m_pGPS = pReceiver->CreateGPS();
+    if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
         pRegistry->SetGPSFamily(pReceiver->GetSymbolSet());
+}
+
+CGPSReceiverList& CSolvantricApp::GetGPSReceiverList()
+{
+    LoadGPSReceiverList(m_GPSReceiverList, m_bGPSReceiversLoaded);
+    return m_GPSReceiverList;
 }
 
 CGPSReceiver* CSolvantricApp::GetGPSReceiver() const

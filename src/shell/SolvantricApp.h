@@ -7,6 +7,7 @@
 #include "afx/afx.h"
 #include "geodesy/CoordinateFormat.h"
 #include "msxml/MsXml.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/PhotoViewerHost.h"
 #include "shell/TypeRegistry.h"
 #include "win/WinGdi.h"
@@ -258,6 +259,8 @@ public:
     // follows its symbol set.
     void SetGPSReceiver(CGPSReceiver* pReceiver);
     CGPSReceiver* GetGPSReceiver() const;
+    // Read from the stored settings on the first call; owns its receivers.
+    CGPSReceiverList& GetGPSReceiverList();
     CString m_strFileVersion;
     CString m_strProgramPath;
     CString m_strProgramFolder; // with its trailing separator
@@ -294,6 +297,9 @@ public:
     afx_msg void OnGetHelp();
     afx_msg void OnAppPrefsAddCoordinateFormat();
     afx_msg void OnAppPrefsUnits();
+    // The My GPS Receivers page alone, captioned "Select a GPS Receiver"; true on OK.
+    bool DoSelectGPSReceiverDialog();
+    afx_msg void OnAppPrefsSelectGPSReceiver();
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -406,6 +412,8 @@ private:
     std::unique_ptr<CMessageLog> m_pMessageLog;
     CCoordinateFormatList m_CoordinateFormatList;
     bool m_bCoordinateFormatsLoaded = false;
+    CGPSReceiverList m_GPSReceiverList;
+    bool m_bGPSReceiversLoaded = false;
     CString m_strPendingHelpAddress;
     // While set, command error reports are kept here instead of being shown.
     std::vector<CString>* m_pHeldCommandErrors = nullptr;

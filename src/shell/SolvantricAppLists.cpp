@@ -3,6 +3,7 @@
 #include "shell/SolvantricApp.h"
 
 #include "geodesy/DlgEditCoordinatesSelector.h"
+#include "shell/PagePrefsGPSReceivers.h"
 #include "shell/PagePrefsUnits.h"
 #include "shell/SolvantricPropertyPage.h"
 
@@ -42,4 +43,23 @@ void CSolvantricApp::OnAppPrefsUnits()
     pSheet->AddPage(pPage.get());
     if (pSheet->DoModal() == IDOK)
         PostToMainFrame(kMessageUpdateAllDocuments, kHintCoordinateFormatListChanged);
+}
+
+bool CSolvantricApp::DoSelectGPSReceiverDialog()
+{
+    auto pPage = std::make_unique<CPagePrefsGPSReceivers>();
+    auto pSheet = std::make_unique<CSolvantricPropertySheet>(2312);
+    pSheet->m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    pSheet->AddPage(pPage.get());
+    if (pSheet->DoModal() != IDOK)
+        return false;
+    PostToMainFrame(kMessageUpdateAllDocuments, 1);
+    return true;
+}
+
+void CSolvantricApp::OnAppPrefsSelectGPSReceiver()
+{
+    // Without the Add GPS Receiver dialog the list is the only place to go, configured
+    // receivers or not.
+    DoSelectGPSReceiverDialog();
 }

@@ -55,9 +55,8 @@ CString InitialMapKindName(int nKind)
 
 CString CSolvantricApp::GetCurrentReceiverName() const
 {
-    // Receivers are listed by their model's display name once the model table names them;
-    // until then none is named.
-    return CString();
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    return pReceiver ? pReceiver->GetDisplayName() : CString();
 }
 
 bool CSolvantricApp::GetActiveMapCenter(double& dLatitude, double& dLongitude, double& dMetersPerPixel)

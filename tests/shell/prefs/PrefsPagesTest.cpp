@@ -371,8 +371,9 @@ TEST(PreferencesSheetTest, ShowsItsPagesInOrderAndStoresThemOnlyThroughThem)
         ASSERT_TRUE(app.OnCmdMsg(4012, CN_COMMAND, nullptr, nullptr));
         EXPECT_EQ(app.caption, "Preferences");
         EXPECT_FALSE(app.bApplyButton);
-        EXPECT_EQ(app.pageTitles, (std::vector<std::string>{"Geocaching Username", "Units of Measure",
-                                                            "My Coordinate Formats", "Map Folder"}));
+        EXPECT_EQ(app.pageTitles,
+                  (std::vector<std::string>{"My GPS Receivers", "Geocaching Username", "Units of Measure",
+                                            "My Coordinate Formats", "Map Folder"}));
         // The Units page stores itself as it opens, so either answer leaves its choices stored.
         EXPECT_EQ(app.GetPreferences().m_UnitsSpeed.GetValue(), 0);
         EXPECT_EQ(app.GetPreferences().m_UnitsMagnetic.GetValue(), 1);
