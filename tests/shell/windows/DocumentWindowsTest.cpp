@@ -9,6 +9,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
+#include "mapview/MapView.h"
 #include "objects/Route.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
@@ -192,7 +193,8 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
     EXPECT_EQ(outer.GetPane(0, 0), &inner);
     for (CWnd* pPane : {inner.GetPane(0, 0), inner.GetPane(1, 0), outer.GetPane(0, 1)}) {
         ASSERT_NE(pPane, nullptr);
-        EXPECT_TRUE(pPane->IsKindOf(RUNTIME_CLASS(CQuorvelView)));
+        EXPECT_TRUE(
+            pPane->IsKindOf(pPane == outer.GetPane(0, 1) ? RUNTIME_CLASS(CMapView) : RUNTIME_CLASS(CQuorvelView)));
         EXPECT_EQ(static_cast<CView*>(pPane)->GetDocument(), documents[1]);
     }
     EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));
