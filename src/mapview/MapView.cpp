@@ -51,6 +51,10 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(4461, OnUpdateMapTypeStreet)
     ON_UPDATE_COMMAND_UI(4462, OnUpdateMapTypeAerial)
     ON_UPDATE_COMMAND_UI(4460, OnUpdateMapTypeWhite)
+    ON_COMMAND(4676, OnZoomIn)
+    ON_COMMAND(4678, OnZoomOut)
+    ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
+    ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -300,10 +304,6 @@ bool CMapView::DrawMap(Gdiplus::Graphics*, CDC*, bool)
 {
     return false;
 }
-bool CMapView::ZoomToBoundsOSM(double, double, double, double)
-{
-    return false;
-}
 void CMapView::DoRefreshMapTiles() {}
 double CMapView::GetScaleDenominator()
 {
@@ -311,10 +311,6 @@ double CMapView::GetScaleDenominator()
 }
 void CMapView::SetActivePoint(double, double) {}
 bool CMapView::GetActivePoint(double&, double&)
-{
-    return false;
-}
-bool CMapView::ZoomTo(double, double, double, double)
 {
     return false;
 }
@@ -359,18 +355,6 @@ void CMapView::DrawBasemapWarning(Gdiplus::Graphics*) {}
 void CMapView::DrawScaleBar(Gdiplus::Graphics*) {}
 void CMapView::DrawStatusText(Gdiplus::Graphics*) {}
 void CMapView::DoNewWaypointAtCursor() {}
-void CMapView::OnZoomIn() {}
-void CMapView::OnZoomOut() {}
-bool CMapView::ZoomIn()
-{
-    return false;
-}
-bool CMapView::ZoomOut()
-{
-    return false;
-}
-void CMapView::ZoomToAllData() {}
-void CMapView::ZoomToAddedData() {}
 void CMapView::DrawGeocaches(Gdiplus::Graphics*, bool) {}
 bool CMapView::DrawGrid(Gdiplus::Graphics*)
 {

@@ -102,7 +102,8 @@ public:
     virtual void OnUpdateToolOSM(CCmdUI* pCmdUI);
     virtual void SnapScaleToTilesOSM();
     virtual void CheckTopoCoverage(CString& strText);
-    virtual bool ZoomToBoundsOSM(double dSouth, double dWest, double dNorth, double dEast);
+    virtual bool ZoomToBoundsOSM(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet,
+                                 CString& strError, CString& strHelpPage);
 
     virtual void DoRefreshMapTiles();
     virtual double GetScaleDenominator();
@@ -114,7 +115,10 @@ public:
     virtual void SetActivePoint(double dLat, double dLon);
     virtual bool GetActivePoint(double& dLat, double& dLon);
 
-    virtual bool ZoomTo(double dSouth, double dWest, double dNorth, double dEast);
+    // The box of the two corners, in any order, fills 87.5 % of the window in its tighter
+    // direction; a box without extent is only centred.
+    virtual BOOL ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bool& bScaleSet, CString& strError,
+                        CString& strHelpPage);
 
     virtual void DoInitialUpdateZoom();
 
@@ -169,8 +173,8 @@ public:
     virtual void DoNewWaypointAtCursor();
     virtual void OnZoomIn();
     virtual void OnZoomOut();
-    virtual bool ZoomIn();
-    virtual bool ZoomOut();
+    virtual void ZoomIn();
+    virtual void ZoomOut();
     virtual void ZoomToAllData();
     virtual void ZoomToAddedData();
 
@@ -242,6 +246,7 @@ public:
     afx_msg void OnMapTypeAerial();
     afx_msg void OnMapTypeWhite();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
 
     // Projection, mouse gesture, rotation and tools
     CProjection* m_pProjection = nullptr;
