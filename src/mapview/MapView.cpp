@@ -45,6 +45,7 @@ IMPLEMENT_DYNCREATE(CMapView, CView)
 
 BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_COMMAND(4461, OnMapTypeStreet)
     ON_COMMAND(4462, OnMapTypeAerial)
     ON_COMMAND(4460, OnMapTypeWhite)
@@ -156,6 +157,24 @@ void CMapView::OnDraw(CDC* pDC)
 void CMapView::OnTimer(UINT_PTR nIDEvent)
 {
     CView::OnTimer(nIDEvent);
+}
+
+void CMapView::OnSize(UINT nType, int cx, int cy)
+{
+    try {
+        // A zero size (a minimised frame) keeps the previous centre.
+        if (cx > 0)
+            m_nScreenCenterX = cx / 2;
+        if (cy > 0)
+            m_nScreenCenterY = cy / 2;
+        m_bBoundsDirty = 1;
+        SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
+        SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
+        CView::OnSize(nType, cx, cy);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
+        e->Delete();
+    }
 }
 
 CTerraDoc* CMapView::GetTerraDoc()

@@ -247,6 +247,7 @@ public:
     afx_msg void OnMapTypeWhite();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
 
     // Projection, mouse gesture, rotation and tools
     CProjection* m_pProjection = nullptr;

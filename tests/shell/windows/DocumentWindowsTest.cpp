@@ -199,6 +199,13 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
     }
     EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));
     EXPECT_EQ(pChild->GetMapView(), outer.GetPane(0, 1));
+    // The map's transforms centre on the middle of the pane as it was laid out.
+    auto* pMap = static_cast<CMapView*>(pChild->GetMapView());
+    CRect rcMap;
+    pMap->GetClientRect(&rcMap);
+    EXPECT_GT(rcMap.Width(), 1);
+    EXPECT_EQ(pMap->m_nScreenCenterX, rcMap.Width() / 2);
+    EXPECT_EQ(pMap->m_nScreenCenterY, rcMap.Height() / 2);
     EXPECT_EQ(U8(pChild->GetViewTitle()), "Quick Map");
     EXPECT_EQ(outer.GetBarWidth(), 8);
     EXPECT_EQ(outer.GetGapWidth(), 8);
