@@ -1,0 +1,88 @@
+#include "document/DocumentTestSupport.h"
+#include "mapview/MapView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class MapDataZoomTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        map = std::make_unique<CMapView>();
+        doc.AddView(map.get());
+        CString strError;
+        ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+        map->SetScale(1e-3);
+    }
+    void TearDown() override
+    {
+        doc.RemoveView(map.get());
+        map.reset();
+        DocumentTest::TearDown();
+    }
+    void AddWaypoints(std::initializer_list<std::pair<double, double>> points)
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        for (const auto& [dLat, dLon] : points)
+            doc.WaypointAdd(__LINE__, NewWaypoint(_T("W"), dLat, dLon), command.GetToken());
+    }
+    // The share of the 500 x 240 window that the box takes in its tighter direction.
+    double FilledFraction(double dSouth, double dWest, double dNorth, double dEast)
+    {
+        double xw = 0, yn = 0, xe = 0, ys = 0;
+        CString strError;
+        EXPECT_TRUE(map->LatLonToScreen(dNorth, dWest, xw, yn, strError));
+        EXPECT_TRUE(map->LatLonToScreen(dSouth, dEast, xe, ys, strError));
+        return std::max((xe - xw) / 500, (ys - yn) / 240);
+    }
+    std::unique_ptr<CMapView> map;
+};
+} // namespace
+
+TEST_F(MapDataZoomTest, AllDataFitsTheWindowAndTheAddedDataIsShownAfterwards)
+{
+    AddWaypoints({{-5, 3}, {10, 9}, {2, -20}});
+    double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    BOOL bAny = FALSE, bExtent = FALSE;
+    CString strError;
+    ASSERT_TRUE(doc.GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
+    ASSERT_TRUE(bExtent);
+    map->ZoomToAllData();
+    EXPECT_NEAR(FilledFraction(dMinLat, dMinLon, dMaxLat, dMaxLon), 0.875, 1e-9);
+
+    AddWaypoints({{10, 20}, {11, 22}});
+    map->ZoomToAddedData();
+    EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+    double dCenterLat = 0, dCenterLon = 0;
+    map->GetCenter(dCenterLat, dCenterLon);
+    EXPECT_EQ(dCenterLat, 10.5);
+    EXPECT_EQ(dCenterLon, 21);
+
+    // One added position is centred at the scale shown.
+    const double dScale = map->GetScale();
+    AddWaypoints({{-33, 151}});
+    map->ZoomToAddedData();
+    double dLat = 0, dLon = 0;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, -33);
+    EXPECT_EQ(dLon, 151);
+    EXPECT_DOUBLE_EQ(map->GetScale(), dScale);
+    EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapDataZoomTest, DataOnOneMeridianLeavesTheMapAsItIs)
+{
+    AddWaypoints({{10, 20}, {30, 20}});
+    map->ZoomToAllData();
+    double dLat = 1, dLon = 1;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, 0);
+    EXPECT_EQ(dLon, 0);
+    EXPECT_DOUBLE_EQ(map->GetScale(), 1e-3);
+    EXPECT_TRUE(app.commandErrors.empty());
+}
