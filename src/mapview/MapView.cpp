@@ -54,6 +54,8 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(4460, OnUpdateMapTypeWhite)
     ON_COMMAND(4676, OnZoomIn)
     ON_COMMAND(4678, OnZoomOut)
+    ON_COMMAND(4673, DoNewWaypointAtCursor)
+    ON_UPDATE_COMMAND_UI(4673, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
 END_MESSAGE_MAP()
@@ -373,7 +375,6 @@ void CMapView::DrawNorthArrow(Gdiplus::Graphics*) {}
 void CMapView::DrawBasemapWarning(Gdiplus::Graphics*) {}
 void CMapView::DrawScaleBar(Gdiplus::Graphics*) {}
 void CMapView::DrawStatusText(Gdiplus::Graphics*) {}
-void CMapView::DoNewWaypointAtCursor() {}
 void CMapView::DrawGeocaches(Gdiplus::Graphics*, bool) {}
 bool CMapView::DrawGrid(Gdiplus::Graphics*)
 {

@@ -241,6 +241,9 @@ public:
     void SetScreenCenter(int x, int y);
     CProjection* GetProjection() const { return m_pProjection; }
     void ClearSelection();
+    // Appends a waypoint that is not selected; removes a selected one only with bRemove. True
+    // when it was appended.
+    bool ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove);
 
     afx_msg void OnMapTypeStreet();
     afx_msg void OnMapTypeAerial();

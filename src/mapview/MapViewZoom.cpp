@@ -3,9 +3,14 @@
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "geodesy/PositionValidation.h"
+#include "geodesy/TimeUtils.h"
+#include "objects/Shape.h"
+#include "objects/Track.h"
+#include "objects/Waypoint.h"
 #include "shell/SolvantricApp.h"
 
 #include <cmath>
@@ -13,6 +18,23 @@
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr int kZoomToDataCommand = 5596;
+constexpr int kNewWaypointCommand = 4672;
+constexpr int kNewWaypointErrorCommand = 4994;
+
+// The point at the marker of the one selected line that has a marker.
+template <class LIST>
+bool MarkerPoint(LIST& list, double& dLat, double& dLon, double& dElevation, double& dTime)
+{
+    if (list.GetCount() != 1)
+        return false;
+    CGeoLineObject* pLine = list.GetHead();
+    const double dDistance = pLine ? pLine->GetMarkerDistance() : -1.0;
+    if (dDistance <= -1.0)
+        return false;
+    pLine->GetInterpolatedPoint(dDistance, &dLat, &dLon, &dElevation, &dTime, nullptr, nullptr, nullptr, nullptr,
+                                nullptr);
+    return true;
+}
 } // namespace
 
 void CMapView::ZoomOut()
@@ -188,4 +210,63 @@ void CMapView::ZoomToAddedData()
     }
     if (!bResult)
         pDoc->ReportCommandError(kZoomToDataCommand, strError, strHelpPage);
+}
+
+bool CMapView::ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove)
+{
+    if (POSITION pos = m_listSelWaypoints.Find(pWaypoint)) {
+        if (bRemove)
+            m_listSelWaypoints.RemoveAt(pos);
+        return false;
+    }
+    m_listSelWaypoints.AddTail(pWaypoint);
+    return true;
+}
+
+void CMapView::DoNewWaypointAtCursor()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!pDoc)
+        return;
+    CString strError;
+    try {
+        const bool bShift = GetKeyState(VK_SHIFT) < 0;
+        double dLat = 0.0, dLon = 0.0, dElevation = 1e25, dTime = 1e25;
+        bool bMarker = MarkerPoint(m_listSelTracks, dLat, dLon, dElevation, dTime) ||
+                       MarkerPoint(m_listSelShapes, dLat, dLon, dElevation, dTime);
+        if (!bMarker) {
+            POINT pt = {-1, -1};
+            bool bInside = false;
+            if (GetSafeHwnd() && GetCursorPos(&pt)) {
+                ScreenToClient(&pt);
+                bInside = pt.x >= 0 && pt.y >= 0 && pt.x < 2 * m_nScreenCenterX && pt.y < 2 * m_nScreenCenterY;
+            }
+            if (bInside) {
+                double x = 0.0, y = 0.0;
+                UnrotateScreenPoint(pt.x, pt.y, x, y);
+                // A cursor over no position makes no waypoint and says nothing.
+                if (!ScreenToLatLon(x, y, dLat, dLon, strError))
+                    return;
+            } else if (g_pApp) {
+                g_pApp->GetPreferences().GetLastWaypoint(dLat, dLon, dElevation);
+            }
+        }
+        CString strName;
+        if (!IsNoValue(dTime))
+            FormatDateTime(strName, dTime, true);
+        if (bShift || bMarker) {
+            ClearSelection();
+            if (CWaypoint* pWaypoint = pDoc->WaypointNewAtLocation(__LINE__, dLat, dLon, dElevation, dTime, strName,
+                                                                   true, kNewWaypointCommand))
+                ToggleWaypointSelection(pWaypoint, false);
+        } else {
+            pDoc->DoWaypointNew(dLat, dLon, dElevation);
+        }
+        InvalidateMap();
+    } catch (CException* e) {
+        bool bOk = false;
+        FormatExceptionText(e, bOk, strError, kSourceFile, __LINE__);
+        e->Delete();
+        pDoc->ReportCommandError(kNewWaypointErrorCommand, strError, CString());
+    }
 }

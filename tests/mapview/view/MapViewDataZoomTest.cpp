@@ -1,4 +1,5 @@
 #include "document/DocumentTestSupport.h"
+#include "geodesy/TimeUtils.h"
 #include "mapview/MapView.h"
 
 #include <gtest/gtest.h>
@@ -84,5 +85,46 @@ TEST_F(MapDataZoomTest, DataOnOneMeridianLeavesTheMapAsItIs)
     EXPECT_EQ(dLat, 0);
     EXPECT_EQ(dLon, 0);
     EXPECT_DOUBLE_EQ(map->GetScale(), 1e-3);
+    EXPECT_TRUE(app.commandErrors.empty());
+}
+
+TEST_F(MapDataZoomTest, NewWaypointAtTheMarkerOfTheSelectedTrackNeedsNoDialog)
+{
+    auto* pTrack = new CTrack(_T("Walk"), CString(), CString(), _T("Walk"), 0xF1F0F1);
+    CString strError;
+    // Two points on the equator a degree apart, an hour apart in time.
+    const double dStart = 1.7e9;
+    pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, 0.0, 10.0, 1e25, dStart, 1e25, 1e25, 0, 0), false, 0, false,
+                     strError);
+    pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, 0.0, 11.0, 1e25, dStart + 3600, 1e25, 1e25, 0, 0), false, 0,
+                     false, strError);
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+    }
+    pTrack->SetMarkerDistance(pTrack->GetLength() / 2, false);
+    double dLat = 0, dLon = 0, dElevation = 0, dTime = 0;
+    pTrack->GetInterpolatedPoint(pTrack->GetLength() / 2, &dLat, &dLon, &dElevation, &dTime, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr);
+    CString strExpectedName;
+    FormatDateTime(strExpectedName, dTime, true);
+
+    map->m_listSelTracks.AddTail(pTrack);
+    const int nBefore = doc.WaypointGetCount();
+    int nDialogs = 0;
+    app.answerDialog = [&](CDialog&) {
+        ++nDialogs;
+        return IDCANCEL;
+    };
+    map->DoNewWaypointAtCursor();
+    EXPECT_EQ(nDialogs, 0);
+    EXPECT_EQ(doc.WaypointGetCount(), nBefore + 1);
+    ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelTracks.GetCount(), 0);
+    CWaypoint* pWaypoint = map->m_listSelWaypoints.GetHead();
+    EXPECT_NEAR(pWaypoint->GetLatitude(), 0.0, 1e-9);
+    EXPECT_NEAR(pWaypoint->GetLongitude(), 10.5, 1e-6);
+    EXPECT_FALSE(strExpectedName.IsEmpty());
+    EXPECT_EQ(pWaypoint->GetLabel(), strExpectedName);
     EXPECT_TRUE(app.commandErrors.empty());
 }
