@@ -320,7 +320,6 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
 // ---- Not built yet: painting layers, tiles, input and tools. Each does nothing, so the
 // view shows its white background. ----------------------------------------------------------
 
-void CMapView::SetDefaultCenter() {}
 bool CMapView::DrawMap(Gdiplus::Graphics*, CDC*, bool)
 {
     return false;
@@ -335,7 +334,6 @@ bool CMapView::GetActivePoint(double&, double&)
 {
     return false;
 }
-void CMapView::DoInitialUpdateZoom() {}
 int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
 {
     return MA_ACTIVATE;

@@ -58,7 +58,7 @@ public:
     }
 
     // ---- Virtual operations, in the order of their slots --------------------------------
-    virtual void SetDefaultCenter();
+    virtual bool SetDefaultCenter();
 
     virtual bool LatLonToScreen(double dLat, double dLon, double& x, double& y, CString& strError);
     virtual bool ScreenToLatLon(double x, double y, double& dLat, double& dLon, CString& strError);
@@ -120,7 +120,9 @@ public:
     virtual BOOL ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bool& bScaleSet, CString& strError,
                         CString& strHelpPage);
 
-    virtual void DoInitialUpdateZoom();
+    // The document's data when it covers an area, else its active point, else the centre and
+    // ground scale saved last, else the default centre.
+    virtual bool DoInitialUpdateZoom();
 
     virtual bool IsBusy();
 
@@ -207,6 +209,7 @@ public:
     // ---- CView and CWnd overrides --------------------------------------------------------
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnDraw(CDC* pDC) override;
+    void OnInitialUpdate() override;
 
     // ---- Online map: zoom levels, tile numbers and coverage ------------------------------
     bool SetTileMapType(int nCode);
@@ -241,6 +244,10 @@ public:
     void SetScreenCenter(int x, int y);
     CProjection* GetProjection() const { return m_pProjection; }
     void ClearSelection();
+    // Makes the tool current.
+    void OnSelectTool(UINT nToolId);
+    // The tool command of a letter kept under "Map"/"Tool".
+    static UINT ToolOfLetter(int nLetter);
     // Appends a waypoint that is not selected; removes a selected one only with bRemove. True
     // when it was appended.
     bool ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove);

@@ -1,4 +1,5 @@
 #include "document/DocumentTestSupport.h"
+#include "foundation/Preferences.h"
 #include "geodesy/TimeUtils.h"
 #include "mapview/MapView.h"
 
@@ -127,4 +128,64 @@ TEST_F(MapDataZoomTest, NewWaypointAtTheMarkerOfTheSelectedTrackNeedsNoDialog)
     EXPECT_FALSE(strExpectedName.IsEmpty());
     EXPECT_EQ(pWaypoint->GetLabel(), strExpectedName);
     EXPECT_TRUE(app.commandErrors.empty());
+}
+
+TEST_F(MapDataZoomTest, ANewViewFallsBackToTheSavedCentreAndGroundScale)
+{
+    CPreferences& prefs = app.GetPreferences();
+    struct Case
+    {
+        LPCTSTR pszLat, pszLon, pszMeters;
+        double dLat, dLon, dMetersPerPixel;
+    };
+    // A latitude out of range falls back to the default centre at the scale the view had.
+    for (const Case& c : {Case{_T("38.889"), _T("-77.035"), _T("16.0"), 38.889, -77.035, 16.0},
+                          Case{_T("-33.5"), _T("151.25"), _T("250"), -33.5, 151.25, 250.0},
+                          Case{_T("95"), _T("10"), _T("16.0"), 38.889, -77.035, -1}}) {
+        prefs.SetSettingString(_T("Map Center"), _T("Latitude"), c.pszLat);
+        prefs.SetSettingString(_T("Map Center"), _T("Longitude"), c.pszLon);
+        prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), c.pszMeters);
+        auto view = std::make_unique<CMapView>();
+        doc.AddView(view.get());
+        const double dScaleBefore = view->GetScale();
+        EXPECT_TRUE(view->DoInitialUpdateZoom()) << U8(c.pszLat);
+        double dLat = 0, dLon = 0;
+        view->GetCenter(dLat, dLon);
+        EXPECT_EQ(dLat, c.dLat);
+        EXPECT_EQ(dLon, c.dLon);
+        // Set by proportion: a pixel's ground length is nearly linear in the scale.
+        if (c.dMetersPerPixel > 0)
+            EXPECT_NEAR(view->GetMetersPerPixel(), c.dMetersPerPixel, 1e-4 * c.dMetersPerPixel) << U8(c.pszLat);
+        else
+            EXPECT_EQ(view->GetScale(), dScaleBefore);
+        doc.RemoveView(view.get());
+    }
+    // A ground scale that is no number gives the finest scale.
+    prefs.SetSettingString(_T("Map Center"), _T("Latitude"), _T("10"));
+    prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("abc"));
+    EXPECT_TRUE(map->DoInitialUpdateZoom());
+    EXPECT_EQ(map->GetScale(), kMinScaleLatLon);
+}
+
+TEST_F(MapDataZoomTest, ANewViewShowsTheDataWhenItCoversAnArea)
+{
+    AddWaypoints({{10, 20}, {11, 22}});
+    EXPECT_TRUE(map->DoInitialUpdateZoom());
+    double dLat = 0, dLon = 0;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, 10.5);
+    EXPECT_EQ(dLon, 21);
+    EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+}
+
+TEST(MapViewTools, TheSavedToolLetterChoosesTheTool)
+{
+    struct Case
+    {
+        int nValue;
+        UINT nTool;
+    };
+    for (const Case& c : {Case{'K', 4202}, Case{'M', 4180}, Case{'R', 4188}, Case{'S', 4194}, Case{'W', 4204},
+                          Case{90, 4206}, Case{'z', 4207}, Case{120, 4180}, Case{0x100 + 'S', 4194}, Case{0, 4180}})
+        EXPECT_EQ(CMapView::ToolOfLetter(c.nValue), c.nTool) << c.nValue;
 }
