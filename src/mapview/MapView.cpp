@@ -4,6 +4,7 @@
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Datum.h"
 #include "mapview/MapGlobals.h"
@@ -223,62 +224,116 @@ bool CMapView::IsBusy()
 
 bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
 {
+    struct MapTypeRow
+    {
+        int nType;
+        LPCTSTR pszHelpTitle;
+        LPCTSTR pszHelpPage;
+    };
+    static const MapTypeRow kRows[] = {
+        {MAP_TYPE_WHITE, _T("Viewing a White Background Map"), _T("cmd-show-quick-map.asp")},
+        {MAP_TYPE_STREET, _T("Viewing a Street Map"), _T("cmd-show-street-map.asp")},
+        {MAP_TYPE_AERIAL, _T("Viewing an Aerial Photo Map"), _T("cmd-show-aerial-photo-map.asp")},
+        {MAP_TYPE_TOPO, _T("Viewing a Topo Map"), _T("cmd-show-topo-map.asp")},
+        {MAP_TYPE_CHART, _T("Viewing a Nautical Chart"), _T("cmd-show-nautical-chart.asp")},
+    };
+    const int nPrevious = m_nMapType;
+    if (nMapType == -1)
+        return false;
     // No transform exists for a scanned map; the street map stands in for it.
-    if (nMapType == MAP_TYPE_SCANNED)
-        nMapType = MAP_TYPE_STREET;
     if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
-        return AssertMapType(kSourceFile, __LINE__);
-
-    CString strTag;
-    strTag.Format(_T("%d,"), nCallerTag);
-    m_strMapSwitchHistory += strTag;
-    if (m_strMapSwitchHistory.GetLength() > 255)
-        m_strMapSwitchHistory = m_strMapSwitchHistory.Right(255);
-
-    double dLat = 0.0, dLon = 0.0;
-    const bool bHadCenter = m_pProjection != nullptr;
-    if (bHadCenter)
-        GetCenter(dLat, dLon);
-    const double dMetersPerPixel = bHadCenter ? GetMetersPerPixel() : 0.0;
+        nMapType = MAP_TYPE_STREET;
+    if (g_pApp) {
+        LPCTSTR pszTitle = _T("Viewing a Custom Map"), pszPage = _T("custom-map-servers.asp");
+        for (const MapTypeRow& row : kRows) {
+            if (row.nType == nMapType) {
+                pszTitle = row.pszHelpTitle;
+                pszPage = row.pszHelpPage;
+            }
+        }
+        g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
+    }
 
     m_bSwitchingMapType = 1;
-    CProjection* pNew = nullptr;
-    try {
-        if (nMapType == MAP_TYPE_WHITE)
-            pNew = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
-        else
-            pNew = new CProjectionMercatorScreen(GetDatumWGS84(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
-    } catch (CException* e) {
-        e->Delete();
-        pNew = nullptr;
-    }
-    if (!pNew) {
-        m_bSwitchingMapType = 0;
-        m_strStatusMessage.Format(_T("Could not switch map: %d"), nMapType);
-        return false;
-    }
-    // Measured before the switch, the ground distance per pixel carries over: the new scale
-    // is in the new family's units.
-    double dOldScale = m_dScale;
-    delete m_pProjection;
-    m_pProjection = pNew;
-    m_nMapType = nMapType;
-    m_nTileMapType = TileCodeOfMapType(nMapType);
-    m_strBasemapSection = nMapType == MAP_TYPE_AERIAL ? _T("Aerial Photo Map") : _T("OpenStreetMap");
+    m_bRestoreView = 0;
+    const double dMetersPerPixel = m_pProjection ? GetMetersPerPixel() : 0.0;
+    double dLat = 38.889, dLon = -77.035;
+    if (m_pProjection)
+        GetCenter(dLat, dLon);
 
-    CString strError;
-    SetCenter(dLat, dLon, strError, kSourceFile, __LINE__);
-    if (dMetersPerPixel > 0.0) {
-        SetScale(IsOnlineMapType(nMapType) ? 1.0 : 1e-4);
-        const double dUnit = GetMetersPerPixel();
-        if (dUnit > 0.0)
-            SetScale(GetScale() * dMetersPerPixel / dUnit);
-    } else {
-        SetScale(dOldScale);
+    CString strEntry;
+    strEntry.Format(_T("%dln%d-"), nMapType, nCallerTag);
+    m_strMapSwitchHistory = (strEntry + m_strMapSwitchHistory).Left(255);
+
+    delete m_pProjection;
+    m_pProjection = nullptr;
+    CString strTitle;
+    // Each failed type falls back to the one before; the white map cannot fail, so this ends.
+    for (int nAttempt = 0; nAttempt < 3; ++nAttempt) {
+        m_nMapType = nMapType;
+        delete m_pProjection;
+        m_pProjection = nullptr;
+        try {
+            if (nMapType == MAP_TYPE_WHITE)
+                m_pProjection = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
+            else
+                m_pProjection =
+                    new CProjectionMercatorScreen(GetDatumWGS84(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        if (!m_pProjection)
+            ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+        CString strError;
+        if (nMapType == MAP_TYPE_WHITE) {
+            m_nTileMapType = 0;
+            m_strBasemapSection = _T("OpenStreetMap");
+            strTitle.LoadString(2440);
+            SetScale(0.001);
+        } else {
+            m_pProjection->CheckLatLon(38.889, -77.035, strError);
+            m_nTileMapType = TileCodeOfMapType(nMapType);
+            const bool bAerial = nMapType == MAP_TYPE_AERIAL || (nMapType >= MAP_TYPE_CUSTOM_FIRST &&
+                                                                 CImageTile::GetBaseMapType(m_nTileMapType) == '4');
+            m_strBasemapSection = bAerial ? _T("Aerial Photo Map") : _T("OpenStreetMap");
+            strTitle.LoadString(5880);
+            SetScale(4.0);
+        }
+
+        bool bKeepResolution = true;
+        if (!SetCenter(dLat, dLon, strError, kSourceFile, __LINE__)) {
+            bKeepResolution = false;
+            if (!SetDefaultCenter()) {
+                LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
+                LogMessage(strError);
+                m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
+                m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
+                nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
+                continue;
+            }
+        }
+        if (bKeepResolution && dMetersPerPixel > 0.0) {
+            const double dNewMetersPerPixel = GetMetersPerPixel();
+            if (dNewMetersPerPixel > 0.0)
+                SetScale(dMetersPerPixel / dNewMetersPerPixel * GetScale());
+            if (IsOnlineMapType(nMapType))
+                SnapScaleToTilesOSM();
+        }
+        CString strBoundsError;
+        if (!UpdateBounds(Gdiplus::RectF(0, 0, 2.0f * m_nScreenCenterX, 2.0f * m_nScreenCenterY), strBoundsError)) {
+            m_strMapSwitchHistory = (_T("[fail-bounds]") + m_strMapSwitchHistory).Left(255);
+            nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
+            continue;
+        }
+        break;
+    }
+    if (GetSafeHwnd()) {
+        if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd)))
+            static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
     }
     m_bSwitchingMapType = 0;
     InvalidateMap();
-    return true;
+    return m_nMapType == nMapType;
 }
 
 void CMapView::OnMapTypeStreet()

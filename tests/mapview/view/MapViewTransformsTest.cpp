@@ -445,3 +445,35 @@ TEST(OnlineMap, PendingNoticesAreWrittenOnceAndCounted)
     view->CheckTopoCoverage(strText);
     EXPECT_EQ(view->m_nOnlineNoticeCount, 0);
 }
+
+TEST(MapViewObject, ASwitchKeepsTheCentreAndTheGroundResolution)
+{
+    auto view = NewView();
+    CString strError;
+    ASSERT_TRUE(view->SetCenter(47.5, 8.25, strError, __FILE__, __LINE__));
+    view->SetScale(2e-4);
+    const double dMetersPerPixel = view->GetMetersPerPixel();
+    ASSERT_TRUE(view->SwitchMapType(MAP_TYPE_AERIAL, 1006));
+    double dLat = 0, dLon = 0;
+    view->GetCenter(dLat, dLon);
+    EXPECT_NEAR(dLat, 47.5, 1e-9);
+    EXPECT_NEAR(dLon, 8.25, 1e-9);
+    // Online maps then snap to the native scale of the scale's tile level: 0.9 to 1.8 times it.
+    const double dRatio = view->GetMetersPerPixel() / dMetersPerPixel;
+    EXPECT_GT(dRatio, 0.89);
+    EXPECT_LE(dRatio, 1.8);
+    ASSERT_TRUE(view->SwitchMapType(MAP_TYPE_WHITE, 1011));
+    view->GetCenter(dLat, dLon);
+    EXPECT_NEAR(dLat, 47.5, 1e-9);
+    EXPECT_NEAR(view->GetMetersPerPixel() / dMetersPerPixel, dRatio, 1e-3);
+    EXPECT_EQ(view->m_strMapSwitchHistory, _T("0ln1011-6ln1006-"));
+    // -1 changes nothing.
+    EXPECT_FALSE(view->SwitchMapType(-1, 5));
+    EXPECT_EQ(view->GetMapType(), MAP_TYPE_WHITE);
+    EXPECT_EQ(view->m_strMapSwitchHistory, _T("0ln1011-6ln1006-"));
+    // The history keeps its newest 255 characters.
+    for (int i = 0; i < 40; ++i)
+        view->SwitchMapType(i % 2 ? MAP_TYPE_WHITE : MAP_TYPE_STREET, 1000);
+    EXPECT_EQ(view->m_strMapSwitchHistory.GetLength(), 255);
+    EXPECT_EQ(view->m_strMapSwitchHistory.Left(8), _T("0ln1000-"));
+}
