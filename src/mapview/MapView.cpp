@@ -328,8 +328,11 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
         break;
     }
     if (GetSafeHwnd()) {
-        if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd)))
+        if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
+            // The string is also a menu text; its mnemonic mark does not belong in a caption.
+            strTitle.Remove(_T('&'));
             static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
+        }
     }
     m_bSwitchingMapType = 0;
     InvalidateMap();

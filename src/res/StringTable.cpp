@@ -421,6 +421,7 @@ constexpr StringEntry kStrings[] = {
     {5814, u"Open the folder where the program keeps its data\nOpen Program Data Folder"},
     {5865, u"Choose how often the program looks for a newer version\nAutomatic Version Check"},
     {5875, u"Get help with the program on the maker's web site\nGet Help"},
+    {5880, u"&OpenStreetMap"},
     {5883, u"Download new tiles for the map on the screen.\nRefresh Map Tiles"},
     {5956, u"Rotation"},
     {5957, u"Bytes"},

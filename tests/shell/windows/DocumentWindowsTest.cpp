@@ -420,6 +420,9 @@ TEST_F(DocumentWindowsTest, TheFirstMapIsTheSavedTypeWhenTheFrameKnowsIt)
         CQuorvelMDIChildWnd* pChild = ActiveChild();
         pChild->DoInitialMapView(pChild->GetActiveDocument());
         EXPECT_EQ(pChild->GetMapType(), nExpected);
+        // The map view shows that type, named in the caption.
+        EXPECT_EQ(static_cast<CMapView*>(pChild->GetMapView())->GetMapType(), nExpected);
+        EXPECT_EQ(U8(pChild->GetViewTitle()), nExpected == 0 ? "Quick Map" : "OpenStreetMap");
     }
 }
 
