@@ -477,3 +477,26 @@ TEST(MapViewObject, ASwitchKeepsTheCentreAndTheGroundResolution)
     EXPECT_EQ(view->m_strMapSwitchHistory.GetLength(), 255);
     EXPECT_EQ(view->m_strMapSwitchHistory.Left(8), _T("0ln1000-"));
 }
+
+TEST(OnlineMap, ATileCodeChoosesTheMapTypeAndItsBackgroundSection)
+{
+    auto view = NewView(MAP_TYPE_STREET);
+    struct Case
+    {
+        int nCode, nMapType;
+        LPCTSTR pszSection;
+    };
+    for (const Case& c :
+         {Case{'>', MAP_TYPE_AERIAL, _T("Aerial Photo Map")}, Case{'4', MAP_TYPE_AERIAL, _T("Aerial Photo Map")},
+          Case{'=', MAP_TYPE_STREET, _T("OpenStreetMap")}, Case{'?', MAP_TYPE_STREET, _T("OpenStreetMap")},
+          Case{'9', MAP_TYPE_STREET, _T("OpenStreetMap")}}) {
+        SCOPED_TRACE(c.nCode);
+        view->m_mapTileRequests.SetAt(_T("stale"), nullptr);
+        EXPECT_TRUE(view->SetTileMapType(c.nCode));
+        EXPECT_EQ(view->m_nTileMapType, c.nCode);
+        EXPECT_EQ(view->GetMapType(), c.nMapType);
+        EXPECT_EQ(view->m_strBasemapSection, c.pszSection);
+        EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("Map View"), -1), c.nMapType);
+        EXPECT_TRUE(view->m_mapTileRequests.IsEmpty());
+    }
+}
