@@ -80,6 +80,7 @@ CMapView::CMapView()
     ClearSelection();
     m_nUndoTransaction = -1;
     SetGPXFormat(3);
+    m_nDoubleClickTime = GetDoubleClickTime();
 
     GetPointFBuffer(10000);
     GetPointFBuffer2(10000);

@@ -49,6 +49,8 @@ TEST(MapViewObject, NewViewShowsTheWhiteMapOverWashingtonUntilItsInitialUpdate)
     EXPECT_EQ(view->m_nTool, 4180);
     EXPECT_EQ(view->m_nUndoTransaction, -1);
     EXPECT_EQ(view->GetGPXFormat(), 3);
+    EXPECT_EQ(view->m_nDoubleClickTime, GetDoubleClickTime());
+    EXPECT_GT(view->m_nDoubleClickTime, 0u);
     EXPECT_EQ(view->m_strBasemapSection, _T("OpenStreetMap"));
     EXPECT_NE(view->GetProjection(), nullptr);
     EXPECT_FALSE(view->IsBusy());
