@@ -432,6 +432,7 @@ constexpr StringEntry kStrings[] = {
     {5814, u"Open the folder where the program keeps its data\nOpen Program Data Folder"},
     {5865, u"Choose how often the program looks for a newer version\nAutomatic Version Check"},
     {5875, u"Get help with the program on the maker's web site\nGet Help"},
+    {5880, u"&OpenStreetMap"},
     {5883, u"Download new tiles for the map on the screen.\nRefresh Map Tiles"},
     {5898, u"Select which of your GPS receivers is currently connected for data transfer\nSelect GPS Receiver"},
     {5956, u"Rotation"},

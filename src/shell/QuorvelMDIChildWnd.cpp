@@ -5,6 +5,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "mapview/MapView.h"
 #include "shell/QuorvelView.h"
 
 #include <algorithm>
@@ -131,8 +132,11 @@ void CQuorvelMDIChildWnd::DoInitialMapView(CDocument* /*pDoc*/)
         nStep = 2;
         const int nSaved = GetSettingInt(_T("Initial View"), _T("Map View"), 0);
         nStep = 3;
-        if (GetMapView())
+        if (CView* pMap = GetMapView()) {
             m_nMapType = ChooseInitialMapType(nSaved);
+            if (pMap->IsKindOf(RUNTIME_CLASS(CMapView)))
+                static_cast<CMapView*>(pMap)->SwitchMapType(m_nMapType, 1030);
+        }
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__, "CQuorvelMDIChildWnd::DoInitialMapView", e);
         e->Delete();

@@ -6,6 +6,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "mapview/MapView.h"
 #include "shell/QuorvelView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 
@@ -73,7 +74,7 @@ const CRuntimeClass* ListPaneViewClass()
 
 const CRuntimeClass* MapPaneViewClass()
 {
-    return RUNTIME_CLASS(CQuorvelView);
+    return RUNTIME_CLASS(CMapView);
 }
 
 IMPLEMENT_DYNCREATE(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)

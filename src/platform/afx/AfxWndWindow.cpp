@@ -785,3 +785,9 @@ BOOL GetCursorPos(LPPOINT lpPoint)
     *lpPoint = POINT{pt.x(), pt.y()};
     return TRUE;
 }
+
+UINT GetDoubleClickTime()
+{
+    const int nInterval = QApplication::doubleClickInterval();
+    return nInterval > 0 ? static_cast<UINT>(nInterval) : 500;
+}

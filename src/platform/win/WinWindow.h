@@ -213,6 +213,8 @@ BOOL SetWindowText(HWND hWnd, LPCTSTR lpString);
 // (x in the low word, y in the high word).
 BOOL GetCursorPos(LPPOINT lpPoint);
 DWORD GetMessagePos();
+// The longest time between the clicks of a double click, in milliseconds.
+UINT GetDoubleClickTime();
 // Ends the running message loop with this exit code once the current message is handled.
 void PostQuitMessage(int nExitCode);
 

@@ -9,6 +9,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
+#include "mapview/MapView.h"
 #include "objects/Route.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
@@ -192,11 +193,19 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
     EXPECT_EQ(outer.GetPane(0, 0), &inner);
     for (CWnd* pPane : {inner.GetPane(0, 0), inner.GetPane(1, 0), outer.GetPane(0, 1)}) {
         ASSERT_NE(pPane, nullptr);
-        EXPECT_TRUE(pPane->IsKindOf(RUNTIME_CLASS(CQuorvelView)));
+        EXPECT_TRUE(
+            pPane->IsKindOf(pPane == outer.GetPane(0, 1) ? RUNTIME_CLASS(CMapView) : RUNTIME_CLASS(CQuorvelView)));
         EXPECT_EQ(static_cast<CView*>(pPane)->GetDocument(), documents[1]);
     }
     EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));
     EXPECT_EQ(pChild->GetMapView(), outer.GetPane(0, 1));
+    // The map's transforms centre on the middle of the pane as it was laid out.
+    auto* pMap = static_cast<CMapView*>(pChild->GetMapView());
+    CRect rcMap;
+    pMap->GetClientRect(&rcMap);
+    EXPECT_GT(rcMap.Width(), 1);
+    EXPECT_EQ(pMap->m_nScreenCenterX, rcMap.Width() / 2);
+    EXPECT_EQ(pMap->m_nScreenCenterY, rcMap.Height() / 2);
     EXPECT_EQ(U8(pChild->GetViewTitle()), "Quick Map");
     EXPECT_EQ(outer.GetBarWidth(), 8);
     EXPECT_EQ(outer.GetGapWidth(), 8);
@@ -411,6 +420,9 @@ TEST_F(DocumentWindowsTest, TheFirstMapIsTheSavedTypeWhenTheFrameKnowsIt)
         CQuorvelMDIChildWnd* pChild = ActiveChild();
         pChild->DoInitialMapView(pChild->GetActiveDocument());
         EXPECT_EQ(pChild->GetMapType(), nExpected);
+        // The map view shows that type, named in the caption.
+        EXPECT_EQ(static_cast<CMapView*>(pChild->GetMapView())->GetMapType(), nExpected);
+        EXPECT_EQ(U8(pChild->GetViewTitle()), nExpected == 0 ? "Quick Map" : "OpenStreetMap");
     }
 }
 

@@ -1,0 +1,459 @@
+// The map view object: construction, destruction, map-type commands and the slots whose
+// drawing and input are not built yet.
+#include "mapview/MapView.h"
+
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "foundation/Preferences.h"
+#include "geodesy/Datum.h"
+#include "mapview/MapGlobals.h"
+#include "projections/ProjectionEquirectangular.h"
+#include "projections/ProjectionMercator.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMDIChildWnd.h"
+#include "tiles/ImageTile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr char kSourceFile[] = "src\\core\\MapView";
+
+// Placeholder pictures of the online tiles, in the order of their tile states.
+constexpr UINT kTileImageIds[9] = {2904, 3012, 3020, 3014, 3017, 3018, 3019, 3015, 3016};
+
+int TileCodeOfMapType(int nMapType)
+{
+    switch (nMapType) {
+    case MAP_TYPE_STREET:
+        return '=';
+    case MAP_TYPE_AERIAL:
+        return '>';
+    case MAP_TYPE_TOPO:
+        return '?';
+    case MAP_TYPE_CHART:
+        return '@';
+    default:
+        return nMapType >= MAP_TYPE_CUSTOM_FIRST && nMapType <= MAP_TYPE_CUSTOM_LAST
+                   ? 'A' + (nMapType - MAP_TYPE_CUSTOM_FIRST)
+                   : 0;
+    }
+}
+} // namespace
+
+IMPLEMENT_DYNCREATE(CMapView, CView)
+
+BEGIN_MESSAGE_MAP(CMapView, CView)
+    ON_WM_TIMER()
+    ON_WM_SIZE()
+    ON_COMMAND(4461, OnMapTypeStreet)
+    ON_COMMAND(4462, OnMapTypeAerial)
+    ON_COMMAND(4460, OnMapTypeWhite)
+    ON_UPDATE_COMMAND_UI(4461, OnUpdateMapTypeStreet)
+    ON_UPDATE_COMMAND_UI(4462, OnUpdateMapTypeAerial)
+    ON_UPDATE_COMMAND_UI(4460, OnUpdateMapTypeWhite)
+    ON_COMMAND(4676, OnZoomIn)
+    ON_COMMAND(4678, OnZoomOut)
+    ON_COMMAND(4673, DoNewWaypointAtCursor)
+    ON_UPDATE_COMMAND_UI(4673, OnUpdateEnabled)
+    ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
+    ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
+END_MESSAGE_MAP()
+
+CMapView::CMapView()
+{
+    std::memset(m_ptRubberBand, 0, sizeof(m_ptRubberBand));
+    try {
+        m_pProjection = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
+    } catch (CException* e) {
+        e->Delete();
+        m_pProjection = nullptr;
+    }
+    if (!m_pProjection)
+        ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+
+    SetScale(0.001);
+    // A new view holds this scale until its initial update.
+    m_dScale = 1e-4;
+
+    ClearSelection();
+    m_nUndoTransaction = -1;
+    SetGPXFormat(3);
+    m_nDoubleClickTime = GetDoubleClickTime();
+
+    GetPointFBuffer(10000);
+    GetPointFBuffer2(10000);
+    GetPointFBuffer3(10000);
+    GetScreenPointBuffer(10000);
+
+    for (int i = 0; i < 9; ++i)
+        m_pTileImage[i] = Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[i]));
+
+    CreateMapGlobals();
+    CreateLabelFonts();
+
+    std::memset(&m_lfHover, 0, sizeof(m_lfHover));
+    m_lfHover.lfHeight = -12;
+    if (g_pApp) {
+        const CString strFace = g_pApp->GetControlFontFaceName();
+        std::copy_n(strFace.GetString(), std::min<int>(strFace.GetLength(), LF_FACESIZE - 1), m_lfHover.lfFaceName);
+    }
+}
+
+CMapView::~CMapView()
+{
+    ClearSelection();
+    delete m_pProjection;
+    delete m_pMemDC;
+    delete m_pMemBitmap;
+    DeleteLabelFonts();
+    delete[] m_pPointFBuffer;
+    delete[] m_pPointFBuffer2;
+    delete[] m_pPointFBuffer3;
+    delete[] m_pScreenPointBuffer;
+    for (Gdiplus::Bitmap*& pImage : m_pTileImage) {
+        delete pImage;
+        pImage = nullptr;
+    }
+    delete[] m_pMovePoints;
+    delete[] m_pMovePointsShown;
+    delete m_pLogoImage;
+}
+
+void CMapView::CreateLabelFonts()
+{
+    DeleteLabelFonts();
+    CTerraDoc* pDoc = GetTerraDoc();
+    const Gdiplus::FontFamily* pFamily = g_pLabelFontFamily;
+    for (int i = 0; i < 10; ++i) {
+        // Before the view has a document the fonts are sized by the same rule on the
+        // first paint; a zero em size would make an unusable font.
+        const double dSize = pDoc ? pDoc->GetTextPointSize(i) : 0.0;
+        if (pFamily && dSize > 0.0)
+            m_apLabelFonts[i] = new Gdiplus::Font(pFamily, static_cast<Gdiplus::REAL>(dSize * m_dDpiScale),
+                                                  Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    }
+}
+
+void CMapView::DeleteLabelFonts()
+{
+    for (Gdiplus::Font*& pFont : m_apLabelFonts) {
+        delete pFont;
+        pFont = nullptr;
+    }
+}
+
+BOOL CMapView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    return CView::PreCreateWindow(cs);
+}
+
+void CMapView::OnDraw(CDC* pDC)
+{
+    if (m_bSwitchingMapType || !pDC)
+        return;
+    CRect rc;
+    GetClientRect(&rc);
+    pDC->FillSolidRect(&rc, RGB(255, 255, 255));
+}
+
+void CMapView::OnTimer(UINT_PTR nIDEvent)
+{
+    CView::OnTimer(nIDEvent);
+}
+
+void CMapView::OnSize(UINT nType, int cx, int cy)
+{
+    try {
+        // A zero size (a minimised frame) keeps the previous centre.
+        if (cx > 0)
+            m_nScreenCenterX = cx / 2;
+        if (cy > 0)
+            m_nScreenCenterY = cy / 2;
+        m_bBoundsDirty = 1;
+        SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
+        SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
+        CView::OnSize(nType, cx, cy);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
+        e->Delete();
+    }
+}
+
+CTerraDoc* CMapView::GetTerraDoc()
+{
+    CDocument* pDoc = GetDocument();
+    return pDoc && pDoc->IsKindOf(RUNTIME_CLASS(CTerraDoc)) ? static_cast<CTerraDoc*>(pDoc) : nullptr;
+}
+
+void CMapView::SetScreenCenter(int x, int y)
+{
+    m_nScreenCenterX = x;
+    m_nScreenCenterY = y;
+    m_bBoundsDirty = 1;
+}
+
+void CMapView::ClearSelection()
+{
+    m_listSelWaypoints.RemoveAll();
+    m_listSelRoutes.RemoveAll();
+    m_listSelTracks.RemoveAll();
+    m_listSelShapes.RemoveAll();
+    m_listSelNotes.RemoveAll();
+    m_listSelPhotos.RemoveAll();
+    m_listSelGeocaches.RemoveAll();
+}
+
+bool CMapView::AssertMapType(LPCSTR pszSourceFile, int nLine)
+{
+    ReportAssertion(m_nMapType, 0, pszSourceFile, static_cast<UINT>(nLine));
+    return false;
+}
+
+// ---- Map types -------------------------------------------------------------------------
+
+int CMapView::GetMapType()
+{
+    return m_nMapType;
+}
+
+bool CMapView::IsBusy()
+{
+    return false;
+}
+
+bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
+{
+    struct MapTypeRow
+    {
+        int nType;
+        LPCTSTR pszHelpTitle;
+        LPCTSTR pszHelpPage;
+    };
+    static const MapTypeRow kRows[] = {
+        {MAP_TYPE_WHITE, _T("Viewing a White Background Map"), _T("cmd-show-quick-map.asp")},
+        {MAP_TYPE_STREET, _T("Viewing a Street Map"), _T("cmd-show-street-map.asp")},
+        {MAP_TYPE_AERIAL, _T("Viewing an Aerial Photo Map"), _T("cmd-show-aerial-photo-map.asp")},
+        {MAP_TYPE_TOPO, _T("Viewing a Topo Map"), _T("cmd-show-topo-map.asp")},
+        {MAP_TYPE_CHART, _T("Viewing a Nautical Chart"), _T("cmd-show-nautical-chart.asp")},
+    };
+    const int nPrevious = m_nMapType;
+    if (nMapType == -1)
+        return false;
+    // No transform exists for a scanned map; the street map stands in for it.
+    if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
+        nMapType = MAP_TYPE_STREET;
+    if (g_pApp) {
+        LPCTSTR pszTitle = _T("Viewing a Custom Map"), pszPage = _T("custom-map-servers.asp");
+        for (const MapTypeRow& row : kRows) {
+            if (row.nType == nMapType) {
+                pszTitle = row.pszHelpTitle;
+                pszPage = row.pszHelpPage;
+            }
+        }
+        g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
+    }
+
+    m_bSwitchingMapType = 1;
+    m_bRestoreView = 0;
+    const double dMetersPerPixel = m_pProjection ? GetMetersPerPixel() : 0.0;
+    double dLat = 38.889, dLon = -77.035;
+    if (m_pProjection)
+        GetCenter(dLat, dLon);
+
+    CString strEntry;
+    strEntry.Format(_T("%dln%d-"), nMapType, nCallerTag);
+    m_strMapSwitchHistory = (strEntry + m_strMapSwitchHistory).Left(255);
+
+    delete m_pProjection;
+    m_pProjection = nullptr;
+    CString strTitle;
+    // Each failed type falls back to the one before; the white map cannot fail, so this ends.
+    for (int nAttempt = 0; nAttempt < 3; ++nAttempt) {
+        m_nMapType = nMapType;
+        delete m_pProjection;
+        m_pProjection = nullptr;
+        try {
+            if (nMapType == MAP_TYPE_WHITE)
+                m_pProjection = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
+            else
+                m_pProjection =
+                    new CProjectionMercatorScreen(GetDatumWGS84(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        if (!m_pProjection)
+            ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+        CString strError;
+        if (nMapType == MAP_TYPE_WHITE) {
+            m_nTileMapType = 0;
+            m_strBasemapSection = _T("OpenStreetMap");
+            strTitle.LoadString(2440);
+            SetScale(0.001);
+        } else {
+            m_pProjection->CheckLatLon(38.889, -77.035, strError);
+            m_nTileMapType = TileCodeOfMapType(nMapType);
+            const bool bAerial = nMapType == MAP_TYPE_AERIAL || (nMapType >= MAP_TYPE_CUSTOM_FIRST &&
+                                                                 CImageTile::GetBaseMapType(m_nTileMapType) == '4');
+            m_strBasemapSection = bAerial ? _T("Aerial Photo Map") : _T("OpenStreetMap");
+            strTitle.LoadString(5880);
+            SetScale(4.0);
+        }
+
+        bool bKeepResolution = true;
+        if (!SetCenter(dLat, dLon, strError, kSourceFile, __LINE__)) {
+            bKeepResolution = false;
+            if (!SetDefaultCenter()) {
+                LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
+                LogMessage(strError);
+                m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
+                m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
+                nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
+                continue;
+            }
+        }
+        if (bKeepResolution && dMetersPerPixel > 0.0) {
+            const double dNewMetersPerPixel = GetMetersPerPixel();
+            if (dNewMetersPerPixel > 0.0)
+                SetScale(dMetersPerPixel / dNewMetersPerPixel * GetScale());
+            if (IsOnlineMapType(nMapType))
+                SnapScaleToTilesOSM();
+        }
+        CString strBoundsError;
+        if (!UpdateBounds(Gdiplus::RectF(0, 0, 2.0f * m_nScreenCenterX, 2.0f * m_nScreenCenterY), strBoundsError)) {
+            m_strMapSwitchHistory = (_T("[fail-bounds]") + m_strMapSwitchHistory).Left(255);
+            nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
+            continue;
+        }
+        break;
+    }
+    if (GetSafeHwnd()) {
+        if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
+            // The string is also a menu text; its mnemonic mark does not belong in a caption.
+            strTitle.Remove(_T('&'));
+            static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
+        }
+    }
+    m_bSwitchingMapType = 0;
+    InvalidateMap();
+    return m_nMapType == nMapType;
+}
+
+void CMapView::OnMapTypeStreet()
+{
+    SetSettingInt(_T("Initial View"), _T("Map View"), MAP_TYPE_STREET);
+    SwitchMapType(MAP_TYPE_STREET, 1000);
+}
+
+void CMapView::OnMapTypeAerial()
+{
+    SetSettingInt(_T("Initial View"), _T("Map View"), MAP_TYPE_AERIAL);
+    SwitchMapType(MAP_TYPE_AERIAL, 1006);
+}
+
+void CMapView::OnMapTypeWhite()
+{
+    SetSettingInt(_T("Initial View"), _T("Map View"), MAP_TYPE_WHITE);
+    SwitchMapType(MAP_TYPE_WHITE, 1011);
+}
+
+void CMapView::OnUpdateMapTypeStreet(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(m_nMapType == MAP_TYPE_STREET);
+}
+
+void CMapView::OnUpdateMapTypeAerial(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(m_nMapType == MAP_TYPE_AERIAL);
+}
+
+void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(m_nMapType == MAP_TYPE_WHITE);
+}
+
+// ---- Not built yet: painting layers, tiles, input and tools. Each does nothing, so the
+// view shows its white background. ----------------------------------------------------------
+
+bool CMapView::DrawMap(Gdiplus::Graphics*, CDC*, bool)
+{
+    return false;
+}
+void CMapView::DoRefreshMapTiles() {}
+double CMapView::GetScaleDenominator()
+{
+    return 0.0;
+}
+void CMapView::SetActivePoint(double, double) {}
+bool CMapView::GetActivePoint(double&, double&)
+{
+    return false;
+}
+int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
+{
+    return MA_ACTIVATE;
+}
+bool CMapView::SelectByName(const CString&)
+{
+    return false;
+}
+void CMapView::DoCut() {}
+void CMapView::DoCopy() {}
+void CMapView::DoCopyHelp() {}
+void CMapView::DoPaste() {}
+void CMapView::DoSelectAll() {}
+void CMapView::DoSelectInverse() {}
+void CMapView::AddNewObject(CGeoObject*) {}
+void CMapView::DrawMapIfOnline() {}
+void CMapView::GetOnscreenWaypoints() {}
+void CMapView::GetOnscreenNotes() {}
+void CMapView::GetOnscreenPhotos() {}
+void CMapView::GetOnscreenGeocaches() {}
+void CMapView::GetOnscreenRoutes() {}
+void CMapView::GetOnscreenTracks() {}
+void CMapView::GetOnscreenShapes() {}
+void CMapView::ClearSelectionTags() {}
+void CMapView::DrawWaypoints(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawNotes(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawPhotos(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawRoutes(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawTracks(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawShapes(Gdiplus::Graphics*, bool) {}
+void CMapView::FillRoutes(Gdiplus::Graphics*, bool) {}
+void CMapView::FillTracks(Gdiplus::Graphics*, bool) {}
+void CMapView::FillShapes(Gdiplus::Graphics*, bool) {}
+void CMapView::DrawMeasureTool(Gdiplus::Graphics*) {}
+void CMapView::DrawUSNG(Gdiplus::Graphics*) {}
+void CMapView::DrawNorthArrow(Gdiplus::Graphics*) {}
+void CMapView::DrawBasemapWarning(Gdiplus::Graphics*) {}
+void CMapView::DrawScaleBar(Gdiplus::Graphics*) {}
+void CMapView::DrawStatusText(Gdiplus::Graphics*) {}
+void CMapView::DrawGeocaches(Gdiplus::Graphics*, bool) {}
+bool CMapView::DrawGrid(Gdiplus::Graphics*)
+{
+    return false;
+}
+void CMapView::DrawGridLabels(Gdiplus::Graphics*) {}
+void CMapView::ShowContextMenu(CPoint) {}
+void CMapView::OnClickSelected() {}
+void CMapView::DoViewOnline() {}
+void CMapView::DoDelete() {}
+void CMapView::DoShowAll() {}
+void CMapView::DoEdit() {}
+void CMapView::SetActivePointAtClick() {}
+void CMapView::DoMoveSelected() {}
+CSize CMapView::GetExportImageSize()
+{
+    return CSize(0, 0);
+}
+void CMapView::DrawPrintArea(Gdiplus::Graphics*) {}
+void CMapView::ComputePrintArea() {}
+void CMapView::ComputeExportArea() {}
+void CMapView::DoPrintSetup() {}
+void CMapView::OnObjectAdded(CGeoObject*) {}
+void CMapView::UpdateOnscreenLists() {}
+void CMapView::UpdateOnscreenListsAll() {}

@@ -1,0 +1,423 @@
+#pragma once
+// The map view of a document window: one document's data over a white latitude/longitude
+// background or a mosaic of online map tiles. One class over several files: the object
+// (MapView.cpp), the transforms of the plain map (MapViewTransforms.cpp), the online map
+// (MapViewOnline.cpp), and the bounds and repaint requests (MapViewBounds.cpp).
+
+#include "afx/AfxColl.h"
+#include "afx/AfxOle.h"
+#include "afx/AfxView.h"
+#include "controls/OleDataSourceEx.h"
+#include "controls/TitleTip.h"
+#include "gdiplus/Gdiplus.h"
+
+#include <cstdint>
+
+class CProjection;
+class CTerraDoc;
+class CGeoObject;
+class CWaypoint;
+class CRoute;
+class CTrack;
+class CShape;
+class CNote;
+class CPhoto;
+class CGeocache;
+class CRouteStyle;
+
+// The map types of a view.
+enum : int
+{
+    MAP_TYPE_WHITE = 0,
+    MAP_TYPE_SCANNED = 3,
+    MAP_TYPE_STREET = 5,
+    MAP_TYPE_AERIAL = 6,
+    MAP_TYPE_TOPO = 7,
+    MAP_TYPE_CHART = 8,
+    MAP_TYPE_CUSTOM_FIRST = 15,
+    MAP_TYPE_CUSTOM_LAST = 19,
+};
+
+// Scale limits of the two families of transforms.
+constexpr double kMinScaleLatLon = 1e-8;
+constexpr double kMaxScaleLatLon = 0.1;
+constexpr double kMinScaleOSM = 0.0009765625;
+constexpr double kMaxScaleOSM = 39135.758;
+
+class CMapView : public CView, public COleDataSourceView
+{
+    DECLARE_DYNCREATE(CMapView)
+public:
+    CMapView();
+    ~CMapView() override;
+
+    static bool IsOnlineMapType(int nMapType)
+    {
+        return (nMapType >= MAP_TYPE_STREET && nMapType <= MAP_TYPE_CHART) ||
+               (nMapType >= MAP_TYPE_CUSTOM_FIRST && nMapType <= MAP_TYPE_CUSTOM_LAST);
+    }
+
+    // ---- Virtual operations, in the order of their slots --------------------------------
+    virtual bool SetDefaultCenter();
+
+    virtual bool LatLonToScreen(double dLat, double dLon, double& x, double& y, CString& strError);
+    virtual bool ScreenToLatLon(double x, double y, double& dLat, double& dLon, CString& strError);
+    virtual bool LatLonToScreenPoints(int nCount, const Gdiplus::PointF* pIn, Gdiplus::PointF* pOut);
+    virtual bool LatLonArraysToScreen(int nCount, const double* pLon, const double* pLat, Gdiplus::PointF* pOut);
+    virtual bool SetScale(double dScale);
+    virtual double GetScale();
+    virtual double GetMetersPerPixel();
+    virtual double GetMetersPerPixelHorz();
+    virtual double ComputeMetersPerPixel();
+    virtual double ComputeMetersPerPixelHorz();
+    virtual bool SetCenter(double dLat, double dLon, CString& strError, LPCSTR pszSourceFile, int nLine);
+    virtual bool UpdateCenter(double dLat, double dLon, CString& strError);
+    virtual void GetCenter(double& dLat, double& dLon);
+
+    virtual void OnUpdateMapTypeStreet(CCmdUI* pCmdUI);
+    virtual void OnUpdateMapTypeAerial(CCmdUI* pCmdUI);
+    virtual void OnUpdateMapTypeWhite(CCmdUI* pCmdUI);
+
+    virtual bool LatLonToScreenLatLon(double dLat, double dLon, double& x, double& y);
+    virtual bool ScreenToLatLonLatLon(double x, double y, double& dLat, double& dLon);
+    virtual bool LatLonToScreenPointsLatLon(int nCount, const Gdiplus::PointF* pIn, Gdiplus::PointF* pOut);
+    virtual bool LatLonArraysToScreenLatLon(int nCount, const double* pLon, const double* pLat, Gdiplus::PointF* pOut);
+    virtual bool SetScaleLatLon(double dScale);
+    virtual double GetScaleLatLon();
+    virtual bool SetCenterLatLon(double dLat, double dLon, CString& strError);
+    virtual void GetCenterLatLon(double& dLat, double& dLon);
+    virtual void OnUpdateToolLatLon(CCmdUI* pCmdUI);
+
+    virtual bool LatLonToScreenOSM(double dLat, double dLon, double& x, double& y, CString& strError);
+    virtual bool ScreenToLatLonOSM(double x, double y, double& dLat, double& dLon, CString& strError);
+    virtual bool LatLonToScreenPointsOSM(int nCount, const Gdiplus::PointF* pIn, Gdiplus::PointF* pOut);
+    virtual bool LatLonArraysToScreenOSM(int nCount, const double* pX, const double* pY, Gdiplus::PointF* pOut);
+    virtual bool SetScaleOSM(double dScale);
+    virtual double GetScaleOSM();
+    virtual bool SetCenterOSM(double dLat, double dLon, CString& strError);
+    virtual void GetCenterOSM(double& dLat, double& dLon);
+
+    virtual bool DrawMap(Gdiplus::Graphics* pGraphics, CDC* pDC, bool bPrinting);
+
+    virtual void OnUpdateToolOSM(CCmdUI* pCmdUI);
+    virtual void SnapScaleToTilesOSM();
+    virtual void CheckTopoCoverage(CString& strText);
+    virtual bool ZoomToBoundsOSM(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet,
+                                 CString& strError, CString& strHelpPage);
+
+    virtual void DoRefreshMapTiles();
+    virtual double GetScaleDenominator();
+
+    virtual int GetMapType();
+
+    virtual bool CenterOnScreenPoint(double x, double y, CString& strError);
+
+    virtual void SetActivePoint(double dLat, double dLon);
+    virtual bool GetActivePoint(double& dLat, double& dLon);
+
+    // The box of the two corners, in any order, fills 87.5 % of the window in its tighter
+    // direction; a box without extent is only centred.
+    virtual BOOL ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bool& bScaleSet, CString& strError,
+                        CString& strHelpPage);
+
+    // The document's data when it covers an area, else its active point, else the centre and
+    // ground scale saved last, else the default centre.
+    virtual bool DoInitialUpdateZoom();
+
+    virtual bool IsBusy();
+
+    virtual int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+    virtual bool SelectByName(const CString& strName);
+    virtual void DoCut();
+    virtual void DoCopy();
+    virtual void DoCopyHelp();
+    virtual void DoPaste();
+    virtual CTerraDoc* GetTerraDoc();
+    virtual void DoSelectAll();
+    virtual void DoSelectInverse();
+    virtual void AddNewObject(CGeoObject* pObject);
+    virtual void DrawMapIfOnline();
+
+    virtual void GetOnscreenWaypoints();
+    virtual void GetOnscreenNotes();
+    virtual void GetOnscreenPhotos();
+    virtual void GetOnscreenGeocaches();
+    virtual void GetOnscreenRoutes();
+    virtual void GetOnscreenTracks();
+    virtual void GetOnscreenShapes();
+    virtual void ClearSelectionTags();
+
+    virtual void DrawWaypoints(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawNotes(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawPhotos(Gdiplus::Graphics* pGraphics, bool bPrinting);
+
+    virtual void DrawRoutes(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawTracks(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawShapes(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void FillRoutes(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void FillTracks(Gdiplus::Graphics* pGraphics, bool bPrinting);
+
+    virtual void FillShapes(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawMeasureTool(Gdiplus::Graphics* pGraphics);
+    virtual void DrawUSNG(Gdiplus::Graphics* pGraphics);
+    virtual void DrawNorthArrow(Gdiplus::Graphics* pGraphics);
+
+    virtual void DrawBasemapWarning(Gdiplus::Graphics* pGraphics);
+
+    virtual void DrawScaleBar(Gdiplus::Graphics* pGraphics);
+    virtual void DrawStatusText(Gdiplus::Graphics* pGraphics);
+
+    virtual void DrawLatLonLine(bool bUnused, Gdiplus::Graphics* pGraphics, Gdiplus::Pen* pPen, double dLat1,
+                                double dLon1, double dLat2, double dLon2);
+    virtual void DrawRectOutline(bool bUnused, Gdiplus::Graphics* pGraphics, Gdiplus::Pen* pPen,
+                                 const Gdiplus::RectF* pRect);
+
+    virtual void DoNewWaypointAtCursor();
+    virtual void OnZoomIn();
+    virtual void OnZoomOut();
+    virtual void ZoomIn();
+    virtual void ZoomOut();
+    virtual void ZoomToAllData();
+    virtual void ZoomToAddedData();
+
+    virtual void DrawGeocaches(Gdiplus::Graphics* pGraphics, bool bPrinting);
+
+    virtual bool DrawGrid(Gdiplus::Graphics* pGraphics);
+    virtual void DrawGridLabels(Gdiplus::Graphics* pGraphics);
+    virtual void ShowContextMenu(CPoint point);
+    virtual void OnClickSelected();
+    virtual void DoViewOnline();
+    virtual void DoDelete();
+    virtual void DoShowAll();
+    virtual void DoEdit();
+    virtual void SetActivePointAtClick();
+    virtual void DoMoveSelected();
+    virtual CSize GetExportImageSize();
+    virtual void DrawPrintArea(Gdiplus::Graphics* pGraphics);
+    virtual void ComputePrintArea();
+    virtual void ComputeExportArea();
+
+    virtual void DoPrintSetup();
+
+    virtual void OnObjectAdded(CGeoObject* pObject);
+
+    virtual void OnUpdateTool(CCmdUI* pCmdUI);
+
+    virtual void UpdateOnscreenLists();
+    virtual void UpdateOnscreenListsAll();
+
+    // ---- CView and CWnd overrides --------------------------------------------------------
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnDraw(CDC* pDC) override;
+    void OnInitialUpdate() override;
+
+    // ---- Online map: zoom levels, tile numbers and coverage ------------------------------
+    bool SetTileMapType(int nCode);
+    int GetTileZoomLevel(double dScale, int nCode, int nOffset, double dLat, double dLon);
+    bool ChooseWorldMapType(int& nCode, bool& bOutside);
+    static int ScaleToTileZoom(double dScale, int nOffset);
+    static int LonToTileX(double dLon, int nZoom);
+    static int LatToTileY(double dLat, int nZoom);
+    static double TileXToLon(int x, int nZoom);
+    static double TileYToLat(int y, int nZoom);
+    static bool IsPointInPolygon(int nCount, const float* pXs, const float* pYs, float x, float y);
+    static bool IsInAlaska(double dLat, double dLon);
+    static bool IsOutsideUSCoverage(double dLat, double dLon);
+
+    // Replaces the projection, the map type, the tile code and the background section
+    // together; a type that has no transforms shows the street map.
+    bool SwitchMapType(int nMapType, int nCallerTag);
+
+    // ---- Reusable point buffers: grown to n, never shrunk, old contents dropped on growth --
+    Gdiplus::PointF* GetPointFBuffer(unsigned int n);
+    Gdiplus::PointF* GetPointFBuffer2(unsigned int n);
+    Gdiplus::PointF* GetPointFBuffer3(unsigned int n);
+    POINT* GetScreenPointBuffer(unsigned int n);
+
+    // ---- Bounds and repaint requests ------------------------------------------------------
+    // The visible bounds of the drawing area (window or page pixels).
+    bool UpdateBounds(Gdiplus::RectF area, CString& strError);
+    void InvalidateMap();
+    void UnrotateScreenPoint(double x, double y, double& xOut, double& yOut);
+
+    // The client area's half width and height become the screen centre.
+    void SetScreenCenter(int x, int y);
+    CProjection* GetProjection() const { return m_pProjection; }
+    void ClearSelection();
+    // Makes the tool current.
+    void OnSelectTool(UINT nToolId);
+    // The tool command of a letter kept under "Map"/"Tool".
+    static UINT ToolOfLetter(int nLetter);
+    // Appends a waypoint that is not selected; removes a selected one only with bRemove. True
+    // when it was appended.
+    bool ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove);
+
+    afx_msg void OnMapTypeStreet();
+    afx_msg void OnMapTypeAerial();
+    afx_msg void OnMapTypeWhite();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+
+    // Projection, mouse gesture, rotation and tools
+    CProjection* m_pProjection = nullptr;
+    double m_dDownX = -1.0, m_dDownY = -1.0;
+    double m_dLastMoveX = -1.0, m_dLastMoveY = -1.0;
+    double m_dClickX = -1.0, m_dClickY = -1.0;
+    double m_dUpX = -1.0, m_dUpY = -1.0;
+    POINT m_ptDown = {-1, -1};
+    POINT m_ptRubberBand[4];
+    int m_nMovePoints = 0;
+    int m_nMovePointsShown = 0;
+    double (*m_pMovePoints)[2] = nullptr;
+    double (*m_pMovePointsShown)[2] = nullptr;
+    double m_dAnchorLat = 0.0, m_dAnchorLon = 0.0;
+    double m_dAnchorLat2 = 0.0, m_dAnchorLon2 = 0.0;
+    int m_nHoverLineId = 0;
+    double m_dHoverLineDistance = 0.0;
+    double m_dHoverLat = 0.0, m_dHoverLon = 0.0;
+    double m_dHoverPointX = 0.0, m_dHoverPointY = 0.0;
+    int m_nScreenCenterX = 250, m_nScreenCenterY = 120;
+    double m_dRotation = 0.0;
+    int m_nTool = 4180;
+    int m_nCurrentTool = 4180;
+    int m_nSubmode = 0, m_nCurrentSubmode = 0;
+    BYTE m_bMouseCaptured = 0;
+    BYTE m_bMiddleCapture = 0;
+    int m_nInputDevice = 0;
+    int m_nDragDistance = 0;
+    BYTE m_bInDoubleClick = 0;
+    BYTE m_bDragging = 0;
+    BYTE m_bFinishing = 0;
+    BYTE m_bActive = 0;
+    BYTE m_bInDraw = 0;
+    BYTE m_bBearingLabelsDrawn = 0;
+    CGeoObject* m_pPressObject = nullptr;
+    CRoute* m_pDrawRoute = nullptr;
+    CTrack* m_pDrawTrack = nullptr;
+    CShape* m_pDrawShape = nullptr;
+    CTrack* m_pHitTrack = nullptr;
+    CShape* m_pHitShape = nullptr;
+
+    // Hover window and object lists; the lists own nothing.
+    CTitleTip m_wndTitleTip;
+    CTypedPtrList<CPtrList, CWaypoint*> m_listSelWaypoints{10};
+    CTypedPtrList<CPtrList, CRoute*> m_listSelRoutes{10};
+    CTypedPtrList<CPtrList, CTrack*> m_listSelTracks{10};
+    CTypedPtrList<CPtrList, CShape*> m_listSelShapes{10};
+    CTypedPtrList<CPtrList, CNote*> m_listSelNotes{10};
+    CTypedPtrList<CPtrList, CPhoto*> m_listSelPhotos{10};
+    CTypedPtrList<CPtrList, CWaypoint*> m_listOnscreenWaypoints{10};
+    CTypedPtrList<CPtrList, CRoute*> m_listOnscreenRoutes{10};
+    CTypedPtrList<CPtrList, CTrack*> m_listOnscreenFilledTracks{10};
+    CTypedPtrList<CPtrList, CTrack*> m_listOnscreenLineTracks{10};
+    CTypedPtrList<CPtrList, CShape*> m_listOnscreenFilledShapes{10};
+    CTypedPtrList<CPtrList, CShape*> m_listOnscreenLineShapes{10};
+    CTypedPtrList<CPtrList, CNote*> m_listOnscreenNotes{10};
+    CTypedPtrList<CPtrList, CPhoto*> m_listOnscreenPhotos{10};
+    CTypedPtrList<CPtrList, CGeocache*> m_listSelGeocaches{10};
+    CTypedPtrList<CPtrList, CGeocache*> m_listOnscreenGeocaches{10};
+
+    // Style cache, print area, bounds and device resolution
+    CString m_strStyleCacheType;
+    CRouteStyle* m_pStyleCache = nullptr;
+    BYTE m_bPrintAreaSelected = 0;
+    BYTE m_bPrintAreaDrag = 0;
+    double m_dSavedScale = -1.0;
+    BYTE m_bTileFailed = 0, m_bNoWritePermission = 0;
+    BYTE m_bBoundsDirty = 1;
+    BYTE m_bLabelOverflow = 0;
+    BYTE m_bRefreshPending = 0;
+    BYTE m_bRestoreView = 0;
+    double m_dRestoreLat = 0.0, m_dRestoreLon = 0.0, m_dRestoreScale = 0.0;
+    BYTE m_bCrossesDateLine = 0;
+    double m_dBoundsSouth = 0.0, m_dBoundsNorth = 0.0, m_dBoundsWest = 0.0, m_dBoundsEast = 0.0;
+    double m_dBoundsWest2 = 0.0, m_dBoundsEast2 = 0.0;
+    double m_dPrintCenterLatStart = 0.0, m_dPrintCenterLonStart = 0.0;
+    double m_dPrintCenterLat = 0.0, m_dPrintCenterLon = 0.0;
+    double m_dPrintArea[8] = {};
+    double m_dPrintedPage[8] = {};
+    double m_dScreenDpi = 0.0;
+    double m_dDeviceDpi = 0.0;
+    double m_dDpiScale = 1.0;
+    double m_dMetersPerPixel = 1.0;
+    int m_nOnlineNoticeCount = 0;
+    CString m_strStatusMessage;
+
+    // Modes, map type and timing
+    BYTE m_bSpaceMoveTool = 0;
+    BYTE m_bCtrlToolSwitch = 0;
+    BYTE m_bAltAtPress = 0;
+    BYTE m_bPressOnSelection = 0, m_bPressHandled = 0;
+    BYTE m_bRightDrag = 0;
+    BYTE m_bStartNewObject = 1;
+    int m_nDrawPointIndex = 0;
+    BYTE m_bNewObjectAdded = 0;
+    BYTE m_bInitialUpdateDone = 0;
+    int m_nUndoTransaction = -1;
+    CString m_strMapSwitchHistory;
+    int m_nMapType = MAP_TYPE_WHITE;
+    CString m_strBasemapSection = _T("OpenStreetMap");
+    COleDropTarget m_dropTarget;
+    BYTE m_bSwitchingMapType = 0;
+    BYTE m_bHighlightSelection = 0;
+    BYTE m_bPrintPreviewPending = 0;
+    ULONGLONG m_nLastClickTick = 0;
+    BYTE m_bClickPending = 0;
+    ULONGLONG m_nDoubleClickTime = 500;
+    CString m_strDistanceBearing;
+
+    // Point buffers, the plain map's transform, hit tolerances and the online maps' centre
+    Gdiplus::PointF* m_pPointFBuffer = nullptr;
+    unsigned int m_nPointFBufferSize = 0;
+    Gdiplus::PointF* m_pPointFBuffer2 = nullptr;
+    unsigned int m_nPointFBuffer2Size = 0;
+    Gdiplus::PointF* m_pPointFBuffer3 = nullptr;
+    unsigned int m_nPointFBuffer3Size = 0;
+    POINT* m_pScreenPointBuffer = nullptr;
+    unsigned int m_nScreenPointBufferSize = 0;
+    double m_dScale = 1e-4;
+    double m_dAspect = 1.0;
+    double m_dCenterLat = 38.889, m_dCenterLon = -77.035;
+    BYTE m_bPlainBackground = 0;
+    int m_nHitTolerance = 8;
+    double m_dHitToleranceLat = 0.0, m_dHitToleranceLon = 0.0, m_dHitToleranceAngle = 0.0;
+    int m_nLegHitTolerance = 8;
+    double m_dLegHitToleranceUnits = 1.0;
+    double m_dWorldCenterX = 323502.85, m_dWorldCenterY = 4306427.17;
+    int m_nWorldCenterZone = 18;
+    int m_nTileMapType = 0;
+
+    // Images, fonts, caches and the double buffer
+    Gdiplus::Bitmap* m_pTileImage[9] = {};
+    CMapStringToPtr m_mapTileRequests{10};
+    BYTE m_bZoomLevelUnavailable = 0, m_bTopoCoverageWarned = 0;
+    Gdiplus::Image* m_pLogoImage = nullptr;
+    ULONGLONG m_nLastDrawTick = 0;
+    ULONGLONG m_nHoverTime = 0;
+    ULONGLONG m_nDrawTime = 0;
+    ULONGLONG m_nTileDrawTime = 0;
+    Gdiplus::ARGB m_argbTextColor = 0xFF000000;
+    CDC* m_pMemDC = nullptr;
+    CDC* m_pPaintDC = nullptr;
+    CBitmap* m_pMemBitmap = nullptr;
+    CGdiObject* m_pOldMemBitmap = nullptr;
+    CRect m_rcMemDC;
+    double m_dRefLat = 0.0, m_dRefLon = 0.0;
+    int m_nRefKind = 0;
+    double m_dRefValue = 0.0;
+    int m_nAutoTraceIndex = 0;
+    double m_dAutoTraceValue = 0.0;
+    int m_nAutoTraceIndex2 = 0;
+    double m_dAutoTraceValue2 = 0.0;
+    Gdiplus::Font* m_apLabelFonts[10] = {};
+    LOGFONTW m_lfHover;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool AssertMapType(LPCSTR pszSourceFile, int nLine);
+    void CreateLabelFonts();
+    void DeleteLabelFonts();
+};

@@ -1,0 +1,136 @@
+// The first area a new map view shows, and what it sets up once it has its document.
+#include "mapview/MapView.h"
+
+#include "afx/AfxDCWindow.h"
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "shell/SolvantricApp.h"
+#include "win/WinCrt.h"
+
+namespace {
+constexpr char kSourceFile[] = "src\\core\\MapView";
+
+double ParseNumber(const CString& strText)
+{
+    return _wtof(CStringW(strText).GetString());
+}
+} // namespace
+
+UINT CMapView::ToolOfLetter(int nLetter)
+{
+    switch (static_cast<char>(nLetter & 0xFF)) {
+    case 'K':
+        return 4202;
+    case 'R':
+        return 4188;
+    case 'S':
+        return 4194;
+    case 'W':
+        return 4204;
+    case 'Z':
+        return 4206;
+    case 'z':
+        return 4207;
+    default:
+        return 4180;
+    }
+}
+
+void CMapView::OnSelectTool(UINT nToolId)
+{
+    m_nTool = static_cast<int>(nToolId);
+    m_nCurrentTool = static_cast<int>(nToolId);
+}
+
+bool CMapView::SetDefaultCenter()
+{
+    CString strError;
+    return SetCenter(38.889, -77.035, strError, kSourceFile, __LINE__);
+}
+
+void CMapView::OnInitialUpdate()
+{
+    int nStep = 0;
+    try {
+        LogValue(_T("CMapView::OnInitialUpdate..."), 0);
+        nStep = 1;
+        CView::OnInitialUpdate();
+        nStep = 2;
+        if (GetSafeHwnd()) {
+            DragAcceptFiles(TRUE);
+            {
+                CWindowDC dc(this);
+                m_dDeviceDpi = m_dScreenDpi = dc.GetDeviceCaps(LOGPIXELSY);
+            }
+            {
+                CClientDC dc(this);
+                m_nHitTolerance = m_nLegHitTolerance = 8 * dc.GetDeviceCaps(LOGPIXELSY) / 96;
+            }
+            nStep = 3;
+            m_dropTarget.Register(this);
+            m_wndTitleTip.Create(this);
+        }
+        nStep = 5;
+        OnSelectTool(ToolOfLetter(GetSettingInt(_T("Map"), _T("Tool"), 77)));
+        nStep = 6;
+        DoInitialUpdateZoom();
+        nStep = 13;
+        m_bInitialUpdateDone = 1;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__,
+                         "An error occurred while initializing the map.", TRUE, e);
+        e->Delete();
+    }
+}
+
+bool CMapView::DoInitialUpdateZoom()
+{
+    bool bResult = true;
+    try {
+        bool bShown = false;
+        CString strError, strHelpPage;
+        CTerraDoc* pDoc = GetTerraDoc();
+        if (pDoc) {
+            double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+            BOOL bAny = FALSE, bExtent = FALSE;
+            if (!pDoc->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError))
+                bResult = false;
+            if (bExtent) {
+                bool bScaleSet = false;
+                if (!ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage))
+                    bResult = false;
+                bShown = true;
+            }
+            double dLat = 0.0, dLon = 0.0;
+            if (!bShown && pDoc->GetActivePoint(dLat, dLon)) {
+                bShown = SetCenter(dLat, dLon, strError, kSourceFile, __LINE__);
+            }
+        }
+        if (!bShown) {
+            CString strLat = _T("38.889"), strLon = _T("-77.035"), strMeters = _T("16.0");
+            if (g_pApp) {
+                CPreferences& prefs = g_pApp->GetPreferences();
+                prefs.GetSettingString(_T("Map Center"), _T("Latitude"), strLat);
+                prefs.GetSettingString(_T("Map Center"), _T("Longitude"), strLon);
+                prefs.GetSettingString(_T("Map Center"), _T("Meters Per Pixel"), strMeters);
+            }
+            if (SetCenter(ParseNumber(strLat), ParseNumber(strLon), strError, kSourceFile, __LINE__)) {
+                if (!m_pProjection)
+                    ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+                const double dMetersPerPixel = GetMetersPerPixel();
+                if (dMetersPerPixel > 0.0)
+                    SetScale(ParseNumber(strMeters) / dMetersPerPixel * GetScale());
+                bShown = true;
+            } else {
+                bShown = SetDefaultCenter();
+            }
+        }
+        if (!bShown)
+            bResult = false;
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DoInitialUpdateZoom", TRUE, e);
+        e->Delete();
+    }
+    return bResult;
+}

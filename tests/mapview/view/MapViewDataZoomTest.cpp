@@ -1,0 +1,191 @@
+#include "document/DocumentTestSupport.h"
+#include "foundation/Preferences.h"
+#include "geodesy/TimeUtils.h"
+#include "mapview/MapView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class MapDataZoomTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        map = std::make_unique<CMapView>();
+        doc.AddView(map.get());
+        CString strError;
+        ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+        map->SetScale(1e-3);
+    }
+    void TearDown() override
+    {
+        doc.RemoveView(map.get());
+        map.reset();
+        DocumentTest::TearDown();
+    }
+    void AddWaypoints(std::initializer_list<std::pair<double, double>> points)
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        for (const auto& [dLat, dLon] : points)
+            doc.WaypointAdd(__LINE__, NewWaypoint(_T("W"), dLat, dLon), command.GetToken());
+    }
+    // The share of the 500 x 240 window that the box takes in its tighter direction.
+    double FilledFraction(double dSouth, double dWest, double dNorth, double dEast)
+    {
+        double xw = 0, yn = 0, xe = 0, ys = 0;
+        CString strError;
+        EXPECT_TRUE(map->LatLonToScreen(dNorth, dWest, xw, yn, strError));
+        EXPECT_TRUE(map->LatLonToScreen(dSouth, dEast, xe, ys, strError));
+        return std::max((xe - xw) / 500, (ys - yn) / 240);
+    }
+    std::unique_ptr<CMapView> map;
+};
+} // namespace
+
+TEST_F(MapDataZoomTest, AllDataFitsTheWindowAndTheAddedDataIsShownAfterwards)
+{
+    AddWaypoints({{-5, 3}, {10, 9}, {2, -20}});
+    double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    BOOL bAny = FALSE, bExtent = FALSE;
+    CString strError;
+    ASSERT_TRUE(doc.GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError));
+    ASSERT_TRUE(bExtent);
+    map->ZoomToAllData();
+    EXPECT_NEAR(FilledFraction(dMinLat, dMinLon, dMaxLat, dMaxLon), 0.875, 1e-9);
+
+    AddWaypoints({{10, 20}, {11, 22}});
+    map->ZoomToAddedData();
+    EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+    double dCenterLat = 0, dCenterLon = 0;
+    map->GetCenter(dCenterLat, dCenterLon);
+    EXPECT_EQ(dCenterLat, 10.5);
+    EXPECT_EQ(dCenterLon, 21);
+
+    // One added position is centred at the scale shown.
+    const double dScale = map->GetScale();
+    AddWaypoints({{-33, 151}});
+    map->ZoomToAddedData();
+    double dLat = 0, dLon = 0;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, -33);
+    EXPECT_EQ(dLon, 151);
+    EXPECT_DOUBLE_EQ(map->GetScale(), dScale);
+    EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapDataZoomTest, DataOnOneMeridianLeavesTheMapAsItIs)
+{
+    AddWaypoints({{10, 20}, {30, 20}});
+    map->ZoomToAllData();
+    double dLat = 1, dLon = 1;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, 0);
+    EXPECT_EQ(dLon, 0);
+    EXPECT_DOUBLE_EQ(map->GetScale(), 1e-3);
+    EXPECT_TRUE(app.commandErrors.empty());
+}
+
+TEST_F(MapDataZoomTest, NewWaypointAtTheMarkerOfTheSelectedTrackNeedsNoDialog)
+{
+    auto* pTrack = new CTrack(_T("Walk"), CString(), CString(), _T("Walk"), 0xF1F0F1);
+    CString strError;
+    // Two points on the equator a degree apart, an hour apart in time.
+    const double dStart = 1.7e9;
+    pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, 0.0, 10.0, 1e25, dStart, 1e25, 1e25, 0, 0), false, 0, false,
+                     strError);
+    pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, 0.0, 11.0, 1e25, dStart + 3600, 1e25, 1e25, 0, 0), false, 0,
+                     false, strError);
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+    }
+    pTrack->SetMarkerDistance(pTrack->GetLength() / 2, false);
+    double dLat = 0, dLon = 0, dElevation = 0, dTime = 0;
+    pTrack->GetInterpolatedPoint(pTrack->GetLength() / 2, &dLat, &dLon, &dElevation, &dTime, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr);
+    CString strExpectedName;
+    FormatDateTime(strExpectedName, dTime, true);
+
+    map->m_listSelTracks.AddTail(pTrack);
+    const int nBefore = doc.WaypointGetCount();
+    int nDialogs = 0;
+    app.answerDialog = [&](CDialog&) {
+        ++nDialogs;
+        return IDCANCEL;
+    };
+    map->DoNewWaypointAtCursor();
+    EXPECT_EQ(nDialogs, 0);
+    EXPECT_EQ(doc.WaypointGetCount(), nBefore + 1);
+    ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelTracks.GetCount(), 0);
+    CWaypoint* pWaypoint = map->m_listSelWaypoints.GetHead();
+    EXPECT_NEAR(pWaypoint->GetLatitude(), 0.0, 1e-9);
+    EXPECT_NEAR(pWaypoint->GetLongitude(), 10.5, 1e-6);
+    EXPECT_FALSE(strExpectedName.IsEmpty());
+    EXPECT_EQ(pWaypoint->GetLabel(), strExpectedName);
+    EXPECT_TRUE(app.commandErrors.empty());
+}
+
+TEST_F(MapDataZoomTest, ANewViewFallsBackToTheSavedCentreAndGroundScale)
+{
+    CPreferences& prefs = app.GetPreferences();
+    struct Case
+    {
+        LPCTSTR pszLat, pszLon, pszMeters;
+        double dLat, dLon, dMetersPerPixel;
+    };
+    // A latitude out of range falls back to the default centre at the scale the view had.
+    for (const Case& c : {Case{_T("38.889"), _T("-77.035"), _T("16.0"), 38.889, -77.035, 16.0},
+                          Case{_T("-33.5"), _T("151.25"), _T("250"), -33.5, 151.25, 250.0},
+                          Case{_T("95"), _T("10"), _T("16.0"), 38.889, -77.035, -1}}) {
+        prefs.SetSettingString(_T("Map Center"), _T("Latitude"), c.pszLat);
+        prefs.SetSettingString(_T("Map Center"), _T("Longitude"), c.pszLon);
+        prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), c.pszMeters);
+        auto view = std::make_unique<CMapView>();
+        doc.AddView(view.get());
+        const double dScaleBefore = view->GetScale();
+        EXPECT_TRUE(view->DoInitialUpdateZoom()) << U8(c.pszLat);
+        double dLat = 0, dLon = 0;
+        view->GetCenter(dLat, dLon);
+        EXPECT_EQ(dLat, c.dLat);
+        EXPECT_EQ(dLon, c.dLon);
+        // Set by proportion: a pixel's ground length is nearly linear in the scale.
+        if (c.dMetersPerPixel > 0)
+            EXPECT_NEAR(view->GetMetersPerPixel(), c.dMetersPerPixel, 1e-4 * c.dMetersPerPixel) << U8(c.pszLat);
+        else
+            EXPECT_EQ(view->GetScale(), dScaleBefore);
+        doc.RemoveView(view.get());
+    }
+    // A ground scale that is no number gives the finest scale.
+    prefs.SetSettingString(_T("Map Center"), _T("Latitude"), _T("10"));
+    prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("abc"));
+    EXPECT_TRUE(map->DoInitialUpdateZoom());
+    EXPECT_EQ(map->GetScale(), kMinScaleLatLon);
+}
+
+TEST_F(MapDataZoomTest, ANewViewShowsTheDataWhenItCoversAnArea)
+{
+    AddWaypoints({{10, 20}, {11, 22}});
+    EXPECT_TRUE(map->DoInitialUpdateZoom());
+    double dLat = 0, dLon = 0;
+    map->GetCenter(dLat, dLon);
+    EXPECT_EQ(dLat, 10.5);
+    EXPECT_EQ(dLon, 21);
+    EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+}
+
+TEST(MapViewTools, TheSavedToolLetterChoosesTheTool)
+{
+    struct Case
+    {
+        int nValue;
+        UINT nTool;
+    };
+    for (const Case& c : {Case{'K', 4202}, Case{'M', 4180}, Case{'R', 4188}, Case{'S', 4194}, Case{'W', 4204},
+                          Case{90, 4206}, Case{'z', 4207}, Case{120, 4180}, Case{0x100 + 'S', 4194}, Case{0, 4180}})
+        EXPECT_EQ(CMapView::ToolOfLetter(c.nValue), c.nTool) << c.nValue;
+}
