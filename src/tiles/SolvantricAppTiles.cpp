@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "shell/SolvantricApp.h"
+#include "tiles/HTTPThreadManager.h"
 #include "tiles/ImageTileLists.h"
 #include "win/WinSync.h"
 #include "win/WinWindow.h"
@@ -61,7 +62,10 @@ bool HasUsableMapFolder()
 
 CImageTileLists& CSolvantricApp::GetImageTileLists()
 {
-    std::call_once(m_imageTileListsOnce, [this] { m_pImageTileLists.reset(new CImageTileLists); });
+    std::call_once(m_imageTileListsOnce, [this] {
+        m_pImageTileLists.reset(new CImageTileLists);
+        InstallTileDownloadHooks(*this, *m_pImageTileLists);
+    });
     return *m_pImageTileLists;
 }
 
