@@ -16,7 +16,7 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
-#include "tiles/download/LoopbackHttpServer.h"
+#include "common/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
