@@ -58,6 +58,9 @@ public:
     // The address as the log may show it: cut before its first "/prog", and without an
     // access token or anything after it.
     static CString GetLogUrl(const CString& strUrl);
+    // A tile address as the log shows it: no query (templates keep their keys there) and
+    // no user name or password.
+    static CString GetTileLogUrl(const CString& strUrl);
 
 private:
     enum Source

@@ -68,6 +68,23 @@ struct CImageBlock
 
 } // namespace
 
+CString CInternetUtils::GetTileLogUrl(const CString& strUrl)
+{
+    CString strLog = strUrl;
+    const int nQuery = strLog.FindOneOf(_T("?#"));
+    if (nQuery >= 0)
+        strLog = strLog.Left(nQuery);
+    const int nScheme = strLog.Find(_T("://"));
+    const int nHostStart = nScheme >= 0 ? nScheme + 3 : 0;
+    int nHostEnd = strLog.Find(_T('/'), nHostStart);
+    if (nHostEnd < 0)
+        nHostEnd = strLog.GetLength();
+    const int nAt = strLog.Left(nHostEnd).ReverseFind(_T('@'));
+    if (nAt >= nHostStart)
+        strLog = strLog.Left(nHostStart) + strLog.Mid(nAt + 1);
+    return strLog;
+}
+
 void CInternetUtils::ResetStats()
 {
     for (std::atomic<int>* pCounter : {&m_nSucceeded, &m_nFailed, &m_nNotAvailable, &m_nAccessDenied, &m_nSendFailed,
@@ -179,7 +196,7 @@ int CInternetUtils::CreateCacheFolders(const CString& strPath)
 int CInternetUtils::DownloadToFile(CImageTile* pTile)
 {
     const CString strUrl = pTile->GetURL();
-    const CString strLogUrl = GetLogUrl(strUrl);
+    const CString strLogUrl = GetTileLogUrl(strUrl);
     const CString strPath = pTile->GetCachePath();
     const int nType = GetStatisticsType(pTile);
     const int nCode = pTile->GetMapType();
