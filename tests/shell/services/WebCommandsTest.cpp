@@ -1,5 +1,5 @@
-#include "shell/services/ServicesTestApp.h"
 #include "common/LoopbackHttpServer.h"
+#include "shell/services/ServicesTestApp.h"
 
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
