@@ -218,8 +218,10 @@ void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists)
 
 bool ShutdownTileDownloads(DWORD dwTimeoutMs)
 {
+    if (!g_pHTTPThreadManager)
+        return true;
     bool bJoined = true;
-    if (g_pHTTPThreadManager) {
+    {
         AfxCancelInternetTransfers();
         bJoined = g_pHTTPThreadManager->WaitUntilIdle(dwTimeoutMs);
         if (bJoined) {

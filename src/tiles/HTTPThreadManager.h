@@ -52,6 +52,7 @@ public:
     ~CHTTPThreadManager();
 
     void Initialize(CSolvantricApp* pOwner);
+    CSolvantricApp* GetOwner() const { return m_pOwner; }
     // False when every slot is busy or no worker could be started: the tile keeps its state.
     bool DownloadTile(const CImageTilePtr& pTile);
     int FindIdleThread() const;
@@ -80,5 +81,6 @@ extern CHTTPThreadManager* g_pHTTPThreadManager;
 // The dispatcher and the statistics hook of the application's tile queue.
 void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists);
 // At exit: ends the transfers in flight, waits a bounded time for every worker, deletes the
-// pool when all are done and saves the download statistics. False when a worker did not end.
+// pool when all are done and, when there was a pool (a tile was dispatched), saves the
+// download statistics. False when a worker did not end.
 bool ShutdownTileDownloads(DWORD dwTimeoutMs);

@@ -7,7 +7,9 @@
 #include "common/TestSupport.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLogFiles.h"
+#include "foundation/Preferences.h"
 #include "imaging/ImgSource.h"
+#include "shell/QuorvelApp.h"
 #include "shell/SolvantricApp.h"
 #include "tiles/HTTPThreadManager.h"
 #include "tiles/ImageTileLists.h"
@@ -166,9 +168,13 @@ TEST_F(TileDownloadPoolTest, StalledDownloadsAreCancelledAtExitAndEveryThreadJoi
     ASSERT_NE(g_pHTTPThreadManager, nullptr);
     EXPECT_EQ(g_pHTTPThreadManager->GetBusyThreadCount(), 5);
 
+    const int nSaves = GetSettingInt(_T("Stats"), _T("Tile Stats"), 0);
+
     // The server never answers: only the cancel can end these downloads.
-    EXPECT_TRUE(ShutdownTileDownloads(kJoinBoundMs));
+    m_app.StopTileDownloads();
     EXPECT_EQ(g_pHTTPThreadManager, nullptr);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Tile Stats"), 0), nSaves + 1);
+    EXPECT_EQ(server.Stalled(), 0);
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(m_mapFolder, error))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
@@ -194,6 +200,61 @@ TEST_F(TileDownloadPoolTest, GoingOfflineDispatchesNothingAndSavesTheStatisticsO
     EXPECT_EQ(nSaves, 1);
     EXPECT_EQ(server.Targets().size(), 1u);
     EXPECT_TRUE(m_app.IsImageTileQueued('3', 12, 2, 1, 0));
+}
+
+TEST_F(TileDownloadPoolTest, ExitFreesTheLoadedAndQueuedTiles)
+{
+    std::shared_ptr<CImageTile> pTile;
+    bool bJustLoaded = false;
+    m_app.GetImageTile('3', 12, 1, 1, 0, true, pTile, bJustLoaded);
+    m_app.FlushCurrentQueue();
+    m_app.RunDownloadThread();
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    ASSERT_EQ(m_app.GetImageTile('3', 12, 1, 1, 0, true, pTile, bJustLoaded), CImageTile::StateLoaded);
+    std::weak_ptr<CImageTile> pLoaded = pTile;
+    m_app.GetImageTile('3', 12, 2, 2, 0, true, pTile, bJustLoaded);
+    m_app.FlushCurrentQueue();
+    pTile.reset();
+    ASSERT_FALSE(pLoaded.expired());
+    ASSERT_TRUE(m_app.IsImageTileQueued('3', 12, 2, 2, 0));
+
+    m_app.FreeImageTileLists();
+    EXPECT_TRUE(pLoaded.expired());
+    EXPECT_FALSE(m_app.IsImageTileQueued('3', 12, 2, 2, 0));
+    EXPECT_FALSE(m_app.IsImageTileLoaded('3', 12, 1, 1, 0));
+}
+
+TEST_F(TileDownloadPoolTest, FirstIdlePassMakesTheMapFolderAndEachPassDispatchesOneTile)
+{
+    Clear();
+    Set(kStreet, _T("Template"), AfxUtf8ToString(server.Url("/t/{z}/{x}/{y}.png")));
+    CQuorvelApp app;
+    app.GetPreferences().m_InternetConnect.SetValue(1);
+    std::shared_ptr<CImageTile> pTile;
+    bool bJustLoaded = false;
+    // Without a usable map folder nothing is opened or queued.
+    EXPECT_EQ(app.GetImageTile('3', 12, 1, 1, 0, true, pTile, bJustLoaded), 0);
+    EXPECT_FALSE(app.IsImageTileQueued('3', 12, 1, 1, 0));
+
+    app.OnIdle(0);
+    const CString strFolder = GetTileMapFolder();
+    ASSERT_FALSE(strFolder.IsEmpty());
+    EXPECT_TRUE(fs::is_directory(AfxStringToUtf8(strFolder) + "/Solvantric Image Files"));
+
+    for (int nX : {1, 2})
+        app.GetImageTile('3', 12, nX, 1, 0, true, pTile, bJustLoaded);
+    app.FlushCurrentQueue();
+    app.OnIdle(1);
+    ASSERT_NE(g_pHTTPThreadManager, nullptr);
+    EXPECT_TRUE(app.IsImageTileQueued('3', 12, 1, 1, 0) != app.IsImageTileQueued('3', 12, 2, 1, 0));
+    app.OnIdle(2);
+    EXPECT_FALSE(app.IsImageTileQueued('3', 12, 1, 1, 0) || app.IsImageTileQueued('3', 12, 2, 1, 0));
+
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    EXPECT_EQ(server.Targets().size(), 2u);
+
+    app.OnMainFrameClosing();
+    EXPECT_EQ(g_pHTTPThreadManager, nullptr);
 }
 
 } // namespace
