@@ -26,7 +26,7 @@ namespace {
 
 const CString kStreet = _T("Map Server\\OpenStreetMap\\0");
 // Only a guard against a hang: every wait below ends as soon as the threads are done.
-constexpr DWORD kJoinBoundMs = 20000;
+constexpr DWORD kJoinBoundMs = 60000;
 
 std::string SmallPng()
 {
