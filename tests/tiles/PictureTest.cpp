@@ -230,4 +230,19 @@ TEST(ImagingDecode, PngAndJpegBecomeRgbRowsAndOtherBytesNothing)
     }
 }
 
+TEST(ImagingDecode, ImagesLargerThanAnyTileBlockAreRefused)
+{
+    // Zeros compress to almost nothing: a small body that would decode to 50 MiB.
+    const UINT32 uWidth = 8192, uHeight = 2049;
+    const std::vector<BYTE> rgb(static_cast<size_t>(uWidth) * uHeight * 3, 0);
+    const std::string path = AfxTestFreshFolder("huge") + "/huge.png";
+    HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
+    ASSERT_TRUE(is6_WritePNG(hDest, rgb.data(), uWidth, uHeight, uWidth * 3, 8, 2, 0, 0, nullptr, 0));
+    ASSERT_TRUE(is6_CloseDest(hDest));
+    EXPECT_LT(AfxTestReadFile(path).size(), 1000000u);
+    Decoded image;
+    Decode(path, image);
+    EXPECT_EQ(image.p, nullptr);
+}
+
 } // namespace

@@ -12,6 +12,14 @@
 namespace {
 
 constexpr UINT32 kMaxSide = 16384;
+// A few header bytes could otherwise ask for gigabytes: 16 million pixels, 48 MiB decoded.
+constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
+
+bool IsTooLarge(UINT32 uWidth, UINT32 uHeight)
+{
+    return uWidth == 0 || uHeight == 0 || uWidth > kMaxSide || uHeight > kMaxSide ||
+           static_cast<uint64_t>(uWidth) * uHeight > kMaxPixels;
+}
 
 struct DecodeErrors
 {
@@ -43,8 +51,7 @@ BYTE* DecodeJpeg(const std::vector<uint8_t>& bytes, UINT32& uWidth, UINT32& uHei
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 || cinfo.image_height == 0 ||
-        cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || IsTooLarge(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -76,7 +83,7 @@ BYTE* DecodePng(const std::vector<uint8_t>& bytes, UINT32& uWidth, UINT32& uHeig
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return nullptr;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    if (IsTooLarge(image.width, image.height)) {
         png_image_free(&image);
         return nullptr;
     }
