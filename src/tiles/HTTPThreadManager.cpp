@@ -12,6 +12,7 @@
 #include "win/WinSync.h"
 #include "wininet/WinInet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
@@ -20,6 +21,7 @@ CHTTPThreadManager* g_pHTTPThreadManager = nullptr;
 namespace {
 
 constexpr DWORD kDispatchSpacingMs = 10;
+constexpr DWORD kReapWaitMs = 5000;
 
 CString ExceptionText(const CException* e)
 {
@@ -34,7 +36,20 @@ CString ExceptionText(const CException* e)
 
 CHTTPThread::~CHTTPThread()
 {
+    if (IsIdle())
+        ReapFinishedThread(kReapWaitMs);
     Reset();
+}
+
+bool CHTTPThread::ReapFinishedThread(DWORD dwTimeoutMs)
+{
+    if (!m_pLastThread)
+        return true;
+    if (WaitForSingleObject(m_pLastThread->m_hThread, dwTimeoutMs) != WAIT_OBJECT_0)
+        return false;
+    delete m_pLastThread;
+    m_pLastThread = nullptr;
+    return true;
 }
 
 void CHTTPThread::Attach(CHTTPThreadManager* pManager, int nIndex)
@@ -55,12 +70,16 @@ bool CHTTPThread::Start(const CImageTilePtr& pTile)
 {
     if (!pTile && ReportAssertion(0, 0, __FILE__, __LINE__))
         return false;
+    if (!ReapFinishedThread(kReapWaitMs))
+        return false;
     m_pTile = pTile;
     CWinThread* pThread = AfxBeginThread(GetImageTileThread, this, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED, nullptr);
     if (!pThread) {
         m_pTile.reset();
         return false;
     }
+    pThread->m_bAutoDelete = FALSE;
+    m_pLastThread = pThread;
     m_pThread = pThread;
     pThread->ResumeThread();
     return true;
@@ -156,10 +175,11 @@ bool CHTTPThreadManager::DownloadTile(const CImageTilePtr& pTile)
     return true;
 }
 
-int CHTTPThreadManager::FindIdleThread() const
+int CHTTPThreadManager::FindIdleThread()
 {
     for (int i = 0; i < kThreadCount; ++i)
-        if (m_slots[i] && m_slots[i]->IsIdle())
+        // A slot whose last worker is still ending is skipped rather than waited for.
+        if (m_slots[i] && m_slots[i]->IsIdle() && m_slots[i]->ReapFinishedThread(0))
             return i;
     return -1;
 }
@@ -199,8 +219,19 @@ void CHTTPThreadManager::MarkIdle(std::atomic<CWinThread*>& pThread)
 
 bool CHTTPThreadManager::WaitUntilIdle(DWORD dwTimeoutMs)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs), [this] { return GetBusyThreadCount() == 0; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeoutMs);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_idle.wait_until(lock, end, [this] { return GetBusyThreadCount() == 0; }))
+            return false;
+    }
+    // Idle slots' workers end right after: wait for them, so nothing of theirs outlives the pool.
+    for (CHTTPThread* pSlot : m_slots) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (pSlot && !pSlot->ReapFinishedThread(static_cast<DWORD>(std::max<long long>(left.count(), 0))))
+            return false;
+    }
+    return true;
 }
 
 void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists)

@@ -27,6 +27,9 @@ public:
     bool Start(const CImageTilePtr& pTile);
     void Reset();
     int GetIndex() const { return m_nIndex; }
+    // Waits for the last worker of an idle slot to end and frees it; false when it did not
+    // end within the wait (it is then left to run out).
+    bool ReapFinishedThread(DWORD dwTimeoutMs);
 
     static UINT GetImageTileThread(LPVOID pParam);
     int DownloadImageTile();
@@ -36,6 +39,9 @@ private:
     int m_nIndex = -1;
     CImageTilePtr m_pTile;
     std::atomic<CWinThread*> m_pThread{nullptr};
+    // The slot's last worker, kept until it has really ended: it still runs for a moment
+    // after it marks the slot idle.
+    CWinThread* m_pLastThread = nullptr;
 };
 
 class CHTTPThreadManager
@@ -55,7 +61,7 @@ public:
     CSolvantricApp* GetOwner() const { return m_pOwner; }
     // False when every slot is busy or no worker could be started: the tile keeps its state.
     bool DownloadTile(const CImageTilePtr& pTile);
-    int FindIdleThread() const;
+    int FindIdleThread();
     bool StartThread(int nIndex, const CImageTilePtr& pTile);
     int GetBusyThreadCount() const;
     void OnTileDownloaded(int nIndex, CImageTile* pTile, int nResult);
