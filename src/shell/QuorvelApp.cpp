@@ -87,6 +87,7 @@ void CQuorvelApp::ApplyOneShotSettings()
 
 void CQuorvelApp::OnMainFrameClosing()
 {
+    StopTileDownloads();
     const int nMinutes = static_cast<int>((GetCurrentUnixTime() - m_dRunStartTime) / 60);
     SetSettingInt(_T("Stats"), _T("Runtime Mins"), GetSettingInt(_T("Stats"), _T("Runtime Mins"), 0) + nMinutes);
     SaveUninstallStatistics();
@@ -96,6 +97,28 @@ CQuorvelApp::~CQuorvelApp()
 {
     if (GetShellServices() == &m_shellServices)
         SetShellServices(nullptr);
+}
+
+BOOL CQuorvelApp::OnIdle(LONG lCount)
+{
+    DWORD dwStep = static_cast<DWORD>(lCount);
+    try {
+        ++dwStep;
+        const BOOL bMore = CSolvantricApp::OnIdle(lCount);
+        ++dwStep;
+        // Never inside a paint: no tile path is built until the folder is usable.
+        if (!m_bMapFolderChecked) {
+            m_bMapFolderChecked = true;
+            EnsureMapFolder();
+        }
+        ++dwStep;
+        RunDownloadThread();
+        return bMore;
+    } catch (CException* e) {
+        ReportExceptionA(dwStep, __FILE__, __LINE__, "CQuorvelApp::OnIdle", TRUE, e);
+        e->Delete();
+        return FALSE;
+    }
 }
 
 int CQuorvelApp::ExitInstance()

@@ -22,7 +22,9 @@ public:
     BOOL InitInstance() override;
     int Run() override;
     int ExitInstance() override;
-    // Adds this run's minutes to "Stats"\"Runtime Mins" and stores the uninstall line.
+    // MFC's idle work, then one tile download step; the map folder is made ready at the first pass.
+    BOOL OnIdle(LONG lCount) override;
+    // Ends the tile downloads, adds this run's minutes to "Stats"\"Runtime Mins" and stores the uninstall line.
     void OnMainFrameClosing() override;
     void ApplyOneShotSettings();
     // On the first run: the maker's welcome page with the user's country.
@@ -44,6 +46,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool m_bMapFolderChecked = false;
+
     CGeocacheUser m_geocachingUser;
     CSolvantricShellServices m_shellServices;
 };

@@ -69,6 +69,8 @@ CSolvantricApp::CSolvantricApp()
 CSolvantricApp::~CSolvantricApp()
 {
     m_pPrintMapBar.reset();
+    // When the close hook did not run, the download threads are still waited for here.
+    StopTileDownloads();
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
         m_pMainWnd->DestroyWindow();
     m_pMainWnd = nullptr;
@@ -479,6 +481,7 @@ void CSolvantricApp::OnMainFrameClosing() {}
 
 int CSolvantricApp::ExitInstance()
 {
+    FreeImageTileLists();
     if (m_pSymbolRegistry && GetSymbolRegistry() == m_pSymbolRegistry.get())
         SetSymbolRegistry(nullptr);
     m_pSymbolRegistry.reset();

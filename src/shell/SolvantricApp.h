@@ -333,6 +333,11 @@ public:
     bool IsPrinting() const { return m_bPrinting; }
     // Created on first use; any thread.
     CImageTileLists& GetImageTileLists();
+    // The close hook's tile step: ends the downloads in flight, waits a bounded time for the
+    // download threads, deletes their pool and saves the statistics when tiles were fetched.
+    void StopTileDownloads();
+    // Frees the loaded and queued tiles at exit.
+    void FreeImageTileLists();
     // The map folder of "Storage"\"Map Folder" and its image-files folder exist (made when
     // missing; the default folder when none is set); false when the user cancelled choosing
     // another one.

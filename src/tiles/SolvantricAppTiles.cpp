@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "shell/SolvantricApp.h"
+#include "tiles/HTTPThreadManager.h"
 #include "tiles/ImageTileLists.h"
 #include "win/WinSync.h"
 #include "win/WinWindow.h"
@@ -61,8 +62,34 @@ bool HasUsableMapFolder()
 
 CImageTileLists& CSolvantricApp::GetImageTileLists()
 {
-    std::call_once(m_imageTileListsOnce, [this] { m_pImageTileLists.reset(new CImageTileLists); });
+    std::call_once(m_imageTileListsOnce, [this] {
+        m_pImageTileLists.reset(new CImageTileLists);
+        InstallTileDownloadHooks(*this, *m_pImageTileLists);
+    });
     return *m_pImageTileLists;
+}
+
+void CSolvantricApp::StopTileDownloads()
+{
+    constexpr DWORD kJoinBoundMs = 10000;
+    if (g_pHTTPThreadManager && g_pHTTPThreadManager->GetOwner() == this)
+        ShutdownTileDownloads(kJoinBoundMs);
+}
+
+void CSolvantricApp::FreeImageTileLists()
+{
+    if (!m_pImageTileLists)
+        return;
+    CImageTileLists& lists = *m_pImageTileLists;
+    std::lock_guard<std::recursive_mutex> lock(lists.m_csImageTiles);
+    for (const CImageTilePtr& pTile : lists.m_listLoadedTiles) {
+        CImageTile::AssertValid(pTile.get());
+        pTile->GetImage().DeleteBitmap();
+    }
+    // A tile that a download thread still holds is freed by that thread's last reference.
+    lists.m_listLoadedTiles.RemoveAll();
+    lists.m_listDownloadQueue.RemoveAll();
+    lists.m_listCurrentQueue.RemoveAll();
 }
 
 void CSolvantricApp::SetImageTileLockOwner(DWORD nThreadId)

@@ -6,6 +6,9 @@
 #include <memory>
 #include <mutex>
 
+struct IPicture;
+struct HDC__;
+
 namespace Gdiplus {
 class Bitmap;
 class Graphics;
@@ -22,7 +25,14 @@ public:
 
     // Decodes the file into a 32-bit premultiplied bitmap. FALSE only when the file cannot
     // be read at all; a file that reads but does not decode gives TRUE and no bitmap.
-    BOOL Open(const CString& strPath);
+    BOOL Open(const CString& strPath) { return Open(strPath, TRUE); }
+    // Without GDI+ the file is loaded as an OLE picture: FALSE when that fails.
+    BOOL Open(const CString& strPath, BOOL bUseGdiPlus);
+    // The OLE picture into the rectangle; FALSE without one or when drawing fails.
+    BOOL DrawPicture(HDC__* hDC, int nLeft, int nTop, int nWidth, int nHeight) const;
+    // The OLE picture's size in the context's pixels; 0, 0 without picture or context.
+    void GetImageSize(HDC__* hDC, int& nWidth, int& nHeight) const;
+    bool HasPicture() const { return m_pPicture != nullptr; }
 
     // With attributes the top-left 256 x 256 pixels are drawn, else the whole bitmap.
     // FALSE without a surface or a bitmap.
@@ -36,6 +46,7 @@ public:
     void DeleteBitmap();
 
 private:
+    IPicture* m_pPicture = nullptr;
     mutable std::mutex m_mutex;
     std::shared_ptr<Gdiplus::Bitmap> m_pBitmap;
 };

@@ -3,6 +3,7 @@
 // derivation, route points merged into the document, receiver-file mode, the error
 // handler's texts, refused DOCTYPEs, and the unknown-namespace report.
 
+#include "common/LoopbackHttpServer.h"
 #include "fileformats/GPXNamespaces.h"
 #include "fileformats/GPXReaderSupport.h"
 #include "fileformats/SAXHandlers.h"
@@ -16,7 +17,6 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
-#include "tiles/download/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 struct AfxThreadStart
@@ -129,6 +131,11 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
                 std::unique_lock<std::mutex> lock(pStart->mutex);
                 pStart->resumed.wait(lock, [&] { return pStart->nSuspendCount == 0; });
                 pStart->bRunning = true;
+            }
+            // Idle workers (the tile downloads) must never compete with the user interface.
+            if (m_nPriority <= THREAD_PRIORITY_IDLE) {
+                sched_param param{};
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
             }
             t_pWorker = this;
             m_nThreadID = GetCurrentThreadId();

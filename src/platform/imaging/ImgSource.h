@@ -134,3 +134,14 @@ BOOL is6_ExtractOneChannel(const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UI
 // the image count as 0. Input and output must not overlap.
 BOOL is6_DilateGrey(const BYTE* pIn, UINT32 uWidth, UINT32 uHeight, UINT32 uInRowStride, BYTE* pOut,
                     UINT32 uOutRowStride, const BYTE* pKernel, UINT32 uKernelWidth, UINT32 uKernelHeight);
+
+// Decoded images. is6_ReadImage decodes the JPEG or PNG at the source's position (the kind
+// is read from the data, not a name) into rows of 3 bytes per pixel in R, G, B order with
+// no padding; uMode 0 is the only mode. The block is freed with GlobalFree; null when the
+// data is neither or does not decode. Images above 16384 pixels a side or 4096 x 4096
+// pixels in all are refused.
+BYTE* is6_ReadImage(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32 uMode, UINT32 uFlags);
+// A PNG of 8 bits per channel: colour type 2 (RGB, 3 bytes per pixel) or 6 (RGBA). A
+// gamma above 0 is stored in the file; palettes are not written (uPaletteColors must be 0).
+BOOL is6_WritePNG(HISDEST hDest, const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uBitDepth,
+                  UINT32 uColorType, double fGamma, UINT32 uPaletteColors, const BYTE* pPalette, UINT32 uFlags);

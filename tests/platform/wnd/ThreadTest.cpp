@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sched.h>
 #include <stdexcept>
 
 namespace {
@@ -93,6 +94,31 @@ TEST(ThreadTest, AnAutoDeletingWorkerGoesWithItsHandleWhenDone)
         Sleep(2);
     EXPECT_FALSE(GetExitCodeThread(hThread, &dwExitCode)); // the object closed its handle
     EXPECT_TRUE(record.bReachedEnd.load());
+}
+
+UINT RecordPolicy(LPVOID pParam)
+{
+    static_cast<std::atomic<int>*>(pParam)->store(sched_getscheduler(0));
+    return 0;
+}
+
+TEST(ThreadTest, IdlePriorityWorkersRunInTheIdleSchedulingClass)
+{
+    const struct
+    {
+        int nPriority;
+        int nPolicy;
+    } cases[] = {{THREAD_PRIORITY_IDLE, SCHED_IDLE}, {THREAD_PRIORITY_NORMAL, SCHED_OTHER}};
+    for (const auto& c : cases) {
+        std::atomic<int> nPolicy{-1};
+        CWinThread* pThread = AfxBeginThread(RecordPolicy, &nPolicy, c.nPriority, 0, CREATE_SUSPENDED);
+        ASSERT_NE(nullptr, pThread);
+        pThread->m_bAutoDelete = FALSE;
+        pThread->ResumeThread();
+        ASSERT_EQ(WaitForSingleObject(pThread->m_hThread, 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(nPolicy.load(), c.nPolicy) << c.nPriority;
+        delete pThread;
+    }
 }
 
 TEST(ThreadTest, AnEndThreadOutsideAWorkerDoesNothing)

@@ -1,5 +1,5 @@
+#include "common/LoopbackHttpServer.h"
 #include "shell/services/ServicesTestApp.h"
-#include "tiles/download/LoopbackHttpServer.h"
 
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"

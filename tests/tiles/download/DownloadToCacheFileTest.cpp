@@ -1,4 +1,4 @@
-#include "tiles/download/LoopbackHttpServer.h"
+#include "common/LoopbackHttpServer.h"
 
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"

@@ -1,6 +1,6 @@
 // A finished photo fetch tells the main frame to update every document's photos.
 
-#include "tiles/download/LoopbackHttpServer.h"
+#include "common/LoopbackHttpServer.h"
 
 #include "afx/AfxConv.h"
 #include "afx/afxwin.h"

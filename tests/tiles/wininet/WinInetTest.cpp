@@ -1,7 +1,7 @@
 // The WinINet calls of the tile download against servers on 127.0.0.1: statuses, headers,
 // bodies, redirects, limits, time-outs and cancellation.
 #include "wininet/WinInet.h"
-#include "tiles/download/LoopbackHttpServer.h"
+#include "common/LoopbackHttpServer.h"
 
 #include "afx/AfxConv.h"
 #include "win/WinError.h"

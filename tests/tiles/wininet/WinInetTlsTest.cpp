@@ -1,6 +1,6 @@
 // Secure tile requests against an https server on 127.0.0.1 with a certificate made by the
 // test: refused until the test trusts it, and never redirected to clear text.
-#include "tiles/download/LoopbackHttpServer.h"
+#include "common/LoopbackHttpServer.h"
 #include "wininet/WinInet.h"
 
 #include "afx/AfxConv.h"
