@@ -212,10 +212,11 @@ def expand_macros(text):
     return text
 
 
-def frame_menu(root):
-    """The menu of the frame without a document: (popup text, [(id, text, submenu text or None)])."""
+def frame_menu(root, menu="kDocumentMenu"):
+    """A menu of the frame, by default the one it shows with a document (a start without files
+    opens an untitled one): (popup text, [(id, text, submenu text or None)])."""
     text = expand_macros(open(os.path.join(root, "src/res/MenuTable.cpp")).read())
-    body = text[text.index("kFrameMenu[]"):]
+    body = text[text.index(menu + "[]"):]
     body = body[:body.index("};")]
     popups, submenu = [], None
     token = re.compile(r'Popup\(u"([^"]*)"\)|MenuItemRecord\{1, kMenuPopup, 0, u"([^"]*)"\}|'
