@@ -22,30 +22,6 @@ constexpr double kViewRange = 200.0;
 
 // Links come from files of anyone: their hrefs go into the description's markup escaped, so
 // a quote or an angle bracket in one cannot end the attribute or open an element of its own.
-CString EscapeMarkup(const CString& strText)
-{
-    CString strOut;
-    for (int i = 0; i < strText.GetLength(); ++i) {
-        switch (const TCHAR c = strText[i]) {
-        case _T('&'):
-            strOut += _T("&amp;");
-            break;
-        case _T('<'):
-            strOut += _T("&lt;");
-            break;
-        case _T('>'):
-            strOut += _T("&gt;");
-            break;
-        case _T('"'):
-            strOut += _T("&quot;");
-            break;
-        default:
-            strOut += c;
-        }
-    }
-    return strOut;
-}
-
 CString DescriptionText(const CWaypoint& w, double dRefLat, double dRefLon)
 {
     CString strText = w.m_strDescription.IsEmpty() ? w.m_strGPSComment : w.m_strDescription;
@@ -61,7 +37,7 @@ CString DescriptionText(const CWaypoint& w, double dRefLat, double dRefLon)
         strText += strDistance + _T(" at ") + strBearing + _T("\r\n");
     }
     for (POSITION pos = w.GetLinks().GetHeadPosition(); pos;) {
-        const CString strHref = EscapeMarkup(w.GetLinks().GetNext(pos)->m_strHref);
+        const CString strHref = CStringUtils::EscapeMarkup(w.GetLinks().GetNext(pos)->m_strHref);
         CString strLink;
         CStringUtils::Format(strLink, _T("<br /><a href=\"%s\">%s</a>\r\n"), strHref, strHref);
         strText += strLink;

@@ -101,6 +101,9 @@ public:
     static CString EscapeNewlines(const CString& strText);
     // Every "\n" becomes one LF.
     static CString UnescapeNewlines(const CString& strText);
+    // '&', '<', '>' and '"' as HTML and XML entities, so the text can stand in an element or a
+    // quoted attribute.
+    static CString EscapeMarkup(const CString& strText);
     // Frees pszOld (delete[]) and returns a new copy of pszSource, or null for a null or
     // empty source. The caller owns the result.
     static char* DuplicateAnsi(char* pszOld, const char* pszSource);

@@ -45,6 +45,31 @@ CString CStringUtils::ReplaceNewlinesWithBlanks(const CString& strText)
     return ReplaceLineBreaks(strText);
 }
 
+CString CStringUtils::EscapeMarkup(const CString& strText)
+{
+    CString strOut;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        switch (const TCHAR c = strText[i]) {
+        case _T('&'):
+            strOut += _T("&amp;");
+            break;
+        case _T('<'):
+            strOut += _T("&lt;");
+            break;
+        case _T('>'):
+            strOut += _T("&gt;");
+            break;
+        case _T('"'):
+            strOut += _T("&quot;");
+            break;
+        default:
+            strOut += c;
+            break;
+        }
+    }
+    return strOut;
+}
+
 CString CStringUtils::EscapeNewlines(const CString& strText)
 {
     return Replaced(strText, {{u"\r\n", u"\\n"}, {u"\n", u"\\n"}});

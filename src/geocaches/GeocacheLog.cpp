@@ -4,6 +4,7 @@
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
@@ -33,36 +34,11 @@ CString GetGeocachingSiteAddress()
     return strSite;
 }
 
-CString EscapeHtmlText(const CString& strText)
-{
-    CString strOut;
-    for (int i = 0; i < strText.GetLength(); i++) {
-        switch (const TCHAR c = strText[i]) {
-        case _T('&'):
-            strOut += _T("&amp;");
-            break;
-        case _T('<'):
-            strOut += _T("&lt;");
-            break;
-        case _T('>'):
-            strOut += _T("&gt;");
-            break;
-        case _T('"'):
-            strOut += _T("&quot;");
-            break;
-        default:
-            strOut += c;
-            break;
-        }
-    }
-    return strOut;
-}
-
 CString GetGeocacheUserProfileLink(const CGeocacheUser& user)
 {
     CString strLink;
     strLink.Format(_T("<a href=\"%s/profile/?id=%d\">%s</a>"), (LPCTSTR)GetGeocachingSiteAddress(), user.m_nId,
-                   (LPCTSTR)EscapeHtmlText(user.m_strName));
+                   (LPCTSTR)CStringUtils::EscapeMarkup(user.m_strName));
     return strLink;
 }
 

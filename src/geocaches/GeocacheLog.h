@@ -21,8 +21,6 @@ int64_t MakeGeocacheItemKey();
 
 // The geocaching site's address without a trailing "/" (setting "Geocaching"\"Site").
 CString GetGeocachingSiteAddress();
-// The text with &, <, > and " as HTML character entities.
-CString EscapeHtmlText(const CString& strText);
 // An anchor to the user's profile page on the site, with the user's name (escaped) as its text.
 CString GetGeocacheUserProfileLink(const CGeocacheUser& user);
 // The cache's position in the default coordinate format for the sort of the log and

@@ -3,6 +3,7 @@
 // picture that would be fetched from the network, and no link in the program's own scheme
 // except the log's own decrypt link.
 
+#include "foundation/StringUtils.h"
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheColumns.h"
 #include "geodesy/CoordinateFormat.h"
@@ -290,7 +291,7 @@ void AppendAttribute(CString& strOut, const HtmlAttribute& attribute)
     strOut += _T(' ');
     strOut += attribute.strName;
     if (attribute.bHasValue)
-        strOut += _T("=\"") + EscapeHtmlText(attribute.strValue) + _T("\"");
+        strOut += _T("=\"") + CStringUtils::EscapeMarkup(attribute.strValue) + _T("\"");
 }
 
 // The allowed form of an opening tag; empty when the tag goes.
@@ -329,7 +330,8 @@ CString FilterOpeningTag(const HtmlTag& tag, const CString& strOwnCommandLink)
         if (strRemotePicture.IsEmpty())
             return CString();
         const CString strText = strPictureText.IsEmpty() ? strRemotePicture : strPictureText;
-        return _T("<a href=\"") + EscapeHtmlText(strRemotePicture) + _T("\">") + EscapeHtmlText(strText) + _T("</a>");
+        return _T("<a href=\"") + CStringUtils::EscapeMarkup(strRemotePicture) + _T("\">") +
+               CStringUtils::EscapeMarkup(strText) + _T("</a>");
     }
     return strOut + _T(">");
 }
@@ -408,10 +410,10 @@ void AppendFormatted(CString& strPage, LPCTSTR lpszFormat, const CString& strFir
 
 void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
 {
-    const CString strSite = EscapeHtmlText(GetGeocachingSiteAddress());
-    const CString strFolder = EscapeHtmlText(GetInstallationFolder());
-    const CString strName = EscapeHtmlText(m_strName);
-    const CString strPlacedBy = EscapeHtmlText(m_strPlacedBy);
+    const CString strSite = CStringUtils::EscapeMarkup(GetGeocachingSiteAddress());
+    const CString strFolder = CStringUtils::EscapeMarkup(GetInstallationFolder());
+    const CString strName = CStringUtils::EscapeMarkup(m_strName);
+    const CString strPlacedBy = CStringUtils::EscapeMarkup(m_strPlacedBy);
     CString strPart;
 
     strPage += _T("<html>\r\n<head>\r\n<title>") + strName + _T("</title>\r\n");
@@ -435,10 +437,10 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
     if (m_nCacheType == kCacheTypeEvent || m_nCacheType == kCacheTypeMegaEvent) {
         CString strPlaced;
         GetStr(nullptr, COLUMN_GEOCACHE_PLACED, strPlaced, 0.0, 0.0, true);
-        AppendFormatted(strPage, _T("<p>Scheduled for %s</p>\r\n"), EscapeHtmlText(strPlaced));
+        AppendFormatted(strPage, _T("<p>Scheduled for %s</p>\r\n"), CStringUtils::EscapeMarkup(strPlaced));
     }
 
-    const CString strCode = EscapeHtmlText(GetCacheCode());
+    const CString strCode = CStringUtils::EscapeMarkup(GetCacheCode());
     strPart.Format(_T("<p>Geocaching ID:<a href=\"%s/seek/cache_details.aspx?wp=%s\">%s</a>"), (LPCTSTR)strSite,
                    (LPCTSTR)strCode, (LPCTSTR)strCode);
     strPage += strPart;
@@ -452,16 +454,17 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
 
     CString strGPSName;
     GetWaypointStr(strGPSName);
-    AppendFormatted(strPage, _T("<p>Use Waypoint: <b>%s</b>"), EscapeHtmlText(strGPSName));
+    AppendFormatted(strPage, _T("<p>Use Waypoint: <b>%s</b>"), CStringUtils::EscapeMarkup(strGPSName));
     CCoordinateFormat* pFormat = GetDefaultCoordinateFormat();
     CString strPosition;
     pFormat->GetProjection()->FormatXY(strPosition, m_dLatitude, m_dLongitude, true, -1);
     CString strFormatName;
     pFormat->GetShortName(strFormatName, false, false);
-    strPart.Format(_T(" %s (%s)"), (LPCTSTR)EscapeHtmlText(strPosition), (LPCTSTR)EscapeHtmlText(strFormatName));
+    strPart.Format(_T(" %s (%s)"), (LPCTSTR)CStringUtils::EscapeMarkup(strPosition),
+                   (LPCTSTR)CStringUtils::EscapeMarkup(strFormatName));
     strPage += strPart;
     if (!m_strNearestLocation.IsEmpty())
-        AppendFormatted(strPage, _T(" near %s"), EscapeHtmlText(m_strNearestLocation));
+        AppendFormatted(strPage, _T(" near %s"), CStringUtils::EscapeMarkup(m_strNearestLocation));
     strPage += _T("</p>\r\n");
 
     CString strDifficulty;
@@ -476,7 +479,7 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
         AppendFormatted(strPage,
                         _T("<p><code>Hint: A|B|C|D|E|F|G|H|I|J|K|L|M<br> Key:&nbsp;&nbsp;N|O|P|Q|R|S|T|U|V|W|X|Y|Z<br>")
                         _T("%s</code></p>\r\n"),
-                        EscapeHtmlText(m_strHint));
+                        CStringUtils::EscapeMarkup(m_strHint));
 
     strPage += _T("<div class=\"no_print\">\r\n");
     CString strIcons;
@@ -486,15 +489,15 @@ void CGeocache::BuildHTMLPage(CString& strPage, int nHighlightLogId) const
         const CGeocacheLog* pLog = m_logs.GetNext(pos);
         CString strDate;
         FormatDate(strDate, pLog->GetTimestamp());
-        const CString strFinder = EscapeHtmlText(pLog->GetFinderName());
+        const CString strFinder = CStringUtils::EscapeMarkup(pLog->GetFinderName());
         strPart.Format(_T("<a href=\"#%d\"><img src=\"%s\" alt=\"%s: %s by %s\"></a>\r\n"), pLog->GetLogId(),
-                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeIcon(pLog->GetLogType())),
-                       (LPCTSTR)EscapeHtmlText(CGeocacheLog::GetLogTypeName(pLog->GetLogType())),
-                       (LPCTSTR)EscapeHtmlText(strDate), (LPCTSTR)strFinder);
+                       (LPCTSTR)CStringUtils::EscapeMarkup(CGeocacheLog::GetLogTypeIcon(pLog->GetLogType())),
+                       (LPCTSTR)CStringUtils::EscapeMarkup(CGeocacheLog::GetLogTypeName(pLog->GetLogType())),
+                       (LPCTSTR)CStringUtils::EscapeMarkup(strDate), (LPCTSTR)strFinder);
         strIcons += strPart;
         if (!bLastFindWritten && pLog->GetLogType() == kLogTypeFoundIt) {
             strPart.Format(_T("<a href=\"#%d\"><p>Last find on %s by %s</p></a>\r\n"), pLog->GetLogId(),
-                           (LPCTSTR)EscapeHtmlText(strDate), (LPCTSTR)strFinder);
+                           (LPCTSTR)CStringUtils::EscapeMarkup(strDate), (LPCTSTR)strFinder);
             strPage += strPart;
             bLastFindWritten = true;
         }

@@ -3,6 +3,7 @@
 
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
+#include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/GeocacheCodes.h"
@@ -131,7 +132,7 @@ void CTravelBug::GetHTML(CString& strPage) const
     strPart.Format(_T("<a name=\"%d\"><p><b><p><a href=\"%s/track/details.aspx?tracker=%s\">"), m_nId,
                    (LPCTSTR)GetGeocachingSiteAddress(), (LPCTSTR)GetTrackableCode(m_nId));
     strPage += strPart;
-    strPage += EscapeHtmlText(m_strName);
+    strPage += CStringUtils::EscapeMarkup(m_strName);
     strPage += _T("</a></p>\r\n");
 }
 
