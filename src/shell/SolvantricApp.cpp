@@ -17,6 +17,7 @@
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
+#include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPS.h"
