@@ -376,14 +376,21 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_nMapType == MAP_TYPE_WHITE);
 }
 
-// ---- Not built yet: painting layers, tiles, input and tools. Each does nothing, so the
-// view shows its white background. ----------------------------------------------------------
+// ---- Not built yet: each does nothing, so the view shows its white background. Grouped by
+// the file each will move to. -----------------------------------------------------------------
 
-bool CMapView::DrawMap(Gdiplus::Graphics*, CDC*, bool)
+// Tiles (MapViewTiles.cpp)
+void CMapView::DrawMap(bool, Gdiplus::Graphics*, CDocument*, const Gdiplus::RectF*, bool, bool, CString&) {}
+double CMapView::DrawBasemapWarning(double, bool, Gdiplus::Graphics*, const Gdiplus::RectF*, bool, const CString&)
 {
-    return false;
+    return 0.0;
 }
+void CMapView::DrawMapIfOnline(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) {}
+
+// Refresh of cached tiles (MapViewRefresh.cpp)
 void CMapView::DoRefreshMapTiles() {}
+
+// Status readouts (MapViewStatus.cpp)
 double CMapView::GetScaleDenominator()
 {
     return 0.0;
@@ -393,6 +400,8 @@ bool CMapView::GetActivePoint(double&, double&)
 {
     return false;
 }
+
+// Tools, input and commands: the map-tools work
 int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
 {
     return MA_ACTIVATE;
@@ -408,36 +417,6 @@ void CMapView::DoPaste() {}
 void CMapView::DoSelectAll() {}
 void CMapView::DoSelectInverse() {}
 void CMapView::AddNewObject(CGeoObject*) {}
-void CMapView::DrawMapIfOnline() {}
-void CMapView::GetOnscreenWaypoints() {}
-void CMapView::GetOnscreenNotes() {}
-void CMapView::GetOnscreenPhotos() {}
-void CMapView::GetOnscreenGeocaches() {}
-void CMapView::GetOnscreenRoutes() {}
-void CMapView::GetOnscreenTracks() {}
-void CMapView::GetOnscreenShapes() {}
-void CMapView::ClearSelectionTags() {}
-void CMapView::DrawWaypoints(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawNotes(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawPhotos(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawRoutes(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawTracks(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawShapes(Gdiplus::Graphics*, bool) {}
-void CMapView::FillRoutes(Gdiplus::Graphics*, bool) {}
-void CMapView::FillTracks(Gdiplus::Graphics*, bool) {}
-void CMapView::FillShapes(Gdiplus::Graphics*, bool) {}
-void CMapView::DrawMeasureTool(Gdiplus::Graphics*) {}
-void CMapView::DrawUSNG(Gdiplus::Graphics*) {}
-void CMapView::DrawNorthArrow(Gdiplus::Graphics*) {}
-void CMapView::DrawBasemapWarning(Gdiplus::Graphics*) {}
-void CMapView::DrawScaleBar(Gdiplus::Graphics*) {}
-void CMapView::DrawStatusText(Gdiplus::Graphics*) {}
-void CMapView::DrawGeocaches(Gdiplus::Graphics*, bool) {}
-bool CMapView::DrawGrid(Gdiplus::Graphics*)
-{
-    return false;
-}
-void CMapView::DrawGridLabels(Gdiplus::Graphics*) {}
 void CMapView::ShowContextMenu(CPoint) {}
 void CMapView::OnClickSelected() {}
 void CMapView::DoViewOnline() {}
@@ -446,14 +425,97 @@ void CMapView::DoShowAll() {}
 void CMapView::DoEdit() {}
 void CMapView::SetActivePointAtClick() {}
 void CMapView::DoMoveSelected() {}
+void CMapView::OnObjectAdded(CGeoObject*) {}
+void CMapView::UpdateOnscreenLists() {}
+void CMapView::UpdateOnscreenListsAll() {}
+
+// Decorations of the map-tools work: no grid, legends of width 0
+void CMapView::DrawMeasureTool(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
+double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
+                          double)
+{
+    return 0.0;
+}
+double CMapView::DrawNorthArrow(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CProjection*, bool,
+                                double)
+{
+    return 0.0;
+}
+void CMapView::DrawScaleBar(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
+                            double)
+{}
+bool CMapView::DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*)
+{
+    return false;
+}
+void CMapView::DrawGridLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, const Gdiplus::RectF*,
+                              CProjection*, bool)
+{}
 CSize CMapView::GetExportImageSize()
 {
     return CSize(0, 0);
 }
-void CMapView::DrawPrintArea(Gdiplus::Graphics*) {}
-void CMapView::ComputePrintArea() {}
 void CMapView::ComputeExportArea() {}
+
+// Paint pipeline (MapViewPaint.cpp)
+void CMapView::DrawStatusText(bool, Gdiplus::Graphics*, CTerraDoc*) {}
+void CMapView::DrawNotice(bool, Gdiplus::Graphics*, CTerraDoc*, const CString&, double, double) {}
+
+// Visible objects (MapViewCollect.cpp)
+void CMapView::GetOnscreenWaypoints(CTerraDoc*) {}
+void CMapView::GetOnscreenNotes(CTerraDoc*) {}
+void CMapView::GetOnscreenPhotos(CTerraDoc*) {}
+void CMapView::GetOnscreenGeocaches(CTerraDoc*) {}
+void CMapView::GetOnscreenRoutes(CTerraDoc*) {}
+void CMapView::GetOnscreenTracks(CTerraDoc*) {}
+void CMapView::GetOnscreenShapes(CTerraDoc*) {}
+void CMapView::ClearSelectionTags() {}
+
+// Point layers (MapViewPoints.cpp)
+void CMapView::DrawWaypoints(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
+                             uint16_t, CPtrList*, bool)
+{}
+void CMapView::DrawNotes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t, uint16_t,
+                         CPtrList*, bool)
+{}
+void CMapView::DrawPhotos(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, bool, bool, uint16_t,
+                          uint16_t, CPtrList*, bool)
+{}
+void CMapView::DrawGeocaches(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
+                             uint16_t, CPtrList*, bool)
+{}
+void CMapView::FastDrawWaypoints(bool, Gdiplus::Graphics*, CTerraDoc*, CPtrList*) {}
+
+// Line layers (MapViewLines.cpp)
+void CMapView::DrawRoutes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, double, double, int,
+                          uint16_t, uint16_t, void*, int)
+{}
+void CMapView::DrawTracks(CTypedPtrList<CPtrList, CTrack*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
+                          const Gdiplus::RectF*, double, double, double, int, uint16_t, uint16_t, int, int, bool,
+                          double, double, double, int)
+{}
+void CMapView::DrawShapes(CTypedPtrList<CPtrList, CShape*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
+                          const Gdiplus::RectF*, double, double, double, double, double, int, uint16_t, uint16_t, int,
+                          int, bool, double, double, double, int)
+{}
+void CMapView::FillRoutes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, double, double) {}
+void CMapView::FillTracks(CTypedPtrList<CPtrList, CTrack*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
+                          const Gdiplus::RectF*, double, double, double, int, int, bool, double, double, double)
+{}
+void CMapView::FillShapes(CTypedPtrList<CPtrList, CShape*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
+                          const Gdiplus::RectF*, double, double, double, double, double, int, int, bool, double, double,
+                          double)
+{}
+
+// Line labels (MapViewLineLabels.cpp)
+void CMapView::DrawRouteLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
+                               uint16_t, CPtrList*, double)
+{}
+void CMapView::DrawTrackShapeLabels(CPtrList*, bool, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool,
+                                    bool, uint16_t, uint16_t, CPtrList*, double)
+{}
+
+// Printing (MapViewPrint.cpp)
+void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
+void CMapView::ComputePrintArea() {}
 void CMapView::DoPrintSetup() {}
-void CMapView::OnObjectAdded(CGeoObject*) {}
-void CMapView::UpdateOnscreenLists() {}
-void CMapView::UpdateOnscreenListsAll() {}

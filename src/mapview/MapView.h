@@ -24,6 +24,7 @@ class CNote;
 class CPhoto;
 class CGeocache;
 class CRouteStyle;
+class CCoordinateFormat;
 
 // The map types of a view.
 enum : int
@@ -97,7 +98,10 @@ public:
     virtual bool SetCenterOSM(double dLat, double dLon, CString& strError);
     virtual void GetCenterOSM(double& dLat, double& dLon);
 
-    virtual bool DrawMap(Gdiplus::Graphics* pGraphics, CDC* pDC, bool bPrinting);
+    // Covers pArea with the tiles of the map type; strAttribution gets the attribution of the
+    // type and level drawn.
+    virtual void DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocument* pDoc, const Gdiplus::RectF* pArea,
+                         bool bPrintTiles, bool bPrinting, CString& strAttribution);
 
     virtual void OnUpdateToolOSM(CCmdUI* pCmdUI);
     virtual void SnapScaleToTilesOSM();
@@ -136,36 +140,75 @@ public:
     virtual void DoSelectAll();
     virtual void DoSelectInverse();
     virtual void AddNewObject(CGeoObject* pObject);
-    virtual void DrawMapIfOnline();
+    virtual void DrawMapIfOnline(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                                 const Gdiplus::RectF* pArea, bool bPrintTiles, bool bPrinting, CString& strMapText);
 
-    virtual void GetOnscreenWaypoints();
-    virtual void GetOnscreenNotes();
-    virtual void GetOnscreenPhotos();
-    virtual void GetOnscreenGeocaches();
-    virtual void GetOnscreenRoutes();
-    virtual void GetOnscreenTracks();
-    virtual void GetOnscreenShapes();
+    virtual void GetOnscreenWaypoints(CTerraDoc* pDoc);
+    virtual void GetOnscreenNotes(CTerraDoc* pDoc);
+    virtual void GetOnscreenPhotos(CTerraDoc* pDoc);
+    virtual void GetOnscreenGeocaches(CTerraDoc* pDoc);
+    virtual void GetOnscreenRoutes(CTerraDoc* pDoc);
+    virtual void GetOnscreenTracks(CTerraDoc* pDoc);
+    virtual void GetOnscreenShapes(CTerraDoc* pDoc);
     virtual void ClearSelectionTags();
 
-    virtual void DrawWaypoints(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void DrawNotes(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void DrawPhotos(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    // Point layers. Without a label list only the symbols are drawn; with one only the labels
+    // of the selected (bSelectedOnly) or of the unselected objects.
+    virtual void DrawWaypoints(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                               const Gdiplus::RectF* pArea, bool bPrinting, bool bTextPass, uint16_t nShadowDepth,
+                               uint16_t nBackgroundType, CPtrList* pLabelList, bool bSelectedOnly);
+    virtual void DrawNotes(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                           bool bPrinting, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                           CPtrList* pLabelList, bool bSelectedOnly);
+    virtual void DrawPhotos(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                            double dScaleDenominator, bool bPrinting, bool bTextPass, uint16_t nShadowDepth,
+                            uint16_t nBackgroundType, CPtrList* pLabelList, bool bSelectedOnly);
 
-    virtual void DrawRoutes(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void DrawTracks(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void DrawShapes(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void FillRoutes(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void FillTracks(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    // Line layers: nMode 1 draws casings, 2 lines; nPass 0 the unselected objects, 1 the
+    // selected. The six displacement values are zero from every caller.
+    virtual void DrawRoutes(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                            double dScaleDenominator, double dScaleBarStep, double dPixelAngle, int nMode,
+                            uint16_t nShadowDepth, uint16_t nBackgroundType, void* pReserved, int nPass);
+    virtual void DrawTracks(CTypedPtrList<CPtrList, CTrack*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
+                            CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
+                            double dScaleBarStep, double dPixelAngle, int nMode, uint16_t nShadowDepth,
+                            uint16_t nBackgroundType, int nOffsetX, int nOffsetY, bool bWholeObject, double dAngle,
+                            double dCenterLat, double dCenterLon, int nPass);
+    virtual void DrawShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
+                            CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
+                            double dScaleBarStep, double dPixelAngle, double dMinLatExtent, double dMinLonExtent,
+                            int nMode, uint16_t nShadowDepth, uint16_t nBackgroundType, int nOffsetX, int nOffsetY,
+                            bool bWholeObject, double dAngle, double dCenterLat, double dCenterLon, int nPass);
+    virtual void FillRoutes(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                            double dScaleDenominator, double dScaleBarStep, double dPixelAngle);
+    virtual void FillTracks(CTypedPtrList<CPtrList, CTrack*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
+                            CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
+                            double dScaleBarStep, double dPixelAngle, int nOffsetX, int nOffsetY, bool bWholeObject,
+                            double dAngle, double dCenterLat, double dCenterLon);
 
-    virtual void FillShapes(Gdiplus::Graphics* pGraphics, bool bPrinting);
-    virtual void DrawMeasureTool(Gdiplus::Graphics* pGraphics);
-    virtual void DrawUSNG(Gdiplus::Graphics* pGraphics);
-    virtual void DrawNorthArrow(Gdiplus::Graphics* pGraphics);
+    virtual void FillShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
+                            CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
+                            double dScaleBarStep, double dPixelAngle, double dMinLatExtent, double dMinLonExtent,
+                            int nOffsetX, int nOffsetY, bool bWholeObject, double dAngle, double dCenterLat,
+                            double dCenterLon);
+    virtual void DrawMeasureTool(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                                 const Gdiplus::RectF* pArea);
+    // The two legends answer the width they took at the overlay offset.
+    virtual double DrawUSNG(double dOffset, bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                            const Gdiplus::RectF* pArea, CCoordinateFormat* pFormat, bool bPrinting,
+                            double dScaleDenominator);
+    virtual double DrawNorthArrow(double dOffset, bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                                  const Gdiplus::RectF* pArea, CProjection* pProjection, bool bPrinting,
+                                  double dScaleDenominator);
 
-    virtual void DrawBasemapWarning(Gdiplus::Graphics* pGraphics);
+    // The basemap text at the lower right of the area.
+    virtual double DrawBasemapWarning(double dRightMargin, bool bPrintBuffer, Gdiplus::Graphics* pGraphics,
+                                      const Gdiplus::RectF* pArea, bool bPrinting, const CString& strAttribution);
 
-    virtual void DrawScaleBar(Gdiplus::Graphics* pGraphics);
-    virtual void DrawStatusText(Gdiplus::Graphics* pGraphics);
+    virtual void DrawScaleBar(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                              const Gdiplus::RectF* pFooter, CCoordinateFormat* pFormat, bool bPrinting,
+                              double dScaleDenominator);
+    virtual void DrawStatusText(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc);
 
     virtual void DrawLatLonLine(bool bUnused, Gdiplus::Graphics* pGraphics, Gdiplus::Pen* pPen, double dLat1,
                                 double dLon1, double dLat2, double dLon2);
@@ -180,10 +223,16 @@ public:
     virtual void ZoomToAllData();
     virtual void ZoomToAddedData();
 
-    virtual void DrawGeocaches(Gdiplus::Graphics* pGraphics, bool bPrinting);
+    virtual void DrawGeocaches(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                               const Gdiplus::RectF* pArea, bool bPrinting, bool bTextPass, uint16_t nShadowDepth,
+                               uint16_t nBackgroundType, CPtrList* pLabelList, bool bSelectedOnly);
 
-    virtual bool DrawGrid(Gdiplus::Graphics* pGraphics);
-    virtual void DrawGridLabels(Gdiplus::Graphics* pGraphics);
+    // True when a grid was drawn.
+    virtual bool DrawGrid(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                          bool bPrinting, CProjection* pProjection);
+    virtual void DrawGridLabels(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                                const Gdiplus::RectF* pPageArea, const Gdiplus::RectF* pMapArea,
+                                CProjection* pProjection, bool bPrinting);
     virtual void ShowContextMenu(CPoint point);
     virtual void OnClickSelected();
     virtual void DoViewOnline();
@@ -193,7 +242,8 @@ public:
     virtual void SetActivePointAtClick();
     virtual void DoMoveSelected();
     virtual CSize GetExportImageSize();
-    virtual void DrawPrintArea(Gdiplus::Graphics* pGraphics);
+    virtual void DrawPrintArea(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+                               const Gdiplus::RectF* pArea);
     virtual void ComputePrintArea();
     virtual void ComputeExportArea();
 
@@ -210,6 +260,25 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;
+
+    // ---- Paint pipeline -------------------------------------------------------------------
+    // The one drawing of the map, on the screen's back buffer, a memory DC or a printer page.
+    // pArea is shrunk in place by the printer margins when printing.
+    void DoDraw(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool bPrintTiles, bool bDrawBackground,
+                bool bDrawData, bool bPrinting, bool bInteractive);
+    // One small square per occupied cell for the points (CGeoPointObject*) of an on-screen list.
+    void FastDrawWaypoints(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, CPtrList* pList);
+    void DrawRouteLabels(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
+                         bool bPrinting, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                         CPtrList* pLabelList, double dScaleDenominator);
+    // pList holds CTrack* (bShapes false) or CShape*.
+    void DrawTrackShapeLabels(CPtrList* pList, bool bShapes, bool bRotated, Gdiplus::Graphics* pGraphics,
+                              CTerraDoc* pDoc, const Gdiplus::RectF* pArea, bool bPrinting, bool bTextPass,
+                              uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
+                              double dScaleDenominator);
+    // A boxed message centred at (x, y); the text may hold line feeds.
+    void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
+                    double y);
 
     // ---- Online map: zoom levels, tile numbers and coverage ------------------------------
     bool SetTileMapType(int nCode);
