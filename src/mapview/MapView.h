@@ -276,6 +276,10 @@ public:
                               CTerraDoc* pDoc, const Gdiplus::RectF* pArea, bool bPrinting, bool bTextPass,
                               uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
                               double dScaleDenominator);
+    // The direction arrowhead at a position, dDirection in radians clockwise from north; its
+    // size is fixed, the rotation flag and the display width are not used.
+    void DrawMarker(bool bRotated, Gdiplus::Graphics* pGraphics, double dScaleDenominator, double dLat, double dLon,
+                    double dDirection, double dDisplayWidth);
     // A boxed message centred at (x, y); the text may hold line feeds.
     void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
                     double y);
