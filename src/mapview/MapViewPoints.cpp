@@ -218,9 +218,8 @@ void CMapView::DrawProximityCircle(Gdiplus::Graphics* pGraphics, CWaypoint* pWay
     CString strError;
     for (int nDegrees = 0; nDegrees < kCirclePoints; ++nDegrees) {
         double dLat = 0, dLon = 0, x = 0, y = 0;
-        if (!GetDestinationPoint(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), DegreesToRadians(nDegrees),
-                                 dProximity, &dLat, &dLon))
-            continue;
+        GetDestinationPoint(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), DegreesToRadians(nDegrees), dProximity,
+                            &dLat, &dLon);
         if (LatLonToScreen(dLat, dLon, x, y, strError))
             pPoints[nKept++] = PointF(static_cast<REAL>(x), static_cast<REAL>(y));
     }
@@ -372,9 +371,9 @@ void CMapView::DrawPhotoCamera(bool bRotated, Gdiplus::Graphics* pGraphics, CPho
         return;
     // The sight line is 300 pixels long at 1 : 24000 and keeps its ground length otherwise.
     double dEndLat = 0, dEndLon = 0;
-    if (GetDestinationPoint(dCameraLat, dCameraLon, dDirection, MetersToRadians(300 * dScaleDenominator / 24000),
-                            &dEndLat, &dEndLon))
-        DrawLatLonLine(bRotated, pGraphics, &pen, dCameraLat, dCameraLon, dEndLat, dEndLon);
+    GetDestinationPoint(dCameraLat, dCameraLon, dDirection, MetersToRadians(300 * dScaleDenominator / 24000), &dEndLat,
+                        &dEndLon);
+    DrawLatLonLine(bRotated, pGraphics, &pen, dCameraLat, dCameraLon, dEndLat, dEndLon);
 }
 
 void CMapView::DrawGeocaches(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const RectF*, bool bPrinting,
@@ -461,8 +460,12 @@ bool CMapView::DrawGeocacheSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
     bool bLabelDrawn = false;
     if (bLabelPass) {
         const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
-        if (nText == 0)
+        // Without labels the flags still say so, or a label of an earlier paint would seem
+        // to be there to click on.
+        if (nText == 0) {
+            pGeocache->SetDrawn(DrawnFlags(bIconDrawn, false));
             return bIconDrawn;
+        }
         if (bIconDrawn && m_apLabelFonts[kCalloutSizeCode]) {
             const CString strText = LabelText(pDoc, pGeocache, PointKind::Geocache, nText);
             const Gdiplus::Font* pFont = m_apLabelFonts[kCalloutSizeCode];
