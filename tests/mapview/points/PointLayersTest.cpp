@@ -523,3 +523,77 @@ TEST_F(PointLayersTest, TheFastDrawingKeepsOneSquarePerCellOfItsGrid)
     // Nothing but the four squares of 4 x 4 pixels, their edges blended at most.
     EXPECT_LE(canvas.Changed(), 4 * 25);
 }
+
+// The travel-bug icon beside the cache widens the box its label keeps clear of by its own 16
+// pixels, which moves a label on the right 8 pixels further out.
+TEST_F(PointLayersTest, ATravelBugIconPushesTheGeocacheLabelFurtherOut)
+{
+    CGeocache* pPlain = AddGeocache(_T("Plain"), 150, 60);
+    CGeocache* pCarrying = AddGeocache(_T("Plain"), 150, 180);
+    ASSERT_TRUE(pCarrying->AddTravelBug(new CTravelBug(pCarrying), false, nullptr, 0));
+    Collect();
+    Canvas canvas;
+    Pass(Geocaches, canvas);
+    // The bug's icon lies 12 pixels right of the cache.
+    EXPECT_GT(canvas.Changed(RectF(159, 172, 10, 16), true), canvas.Changed(RectF(159, 52, 10, 16), true) + 10);
+    PlacedLabelList labels;
+    Pass(Geocaches, canvas, &labels.list, false);
+    const Point* pPlainCorners = pPlain->GetLabelCorners();
+    const Point* pCarryingCorners = pCarrying->GetLabelCorners();
+    EXPECT_NEAR(pCarryingCorners[0].X - pPlainCorners[0].X, 8, 1);
+    EXPECT_EQ(pCarryingCorners[3].X - pCarryingCorners[0].X, pPlainCorners[3].X - pPlainCorners[0].X);
+}
+
+// No map converts a latitude beyond the pole: a waypoint is left out quietly, the
+// other kinds with a report, and the pass goes on with the next object.
+TEST_F(PointLayersTest, AnObjectWhosePositionDoesNotConvertIsSkipped)
+{
+    ASSERT_TRUE(map->SwitchMapType(MAP_TYPE_STREET, 0));
+    CString strError;
+    ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+    map->SetScale(10);
+    const struct
+    {
+        Layer layer;
+        bool bReported;
+    } cases[] = {{Waypoints, false}, {Notes, true}, {Geocaches, true}, {Photos, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        CGeoPointObject* pBad = nullptr;
+        CGeoPointObject* pGood = nullptr;
+        switch (c.layer) {
+        case Waypoints:
+            pBad = AddWaypoint(_T("Bad"), 0, 0);
+            pGood = AddWaypoint(_T("Good"), 250, 120);
+            map->m_listOnscreenWaypoints.AddHead(static_cast<CWaypoint*>(pBad));
+            map->m_listOnscreenWaypoints.AddHead(static_cast<CWaypoint*>(pGood));
+            break;
+        case Notes:
+            pBad = AddNote(_T("Bad"), 0, 0);
+            pGood = AddNote(_T("Good"), 250, 120);
+            map->m_listOnscreenNotes.AddHead(static_cast<CNote*>(pBad));
+            map->m_listOnscreenNotes.AddHead(static_cast<CNote*>(pGood));
+            break;
+        case Geocaches:
+            pBad = AddGeocache(_T("Bad"), 0, 0);
+            pGood = AddGeocache(_T("Good"), 250, 120);
+            map->m_listOnscreenGeocaches.AddHead(static_cast<CGeocache*>(pBad));
+            map->m_listOnscreenGeocaches.AddHead(static_cast<CGeocache*>(pGood));
+            break;
+        case Photos:
+            pBad = AddPhoto(_T("Bad"), 0, 0, 0, 0);
+            pGood = AddPhoto(_T("Good"), 250, 120, 250, 120);
+            map->m_listOnscreenPhotos.AddHead(static_cast<CPhoto*>(pBad));
+            map->m_listOnscreenPhotos.AddHead(static_cast<CPhoto*>(pGood));
+            break;
+        }
+        pBad->m_dLatitude = 95;
+        reports.clear();
+        Canvas canvas;
+        Pass(c.layer, canvas);
+        EXPECT_EQ(reports.size(), c.bReported ? 1u : 0u);
+        EXPECT_EQ(pBad->IsDrawn(), 0);
+        EXPECT_EQ(pGood->IsDrawn(), kDrawnSymbol);
+        EXPECT_GT(canvas.Changed(RectF(240, 110, 20, 20), true), 10);
+    }
+}
