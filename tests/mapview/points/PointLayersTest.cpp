@@ -374,6 +374,38 @@ TEST_F(PointLayersTest, ANoteWithAGroundSizeGrowsWithTheMap)
     }
 }
 
+// A note's own rotation adds to the map's: at 90 degrees between them its label runs down.
+TEST_F(PointLayersTest, ANoteTurnsItsLabelByItsOwnRotation)
+{
+    CNote* pNote = AddNote(_T("Along the river"), 250, 120);
+    Collect();
+    const struct
+    {
+        double dNoteRotation, dMapRotation;
+        bool bUpright;
+    } cases[] = {{0, 0, true}, {90, 0, false}, {60, 30, false}, {-30, 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dNoteRotation << " " << c.dMapRotation);
+        pNote->SetRotation(nullptr, 0, c.dNoteRotation);
+        map->m_dRotation = c.dMapRotation;
+        Canvas canvas;
+        PlacedLabelList labels;
+        Pass(Notes, canvas, &labels.list, false);
+        ASSERT_TRUE(pNote->IsDrawn() & kDrawnLabel);
+        const Point* pCorners = pNote->GetLabelCorners();
+        // From the top left to the top right corner.
+        const int dx = pCorners[3].X - pCorners[0].X, dy = pCorners[3].Y - pCorners[0].Y;
+        if (c.bUpright) {
+            EXPECT_GT(dx, 60);
+            EXPECT_LE(std::abs(dy), 1);
+        } else {
+            EXPECT_LE(std::abs(dx), 1);
+            EXPECT_GT(std::abs(dy), 60);
+        }
+    }
+    map->m_dRotation = 0;
+}
+
 TEST_F(PointLayersTest, TheTextPreferenceChoosesEachKindsLabel)
 {
     CWaypoint* pWaypoint = AddWaypoint(_T("A"), 100, 40);
