@@ -261,6 +261,30 @@ TEST_F(PointLayersTest, AWaypointShowsItsProximityCircleUnderItsSymbolAndItsLabe
     EXPECT_EQ(pWaypoint->GetLabelCorners()[0].X, static_cast<int>(boxes[0].X));
 }
 
+// A set of objects handed over by another window shows its points on yellow disks.
+TEST_F(PointLayersTest, AShownSelectionPutsItsPointsOnYellowDisks)
+{
+    CWaypoint* pWaypoint = AddWaypoint(_T("W"), 150, 120);
+    CNote* pNote = AddNote(_T("N"), 350, 120);
+    AddWaypoint(_T("Other"), 250, 60);
+    map->m_listSelWaypoints.AddTail(pWaypoint);
+    map->m_listSelNotes.AddTail(pNote);
+    Collect();
+    for (bool bHighlight : {false, true}) {
+        SCOPED_TRACE(bHighlight);
+        map->m_bHighlightSelection = bHighlight;
+        Canvas canvas;
+        Pass(Waypoints, canvas);
+        Pass(Notes, canvas);
+        for (int x : {150, 350}) {
+            EXPECT_EQ(Near(canvas.At(x + 9, 120), kYellow, 8), bHighlight) << x;
+            EXPECT_EQ(Near(canvas.At(x, 120 - 9), kYellow, 8), bHighlight) << x;
+        }
+        EXPECT_FALSE(Near(canvas.At(250 + 9, 60), kYellow, 8));
+        EXPECT_EQ(canvas.At(150 + 12, 120), kWhite);
+    }
+}
+
 // Drawn at twice the resolution, so that the icon (32 pixels) leaves a ring of the disk.
 TEST_F(PointLayersTest, AGeocacheShowsItsStateInTheDiskUnderItsIcon)
 {
