@@ -1,13 +1,12 @@
 #include "mapview/linelabels/LineLabelFixture.h"
 
+#include "foundation/MathConstants.h"
 #include <algorithm>
-#include <numbers>
 
 using namespace Gdiplus;
 
 namespace {
 constexpr ARGB kMarkerOrange = 0xFFFF6820;
-constexpr double kPi = std::numbers::pi;
 
 class DirectionMarkerTest : public LineLabelFixture
 {};

@@ -3,16 +3,28 @@
 // so that text measures the same on every machine, and pixel probes for the checks.
 
 #include "afx/AfxConv.h"
+#include "common/ObjectDoubles.h"
+#include "document/TerraDoc.h"
 #include "foundation/Preferences.h"
 #include "gdiplus/Gdiplus.h"
 #include "mapview/MapGlobals.h"
+#include "mapview/MapLabels.h"
 #include "mapview/MapView.h"
 #include "mapview/labels/LabelCanvas.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Shapepoint.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
+#include "styles/RouteStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBlack = 0xFF000000;
@@ -85,6 +97,81 @@ protected:
     {
         return Spread([this](Gdiplus::ARGB c) { return c != canvas.background; });
     }
+
+    // Lines through screen points of the view; each inner list is a segment.
+    using Screen = std::vector<Gdiplus::PointF>;
+    std::unique_ptr<CTrack> MakeTrack(const std::vector<Screen>& segments, const CString& strLabel,
+                                      const CString& strName = CString())
+    {
+        auto track = std::make_unique<CTrack>(strName, CString(), CString(), strLabel, kNoOwnColor);
+        CString strError;
+        for (size_t s = 0; s < segments.size(); ++s)
+            for (size_t j = 0; j < segments[s].size(); ++j) {
+                double dLat = 0, dLon = 0;
+                At(segments[s][j].X, segments[s][j].Y, dLat, dLon);
+                auto* p = new CTrackpoint(track.get(), dLat, dLon, 1e25, 1e25, 1e25, 1e25, 0, 0);
+                EXPECT_TRUE(track->AddPoint(nullptr, 0, p, j == 0 && s > 0, 4, true, strError)) << U8(strError);
+            }
+        track->UpdateStatsEntireTrack(0, true);
+        track->SetImportance(nullptr, 0, 6);
+        return track;
+    }
+    std::unique_ptr<CShape> MakeShape(const Screen& points, const CString& strLabel)
+    {
+        auto shape = std::make_unique<CShape>(CString(), strLabel, CString(), kNoOwnColor);
+        CString strError;
+        for (size_t j = 0; j < points.size(); ++j) {
+            double dLat = 0, dLon = 0;
+            At(points[j].X, points[j].Y, dLat, dLon);
+            EXPECT_TRUE(
+                shape->AddPoint(nullptr, 0, new CShapepoint(shape.get(), dLat, dLon, 1e25), j == 0, 4, true, strError))
+                << U8(strError);
+        }
+        shape->UpdateStatsEntireTrack(0, true);
+        shape->SetImportance(nullptr, 0, 6);
+        return shape;
+    }
+    // A route of the document through new waypoints at the screen points.
+    CRoute* MakeRoute(const Screen& points, const CString& strLabel)
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        auto* pRoute = new CRoute(&doc, CString(), CString(), CString(), strLabel);
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), TRUE);
+        for (const Gdiplus::PointF& pt : points) {
+            double dLat = 0, dLon = 0;
+            At(pt.X, pt.Y, dLat, dLon);
+            auto* pWaypoint =
+                new CWaypoint(dLat, dLon, 1e25f, 1e25, -1, CString(), _T("W"), CString(), _T("W"), CString());
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            pRoute->AddWaypoint(&doc, command.GetToken(), pWaypoint);
+        }
+        pRoute->SetImportance(&doc, command.GetToken(), 6);
+        return pRoute;
+    }
+
+    // The boxes of a paint's list of placed labels, owned by it.
+    struct Placed
+    {
+        ~Placed() { Clear(); }
+        void Clear()
+        {
+            POSITION pos = list.GetHeadPosition();
+            while (pos)
+                delete static_cast<Gdiplus::RectF*>(list.GetNext(pos));
+            list.RemoveAll();
+        }
+        std::vector<Gdiplus::RectF> Boxes() const
+        {
+            std::vector<Gdiplus::RectF> boxes;
+            POSITION pos = list.GetHeadPosition();
+            while (pos)
+                boxes.push_back(*static_cast<Gdiplus::RectF*>(list.GetNext(pos)));
+            return boxes;
+        }
+        CPtrList list;
+    };
+
+    CTerraDoc doc;
 
     CMapView view;
     LabelCanvas canvas{kSide, kWhite};
