@@ -143,3 +143,38 @@ TEST_F(AreaLabelTest, BoxedLabelIsAFramedBox)
     EXPECT_EQ(grey.At(200, 200 - 20), 0xFF808080u) << "the box is one text line high";
     EXPECT_GT(grey.Count(kBlack), 150);
 }
+
+// The style looked up for one type is not reused for the next line of another type.
+TEST_F(AreaLabelTest, EachTypeGetsItsOwnStyle)
+{
+    doc.m_defaultTrackStyle.SetFillPattern(0);
+    auto* pPond = new CTrackStyle;
+    pPond->SetName(_T("Pond"));
+    pPond->SetFillPattern(1);
+    doc.AddTrackStyle(pPond);
+    doc.m_fileInfo.m_bUseDocStyle = true;
+    auto pond = MakeShape(Square(20, 20, 180), _T("Mill Pond"), _T("Pond"));
+    auto trail = MakeShape(Square(220, 220, 160), _T("Mill Trail"), _T("Trail"));
+
+    CPtrList shapes;
+    shapes.AddTail(pond.get());
+    shapes.AddTail(trail.get());
+    view.m_pStyleCache = nullptr;
+    view.m_strStyleCacheType.Empty();
+    view.DrawTrackShapeLabels(&shapes, true, false, &canvas.graphics, &doc, nullptr, false, true, 0,
+                              LABEL_BACKGROUND_HALO, nullptr, 24000);
+    const PixelSpread filled = Spread([](ARGB c) { return c != kWhite; });
+    int nPondMiddle = 0, nTrailMiddle = 0, nTrailEdge = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            if (canvas.At(x, y) == kWhite)
+                continue;
+            nPondMiddle += x > 40 && x < 180 && y > 95 && y < 125;
+            nTrailMiddle += x > 250 && x < 350 && y > 250 && y < 350;
+            nTrailEdge += x > 210 && y > 200 && (y < 250 || x < 250 || x > 350 || y > 350);
+        }
+    EXPECT_GT(filled.n, 200);
+    EXPECT_GT(nPondMiddle, 100) << "the pond's style fills it";
+    EXPECT_EQ(nTrailMiddle, 0);
+    EXPECT_GT(nTrailEdge, 100) << "the trail's does not";
+}

@@ -116,9 +116,9 @@ protected:
         track->SetImportance(nullptr, 0, 6);
         return track;
     }
-    std::unique_ptr<CShape> MakeShape(const Screen& points, const CString& strLabel)
+    std::unique_ptr<CShape> MakeShape(const Screen& points, const CString& strLabel, const CString& strType = CString())
     {
-        auto shape = std::make_unique<CShape>(CString(), strLabel, CString(), kNoOwnColor);
+        auto shape = std::make_unique<CShape>(strType, strLabel, CString(), kNoOwnColor);
         CString strError;
         for (size_t j = 0; j < points.size(); ++j) {
             double dLat = 0, dLon = 0;
