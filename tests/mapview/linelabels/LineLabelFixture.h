@@ -52,6 +52,7 @@ protected:
         CreateMapGlobals();
         static const Gdiplus::FontFamily pinned(u"DejaVu Sans");
         ASSERT_TRUE(pinned.IsAvailable());
+        m_pProcessFamily = g_pLabelFontFamily;
         g_pLabelFontFamily = &pinned;
         view.m_nScreenCenterX = kSide / 2;
         view.m_nScreenCenterY = kSide / 2;
@@ -67,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        g_pLabelFontFamily = m_pProcessFamily;
         SetSettingInt(_T("Map"), _T("Hide Overlapping Text"), 1);
         SetSettingInt(_T("Map"), _T("Text"), 1);
     }
@@ -172,6 +174,7 @@ protected:
     };
 
     CTerraDoc doc;
+    const Gdiplus::FontFamily* m_pProcessFamily = nullptr;
 
     CMapView view;
     LabelCanvas canvas{kSide, kWhite};
