@@ -241,3 +241,25 @@ TEST_F(LineNameTest, TextIsCutIntoPiecesThatAddUpToTheWhole)
     EXPECT_GT(n, 2u);
     EXPECT_LT(n, static_cast<size_t>(strText.GetLength()));
 }
+
+// The head of the on-screen list is the latest object: with a list of placed boxes it is
+// placed first and the one under it dropped; without a list it is drawn last, on top.
+TEST_F(LineNameTest, LatestRouteNameWinsWithOrWithoutAListOfBoxes)
+{
+    CRoute* pLatest = MakeRoute({{10, 250}, {390, 250}}, _T("Riverside Trail"));
+    CRoute* pEarlier = MakeRoute({{10, 250}, {390, 250}}, _T("Riverside Trail"));
+    pLatest->SetMarked(true);
+    view.m_listOnscreenRoutes.AddTail(pLatest);
+    view.m_listOnscreenRoutes.AddTail(pEarlier);
+    for (bool bWithList : {true, false}) {
+        SCOPED_TRACE(bWithList);
+        canvas.graphics.Clear(Color(kWhite));
+        view.m_bLabelOverflow = 0;
+        Placed placed;
+        view.DrawRouteLabels(false, &canvas.graphics, &doc, nullptr, false, true, 0, LABEL_BACKGROUND_HALO,
+                             bWithList ? &placed.list : nullptr, 24000);
+        EXPECT_GT(canvas.Count(kYellow), 100) << "the selected, latest route's yellow halo is on top";
+        EXPECT_EQ(view.m_bLabelOverflow != 0, bWithList);
+    }
+    view.m_listOnscreenRoutes.RemoveAll();
+}
