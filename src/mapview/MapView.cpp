@@ -482,15 +482,6 @@ void CMapView::FillShapes(CTypedPtrList<CPtrList, CShape*>*, bool, Gdiplus::Grap
                           double)
 {}
 
-// Line labels (MapViewLineLabels.cpp)
-void CMapView::DrawRouteLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
-                               uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawTrackShapeLabels(CPtrList*, bool, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool,
-                                    bool, uint16_t, uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawMarker(bool, Gdiplus::Graphics*, double, double, double, double, double) {}
-
 // Printing (MapViewPrint.cpp)
 void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
 void CMapView::ComputePrintArea() {}
