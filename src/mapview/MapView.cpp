@@ -486,15 +486,6 @@ void CMapView::DrawGeocaches(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus
 {}
 void CMapView::FastDrawWaypoints(bool, Gdiplus::Graphics*, CTerraDoc*, CPtrList*) {}
 
-// Line labels (MapViewLineLabels.cpp)
-void CMapView::DrawRouteLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
-                               uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawTrackShapeLabels(CPtrList*, bool, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool,
-                                    bool, uint16_t, uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawMarker(bool, Gdiplus::Graphics*, double, double, double, double, double) {}
-
 // Printing (MapViewPrint.cpp)
 void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
 void CMapView::ComputePrintArea() {}

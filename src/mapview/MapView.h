@@ -312,6 +312,34 @@ public:
     // size is fixed, the rotation flag and the display width are not used.
     void DrawMarker(bool bRotated, Gdiplus::Graphics* pGraphics, double dScaleDenominator, double dLat, double dLon,
                     double dDirection, double dDisplayWidth);
+    // ---- Line, area and leg labels ---------------------------------------------------------
+    // One text centred on the origin: its halo outline (bStroke) and its fill (bFill) can be
+    // drawn in separate sweeps over many texts.
+    void DrawLabelText(bool bStroke, bool bFill, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                       bool bTagged, const CString& strText, int nFontStyle, Gdiplus::Graphics* pGraphics,
+                       Gdiplus::ARGB argbText, double dSize, const Gdiplus::PointF& ptOrigin);
+    // The label of a filled area, at the user's position (bExplicit) or the box centre.
+    void DrawFilledLabel(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon, double dLabelLat,
+                         double dLabelLon, bool bExplicit, const CString& strText, CTerraDoc* pDoc, bool bTagged,
+                         Gdiplus::Graphics* pGraphics, int nImportance, Gdiplus::ARGB argbText, bool bTextPass,
+                         uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList);
+    // Distance, bearing and back-bearing boxes along each leg of one line (exactly one of the
+    // three objects is given).
+    void DrawRouteEdgeLabels(CRoute* pRoute, CTrack* pTrack, CShape* pShape, CRouteStyle* pStyle, CTerraDoc* pDoc,
+                             Gdiplus::Graphics* pGraphics, bool bTagged, int nImportance, int nTextPreference,
+                             Gdiplus::ARGB argbText, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType);
+    // The name of one line written beside it piece by piece, or nothing at all.
+    void DrawTrackLinearLabels(const CString& strText, CPtrList* pLabelList, CRoute* pRoute, CTrack* pTrack,
+                               CShape* pShape, CRouteStyle* pStyle, CTerraDoc* pDoc, Gdiplus::Graphics* pGraphics,
+                               bool bTagged, int nImportance, Gdiplus::ARGB argbText, bool bTextPass,
+                               uint16_t nShadowDepth, uint16_t nBackgroundType);
+    // Cuts the text into pieces of about three quarters of its height; both arrays hold
+    // text length + 1 entries, the widths ended by a 0. Answers the total width.
+    double GetCharWidths(const CString& strText, Gdiplus::Graphics* pGraphics, const Gdiplus::Font* pFont,
+                         CString* pPieces, double* pWidths, double& dMaxHeight);
+    // The screen bounds of the box's four corners; false when one does not convert.
+    bool GetScreenBoundsOfBox(double dLat1, double dLon1, double dLat2, double dLon2, double& dMinX, double& dMaxX,
+                              double& dMinY, double& dMaxY, CString& strError);
     // A boxed message centred at (x, y); the text may hold line feeds.
     void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
                     double y);
