@@ -166,7 +166,9 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
             for (int k = 0; k < nWalk; ++k) {
                 const Gdiplus::PointF& pt = pWalk[k];
                 const float dx = pt.X - ptLast.X, dy = pt.Y - ptLast.Y;
-                bool bKeep = dx * dx + dy * dy > kThinningDistanceSquared;
+                // The first point is always kept: one that happened to lie next to the
+                // starting mark would take the line's first leg with it.
+                bool bKeep = nOut == 0 || dx * dx + dy * dy > kThinningDistanceSquared;
                 const bool bSelFirst = k == nWalkSelFirst, bSelLast = k == nWalkSelLast;
                 // A start clipped to this segment's edge only opens a highlight in a run that
                 // has none yet: where the segments join, the stretch goes on in one run.

@@ -224,3 +224,16 @@ TEST_F(LineLayersTest, TheStyleCacheAnswersForItsOwnTypeTextOnly)
     EXPECT_EQ(map->GetLineStyleCached(pUntyped, &doc), doc.GetDefaultTrackStyle());
     EXPECT_TRUE(reports.empty());
 }
+
+TEST_F(LineLayersTest, LaterShapesAreFilledOverEarlierOnes)
+{
+    AddTrackStyle(_T("Blue"), kDarkRed, 0.5f, false, 1, 255, kBlue);
+    AddTrackStyle(_T("Green"), kDarkRed, 0.5f, false, 1, 255, kGreen);
+    Show(MakeShape(_T("Blue"), Square(40, 40, 120, 120)));
+    Show(MakeShape(_T("Green"), Square(80, 80, 160, 160)));
+    LineCanvas canvas;
+    DrawLineLayers(canvas);
+    EXPECT_PRED2(Near, canvas.At(60, 60), kBlue);
+    EXPECT_PRED2(Near, canvas.At(100, 100), kGreen);
+    EXPECT_PRED2(Near, canvas.At(140, 140), kGreen);
+}

@@ -209,3 +209,18 @@ TEST(RoundRectPath, CornersAreArcsOfTheGivenFractionOfTheSides)
     for (const auto& [x, y] : {std::pair{100, 21}, {178, 100}, {100, 178}, {21, 100}, {100, 100}, {35, 35}})
         EXPECT_EQ(canvas.At(x, y), kBlack) << x << "," << y;
 }
+
+// Thinning measures from a starting mark at (-100, -100): a first point next to it must not
+// be dropped, or a line of two points would vanish.
+TEST_F(TrackLineTest, TheFirstPointIsKeptWhereverItLies)
+{
+    AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
+    for (const auto& [x, y] : {std::pair{-99.0, -99.0}, {-95.0, -100.0}}) {
+        SCOPED_TRACE(x);
+        CTrack* pTrack = MakeTrack(_T("Line"), {{{x, y}, {150.5, 150.5}}});
+        LineCanvas canvas;
+        Draw(canvas, pTrack, 2);
+        // (100, 100) lies on both lines within half a pixel.
+        EXPECT_PRED2(Near, canvas.At(100, 100), kDarkRed);
+    }
+}
