@@ -217,6 +217,8 @@ public:
     CRouteStyle* GetLineStyleCached(const CTrackShapeBase* pLine, CTerraDoc* pDoc);
     // The box test of the on-screen collection, on both longitude ranges across the date line.
     bool IsLineBoxVisible(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon) const;
+    // The points the last call of DrawTrackInternal kept after thinning, for measuring.
+    int m_nLinePointsKept = 0;
 
     virtual void FillShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
                             CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,

@@ -203,6 +203,7 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
             }
         }
 
+        m_nLinePointsKept = nOut;
         if (bLineMode) {
             if (nOut > nRunStart)
                 DrawLineRun(bRotated, pOut, nRunStart, nOut, false, nMode, bClosedFilled, pStyle, nShadowDepth,

@@ -165,7 +165,7 @@ TEST_F(TrackLineTest, TheSelectedStretchIsHighlightedBetweenItsExactEndsInEachRu
     EXPECT_TRUE(reports.empty());
 }
 
-// 20000 points, several to a pixel, along a wave that crosses the view eleven times.
+// 20000 points, ten to a pixel, along a wave that crosses the view eleven times.
 TEST_F(TrackLineTest, AThinnedWindingTrackLooksLikeItsEveryPointDrawn)
 {
     CTrackStyle* pStyle = AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
@@ -177,6 +177,9 @@ TEST_F(TrackLineTest, AThinnedWindingTrackLooksLikeItsEveryPointDrawn)
     CTrack* pTrack = MakeTrack(_T("Line"), {wave});
     LineCanvas thinned, every;
     Draw(thinned, pTrack, 2);
+    // At most one point per 2.24 pixels of a path some 1950 pixels long.
+    EXPECT_GT(map->m_nLinePointsKept, 600);
+    EXPECT_LT(map->m_nLinePointsKept, 900);
 
     std::vector<Gdiplus::PointF> points;
     for (int i = 0; i < pTrack->GetPointCount(); ++i) {
