@@ -103,3 +103,36 @@ TEST_F(LineLayersTest, ASelectedTrackShowsItsMarkerInEveryPassThatDrawsItButNotW
     }
     EXPECT_TRUE(reports.empty());
 }
+
+// With the paint's extents of a third of a pixel a tiny shape is not drawn at all, which
+// shows in its marker: a selected shape carries one in every pass that draws it.
+TEST_F(LineLayersTest, AShapeUnderAThirdOfAPixelIsNotDrawnNotEvenItsMarker)
+{
+    AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
+    struct Case
+    {
+        const char* pszName;
+        std::vector<std::pair<double, double>> points;
+        bool bDrawn;
+    };
+    const Case cases[] = {
+        {"a quarter of a pixel", {{100.5, 100.5}, {100.75, 100.5}, {100.75, 100.75}, {100.5, 100.5}}, false},
+        {"a pixel long without height", {{100.5, 100.5}, {101.5, 100.5}}, true},
+    };
+    const auto [dLat3, dLon3] = ThirdOfAPixel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CShape* pShape = MakeShape(_T("Line"), c.points);
+        pShape->SetMarkerDistance(pShape->GetPoint(__LINE__, 1)->GetCumulativeDistance() / 2, false);
+        pShape->SetMarked(true);
+        CTypedPtrList<CPtrList, CShape*> list{10};
+        list.AddHead(pShape);
+        LineCanvas canvas;
+        const Gdiplus::RectF area(0, 0, 200, 200);
+        map->m_pStyleCache = nullptr;
+        map->DrawShapes(&list, false, &canvas.graphics, &doc, &area, kScaleDenominator, 0, 0, dLat3, dLon3, 2, 0, 2, 0,
+                        0, false, 0, 0, 0, 1);
+        // The marker points east from about (101, 100.5).
+        EXPECT_EQ(Near(canvas.At(99, 104), kMarkerOrange), c.bDrawn);
+    }
+}
