@@ -237,3 +237,38 @@ TEST_F(LineLayersTest, LaterShapesAreFilledOverEarlierOnes)
     EXPECT_PRED2(Near, canvas.At(100, 100), kGreen);
     EXPECT_PRED2(Near, canvas.At(140, 140), kGreen);
 }
+
+// Route casings come with the fills, so a track's line lies over them although routes are
+// drawn after tracks; the route's line then lies over the track.
+TEST_F(LineLayersTest, ARouteCasingLiesUnderTheLinesOfTracks)
+{
+    constexpr Gdiplus::ARGB kAmber = 0xFFFFC000; // luminance 192: a black casing
+    auto* pStyle = new CRouteStyle();
+    pStyle->SetName(_T("Cased"));
+    pStyle->SetColor(kAmber);
+    pStyle->SetWidth(1.5f);
+    pStyle->SetCased(true);
+    ASSERT_TRUE(doc.AddRouteStyle(pStyle));
+    AddTrackStyle(_T("Green"), kGreen, 1.5f, true);
+    CRoute* pRoute = nullptr;
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        pRoute = new CRoute(&doc, _T("R"), CString(), _T("Cased"), _T("R"));
+        for (double x : {20.5, 180.5}) {
+            const auto [dLat, dLon] = LatLonAt(x, 100.5);
+            CWaypoint* pWaypoint = NewWaypoint(_T("W"), dLat, dLon);
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            pRoute->AddWaypoint(&doc, 0, pWaypoint);
+        }
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+    }
+    Show(pRoute);
+    Show(MakeTrack(_T("Green"), {{{100.5, 20}, {100.5, 180}}}));
+    LineCanvas canvas;
+    DrawLineLayers(canvas);
+    EXPECT_PRED2(Near, canvas.At(60, 104), 0xFF000000); // the route's casing
+    EXPECT_PRED2(Near, canvas.At(100, 104), kGreen);    // the track over it
+    EXPECT_PRED2(Near, canvas.At(100, 100), kAmber);    // the route's line over the track
+    EXPECT_PRED2(Near, canvas.At(104, 100), kAmber);    // and over the track's casing
+    EXPECT_TRUE(reports.empty());
+}
