@@ -339,12 +339,14 @@ void DrawFull(QPainter& p, const QPainterPath& path, const Pen& pen, const QColo
 }
 
 // An antialiased stroke costs far more than linearly in the segments of one call, so a long
-// open polyline (a track of a million points) is stroked in pieces. They overlap by one
+// polyline (a track of a million points) is stroked in pieces. They overlap by one
 // segment, so that every join is drawn, and each continues the dash pattern where the one
 // before left it.
-constexpr int kPieceSegments = 128;
+constexpr int kPieceSegments = 64;
 
-bool IsLongOpenPolyline(const QPainterPath& path)
+// One figure of straight segments only; closed when it ends where it starts, which is
+// where the stroke joins it instead of drawing two caps.
+bool IsLongPolyline(const QPainterPath& path, bool& bClosed)
 {
     const int n = path.elementCount();
     if (n <= kPieceSegments + 1 || !path.elementAt(0).isMoveTo())
@@ -352,7 +354,8 @@ bool IsLongOpenPolyline(const QPainterPath& path)
     for (int i = 1; i < n; ++i)
         if (!path.elementAt(i).isLineTo())
             return false;
-    return QPointF(path.elementAt(0)) != QPointF(path.elementAt(n - 1));
+    bClosed = QPointF(path.elementAt(0)) == QPointF(path.elementAt(n - 1));
+    return true;
 }
 
 struct StrokePiece
@@ -362,7 +365,7 @@ struct StrokePiece
     QRectF deviceBox; // what the piece can paint, on the target's pixels
 };
 
-std::vector<StrokePiece> CutIntoPieces(const QPainterPath& path, QPen q, const QTransform& t)
+std::vector<StrokePiece> CutIntoPieces(const QPainterPath& path, bool bClosed, QPen q, const QTransform& t)
 {
     const int n = path.elementCount();
     const bool dashed = q.style() != Qt::SolidLine;
@@ -393,14 +396,30 @@ std::vector<StrokePiece> CutIntoPieces(const QPainterPath& path, QPen q, const Q
             along += QLineF(piece[i - first], piece[i - first + 1]).length();
         first = last - 1;
     }
+    if (bClosed) {
+        // The join where the figure closes, on short ends of its two segments: they are
+        // drawn twice, and their antialiased edges with them.
+        const QPointF corner(path.elementAt(0));
+        const qreal shortEnd = 3 * dashUnit + 2;
+        auto toward = [&](const QPointF& to) {
+            const qreal length = QLineF(corner, to).length();
+            return length > shortEnd ? corner + (to - corner) * (shortEnd / length) : to;
+        };
+        piece.clear();
+        piece << toward(QPointF(path.elementAt(n - 2))) << corner << toward(QPointF(path.elementAt(1)));
+        StrokePiece& p = pieces.emplace_back();
+        p.path.addPolygon(piece);
+        p.pen = q;
+        p.deviceBox = t.mapRect(piece.boundingRect()).adjusted(-reach, -reach, reach, reach);
+    }
     return pieces;
 }
 
 // On a picture the pieces are painted band by band on several threads: each band gets the
 // pieces that reach it, in their order, so every pixel ends as one painter would leave it.
-void StrokeInPieces(QPainter& painter, const QPainterPath& path, const QPen& q)
+void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, const QPen& q)
 {
-    const std::vector<StrokePiece> pieces = CutIntoPieces(path, q, painter.transform());
+    const std::vector<StrokePiece> pieces = CutIntoPieces(path, bClosed, q, painter.transform());
     QPaintDevice* device = painter.device();
     const int nThreads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     if (nThreads < 2 || pieces.size() < 16 || !device || device->devType() != QInternal::Image) {
@@ -451,11 +470,13 @@ void GdipStrokePath(QPainter& painter, const QPainterPath& path, const Pen& pen)
         return;
     const qreal w = pen.GetWidth();
     const StrokePlan plan = Plan(pen);
-    const bool pieces = IsLongOpenPolyline(path);
+    // A dashed closed figure stays whole: its pattern must not restart at the closing join.
+    bool closed = false;
+    const bool pieces = IsLongPolyline(path, closed) && !(closed && !pen.DashValues().empty());
     if (!plan.NeedsLayer() &&
         (!pieces || (color.GetA() == 255 && painter.compositionMode() == QPainter::CompositionMode_SourceOver))) {
         if (pieces)
-            StrokeInPieces(painter, path, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
+            StrokeInPieces(painter, path, closed, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
         else
             painter.strokePath(path, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
         return;
@@ -482,7 +503,7 @@ void GdipStrokePath(QPainter& painter, const QPainterPath& path, const Pen& pen)
         opaque.setAlpha(255);
         // Translucent pieces would blend twice where they overlap: they go on the layer.
         if (pieces && !plan.NeedsLayer())
-            StrokeInPieces(lp, path, MakeQPen(pen, opaque, w, plan.qcap, 1));
+            StrokeInPieces(lp, path, closed, MakeQPen(pen, opaque, w, plan.qcap, 1));
         else
             DrawFull(lp, path, pen, opaque, w, plan);
     }

@@ -45,15 +45,19 @@ TEST(LongLineStroke, PiecesLookLikeOneStroke)
         const char* pszName;
         Gdiplus::ARGB color;
         bool bDashed;
+        bool bClosed;
     };
     const Case cases[] = {
-        {"opaque", 0xFFC00000, false},
-        {"dashed", 0xFFC00000, true},
-        {"translucent", 0x80C00000, false},
-        {"translucent dashed", 0x80C00000, true},
+        {"opaque", 0xFFC00000, false, false},      {"dashed", 0xFFC00000, true, false},
+        {"translucent", 0x80C00000, false, false}, {"translucent dashed", 0x80C00000, true, false},
+        {"closed", 0xFFC00000, false, true},       {"closed translucent", 0x80C00000, false, true},
+        {"closed dashed", 0xFFC00000, true, true},
     };
-    const std::vector<Gdiplus::PointF> wave = Wave();
     for (const Case& c : cases) {
+        std::vector<Gdiplus::PointF> wave = Wave();
+        // Closed sharply, so that a missing join shows.
+        if (c.bClosed)
+            wave.push_back(wave.front());
         SCOPED_TRACE(c.pszName);
         Gdiplus::Pen pen(Gdiplus::Color(c.color), 4.0f);
         pen.SetLineJoin(Gdiplus::LineJoinBevel);
@@ -81,4 +85,29 @@ TEST(LongLineStroke, PiecesLookLikeOneStroke)
         // Only the antialiased edges of the segment two pieces share may blend twice.
         EXPECT_LT(nDifferent, nInk / 200) << nDifferent << " of " << nInk;
     }
+}
+
+// A closed figure joins its last segment to its first: a wide mitred square corner.
+TEST(LongLineStroke, AClosedFigureKeepsTheJoinWhereItCloses)
+{
+    std::vector<Gdiplus::PointF> figure;
+    for (int x = 50; x <= 350; x += 3)
+        figure.emplace_back(static_cast<float>(x), 100.0f);
+    figure.insert(figure.end(), {{350.0f, 300.0f}, {50.0f, 300.0f}, {50.0f, 100.0f}});
+    Gdiplus::Pen pen(Gdiplus::Color(0xFFC00000), 10.0f);
+    pen.SetLineJoin(Gdiplus::LineJoinMiter);
+    Picture pieces, whole;
+    pieces.graphics.DrawLines(&pen, figure.data(), static_cast<int>(figure.size()));
+    Gdiplus::GraphicsPath path;
+    path.AddLines(figure.data(), static_cast<int>(figure.size()));
+    path.StartFigure();
+    path.AddLine(-50.0f, -50.0f, -40.0f, -50.0f);
+    whole.graphics.DrawPath(&pen, &path);
+    int nDifferent = 0;
+    for (int y = 85; y < 115; ++y)
+        for (int x = 35; x < 65; ++x)
+            nDifferent += !NearWithin(pieces.At(x, y), whole.At(x, y), 80);
+    // Edges drawn twice blend twice (within 80); a missing corner is white for red.
+    EXPECT_LT(nDifferent, 4);
+    EXPECT_EQ(whole.At(46, 96), 0xFFC00000); // inside the mitred corner
 }
