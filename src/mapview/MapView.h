@@ -24,6 +24,7 @@ class CNote;
 class CPhoto;
 class CGeocache;
 class CRouteStyle;
+class CTrackShapeBase;
 class CCoordinateFormat;
 
 // The map types of a view.
@@ -44,6 +45,10 @@ constexpr double kMinScaleLatLon = 1e-8;
 constexpr double kMaxScaleLatLon = 0.1;
 constexpr double kMinScaleOSM = 0.0009765625;
 constexpr double kMaxScaleOSM = 39135.758;
+
+// A new path of a rectangle with rounded corners, each an arc on an ellipse of fraction x
+// width by fraction x height; the caller owns it.
+Gdiplus::GraphicsPath* CreateRoundRectPath(double dTop, double dLeft, double dBottom, double dRight, double dFraction);
 
 class CMapView : public CView, public COleDataSourceView
 {
@@ -185,6 +190,35 @@ public:
                             CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
                             double dScaleBarStep, double dPixelAngle, int nOffsetX, int nOffsetY, bool bWholeObject,
                             double dAngle, double dCenterLat, double dCenterLon);
+
+    // One route, one track's direction arrows, and the engine that draws a track or shape
+    // (the track when given, else the shape) as casing, line or fill, run by run.
+    void DrawRoute(bool bRotated, Gdiplus::Graphics* pGraphics, CRoute* pRoute, CTerraDoc* pDoc,
+                   const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep, double dPixelAngle,
+                   bool bTagged, int nTextPreference, Gdiplus::ARGB argbTextColor, int nMode, uint16_t nShadowDepth,
+                   uint16_t nBackgroundType, void* pReserved);
+    void FillRoute(bool bRotated, Gdiplus::Graphics* pGraphics, CRoute* pRoute, CTerraDoc* pDoc,
+                   const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep, double dPixelAngle,
+                   bool bTagged, int nTextPreference, Gdiplus::ARGB argbTextColor);
+    void DrawTrackArrows(bool bRotated, Gdiplus::Graphics* pGraphics, CTrack* pTrack, Gdiplus::ARGB argbColor,
+                         int nMode);
+    void DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* pGraphics, CTrack* pTrack, CShape* pShape,
+                           CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep,
+                           double dPixelAngle, bool bTagged, int nOffsetX, int nOffsetY, bool bWholeObject,
+                           double dAngle, double dCenterLat, double dCenterLon, CRouteStyle* pStyle,
+                           int nTextPreference, Gdiplus::ARGB argbTextColor, uint16_t nShadowDepth, bool bFlag1,
+                           bool bFlag2, int nMode, uint32_t nColor);
+    // The points nStart ... nEnd - 1 of the output; nSelFirst and nSelLast are the selected
+    // stretch's output indices in this run (-1: not in it).
+    void DrawLineRun(bool bRotated, const Gdiplus::PointF* pPoints, int nStart, int nEnd, bool bHidden, int nMode,
+                     bool bClosedFilled, CRouteStyle* pStyle, uint16_t nShadowDepth, Gdiplus::Graphics* pGraphics,
+                     CTerraDoc* pDoc, bool bTagged, uint32_t nColor, double dLength, int nSelFirst, int nSelLast);
+    // The one-entry style cache of the line layers (m_pStyleCache, m_strStyleCacheType).
+    CRouteStyle* GetLineStyleCached(const CTrackShapeBase* pLine, CTerraDoc* pDoc);
+    // The box test of the on-screen collection, on both longitude ranges across the date line.
+    bool IsLineBoxVisible(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon) const;
+    // The points the last call of DrawTrackInternal kept after thinning, for measuring.
+    int m_nLinePointsKept = 0;
 
     virtual void FillShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
                             CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
