@@ -8,6 +8,7 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Datum.h"
 #include "mapview/MapGlobals.h"
+#include "mapview/MapPictures.h"
 #include "projections/ProjectionEquirectangular.h"
 #include "projections/ProjectionMercator.h"
 #include "shell/SolvantricApp.h"
@@ -87,6 +88,7 @@ CMapView::CMapView()
     GetPointFBuffer3(10000);
     GetScreenPointBuffer(10000);
 
+    RegisterMapPictureResources();
     for (int i = 0; i < 9; ++i)
         m_pTileImage[i] = Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[i]));
 
