@@ -381,14 +381,6 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
 // ---- Not built yet: each does nothing, so the view shows its white background. Grouped by
 // the file each will move to. -----------------------------------------------------------------
 
-// Tiles (MapViewTiles.cpp)
-void CMapView::DrawMap(bool, Gdiplus::Graphics*, CDocument*, const Gdiplus::RectF*, bool, bool, CString&) {}
-double CMapView::DrawBasemapWarning(double, bool, Gdiplus::Graphics*, const Gdiplus::RectF*, bool, const CString&)
-{
-    return 0.0;
-}
-void CMapView::DrawMapIfOnline(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) {}
-
 // Refresh of cached tiles (MapViewRefresh.cpp)
 void CMapView::DoRefreshMapTiles() {}
 
