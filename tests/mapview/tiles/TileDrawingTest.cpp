@@ -468,4 +468,147 @@ TEST_F(TileDrawingTest, APrintedMapWithAFailedTileRecordsMapRetrieval)
     EXPECT_EQ(GetSettingInt(_T("Toolbar"), _T("Map Retrieval"), 0), 0);
 }
 
+// Where the basemap text drew on a white picture: the box of the pixels it changed.
+struct TextBox
+{
+    int nLeft = 100000, nTop = 100000, nRight = -1, nBottom = -1, nRed = 0;
+    bool IsEmpty() const { return nRight < 0; }
+};
+
+TextBox DrawnText(Gdiplus::Bitmap& canvas, int nWidth, int nHeight)
+{
+    TextBox box;
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            const Rgb c = PixelOf(canvas, x, y);
+            if (c == Rgb{255, 255, 255})
+                continue;
+            box.nLeft = std::min(box.nLeft, x);
+            box.nRight = std::max(box.nRight, x);
+            box.nTop = std::min(box.nTop, y);
+            box.nBottom = std::max(box.nBottom, y);
+            box.nRed += c.r > 200 && c.g < 60 && c.b < 60;
+        }
+    return box;
+}
+
+TEST_F(TileDrawingTest, TheBasemapTextSaysWhatTheMapShowsOrWhyItShowsNothing)
+{
+    SetInt(m_view->m_strBasemapSection, _T("Text Color"), 0x00FF0000);
+    // Wide enough for the warning.
+    const int nWidth = 1000;
+    const auto draw = [&](const CString& strAttribution, bool bPrinting) {
+        Gdiplus::Bitmap canvas(nWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics graphics(&canvas);
+            graphics.Clear(Gdiplus::Color(255, 255, 255, 255));
+            const RectF area(0, 0, nWidth, kHeight);
+            m_view->DrawBasemapWarning(40, false, &graphics, &area, bPrinting, strAttribution);
+        }
+        return DrawnText(canvas, nWidth, kHeight);
+    };
+
+    // The text ends at the lower right, left of the margin, its base line just above the
+    // bottom (its box has some room round the glyphs; descenders may reach lower).
+    const int nAnchorX = nWidth - 40 - 2, nAnchorY = kHeight - 2;
+    const auto atAnchor = [&](const TextBox& box) {
+        return box.nRight <= nAnchorX && box.nRight > nAnchorX - 30 && box.nBottom <= nAnchorY + 2 &&
+               box.nBottom > nAnchorY - 12;
+    };
+    const TextBox screen = draw(_T("Tiles of the test"), false);
+    ASSERT_FALSE(screen.IsEmpty());
+    EXPECT_TRUE(atAnchor(screen)) << screen.nRight << ", " << screen.nBottom;
+    // In the colour of the map's server section, whatever alpha the setting holds.
+    EXPECT_GT(screen.nRed, 20);
+    EXPECT_LT(screen.nRight - screen.nLeft, 200);
+
+    // On paper the map is named; without an attribution nothing is written.
+    const TextBox paper = draw(_T("Tiles of the test"), true);
+    EXPECT_GT(paper.nRight - paper.nLeft, screen.nRight - screen.nLeft + 40);
+    EXPECT_TRUE(draw(CString(), true).IsEmpty());
+
+    // A map folder that cannot be written: the warning, whatever the attribution, on screen only.
+    m_view->m_bNoWritePermission = 1;
+    const TextBox warning = draw(_T("Tiles of the test"), false);
+    EXPECT_GT(warning.nRight - warning.nLeft, 2 * (paper.nRight - paper.nLeft));
+    EXPECT_TRUE(atAnchor(warning)) << warning.nRight << ", " << warning.nBottom;
+    EXPECT_GT(warning.nLeft, 0);
+    EXPECT_FALSE(draw(CString(), false).IsEmpty());
+    EXPECT_EQ(draw(_T("Tiles of the test"), true).nLeft, paper.nLeft);
+
+    // The plain map has no basemap.
+    ASSERT_TRUE(m_view->SwitchMapType(MAP_TYPE_WHITE, 0));
+    EXPECT_TRUE(draw(_T("Tiles of the test"), false).IsEmpty());
+}
+
+TEST_F(TileDrawingTest, AFolderThatCannotBeWrittenLeadsToTheWarning)
+{
+    Paint();
+    Serve(CImageTile::StateCacheNotWritable);
+    Paint();
+    EXPECT_TRUE(m_view->m_bNoWritePermission);
+    // The next drawing starts afresh: tiles on disk clear the flag.
+    m_app.FreeImageTileLists();
+    for (const Tile& t : VisibleTiles(Level()))
+        Cache(Level(), t.x, t.y, TileColour(t.x, t.y));
+    Paint();
+    EXPECT_FALSE(m_view->m_bNoWritePermission);
+}
+
+TEST_F(TileDrawingTest, OnlyOnlineMapTypesDrawTiles)
+{
+    for (int nMapType : {MAP_TYPE_WHITE, MAP_TYPE_STREET}) {
+        SCOPED_TRACE(nMapType);
+        ASSERT_TRUE(m_view->SwitchMapType(nMapType, 0));
+        Gdiplus::Bitmap canvas(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+        CString strText;
+        {
+            Gdiplus::Graphics graphics(&canvas);
+            graphics.Clear(Gdiplus::Color(255, 255, 0, 255));
+            const RectF area(0, 0, kWidth, kHeight);
+            m_view->DrawMapIfOnline(false, &graphics, nullptr, &area, false, false, strText);
+        }
+        const bool bOnline = nMapType == MAP_TYPE_STREET;
+        EXPECT_EQ(PixelOf(canvas, kWidth / 2, kHeight / 2) == (Rgb{255, 0, 255}), !bOnline);
+        EXPECT_EQ(strText.IsEmpty(), !bOnline);
+    }
+}
+
+TEST_F(TileDrawingTest, ATileScaledWellAwayFromItsSizeIsSmoothed)
+{
+    // Columns of one pixel, alternately black and white.
+    std::vector<BYTE> rgb(256 * 256 * 3);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int i = 0; i < 3; ++i)
+                rgb[(y * 256 + x) * 3 + i] = x % 2 ? 255 : 0;
+    const std::string path = m_folder + "/stripes.png";
+    HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
+    ASSERT_TRUE(is6_WritePNG(hDest, rgb.data(), 256, 256, 256 * 3, 8, 2, 0, 0, nullptr, 0));
+    ASSERT_TRUE(is6_CloseDest(hDest));
+    ScopedTile tile(m_view->m_nTileMapType, 14, 1, 1);
+    ASSERT_TRUE(tile->GetImage().Open(AfxUtf8ToString(path)));
+    tile->SetState(CImageTile::StateLoaded);
+
+    // Drawn 260 wide, every pixel is black or white; 300 wide, greys appear between them.
+    for (int nWidth : {260, 300}) {
+        SCOPED_TRACE(nWidth);
+        Gdiplus::Bitmap canvas(320, 280, Gdiplus::PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics graphics(&canvas);
+            graphics.Clear(Gdiplus::Color(255, 255, 0, 255));
+            m_view->DrawTile(false, &graphics, CImageTile::StateLoaded, tile.tile, 10, 266, nWidth, 256, nullptr);
+        }
+        int nGrey = 0;
+        for (int x = 10; x < 10 + nWidth; ++x) {
+            const Rgb c = PixelOf(canvas, x, 138);
+            nGrey += c.r > 40 && c.r < 215;
+        }
+        EXPECT_EQ(nGrey > 20, nWidth == 300);
+        EXPECT_EQ(PixelOf(canvas, 5, 138), (Rgb{255, 0, 255}));
+        EXPECT_EQ(PixelOf(canvas, 12 + nWidth, 138), (Rgb{255, 0, 255}));
+    }
+    tile->GetImage().DeleteBitmap();
+}
+
 } // namespace
