@@ -611,4 +611,76 @@ TEST_F(TileDrawingTest, ATileScaledWellAwayFromItsSizeIsSmoothed)
     tile->GetImage().DeleteBitmap();
 }
 
+TEST_F(TileDrawingTest, AWindowAcrossTheDateLineGetsTheTilesOfBothSides)
+{
+    m_view = MakeView(0.0, 179.99, kWidth, kHeight);
+    ASSERT_TRUE(m_view->m_bCrossesDateLine);
+    const int nLevel = Level();
+    const int n = 1 << nLevel;
+    const int nRow = CMapView::LatToTileY(0.0, nLevel);
+    for (int y = nRow - 2; y <= nRow + 1; ++y)
+        for (int x : {n - 3, n - 2, n - 1, 0, 1, 2})
+            Cache(nLevel, x, y, TileColour(x, y));
+    auto canvas = Paint();
+    EXPECT_FALSE(m_view->m_bTileFailed);
+    CString strError;
+    std::vector<int> columns;
+    for (int x : {20, kWidth / 2, kWidth - 20}) {
+        double dLat = 0, dLon = 0;
+        ASSERT_TRUE(m_view->ScreenToLatLon(x, kHeight / 2 + 0.5, dLat, dLon, strError));
+        if (dLon > 180)
+            dLon -= 360;
+        const int nColumn = CMapView::LonToTileX(dLon, nLevel), nTileRow = CMapView::LatToTileY(dLat, nLevel);
+        EXPECT_EQ(PixelOf(*canvas, x, kHeight / 2), TileColour(nColumn, nTileRow)) << x << ": " << dLon;
+        columns.push_back(nColumn);
+    }
+    // The samples lie on both sides of the meridian.
+    EXPECT_GE(columns.front(), n - 3);
+    EXPECT_LE(columns.back(), 2);
+}
+
+TEST_F(TileDrawingTest, OnARotatedMapTheMosaicStillCoversTheWindow)
+{
+    m_view->m_dRotation = 30;
+    CString strError;
+    ASSERT_TRUE(m_view->UpdateBounds(RectF(0, 0, kWidth, kHeight), strError));
+    Gdiplus::Bitmap canvas(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&canvas);
+        graphics.Clear(Gdiplus::Color(255, 255, 0, 255));
+        // The paint hands over its surface turned with the map.
+        graphics.TranslateTransform(kWidth / 2, kHeight / 2);
+        graphics.RotateTransform(30);
+        graphics.TranslateTransform(-kWidth / 2, -kHeight / 2);
+        const RectF area(0, 0, kWidth, kHeight);
+        m_view->DrawMap(false, &graphics, nullptr, &area, false, false, m_attribution);
+    }
+    const Rgb waiting = PlaceholderPixel(IDB_TILE_WAITING, 0, 0);
+    for (const auto& p : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1},
+                          std::pair{kWidth - 1, kHeight - 1}, std::pair{kWidth / 2, kHeight / 2}})
+        EXPECT_EQ(PixelOf(canvas, p.first, p.second), waiting) << p.first << ", " << p.second;
+}
+
+TEST_F(TileDrawingTest, WithThePrintBarShownTilesAreChosenForThePaper)
+{
+    m_view->m_dScreenDpi = 96;
+    m_view->m_dDeviceDpi = 600;
+    // 1.5 x 6.25 x the scale of level 14 lies between 2^6 and 2^7: level 11 on paper.
+    const double dPaper = 1.5 * 6.25 * m_view->GetScale();
+    ASSERT_GT(dPaper, 64);
+    ASSERT_LE(dPaper, 128);
+    const struct
+    {
+        int nPrintBar, nExtraLevels, nLevel;
+    } cases[] = {{0, 2, 14}, {1, 0, 11}, {1, 1, 12}, {1, 2, 13}, {1, 5, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nPrintBar << " " << c.nExtraLevels);
+        SetInt(_T("Toolbar"), _T("Print"), c.nPrintBar);
+        m_app.GetPreferences().m_MapPrintZoomLevel.SetValue(c.nExtraLevels);
+        Paint();
+        EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), c.nLevel);
+    }
+    m_app.GetPreferences().m_MapPrintZoomLevel.SetValue(0);
+}
+
 } // namespace
