@@ -94,9 +94,10 @@ protected:
     CImageTileLists& Lists() { return m_app.GetImageTileLists(); }
 
     // Centred on the point at a scale where tiles of level 14 are drawn at their own size.
-    std::unique_ptr<CMapView> MakeView(double dLat, double dLon, int nWidth, int nHeight)
+    template <class View = CMapView>
+    std::unique_ptr<View> MakeView(double dLat, double dLon, int nWidth, int nHeight)
     {
-        auto view = std::make_unique<CMapView>();
+        auto view = std::make_unique<View>();
         EXPECT_TRUE(view->SwitchMapType(MAP_TYPE_STREET, 0));
         view->SetScreenCenter(nWidth / 2, nHeight / 2);
         CString strError;
@@ -681,6 +682,44 @@ TEST_F(TileDrawingTest, WithThePrintBarShownTilesAreChosenForThePaper)
         EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), c.nLevel);
     }
     m_app.GetPreferences().m_MapPrintZoomLevel.SetValue(0);
+}
+
+// A view whose map scale on the device is 1 : 100000.
+class CScaleView : public CMapView
+{
+public:
+    double GetScaleDenominator() override { return 100000.0; }
+};
+
+TEST_F(TileDrawingTest, ForAnExportTilesAreChosenForTheChosenScaleWithinAFactorOfEight)
+{
+    m_view = MakeView<CScaleView>(45.0, 7.0, kWidth, kHeight);
+    // 0.24 x the scale of level 14, times 1.5, lies between 2 and 4: level 16.
+    const double dExport = 1.5 * 0.24 * m_view->GetScale();
+    ASSERT_GT(dExport, 2);
+    ASSERT_LE(dExport, 4);
+    const struct
+    {
+        LPCTSTR lpszBar;
+        int nChosen; // 0: none chosen yet
+        int nLevel;
+    } cases[] = {{_T("Export Image"), 24000, 16},
+                 {_T("Send Map"), 24000, 16},
+                 {_T("Export Image"), 500, 14},
+                 {_T("Export Image"), 0, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << AfxStringToUtf8(c.lpszBar) << " " << c.nChosen);
+        SetInt(_T("Toolbar"), _T("Export Image"), 0);
+        SetInt(_T("Toolbar"), _T("Send Map"), 0);
+        SetInt(_T("Toolbar"), c.lpszBar, 1);
+        GetPreferenceProfile()->WriteProfileString(_T("Print"), _T("Scale"), nullptr);
+        if (c.nChosen)
+            SetInt(_T("Print"), _T("Scale"), c.nChosen);
+        Paint();
+        EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), c.nLevel);
+        // Without a chosen scale the view's own one is kept as the chosen one.
+        EXPECT_EQ(GetSettingInt(_T("Print"), _T("Scale"), 0), c.nChosen ? c.nChosen : 100000);
+    }
 }
 
 } // namespace
