@@ -2,6 +2,7 @@
 // Mercator transform puts them, the load limit of one paint, offline passes, the attribution
 // handed back, the basemap text and the message when no tile could be had.
 #include "afx/AfxConv.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
 #include "gdiplus/Gdiplus.h"
@@ -9,10 +10,12 @@
 #include "mapview/MapPictures.h"
 #include "mapview/MapView.h"
 #include "shell/SolvantricApp.h"
+#include "tiles/HTTPThreadManager.h"
 #include "tiles/ImageTileLists.h"
 #include "tiles/TileSettingsFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -720,6 +723,95 @@ TEST_F(TileDrawingTest, ForAnExportTilesAreChosenForTheChosenScaleWithinAFactorO
         // Without a chosen scale the view's own one is kept as the chosen one.
         EXPECT_EQ(GetSettingInt(_T("Print"), _T("Scale"), 0), c.nChosen ? c.nChosen : 100000);
     }
+}
+
+// Tiles fetched by the download threads from a server on this machine.
+class TileServerDrawingTest : public TileDrawingTest
+{
+protected:
+    // Only a guard against a hang: every wait ends as soon as the threads are done.
+    static constexpr DWORD kIdleBoundMs = 60000;
+
+    void SetUp() override
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            ::unsetenv(name);
+        TileDrawingTest::SetUp();
+        const CString strTemplate = AfxUtf8ToString(m_server.Url("/t/{z}/{x}/{y}.png"));
+        Set(_T("Map Server\\OpenStreetMap\\0"), _T("Template"), strTemplate);
+        Set(CImageTile::GetServerSection('3', Level(), CString()), _T("Template"), strTemplate);
+        // The real download threads, not the stand-in of the drawing tests.
+        InstallTileDownloadHooks(m_app, Lists());
+    }
+    void TearDown() override
+    {
+        m_server.ReleaseStalled();
+        ShutdownTileDownloads(kIdleBoundMs);
+        TileDrawingTest::TearDown();
+    }
+    // What the idle handler does: every queued tile handed to a thread, and the threads done.
+    void RunDownloads()
+    {
+        for (int i = 0; i < 1000 && !Lists().m_listDownloadQueue.IsEmpty(); ++i) {
+            m_app.RunDownloadThread();
+            ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kIdleBoundMs));
+        }
+    }
+
+    static std::string SolidPng(Rgb colour)
+    {
+        std::vector<BYTE> rgb(256 * 256 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = static_cast<BYTE>(colour.r);
+            rgb[i + 1] = static_cast<BYTE>(colour.g);
+            rgb[i + 2] = static_cast<BYTE>(colour.b);
+        }
+        const std::string path = AfxTestFreshFolder("served") + "/tile.png";
+        HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
+        is6_WritePNG(hDest, rgb.data(), 256, 256, 256 * 3, 8, 2, 0, 0, nullptr, 0);
+        is6_CloseDest(hDest);
+        return AfxTestReadFile(path);
+    }
+
+    LoopbackHttpServer m_server;
+};
+
+TEST_F(TileServerDrawingTest, APaintOnlyAsksAndTheNextOneDrawsWhatArrived)
+{
+    const Rgb served{40, 160, 90};
+    m_server.AnswerOthers(Reply(200, SolidPng(served), "Content-Type: image/png\r\n"));
+    // The first paint asks for the tiles and fetches none of them itself.
+    auto canvas = Paint();
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+    EXPECT_TRUE(m_server.Targets().empty());
+
+    RunDownloads();
+    const size_t nVisible = VisibleTiles(Level()).size();
+    EXPECT_EQ(m_server.Targets().size(), nVisible);
+    canvas = Paint();
+    EXPECT_FALSE(m_view->m_bTileFailed);
+    for (const auto& p : {std::pair{1, 1}, std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth - 2, kHeight - 2}})
+        EXPECT_EQ(PixelOf(*canvas, p.first, p.second), served) << p.first << ", " << p.second;
+    // Drawn from memory now: nothing is fetched again.
+    Paint();
+    RunDownloads();
+    EXPECT_EQ(m_server.Targets().size(), nVisible);
+}
+
+TEST_F(TileServerDrawingTest, AServerThatFailsEveryTileGetsTheMessage)
+{
+    m_server.AnswerOthers(Reply(500, "<html>down</html>", "Content-Type: text/html\r\n"));
+    Paint();
+    RunDownloads();
+    m_view->m_strStatusMessage.Empty();
+    auto canvas = Paint();
+    EXPECT_TRUE(m_view->m_bTileFailed);
+    EXPECT_EQ(AfxStringToUtf8(m_view->m_strStatusMessage),
+              "There appears to be a problem contacting the map server. No maps were loaded.");
+    int cx = 0, cy = 0;
+    const int nLevel = Level();
+    TileCentre(nLevel, {CMapView::LonToTileX(7.0, nLevel), CMapView::LatToTileY(45.0, nLevel)}, cx, cy);
+    EXPECT_EQ(PixelOf(*canvas, cx, cy), PlaceholderPixel(IDB_TILE_FAILED, 128, 128));
 }
 
 } // namespace
