@@ -498,6 +498,9 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             g_pApp->FlushCurrentQueue();
         if (drawing.nShown == 0 && drawing.nFailed > 0) {
             m_strStatusMessage = _T("There appears to be a problem contacting the map server. No maps were loaded.");
+            // The next error reports carry this as their recent context.
+            if (g_pApp)
+                g_pApp->SetLastErrorText(_T("Draw Map: ") + m_strStatusMessage);
             ShowTileStatusMessage();
         }
 
@@ -578,8 +581,10 @@ double CMapView::DrawBasemapWarning(double dRightMargin, bool bPrintBuffer, Gdip
     if (pGraphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality) != Gdiplus::Ok ||
         pGraphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality) != Gdiplus::Ok ||
         pGraphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQuality) != Gdiplus::Ok) {
-        ReportAssertion(pGraphics->GetLastStatus(), Gdiplus::Ok, kSourceFile, __LINE__);
+        const Gdiplus::Status status = pGraphics->GetLastStatus();
+        // The report ends the drawing: the surface is given back as it came.
         pGraphics->Restore(state);
+        ReportAssertion(status, Gdiplus::Ok, kSourceFile, __LINE__);
         return 0.0;
     }
     const CString strFace = g_pApp ? g_pApp->GetFontFaceName() : CString(_T("Segoe UI"));

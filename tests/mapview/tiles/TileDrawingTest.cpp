@@ -442,6 +442,7 @@ TEST_F(TileDrawingTest, TheServerMessageComesOnlyWhenTilesFailedAndNoneShowed)
     Serve(CImageTile::StateFailed);
     Paint();
     EXPECT_EQ(m_view->m_strStatusMessage, strMessage);
+    EXPECT_EQ(m_app.GetLastErrorText(), _T("Draw Map: ") + strMessage);
 
     // One tile shown among the failed ones: no message.
     m_app.FreeImageTileLists();
