@@ -176,11 +176,35 @@ struct CImageRequestList : CTypedPtrList<CPtrList, CImageRequest*>
     CImageRequestList(const CImageRequestList&) = delete;
     CImageRequestList& operator=(const CImageRequestList&) = delete;
     ~CImageRequestList() { DeleteAll(); }
+
+    // Collected with their distances first and put in order once: inserting each into the
+    // list would measure every distance again for every request, far too slow for a page.
+    void Collect(std::unique_ptr<CImageRequest> pRequest, double dDistance)
+    {
+        m_collected.emplace_back(dDistance, pRequest.get());
+        pRequest.release();
+    }
+    // Each request goes before the first one farther away; at equal distances the order of
+    // collection stands.
+    void PutInOrder()
+    {
+        std::stable_sort(m_collected.begin(), m_collected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& collected : m_collected)
+            AddTail(collected.second);
+        m_collected.clear();
+    }
     void DeleteAll()
     {
         while (!IsEmpty())
             delete RemoveHead();
+        for (const auto& collected : m_collected)
+            delete collected.second;
+        m_collected.clear();
     }
+
+private:
+    std::vector<std::pair<double, CImageRequest*>> m_collected;
 };
 
 // The mosaic's rectangle on the unrotated screen, its geographic bounds and the centre that
@@ -209,8 +233,7 @@ struct CTileDrawing
     std::unique_ptr<CProgressBar> pProgress;
 };
 
-// Adds the tiles of one longitude range at one level, nearest to the sorting centre first;
-// requests at equal distances keep their order.
+// Collects the tiles of one longitude range at one level, row by row from west to east.
 void CollectTileRequests(CMapView& view, CImageRequestList& requests, const CTileArea& area, int nCode, int nLevel,
                          double dWest, double dEast)
 {
@@ -245,21 +268,10 @@ void CollectTileRequests(CMapView& view, CImageRequestList& requests, const CTil
             if (nWidth < 0)
                 nWidth = nHeight;
 
-            auto* pRequest = new CImageRequest(north, west, nCode, nLevel, x, y, -1, nLeft, nBottom, nWidth, nHeight);
+            auto pRequest =
+                std::make_unique<CImageRequest>(north, west, nCode, nLevel, x, y, -1, nLeft, nBottom, nWidth, nHeight);
             const double dDistance = GetGreatCircleDistance(area.dSortLat, area.dSortLon, north, west);
-            POSITION pos = requests.GetHeadPosition();
-            bool bInserted = false;
-            while (pos) {
-                const POSITION posHere = pos;
-                const CImageRequest* pOther = requests.GetNext(pos);
-                if (GetGreatCircleDistance(area.dSortLat, area.dSortLon, pOther->north, pOther->west) > dDistance) {
-                    requests.InsertBefore(posHere, pRequest);
-                    bInserted = true;
-                    break;
-                }
-            }
-            if (!bInserted)
-                requests.AddTail(pRequest);
+            requests.Collect(std::move(pRequest), dDistance);
         }
     }
 }
@@ -461,6 +473,7 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             SetSettingInt(_T("Map Center"), _T("OSM Scale"), nLevel);
             for (const auto& range : ranges)
                 CollectTileRequests(*this, requests, area, nCode, nLevel, range.first, range.second);
+            requests.PutInOrder();
 
             drawing.nStep = 9;
             m_bTileFailed = 0;
@@ -479,6 +492,7 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             if (nOverlayLevel != 0) {
                 for (const auto& range : ranges)
                     CollectTileRequests(*this, requests, area, 'E', nOverlayLevel, range.first, range.second);
+                requests.PutInOrder();
                 DrawTileRequests(*this, requests, drawing, true);
             }
         }

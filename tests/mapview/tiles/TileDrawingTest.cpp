@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
 #include "gdiplus/Gdiplus.h"
+#include "geodesy/Geodesic.h"
 #include "imaging/ImgSource.h"
 #include "mapview/MapPictures.h"
 #include "mapview/MapView.h"
@@ -353,6 +354,20 @@ TEST_F(TileDrawingTest, OnePaintOpensAHundredCachedTilesNearestTheCentreFirst)
         EXPECT_EQ(PixelOf(*canvas, std::clamp(x, 0, nWidth - 1), std::clamp(y, 0, nHeight - 1)), TileColour(t.x, t.y))
             << t.x << "/" << t.y;
     }
+}
+
+TEST_F(TileDrawingTest, TheMiddleOfTheMapIsFetchedFirst)
+{
+    // Off centre in its tile, so that the distances differ.
+    m_view = MakeView(45.01, 7.005, kWidth, kHeight);
+    const int nLevel = Level();
+    Paint();
+    std::vector<double> distances;
+    for (const CImageTilePtr& pTile : Lists().m_listDownloadQueue)
+        distances.push_back(GetGreatCircleDistance(45.01, 7.005, CMapView::TileYToLat(pTile->GetY(), nLevel),
+                                                   CMapView::TileXToLon(pTile->GetX(), nLevel)));
+    ASSERT_EQ(distances.size(), VisibleTiles(nLevel).size());
+    EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
 }
 
 TEST_F(TileDrawingTest, PrintingOpensEveryTileInOnePass)
