@@ -370,6 +370,22 @@ TEST_F(TileDrawingTest, TheMiddleOfTheMapIsFetchedFirst)
     EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
 }
 
+TEST_F(TileDrawingTest, BeyondTheLastTileRowTheMapIsWhite)
+{
+    // The web tiles end at 85.05 degrees north, inside the upper part of the window.
+    m_view = MakeView(85.03, 7.0, kWidth, kHeight);
+    m_view->SetScale(300);
+    m_view->SnapScaleToTilesOSM();
+    CString strError;
+    ASSERT_TRUE(m_view->UpdateBounds(RectF(0, 0, kWidth, kHeight), strError));
+    auto canvas = Paint();
+    double dLat = 0, dLon = 0;
+    ASSERT_TRUE(m_view->ScreenToLatLon(kWidth / 2, 2, dLat, dLon, strError));
+    ASSERT_GT(dLat, 85.06);
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, 2), (Rgb{255, 255, 255}));
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight - 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+}
+
 TEST_F(TileDrawingTest, PrintingOpensEveryTileInOnePass)
 {
     const int nWidth = 16 * 256 - 128, nHeight = 10 * 256 - 128;
