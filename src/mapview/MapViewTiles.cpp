@@ -237,6 +237,9 @@ struct CTileDrawing
 void CollectTileRequests(CMapView& view, CImageRequestList& requests, const CTileArea& area, int nCode, int nLevel,
                          double dWest, double dEast)
 {
+    // A level no tile grid has (from broken zoom settings) has no tiles.
+    if (nLevel < 0 || nLevel > 30)
+        return;
     const int t = std::max(CImageTile::GetTiling(nCode, nLevel), 1);
     const int n = 1 << nLevel;
     const double dNorth = std::clamp(area.dMaxLat, -kMaxTileLat, kMaxTileLat);
