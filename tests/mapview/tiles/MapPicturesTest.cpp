@@ -71,6 +71,18 @@ TEST(MapPictures, TheLogoIsTransparentAroundItsDrawing)
     EXPECT_EQ(PixelOf(*pLogo, 450, 179).GetA(), 0);
     // The pin's head.
     EXPECT_EQ(PixelOf(*pLogo, 70, 30).GetA(), 255);
+
+    // As a printed page copies it, premultiplied, and draws it over white paper.
+    std::unique_ptr<Gdiplus::Bitmap> pCopy(pLogo->Clone(0, 0, 451, 180, Gdiplus::PixelFormat32bppPARGB));
+    ASSERT_NE(pCopy, nullptr);
+    Gdiplus::Bitmap paper(451, 180, Gdiplus::PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&paper);
+        graphics.Clear(Gdiplus::Color(255, 255, 255, 255));
+        graphics.DrawImage(pCopy.get(), Gdiplus::RectF(0, 0, 451, 180));
+    }
+    EXPECT_EQ(PixelOf(paper, 0, 0).GetValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelOf(paper, 70, 30).GetValue(), PixelOf(*pLogo, 70, 30).GetValue());
 }
 
 } // namespace
