@@ -128,13 +128,13 @@ protected:
         return tiles;
     }
 
-    std::string CachePath(int nLevel, int x, int y)
+    std::string CachePath(int nLevel, int x, int y, int nCode = 0)
     {
-        ScopedTile tile(m_view->m_nTileMapType, nLevel, x, y, m_view->m_nWorldCenterZone);
+        ScopedTile tile(nCode ? nCode : m_view->m_nTileMapType, nLevel, x, y, m_view->m_nWorldCenterZone);
         return AfxStringToUtf8(tile->GetCachePath()) + ".png";
     }
 
-    void Cache(int nLevel, int x, int y, Rgb colour)
+    void Cache(int nLevel, int x, int y, Rgb colour, int nCode = 0)
     {
         std::vector<BYTE> rgb(256 * 256 * 3);
         for (size_t i = 0; i < rgb.size(); i += 3) {
@@ -142,7 +142,7 @@ protected:
             rgb[i + 1] = static_cast<BYTE>(colour.g);
             rgb[i + 2] = static_cast<BYTE>(colour.b);
         }
-        const std::string path = CachePath(nLevel, x, y);
+        const std::string path = CachePath(nLevel, x, y, nCode);
         fs::create_directories(fs::path(path).parent_path());
         HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
         const BOOL bWritten = is6_WritePNG(hDest, rgb.data(), 256, 256, 256 * 3, 8, 2, 0, 0, nullptr, 0);
@@ -384,6 +384,44 @@ TEST_F(TileDrawingTest, BeyondTheLastTileRowTheMapIsWhite)
     ASSERT_GT(dLat, 85.06);
     EXPECT_EQ(PixelOf(*canvas, kWidth / 2, 2), (Rgb{255, 255, 255}));
     EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight - 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+}
+
+TEST_F(TileDrawingTest, TheOverlayIsDrawnOnlyOverACompleteBase)
+{
+    SetInt(_T("Map"), _T("Overlay Topo"), 1);
+    // The overlay is the last custom map, with a cache folder of its own.
+    const CString strOverlay = CImageTile::GetCustomMapServerKey('E');
+    Set(strOverlay, _T("Template"), _T("http://127.0.0.1:9/{z}/{x}/{y}.png"));
+    Set(strOverlay, _T("Map Name"), _T("Overlay of the test"));
+    SetInt(strOverlay, _T("Max Zoom"), 19);
+    const int nLevel = Level();
+    const int nOverlayLevel = m_view->GetTileZoomLevel(m_view->m_dScale, 'E', 0, 45.0, 7.0);
+    ASSERT_GT(nOverlayLevel, 0);
+    const Tile middle{CMapView::LonToTileX(7.0, nOverlayLevel), CMapView::LatToTileY(45.0, nOverlayLevel)};
+    Cache(nOverlayLevel, middle.x, middle.y, {250, 120, 0}, 'E');
+    const std::vector<Tile> tiles = VisibleTiles(nLevel);
+    // One base tile missing: no overlay.
+    for (size_t i = 1; i < tiles.size(); ++i)
+        Cache(nLevel, tiles[i].x, tiles[i].y, TileColour(tiles[i].x, tiles[i].y));
+    int cx = 0, cy = 0;
+    TileCentre(nOverlayLevel, middle, cx, cy);
+    auto canvas = Paint();
+    EXPECT_TRUE(m_view->m_bTileFailed);
+    EXPECT_NE(PixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
+
+    // Complete: the overlay's loaded tile lies over the base, its missing tiles leave the
+    // base as it is.
+    Cache(nLevel, tiles[0].x, tiles[0].y, TileColour(tiles[0].x, tiles[0].y));
+    m_app.FreeImageTileLists();
+    canvas = Paint();
+    EXPECT_EQ(PixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
+    // The overlay's missing tiles count as failed too.
+    EXPECT_TRUE(m_view->m_bTileFailed);
+    const Tile corner = tiles.front();
+    int bx = 0, by = 0;
+    TileCentre(nLevel, corner, bx, by);
+    EXPECT_EQ(PixelOf(*canvas, std::clamp(bx, 0, kWidth - 1), std::clamp(by, 0, kHeight - 1)),
+              TileColour(corner.x, corner.y));
 }
 
 TEST_F(TileDrawingTest, PrintingOpensEveryTileInOnePass)
