@@ -59,6 +59,12 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(4673, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
+    ON_COMMAND(57607, OnFilePrintMap)
+    ON_COMMAND(57608, OnFilePrintMap)
+    ON_COMMAND(57609, OnFilePrintPreviewMap)
+    ON_COMMAND(2983, OnFilePrintPreviewMap)
+    ON_COMMAND(4568, OnPrintMap)
+    ON_UPDATE_COMMAND_UI(4568, OnUpdatePrintMap)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -196,6 +202,7 @@ void CMapView::SetScreenCenter(int x, int y)
 
 void CMapView::ClearSelection()
 {
+    m_bHighlightSelection = 0;
     m_listSelWaypoints.RemoveAll();
     m_listSelRoutes.RemoveAll();
     m_listSelTracks.RemoveAll();
@@ -203,6 +210,8 @@ void CMapView::ClearSelection()
     m_listSelNotes.RemoveAll();
     m_listSelPhotos.RemoveAll();
     m_listSelGeocaches.RemoveAll();
+    m_bPrintAreaDrag = 0;
+    m_bPrintAreaSelected = 0;
 }
 
 bool CMapView::AssertMapType(LPCSTR pszSourceFile, int nLine)
@@ -515,8 +524,3 @@ void CMapView::DrawTrackShapeLabels(CPtrList*, bool, bool, Gdiplus::Graphics*, C
                                     bool, uint16_t, uint16_t, CPtrList*, double)
 {}
 void CMapView::DrawMarker(bool, Gdiplus::Graphics*, double, double, double, double, double) {}
-
-// Printing (MapViewPrint.cpp)
-void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
-void CMapView::ComputePrintArea() {}
-void CMapView::DoPrintSetup() {}

@@ -244,10 +244,32 @@ public:
     virtual CSize GetExportImageSize();
     virtual void DrawPrintArea(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
                                const Gdiplus::RectF* pArea);
-    virtual void ComputePrintArea();
+    // The corners of the printed page and of its map area on the ground, around the print
+    // centre at the print scale.
+    virtual void UpdatePrintArea();
     virtual void ComputeExportArea();
 
     virtual void DoPrintSetup();
+
+    // ---- Printing (MapViewPrint.cpp) ------------------------------------------------------
+    void ComputePrintArea() { UpdatePrintArea(); }
+    // Empties the selection and selects the print area.
+    void SelectPrintArea();
+    // Every paint and every printed or previewed page: the device's resolution and, on
+    // paper, the print scale around the print centre; the next screen paint restores the
+    // screen scale.
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    afx_msg void OnFilePrintMap();
+    afx_msg void OnFilePrintPreviewMap();
+    afx_msg void OnPrintMap();
+    afx_msg void OnUpdatePrintMap(CCmdUI* pCmdUI);
+    // The print scale and centre of the view as it is, for a print without the bar.
+    void TakePrintSettingsFromView();
+    // Vertical dots per inch of the view's window (of the screen without a window).
+    double GetWindowDpi();
 
     virtual void OnObjectAdded(CGeoObject* pObject);
 

@@ -39,6 +39,16 @@ public:
     BOOL CreateDC(LPCTSTR lpszDriverName, LPCTSTR lpszDeviceName, LPCTSTR lpszOutput, const void* lpInitData);
     BOOL DeleteDC();
 
+    // Printing (see AfxPrint.h): set by the print loop on the context it prints or
+    // previews with. The document and its pages; negative on failure.
+    BOOL m_bPrinting = FALSE;
+    BOOL IsPrinting() const { return m_bPrinting; }
+    int StartDoc(LPCTSTR lpszDocName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
+
     // Selection, colours, modes, origins and clipping; RestoreDC(-1) is the last saved state.
     int SaveDC();
     BOOL RestoreDC(int nSavedDC);
