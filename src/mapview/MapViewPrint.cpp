@@ -85,14 +85,6 @@ void CMapView::OnPrepareDC(CDC* pDC, CPrintInfo*)
             m_dDeviceDpi = nDpiY;
             SetSettingDouble(_T("Print"), _T("Last DPI Multiplier"), m_dDpiScale);
 
-            const double dViewDenominator = GetScaleDenominator();
-            unsigned int nScale = ReadPrintScale(dViewDenominator);
-            if (nScale < 1)
-                nScale = static_cast<unsigned int>(dViewDenominator);
-            // Without a scale of the view's own there is nothing to scale from.
-            if (dViewDenominator > 0.0 && nScale >= 1)
-                SetScale(GetScale() * nScale / dViewDenominator);
-
             pDC->SetViewportExt(nWidth, nHeight);
             pDC->SetWindowExt(nWidth, nHeight);
             pDC->SetViewportOrg(0, 0);
@@ -101,10 +93,22 @@ void CMapView::OnPrepareDC(CDC* pDC, CPrintInfo*)
             m_nScreenCenterY = nHeight / 2;
             m_bBoundsDirty = 1;
 
+            // The ground per pixel is measured at the centre, so the page is centred before
+            // it is scaled: scaled at the view's centre, a page placed farther north or south
+            // would not print at 1 : N.
             CString strError;
+            const bool bCentered = SetCenter(m_dPrintCenterLat, m_dPrintCenterLon, strError, kSourceFile, __LINE__);
+
+            const double dViewDenominator = GetScaleDenominator();
+            unsigned int nScale = ReadPrintScale(dViewDenominator);
+            if (nScale < 1)
+                nScale = static_cast<unsigned int>(dViewDenominator);
+            // Without a scale of the view's own there is nothing to scale from.
+            if (dViewDenominator > 0.0 && nScale >= 1)
+                SetScale(GetScale() * nScale / dViewDenominator);
+
             double x = 0.0, y = 0.0;
-            if (!SetCenter(m_dPrintCenterLat, m_dPrintCenterLon, strError, kSourceFile, __LINE__) ||
-                !LatLonToScreen(m_dPrintCenterLat, m_dPrintCenterLon, x, y, strError))
+            if (!bCentered || !LatLonToScreen(m_dPrintCenterLat, m_dPrintCenterLon, x, y, strError))
                 ReportFatalError(0, kSourceFile, __LINE__, strError);
         } else {
             if (GetSafeHwnd()) {

@@ -550,7 +550,7 @@ void CView::OnFilePrintPreview()
     OnEndPrinting(&dc, &info);
     dc.DeleteDC();
     if (session.PrintPressed())
-        SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+        OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr);
 }
 
 void CView::OnPreviewPrint()
