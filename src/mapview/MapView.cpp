@@ -45,8 +45,11 @@ int TileCodeOfMapType(int nMapType)
 IMPLEMENT_DYNCREATE(CMapView, CView)
 
 BEGIN_MESSAGE_MAP(CMapView, CView)
+    ON_WM_CREATE()
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_MOUSEACTIVATE()
+    ON_MESSAGE(kMsgPaintReports, OnPaintReports)
     ON_COMMAND(4461, OnMapTypeStreet)
     ON_COMMAND(4462, OnMapTypeAerial)
     ON_COMMAND(4460, OnMapTypeWhite)
@@ -153,38 +156,6 @@ void CMapView::DeleteLabelFonts()
 BOOL CMapView::PreCreateWindow(CREATESTRUCT& cs)
 {
     return CView::PreCreateWindow(cs);
-}
-
-void CMapView::OnDraw(CDC* pDC)
-{
-    if (m_bSwitchingMapType || !pDC)
-        return;
-    CRect rc;
-    GetClientRect(&rc);
-    pDC->FillSolidRect(&rc, RGB(255, 255, 255));
-}
-
-void CMapView::OnTimer(UINT_PTR nIDEvent)
-{
-    CView::OnTimer(nIDEvent);
-}
-
-void CMapView::OnSize(UINT nType, int cx, int cy)
-{
-    try {
-        // A zero size (a minimised frame) keeps the previous centre.
-        if (cx > 0)
-            m_nScreenCenterX = cx / 2;
-        if (cy > 0)
-            m_nScreenCenterY = cy / 2;
-        m_bBoundsDirty = 1;
-        SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
-        SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
-        CView::OnSize(nType, cx, cy);
-    } catch (CException* e) {
-        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
-        e->Delete();
-    }
 }
 
 CTerraDoc* CMapView::GetTerraDoc()
@@ -411,10 +382,6 @@ bool CMapView::GetActivePoint(double&, double&)
 }
 
 // Tools, input and commands: the map-tools work
-int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
-{
-    return MA_ACTIVATE;
-}
 bool CMapView::SelectByName(const CString&)
 {
     return false;
@@ -465,10 +432,6 @@ CSize CMapView::GetExportImageSize()
     return CSize(0, 0);
 }
 void CMapView::ComputeExportArea() {}
-
-// Paint pipeline (MapViewPaint.cpp)
-void CMapView::DrawStatusText(bool, Gdiplus::Graphics*, CTerraDoc*) {}
-void CMapView::DrawNotice(bool, Gdiplus::Graphics*, CTerraDoc*, const CString&, double, double) {}
 
 // Visible objects (MapViewCollect.cpp)
 void CMapView::GetOnscreenWaypoints(CTerraDoc*) {}

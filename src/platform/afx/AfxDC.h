@@ -25,6 +25,9 @@ public:
 
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;
+    // Set on the contexts of printer pages and of the print preview.
+    BOOL m_bPrinting = FALSE;
+    BOOL IsPrinting() const { return m_bPrinting; }
 
     // The CDC attached to the handle, or a temporary one kept until the context is deleted.
     static CDC* FromHandle(HDC hDC);
