@@ -42,10 +42,7 @@ public:
     BOOL CreateDC(LPCTSTR lpszDriverName, LPCTSTR lpszDeviceName, LPCTSTR lpszOutput, const void* lpInitData);
     BOOL DeleteDC();
 
-    // Printing (see AfxPrint.h): set by the print loop on the context it prints or
-    // previews with. The document and its pages; negative on failure.
-    BOOL m_bPrinting = FALSE;
-    BOOL IsPrinting() const { return m_bPrinting; }
+    // Printing (see AfxPrint.h): the document and its pages; negative on failure.
     int StartDoc(LPCTSTR lpszDocName);
     int StartPage();
     int EndPage();

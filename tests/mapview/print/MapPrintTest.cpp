@@ -44,8 +44,8 @@ public:
         page.nCenterY = m_nScreenCenterY;
         page.rectDraw = pInfo->m_rectDraw;
         pages.push_back(page);
-        pDC->FillSolidRect(600, 600, 600, 600, RGB(0, 0, 0));
         CMapView::OnPrint(pDC, pInfo);
+        pDC->FillSolidRect(600, 600, 600, 600, RGB(0, 0, 0));
     }
     std::vector<Page> pages;
 };
