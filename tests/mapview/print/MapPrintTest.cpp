@@ -18,12 +18,9 @@ namespace {
 
 // The view records what each printed page was drawn with, and marks the page with a black
 // square at (600, 600) to (1200, 1200) device pixels so that the file shows where it drew.
-class CRecordingMapView : public CMapView
+class CRecordingMapView : public CScaledMapView
 {
 public:
-    // The map's scale 1 : N on the device it is drawn on.
-    double GetScaleDenominator() override { return GetMetersPerPixel() * m_dDeviceDpi * 1000 / 25.4; }
-
     struct Page
     {
         bool bAppPrinting;

@@ -4,10 +4,19 @@
 // a look at the PDF files through the system's PDF tools.
 
 #include "afx/AfxPrint.h"
+#include "mapview/MapView.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// A map view whose scale 1 : N on the device it is drawn on is the ground per pixel at the
+// device's resolution.
+class CScaledMapView : public CMapView
+{
+public:
+    double GetScaleDenominator() override { return GetMetersPerPixel() * m_dDeviceDpi * 1000 / 25.4; }
+};
 
 class CTestPrintPresenter : public AfxPrintPresenter
 {
