@@ -427,7 +427,6 @@ CSize CMapView::GetExportImageSize()
 }
 void CMapView::ComputeExportArea() {}
 
-
 // Line layers (MapViewLines.cpp)
 void CMapView::DrawRoutes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, double, double, int,
                           uint16_t, uint16_t, void*, int)
