@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ public:
         bool bAppPrinting;
         double dDenominator;
         double dDeviceDpi;
+        double dGraphicsDpi;
         double dLat, dLon;
         int nCenterX, nCenterY;
         CRect rectDraw;
@@ -36,6 +38,7 @@ public:
         page.bAppPrinting = g_pApp && g_pApp->IsPrinting();
         page.dDenominator = GetScaleDenominator();
         page.dDeviceDpi = m_dDeviceDpi;
+        page.dGraphicsDpi = Gdiplus::Graphics(pDC->GetSafeHdc()).GetDpiY();
         GetCenter(page.dLat, page.dLon);
         page.nCenterX = m_nScreenCenterX;
         page.nCenterY = m_nScreenCenterY;
@@ -216,6 +219,7 @@ TEST_F(MapPrintTest, PrintingWritesOneLetterPageAtTheScaleOfTheViewOrOfTheBar)
         const CRecordingMapView::Page& page = map->pages[0];
         EXPECT_TRUE(page.bAppPrinting);
         EXPECT_EQ(page.dDeviceDpi, 600.0);
+        EXPECT_EQ(page.dGraphicsDpi, 600.0);
         EXPECT_NEAR(page.dDenominator, nScale, nScale * 1e-5);
         EXPECT_NEAR(page.dLat, center.first, 1e-9);
         EXPECT_NEAR(page.dLon, center.second, 1e-9);
@@ -244,6 +248,19 @@ TEST_F(MapPrintTest, ACancelledPrintDialogPrintsNothing)
     EXPECT_EQ(presenter.nPrintDialogs, 1);
     EXPECT_TRUE(map->pages.empty());
     EXPECT_FALSE(app.IsPrinting());
+    EXPECT_EQ(map->m_dSavedScale, -1.0);
+}
+
+TEST_F(MapPrintTest, APageThatCannotBeWrittenIsReportedAndEndsTheJob)
+{
+    ShowMap(MAP_TYPE_WHITE);
+    presenter.strPrintFile = folder + "/no such folder/map.pdf";
+    Command(57607);
+    ASSERT_EQ(app.messageBoxes.size(), 1u);
+    EXPECT_EQ(app.messageBoxes[0], "Failed to print the document.");
+    EXPECT_FALSE(app.IsPrinting());
+    EXPECT_FALSE(std::filesystem::exists(presenter.strPrintFile));
+    PaintScreen();
     EXPECT_EQ(map->m_dSavedScale, -1.0);
 }
 
