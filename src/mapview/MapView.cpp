@@ -424,30 +424,6 @@ CSize CMapView::GetExportImageSize()
 }
 void CMapView::ComputeExportArea() {}
 
-// Visible objects (MapViewCollect.cpp)
-void CMapView::GetOnscreenWaypoints(CTerraDoc*) {}
-void CMapView::GetOnscreenNotes(CTerraDoc*) {}
-void CMapView::GetOnscreenPhotos(CTerraDoc*) {}
-void CMapView::GetOnscreenGeocaches(CTerraDoc*) {}
-void CMapView::GetOnscreenRoutes(CTerraDoc*) {}
-void CMapView::GetOnscreenTracks(CTerraDoc*) {}
-void CMapView::GetOnscreenShapes(CTerraDoc*) {}
-void CMapView::ClearSelectionTags() {}
-
-// Point layers (MapViewPoints.cpp)
-void CMapView::DrawWaypoints(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
-                             uint16_t, CPtrList*, bool)
-{}
-void CMapView::DrawNotes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t, uint16_t,
-                         CPtrList*, bool)
-{}
-void CMapView::DrawPhotos(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, bool, bool, uint16_t,
-                          uint16_t, CPtrList*, bool)
-{}
-void CMapView::DrawGeocaches(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
-                             uint16_t, CPtrList*, bool)
-{}
-void CMapView::FastDrawWaypoints(bool, Gdiplus::Graphics*, CTerraDoc*, CPtrList*) {}
 
 // Printing (MapViewPrint.cpp)
 void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}

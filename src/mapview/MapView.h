@@ -304,6 +304,21 @@ public:
                 bool bDrawData, bool bPrinting, bool bInteractive);
     // One small square per occupied cell for the points (CGeoPointObject*) of an on-screen list.
     void FastDrawWaypoints(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, CPtrList* pList);
+    // ---- Visible objects and point layers: their helpers
+    // Inside the visible bounds, or their second longitude range across the date line.
+    bool IsPointOnscreen(double dLat, double dLon) const;
+    bool IsBoxOnscreen(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon) const;
+    // One geocache's status disk, icon, travel-bug icon and (bLabelPass) label; true when the
+    // icon was drawn.
+    bool DrawGeocacheSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, Gdiplus::ARGB argbText,
+                            uint16_t nShadowDepth, uint16_t nBackgroundType, const Gdiplus::PointF& ptSymbol,
+                            const Gdiplus::PointF& ptLabel, CGeocache* pGeocache, bool bTagged, bool bPrinting,
+                            bool bTextPass, double dScale, double dRotation, CPtrList* pLabelList, bool bLabelPass);
+    // The filled and outlined circle of a waypoint's proximity distance, if it has one.
+    void DrawProximityCircle(Gdiplus::Graphics* pGraphics, CWaypoint* pWaypoint);
+    // A shown photo's highlight, and its camera with the line to the photo or its line of sight.
+    void DrawPhotoCamera(bool bRotated, Gdiplus::Graphics* pGraphics, CPhoto* pPhoto, const Gdiplus::PointF& ptPhoto,
+                         double dScaleDenominator, bool bPrinting, bool bTextPass, uint16_t nShadowDepth);
     void DrawRouteLabels(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const Gdiplus::RectF* pArea,
                          bool bPrinting, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
                          CPtrList* pLabelList, double dScaleDenominator);

@@ -3,6 +3,7 @@
 // that want a column go through the position part's CGeoBase operations, which the kinds
 // override.
 
+#include "gdiplus/GdiplusTypes.h"
 #include "objects/GeoObject.h"
 #include "objects/GeoPoint3d.h"
 
@@ -22,6 +23,13 @@ public:
 
     // Whether the display text of the column holds the word (ContainsWord).
     bool QuickFindMatch(CTerraDoc* pDoc, int nColumn, const CString& strFind, double dRefLat, double dRefLon) const;
+
+    // The box of the label the map drew last (top left, bottom left, bottom right, top right,
+    // turned with the map), so that a click on the label finds its object; all 0 when none.
+    Gdiplus::Point* GetLabelCorners() { return m_labelCorners; }
+
+private:
+    Gdiplus::Point m_labelCorners[4];
 };
 
 // The projection of the default coordinate format that the coordinate columns use: the

@@ -1,0 +1,524 @@
+// The point layers of the map: waypoints, notes, photos and geocaches with their symbols in
+// one pass and their labels in others, and the plain squares drawn when too many are visible.
+#include "mapview/MapView.h"
+
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
+#include "foundation/Preferences.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheColumns.h"
+#include "geodesy/Geodesic.h"
+#include "geodesy/Units.h"
+#include "mapview/MapGlobals.h"
+#include "mapview/MapLabels.h"
+#include "objects/Note.h"
+#include "objects/Waypoint.h"
+#include "photos/Photo.h"
+#include "shell/SolvantricApp.h"
+#include "styles/SymbolRegistry.h"
+#include "styles/WaypointStyle.h"
+
+#include <memory>
+#include <vector>
+
+using Gdiplus::ARGB;
+using Gdiplus::Color;
+using Gdiplus::PointF;
+using Gdiplus::REAL;
+using Gdiplus::RectF;
+
+namespace {
+constexpr char kSourceFile[] = "src\\core\\MapView";
+
+constexpr ARGB kProximityColor = 0xFFFF6820;
+constexpr ARGB kHighlightColor = 0xFFFFFF00;
+constexpr double kHighlightDiskPixels = 20;
+constexpr BYTE kFastDotAlpha = 0x7F;
+constexpr int kFastGridCell = 8;
+constexpr int kCalloutFontStyle = Gdiplus::FontStyleBold;
+constexpr int kCalloutPlacement = 9;
+constexpr int kCalloutSizeCode = 3;
+
+ARGB WithAlpha(ARGB argb, BYTE nAlpha)
+{
+    return (argb & 0x00FFFFFFu) | (static_cast<ARGB>(nAlpha) << 24);
+}
+
+int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszKey, int nDefault)
+{
+    if (g_pApp)
+        return (g_pApp->GetPreferences().*pItem).GetValue();
+    return GetSettingInt(_T("Map"), lpszKey, nDefault);
+}
+
+// Which kind of point a label text is asked for: the "Map"\"Text" choices differ by kind.
+enum class PointKind
+{
+    Waypoint,
+    Note,
+    Geocache
+};
+
+// The column of the label text; -1 for no label.
+int LabelColumn(PointKind kind, int nTextPreference)
+{
+    if (nTextPreference == 0)
+        return -1;
+    if (nTextPreference == 3)
+        return COLUMN_COORDINATES;
+    if (kind == PointKind::Note)
+        return COLUMN_LABEL;
+    if (kind == PointKind::Geocache)
+        return COLUMN_GEOCACHE_NAME;
+    switch (nTextPreference) {
+    case 2:
+        return COLUMN_NAME;
+    case 4:
+        return COLUMN_COMMENT;
+    case 5:
+        return COLUMN_ELEVATION;
+    default:
+        return COLUMN_LABEL;
+    }
+}
+
+CString LabelText(CTerraDoc* pDoc, const CGeoPointObject* pObject, PointKind kind, int nTextPreference)
+{
+    CString strText;
+    const int nColumn = LabelColumn(kind, nTextPreference);
+    if (nColumn >= 0)
+        pObject->GetStr(pDoc, nColumn, strText, 0.0, 0.0, true);
+    return strText;
+}
+
+RectF MeasureLabel(Gdiplus::Graphics* pGraphics, const CString& strText, const Gdiplus::Font* pFont)
+{
+    RectF rc(0, 0, 0, 0);
+    if (pFont && !strText.IsEmpty())
+        pGraphics->MeasureString(strText.GetString(), strText.GetLength(), pFont, PointF(0, 0), g_pTypographicFormat,
+                                 &rc);
+    return rc;
+}
+
+uint8_t DrawnFlags(bool bSymbolDrawn, bool bLabelDrawn)
+{
+    return static_cast<uint8_t>((bSymbolDrawn ? kDrawnSymbol : 0) | (bLabelDrawn ? kDrawnLabel : 0));
+}
+
+// The objects a pass takes, in its order: a symbol pass takes all, tail first, so that later
+// objects lie on top; a label pass only those whose tag matches the filter, head first while
+// overlapping labels are hidden, so that the labels of the objects on top are placed first.
+template <class TYPE, class Draw>
+void ForEachTaken(CTypedPtrList<CPtrList, TYPE*>& list, CPtrList* pLabelList, bool bSelectedOnly, Draw draw)
+{
+    const bool bLabelPass = pLabelList != nullptr;
+    const bool bHeadFirst =
+        bLabelPass && MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Hide Overlapping Text"), 1);
+    POSITION pos = bHeadFirst ? list.GetHeadPosition() : list.GetTailPosition();
+    while (pos) {
+        TYPE* pObject = bHeadFirst ? list.GetNext(pos) : list.GetPrev(pos);
+        if (bLabelPass && pObject->IsMarked() != bSelectedOnly)
+            continue;
+        draw(pObject);
+    }
+}
+
+void FillDisk(Gdiplus::Graphics* pGraphics, ARGB argb, const PointF& ptCenter, double dDiameter)
+{
+    Gdiplus::SolidBrush brush{Color(argb)};
+    pGraphics->FillEllipse(&brush, static_cast<REAL>(ptCenter.X - dDiameter / 2),
+                           static_cast<REAL>(ptCenter.Y - dDiameter / 2), static_cast<REAL>(dDiameter),
+                           static_cast<REAL>(dDiameter));
+}
+
+const Gdiplus::Font* LabelFontOf(Gdiplus::Font* const (&fonts)[10], int nImportance)
+{
+    return nImportance >= 0 && nImportance < 10 ? fonts[nImportance] : nullptr;
+}
+} // namespace
+
+void CMapView::DrawWaypoints(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const RectF*, bool bPrinting,
+                             bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
+                             bool bSelectedOnly)
+{
+    try {
+        const bool bLabelPass = pLabelList != nullptr;
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1) != 0;
+        CString strStyleType;
+        CWaypointStyle* pStyle = nullptr;
+        ForEachTaken(m_listOnscreenWaypoints, pLabelList, bSelectedOnly, [&](CWaypoint* pWaypoint) {
+            double x = 0, y = 0;
+            CString strError;
+            if (!LatLonToScreen(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), x, y, strError))
+                return;
+            if (!pStyle || pWaypoint->GetType() != strStyleType) {
+                strStyleType = pWaypoint->GetType();
+                pStyle = pDoc->GetWaypointStyle(strStyleType, TRUE);
+                if (!pStyle)
+                    pStyle = pDoc->GetDefaultWaypointStyle();
+            }
+            const bool bTagged = pWaypoint->IsMarked();
+            const PointF ptSymbol(static_cast<REAL>(x), static_cast<REAL>(y));
+            PointF ptLabel = ptSymbol;
+            if (!bLabelPass) {
+                DrawProximityCircle(pGraphics, pWaypoint);
+                if (m_bHighlightSelection && bTagged)
+                    FillDisk(pGraphics, kHighlightColor, ptSymbol, kHighlightDiskPixels * m_dDpiScale);
+            } else {
+                double dLabelLat = 0, dLabelLon = 0;
+                if (pWaypoint->GetLabelLocation(dLabelLat, dLabelLon)) {
+                    double lx = 0, ly = 0;
+                    if (LatLonToScreen(dLabelLat, dLabelLon, lx, ly, strError))
+                        ptLabel = PointF(static_cast<REAL>(lx), static_cast<REAL>(ly));
+                    else
+                        ReportFatalError(0, kSourceFile, __LINE__, strError);
+                }
+            }
+            int32_t nSymbolIndex = pWaypoint->GetOwnSymbolIndex();
+            if (nSymbolIndex == -1)
+                nSymbolIndex = pStyle->GetSymbolIndex();
+
+            const int nImportance = pWaypoint->GetImportance();
+            bool bOverflow = false;
+            CalloutLabelOptions options;
+            options.nBackgroundType = nBackgroundType;
+            options.nShadowDepth = nShadowDepth;
+            options.pFont = LabelFontOf(m_apLabelFonts, nImportance);
+            const CString strText =
+                bLabelPass && options.pFont ? LabelText(pDoc, pWaypoint, PointKind::Waypoint, nText) : CString();
+            options.rcLabel = MeasureLabel(pGraphics, strText, options.pFont);
+            options.nPlacementCode = pWaypoint->m_nLabelAlignment;
+            options.pCorners = pWaypoint->GetLabelCorners();
+            options.bOpaqueHalo = bPrinting;
+            options.pbOverflow = &bOverflow;
+            bool bSymbolDrawn = false, bLabelDrawn = false;
+            pStyle->DrawSymbol(pGraphics, pDoc, m_argbTextColor, options, ptSymbol, ptLabel, nSymbolIndex, nImportance,
+                               0, strText, bTagged, bDrawSymbols, bPrinting, bTextPass, m_dDpiScale, m_dRotation,
+                               pLabelList, bSymbolDrawn, bLabelDrawn);
+            if (bOverflow)
+                m_bLabelOverflow = 1;
+            pWaypoint->SetDrawn(DrawnFlags(bSymbolDrawn, bLabelDrawn));
+        });
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawWaypoints", TRUE, e);
+        e->Delete();
+    }
+}
+
+void CMapView::DrawProximityCircle(Gdiplus::Graphics* pGraphics, CWaypoint* pWaypoint)
+{
+    const double dProximity = pWaypoint->m_dProximity;
+    if (IsNoValue(dProximity) || dProximity <= 0)
+        return;
+    constexpr int kCirclePoints = 360;
+    PointF* pPoints = GetPointFBuffer(kCirclePoints);
+    int nKept = 0;
+    CString strError;
+    for (int nDegrees = 0; nDegrees < kCirclePoints; ++nDegrees) {
+        double dLat = 0, dLon = 0, x = 0, y = 0;
+        GetDestinationPoint(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), DegreesToRadians(nDegrees), dProximity,
+                            &dLat, &dLon);
+        if (LatLonToScreen(dLat, dLon, x, y, strError))
+            pPoints[nKept++] = PointF(static_cast<REAL>(x), static_cast<REAL>(y));
+    }
+    if (nKept == 0)
+        return;
+    Gdiplus::SolidBrush fill{Color(WithAlpha(kProximityColor, 0x3F))};
+    pGraphics->FillPolygon(&fill, pPoints, nKept);
+    Gdiplus::Pen outline(Color(kProximityColor), 2.0f);
+    pGraphics->DrawPolygon(&outline, pPoints, nKept);
+}
+
+void CMapView::DrawNotes(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const RectF*, bool bPrinting,
+                         bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
+                         bool bSelectedOnly)
+{
+    try {
+        const bool bLabelPass = pLabelList != nullptr;
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1) != 0;
+        ForEachTaken(m_listOnscreenNotes, pLabelList, bSelectedOnly, [&](CNote* pNote) {
+            double x = 0, y = 0;
+            CString strError;
+            if (!LatLonToScreen(pNote->GetLatitude(), pNote->GetLongitude(), x, y, strError)) {
+                ReportFatalError(0, kSourceFile, __LINE__, strError);
+                return;
+            }
+            CWaypointStyle* pStyle = pNote->GetStyle(pDoc);
+            if (!pStyle)
+                pStyle = pDoc->GetDefaultWaypointStyle();
+            const bool bTagged = pNote->IsMarked();
+            const PointF ptSymbol(static_cast<REAL>(x), static_cast<REAL>(y));
+            if (!bLabelPass && m_bHighlightSelection && bTagged)
+                FillDisk(pGraphics, kHighlightColor, ptSymbol, kHighlightDiskPixels * m_dDpiScale);
+
+            // A note with a ground size of its own grows and shrinks with the map.
+            const int nImportance = pNote->GetImportance();
+            const double dGroundSize = pNote->GetHeight();
+            std::unique_ptr<Gdiplus::Font> pOwnFont;
+            double dSizeOverride = 0;
+            if (dGroundSize > 0 && m_dMetersPerPixel > 0) {
+                dSizeOverride = dGroundSize / m_dMetersPerPixel;
+                pOwnFont =
+                    std::make_unique<Gdiplus::Font>(g_pLabelFontFamily, static_cast<REAL>(dSizeOverride * m_dDpiScale),
+                                                    Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+            }
+            const double dNoteRotation = pNote->GetDouble(COLUMN_ROTATION);
+
+            bool bOverflow = false;
+            CalloutLabelOptions options;
+            options.nBackgroundType = nBackgroundType;
+            options.nShadowDepth = nShadowDepth;
+            options.pFont = pOwnFont ? pOwnFont.get() : LabelFontOf(m_apLabelFonts, nImportance);
+            const CString strText =
+                bLabelPass && options.pFont ? LabelText(pDoc, pNote, PointKind::Note, nText) : CString();
+            options.rcLabel = MeasureLabel(pGraphics, strText, options.pFont);
+            options.nPlacementCode = pNote->GetAlignment();
+            options.pCorners = pNote->GetLabelCorners();
+            options.bOpaqueHalo = bPrinting;
+            options.pbOverflow = &bOverflow;
+            bool bSymbolDrawn = false, bLabelDrawn = false;
+            pStyle->DrawSymbol(pGraphics, pDoc, m_argbTextColor, options, ptSymbol, ptSymbol, pStyle->GetSymbolIndex(),
+                               nImportance, dSizeOverride, strText, bTagged, bDrawSymbols, bPrinting, bTextPass,
+                               m_dDpiScale, m_dRotation + (IsNoValue(dNoteRotation) ? 0.0 : dNoteRotation), pLabelList,
+                               bSymbolDrawn, bLabelDrawn);
+            if (bOverflow)
+                m_bLabelOverflow = 1;
+            pNote->SetDrawn(DrawnFlags(bSymbolDrawn, bLabelDrawn));
+        });
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawNotes", TRUE, e);
+        e->Delete();
+    }
+}
+
+void CMapView::DrawPhotos(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const RectF*,
+                          double dScaleDenominator, bool bPrinting, bool bTextPass, uint16_t nShadowDepth,
+                          uint16_t nBackgroundType, CPtrList* pLabelList, bool bSelectedOnly)
+{
+    try {
+        const bool bLabelPass = pLabelList != nullptr;
+        CSymbolRegistry* pRegistry = GetSymbolRegistry();
+        ForEachTaken(m_listOnscreenPhotos, pLabelList, bSelectedOnly, [&](CPhoto* pPhoto) {
+            RectF rcIcon(0, 8, 16, 16);
+            double x = 0, y = 0;
+            CString strError;
+            const double dLat = pPhoto->GetLatitude(), dLon = pPhoto->GetLongitude();
+            if (!LatLonToScreen(dLat, dLon, x, y, strError)) {
+                ReportFatalError(0, kSourceFile, __LINE__, strError);
+                return;
+            }
+            const bool bTagged = pPhoto->IsMarked();
+            const PointF ptPhoto(static_cast<REAL>(x), static_cast<REAL>(y));
+            if (!bLabelPass && m_bHighlightSelection && bTagged)
+                DrawPhotoCamera(bRotated, pGraphics, pPhoto, ptPhoto, dScaleDenominator, bPrinting, bTextPass,
+                                nShadowDepth);
+
+            bool bSymbolDrawn = false;
+            if (pRegistry)
+                bSymbolDrawn =
+                    pRegistry->DrawPhoto(pGraphics, ptPhoto, pPhoto->GetWaypointId() != 0 ? 2 : 0, bTagged, rcIcon,
+                                         bPrinting, nShadowDepth, bTextPass, m_dDpiScale, m_dRotation, bLabelPass);
+            bool bLabelDrawn = false;
+            if (bLabelPass && m_apLabelFonts[kCalloutSizeCode]) {
+                CString strTitle;
+                pPhoto->GetMapLabel(strTitle);
+                const Gdiplus::Font* pFont = m_apLabelFonts[kCalloutSizeCode];
+                RectF rcText = MeasureLabel(pGraphics, strTitle, pFont);
+                bool bOverflow = false;
+                bLabelDrawn = DrawCalloutLabel(pGraphics, m_argbTextColor, nBackgroundType, nShadowDepth, pFont, rcText,
+                                               strTitle.GetString(), ptPhoto, ptPhoto, strTitle, kCalloutFontStyle,
+                                               kCalloutPlacement, pPhoto->GetLabelCorners(), bTagged,
+                                               pDoc->GetTextPointSize(kCalloutSizeCode), rcIcon, bTextPass, bPrinting,
+                                               m_dDpiScale, m_dRotation, pLabelList, &bOverflow);
+                if (bOverflow)
+                    m_bLabelOverflow = 1;
+            }
+            pPhoto->SetDrawn(DrawnFlags(bSymbolDrawn, bLabelDrawn));
+        });
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawPhotos", TRUE, e);
+        e->Delete();
+    }
+}
+
+void CMapView::DrawPhotoCamera(bool bRotated, Gdiplus::Graphics* pGraphics, CPhoto* pPhoto, const PointF& ptPhoto,
+                               double dScaleDenominator, bool bPrinting, bool bTextPass, uint16_t nShadowDepth)
+{
+    FillDisk(pGraphics, kHighlightColor, ptPhoto, kHighlightDiskPixels * m_dDpiScale);
+    const double dLat = pPhoto->GetLatitude(), dLon = pPhoto->GetLongitude();
+    const double dCameraLat = pPhoto->m_dCameraLatitude, dCameraLon = pPhoto->m_dCameraLongitude;
+    Gdiplus::Pen pen(Color(kHighlightColor), 2.0f);
+    if (dCameraLat != dLat || dCameraLon != dLon) {
+        double cx = 0, cy = 0;
+        CString strError;
+        if (!LatLonToScreen(dCameraLat, dCameraLon, cx, cy, strError))
+            return;
+        const PointF ptCamera(static_cast<REAL>(cx), static_cast<REAL>(cy));
+        FillDisk(pGraphics, kHighlightColor, ptCamera, kHighlightDiskPixels * m_dDpiScale);
+        DrawLatLonLine(bRotated, pGraphics, &pen, dCameraLat, dCameraLon, dLat, dLon);
+        if (CSymbolRegistry* pRegistry = GetSymbolRegistry()) {
+            RectF rcCamera(0, 8, 16, 16);
+            pRegistry->DrawPhoto(pGraphics, ptCamera, 1, true, rcCamera, bPrinting, nShadowDepth, bTextPass,
+                                 m_dDpiScale, m_dRotation, false);
+        }
+        return;
+    }
+    const double dDirection = pPhoto->GetDouble(COLUMN_PHOTO_CAMERA_DIRECTION);
+    if (IsNoValue(dDirection))
+        return;
+    // The sight line is 300 pixels long at 1 : 24000 and keeps its ground length otherwise.
+    double dEndLat = 0, dEndLon = 0;
+    GetDestinationPoint(dCameraLat, dCameraLon, dDirection, MetersToRadians(300 * dScaleDenominator / 24000), &dEndLat,
+                        &dEndLon);
+    DrawLatLonLine(bRotated, pGraphics, &pen, dCameraLat, dCameraLon, dEndLat, dEndLon);
+}
+
+void CMapView::DrawGeocaches(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const RectF*, bool bPrinting,
+                             bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
+                             bool bSelectedOnly)
+{
+    try {
+        const bool bLabelPass = pLabelList != nullptr;
+        ForEachTaken(m_listOnscreenGeocaches, pLabelList, bSelectedOnly, [&](CGeocache* pGeocache) {
+            double x = 0, y = 0;
+            CString strError;
+            if (!LatLonToScreen(pGeocache->GetLatitude(), pGeocache->GetLongitude(), x, y, strError)) {
+                ReportFatalError(0, kSourceFile, __LINE__, strError);
+                return;
+            }
+            const PointF ptSymbol(static_cast<REAL>(x), static_cast<REAL>(y));
+            PointF ptLabel = ptSymbol;
+            double dLabelLat = 0, dLabelLon = 0;
+            if (pGeocache->GetLabelLocation(dLabelLat, dLabelLon)) {
+                double lx = 0, ly = 0;
+                if (LatLonToScreen(dLabelLat, dLabelLon, lx, ly, strError))
+                    ptLabel = PointF(static_cast<REAL>(lx), static_cast<REAL>(ly));
+                else
+                    ReportFatalError(0, kSourceFile, __LINE__, strError);
+            }
+            DrawGeocacheSymbol(pGraphics, pDoc, m_argbTextColor, nShadowDepth, nBackgroundType, ptSymbol, ptLabel,
+                               pGeocache, pGeocache->IsMarked(), bPrinting, bTextPass, m_dDpiScale, m_dRotation,
+                               pLabelList, bLabelPass);
+        });
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawGeocaches", TRUE, e);
+        e->Delete();
+    }
+}
+
+bool CMapView::DrawGeocacheSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, ARGB argbText, uint16_t nShadowDepth,
+                                  uint16_t nBackgroundType, const PointF& ptSymbol, const PointF& ptLabel,
+                                  CGeocache* pGeocache, bool bTagged, bool bPrinting, bool bTextPass, double dScale,
+                                  double dRotation, CPtrList* pLabelList, bool bLabelPass)
+{
+    const double s = dScale;
+    const double x = ptSymbol.X, y = ptSymbol.Y;
+    RectF rcIcon(0, 0, 0, 0);
+    bool bIconDrawn = false;
+    CSymbolRegistry* pRegistry = GetSymbolRegistry();
+    if (MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1)) {
+        if (!bLabelPass) {
+            const Gdiplus::Rect rcDisk(static_cast<INT>(x - 10 * s), static_cast<INT>(y - 10 * s),
+                                       static_cast<INT>(20 * s), static_cast<INT>(20 * s));
+            const bool bActive = pGeocache->m_bAvailable && !pGeocache->m_bArchived;
+            const bool bFound = !IsNoValue(pGeocache->GetDouble(COLUMN_GEOCACHE_FOUND_DATE));
+            const bool bNotFound = !IsNoValue(pGeocache->GetDouble(COLUMN_GEOCACHE_DNF_DATE));
+            if (!bActive) {
+                Gdiplus::SolidBrush white{Color(0xFFFFFFFF)};
+                pGraphics->FillEllipse(&white, rcDisk.X, rcDisk.Y, rcDisk.Width, rcDisk.Height);
+                Gdiplus::Pen red(Color(0xFFFF0000), static_cast<REAL>(2 * s));
+                pGraphics->DrawEllipse(&red, rcDisk.X, rcDisk.Y, rcDisk.Width, rcDisk.Height);
+                pGraphics->DrawLine(&red, static_cast<REAL>(x - 7 * s), static_cast<REAL>(y - 7 * s),
+                                    static_cast<REAL>(x + 6 * s), static_cast<REAL>(y + 6 * s));
+            } else if (bFound || bNotFound) {
+                Gdiplus::SolidBrush fill{Color(bFound ? 0xFF00FF00 : 0xFFFF0000)};
+                pGraphics->FillEllipse(&fill, rcDisk.X, rcDisk.Y, rcDisk.Width, rcDisk.Height);
+                Gdiplus::Pen outline(Color(argbText), static_cast<REAL>(s));
+                pGraphics->DrawEllipse(&outline, rcDisk.X, rcDisk.Y, rcDisk.Width, rcDisk.Height);
+            }
+        }
+        if (pRegistry) {
+            bIconDrawn = pRegistry->DrawGeocache(pGraphics, ptSymbol, pGeocache->GetCacheType() + 2, bTagged, rcIcon,
+                                                 bPrinting, nShadowDepth, bTextPass, s, dRotation, bLabelPass);
+            if (pGeocache->HasTravelBugs()) {
+                RectF rcBug(0, 0, 0, 0);
+                pRegistry->DrawGeocache(pGraphics, PointF(static_cast<REAL>(x + 12 * s), static_cast<REAL>(y)), 0,
+                                        bTagged, rcBug, bPrinting, nShadowDepth, bTextPass, s, dRotation, bLabelPass);
+                rcIcon.Width += rcBug.Width;
+            }
+        }
+    }
+    if (!bIconDrawn) {
+        Gdiplus::SolidBrush dot{Color(argbText)};
+        pGraphics->FillRectangle(&dot, static_cast<REAL>(x - s), static_cast<REAL>(y - s), static_cast<REAL>(2 * s),
+                                 static_cast<REAL>(2 * s));
+        rcIcon.Width = rcIcon.Height = 0;
+    }
+    bool bLabelDrawn = false;
+    if (bLabelPass) {
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        // Without labels the flags still say so, or a label of an earlier paint would seem
+        // to be there to click on.
+        if (nText == 0) {
+            pGeocache->SetDrawn(DrawnFlags(bIconDrawn, false));
+            return bIconDrawn;
+        }
+        if (bIconDrawn && m_apLabelFonts[kCalloutSizeCode]) {
+            const CString strText = LabelText(pDoc, pGeocache, PointKind::Geocache, nText);
+            const Gdiplus::Font* pFont = m_apLabelFonts[kCalloutSizeCode];
+            RectF rcText = MeasureLabel(pGraphics, strText, pFont);
+            bool bOverflow = false;
+            bLabelDrawn =
+                DrawCalloutLabel(pGraphics, argbText, nBackgroundType, nShadowDepth, pFont, rcText, strText.GetString(),
+                                 ptSymbol, ptLabel, strText, kCalloutFontStyle, kCalloutPlacement,
+                                 pGeocache->GetLabelCorners(), bTagged, pDoc->GetTextPointSize(kCalloutSizeCode),
+                                 rcIcon, bTextPass, bPrinting, s, dRotation, pLabelList, &bOverflow);
+            if (bOverflow)
+                m_bLabelOverflow = 1;
+        }
+    }
+    pGeocache->SetDrawn(DrawnFlags(bIconDrawn, bLabelDrawn));
+    return bIconDrawn;
+}
+
+void CMapView::FastDrawWaypoints(bool, Gdiplus::Graphics* pGraphics, CTerraDoc*, CPtrList* pList)
+{
+    try {
+        const int r = static_cast<int>(2 * m_dDpiScale);
+        const int d = static_cast<int>(4 * m_dDpiScale);
+        // The grid reaches half a window beyond each edge; a row holds W + 1 cells.
+        const int W = (4 * m_nScreenCenterX) / kFastGridCell;
+        const int H = (4 * m_nScreenCenterY) / kFastGridCell;
+        std::vector<BYTE> taken(static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1), 0);
+        Gdiplus::SolidBrush tagged{Color(WithAlpha(kHighlightColor, kFastDotAlpha))};
+        Gdiplus::SolidBrush plain{Color(WithAlpha(m_argbTextColor, kFastDotAlpha))};
+        POSITION pos = pList->GetTailPosition();
+        while (pos) {
+            auto* pPoint = static_cast<CGeoPointObject*>(pList->GetPrev(pos));
+            double dx = 0, dy = 0;
+            CString strError;
+            if (!LatLonToScreen(pPoint->GetLatitude(), pPoint->GetLongitude(), dx, dy, strError))
+                continue;
+            const int x = static_cast<int>(dx), y = static_cast<int>(dy);
+            // Whole pixels from the grid's corner; a point left of or above it is outside,
+            // even where truncating toward zero would put it into the first cell.
+            const int gx = x + m_nScreenCenterX, gy = y + m_nScreenCenterY;
+            if (gx < 0 || gy < 0)
+                continue;
+            const int nColumn = gx / kFastGridCell, nRow = gy / kFastGridCell;
+            if (nColumn > W || nRow > H)
+                continue;
+            BYTE& cell = taken[static_cast<size_t>(nRow) * static_cast<size_t>(W + 1) + static_cast<size_t>(nColumn)];
+            if (cell)
+                continue;
+            pGraphics->FillRectangle(pPoint->IsMarked() ? &tagged : &plain, x - r, y - r, d, d);
+            cell = 1;
+        }
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::FastDrawWaypoints", TRUE, e);
+        e->Delete();
+    }
+}
