@@ -424,7 +424,6 @@ CSize CMapView::GetExportImageSize()
 }
 void CMapView::ComputeExportArea() {}
 
-
 // Printing (MapViewPrint.cpp)
 void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
 void CMapView::ComputePrintArea() {}
