@@ -8,6 +8,7 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Datum.h"
 #include "mapview/MapGlobals.h"
+#include "mapview/MapPictures.h"
 #include "projections/ProjectionEquirectangular.h"
 #include "projections/ProjectionMercator.h"
 #include "shell/SolvantricApp.h"
@@ -90,6 +91,7 @@ CMapView::CMapView()
     GetPointFBuffer3(10000);
     GetScreenPointBuffer(10000);
 
+    RegisterMapPictureResources();
     for (int i = 0; i < 9; ++i)
         m_pTileImage[i] = Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[i]));
 
@@ -349,14 +351,6 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
 
 // ---- Not built yet: each does nothing, so the view shows its white background. Grouped by
 // the file each will move to. -----------------------------------------------------------------
-
-// Tiles (MapViewTiles.cpp)
-void CMapView::DrawMap(bool, Gdiplus::Graphics*, CDocument*, const Gdiplus::RectF*, bool, bool, CString&) {}
-double CMapView::DrawBasemapWarning(double, bool, Gdiplus::Graphics*, const Gdiplus::RectF*, bool, const CString&)
-{
-    return 0.0;
-}
-void CMapView::DrawMapIfOnline(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) {}
 
 // Refresh of cached tiles (MapViewRefresh.cpp)
 void CMapView::DoRefreshMapTiles() {}

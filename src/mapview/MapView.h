@@ -28,6 +28,7 @@ class CGeocache;
 class CRouteStyle;
 class CTrackShapeBase;
 class CCoordinateFormat;
+class CImageTile;
 
 // The map types of a view.
 enum : int
@@ -441,6 +442,14 @@ public:
     static bool IsPointInPolygon(int nCount, const float* pXs, const float* pYs, float x, float y);
     static bool IsInAlaska(double dLat, double dLon);
     static bool IsOutsideUSCoverage(double dLat, double dLon);
+
+    // ---- Online map tiles -----------------------------------------------------------------
+    // One tile into the rectangle (nLeft, nBottom - nHeight, nWidth, nHeight): its image when
+    // loaded (pTile is read only then), else the placeholder of its state.
+    void DrawTile(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, int nState, CImageTile* pTile, int nLeft,
+                  int nBottom, int nWidth, int nHeight, Gdiplus::ImageAttributes* pAttributes);
+    // m_strStatusMessage in the main frame's message pane.
+    void ShowTileStatusMessage();
 
     // Replaces the projection, the map type, the tile code and the background section
     // together; a type that has no transforms shows the street map.

@@ -1025,8 +1025,16 @@ BOOL AfxRegisterBitmapResource(UINT nIDResource, const BYTE* pData, size_t nSize
     QImage image;
     if (!pData || !image.loadFromData(pData, static_cast<int>(nSize)))
         return FALSE;
-    BitmapResources()[nIDResource] = image.convertToFormat(QImage::Format_RGB32);
+    // Kept with its alpha for GDI+ pictures; the bitmap handles drop it.
+    BitmapResources()[nIDResource] =
+        image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return TRUE;
+}
+
+QImage AfxBitmapResourceImage(UINT nIDResource)
+{
+    auto it = BitmapResources().find(nIDResource);
+    return it == BitmapResources().end() ? QImage() : it->second;
 }
 
 HBITMAP AfxLoadBitmapResource(UINT nIDResource)

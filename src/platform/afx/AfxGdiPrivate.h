@@ -75,6 +75,9 @@ int AfxScreenDpiY();
 QImage AfxImageFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, size_t nColors, const BYTE* bits,
                        size_t nBitsSize);
 HBITMAP AfxBitmapFromImage(const QImage& image);
+// A registered bitmap resource as registered (ARGB32 when its picture has alpha, else
+// RGB32); a null image when there is none.
+QImage AfxBitmapResourceImage(UINT nIDResource);
 
 // DIB sections: the image takes what was written to the pixel memory since it was last
 // in step with it; the description gives the memory's depth, row bytes and address.

@@ -193,7 +193,65 @@ Graphics::Graphics(Image* image) : m_data(std::make_unique<GraphicsData>())
     m_data->deviceSize = image->Data()->image.size();
 }
 
-Graphics::~Graphics() = default;
+Graphics::~Graphics()
+{
+    if (m_data->heldDC)
+        ReleaseHDC(m_data->heldDC);
+}
+
+HDC Graphics::GetHDC()
+{
+    if (m_data->heldDC) {
+        m_data->SetStatus(ObjectBusy);
+        return nullptr;
+    }
+    if (!m_data->image) {
+        m_data->heldDC = m_data->hdc;
+        return m_data->hdc;
+    }
+    m_data->EndOpenPainter();
+    ImageData& pixels = GdipSettled(*m_data->image->Data());
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hbm = AfxBitmapFromImage(pixels.image);
+    AfxDCData* dc = AfxDCLookup(hdc);
+    if (!dc || !hbm) {
+        if (hbm)
+            DeleteObject(hbm);
+        if (hdc)
+            DeleteDC(hdc);
+        m_data->SetStatus(OutOfMemory);
+        return nullptr;
+    }
+    dc->dpiX = static_cast<int>(std::lround(m_data->dpiX));
+    dc->dpiY = static_cast<int>(std::lround(m_data->dpiY));
+    m_data->heldDC = hdc;
+    m_data->heldBitmap = hbm;
+    m_data->heldOldBitmap = SelectObject(hdc, hbm);
+    return hdc;
+}
+
+void Graphics::ReleaseHDC(HDC hdc)
+{
+    if (!hdc || hdc != m_data->heldDC) {
+        m_data->SetStatus(InvalidParameter);
+        return;
+    }
+    m_data->heldDC = nullptr;
+    if (!m_data->heldBitmap)
+        return;
+    if (AfxDCData* dc = AfxDCLookup(hdc))
+        AfxDCEndPainter(dc);
+    if (const AfxGdiObjectData* bitmap = AfxGdiLookup(m_data->heldBitmap, AfxGdiObjectData::Kind::Bitmap)) {
+        // What GDI drew is opaque.
+        ImageData& pixels = GdipSettled(*m_data->image->Data());
+        pixels.image = bitmap->image.convertToFormat(QImage::Format_RGB32).convertToFormat(pixels.image.format());
+    }
+    SelectObject(hdc, m_data->heldOldBitmap);
+    DeleteDC(hdc);
+    DeleteObject(m_data->heldBitmap);
+    m_data->heldBitmap = nullptr;
+    m_data->heldOldBitmap = nullptr;
+}
 
 Graphics* Graphics::FromHDC(HDC hdc)
 {

@@ -35,6 +35,12 @@ public:
     Status GetLastStatus() const;
     void Flush() {}
 
+    // A device context that draws on what this surface draws on: the context itself for a
+    // surface over one; for a picture, a memory context over a copy of its pixels that
+    // ReleaseHDC writes back. Null while one is held already.
+    HDC GetHDC();
+    void ReleaseHDC(HDC hdc);
+
     Status SetSmoothingMode(SmoothingMode smoothingMode);
     SmoothingMode GetSmoothingMode() const;
     Status SetInterpolationMode(InterpolationMode interpolationMode);

@@ -243,12 +243,10 @@ Bitmap* Bitmap::FromResource(HINSTANCE, const WCHAR* bitmapName)
     const auto id = reinterpret_cast<ULONG_PTR>(bitmapName);
     if (id == 0 || id > 0xFFFF)
         return nullptr;
-    HBITMAP hbm = AfxLoadBitmapResource(static_cast<UINT>(id));
-    if (!hbm)
+    const QImage image = AfxBitmapResourceImage(static_cast<UINT>(id));
+    if (image.isNull())
         return nullptr;
-    auto* bitmap = new Bitmap(FromGdiBitmap(hbm));
-    DeleteObject(hbm);
-    return bitmap;
+    return new Bitmap(GdipImageFromQImage(image, image.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB));
 }
 
 Image* Bitmap::Clone() const

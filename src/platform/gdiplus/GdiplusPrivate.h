@@ -82,6 +82,10 @@ struct GraphicsData : AfxOpenPainter
     // On a picture: the painter kept open on its pixels between calls.
     std::unique_ptr<QPainter> painter;
     QImage* paintImage = nullptr;
+    // GetHDC: the context handed out and, on a picture, the bitmap selected into it.
+    HDC heldDC = nullptr;
+    HBITMAP heldBitmap = nullptr;
+    HGDIOBJ heldOldBitmap = nullptr;
 
     Status SetStatus(Status status) const
     {
