@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,7 +52,9 @@ TEST_F(PrintedPageTest, TheLayersGetTheFramedMapAboveTheFooterInsideThePrinterMa
     EXPECT_TRUE(Near(map->rcMapArea, Gdiplus::RectF(x + 22, y + 22, w - 44, h - 228))) << Text(map->rcMapArea);
     EXPECT_TRUE(Near(map->rcPage, Gdiplus::RectF(x, y, w, h - 184))) << Text(map->rcPage);
     EXPECT_TRUE(Near(map->rcOverlay, Gdiplus::RectF(x, y, w, h))) << Text(map->rcOverlay);
-    EXPECT_TRUE(Near(map->rcFooter, Gdiplus::RectF(x, y + h - 184, w, 184))) << Text(map->rcFooter);
+    // The scale bar's footer starts right of the logo, 70s high at its own proportions.
+    const float fLogo = map->m_pLogoImage ? map->m_pLogoImage->GetWidth() * 140.0f / map->m_pLogoImage->GetHeight() : 0;
+    EXPECT_TRUE(Near(map->rcFooter, Gdiplus::RectF(x + fLogo, y + h - 184, w - fLogo, 184))) << Text(map->rcFooter);
 
     // Paper gets the north arrow and the printed basemap notice, no screen overlays.
     EXPECT_TRUE(map->Called("north arrow"));
@@ -107,4 +111,65 @@ TEST_F(PrintedPageTest, TheMapCentreMovesForThePageAndComesBack)
     // No refresh timer for paper, and a page without its logo picture is still drawn.
     EXPECT_FALSE(map->m_bRefreshTimerRunning);
     EXPECT_TRUE(map->Called("clear tags"));
+}
+
+TEST_F(PrintedPageTest, ANarrowPageHalvesTheLogoAtMostTwiceAndThenLeavesItOut)
+{
+    MemoryCanvas probe(kPageWidth, kPageHeight);
+    probe.dc.m_bPrinting = TRUE;
+    Paint(probe, true);
+    if (!map->m_pLogoImage)
+        GTEST_SKIP() << "no logo picture in this build";
+    const double dFull = map->m_pLogoImage->GetWidth() * 140.0 / map->m_pLogoImage->GetHeight();
+    struct Case
+    {
+        double dPageWidth;
+        double dLogo;
+    };
+    const Case cases[] = {{dFull + 1, dFull}, {dFull - 1, dFull / 2}, {dFull / 4 + 1, dFull / 4}, {dFull / 4 - 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dPageWidth);
+        const int nWidth = static_cast<int>(c.dPageWidth) + 2 * nMarginX;
+        map->SetScreenCenter(nWidth / 2, kPageHeight / 2);
+        MemoryCanvas canvas(nWidth, kPageHeight);
+        canvas.dc.m_bPrinting = TRUE;
+        Paint(canvas, true);
+        EXPECT_NEAR(map->rcFooter.X - nMarginX, c.dLogo, 1e-3);
+    }
+}
+
+TEST_F(PrintedPageTest, TheTitleIsDrawnInTheFooterAndShrinksToFitIt)
+{
+    // At s = 2 the first size is 48 pixels; a title four times the footer's width comes out
+    // at well under half of it.
+    struct Case
+    {
+        std::string strTitle;
+        int nMinHeight, nMaxHeight;
+    };
+    const Case cases[] = {{"", 0, 0}, {"Trail Map", 25, 60}, {std::string(30, 'W'), 2, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strTitle.size());
+        doc.SetMapTitle(AfxUtf8ToString(c.strTitle));
+        MemoryCanvas canvas(kPageWidth, kPageHeight);
+        canvas.dc.m_bPrinting = TRUE;
+        Paint(canvas, true);
+        // The dark rows of the footer right of the logo.
+        const Gdiplus::RectF box = map->rcFooter;
+        int nTop = kPageHeight, nBottom = -1;
+        for (int py = static_cast<int>(box.Y) + 1; py < static_cast<int>(box.Y + box.Height); ++py)
+            for (int px = static_cast<int>(box.X) + 1; px < static_cast<int>(box.X + box.Width); px += 2) {
+                const COLORREF cr = canvas.dc.GetPixel(px, py);
+                if (GetRValue(cr) < 100 && GetGValue(cr) < 100 && GetBValue(cr) < 100) {
+                    nTop = std::min(nTop, py);
+                    nBottom = std::max(nBottom, py);
+                }
+            }
+        const int nHeight = nBottom < 0 ? 0 : nBottom - nTop + 1;
+        EXPECT_GE(nHeight, c.nMinHeight);
+        EXPECT_LE(nHeight, c.nMaxHeight);
+        // Below the footer's top margin of 10s.
+        if (nHeight)
+            EXPECT_GE(nTop, box.Y + 20);
+    }
 }
