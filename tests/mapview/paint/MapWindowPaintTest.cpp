@@ -129,6 +129,31 @@ TEST_F(WindowPaintTest, ReportsOfAWindowPaintAreShownAfterIt)
     EXPECT_EQ(shownWhilePainting, std::vector<bool>{false});
 }
 
+TEST_F(WindowPaintTest, APaintAskedForDuringAPaintComesAfterItAndLeavesTheBufferAlone)
+{
+    Repaint();
+    CBitmap* pBuffer = map->m_pMemBitmap;
+    bool bNested = false;
+    map->onBackground = [&](Gdiplus::Graphics*) {
+        if (bNested)
+            return;
+        bNested = true;
+        // As a message loop inside the paint would deliver it, on a DC of another size.
+        MemoryCanvas other(50, 40, RGB(1, 2, 3));
+        map->OnDraw(&other.dc);
+        EXPECT_EQ(other.Count(RGB(1, 2, 3)), 50 * 40);
+        EXPECT_EQ(map->m_pMemBitmap, pBuffer);
+        EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+    };
+    map->calls.clear();
+    map->Invalidate(TRUE);
+    AfxTestProcessEvents();
+    EXPECT_TRUE(bNested);
+    // The asked-for paint followed the running one.
+    EXPECT_EQ(Paints(), 2);
+    EXPECT_FALSE(map->m_bPaintAgain);
+}
+
 TEST_F(WindowPaintTest, TheSizeSetsTheScreenCentreAndIsStored)
 {
     map->OnSize(SIZE_RESTORED, 801, 401);
