@@ -426,33 +426,3 @@ CSize CMapView::GetExportImageSize()
     return CSize(0, 0);
 }
 void CMapView::ComputeExportArea() {}
-
-// Line layers (MapViewLines.cpp)
-void CMapView::DrawRoutes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, double, double, int,
-                          uint16_t, uint16_t, void*, int)
-{}
-void CMapView::DrawTracks(CTypedPtrList<CPtrList, CTrack*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
-                          const Gdiplus::RectF*, double, double, double, int, uint16_t, uint16_t, int, int, bool,
-                          double, double, double, int)
-{}
-void CMapView::DrawShapes(CTypedPtrList<CPtrList, CShape*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
-                          const Gdiplus::RectF*, double, double, double, double, double, int, uint16_t, uint16_t, int,
-                          int, bool, double, double, double, int)
-{}
-void CMapView::FillRoutes(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, double, double, double) {}
-void CMapView::FillTracks(CTypedPtrList<CPtrList, CTrack*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
-                          const Gdiplus::RectF*, double, double, double, int, int, bool, double, double, double)
-{}
-void CMapView::FillShapes(CTypedPtrList<CPtrList, CShape*>*, bool, Gdiplus::Graphics*, CTerraDoc*,
-                          const Gdiplus::RectF*, double, double, double, double, double, int, int, bool, double, double,
-                          double)
-{}
-
-// Line labels (MapViewLineLabels.cpp)
-void CMapView::DrawRouteLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, uint16_t,
-                               uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawTrackShapeLabels(CPtrList*, bool, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool,
-                                    bool, uint16_t, uint16_t, CPtrList*, double)
-{}
-void CMapView::DrawMarker(bool, Gdiplus::Graphics*, double, double, double, double, double) {}

@@ -26,6 +26,7 @@ class CNote;
 class CPhoto;
 class CGeocache;
 class CRouteStyle;
+class CTrackShapeBase;
 class CCoordinateFormat;
 class CImageTile;
 
@@ -47,6 +48,10 @@ constexpr double kMinScaleLatLon = 1e-8;
 constexpr double kMaxScaleLatLon = 0.1;
 constexpr double kMinScaleOSM = 0.0009765625;
 constexpr double kMaxScaleOSM = 39135.758;
+
+// A new path of a rectangle with rounded corners, each an arc on an ellipse of fraction x
+// width by fraction x height; the caller owns it.
+Gdiplus::GraphicsPath* CreateRoundRectPath(double dTop, double dLeft, double dBottom, double dRight, double dFraction);
 
 class CMapView : public CView, public COleDataSourceView
 {
@@ -189,6 +194,35 @@ public:
                             double dScaleBarStep, double dPixelAngle, int nOffsetX, int nOffsetY, bool bWholeObject,
                             double dAngle, double dCenterLat, double dCenterLon);
 
+    // One route, one track's direction arrows, and the engine that draws a track or shape
+    // (the track when given, else the shape) as casing, line or fill, run by run.
+    void DrawRoute(bool bRotated, Gdiplus::Graphics* pGraphics, CRoute* pRoute, CTerraDoc* pDoc,
+                   const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep, double dPixelAngle,
+                   bool bTagged, int nTextPreference, Gdiplus::ARGB argbTextColor, int nMode, uint16_t nShadowDepth,
+                   uint16_t nBackgroundType, void* pReserved);
+    void FillRoute(bool bRotated, Gdiplus::Graphics* pGraphics, CRoute* pRoute, CTerraDoc* pDoc,
+                   const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep, double dPixelAngle,
+                   bool bTagged, int nTextPreference, Gdiplus::ARGB argbTextColor);
+    void DrawTrackArrows(bool bRotated, Gdiplus::Graphics* pGraphics, CTrack* pTrack, Gdiplus::ARGB argbColor,
+                         int nMode);
+    void DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* pGraphics, CTrack* pTrack, CShape* pShape,
+                           CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator, double dScaleBarStep,
+                           double dPixelAngle, bool bTagged, int nOffsetX, int nOffsetY, bool bWholeObject,
+                           double dAngle, double dCenterLat, double dCenterLon, CRouteStyle* pStyle,
+                           int nTextPreference, Gdiplus::ARGB argbTextColor, uint16_t nShadowDepth, bool bFlag1,
+                           bool bFlag2, int nMode, uint32_t nColor);
+    // The points nStart ... nEnd - 1 of the output; nSelFirst and nSelLast are the selected
+    // stretch's output indices in this run (-1: not in it).
+    void DrawLineRun(bool bRotated, const Gdiplus::PointF* pPoints, int nStart, int nEnd, bool bHidden, int nMode,
+                     bool bClosedFilled, CRouteStyle* pStyle, uint16_t nShadowDepth, Gdiplus::Graphics* pGraphics,
+                     CTerraDoc* pDoc, bool bTagged, uint32_t nColor, double dLength, int nSelFirst, int nSelLast);
+    // The one-entry style cache of the line layers (m_pStyleCache, m_strStyleCacheType).
+    CRouteStyle* GetLineStyleCached(const CTrackShapeBase* pLine, CTerraDoc* pDoc);
+    // The box test of the on-screen collection, on both longitude ranges across the date line.
+    bool IsLineBoxVisible(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon) const;
+    // The points the last call of DrawTrackInternal kept after thinning, for measuring.
+    int m_nLinePointsKept = 0;
+
     virtual void FillShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* pGraphics,
                             CTerraDoc* pDoc, const Gdiplus::RectF* pArea, double dScaleDenominator,
                             double dScaleBarStep, double dPixelAngle, double dMinLatExtent, double dMinLonExtent,
@@ -320,6 +354,34 @@ public:
     // size is fixed, the rotation flag and the display width are not used.
     void DrawMarker(bool bRotated, Gdiplus::Graphics* pGraphics, double dScaleDenominator, double dLat, double dLon,
                     double dDirection, double dDisplayWidth);
+    // ---- Line, area and leg labels ---------------------------------------------------------
+    // One text centred on the origin: its halo outline (bStroke) and its fill (bFill) can be
+    // drawn in separate sweeps over many texts.
+    void DrawLabelText(bool bStroke, bool bFill, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                       bool bTagged, const CString& strText, int nFontStyle, Gdiplus::Graphics* pGraphics,
+                       Gdiplus::ARGB argbText, double dSize, const Gdiplus::PointF& ptOrigin);
+    // The label of a filled area, at the user's position (bExplicit) or the box centre.
+    void DrawFilledLabel(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon, double dLabelLat,
+                         double dLabelLon, bool bExplicit, const CString& strText, CTerraDoc* pDoc, bool bTagged,
+                         Gdiplus::Graphics* pGraphics, int nImportance, Gdiplus::ARGB argbText, bool bTextPass,
+                         uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList);
+    // Distance, bearing and back-bearing boxes along each leg of one line (exactly one of the
+    // three objects is given).
+    void DrawRouteEdgeLabels(CRoute* pRoute, CTrack* pTrack, CShape* pShape, CRouteStyle* pStyle, CTerraDoc* pDoc,
+                             Gdiplus::Graphics* pGraphics, bool bTagged, int nImportance, int nTextPreference,
+                             Gdiplus::ARGB argbText, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType);
+    // The name of one line written beside it piece by piece, or nothing at all.
+    void DrawTrackLinearLabels(const CString& strText, CPtrList* pLabelList, CRoute* pRoute, CTrack* pTrack,
+                               CShape* pShape, CRouteStyle* pStyle, CTerraDoc* pDoc, Gdiplus::Graphics* pGraphics,
+                               bool bTagged, int nImportance, Gdiplus::ARGB argbText, bool bTextPass,
+                               uint16_t nShadowDepth, uint16_t nBackgroundType);
+    // Cuts the text into pieces of about three quarters of its height; both arrays hold
+    // text length + 1 entries, the widths ended by a 0. Answers the total width.
+    double GetCharWidths(const CString& strText, Gdiplus::Graphics* pGraphics, const Gdiplus::Font* pFont,
+                         CString* pPieces, double* pWidths, double& dMaxHeight);
+    // The screen bounds of the box's four corners; false when one does not convert.
+    bool GetScreenBoundsOfBox(double dLat1, double dLon1, double dLat2, double dLon2, double& dMinX, double& dMaxX,
+                              double& dMinY, double& dMaxY, CString& strError);
     // A boxed message centred at (x, y); the text may hold line feeds.
     void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
                     double y);

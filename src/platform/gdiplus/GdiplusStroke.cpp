@@ -5,11 +5,14 @@
 
 #include "gdiplus/GdiplusPrivate.h"
 
+#include <QImage>
 #include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace Gdiplus {
 
@@ -335,6 +338,107 @@ void DrawFull(QPainter& p, const QPainterPath& path, const Pen& pen, const QColo
     }
 }
 
+// An antialiased stroke costs far more than linearly in the segments of one call, so a long
+// open polyline (a track of a million points) is stroked in pieces. They overlap by one
+// segment, so that every join is drawn, and each continues the dash pattern where the one
+// before left it.
+constexpr int kPieceSegments = 128;
+
+bool IsLongOpenPolyline(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    if (n <= kPieceSegments + 1 || !path.elementAt(0).isMoveTo())
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (!path.elementAt(i).isLineTo())
+            return false;
+    return QPointF(path.elementAt(0)) != QPointF(path.elementAt(n - 1));
+}
+
+struct StrokePiece
+{
+    QPainterPath path;
+    QPen pen;
+    QRectF deviceBox; // what the piece can paint, on the target's pixels
+};
+
+std::vector<StrokePiece> CutIntoPieces(const QPainterPath& path, QPen q, const QTransform& t)
+{
+    const int n = path.elementCount();
+    const bool dashed = q.style() != Qt::SolidLine;
+    const qreal dashUnit = q.widthF() > 0 ? q.widthF() : 1;
+    const qreal firstOffset = q.dashOffset();
+    // Square caps and miters reach out further than half the width.
+    const qreal reach =
+        std::max<qreal>(q.widthF(), 1) * std::sqrt(std::abs(t.determinant())) * std::max<qreal>(2, q.miterLimit()) + 2;
+    std::vector<StrokePiece> pieces;
+    pieces.reserve(static_cast<size_t>(n / (kPieceSegments - 1) + 1));
+    qreal along = 0;
+    QPolygonF piece;
+    piece.reserve(kPieceSegments + 1);
+    for (int first = 0;;) {
+        const int last = std::min(n - 1, first + kPieceSegments);
+        piece.clear();
+        for (int i = first; i <= last; ++i)
+            piece << QPointF(path.elementAt(i));
+        if (dashed)
+            q.setDashOffset(firstOffset + along / dashUnit);
+        StrokePiece& p = pieces.emplace_back();
+        p.path.addPolygon(piece);
+        p.pen = q;
+        p.deviceBox = t.mapRect(piece.boundingRect()).adjusted(-reach, -reach, reach, reach);
+        if (last == n - 1)
+            break;
+        for (int i = first; i < last - 1; ++i)
+            along += QLineF(piece[i - first], piece[i - first + 1]).length();
+        first = last - 1;
+    }
+    return pieces;
+}
+
+// On a picture the pieces are painted band by band on several threads: each band gets the
+// pieces that reach it, in their order, so every pixel ends as one painter would leave it.
+void StrokeInPieces(QPainter& painter, const QPainterPath& path, const QPen& q)
+{
+    const std::vector<StrokePiece> pieces = CutIntoPieces(path, q, painter.transform());
+    QPaintDevice* device = painter.device();
+    const int nThreads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    if (nThreads < 2 || pieces.size() < 16 || !device || device->devType() != QInternal::Image) {
+        for (const StrokePiece& p : pieces)
+            painter.strokePath(p.path, p.pen);
+        return;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const int nBandHeight = (image->height() + nThreads - 1) / nThreads;
+    // The painter writes straight into the pixels: the bands share them without a copy.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const QTransform transform = painter.transform();
+    const bool clipped = painter.hasClipping();
+    const QPainterPath clip = clipped ? painter.clipPath() : QPainterPath();
+    auto paintBand = [&](int y0) {
+        const int h = std::min(nBandHeight, image->height() - y0);
+        if (h <= 0)
+            return;
+        QImage band(bits + y0 * bytesPerLine, image->width(), h, bytesPerLine, image->format());
+        QPainter bp(&band);
+        bp.setRenderHints(painter.renderHints());
+        bp.setOpacity(painter.opacity());
+        bp.setTransform(transform * QTransform::fromTranslate(0, -y0));
+        if (clipped)
+            bp.setClipPath(clip);
+        for (const StrokePiece& p : pieces)
+            if (p.deviceBox.bottom() >= y0 && p.deviceBox.top() <= y0 + h)
+                bp.strokePath(p.path, p.pen);
+    };
+    std::vector<std::thread> threads;
+    for (int b = 1; b < nThreads; ++b)
+        threads.emplace_back(paintBand, b * nBandHeight);
+    paintBand(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
 } // namespace
 
 void GdipStrokePath(QPainter& painter, const QPainterPath& path, const Pen& pen)
@@ -347,8 +451,13 @@ void GdipStrokePath(QPainter& painter, const QPainterPath& path, const Pen& pen)
         return;
     const qreal w = pen.GetWidth();
     const StrokePlan plan = Plan(pen);
-    if (!plan.NeedsLayer()) {
-        painter.strokePath(path, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
+    const bool pieces = IsLongOpenPolyline(path);
+    if (!plan.NeedsLayer() &&
+        (!pieces || (color.GetA() == 255 && painter.compositionMode() == QPainter::CompositionMode_SourceOver))) {
+        if (pieces)
+            StrokeInPieces(painter, path, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
+        else
+            painter.strokePath(path, MakeQPen(pen, GdipQColor(color), w, plan.qcap, 1));
         return;
     }
 
@@ -371,7 +480,11 @@ void GdipStrokePath(QPainter& painter, const QPainterPath& path, const Pen& pen)
         lp.setTransform(t * QTransform::fromTranslate(-rect.x(), -rect.y()));
         QColor opaque = GdipQColor(color);
         opaque.setAlpha(255);
-        DrawFull(lp, path, pen, opaque, w, plan);
+        // Translucent pieces would blend twice where they overlap: they go on the layer.
+        if (pieces && !plan.NeedsLayer())
+            StrokeInPieces(lp, path, MakeQPen(pen, opaque, w, plan.qcap, 1));
+        else
+            DrawFull(lp, path, pen, opaque, w, plan);
     }
     painter.save();
     painter.resetTransform();
