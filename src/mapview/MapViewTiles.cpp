@@ -176,11 +176,35 @@ struct CImageRequestList : CTypedPtrList<CPtrList, CImageRequest*>
     CImageRequestList(const CImageRequestList&) = delete;
     CImageRequestList& operator=(const CImageRequestList&) = delete;
     ~CImageRequestList() { DeleteAll(); }
+
+    // Collected with their distances first and put in order once: inserting each into the
+    // list would measure every distance again for every request, far too slow for a page.
+    void Collect(std::unique_ptr<CImageRequest> pRequest, double dDistance)
+    {
+        m_collected.emplace_back(dDistance, pRequest.get());
+        pRequest.release();
+    }
+    // Each request goes before the first one farther away; at equal distances the order of
+    // collection stands.
+    void PutInOrder()
+    {
+        std::stable_sort(m_collected.begin(), m_collected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& collected : m_collected)
+            AddTail(collected.second);
+        m_collected.clear();
+    }
     void DeleteAll()
     {
         while (!IsEmpty())
             delete RemoveHead();
+        for (const auto& collected : m_collected)
+            delete collected.second;
+        m_collected.clear();
     }
+
+private:
+    std::vector<std::pair<double, CImageRequest*>> m_collected;
 };
 
 // The mosaic's rectangle on the unrotated screen, its geographic bounds and the centre that
@@ -209,11 +233,13 @@ struct CTileDrawing
     std::unique_ptr<CProgressBar> pProgress;
 };
 
-// Adds the tiles of one longitude range at one level, nearest to the sorting centre first;
-// requests at equal distances keep their order.
+// Collects the tiles of one longitude range at one level, row by row from west to east.
 void CollectTileRequests(CMapView& view, CImageRequestList& requests, const CTileArea& area, int nCode, int nLevel,
                          double dWest, double dEast)
 {
+    // A level no tile grid has (from broken zoom settings) has no tiles.
+    if (nLevel < 0 || nLevel > 30)
+        return;
     const int t = std::max(CImageTile::GetTiling(nCode, nLevel), 1);
     const int n = 1 << nLevel;
     const double dNorth = std::clamp(area.dMaxLat, -kMaxTileLat, kMaxTileLat);
@@ -245,21 +271,10 @@ void CollectTileRequests(CMapView& view, CImageRequestList& requests, const CTil
             if (nWidth < 0)
                 nWidth = nHeight;
 
-            auto* pRequest = new CImageRequest(north, west, nCode, nLevel, x, y, -1, nLeft, nBottom, nWidth, nHeight);
+            auto pRequest =
+                std::make_unique<CImageRequest>(north, west, nCode, nLevel, x, y, -1, nLeft, nBottom, nWidth, nHeight);
             const double dDistance = GetGreatCircleDistance(area.dSortLat, area.dSortLon, north, west);
-            POSITION pos = requests.GetHeadPosition();
-            bool bInserted = false;
-            while (pos) {
-                const POSITION posHere = pos;
-                const CImageRequest* pOther = requests.GetNext(pos);
-                if (GetGreatCircleDistance(area.dSortLat, area.dSortLon, pOther->north, pOther->west) > dDistance) {
-                    requests.InsertBefore(posHere, pRequest);
-                    bInserted = true;
-                    break;
-                }
-            }
-            if (!bInserted)
-                requests.AddTail(pRequest);
+            requests.Collect(std::move(pRequest), dDistance);
         }
     }
 }
@@ -461,6 +476,7 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             SetSettingInt(_T("Map Center"), _T("OSM Scale"), nLevel);
             for (const auto& range : ranges)
                 CollectTileRequests(*this, requests, area, nCode, nLevel, range.first, range.second);
+            requests.PutInOrder();
 
             drawing.nStep = 9;
             m_bTileFailed = 0;
@@ -479,6 +495,7 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             if (nOverlayLevel != 0) {
                 for (const auto& range : ranges)
                     CollectTileRequests(*this, requests, area, 'E', nOverlayLevel, range.first, range.second);
+                requests.PutInOrder();
                 DrawTileRequests(*this, requests, drawing, true);
             }
         }
@@ -498,6 +515,9 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
             g_pApp->FlushCurrentQueue();
         if (drawing.nShown == 0 && drawing.nFailed > 0) {
             m_strStatusMessage = _T("There appears to be a problem contacting the map server. No maps were loaded.");
+            // The next error reports carry this as their recent context.
+            if (g_pApp)
+                g_pApp->SetLastErrorText(_T("Draw Map: ") + m_strStatusMessage);
             ShowTileStatusMessage();
         }
 
@@ -578,8 +598,10 @@ double CMapView::DrawBasemapWarning(double dRightMargin, bool bPrintBuffer, Gdip
     if (pGraphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality) != Gdiplus::Ok ||
         pGraphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality) != Gdiplus::Ok ||
         pGraphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQuality) != Gdiplus::Ok) {
-        ReportAssertion(pGraphics->GetLastStatus(), Gdiplus::Ok, kSourceFile, __LINE__);
+        const Gdiplus::Status status = pGraphics->GetLastStatus();
+        // The report ends the drawing: the surface is given back as it came.
         pGraphics->Restore(state);
+        ReportAssertion(status, Gdiplus::Ok, kSourceFile, __LINE__);
         return 0.0;
     }
     const CString strFace = g_pApp ? g_pApp->GetFontFaceName() : CString(_T("Segoe UI"));

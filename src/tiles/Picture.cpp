@@ -4,7 +4,9 @@
 #include "afx/AfxDCWindow.h"
 #include "afx/AfxDocument.h"
 #include "afx/AfxFile.h"
+#include "afx/AfxImageList.h"
 #include "afx/AfxOleMemory.h"
+#include "afx/AfxResource.h"
 #include "foundation/Errors.h"
 
 #include <cstring>
@@ -29,6 +31,26 @@ std::vector<BYTE> ReadRest(CFile& file)
 }
 
 } // namespace
+
+BOOL CPicture::Load(UINT nIDResource, LPCTSTR lpszResourceType)
+{
+    HINSTANCE hInstance = AfxFindResourceHandle(MAKEINTRESOURCE(nIDResource), lpszResourceType);
+    HRSRC hResource = FindResource(hInstance, MAKEINTRESOURCE(nIDResource), lpszResourceType);
+    if (!hResource)
+        return FALSE;
+    HGLOBAL hData = LoadResource(hInstance, hResource);
+    if (!hData)
+        return FALSE;
+    auto* pBytes = static_cast<BYTE*>(LockResource(hData));
+    const DWORD nSize = SizeofResource(hInstance, hResource);
+    BOOL bLoaded = FALSE;
+    if (pBytes) {
+        CMemFile file(pBytes, nSize);
+        bLoaded = Load(file);
+    }
+    FreeResource(hData);
+    return bLoaded;
+}
 
 BOOL CPicture::Load(LPCTSTR lpszPathName)
 {
@@ -187,4 +209,39 @@ HANDLE DDBToDIB(HBITMAP hBitmap, DWORD dwCompression, HPALETTE hPalette)
         return nullptr;
     }
     return hDib;
+}
+
+HANDLE ImageListToDIB(CImageList* pImageList, int nImage, CWnd* pWnd)
+{
+    if (!pImageList || !pImageList->GetSafeHandle())
+        return nullptr;
+    IMAGEINFO info = {};
+    if (!pImageList->GetImageInfo(nImage, &info))
+        return nullptr;
+    const int nWidth = info.rcImage.right - info.rcImage.left;
+    const int nHeight = info.rcImage.bottom - info.rcImage.top;
+    CClientDC dcWindow(pWnd);
+    CDC dcMemory;
+    CBitmap bitmap;
+    if (!dcMemory.CreateCompatibleDC(&dcWindow) || !bitmap.CreateCompatibleBitmap(&dcWindow, nWidth, nHeight))
+        return nullptr;
+    CBitmap* pOld = dcMemory.SelectObject(&bitmap);
+    const BOOL bDrawn = pImageList->Draw(&dcMemory, nImage, CPoint(0, 0), ILD_NORMAL);
+    dcMemory.SelectObject(pOld);
+    if (!bDrawn)
+        return nullptr;
+
+    CPalette palette;
+    if (dcWindow.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) {
+        constexpr int kEntries = 255;
+        std::vector<BYTE> block(sizeof(LOGPALETTE) + (kEntries - 1) * sizeof(PALETTEENTRY));
+        auto* pLogPalette = reinterpret_cast<LOGPALETTE*>(block.data());
+        pLogPalette->palVersion = 0x300;
+        pLogPalette->palNumEntries =
+            static_cast<WORD>(GetSystemPaletteEntries(dcWindow.GetSafeHdc(), 0, kEntries, pLogPalette->palPalEntry));
+        if (pLogPalette->palNumEntries)
+            palette.CreatePalette(pLogPalette);
+    }
+    return DDBToDIB(static_cast<HBITMAP>(bitmap.GetSafeHandle()), BI_RGB,
+                    static_cast<HPALETTE>(palette.GetSafeHandle()));
 }

@@ -7,6 +7,8 @@
 
 class CArchive;
 class CFile;
+class CImageList;
+class CWnd;
 
 class CPicture
 {
@@ -16,6 +18,9 @@ public:
     CPicture& operator=(const CPicture&) = delete;
     ~CPicture() { Free(); }
 
+    // A resource of the program (bitmap resources are their encoded image files); FALSE
+    // when there is none of that id and type.
+    BOOL Load(UINT nIDResource, LPCTSTR lpszResourceType);
     // FALSE when the file cannot be opened; a file that holds no picture gives TRUE and
     // leaves the picture empty.
     BOOL Load(LPCTSTR lpszPathName);
@@ -40,3 +45,6 @@ private:
 // The bitmap's pixels as a packed DIB (header, colour table, bits) in a global block, or
 // null; BI_BITFIELDS is refused. A null palette is the default one.
 HANDLE DDBToDIB(HBITMAP hBitmap, DWORD dwCompression, HPALETTE hPalette);
+// One image of an image list drawn on a bitmap like the window's, as a packed DIB; null when
+// any step fails.
+HANDLE ImageListToDIB(CImageList* pImageList, int nImage, CWnd* pWnd);

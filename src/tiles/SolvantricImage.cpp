@@ -1,10 +1,14 @@
 // The decoded picture of one map tile, opened through GDI+ and drawn onto a GDI+ surface.
 #include "tiles/SolvantricImage.h"
 
+#include "afx/AfxConv.h"
+#include "afx/AfxOleMemory.h"
 #include "afx/AfxOlePicture.h"
 #include "foundation/Errors.h"
 #include "gdiplus/Gdiplus.h"
 #include "win/WinSystem.h"
+
+#include <cstring>
 
 CSolvantricImage::~CSolvantricImage()
 {
@@ -70,8 +74,16 @@ BOOL CSolvantricImage::DrawImage(Gdiplus::Graphics* pGraphics, int nLeft, int nT
     if (!pGraphics)
         return FALSE;
     std::shared_ptr<Gdiplus::Bitmap> pBitmap = GetBitmap();
-    if (!pBitmap)
-        return FALSE;
+    if (!pBitmap) {
+        if (!m_pPicture)
+            return FALSE;
+        HDC hDC = pGraphics->GetHDC();
+        if (!hDC)
+            return FALSE;
+        const BOOL bDrawn = DrawPicture(hDC, nLeft, nTop, nWidth, nHeight);
+        pGraphics->ReleaseHDC(hDC);
+        return bDrawn;
+    }
     Gdiplus::Rect rcDest(nLeft, nTop, nWidth, nHeight);
     if (pAttributes)
         pGraphics->DrawImage(pBitmap.get(), rcDest, 0, 0, 256, 256, Gdiplus::UnitPixel, pAttributes);
@@ -124,4 +136,21 @@ void CSolvantricImage::DeleteBitmap()
         std::lock_guard<std::mutex> guard(m_mutex);
         pOld.swap(m_pBitmap);
     }
+}
+
+HRESULT CSolvantricImage::AnsiToUnicode(const char* pszA, char16_t** ppszW)
+{
+    if (!ppszW)
+        return E_POINTER;
+    *ppszW = nullptr;
+    if (!pszA)
+        return S_OK;
+    const CString strWide = AfxAnsiToString(pszA);
+    const size_t nBytes = (static_cast<size_t>(strWide.GetLength()) + 1) * sizeof(OLECHAR);
+    auto* pszW = static_cast<char16_t*>(CoTaskMemAlloc(nBytes));
+    if (!pszW)
+        return E_OUTOFMEMORY;
+    std::memcpy(pszW, strWide.GetString(), nBytes);
+    *ppszW = pszW;
+    return S_OK;
 }

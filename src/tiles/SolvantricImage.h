@@ -33,9 +33,13 @@ public:
     // The OLE picture's size in the context's pixels; 0, 0 without picture or context.
     void GetImageSize(HDC__* hDC, int& nWidth, int& nHeight) const;
     bool HasPicture() const { return m_pPicture != nullptr; }
+    // The text in the ANSI code page as a wide text in task memory (CoTaskMemFree); null for
+    // null. E_OUTOFMEMORY when the memory cannot be had.
+    static HRESULT AnsiToUnicode(const char* pszA, char16_t** ppszW);
 
-    // With attributes the top-left 256 x 256 pixels are drawn, else the whole bitmap.
-    // FALSE without a surface or a bitmap.
+    // With attributes the top-left 256 x 256 pixels are drawn, else the whole bitmap; without
+    // a bitmap the OLE picture is drawn through the surface's device context. FALSE without a
+    // surface or anything to draw.
     BOOL DrawImage(Gdiplus::Graphics* pGraphics, int nLeft, int nTop, int nWidth, int nHeight,
                    const Gdiplus::ImageAttributes* pAttributes = nullptr) const;
 

@@ -753,6 +753,11 @@ UINT RealizePalette(HDC hdc)
     return AfxDCLookup(hdc) ? 0 : static_cast<UINT>(-1);
 }
 
+UINT GetSystemPaletteEntries(HDC, UINT, UINT, PALETTEENTRY*)
+{
+    return 0;
+}
+
 int CDC::SaveDC()
 {
     AfxDCData* dc = AfxDCLookup(m_hDC);

@@ -1,5 +1,6 @@
 // MFC's drawing objects: pens, brushes, fonts, bitmaps, regions and palettes.
 #include "afx/AfxGdiPrivate.h"
+#include "afx/AfxResource.h"
 
 #include "afx/AfxException.h"
 #include "win/WinSystem.h"
@@ -1025,6 +1026,7 @@ BOOL AfxRegisterBitmapResource(UINT nIDResource, const BYTE* pData, size_t nSize
     QImage image;
     if (!pData || !image.loadFromData(pData, static_cast<int>(nSize)))
         return FALSE;
+    AfxRegisterRawResource(RT_BITMAP, nIDResource, pData, nSize);
     // Kept with its alpha for GDI+ pictures; the bitmap handles drop it.
     BitmapResources()[nIDResource] =
         image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -124,6 +124,16 @@ HGLOBAL GlobalFree(HGLOBAL hMem)
     return nullptr;
 }
 
+LPVOID CoTaskMemAlloc(SIZE_T cb)
+{
+    return std::malloc(cb ? cb : 1);
+}
+
+void CoTaskMemFree(LPVOID pv)
+{
+    std::free(pv);
+}
+
 // --- CMemFile ----------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CMemFile, CFile)

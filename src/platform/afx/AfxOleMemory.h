@@ -28,6 +28,10 @@ SIZE_T GlobalSize(HGLOBAL hMem);
 // Null on success, the handle when it is no block.
 HGLOBAL GlobalFree(HGLOBAL hMem);
 
+// Task memory, which COM hands across interfaces: null when it cannot be had.
+LPVOID CoTaskMemAlloc(SIZE_T cb);
+void CoTaskMemFree(LPVOID pv);
+
 // A file in memory, growing in steps of nGrowBytes.
 class CMemFile : public CFile
 {

@@ -580,6 +580,8 @@ int GetDeviceCaps(HDC hdc, int index);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
 UINT RealizePalette(HDC hdc);
+// The entries of a palette device's system palette; 0 on a true-colour device.
+UINT GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // Copies rows of a bitmap as a device-independent bitmap of 1, 4, 8, 24 or 32 bits.
 // Without lpvBits the header is completed (biSizeImage, a colour table for up to 8

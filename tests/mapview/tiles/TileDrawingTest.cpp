@@ -2,17 +2,21 @@
 // Mercator transform puts them, the load limit of one paint, offline passes, the attribution
 // handed back, the basemap text and the message when no tile could be had.
 #include "afx/AfxConv.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
 #include "gdiplus/Gdiplus.h"
+#include "geodesy/Geodesic.h"
 #include "imaging/ImgSource.h"
 #include "mapview/MapPictures.h"
 #include "mapview/MapView.h"
 #include "shell/SolvantricApp.h"
+#include "tiles/HTTPThreadManager.h"
 #include "tiles/ImageTileLists.h"
 #include "tiles/TileSettingsFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -94,9 +98,10 @@ protected:
     CImageTileLists& Lists() { return m_app.GetImageTileLists(); }
 
     // Centred on the point at a scale where tiles of level 14 are drawn at their own size.
-    std::unique_ptr<CMapView> MakeView(double dLat, double dLon, int nWidth, int nHeight)
+    template <class View = CMapView>
+    std::unique_ptr<View> MakeView(double dLat, double dLon, int nWidth, int nHeight)
     {
-        auto view = std::make_unique<CMapView>();
+        auto view = std::make_unique<View>();
         EXPECT_TRUE(view->SwitchMapType(MAP_TYPE_STREET, 0));
         view->SetScreenCenter(nWidth / 2, nHeight / 2);
         CString strError;
@@ -351,6 +356,36 @@ TEST_F(TileDrawingTest, OnePaintOpensAHundredCachedTilesNearestTheCentreFirst)
     }
 }
 
+TEST_F(TileDrawingTest, TheMiddleOfTheMapIsFetchedFirst)
+{
+    // Off centre in its tile, so that the distances differ.
+    m_view = MakeView(45.01, 7.005, kWidth, kHeight);
+    const int nLevel = Level();
+    Paint();
+    std::vector<double> distances;
+    for (const CImageTilePtr& pTile : Lists().m_listDownloadQueue)
+        distances.push_back(GetGreatCircleDistance(45.01, 7.005, CMapView::TileYToLat(pTile->GetY(), nLevel),
+                                                   CMapView::TileXToLon(pTile->GetX(), nLevel)));
+    ASSERT_EQ(distances.size(), VisibleTiles(nLevel).size());
+    EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+}
+
+TEST_F(TileDrawingTest, BeyondTheLastTileRowTheMapIsWhite)
+{
+    // The web tiles end at 85.05 degrees north, inside the upper part of the window.
+    m_view = MakeView(85.03, 7.0, kWidth, kHeight);
+    m_view->SetScale(300);
+    m_view->SnapScaleToTilesOSM();
+    CString strError;
+    ASSERT_TRUE(m_view->UpdateBounds(RectF(0, 0, kWidth, kHeight), strError));
+    auto canvas = Paint();
+    double dLat = 0, dLon = 0;
+    ASSERT_TRUE(m_view->ScreenToLatLon(kWidth / 2, 2, dLat, dLon, strError));
+    ASSERT_GT(dLat, 85.06);
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, 2), (Rgb{255, 255, 255}));
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight - 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+}
+
 TEST_F(TileDrawingTest, PrintingOpensEveryTileInOnePass)
 {
     const int nWidth = 16 * 256 - 128, nHeight = 10 * 256 - 128;
@@ -438,6 +473,7 @@ TEST_F(TileDrawingTest, TheServerMessageComesOnlyWhenTilesFailedAndNoneShowed)
     Serve(CImageTile::StateFailed);
     Paint();
     EXPECT_EQ(m_view->m_strStatusMessage, strMessage);
+    EXPECT_EQ(m_app.GetLastErrorText(), _T("Draw Map: ") + strMessage);
 
     // One tile shown among the failed ones: no message.
     m_app.FreeImageTileLists();
@@ -681,6 +717,133 @@ TEST_F(TileDrawingTest, WithThePrintBarShownTilesAreChosenForThePaper)
         EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), c.nLevel);
     }
     m_app.GetPreferences().m_MapPrintZoomLevel.SetValue(0);
+}
+
+// A view whose map scale on the device is 1 : 100000.
+class CScaleView : public CMapView
+{
+public:
+    double GetScaleDenominator() override { return 100000.0; }
+};
+
+TEST_F(TileDrawingTest, ForAnExportTilesAreChosenForTheChosenScaleWithinAFactorOfEight)
+{
+    m_view = MakeView<CScaleView>(45.0, 7.0, kWidth, kHeight);
+    // 0.24 x the scale of level 14, times 1.5, lies between 2 and 4: level 16.
+    const double dExport = 1.5 * 0.24 * m_view->GetScale();
+    ASSERT_GT(dExport, 2);
+    ASSERT_LE(dExport, 4);
+    const struct
+    {
+        LPCTSTR lpszBar;
+        int nChosen; // 0: none chosen yet
+        int nLevel;
+    } cases[] = {{_T("Export Image"), 24000, 16},
+                 {_T("Send Map"), 24000, 16},
+                 {_T("Export Image"), 500, 14},
+                 {_T("Export Image"), 0, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << AfxStringToUtf8(c.lpszBar) << " " << c.nChosen);
+        SetInt(_T("Toolbar"), _T("Export Image"), 0);
+        SetInt(_T("Toolbar"), _T("Send Map"), 0);
+        SetInt(_T("Toolbar"), c.lpszBar, 1);
+        GetPreferenceProfile()->WriteProfileString(_T("Print"), _T("Scale"), nullptr);
+        if (c.nChosen)
+            SetInt(_T("Print"), _T("Scale"), c.nChosen);
+        Paint();
+        EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), c.nLevel);
+        // Without a chosen scale the view's own one is kept as the chosen one.
+        EXPECT_EQ(GetSettingInt(_T("Print"), _T("Scale"), 0), c.nChosen ? c.nChosen : 100000);
+    }
+}
+
+// Tiles fetched by the download threads from a server on this machine.
+class TileServerDrawingTest : public TileDrawingTest
+{
+protected:
+    // Only a guard against a hang: every wait ends as soon as the threads are done.
+    static constexpr DWORD kIdleBoundMs = 60000;
+
+    void SetUp() override
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            ::unsetenv(name);
+        TileDrawingTest::SetUp();
+        const CString strTemplate = AfxUtf8ToString(m_server.Url("/t/{z}/{x}/{y}.png"));
+        Set(_T("Map Server\\OpenStreetMap\\0"), _T("Template"), strTemplate);
+        Set(CImageTile::GetServerSection('3', Level(), CString()), _T("Template"), strTemplate);
+        // The real download threads, not the stand-in of the drawing tests.
+        InstallTileDownloadHooks(m_app, Lists());
+    }
+    void TearDown() override
+    {
+        m_server.ReleaseStalled();
+        ShutdownTileDownloads(kIdleBoundMs);
+        TileDrawingTest::TearDown();
+    }
+    // What the idle handler does: every queued tile handed to a thread, and the threads done.
+    void RunDownloads()
+    {
+        for (int i = 0; i < 1000 && !Lists().m_listDownloadQueue.IsEmpty(); ++i) {
+            m_app.RunDownloadThread();
+            ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kIdleBoundMs));
+        }
+    }
+
+    static std::string SolidPng(Rgb colour)
+    {
+        std::vector<BYTE> rgb(256 * 256 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = static_cast<BYTE>(colour.r);
+            rgb[i + 1] = static_cast<BYTE>(colour.g);
+            rgb[i + 2] = static_cast<BYTE>(colour.b);
+        }
+        const std::string path = AfxTestFreshFolder("served") + "/tile.png";
+        HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
+        is6_WritePNG(hDest, rgb.data(), 256, 256, 256 * 3, 8, 2, 0, 0, nullptr, 0);
+        is6_CloseDest(hDest);
+        return AfxTestReadFile(path);
+    }
+
+    LoopbackHttpServer m_server;
+};
+
+TEST_F(TileServerDrawingTest, APaintOnlyAsksAndTheNextOneDrawsWhatArrived)
+{
+    const Rgb served{40, 160, 90};
+    m_server.AnswerOthers(Reply(200, SolidPng(served), "Content-Type: image/png\r\n"));
+    // The first paint asks for the tiles and fetches none of them itself.
+    auto canvas = Paint();
+    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+    EXPECT_TRUE(m_server.Targets().empty());
+
+    RunDownloads();
+    const size_t nVisible = VisibleTiles(Level()).size();
+    EXPECT_EQ(m_server.Targets().size(), nVisible);
+    canvas = Paint();
+    EXPECT_FALSE(m_view->m_bTileFailed);
+    for (const auto& p : {std::pair{1, 1}, std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth - 2, kHeight - 2}})
+        EXPECT_EQ(PixelOf(*canvas, p.first, p.second), served) << p.first << ", " << p.second;
+    // Drawn from memory now: nothing is fetched again.
+    Paint();
+    RunDownloads();
+    EXPECT_EQ(m_server.Targets().size(), nVisible);
+}
+
+TEST_F(TileServerDrawingTest, AServerThatFailsEveryTileGetsTheMessage)
+{
+    m_server.AnswerOthers(Reply(500, "<html>down</html>", "Content-Type: text/html\r\n"));
+    Paint();
+    RunDownloads();
+    m_view->m_strStatusMessage.Empty();
+    auto canvas = Paint();
+    EXPECT_TRUE(m_view->m_bTileFailed);
+    EXPECT_EQ(AfxStringToUtf8(m_view->m_strStatusMessage),
+              "There appears to be a problem contacting the map server. No maps were loaded.");
+    int cx = 0, cy = 0;
+    const int nLevel = Level();
+    TileCentre(nLevel, {CMapView::LonToTileX(7.0, nLevel), CMapView::LatToTileY(45.0, nLevel)}, cx, cy);
+    EXPECT_EQ(PixelOf(*canvas, cx, cy), PlaceholderPixel(IDB_TILE_FAILED, 128, 128));
 }
 
 } // namespace
