@@ -163,6 +163,10 @@ TEST_F(PrintedPageTest, TheLetterPageHasItsMarginsFrameFooterAndGroundDistancesA
     AddWaypoint(dNorthLat, dNorthLon);
     AddWaypoint(dSouthLat, dSouthLon);
 
+    // The print area is shown on the screen while the bar is open, never on the page.
+    map->UpdatePrintArea();
+    map->m_bPrintAreaSelected = 1;
+
     // Rendered at 200 dpi, a third of the printer's pixels.
     const RenderedPage page = Print("layout", 200);
     const PdfInfo info = ReadPdfInfo(presenter.strPrintFile);
@@ -223,6 +227,13 @@ TEST_F(PrintedPageTest, TheLetterPageHasItsMarginsFrameFooterAndGroundDistancesA
     EXPECT_NEAR(title.CentreX(), at((1246 + 4950) / 2.0), 6);
     EXPECT_GE(title.nTop, at(5937.5) - 2);
     EXPECT_NE(PdfText(presenter.strPrintFile).find("Lake Trip"), std::string::npos);
+    int nFramePixels = 0;
+    for (int y = 0; y < page.nHeight; ++y)
+        for (int x = 0; x < page.nWidth; ++x) {
+            const unsigned int c = page.At(x, y);
+            nFramePixels += c == 0x0000FFu || c == 0xFFFF00u;
+        }
+    EXPECT_EQ(nFramePixels, 0);
 
     // The next screen paint is at the screen's scale again.
     PaintScreen();
