@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-apps xdotool openbox
   desktop-file-utils shared-mime-info
   openssl python3
+  poppler-utils
   clang llvm libclang-rt-dev
 )
 

@@ -46,8 +46,11 @@ int TileCodeOfMapType(int nMapType)
 IMPLEMENT_DYNCREATE(CMapView, CView)
 
 BEGIN_MESSAGE_MAP(CMapView, CView)
+    ON_WM_CREATE()
     ON_WM_TIMER()
     ON_WM_SIZE()
+    ON_WM_MOUSEACTIVATE()
+    ON_MESSAGE(kMsgPaintReports, OnPaintReports)
     ON_COMMAND(4461, OnMapTypeStreet)
     ON_COMMAND(4462, OnMapTypeAerial)
     ON_COMMAND(4460, OnMapTypeWhite)
@@ -60,6 +63,12 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(4673, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
+    ON_COMMAND(57607, OnFilePrintMap)
+    ON_COMMAND(57608, OnFilePrintMap)
+    ON_COMMAND(57609, OnFilePrintPreviewMap)
+    ON_COMMAND(2983, OnFilePrintPreviewMap)
+    ON_COMMAND(4568, OnPrintMap)
+    ON_UPDATE_COMMAND_UI(4568, OnUpdatePrintMap)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -151,38 +160,6 @@ BOOL CMapView::PreCreateWindow(CREATESTRUCT& cs)
     return CView::PreCreateWindow(cs);
 }
 
-void CMapView::OnDraw(CDC* pDC)
-{
-    if (m_bSwitchingMapType || !pDC)
-        return;
-    CRect rc;
-    GetClientRect(&rc);
-    pDC->FillSolidRect(&rc, RGB(255, 255, 255));
-}
-
-void CMapView::OnTimer(UINT_PTR nIDEvent)
-{
-    CView::OnTimer(nIDEvent);
-}
-
-void CMapView::OnSize(UINT nType, int cx, int cy)
-{
-    try {
-        // A zero size (a minimised frame) keeps the previous centre.
-        if (cx > 0)
-            m_nScreenCenterX = cx / 2;
-        if (cy > 0)
-            m_nScreenCenterY = cy / 2;
-        m_bBoundsDirty = 1;
-        SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
-        SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
-        CView::OnSize(nType, cx, cy);
-    } catch (CException* e) {
-        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
-        e->Delete();
-    }
-}
-
 CTerraDoc* CMapView::GetTerraDoc()
 {
     CDocument* pDoc = GetDocument();
@@ -198,6 +175,7 @@ void CMapView::SetScreenCenter(int x, int y)
 
 void CMapView::ClearSelection()
 {
+    m_bHighlightSelection = 0;
     m_listSelWaypoints.RemoveAll();
     m_listSelRoutes.RemoveAll();
     m_listSelTracks.RemoveAll();
@@ -205,6 +183,8 @@ void CMapView::ClearSelection()
     m_listSelNotes.RemoveAll();
     m_listSelPhotos.RemoveAll();
     m_listSelGeocaches.RemoveAll();
+    m_bPrintAreaDrag = 0;
+    m_bPrintAreaSelected = 0;
 }
 
 bool CMapView::AssertMapType(LPCSTR pszSourceFile, int nLine)
@@ -396,10 +376,6 @@ bool CMapView::GetActivePoint(double&, double&)
 }
 
 // Tools, input and commands: the map-tools work
-int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
-{
-    return MA_ACTIVATE;
-}
 bool CMapView::SelectByName(const CString&)
 {
     return false;
@@ -450,12 +426,3 @@ CSize CMapView::GetExportImageSize()
     return CSize(0, 0);
 }
 void CMapView::ComputeExportArea() {}
-
-// Paint pipeline (MapViewPaint.cpp)
-void CMapView::DrawStatusText(bool, Gdiplus::Graphics*, CTerraDoc*) {}
-void CMapView::DrawNotice(bool, Gdiplus::Graphics*, CTerraDoc*, const CString&, double, double) {}
-
-// Printing (MapViewPrint.cpp)
-void CMapView::DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
-void CMapView::ComputePrintArea() {}
-void CMapView::DoPrintSetup() {}

@@ -12,6 +12,8 @@
 #include "gdiplus/Gdiplus.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CProjection;
 class CTerraDoc;
@@ -279,10 +281,32 @@ public:
     virtual CSize GetExportImageSize();
     virtual void DrawPrintArea(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
                                const Gdiplus::RectF* pArea);
-    virtual void ComputePrintArea();
+    // The corners of the printed page and of its map area on the ground, around the print
+    // centre at the print scale.
+    virtual void UpdatePrintArea();
     virtual void ComputeExportArea();
 
     virtual void DoPrintSetup();
+
+    // ---- Printing (MapViewPrint.cpp) ------------------------------------------------------
+    void ComputePrintArea() { UpdatePrintArea(); }
+    // Empties the selection and selects the print area.
+    void SelectPrintArea();
+    // Every paint and every printed or previewed page: the device's resolution and, on
+    // paper, the print scale around the print centre; the next screen paint restores the
+    // screen scale.
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    afx_msg void OnFilePrintMap();
+    afx_msg void OnFilePrintPreviewMap();
+    afx_msg void OnPrintMap();
+    afx_msg void OnUpdatePrintMap(CCmdUI* pCmdUI);
+    // The print scale and centre of the view as it is, for a print without the bar.
+    void TakePrintSettingsFromView();
+    // Vertical dots per inch of the view's window (of the screen without a window).
+    double GetWindowDpi();
 
     virtual void OnObjectAdded(CGeoObject* pObject);
 
@@ -362,6 +386,72 @@ public:
     void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
                     double y);
 
+    // ---- Paint: window hooks, status text and what the paint calls of the map tools -------
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    // The hint object is never read: a tile's notice may arrive after the tile has gone.
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    // m_strStatusMessage into the main frame's message pane; false restores the idle prompt.
+    void ShowStatusText(bool bShow);
+    // lParam points to an int set to 1 when the window is an open popup menu.
+    static BOOL FindPopupMenuWindowProc(HWND hWnd, LPARAM lParam);
+    // A round ground length of about 75 pixels, in metres and in display units.
+    void GetScaleBarStep(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit);
+    // The map tools' hover, feedback and drawing steps; nothing to do until the tools land.
+    void DoHover(CPoint point, bool bShift);
+    void UpdateToolFeedback(CPoint point, bool bFlag);
+    void DrawHoverRing();
+    void EndMouseCapture(bool bFinishTool);
+    void FinishDrawing(int nSourceLine, bool bNoEditDialog, bool bKeepLastPoint);
+
+    // The areas of one paint: the whole area, the clip of the data layers, the part above the
+    // footer, the footer of the scale bar and the area of the grid legends.
+    struct PaintAreas
+    {
+        Gdiplus::RectF full, map, page, footer, overlay;
+    };
+    // The areas of a printed page, P being the page less the printer margins.
+    static PaintAreas GetPrintedPageAreas(const Gdiplus::RectF& rcPage, double dDpiScale);
+
+    BYTE m_bRefreshTimerRunning = 0;
+    BYTE m_bInOnDraw = 0;
+    BYTE m_bPaintAgain = 0;
+    // The slow-paint warnings by the times of the last paint, background and hover.
+    void ShowSlowWarning();
+
+private:
+    class CPaintReportScope;
+    static constexpr UINT kMsgPaintReports = 0x8120;
+    void ShowPaintReports();
+    afx_msg LRESULT OnPaintReports(WPARAM wParam, LPARAM lParam);
+    void RefreshHover();
+    std::vector<std::pair<CString, CString>> m_paintReports;
+    int m_nPaintReportDepth = 0;
+    // Paint steps.
+    void CheckDrawToken(CTerraDoc* pDoc, int nLine);
+    void DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool bPrintTiles, bool bDrawBackground,
+                   bool bDrawData, bool bPrinting, bool bInteractive);
+    void DrawDataLayers(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const PaintAreas& areas, bool bPrinting,
+                        CCoordinateFormat* pFormat, CPtrList& labelBoxes, bool& bGridDrawn);
+    void DrawOverlays(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, PaintAreas& areas, bool bPrinting,
+                      bool bInteractive, CCoordinateFormat* pFormat, bool bGridDrawn, const CString& strMapText);
+    void ApplyQuality(Gdiplus::Graphics* pGraphics, bool bHighQuality);
+    void ApplyRotation(Gdiplus::Graphics* pGraphics);
+    void ComputePixelValues();
+    bool IsAreaBarOpen();
+    void SetUpPrintedPage(Gdiplus::RectF* pArea);
+    void LayOutPrintedPage(PaintAreas& areas);
+    void DrawPageFrame(Gdiplus::Graphics* pGraphics, const PaintAreas& areas);
+    void DrawPageFooter(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, PaintAreas& areas, double dOverlayOffset);
+    void EndPrintedPage();
+    void StartRefreshTimer();
+    double m_dPaintScaleDenominator = 0.0;
+    double m_dPaintScaleBarStep = 0.0;
+    double m_dPaintPixelAngle = 0.0;
+    double m_dPaintThirdPixelLat = 0.0, m_dPaintThirdPixelLon = 0.0;
+    bool m_bPaintFastWaypoints = false, m_bPaintFastNotes = false;
+
+public:
     // ---- Online map: zoom levels, tile numbers and coverage ------------------------------
     bool SetTileMapType(int nCode);
     int GetTileZoomLevel(double dScale, int nCode, int nOffset, double dLat, double dLon);

@@ -116,6 +116,7 @@ public:
     // Shows or hides a dialog bar of its frame; floats a shown bar near its place when asked.
     void ShowDialogBar(CControlBar* pBar, bool bShow, bool bFloat);
     bool IsMapDataHidden() const { return m_bMapDataHidden; }
+    void SetMapDataHidden(bool bHidden) { m_bMapDataHidden = bHidden; }
     CString GetFontFaceName() const { return m_strFontFaceName; }
     CString GetSymbolFontFaceName() const { return m_strSymbolFontFaceName; }
     CString GetControlFontFaceName() const { return m_strControlFontFaceName; }

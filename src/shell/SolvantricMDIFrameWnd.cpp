@@ -508,6 +508,10 @@ BOOL CSolvantricMDIFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pRe
 
 LRESULT CSolvantricMDIFrameWnd::OnZOLXUpdateAllViews(WPARAM wParam, LPARAM lParam)
 {
+    // An arrived map tile concerns the maps of every open document, and the tile itself may
+    // be gone by now: its notice goes to all of them without it.
+    if (wParam == 81)
+        return OnZOLXUpdateAllDocuments(wParam, 0);
     try {
         if (CDocument* pDoc = GetActiveTerraDoc())
             pDoc->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam), reinterpret_cast<CObject*>(lParam));

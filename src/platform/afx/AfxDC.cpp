@@ -193,6 +193,8 @@ QSize AfxDCDeviceSize(const AfxDCData* dc)
             return dc->canvas->size();
         return dc->widget ? dc->widget->size() : QSize();
     case AfxDCData::Surface::Display: {
+        if (dc->printerPage)
+            return QSize(dc->printerPage->nPageWidth, dc->printerPage->nPageHeight);
         const QScreen* screen =
             qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
         return screen ? screen->geometry().size() : QSize(1024, 768);
@@ -372,6 +374,8 @@ namespace {
 // The context's painter, opened on its surface when it has none or the surface changed.
 QPainter* OpenPainter(AfxDCData* dc)
 {
+    if (dc->printJob)
+        return AfxPrintJobPainter(*dc->printJob);
     QPaintDevice* device = AfxDCDevice(dc);
     if (dc->painter && dc->paintDevice != device)
         AfxDCEndPainter(dc);

@@ -25,6 +25,9 @@ public:
 
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;
+    // Set on the contexts of printer pages and of the print preview.
+    BOOL m_bPrinting = FALSE;
+    BOOL IsPrinting() const { return m_bPrinting; }
 
     // The CDC attached to the handle, or a temporary one kept until the context is deleted.
     static CDC* FromHandle(HDC hDC);
@@ -38,6 +41,13 @@ public:
     BOOL CreateCompatibleDC(CDC* pDC);
     BOOL CreateDC(LPCTSTR lpszDriverName, LPCTSTR lpszDeviceName, LPCTSTR lpszOutput, const void* lpInitData);
     BOOL DeleteDC();
+
+    // Printing (see AfxPrint.h): the document and its pages; negative on failure.
+    int StartDoc(LPCTSTR lpszDocName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
 
     // Selection, colours, modes, origins and clipping; RestoreDC(-1) is the last saved state.
     int SaveDC();

@@ -153,6 +153,8 @@ struct AfxDCData : AfxOpenPainter
     int dpiY = 96;
     // Printer contexts: the page whose metrics they answer (nothing is drawn on them here).
     std::shared_ptr<const struct AfxPrinterPage> printerPage;
+    // Printing contexts: the job that their pages go to (see AfxPrint.h).
+    std::shared_ptr<struct AfxPrintJob> printJob;
 
     // The painter open on the surface, and the clip last given to it.
     std::unique_ptr<QPainter> painter;

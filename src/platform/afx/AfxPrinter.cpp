@@ -1,6 +1,7 @@
 // Printers over Qt's printer information, the spooler's calls, and the print set-up dialog.
 #include "afx/AfxPrinter.h"
 
+#include "afx/AfxPrint.h"
 #include "afx/AfxPrinterPrivate.h"
 #include "afx/AfxWndPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
@@ -325,6 +326,47 @@ std::shared_ptr<const AfxPrinterPage> AfxPrinterPageOf(LPCWSTR pwszDevice, const
     return page;
 }
 
+bool AfxConfigurePrinter(QPrinter& qprinter, LPCWSTR pwszDevice, const DEVMODEW* pDevMode, const CString& strOutputFile)
+{
+    if (!pwszDevice)
+        return false;
+    AfxPrinterInfo printer;
+    {
+        std::lock_guard<std::mutex> guard(PrinterLock());
+        const AfxPrinterInfo* pPrinter = FindPrinter(Printers(), pwszDevice);
+        if (!pPrinter)
+            return false;
+        printer = *pPrinter;
+    }
+    std::vector<BYTE> own = OwnDevMode(printer);
+    auto& settings = *reinterpret_cast<DEVMODEW*>(own.data());
+    if (pDevMode)
+        MergeDevMode(settings, *pDevMode, printer);
+    const PaperSize* pPaper = FindPaper(settings.dmPaperSize);
+    if (!pPaper)
+        pPaper = FindPaper(DMPAPER_LETTER);
+    if (printer.strName == kPdfPrinterName) {
+        qprinter.setOutputFormat(QPrinter::PdfFormat);
+        qprinter.setOutputFileName(AfxQString(strOutputFile));
+    } else {
+        qprinter.setOutputFormat(QPrinter::NativeFormat);
+        qprinter.setPrinterName(AfxQString(printer.strName));
+    }
+    qprinter.setResolution(printer.nDpi);
+    qprinter.setFullPage(false);
+    const bool bLandscape = settings.dmOrientation == DMORIENT_LANDSCAPE;
+    // The same quarter turn as the page metrics: the paper's top edge becomes the left edge.
+    const auto points = [](int nThousandths) { return nThousandths * 72.0 / 1000.0; };
+    const QMarginsF margins = bLandscape ? QMarginsF(points(printer.nBorderTop), points(printer.nBorderRight),
+                                                     points(printer.nBorderBottom), points(printer.nBorderLeft))
+                                         : QMarginsF(points(printer.nBorderLeft), points(printer.nBorderTop),
+                                                     points(printer.nBorderRight), points(printer.nBorderBottom));
+    qprinter.setPageLayout(QPageLayout(QPageSize(pPaper->qtId),
+                                       bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                                       QPageLayout::Point, QMarginsF()));
+    return true;
+}
+
 int AfxPrinterDeviceCaps(const AfxPrinterPage& page, int nIndex)
 {
     switch (nIndex) {
@@ -371,5 +413,15 @@ AfxPrintSetupHook AfxSetPrintSetupHook(AfxPrintSetupHook pHook)
 INT_PTR AfxRunPrintSetup(AfxPrintSetupRequest& request, HWND hOwner)
 {
     const AfxPrintSetupHook pHook = g_printSetupHook.load();
-    return pHook ? pHook(request) : RunQtPageSetup(request, hOwner);
+    return pHook ? pHook(request) : AfxGetPrintPresenter().RunPrintSetup(request, hOwner);
+}
+
+INT_PTR AfxPrintPresenter::RunPrintSetup(AfxPrintSetupRequest& request, HWND hOwner)
+{
+    return RunQtPageSetup(request, hOwner);
+}
+
+bool AfxIsPdfPrinter(const CString& strDevice)
+{
+    return strDevice.CompareNoCase(kPdfPrinterName) == 0;
 }

@@ -44,6 +44,7 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+    ON_COMMAND(58116, OnPreviewPrint)
 END_MESSAGE_MAP()
 
 CView::CView() : m_pDocument(nullptr) {}

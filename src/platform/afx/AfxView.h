@@ -7,6 +7,7 @@
 class CDC;
 class CDocument;
 class CFrameWnd;
+class CPrintInfo;
 struct CCreateContext;
 
 class CView : public CWnd
@@ -26,7 +27,24 @@ public:
     // The base repaints the whole view.
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
     virtual void OnDraw(CDC* pDC) = 0;
-    virtual void OnPrepareDC(CDC* /*pDC*/) {}
+    // Before every paint and every printed or previewed page. The base lets a job whose
+    // last page is not known print one page.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+
+    // The print loop (AfxPrint.cpp): OnPreparePrinting, OnBeginPrinting, then for every page
+    // OnPrepareDC and OnPrint (which draws with OnDraw), and OnEndPrinting.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {}
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {}
+    // The print dialog (none for a preview or a direct print), then the printer context.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Prints the pages; 57608 prints without the dialog.
+    afx_msg void OnFilePrint();
+    // The pages in the preview window until it closes; its Print button prints them.
+    afx_msg void OnFilePrintPreview();
+    // 58116, the Print button of the preview: prints from an open preview, else nothing.
+    afx_msg void OnPreviewPrint();
     // Called by the frame when this view gains (bActivate) or loses being the active view.
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
     virtual void OnActivateFrame(UINT /*nState*/, CFrameWnd* /*pFrameWnd*/) {}

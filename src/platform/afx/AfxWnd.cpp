@@ -802,6 +802,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (pWidget)
             pWidget->setUpdatesEnabled(wParam != 0);
         return 0;
+    case WM_MOUSEACTIVATE:
+        // A child asks its parent first, as the window system does.
+        if ((GetStyle() & WS_CHILD) && GetParent())
+            if (const LRESULT lParent = GetParent()->SendMessage(WM_MOUSEACTIVATE, wParam, lParam))
+                return lParent;
+        return MA_ACTIVATE;
     case WM_CLOSE:
         DestroyWindow();
         return 0;

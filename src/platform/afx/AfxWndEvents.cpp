@@ -471,6 +471,18 @@ bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
     if (nMsg == 0)
         return false;
     const HWND hWnd = m_pState->m_hWnd;
+    if (nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN) {
+        // The window may take the click as its activation only (an open popup menu closing).
+        const LRESULT lActivate =
+            SendMessage(hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(AfxHandleFromWidget(pWidget->window())),
+                        MAKELPARAM(HTCLIENT, nMsg));
+        if (!AfxLookupWindow(hWnd))
+            return true;
+        if (lActivate == MA_ACTIVATEANDEAT || lActivate == MA_NOACTIVATEANDEAT) {
+            pEvent->accept();
+            return true;
+        }
+    }
     if (nMsg == WM_MOUSEMOVE || nMsg == WM_LBUTTONDOWN || nMsg == WM_RBUTTONDOWN || nMsg == WM_MBUTTONDOWN) {
         if (!QWidget::mouseGrabber() || QWidget::mouseGrabber() == pWidget)
             SendMessage(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, nMsg));

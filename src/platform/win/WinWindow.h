@@ -218,6 +218,15 @@ UINT GetDoubleClickTime();
 // Ends the running message loop with this exit code once the current message is handled.
 void PostQuitMessage(int nExitCode);
 
+// The top-level windows of a thread, an open popup menu among them (class "#32768"), until
+// the procedure answers FALSE. Windows belong to the user-interface thread here.
+typedef BOOL (*WNDENUMPROC)(HWND hWnd, LPARAM lParam);
+BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
+// "#32768" for a popup menu, "#32770" for a dialog, "AfxWnd" for other windows; the length
+// copied, 0 for a handle that is no window.
+int GetClassName(HWND hWnd, LPTSTR lpClassName, int nMaxCount);
+#define GetClassNameW GetClassName
+
 // Dropped files (WM_DROPFILES): 0xFFFFFFFF as the index gives the count; a null buffer the
 // length of that name without its terminator.
 UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);

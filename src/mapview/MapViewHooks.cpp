@@ -1,0 +1,317 @@
+// How the window system and the document reach the map view: creation, size, mouse
+// activation, view activation, the document's update hints and the status pane.
+#include "mapview/MapView.h"
+
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/Preferences.h"
+#include "geodesy/CoordinateFormat.h"
+#include "geodesy/Locations.h"
+#include "projections/ProjectionUTM.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+#include "win/WinSync.h"
+#include "win/WinWindow.h"
+
+namespace {
+constexpr char kSourceFile[] = "src\\core\\MapView";
+constexpr UINT_PTR kRefreshTimer = 1020;
+constexpr UINT kRefreshDelay = 1000;
+
+enum : LPARAM
+{
+    kHintDisplaySettings = 1,
+    kHintDefaultFormat = 2,
+    kHintActivePoint = 7,
+    kHintDataImported = 8,
+    kHintUndoApplied = 9,
+    kHintWaypointRows = 21,
+    kHintRouteRows = 22,
+    kHintTrackRows = 23,
+    kHintShapeRows = 24,
+    kHintNoteRows = 25,
+    kHintGeocacheRows = 26,
+    kHintPhotoRows = 29,
+    kHintShapeRange = 50,
+    kHintRepaint = 71,
+    kHintPrintSettings = 73,
+    kHintTileArrived = 81,
+    kHintTrackClosed = 122,
+    kHintShapeClosed = 127,
+};
+
+CSolvantricMDIFrameWnd* MainFrame()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    return pMain && pMain->IsKindOf(RUNTIME_CLASS(CSolvantricMDIFrameWnd)) ? static_cast<CSolvantricMDIFrameWnd*>(pMain)
+                                                                           : nullptr;
+}
+} // namespace
+
+int CMapView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    try {
+        return CView::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnCreate", e);
+        e->Delete();
+    }
+    return 0;
+}
+
+void CMapView::OnSize(UINT nType, int cx, int cy)
+{
+    try {
+        // A zero size (a minimised frame) keeps the previous centre.
+        if (cx > 0)
+            m_nScreenCenterX = cx / 2;
+        if (cy > 0)
+            m_nScreenCenterY = cy / 2;
+        m_bBoundsDirty = 1;
+        SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
+        SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
+        CView::OnSize(nType, cx, cy);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
+        e->Delete();
+    }
+}
+
+BOOL CMapView::FindPopupMenuWindowProc(HWND hWnd, LPARAM lParam)
+{
+    TCHAR szClass[256] = {};
+    if (GetClassName(hWnd, szClass, 256) == 0)
+        return TRUE;
+    if (CString(szClass) == _T("#32768")) {
+        *reinterpret_cast<int*>(lParam) = 1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CMapView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
+{
+    try {
+        const int nResult = CView::OnMouseActivate(pDesktopWnd, nHitTest, message);
+        if (nResult != MA_ACTIVATE)
+            return nResult;
+        // The click that closes a popup menu over the map does nothing on the map.
+        int bPopupOpen = 0;
+        EnumThreadWindows(GetCurrentThreadId(), &CMapView::FindPopupMenuWindowProc,
+                          reinterpret_cast<LPARAM>(&bPopupOpen));
+        return bPopupOpen ? MA_ACTIVATEANDEAT : MA_ACTIVATE;
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnMouseActivate", e);
+        e->Delete();
+    }
+    return 0;
+}
+
+void CMapView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    try {
+        CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+        if (bActivate && !m_bActive) {
+            ShowStatusText(true);
+            m_bActive = 1;
+        } else if (!bActivate && m_bActive) {
+            m_wndTitleTip.Hide();
+            if (m_nUndoTransaction != -1)
+                FinishDrawing(__LINE__, true, true);
+            ShowStatusText(false);
+            if (m_bMouseCaptured)
+                EndMouseCapture(true);
+            m_bActive = 0;
+        }
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnMessage", e);
+        e->Delete();
+    }
+}
+
+void CMapView::OnUpdate(CView*, LPARAM lHint, CObject*)
+{
+    try {
+        CTerraDoc* pDoc = GetTerraDoc();
+        if (!pDoc)
+            return;
+        switch (lHint) {
+        case kHintDisplaySettings:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 20:
+        case kHintShapeRange:
+        case kHintTrackClosed:
+        case kHintShapeClosed:
+            InvalidateMap();
+            break;
+        case kHintDefaultFormat: {
+            double dLat = 0, dLon = 0;
+            GetCenter(dLat, dLon);
+            CString strError;
+            SetCenter(dLat, dLon, strError, kSourceFile, __LINE__);
+            CCoordinateFormat* pFormat = GetDefaultCoordinateFormat();
+            CProjection* pProjection = pFormat ? pFormat->GetProjection() : nullptr;
+            auto* pUTM = dynamic_cast<CProjectionUTM*>(pProjection);
+            if (pUTM && pUTM->GetFormatCode() == LocationCode("utm") && !pUTM->IsUTMStyle() && g_pApp)
+                g_pApp->GetPreferences().m_MapGridLines.SetValue(3);
+            InvalidateMap();
+            break;
+        }
+        case kHintActivePoint: {
+            double dLat = 0, dLon = 0;
+            if (m_bMouseCaptured || !pDoc->GetActivePoint(dLat, dLon))
+                break;
+            const int cx = m_nScreenCenterX, cy = m_nScreenCenterY;
+            double x = 0, y = 0;
+            CString strError;
+            const bool bShown = LatLonToScreen(dLat, dLon, x, y, strError);
+            if (!bShown || x < cx / 2 || x > 3 * cx / 2 || y < cy / 2 || y > 3 * cy / 2)
+                SetCenter(dLat, dLon, strError, kSourceFile, __LINE__);
+            InvalidateMap();
+            break;
+        }
+        case kHintDataImported:
+            ZoomToAddedData();
+            break;
+        case kHintUndoApplied:
+            ClearSelection();
+            m_listOnscreenWaypoints.RemoveAll();
+            m_listOnscreenRoutes.RemoveAll();
+            m_listOnscreenFilledTracks.RemoveAll();
+            m_listOnscreenLineTracks.RemoveAll();
+            m_listOnscreenFilledShapes.RemoveAll();
+            m_listOnscreenLineShapes.RemoveAll();
+            m_listOnscreenNotes.RemoveAll();
+            m_listOnscreenPhotos.RemoveAll();
+            m_listOnscreenGeocaches.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintWaypointRows:
+            m_listSelWaypoints.RemoveAll();
+            m_listOnscreenWaypoints.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintRouteRows:
+            m_listSelRoutes.RemoveAll();
+            m_listOnscreenRoutes.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintTrackRows:
+            m_listSelTracks.RemoveAll();
+            m_listOnscreenFilledTracks.RemoveAll();
+            m_listOnscreenLineTracks.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintShapeRows:
+            m_listSelShapes.RemoveAll();
+            m_listOnscreenFilledShapes.RemoveAll();
+            m_listOnscreenLineShapes.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintNoteRows:
+            m_listSelNotes.RemoveAll();
+            m_listOnscreenNotes.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintGeocacheRows:
+            m_listSelGeocaches.RemoveAll();
+            m_listOnscreenGeocaches.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintPhotoRows:
+            m_listSelPhotos.RemoveAll();
+            m_listOnscreenPhotos.RemoveAll();
+            InvalidateMap();
+            break;
+        case kHintRepaint:
+            InvalidateMap();
+            if (m_bActive && GetSafeHwnd())
+                SetFocus();
+            break;
+        case kHintPrintSettings:
+            if (GetSettingInt(_T("Toolbar"), _T("Export Image"), 0) == 1 ||
+                GetSettingInt(_T("Toolbar"), _T("Send Map"), 0) == 1)
+                ComputeExportArea();
+            if (GetSettingInt(_T("Toolbar"), _T("Print"), 0) == 1)
+                ComputePrintArea();
+            InvalidateMap();
+            break;
+        case kHintTileArrived:
+            // The repaint follows from the refresh timer, which a view waiting for nothing
+            // has let run out.
+            m_bRefreshPending = 1;
+            if (!m_bRefreshTimerRunning && GetSafeHwnd())
+                m_bRefreshTimerRunning = SetTimer(kRefreshTimer, kRefreshDelay, nullptr) != 0;
+            break;
+        default:
+            break;
+        }
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(lHint), kSourceFile, __LINE__, "CMapView::OnUpdate", e);
+        e->Delete();
+    }
+}
+
+void CMapView::ShowStatusText(bool bShow)
+{
+    CSolvantricMDIFrameWnd* pFrame = MainFrame();
+    if (!pFrame)
+        return;
+    if (bShow)
+        pFrame->SetStatusText(m_strStatusMessage);
+    else
+        pFrame->ResetStatusText();
+}
+
+// The metric lengths of the scale bar's table, whatever the display units: the line layers
+// need only the length in metres.
+void CMapView::GetScaleBarStep(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit)
+{
+    struct Step
+    {
+        double dBelowKm;
+        double dMeters;
+    };
+    static const Step kSteps[] = {
+        {0.0001, 0.05}, {0.0002, 0.1}, {0.0004, 0.2}, {0.0006, 0.3}, {0.001, 0.5},   {0.002, 1},      {0.004, 2},
+        {0.006, 3},     {0.01, 5},     {0.02, 10},    {0.05, 25},    {0.1, 50},      {0.2, 100},      {0.4, 200},
+        {1, 500},       {2, 1000},     {4, 2000},     {6, 3000},     {10, 5000},     {20, 10000},     {40, 20000},
+        {60, 30000},    {100, 50000},  {200, 100000}, {400, 200000}, {1000, 500000}, {2000, 1000000}, {4000, 2000000},
+    };
+    const double dKm = 75.0 * dMetersPerPixel / 1000.0;
+    dStepMeters = 4000000.0;
+    for (const Step& step : kSteps) {
+        if (dKm < step.dBelowKm) {
+            dStepMeters = step.dMeters;
+            break;
+        }
+    }
+    if (dStepMeters < 1.0) {
+        dStepUnits = dStepMeters * 100.0;
+        strUnit = _T("cm");
+    } else if (dStepMeters < 1000.0) {
+        dStepUnits = dStepMeters;
+        strUnit = _T("m");
+    } else {
+        dStepUnits = dStepMeters / 1000.0;
+        strUnit = _T("km");
+    }
+}
+
+// The map tools' steps of the paint and the timers; the tools do not keep a hover, a rubber
+// band or a drawing yet.
+void CMapView::DoHover(CPoint, bool) {}
+void CMapView::UpdateToolFeedback(CPoint, bool) {}
+void CMapView::DrawHoverRing() {}
+void CMapView::EndMouseCapture(bool)
+{
+    m_bMouseCaptured = 0;
+    if (GetSafeHwnd() && ::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+}
+void CMapView::FinishDrawing(int, bool, bool) {}

@@ -1,0 +1,206 @@
+// The map view in a window of its own: the double buffer, the refresh timer after arrived
+// tiles, the size hook and the click that closes a popup menu.
+#include "afx/AfxMenu.h"
+#include "common/TestSupport.h"
+#include "foundation/Preferences.h"
+#include "mapview/paint/PaintTestSupport.h"
+#include "win/WinInput.h"
+#include "win/WinSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class WindowPaintTest : public PaintTest
+{
+protected:
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        ASSERT_TRUE(frame.CreateEx(0, nullptr, _T("Frame"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                   nullptr, nullptr));
+        ASSERT_TRUE(map->Create(nullptr, _T("Map"), WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 1, nullptr));
+        frame.ShowWindow(SW_SHOWNORMAL);
+        AfxTestProcessEvents();
+    }
+    void TearDown() override
+    {
+        doc.RemoveView(map.get());
+        // The window's end deletes the view.
+        if (map->GetSafeHwnd())
+            map.release()->DestroyWindow();
+        frame.DestroyWindow();
+        DocumentTest::TearDown();
+    }
+    CWnd frame;
+    long Paints() const { return std::count(map->calls.begin(), map->calls.end(), "background"); }
+    // One paint of the window, through its paint message.
+    void Repaint()
+    {
+        const long nBefore = Paints();
+        map->Invalidate(TRUE);
+        AfxTestProcessEvents();
+        EXPECT_EQ(Paints(), nBefore + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, TheBufferIsKeptForTheSameSizeAndMadeAgainForAnother)
+{
+    Repaint();
+    ASSERT_GT(Paints(), 0);
+    CBitmap* pBitmap = map->m_pMemBitmap;
+    ASSERT_NE(pBitmap, nullptr);
+    EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+    EXPECT_EQ(map->m_rcMemDC.Height(), 200);
+
+    Repaint();
+    EXPECT_EQ(map->m_pMemBitmap, pBitmap);
+
+    map->MoveWindow(0, 0, 320, 180);
+    Repaint();
+    EXPECT_EQ(map->m_rcMemDC.Width(), 320);
+    EXPECT_EQ(map->m_rcMemDC.Height(), 180);
+    BITMAP bm{};
+    ASSERT_TRUE(map->m_pMemBitmap->GetBitmap(&bm));
+    EXPECT_EQ(bm.bmWidth, 320);
+    EXPECT_EQ(bm.bmHeight, 180);
+    // The window shows the white map, and between paints the buffer is out of the DC.
+    CClientDC dc(map.get());
+    EXPECT_EQ(dc.GetPixel(10, 10), RGB(255, 255, 255));
+    EXPECT_EQ(map->m_pPaintDC, nullptr);
+}
+
+TEST_F(WindowPaintTest, ArrivedTilesGiveOneRepaintWhenTheRefreshTimerRunsOut)
+{
+    Repaint();
+    ASSERT_TRUE(map->m_bRefreshTimerRunning);
+
+    // Several tiles while the timer runs: one repaint when it runs out. The tile handed with
+    // the notice is never looked at.
+    for (int i = 0; i < 3; ++i)
+        map->OnUpdate(nullptr, 81, reinterpret_cast<CObject*>(uintptr_t(0xDEAD0000 + i)));
+    EXPECT_TRUE(map->m_bRefreshPending);
+    map->calls.clear();
+    AfxTestProcessEvents();
+    EXPECT_EQ(Paints(), 0);
+    map->OnTimer(1020);
+    EXPECT_FALSE(map->m_bRefreshPending);
+    AfxTestProcessEvents();
+    EXPECT_EQ(Paints(), 1);
+
+    // Nothing arrived: the timer runs out without a repaint.
+    map->calls.clear();
+    map->OnTimer(1020);
+    EXPECT_FALSE(map->m_bRefreshTimerRunning);
+    AfxTestProcessEvents();
+    EXPECT_EQ(Paints(), 0);
+
+    // A tile for a view whose timer has run out starts it again.
+    map->OnUpdate(nullptr, 81, nullptr);
+    EXPECT_TRUE(map->m_bRefreshPending);
+    EXPECT_TRUE(map->m_bRefreshTimerRunning);
+}
+
+TEST_F(WindowPaintTest, AnUnknownTimerIsAFailedCheckAndThePaintsGoOn)
+{
+    map->OnTimer(4711);
+    ASSERT_EQ(reports.size(), 1u);
+    map->calls.clear();
+    Repaint();
+    EXPECT_GT(Paints(), 0);
+}
+
+TEST_F(WindowPaintTest, ReportsOfAWindowPaintAreShownAfterIt)
+{
+    map->onBackground = [](Gdiplus::Graphics*) { ReportFatalError(0, __FILE__, __LINE__, _T("while drawing")); };
+    std::vector<bool> shownWhilePainting;
+    auto previous = SetErrorReportPresenter([&](const CString&, const CString&) {
+        shownWhilePainting.push_back(map->m_bInDraw || map->m_bInOnDraw);
+        return true;
+    });
+    Repaint();
+    map->onBackground = nullptr;
+    AfxTestProcessEvents();
+    SetErrorReportPresenter(previous);
+    EXPECT_EQ(shownWhilePainting, std::vector<bool>{false});
+}
+
+TEST_F(WindowPaintTest, APaintAskedForDuringAPaintComesAfterItAndLeavesTheBufferAlone)
+{
+    Repaint();
+    CBitmap* pBuffer = map->m_pMemBitmap;
+    bool bNested = false;
+    map->onBackground = [&](Gdiplus::Graphics*) {
+        if (bNested)
+            return;
+        bNested = true;
+        // As a message loop inside the paint would deliver it, on a DC of another size.
+        MemoryCanvas other(50, 40, RGB(1, 2, 3));
+        map->OnDraw(&other.dc);
+        EXPECT_EQ(other.Count(RGB(1, 2, 3)), 50 * 40);
+        EXPECT_EQ(map->m_pMemBitmap, pBuffer);
+        EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+    };
+    map->calls.clear();
+    map->Invalidate(TRUE);
+    AfxTestProcessEvents();
+    EXPECT_TRUE(bNested);
+    // The asked-for paint followed the running one.
+    EXPECT_EQ(Paints(), 2);
+    EXPECT_FALSE(map->m_bPaintAgain);
+}
+
+TEST_F(WindowPaintTest, TheSizeSetsTheScreenCentreAndIsStored)
+{
+    map->OnSize(SIZE_RESTORED, 801, 401);
+    EXPECT_EQ(map->m_nScreenCenterX, 400);
+    EXPECT_EQ(map->m_nScreenCenterY, 200);
+    EXPECT_EQ(GetSettingInt(_T("Map"), _T("Width"), 0), 800);
+    EXPECT_EQ(GetSettingInt(_T("Map"), _T("Height"), 0), 400);
+    // A minimised frame keeps the centre.
+    map->OnSize(SIZE_MINIMIZED, 0, 0);
+    EXPECT_EQ(map->m_nScreenCenterX, 400);
+    EXPECT_EQ(map->m_nScreenCenterY, 200);
+}
+
+namespace {
+LRESULT Activate(CWnd* pWnd)
+{
+    return pWnd->SendMessage(WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+}
+
+CRecordingMapView* g_pMenuView = nullptr;
+int g_nActivateWithMenu = 0;
+
+void CheckWhileMenuIsOpen(HWND, UINT, UINT_PTR nId, DWORD)
+{
+    g_pMenuView->KillTimer(nId);
+    g_nActivateWithMenu = static_cast<int>(Activate(g_pMenuView));
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_ESCAPE;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+}
+} // namespace
+
+TEST_F(WindowPaintTest, TheClickThatClosesAPopupMenuIsEaten)
+{
+    EXPECT_EQ(Activate(map.get()), MA_ACTIVATE);
+
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 100, _T("Item"));
+    g_pMenuView = map.get();
+    g_nActivateWithMenu = 0;
+    map->SetTimer(77, 50, &CheckWhileMenuIsOpen);
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, 10, 10, map.get());
+    EXPECT_EQ(g_nActivateWithMenu, MA_ACTIVATEANDEAT);
+    EXPECT_EQ(Activate(map.get()), MA_ACTIVATE);
+}
