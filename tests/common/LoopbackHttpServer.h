@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -102,6 +103,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fallback = answer;
+    }
+    // Answers made per path for requests that no scripted answer takes. It runs on the
+    // connection's thread outside the server's lock, so it may block until the test lets it go.
+    void AnswerBy(std::function<HttpAnswer(const std::string&)> answerer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answerer = std::move(answerer);
     }
     std::vector<std::string> Targets() const
     {
@@ -195,12 +203,18 @@ private:
         const size_t targetStart = request.find(' ') + 1;
         const std::string target = request.substr(targetStart, request.find(' ', targetStart) - targetStart);
         HttpAnswer answer;
+        bool bScripted = true;
+        std::function<HttpAnswer(const std::string&)> answerer;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_targets.push_back(target);
+            bScripted = m_answers.count(target) > 0 || !m_answerer;
             answer = Take(target);
+            answerer = m_answerer;
             m_arrived.notify_all();
         }
+        if (!bScripted)
+            answer = answerer(target);
         if (answer.bStall) {
             HoldStalled(connection);
             return;
@@ -230,6 +244,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_arrived;
     std::map<std::string, std::deque<HttpAnswer>> m_answers;
+    std::function<HttpAnswer(const std::string&)> m_answerer;
     HttpAnswer m_fallback = Reply(404, "missing");
     std::vector<std::string> m_targets;
     int m_nStalled = 0;
