@@ -37,6 +37,9 @@ constexpr size_t kFastPointLimitCaptured = 500;
 constexpr ULONGLONG kSlowPaint = 1500;
 constexpr double kRetrievalMessageSeconds = 5.0;
 constexpr double kScreenMargin = 11.0;
+// What the message a paint posts to its own window shows.
+constexpr WPARAM kAfterPaintReports = 0;
+constexpr WPARAM kAfterPaintPrintBar = 1;
 
 int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)
 {
@@ -109,7 +112,7 @@ public:
         // With a window the paint came from its paint message: the reports follow it through
         // the queue. Without one nothing is painting around us.
         if (m_pView->GetSafeHwnd())
-            m_pView->PostMessage(kMsgPaintReports, 0, 0);
+            m_pView->PostMessage(kMsgAfterPaint, kAfterPaintReports, 0);
         else
             m_pView->ShowPaintReports();
     }
@@ -138,9 +141,14 @@ void CMapView::ShowPaintReports()
             presenter(strMessage, strHelp);
 }
 
-LRESULT CMapView::OnPaintReports(WPARAM, LPARAM)
+LRESULT CMapView::OnAfterPaint(WPARAM wParam, LPARAM)
 {
-    ShowPaintReports();
+    if (wParam == kAfterPaintPrintBar) {
+        if (g_pApp)
+            g_pApp->ShowPrintMapBar(true, nullptr, GetMapType());
+    } else {
+        ShowPaintReports();
+    }
     return 0;
 }
 
@@ -195,10 +203,10 @@ void CMapView::OnDraw(CDC* pDC)
                 bBitmapSelected = true;
                 m_pMemDC->FillSolidRect(&m_rcMemDC, m_pMemDC->GetBkColor());
                 pDrawDC = m_pMemDC;
+                // The bar is a window: it opens once the paint is over.
                 if (m_bPrintPreviewPending) {
-                    if (g_pApp)
-                        g_pApp->ShowPrintMapBar(true, nullptr, GetMapType());
                     m_bPrintPreviewPending = 0;
+                    PostMessage(kMsgAfterPaint, kAfterPaintPrintBar, 0);
                 }
             }
 

@@ -57,8 +57,11 @@ TEST_F(WindowPaintTest, TheBufferIsKeptForTheSameSizeAndMadeAgainForAnother)
     EXPECT_EQ(map->m_rcMemDC.Width(), 300);
     EXPECT_EQ(map->m_rcMemDC.Height(), 200);
 
+    // The print bar that a closed preview asks for waits until the paint is over.
+    map->m_bPrintPreviewPending = 1;
     Repaint();
     EXPECT_EQ(map->m_pMemBitmap, pBitmap);
+    EXPECT_FALSE(map->m_bPrintPreviewPending);
 
     map->MoveWindow(0, 0, 320, 180);
     Repaint();
