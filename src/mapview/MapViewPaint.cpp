@@ -54,17 +54,18 @@ void CheckStatus(Gdiplus::Status status, int nLine)
         ReportAssertion(status, 0, kSourceFile, static_cast<UINT>(nLine));
 }
 
+void FreeLabelBoxes(CPtrList& list)
+{
+    POSITION pos = list.GetHeadPosition();
+    while (pos)
+        delete static_cast<Gdiplus::RectF*>(list.GetNext(pos));
+    list.RemoveAll();
+}
+
 // The label boxes of one paint: freed together, on every way out of the paint.
 struct LabelBoxes
 {
-    ~LabelBoxes() { Empty(); }
-    void Empty()
-    {
-        POSITION pos = list.GetHeadPosition();
-        while (pos)
-            delete static_cast<Gdiplus::RectF*>(list.GetNext(pos));
-        list.RemoveAll();
-    }
+    ~LabelBoxes() { FreeLabelBoxes(list); }
     CPtrList list{10};
 };
 
@@ -320,8 +321,20 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         static_cast<Gdiplus::ARGB>(GetSettingInt(m_strBasemapSection, _T("Text Color"), static_cast<int>(0xFF000000))) |
         0xFF000000u;
     m_bNoWritePermission = 0;
+    // A page that fails still gives the screen map its centre back.
+    bool bPageCentreMoved = false;
+    OnExit undoPageCentre([&] {
+        if (!bPageCentreMoved)
+            return;
+        try {
+            EndPrintedPage();
+        } catch (CException* e) {
+            e->Delete();
+        }
+    });
     if (bPrinting) {
         LayOutPrintedPage(areas);
+        bPageCentreMoved = true;
     } else {
         const auto margin = static_cast<Gdiplus::REAL>(kScreenMargin * m_dDpiScale);
         areas.footer.Height -= margin;
@@ -423,7 +436,7 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         DrawOverlays(g, pDoc, areas, bPrinting, bInteractive, pFormat, bGridDrawn, strMapText);
     }
 
-    labelBoxes.Empty();
+    FreeLabelBoxes(labelBoxes.list);
     ClearSelectionTags();
     m_nDrawTime = GetTickCount64() - nStart;
     ShowSlowWarning();
@@ -434,10 +447,12 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         ReportAssertion(0, 1, kSourceFile, __LINE__);
     if (!bPrinting && IsAreaBarOpen())
         SetScale(dSavedScale);
-    if (bPrinting)
+    if (bPrinting) {
+        bPageCentreMoved = false;
         EndPrintedPage();
-    else
+    } else {
         StartRefreshTimer();
+    }
     if (m_bLabelOverflow) {
         if (g_pApp)
             g_pApp->GetMessageLog().AddLastCommandHelp(_T("Overlapping and Hidden Text Labels"), _T("text-labels.asp"));
@@ -539,10 +554,7 @@ void CMapView::DrawDataLayers(Gdiplus::Graphics* g, CTerraDoc* pDoc, const Paint
     }
 
     // The symbols, without labels.
-    POSITION pos = labelBoxes.GetHeadPosition();
-    while (pos)
-        delete static_cast<Gdiplus::RectF*>(labelBoxes.GetNext(pos));
-    labelBoxes.RemoveAll();
+    FreeLabelBoxes(labelBoxes);
     if (m_bPaintFastNotes)
         FastDrawWaypoints(true, g, pDoc, &m_listOnscreenNotes);
     else
