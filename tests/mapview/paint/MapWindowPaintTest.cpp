@@ -207,3 +207,17 @@ TEST_F(WindowPaintTest, TheClickThatClosesAPopupMenuIsEaten)
     EXPECT_EQ(g_nActivateWithMenu, MA_ACTIVATEANDEAT);
     EXPECT_EQ(Activate(map.get()), MA_ACTIVATE);
 }
+
+TEST_F(WindowPaintTest, LosingTheActivationEndsAPressInProgress)
+{
+    map->OnActivateView(TRUE, map.get(), nullptr);
+    EXPECT_TRUE(map->m_bActive);
+    map->m_bMouseCaptured = 1;
+    // Activated again while active: nothing changes.
+    map->OnActivateView(TRUE, map.get(), nullptr);
+    EXPECT_TRUE(map->m_bMouseCaptured);
+    map->OnActivateView(FALSE, nullptr, map.get());
+    EXPECT_FALSE(map->m_bActive);
+    EXPECT_FALSE(map->m_bMouseCaptured);
+    EXPECT_TRUE(reports.empty());
+}
