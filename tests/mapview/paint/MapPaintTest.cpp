@@ -91,6 +91,28 @@ TEST_F(PaintTest, ARotatedMapTurnsTheDataAndToolsButNotTheLegendsAndNotices)
     EXPECT_TRUE(map->Called("status text"));
 }
 
+TEST_F(PaintTest, TheLabelFontsFollowTheDeviceOfEachPaint)
+{
+    for (double dDpiScale : {600.0 / 96, 1.0}) {
+        SCOPED_TRACE(dDpiScale);
+        map->m_dDpiScale = dDpiScale;
+        MemoryCanvas canvas(400, 300);
+        Paint(canvas);
+        int nFonts = 0;
+        for (int i = 0; i < 10; ++i) {
+            // A size code without text gets no font.
+            if (doc.GetTextPointSize(i) <= 0) {
+                EXPECT_EQ(map->m_apLabelFonts[i], nullptr);
+                continue;
+            }
+            ASSERT_NE(map->m_apLabelFonts[i], nullptr);
+            EXPECT_NEAR(map->m_apLabelFonts[i]->GetSize(), doc.GetTextPointSize(i) * dDpiScale, 1e-3);
+            ++nFonts;
+        }
+        EXPECT_GE(nFonts, 5);
+    }
+}
+
 TEST_F(PaintTest, ThePaintTurnsFastAboveFifteenThousandObjectsOrWhileDragging)
 {
     struct Case
