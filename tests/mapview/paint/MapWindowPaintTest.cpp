@@ -57,11 +57,23 @@ TEST_F(WindowPaintTest, TheBufferIsKeptForTheSameSizeAndMadeAgainForAnother)
     EXPECT_EQ(map->m_rcMemDC.Width(), 300);
     EXPECT_EQ(map->m_rcMemDC.Height(), 200);
 
-    // The print bar that a closed preview asks for waits until the paint is over.
+    // The print bar that a closed preview asks for waits until the paint is over; the hover
+    // drawn over the last picture is gone with it.
     map->m_bPrintPreviewPending = 1;
+    map->m_dHoverLat = map->m_dHoverPointX = 5;
+    map->m_nHoverLineId = 7;
+    map->m_pMovePointsShown = new double[3][2];
+    map->m_nMovePointsShown = 3;
+    map->m_dAnchorLat = 1.5;
     Repaint();
     EXPECT_EQ(map->m_pMemBitmap, pBitmap);
     EXPECT_FALSE(map->m_bPrintPreviewPending);
+    EXPECT_EQ(map->m_dHoverLat, 0);
+    EXPECT_EQ(map->m_dHoverPointX, 0);
+    EXPECT_EQ(map->m_nHoverLineId, 0);
+    EXPECT_EQ(map->m_pMovePointsShown, nullptr);
+    EXPECT_EQ(map->m_nMovePointsShown, 0);
+    EXPECT_EQ(map->m_dAnchorLat2, 1.5);
 
     map->MoveWindow(0, 0, 320, 180);
     Repaint();
