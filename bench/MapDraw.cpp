@@ -49,6 +49,8 @@ struct Scene
 {
     Scene()
     {
+        // The scene owns the document: its last view leaving must not delete it.
+        doc.m_bAutoDelete = FALSE;
         CClientDC screen(nullptr);
         dc.CreateCompatibleDC(&screen);
         bitmap.CreateCompatibleBitmap(&screen, kWidth, kHeight);

@@ -421,9 +421,9 @@ public:
 
 private:
     class CPaintReportScope;
-    static constexpr UINT kMsgPaintReports = 0x8120;
+    static constexpr UINT kMsgAfterPaint = 0x8120;
     void ShowPaintReports();
-    afx_msg LRESULT OnPaintReports(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAfterPaint(WPARAM wParam, LPARAM lParam);
     void RefreshHover();
     std::vector<std::pair<CString, CString>> m_paintReports;
     int m_nPaintReportDepth = 0;

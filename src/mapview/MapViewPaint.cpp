@@ -37,6 +37,9 @@ constexpr size_t kFastPointLimitCaptured = 500;
 constexpr ULONGLONG kSlowPaint = 1500;
 constexpr double kRetrievalMessageSeconds = 5.0;
 constexpr double kScreenMargin = 11.0;
+// What the message a paint posts to its own window shows.
+constexpr WPARAM kAfterPaintReports = 0;
+constexpr WPARAM kAfterPaintPrintBar = 1;
 
 int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)
 {
@@ -51,17 +54,18 @@ void CheckStatus(Gdiplus::Status status, int nLine)
         ReportAssertion(status, 0, kSourceFile, static_cast<UINT>(nLine));
 }
 
+void FreeLabelBoxes(CPtrList& list)
+{
+    POSITION pos = list.GetHeadPosition();
+    while (pos)
+        delete static_cast<Gdiplus::RectF*>(list.GetNext(pos));
+    list.RemoveAll();
+}
+
 // The label boxes of one paint: freed together, on every way out of the paint.
 struct LabelBoxes
 {
-    ~LabelBoxes() { Empty(); }
-    void Empty()
-    {
-        POSITION pos = list.GetHeadPosition();
-        while (pos)
-            delete static_cast<Gdiplus::RectF*>(list.GetNext(pos));
-        list.RemoveAll();
-    }
+    ~LabelBoxes() { FreeLabelBoxes(list); }
     CPtrList list{10};
 };
 
@@ -109,7 +113,7 @@ public:
         // With a window the paint came from its paint message: the reports follow it through
         // the queue. Without one nothing is painting around us.
         if (m_pView->GetSafeHwnd())
-            m_pView->PostMessage(kMsgPaintReports, 0, 0);
+            m_pView->PostMessage(kMsgAfterPaint, kAfterPaintReports, 0);
         else
             m_pView->ShowPaintReports();
     }
@@ -138,9 +142,14 @@ void CMapView::ShowPaintReports()
             presenter(strMessage, strHelp);
 }
 
-LRESULT CMapView::OnPaintReports(WPARAM, LPARAM)
+LRESULT CMapView::OnAfterPaint(WPARAM wParam, LPARAM)
 {
-    ShowPaintReports();
+    if (wParam == kAfterPaintPrintBar) {
+        if (g_pApp)
+            g_pApp->ShowPrintMapBar(true, nullptr, GetMapType());
+    } else {
+        ShowPaintReports();
+    }
     return 0;
 }
 
@@ -195,10 +204,10 @@ void CMapView::OnDraw(CDC* pDC)
                 bBitmapSelected = true;
                 m_pMemDC->FillSolidRect(&m_rcMemDC, m_pMemDC->GetBkColor());
                 pDrawDC = m_pMemDC;
+                // The bar is a window: it opens once the paint is over.
                 if (m_bPrintPreviewPending) {
-                    if (g_pApp)
-                        g_pApp->ShowPrintMapBar(true, nullptr, GetMapType());
                     m_bPrintPreviewPending = 0;
+                    PostMessage(kMsgAfterPaint, kAfterPaintPrintBar, 0);
                 }
             }
 
@@ -312,8 +321,20 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         static_cast<Gdiplus::ARGB>(GetSettingInt(m_strBasemapSection, _T("Text Color"), static_cast<int>(0xFF000000))) |
         0xFF000000u;
     m_bNoWritePermission = 0;
+    // A page that fails still gives the screen map its centre back.
+    bool bPageCentreMoved = false;
+    OnExit undoPageCentre([&] {
+        if (!bPageCentreMoved)
+            return;
+        try {
+            EndPrintedPage();
+        } catch (CException* e) {
+            e->Delete();
+        }
+    });
     if (bPrinting) {
         LayOutPrintedPage(areas);
+        bPageCentreMoved = true;
     } else {
         const auto margin = static_cast<Gdiplus::REAL>(kScreenMargin * m_dDpiScale);
         areas.footer.Height -= margin;
@@ -415,7 +436,7 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         DrawOverlays(g, pDoc, areas, bPrinting, bInteractive, pFormat, bGridDrawn, strMapText);
     }
 
-    labelBoxes.Empty();
+    FreeLabelBoxes(labelBoxes.list);
     ClearSelectionTags();
     m_nDrawTime = GetTickCount64() - nStart;
     ShowSlowWarning();
@@ -426,10 +447,12 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         ReportAssertion(0, 1, kSourceFile, __LINE__);
     if (!bPrinting && IsAreaBarOpen())
         SetScale(dSavedScale);
-    if (bPrinting)
+    if (bPrinting) {
+        bPageCentreMoved = false;
         EndPrintedPage();
-    else
+    } else {
         StartRefreshTimer();
+    }
     if (m_bLabelOverflow) {
         if (g_pApp)
             g_pApp->GetMessageLog().AddLastCommandHelp(_T("Overlapping and Hidden Text Labels"), _T("text-labels.asp"));
@@ -531,10 +554,7 @@ void CMapView::DrawDataLayers(Gdiplus::Graphics* g, CTerraDoc* pDoc, const Paint
     }
 
     // The symbols, without labels.
-    POSITION pos = labelBoxes.GetHeadPosition();
-    while (pos)
-        delete static_cast<Gdiplus::RectF*>(labelBoxes.GetNext(pos));
-    labelBoxes.RemoveAll();
+    FreeLabelBoxes(labelBoxes);
     if (m_bPaintFastNotes)
         FastDrawWaypoints(true, g, pDoc, &m_listOnscreenNotes);
     else

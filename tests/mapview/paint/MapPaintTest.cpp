@@ -71,6 +71,48 @@ TEST_F(PaintTest, TheScreenAreasKeepTheirMarginsAtTheRightAndBottom)
     EXPECT_TRUE(map->rcOverlay.Equals(Gdiplus::RectF(0, 0, 378, 278)));
 }
 
+TEST_F(PaintTest, ARotatedMapTurnsTheDataAndToolsButNotTheLegendsAndNotices)
+{
+    map->m_dRotation = 30;
+    map->m_nOnlineNoticeCount = 1;
+    SetSettingInt(_T("Toolbar"), _T("Print"), 1);
+    MemoryCanvas canvas(400, 300);
+    Paint(canvas);
+    SetSettingInt(_T("Toolbar"), _T("Print"), 0);
+    map->m_nOnlineNoticeCount = 0;
+    map->m_dRotation = 0;
+    std::vector<std::string> turned;
+    for (const std::string& strCall : map->rotatedCalls)
+        if (turned.empty() || turned.back() != strCall)
+            turned.push_back(strCall);
+    EXPECT_EQ(turned, (std::vector<std::string>{"shapes", "grid", "measure tool", "print area"}));
+    EXPECT_TRUE(map->Called("usng legend"));
+    EXPECT_TRUE(map->Called("scale bar"));
+    EXPECT_TRUE(map->Called("status text"));
+}
+
+TEST_F(PaintTest, TheLabelFontsFollowTheDeviceOfEachPaint)
+{
+    for (double dDpiScale : {600.0 / 96, 1.0}) {
+        SCOPED_TRACE(dDpiScale);
+        map->m_dDpiScale = dDpiScale;
+        MemoryCanvas canvas(400, 300);
+        Paint(canvas);
+        int nFonts = 0;
+        for (int i = 0; i < 10; ++i) {
+            // A size code without text gets no font.
+            if (doc.GetTextPointSize(i) <= 0) {
+                EXPECT_EQ(map->m_apLabelFonts[i], nullptr);
+                continue;
+            }
+            ASSERT_NE(map->m_apLabelFonts[i], nullptr);
+            EXPECT_NEAR(map->m_apLabelFonts[i]->GetSize(), doc.GetTextPointSize(i) * dDpiScale, 1e-3);
+            ++nFonts;
+        }
+        EXPECT_GE(nFonts, 5);
+    }
+}
+
 TEST_F(PaintTest, ThePaintTurnsFastAboveFifteenThousandObjectsOrWhileDragging)
 {
     struct Case

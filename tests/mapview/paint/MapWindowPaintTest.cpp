@@ -57,8 +57,23 @@ TEST_F(WindowPaintTest, TheBufferIsKeptForTheSameSizeAndMadeAgainForAnother)
     EXPECT_EQ(map->m_rcMemDC.Width(), 300);
     EXPECT_EQ(map->m_rcMemDC.Height(), 200);
 
+    // The print bar that a closed preview asks for waits until the paint is over; the hover
+    // drawn over the last picture is gone with it.
+    map->m_bPrintPreviewPending = 1;
+    map->m_dHoverLat = map->m_dHoverPointX = 5;
+    map->m_nHoverLineId = 7;
+    map->m_pMovePointsShown = new double[3][2];
+    map->m_nMovePointsShown = 3;
+    map->m_dAnchorLat = 1.5;
     Repaint();
     EXPECT_EQ(map->m_pMemBitmap, pBitmap);
+    EXPECT_FALSE(map->m_bPrintPreviewPending);
+    EXPECT_EQ(map->m_dHoverLat, 0);
+    EXPECT_EQ(map->m_dHoverPointX, 0);
+    EXPECT_EQ(map->m_nHoverLineId, 0);
+    EXPECT_EQ(map->m_pMovePointsShown, nullptr);
+    EXPECT_EQ(map->m_nMovePointsShown, 0);
+    EXPECT_EQ(map->m_dAnchorLat2, 1.5);
 
     map->MoveWindow(0, 0, 320, 180);
     Repaint();
@@ -203,4 +218,18 @@ TEST_F(WindowPaintTest, TheClickThatClosesAPopupMenuIsEaten)
     menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, 10, 10, map.get());
     EXPECT_EQ(g_nActivateWithMenu, MA_ACTIVATEANDEAT);
     EXPECT_EQ(Activate(map.get()), MA_ACTIVATE);
+}
+
+TEST_F(WindowPaintTest, LosingTheActivationEndsAPressInProgress)
+{
+    map->OnActivateView(TRUE, map.get(), nullptr);
+    EXPECT_TRUE(map->m_bActive);
+    map->m_bMouseCaptured = 1;
+    // Activated again while active: nothing changes.
+    map->OnActivateView(TRUE, map.get(), nullptr);
+    EXPECT_TRUE(map->m_bMouseCaptured);
+    map->OnActivateView(FALSE, nullptr, map.get());
+    EXPECT_FALSE(map->m_bActive);
+    EXPECT_FALSE(map->m_bMouseCaptured);
+    EXPECT_TRUE(reports.empty());
 }

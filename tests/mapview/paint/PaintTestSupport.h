@@ -60,6 +60,15 @@ public:
     // The areas and quality the layers received.
     Gdiplus::RectF rcMapArea, rcFooter, rcOverlay, rcPage;
     Gdiplus::SmoothingMode nFillSmoothing = Gdiplus::SmoothingModeInvalid;
+    // The calls made while the graphics carried a rotation.
+    std::vector<std::string> rotatedCalls;
+    void NoteRotation(Gdiplus::Graphics* g, const std::string& strCall)
+    {
+        Gdiplus::Matrix transform;
+        g->GetTransform(&transform);
+        if (!transform.IsIdentity())
+            rotatedCalls.push_back(strCall);
+    }
 
     bool ScreenToLatLon(double x, double y, double& dLat, double& dLon, CString& strError) override
     {
@@ -127,11 +136,12 @@ public:
     {
         calls.push_back("fill routes");
     }
-    void DrawShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics*, CTerraDoc*,
+    void DrawShapes(CTypedPtrList<CPtrList, CShape*>* pList, bool bRotated, Gdiplus::Graphics* g, CTerraDoc*,
                     const Gdiplus::RectF*, double, double, double, double, double, int nMode, uint16_t nShadow,
                     uint16_t nBackground, int, int, bool, double, double, double, int nPass) override
     {
         calls.push_back("shapes " + ShapeList(pList) + Args(bRotated, nMode, nShadow, nBackground, nPass));
+        NoteRotation(g, "shapes");
     }
     void DrawTracks(CTypedPtrList<CPtrList, CTrack*>* pList, bool bRotated, Gdiplus::Graphics*, CTerraDoc*,
                     const Gdiplus::RectF*, double, double, double, int nMode, uint16_t nShadow, uint16_t nBackground,
@@ -170,9 +180,10 @@ public:
     {
         calls.push_back("geocaches" + Labels(pLabels, bSelectedOnly));
     }
-    bool DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*) override
+    bool DrawGrid(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*) override
     {
         calls.push_back("grid");
+        NoteRotation(g, "grid");
         return true;
     }
     double DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF* pArea, CCoordinateFormat*, bool,
@@ -200,21 +211,28 @@ public:
         calls.push_back("grid labels");
         rcPage = *pPage;
     }
-    void DrawScaleBar(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF* pFooter, CCoordinateFormat*, bool,
+    void DrawScaleBar(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF* pFooter, CCoordinateFormat*, bool,
                       double) override
     {
         calls.push_back("scale bar");
+        NoteRotation(g, "scale bar");
         rcFooter = *pFooter;
     }
-    void DrawMeasureTool(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) override
+    void DrawMeasureTool(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*) override
     {
         calls.push_back("measure tool");
+        NoteRotation(g, "measure tool");
     }
-    void DrawPrintArea(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) override
+    void DrawPrintArea(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*) override
     {
         calls.push_back("print area");
+        NoteRotation(g, "print area");
     }
-    void DrawStatusText(bool, Gdiplus::Graphics*, CTerraDoc*) override { calls.push_back("status text"); }
+    void DrawStatusText(bool, Gdiplus::Graphics* g, CTerraDoc*) override
+    {
+        calls.push_back("status text");
+        NoteRotation(g, "status text");
+    }
 
     bool Called(const std::string& strCall) const
     {

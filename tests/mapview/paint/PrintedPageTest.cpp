@@ -108,9 +108,17 @@ TEST_F(PrintedPageTest, TheMapCentreMovesForThePageAndComesBack)
     map->GetCenter(dLat, dLon);
     EXPECT_NEAR(dLat, dLat0, 0.05 * 1e-3);
     EXPECT_NEAR(dLon, dLon0, 1e-9);
-    // No refresh timer for paper, and a page without its logo picture is still drawn.
+    // No refresh timer for paper.
     EXPECT_FALSE(map->m_bRefreshTimerRunning);
     EXPECT_TRUE(map->Called("clear tags"));
+
+    // A page that fails on the way gives the centre back all the same.
+    map->onBackground = [](Gdiplus::Graphics*) { ReportAssertion(0, 1, __FILE__, __LINE__); };
+    EXPECT_TRUE(FailsInternalCheck([&] { Paint(canvas, true); }));
+    map->GetCenter(dLat, dLon);
+    EXPECT_NEAR(dLat, dLat0, 0.1 * 1e-3);
+    EXPECT_NEAR(dLon, dLon0, 1e-9);
+    EXPECT_FALSE(map->m_bInDraw);
 }
 
 TEST_F(PrintedPageTest, ANarrowPageHalvesTheLogoAtMostTwiceAndThenLeavesItOut)
