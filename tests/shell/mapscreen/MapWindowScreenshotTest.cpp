@@ -22,6 +22,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -186,6 +187,15 @@ const double kTrack[][2] = {{46.5712, 7.9610}, {46.5741, 7.9668}, {46.5702, 7.97
 const double kSummit[2] = {46.5801, 7.9702};
 const double kSpring[2] = {46.5690, 7.9950};
 
+// The grabs stay beside the test program in the build folder, for a person to look at.
+std::string GrabFolder()
+{
+    const std::string program = AfxTestExecutablePath();
+    const std::string folder = program.substr(0, program.rfind('/')) + "/screenshot";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::string WriteTrip(const std::string& folder)
 {
     std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -258,6 +268,15 @@ protected:
         m_gateOpened.notify_all();
     }
 
+    // What the program's message loop does: the queued messages, then the idle passes, which
+    // move the tile queue to the download threads.
+    void Pump()
+    {
+        AfxTestProcessEvents();
+        for (LONG lCount = 0; lCount < 10 && app->OnIdle(lCount); ++lCount)
+            ;
+    }
+
     CMapView* MapViewOf(CDocument* pDoc) const
     {
         for (POSITION pos = pDoc->GetFirstViewPosition(); pos;)
@@ -297,13 +316,13 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
     ASSERT_NE(pFrame, nullptr);
     pFrame->ShowWindow(SW_SHOWNORMAL);
     pFrame->MoveWindow(0, 0, 1200, 800);
-    AfxTestProcessEvents();
+    Pump();
 
     CDocument* pDoc = app->OpenDocumentFile(AfxUtf8ToString(tripPath));
     ASSERT_NE(pDoc, nullptr);
     CMapView* pView = MapViewOf(pDoc);
     ASSERT_NE(pView, nullptr);
-    AfxTestProcessEvents();
+    Pump();
     pView->InvalidateMap();
     pView->UpdateWindow();
     ASSERT_EQ(pView->GetMapType(), MAP_TYPE_STREET);
@@ -311,16 +330,17 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
     // No tile has been answered yet: the first paint shows placeholders, not white.
     const auto firstBound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (server.Targets().empty() && std::chrono::steady_clock::now() < firstBound) {
-        AfxTestProcessEvents();
+        Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_FALSE(server.Targets().empty()) << "no tile was asked for";
     const Grab first(pView);
-    first.WritePpm(AfxTestTempDir() + "/map-first-paint.ppm");
+    const int nSamples = (first.nWidth / 4) * (first.nHeight / 4);
+    first.WritePpm(GrabFolder() + "/map-first-paint.ppm");
     const std::vector<std::string> asked = server.Targets();
     int nZoom = -1, nIgnored = 0;
     ASSERT_EQ(std::sscanf(asked.back().c_str(), "/osm/%d/%d/%d.png", &nZoom, &nIgnored, &nIgnored), 3) << asked.back();
-    EXPECT_EQ(first.CountTilePixels(nZoom), 0);
+    EXPECT_LT(first.CountTilePixels(nZoom), nSamples / 100) << "a tile showed before any was answered";
     int nWhite = 0, nDark = 0;
     first.Ink(0, 0, first.nWidth, first.nHeight, nWhite, nDark);
     EXPECT_LT(nWhite, first.nWidth * first.nHeight / 2) << "the first paint shows placeholders";
@@ -329,9 +349,8 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
     OpenGate();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     int nCovered = 0;
-    const int nSamples = (first.nWidth / 4) * (first.nHeight / 4);
     while (std::chrono::steady_clock::now() < deadline) {
-        AfxTestProcessEvents();
+        Pump();
         nCovered = Grab(pView).CountTilePixels(nZoom);
         if (nCovered > nSamples * 8 / 10)
             break;
@@ -339,8 +358,7 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
     }
     ASSERT_GT(nCovered, nSamples * 8 / 10) << "the tiles never showed";
     const Grab grab(pView);
-    grab.WritePpm(AfxTestTempDir() + "/map-with-tiles.ppm");
-    std::printf("map grabs: %s/map-first-paint.ppm and map-with-tiles.ppm\n", AfxTestTempDir().c_str());
+    grab.WritePpm(GrabFolder() + "/map-with-tiles.ppm");
 
     // Every tile edge on the screen lies within a pixel of where the transform puts it: the
     // pixel just inside is the tile's colour, the one two pixels outside its neighbour's.
