@@ -1,6 +1,7 @@
 // The program as main starts it: a tile's arrival, posted to the main frame from any thread,
 // reaches the maps of every open document, and each repaints once its refresh timer runs out.
 #include "afx/afxwin.h"
+#include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
@@ -18,61 +19,23 @@
 
 namespace {
 
-class CTileArrivalTestApp : public CQuorvelApp
-{
-public:
-    INT_PTR DoServiceDialog(CDialog&) override { return IDOK; }
-};
-
-class TileArrivalTest : public ::testing::Test
+class TileArrivalTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        m_previous = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
-            reports.push_back(AfxStringToUtf8(strMessage));
-            return false;
-        });
-        app = std::make_unique<CTileArrivalTestApp>();
-        ASSERT_TRUE(app->InitInstance());
-        frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
-        ASSERT_NE(frame, nullptr);
-        frame->ShowWindow(SW_SHOWNORMAL);
-        frame->MoveWindow(0, 0, 1000, 700);
-        AfxTestProcessEvents();
-    }
-    void TearDown() override
-    {
-        if (app) {
-            app->CloseAllDocuments(FALSE);
-            if (app->m_pMainWnd)
-                app->m_pMainWnd->SendMessage(WM_CLOSE);
-            AfxTestProcessEvents();
-            app->ExitInstance();
-            app.reset();
-        }
-        SetErrorReportPresenter(m_previous);
+        ProgramTest::SetUp();
+        StartProgram(1000, 700);
     }
     std::vector<CMapView*> Maps() const
     {
         std::vector<CMapView*> maps;
-        POSITION posTemplate = app->GetFirstDocTemplatePosition();
-        CDocTemplate* pTemplate = app->GetNextDocTemplate(posTemplate);
-        for (POSITION posDoc = pTemplate->GetFirstDocPosition(); posDoc;) {
-            CDocument* pDoc = pTemplate->GetNextDoc(posDoc);
+        for (CDocument* pDoc : Documents())
             for (POSITION posView = pDoc->GetFirstViewPosition(); posView;)
                 if (auto* pMap = DYNAMIC_DOWNCAST(CMapView, pDoc->GetNextView(posView)))
                     maps.push_back(pMap);
-        }
         return maps;
     }
-
-    std::unique_ptr<CTileArrivalTestApp> app;
-    CSolvantricMDIFrameWnd* frame = nullptr;
-    std::vector<std::string> reports;
-
-private:
-    ErrorReportPresenter m_previous;
 };
 
 } // namespace

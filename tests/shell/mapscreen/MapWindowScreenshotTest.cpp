@@ -2,18 +2,13 @@
 // first paint shows placeholders, the window repaints by itself as the tiles arrive, and the
 // grab shows each tile where the Mercator transform puts it, the track along its path, the
 // waypoint symbols with their haloed labels and the attribution at the lower right.
-#include "afx/AfxBrowser.h"
 #include "afx/afxwin.h"
 #include "common/LoopbackHttpServer.h"
+#include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
-#include "foundation/DlgReportError.h"
-#include "foundation/Errors.h"
 #include "imaging/ImgSource.h"
 #include "mapview/MapView.h"
-#include "shell/QuorvelApp.h"
-#include "shell/SolvantricMDIFrameWnd.h"
-#include "win/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +27,6 @@
 #include <vector>
 
 namespace {
-
-void ForgetEverySetting()
-{
-    HKEY hKey = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Solvantric\\Quorvel", 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-        return;
-    RegDeleteTree(hKey, nullptr);
-    RegCloseKey(hKey);
-}
 
 void SetString(LPCTSTR pszSection, LPCTSTR pszKey, const CString& strValue)
 {
@@ -169,19 +155,6 @@ struct Grab
     }
 };
 
-// Command error reports are kept instead of shown.
-class CScreenshotApp : public CQuorvelApp
-{
-public:
-    INT_PTR DoServiceDialog(CDialog& dlg) override
-    {
-        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
-            commandErrors.push_back(AfxStringToUtf8(pReport->GetMessage()));
-        return IDOK;
-    }
-    std::vector<std::string> commandErrors;
-};
-
 const double kTrack[][2] = {{46.5712, 7.9610}, {46.5741, 7.9668}, {46.5702, 7.9731}, {46.5760, 7.9795},
                             {46.5721, 7.9860}, {46.5779, 7.9912}, {46.5738, 7.9979}, {46.5796, 8.0041}};
 const double kSummit[2] = {46.5801, 7.9702};
@@ -218,35 +191,20 @@ std::string WriteTrip(const std::string& folder)
     return path;
 }
 
-class MapWindowScreenshotTest : public ::testing::Test
+class MapWindowScreenshotTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        ForgetEverySetting();
+        ProgramTest::SetUp();
         for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             ::unsetenv(name);
-        m_previousPresenter = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
-            reports.push_back(AfxStringToUtf8(strMessage));
-            return false;
-        });
-        m_previousOpener = AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
         server.AnswerBy([this](const std::string& target) { return AnswerTile(target); });
     }
     void TearDown() override
     {
         OpenGate();
-        if (app) {
-            app->CloseAllDocuments(FALSE);
-            if (app->m_pMainWnd)
-                app->m_pMainWnd->SendMessage(WM_CLOSE);
-            AfxTestProcessEvents();
-            app->ExitInstance();
-            app.reset();
-        }
-        AfxSetUrlOpener(m_previousOpener);
-        SetErrorReportPresenter(m_previousPresenter);
-        ForgetEverySetting();
+        ProgramTest::TearDown();
     }
 
     // "/osm/Z/X/Y.png": the tile's colour, once the test lets the answers go.
@@ -277,24 +235,12 @@ protected:
             ;
     }
 
-    CMapView* MapViewOf(CDocument* pDoc) const
-    {
-        for (POSITION pos = pDoc->GetFirstViewPosition(); pos;)
-            if (auto* pView = DYNAMIC_DOWNCAST(CMapView, pDoc->GetNextView(pos)))
-                return pView;
-        return nullptr;
-    }
-
     LoopbackHttpServer server;
-    std::unique_ptr<CScreenshotApp> app;
-    std::vector<std::string> reports;
 
 private:
     std::mutex m_gateMutex;
     std::condition_variable m_gateOpened;
     bool m_bGateOpen = false;
-    ErrorReportPresenter m_previousPresenter;
-    AFX_URL_OPENER m_previousOpener = nullptr;
 };
 
 TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTiles)
@@ -302,25 +248,19 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
     const std::string folder = AfxTestFreshFolder("trip");
     const std::string tripPath = WriteTrip(folder);
 
-    app = std::make_unique<CScreenshotApp>();
+    StartProgram(1200, 800);
     // The settings the user would have: a map folder, the street map, its server here.
     SetString(_T("Storage"), _T("Map Folder"), AfxUtf8ToString(AfxTestFreshFolder("maps")));
     const CString strTemplate = AfxUtf8ToString(server.Url("/osm/#SCALE/#X/#Y.png"));
-    ASSERT_TRUE(app->InitInstance());
     SetString(_T("Map Server\\OpenStreetMap\\0"), _T("Template"), strTemplate);
     SetString(_T("Map Server\\OpenStreetMap\\1"), _T("Template"), strTemplate);
     SetString(_T("Map Server\\OpenStreetMap\\0"), _T("Attribution"), _T("Test Streets"));
     SetString(_T("Map Server\\OpenStreetMap\\1"), _T("Attribution"), _T("Test Streets"));
     AfxGetApp()->WriteProfileInt(_T("Initial View"), _T("Map View"), MAP_TYPE_STREET);
-    CWnd* pFrame = app->m_pMainWnd;
-    ASSERT_NE(pFrame, nullptr);
-    pFrame->ShowWindow(SW_SHOWNORMAL);
-    pFrame->MoveWindow(0, 0, 1200, 800);
-    Pump();
 
     CDocument* pDoc = app->OpenDocumentFile(AfxUtf8ToString(tripPath));
     ASSERT_NE(pDoc, nullptr);
-    CMapView* pView = MapViewOf(pDoc);
+    CMapView* pView = ViewOf<CMapView>(pDoc);
     ASSERT_NE(pView, nullptr);
     Pump();
     pView->InvalidateMap();

@@ -3,6 +3,7 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxFileDialog.h"
 #include "afx/afxwin.h"
+#include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
 #include "foundation/DlgReportError.h"
@@ -46,28 +47,6 @@ std::string ExamplePath(const std::string& name)
     return std::string(QUORVEL_FIXTURES_DIR) + "/../../examples/" + name;
 }
 
-void ForgetEverySetting()
-{
-    HKEY hKey = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Solvantric\\Quorvel", 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-        return;
-    RegDeleteTree(hKey, nullptr);
-    RegCloseKey(hKey);
-}
-
-// Command error reports are kept instead of shown.
-class CWindowsTestApp : public CQuorvelApp
-{
-public:
-    INT_PTR DoServiceDialog(CDialog& dlg) override
-    {
-        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
-            commandErrors.push_back(U8(pReport->GetMessage()));
-        return IDOK;
-    }
-    std::vector<std::string> commandErrors;
-};
-
 std::vector<CString> g_dialogAnswer;
 int g_nDialogFilterIndex = 0;
 
@@ -78,17 +57,12 @@ INT_PTR AnswerFileDialog(AfxFileDialogRequest& request)
     return g_dialogAnswer.empty() ? IDCANCEL : IDOK;
 }
 
-class DocumentWindowsTest : public ::testing::Test
+class DocumentWindowsTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        ForgetEverySetting();
-        m_previousPresenter = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
-            reports.push_back(U8(strMessage));
-            return false;
-        });
-        m_previousOpener = AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
+        ProgramTest::SetUp();
         m_previousHook = AfxSetFileDialogHook(&AnswerFileDialog);
         Start();
     }
@@ -96,44 +70,12 @@ protected:
     {
         End();
         AfxSetFileDialogHook(m_previousHook);
-        AfxSetUrlOpener(m_previousOpener);
-        SetErrorReportPresenter(m_previousPresenter);
-        ForgetEverySetting();
+        ProgramTest::TearDown();
     }
 
-    void Start()
-    {
-        app = std::make_unique<CWindowsTestApp>();
-        ASSERT_TRUE(app->InitInstance());
-        frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
-        ASSERT_NE(frame, nullptr);
-        frame->ShowWindow(SW_SHOWNORMAL);
-        frame->MoveWindow(0, 0, 1200, 800);
-        AfxTestProcessEvents();
-        POSITION pos = app->GetFirstDocTemplatePosition();
-        docTemplate = app->GetNextDocTemplate(pos);
-        ASSERT_NE(docTemplate, nullptr);
-    }
-    void End()
-    {
-        if (!app)
-            return;
-        // Nothing is to be saved: the documents go without the question.
-        app->CloseAllDocuments(FALSE);
-        if (app->m_pMainWnd)
-            app->m_pMainWnd->SendMessage(WM_CLOSE);
-        AfxTestProcessEvents();
-        app->ExitInstance();
-        app.reset();
-    }
+    void Start() { StartProgram(1200, 800); }
+    void End() { EndProgram(); }
 
-    std::vector<CDocument*> Documents() const
-    {
-        std::vector<CDocument*> documents;
-        for (POSITION pos = docTemplate->GetFirstDocPosition(); pos;)
-            documents.push_back(docTemplate->GetNextDoc(pos));
-        return documents;
-    }
     static CQuorvelMDIChildWnd* FrameOf(CDocument* pDoc)
     {
         POSITION pos = pDoc->GetFirstViewPosition();
@@ -156,15 +98,9 @@ protected:
         return path;
     }
 
-    std::unique_ptr<CWindowsTestApp> app;
-    CSolvantricMDIFrameWnd* frame = nullptr;
-    CDocTemplate* docTemplate = nullptr;
-    std::vector<std::string> reports;
     std::string m_folder;
 
 private:
-    ErrorReportPresenter m_previousPresenter;
-    AFX_URL_OPENER m_previousOpener = nullptr;
     AfxFileDialogHook m_previousHook = nullptr;
 };
 
@@ -695,7 +631,7 @@ TEST_F(DocumentWindowsTest, EveryFileOnTheCommandLineOpensInAWindowOfItsOwn)
     const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
     const std::string caches = CopyExample("caches.loc", "caches.loc");
     End();
-    app = std::make_unique<CWindowsTestApp>();
+    app = std::make_unique<CProgramTestApp>();
     app->m_arguments = {Path(ridge), Path(caches)};
     ASSERT_TRUE(app->InitInstance());
     frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
