@@ -135,6 +135,10 @@ public:
     // The document's data when it covers an area, else its active point, else the centre and
     // ground scale saved last, else the default centre.
     virtual bool DoInitialUpdateZoom();
+    // The view the initial zoom gave, which a resize shows again until the map is moved.
+    void KeepInitialZoom();
+    BYTE m_bInitialZoomKept = 0;
+    double m_dInitialZoomLat = 0.0, m_dInitialZoomLon = 0.0, m_dInitialZoomScale = 0.0;
 
     virtual bool IsBusy();
 

@@ -13,6 +13,8 @@
 #include "win/WinSync.h"
 #include "win/WinWindow.h"
 
+#include <cmath>
+
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kRefreshTimer = 1020;
@@ -71,6 +73,21 @@ void CMapView::OnSize(UINT nType, int cx, int cy)
         SetSettingInt(_T("Map"), _T("Width"), 2 * m_nScreenCenterX);
         SetSettingInt(_T("Map"), _T("Height"), 2 * m_nScreenCenterY);
         CView::OnSize(nType, cx, cy);
+        // The frame lays its panes out after the views' initial update: until the map is moved
+        // or zoomed, it keeps showing the data at the size it gets.
+        if (m_bInitialUpdateDone && m_bInitialZoomKept && cx > 0 && cy > 0) {
+            double dLat = 0.0, dLon = 0.0;
+            GetCenter(dLat, dLon);
+            // A paint may round the scale a little; a zoom or a move changes far more.
+            const bool bSame = std::abs(dLat - m_dInitialZoomLat) < 1e-9 && std::abs(dLon - m_dInitialZoomLon) < 1e-9 &&
+                               std::abs(GetScale() - m_dInitialZoomScale) <= 1e-3 * m_dInitialZoomScale;
+            if (bSame) {
+                DoInitialUpdateZoom();
+                KeepInitialZoom();
+            } else {
+                m_bInitialZoomKept = 0;
+            }
+        }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnSize", e);
         e->Delete();

@@ -75,6 +75,7 @@ void CMapView::OnInitialUpdate()
         OnSelectTool(ToolOfLetter(GetSettingInt(_T("Map"), _T("Tool"), 77)));
         nStep = 6;
         DoInitialUpdateZoom();
+        KeepInitialZoom();
         nStep = 13;
         m_bInitialUpdateDone = 1;
     } catch (CException* e) {
@@ -82,6 +83,13 @@ void CMapView::OnInitialUpdate()
                          "An error occurred while initializing the map.", TRUE, e);
         e->Delete();
     }
+}
+
+void CMapView::KeepInitialZoom()
+{
+    GetCenter(m_dInitialZoomLat, m_dInitialZoomLon);
+    m_dInitialZoomScale = GetScale();
+    m_bInitialZoomKept = 1;
 }
 
 bool CMapView::DoInitialUpdateZoom()

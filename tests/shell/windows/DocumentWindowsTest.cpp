@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -561,6 +563,37 @@ TEST_F(DocumentWindowsTest, AnExampleFileOpensWithItsObjectsAndShowsTheirList)
     // No geocaches: the list the document has most of.
     EXPECT_EQ(FrameOf(pDoc)->GetListType(), 1);
     EXPECT_EQ(U8(TitleOf(FrameOf(pDoc))), "trip.gpx");
+}
+
+TEST_F(DocumentWindowsTest, AnOpenedFileFillsTheMapAtTheSizeTheWindowGetsBeforeItsFirstPaint)
+{
+    CDocument* pOpened = app->OpenDocumentFile(Path(CopyExample("trip.gpx", "trip.gpx")));
+    ASSERT_NE(pOpened, nullptr);
+    auto* pDoc = static_cast<CTerraDoc*>(pOpened);
+    // The panes are laid out again before anything was painted: the map gets narrower.
+    CQuorvelMDIChildWnd* pChild = FrameOf(pDoc);
+    CRect rcChild;
+    pChild->GetClientRect(&rcChild);
+    pChild->GetSplitter().SetColumnInfo(0, rcChild.Width() - 260, 10);
+    pChild->GetSplitter().RecalcLayout();
+    AfxTestProcessEvents();
+    CMapView* pMap = ViewOf<CMapView>(pDoc);
+    ASSERT_NE(pMap, nullptr);
+    CRect rc;
+    pMap->GetClientRect(&rc);
+    ASSERT_GT(rc.Width(), 200);
+    double dSouth = 0, dWest = 0, dNorth = 0, dEast = 0;
+    BOOL bAny = FALSE, bExtent = FALSE;
+    CString strError;
+    ASSERT_TRUE(pDoc->GetBounds(dSouth, dWest, dNorth, dEast, bAny, bExtent, strError));
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(pMap->LatLonToScreen(dSouth, dWest, x1, y1, strError));
+    ASSERT_TRUE(pMap->LatLonToScreen(dNorth, dEast, x2, y2, strError));
+    // The box fills the map in its tighter direction, inside the window.
+    const double dFill = std::max(std::abs(x2 - x1) / rc.Width(), std::abs(y2 - y1) / rc.Height());
+    EXPECT_GT(dFill, 0.8) << "box " << x1 << "," << y1 << " - " << x2 << "," << y2 << " in " << rc.Width() << "x"
+                          << rc.Height();
+    EXPECT_LE(dFill, 1.0);
 }
 
 TEST_F(DocumentWindowsTest, OnlyRegularFilesOfTheFourTypesAreTakenFromADrop)
