@@ -3,6 +3,7 @@
 
 #include "objects/Track.h"
 
+#include "afx/AfxVectorState.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "geodesy/Geodesic.h"
@@ -60,6 +61,8 @@ void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
             fFrom = b->m_fElevation;
         }
     };
+    // The workers inherit this thread's vector state, which a library may have left slow.
+    AfxClearUpperVectorState();
     const int nThreads =
         std::clamp(std::min(n / kLegsPerThread, static_cast<int>(std::thread::hardware_concurrency())), 1, 8);
     if (nThreads == 1) {
