@@ -28,6 +28,13 @@ void AppendUtf8(std::u16string& out, const char* p, size_t n)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(p);
     const unsigned char* end = s + n;
+    // Nearly all of a GPX file is ASCII: it is widened in one run, the rest byte by byte.
+    const size_t nOld = out.size();
+    out.resize(nOld + n);
+    char16_t* d = out.data() + nOld;
+    while (s < end && *s < 0x80)
+        *d++ = static_cast<char16_t>(*s++);
+    out.resize(static_cast<size_t>(d - out.data()));
     while (s < end) {
         unsigned char c = *s;
         if (c < 0x80) {
@@ -289,6 +296,8 @@ struct XmlParser::Impl
     {
         std::string utf8;
         std::u16string text;
+        // The pointer is one of libxml2's dictionary, whose texts never change while it parses.
+        bool bInDictionary = false;
     };
     std::unordered_map<const xmlChar*, Atom> atoms;
     struct CachedAtom
@@ -314,14 +323,15 @@ struct XmlParser::Impl
         // A few names and URIs make up nearly every element of a file: a small cache by
         // address spares the hash look-up; the text is still compared.
         CachedAtom& cached = atomCache[(reinterpret_cast<uintptr_t>(s) >> 3) % kAtomCacheSize];
-        if (cached.key == s && std::strcmp(cached.atom->utf8.c_str(), utf8) == 0)
+        if (cached.key == s && (cached.atom->bInDictionary || std::strcmp(cached.atom->utf8.c_str(), utf8) == 0))
             return cached.atom->text;
         Atom& atom = atoms[s];
-        if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
+        if (!atom.bInDictionary && (atom.utf8 != utf8 || (atom.text.empty() && *utf8))) {
             atom.utf8 = utf8;
             atom.text.clear();
             // Names hold no '&'; namespace URIs come escaped like any attribute value.
             AppendAttributeValue(atom.text, atom.utf8);
+            atom.bInDictionary = ctxt && ctxt->dict && xmlDictOwns(ctxt->dict, s) == 1;
         }
         cached = {s, &atom};
         return atom.text;
@@ -330,11 +340,11 @@ struct XmlParser::Impl
     XmlName Name(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, std::u16string& qname)
     {
         const std::u16string& localText = Atomize(local);
+        if (!prefix)
+            return XmlName{Atomize(uri), localText, localText};
         qname.clear();
-        if (prefix) {
-            qname += Atomize(prefix);
-            qname += u':';
-        }
+        qname += Atomize(prefix);
+        qname += u':';
         qname += localText;
         return XmlName{Atomize(uri), localText, qname};
     }
