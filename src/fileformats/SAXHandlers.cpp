@@ -275,11 +275,20 @@ bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                 int cchLocalName, const WCHAR* pwchQName, int cchQName)
 {
-    AssignCounted(m_strQName, pwchQName, cchQName);
     if (AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri))
         FindFamilies();
     AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
-    AssignCounted(m_strElementName, pwchLocalName, cchLocalName);
+    // The element name is the local name, and so is the qualified name of an element
+    // without a prefix (the reader then hands the same characters): they share its text.
+    auto share = [this](CString& strTarget) {
+        if (strTarget.GetString() != m_strLocalName.GetString())
+            strTarget = m_strLocalName;
+    };
+    share(m_strElementName);
+    if (pwchQName == pwchLocalName && cchQName == cchLocalName)
+        share(m_strQName);
+    else
+        AssignCounted(m_strQName, pwchQName, cchQName);
 }
 
 // ---- Reader callbacks --------------------------------------------------------------------

@@ -84,13 +84,16 @@ class CrowdedTagScanner
 public:
     // True when the piece holds (or completes) such a tag; its place is then in line and column.
     // Character data and the inside of start tags, nearly all of a file, are passed over in
-    // tight loops; lines and columns are counted in bulk up to each tag.
+    // tight loops; lines and columns are counted once per piece, and at a tag only when it is
+    // the one refused (or runs on into the next piece).
     bool Scan(std::string_view piece, int& line, int& column)
     {
         const char* p = piece.data();
         const char* const end = p + piece.size();
-        const char* counted = p;
+        m_pTagStart = nullptr;
         auto found = [&] {
+            if (m_pTagStart)
+                PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
             line = m_tagLine;
             column = m_tagColumn;
             return true;
@@ -100,10 +103,7 @@ public:
                 const auto* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
                 if (!open)
                     break;
-                Count(counted, open);
-                counted = open;
-                m_tagLine = m_line;
-                m_tagColumn = m_column;
+                m_pTagStart = open;
                 m_state = State::Open;
                 p = open + 1;
             } else if (m_state == State::Tag) {
@@ -132,7 +132,10 @@ public:
                 return found();
             }
         }
-        Count(counted, end);
+        // A tag that goes on into the next piece has its place taken while this one is here.
+        if (m_state != State::Text && m_pTagStart)
+            PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
+        PlaceOf(piece.data(), end, m_line, m_column);
         return false;
     }
 
@@ -209,22 +212,25 @@ private:
 
     static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
 
-    // Moves the line and column over the bytes: a line feed starts a line, every byte that
-    // does not continue a UTF-8 sequence is a column.
-    void Count(const char* p, const char* end)
+    // The line and column at the byte, counted from the start of the piece, where the scan
+    // stood at m_line and m_column: a line feed starts a line, every byte that does not
+    // continue a UTF-8 sequence is a column.
+    void PlaceOf(const char* pieceStart, const char* at, int& line, int& column) const
     {
-        const char* lineStart = p;
+        line = m_line;
+        column = m_column;
+        const char* lineStart = pieceStart;
         while (const auto* lf =
-                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(end - lineStart)))) {
-            ++m_line;
+                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(at - lineStart)))) {
+            ++line;
             lineStart = lf + 1;
         }
-        if (lineStart != p)
-            m_column = 1;
+        if (lineStart != pieceStart)
+            column = 1;
         int nColumns = 0;
-        for (const char* q = lineStart; q < end; ++q)
+        for (const char* q = lineStart; q < at; ++q)
             nColumns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
-        m_column += nColumns;
+        column += nColumns;
     }
 
     void SkipTo(std::string_view end)
@@ -244,6 +250,8 @@ private:
     int m_column = 1;
     int m_tagLine = 1;
     int m_tagColumn = 1;
+    // Where the last tag of the piece being scanned began; null when it began before.
+    const char* m_pTagStart = nullptr;
 };
 
 std::u16string MessageText(const char* message)
