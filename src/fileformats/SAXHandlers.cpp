@@ -172,15 +172,15 @@ LPCTSTR CSAXLoadGPX::CopyCountedText(const WCHAR* pwch, int cch)
 
 void CSAXLoadGPX::PushContext(const CString& strName)
 {
-    m_contexts.AddHead(strName);
+    m_contexts.push_back(strName);
     m_strContext = strName;
 }
 
 void CSAXLoadGPX::PopContext()
 {
-    if (!m_contexts.IsEmpty())
-        m_contexts.RemoveHead();
-    m_strContext = m_contexts.IsEmpty() ? CString() : m_contexts.GetHead();
+    if (!m_contexts.empty())
+        m_contexts.pop_back();
+    m_strContext = m_contexts.empty() ? CString() : m_contexts.back();
 }
 
 // Attribute values hold no NUL, so the counted value is the text itself.
@@ -303,7 +303,7 @@ HRESULT CSAXLoadGPX::startDocument()
     m_routePointWaypoints.RemoveAll();
     m_routePointGeocaches.RemoveAll();
     m_routePointOrder.RemoveAll();
-    m_contexts.RemoveAll();
+    m_contexts.clear();
     m_strElementName = _T("root");
     PushContext(m_strElementName);
     *m_pbSuccess = true;
