@@ -10,6 +10,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/ReceiverEncodings.h"
+#include "objects/FixedText.h"
 #include "objects/Segment.h"
 #include "objects/SegmentManager.h"
 #include "objects/Shape.h"
@@ -53,7 +54,7 @@ bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dL
 void AppendFixed(std::string& text, double dValue, int nDecimals)
 {
     char buffer[CNumberText::kMaxChars];
-    text.append(buffer, CNumberText::WriteFixed(buffer, dValue, nDecimals));
+    text.append(buffer, WriteFixedDecimals(buffer, dValue, nDecimals));
 }
 
 template <class Write>
@@ -326,7 +327,7 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
     } else {
         text += "\">\r\n";
         auto fixed = [](double dValue, int nDecimals) {
-            return [=](char* p) { return CNumberText::WriteFixed(p, dValue, nDecimals); };
+            return [=](char* p) { return WriteFixedDecimals(p, dValue, nDecimals); };
         };
         auto integer = [](int nValue) { return [=](char* p) { return CNumberText::WriteInt(p, nValue); }; };
         if (!IsNoValue(m_fElevation))
