@@ -128,6 +128,13 @@ public:
                 } else {
                     m_state = State::Text;
                 }
+            } else if (m_state == State::Skip && m_end.size() == 1) {
+                // The rest of an end tag or declaration: nothing in it counts.
+                const auto* close = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+                if (!close)
+                    break;
+                m_state = State::Text;
+                p = close + 1;
             } else if (Step(*p++)) {
                 return found();
             }
@@ -313,8 +320,9 @@ struct XmlParser::Impl
         const xmlChar* key = nullptr;
         Atom* atom = nullptr;
     };
-    static constexpr size_t kAtomCacheSize = 64;
+    static constexpr size_t kAtomCacheSize = 16;
     CachedAtom atomCache[kAtomCacheSize];
+    size_t nextCachedAtom = 0;
     std::u16string elementQName;
     std::vector<std::u16string> attrQNames;
     std::vector<std::u16string> attrValues;
@@ -328,11 +336,14 @@ struct XmlParser::Impl
         if (!s)
             return empty;
         const char* utf8 = reinterpret_cast<const char*>(s);
-        // A few names and URIs make up nearly every element of a file: a small cache by
-        // address spares the hash look-up; the text is still compared.
-        CachedAtom& cached = atomCache[(reinterpret_cast<uintptr_t>(s) >> 3) % kAtomCacheSize];
-        if (cached.key == s && (cached.atom->bInDictionary || std::strcmp(cached.atom->utf8.c_str(), utf8) == 0))
-            return cached.atom->text;
+        // A few names and URIs make up nearly every element of a file: the ones met lately
+        // are searched in full before the hash look-up (they sit side by side in the
+        // dictionary, so a slot chosen by address let two of them keep replacing each other).
+        // The text is compared unless it is the dictionary's.
+        for (const CachedAtom& cached : atomCache) {
+            if (cached.key == s && (cached.atom->bInDictionary || std::strcmp(cached.atom->utf8.c_str(), utf8) == 0))
+                return cached.atom->text;
+        }
         Atom& atom = atoms[s];
         if (!atom.bInDictionary && (atom.utf8 != utf8 || (atom.text.empty() && *utf8))) {
             atom.utf8 = utf8;
@@ -341,7 +352,7 @@ struct XmlParser::Impl
             AppendAttributeValue(atom.text, atom.utf8);
             atom.bInDictionary = ctxt && ctxt->dict && xmlDictOwns(ctxt->dict, s) == 1;
         }
-        cached = {s, &atom};
+        atomCache[nextCachedAtom++ % kAtomCacheSize] = {s, &atom};
         return atom.text;
     }
 
