@@ -45,15 +45,29 @@ size_t WriteFixedDecimals(char* pBuffer, double dValue, int nDecimals)
     char* p = pBuffer;
     if (bNegative)
         *p++ = '-';
-    const U128 nUnit = kPowersOfTen[nDecimals];
-    U128 nWhole = q / nUnit;
-    uint64_t nFraction = static_cast<uint64_t>(q % nUnit);
+    // Digits of a 64-bit quotient without the slow 128-bit division, the usual case.
+    const uint64_t nUnit = kPowersOfTen[nDecimals];
+    U128 nWhole = 0;
+    uint64_t nFraction = 0;
+    if (q >> 64 == 0) {
+        const auto q64 = static_cast<uint64_t>(q);
+        nWhole = q64 / nUnit;
+        nFraction = q64 % nUnit;
+    } else {
+        nWhole = q / nUnit;
+        nFraction = static_cast<uint64_t>(q % nUnit);
+    }
     char digits[40];
     int nDigits = 0;
-    do {
+    while (nWhole >> 64 != 0) {
         digits[nDigits++] = static_cast<char>('0' + static_cast<int>(nWhole % 10));
         nWhole /= 10;
-    } while (nWhole != 0);
+    }
+    auto nSmall = static_cast<uint64_t>(nWhole);
+    do {
+        digits[nDigits++] = static_cast<char>('0' + static_cast<int>(nSmall % 10));
+        nSmall /= 10;
+    } while (nSmall != 0);
     while (nDigits > 0)
         *p++ = digits[--nDigits];
     if (nDecimals > 0) {
