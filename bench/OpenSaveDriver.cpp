@@ -4,6 +4,7 @@
 // default answer. Exit status 0 when all succeeded, 1 when the open or the save failed, 2 for
 // wrong usage.
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxVectorState.h"
 #include "document/TerraDoc.h"
 #include "fileformats/WaypointGPXWriter.h"
 #include "foundation/DlgReportError.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int nQtArgs = 1;
     QApplication application(nQtArgs, argv);
+    AfxClearUpperVectorState();
     std::setlocale(LC_ALL, "C");
 
     COpenSaveApp app;

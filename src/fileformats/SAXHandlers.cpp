@@ -172,15 +172,15 @@ LPCTSTR CSAXLoadGPX::CopyCountedText(const WCHAR* pwch, int cch)
 
 void CSAXLoadGPX::PushContext(const CString& strName)
 {
-    m_contexts.AddHead(strName);
+    m_contexts.push_back(strName);
     m_strContext = strName;
 }
 
 void CSAXLoadGPX::PopContext()
 {
-    if (!m_contexts.IsEmpty())
-        m_contexts.RemoveHead();
-    m_strContext = m_contexts.IsEmpty() ? CString() : m_contexts.GetHead();
+    if (!m_contexts.empty())
+        m_contexts.pop_back();
+    m_strContext = m_contexts.empty() ? CString() : m_contexts.back();
 }
 
 // Attribute values hold no NUL, so the counted value is the text itself.
@@ -275,11 +275,20 @@ bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
                                 int cchLocalName, const WCHAR* pwchQName, int cchQName)
 {
-    AssignCounted(m_strQName, pwchQName, cchQName);
     if (AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri))
         FindFamilies();
     AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
-    AssignCounted(m_strElementName, pwchLocalName, cchLocalName);
+    // The element name is the local name, and so is the qualified name of an element
+    // without a prefix (the reader then hands the same characters): they share its text.
+    auto share = [this](CString& strTarget) {
+        if (strTarget.GetString() != m_strLocalName.GetString())
+            strTarget = m_strLocalName;
+    };
+    share(m_strElementName);
+    if (pwchQName == pwchLocalName && cchQName == cchLocalName)
+        share(m_strQName);
+    else
+        AssignCounted(m_strQName, pwchQName, cchQName);
 }
 
 // ---- Reader callbacks --------------------------------------------------------------------
@@ -294,7 +303,7 @@ HRESULT CSAXLoadGPX::startDocument()
     m_routePointWaypoints.RemoveAll();
     m_routePointGeocaches.RemoveAll();
     m_routePointOrder.RemoveAll();
-    m_contexts.RemoveAll();
+    m_contexts.clear();
     m_strElementName = _T("root");
     PushContext(m_strElementName);
     *m_pbSuccess = true;

@@ -8,6 +8,7 @@
 #include "msxml/MsXml.h"
 
 #include <cstdint>
+#include <vector>
 
 class CTerraDoc;
 class CWaypoint;
@@ -173,7 +174,9 @@ public:
     CString m_strLocalName;
     CString m_strElementText;
     CString m_strContext;
-    CStringList m_contexts;
+    // The open contexts, innermost last: a vector, so the push and pop of each track point
+    // allocate nothing.
+    std::vector<CString> m_contexts;
     CStringArray m_extendedDataNames;
     CStringArray m_extendedDataValues;
     CString m_strExtendedDataName;

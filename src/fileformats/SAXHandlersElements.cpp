@@ -51,21 +51,26 @@ bool ReadLeadingNumber(const TCHAR* p, int n, double& dValue)
     int i = 0;
     while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n'))
         ++i;
-    int nEnd = i;
-    while (nEnd < n && p[nEnd] < 128)
-        ++nEnd;
-    if (i < nEnd && p[i] == '+')
+    if (i < n && p[i] == '+')
         ++i;
-    const size_t nLength = static_cast<size_t>(nEnd - i);
+    // The ASCII run is narrowed as it is found; only a run longer than the buffer is copied
+    // again, whole, to a string.
     char buffer[64];
-    std::string longText;
-    char* pText = buffer;
-    if (nLength > sizeof buffer) {
-        longText.resize(nLength);
-        pText = longText.data();
+    size_t nLength = 0;
+    while (i + static_cast<int>(nLength) < n && nLength < sizeof buffer && p[i + static_cast<int>(nLength)] < 128) {
+        buffer[nLength] = static_cast<char>(p[i + static_cast<int>(nLength)]);
+        ++nLength;
     }
-    for (size_t k = 0; k < nLength; ++k)
-        pText[k] = static_cast<char>(p[i + static_cast<int>(k)]);
+    std::string longText;
+    const char* pText = buffer;
+    if (nLength == sizeof buffer) {
+        int nEnd = i;
+        while (nEnd < n && p[nEnd] < 128)
+            ++nEnd;
+        longText.assign(p + i, p + nEnd);
+        pText = longText.data();
+        nLength = longText.size();
+    }
     const auto result = std::from_chars(pText, pText + nLength, dValue, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         return true;

@@ -72,14 +72,37 @@ double CustomDeclination()
 
 } // namespace
 
-void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, double* pForwardAzimuth,
-                     double* pBackAzimuth, double* pDistance)
+namespace {
+
+// tan, cos and sin of the reduced latitude, which depend on one end only.
+struct ReducedLatitude
 {
-    double tu1 = kR * std::sin(dLat1) / std::cos(dLat1);
-    double tu2 = kR * std::sin(dLat2) / std::cos(dLat2);
-    const double cu1 = 1.0 / std::sqrt(tu1 * tu1 + 1.0);
-    const double su1 = cu1 * tu1;
-    const double cu2 = 1.0 / std::sqrt(tu2 * tu2 + 1.0);
+    double tu;
+    double cu;
+    double su;
+};
+
+ReducedLatitude Reduce(double dLat)
+{
+    ReducedLatitude r;
+    r.tu = kR * std::sin(dLat) / std::cos(dLat);
+    r.cu = 1.0 / std::sqrt(r.tu * r.tu + 1.0);
+    r.su = r.cu * r.tu;
+    return r;
+}
+
+// The inverse solution from the reduced latitudes; the azimuths only when asked for, so a
+// distance alone spares their two arc tangents. Every value is computed as VincentyInverse
+// always computed it, so both forms give the same bits.
+template <bool bAzimuths>
+void SolveInverse(double dLat1, double dLon1, const ReducedLatitude& r1, double dLat2, double dLon2,
+                  const ReducedLatitude& r2, double* pForwardAzimuth, double* pBackAzimuth, double* pDistance)
+{
+    double tu1 = r1.tu;
+    double tu2 = r2.tu;
+    const double cu1 = r1.cu;
+    const double su1 = r1.su;
+    const double cu2 = r2.cu;
     const double s = cu1 * cu2;
     const double baz = s * tu2;
     const double faz = baz * tu1;
@@ -112,20 +135,33 @@ void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, dou
     if (!bConverged &&
         SolveInverseGeodesic(kSemiMajorAxis, kFlattening, RadiansToDegrees(dLat1), RadiansToDegrees(dLon1),
                              RadiansToDegrees(dLat2), RadiansToDegrees(dLon2), &dMeters, &dAzimuth1, &dAzimuth2)) {
-        *pForwardAzimuth = DegreesToRadians(dAzimuth1);
-        *pBackAzimuth = DegreesToRadians(dAzimuth2) + kPi;
+        if constexpr (bAzimuths) {
+            *pForwardAzimuth = DegreesToRadians(dAzimuth1);
+            *pBackAzimuth = DegreesToRadians(dAzimuth2) + kPi;
+        }
         *pDistance = dMeters;
         return;
     }
 
-    *pForwardAzimuth = std::atan2(tu1, tu2);
-    *pBackAzimuth = std::atan2(cu1 * sx, baz * cx - su1 * cu2) + kPi;
+    if constexpr (bAzimuths) {
+        *pForwardAzimuth = std::atan2(tu1, tu2);
+        *pBackAzimuth = std::atan2(cu1 * sx, baz * cx - su1 * cu2) + kPi;
+    }
     double c = 0, d = 0;
     SeriesTerms(c2a, c, d);
     const double dDistance =
         ((((sy * sy * 4.0 - 3.0) * (1.0 - 2.0 * e) * cz * d / 6.0 - e * cy) * d / 4.0 + cz) * sy * d + y) * c *
         kSemiMajorAxis * kR;
     *pDistance = std::isfinite(dDistance) ? dDistance : 0.0;
+}
+
+} // namespace
+
+void VincentyInverse(double dLat1, double dLon1, double dLat2, double dLon2, double* pForwardAzimuth,
+                     double* pBackAzimuth, double* pDistance)
+{
+    SolveInverse<true>(dLat1, dLon1, Reduce(dLat1), dLat2, dLon2, Reduce(dLat2), pForwardAzimuth, pBackAzimuth,
+                       pDistance);
 }
 
 void VincentyDirect(double dLat1, double dLon1, double* pLat2, double* pLon2, double dForwardAzimuth,
@@ -194,6 +230,36 @@ double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, dou
                      bool b3DDistance)
 {
     const double dDistance = GetDistance(dLat1, dLon1, dLat2, dLon2);
+    if (!b3DDistance || IsNoValue(dEle1) || IsNoValue(dEle2))
+        return dDistance;
+    const double dClimb = MetersToRadians(dEle1 - dEle2);
+    return std::sqrt(dDistance * dDistance + dClimb * dClimb);
+}
+
+CGeodesicPosition::CGeodesicPosition(double dLatitude, double dLongitude)
+    : m_dLatitude(dLatitude), m_dLongitude(dLongitude), m_dLat(DegreesToRadians(dLatitude)),
+      m_dLon(DegreesToRadians(dLongitude))
+{
+    const ReducedLatitude r = Reduce(m_dLat);
+    m_tu = r.tu;
+    m_cu = r.cu;
+    m_su = r.su;
+}
+
+double GetDistance(const CGeodesicPosition& a, const CGeodesicPosition& b)
+{
+    if (SamePosition(a.m_dLatitude, a.m_dLongitude, b.m_dLatitude, b.m_dLongitude))
+        return 0.0;
+    double dMeters = 0;
+    SolveInverse<false>(a.m_dLat, a.m_dLon, {a.m_tu, a.m_cu, a.m_su}, b.m_dLat, b.m_dLon, {b.m_tu, b.m_cu, b.m_su},
+                        nullptr, nullptr, &dMeters);
+    return MetersToRadians(dMeters);
+}
+
+double Get3DDistance(const CGeodesicPosition& a, double dEle1, const CGeodesicPosition& b, double dEle2,
+                     bool b3DDistance)
+{
+    const double dDistance = GetDistance(a, b);
     if (!b3DDistance || IsNoValue(dEle1) || IsNoValue(dEle2))
         return dDistance;
     const double dClimb = MetersToRadians(dEle1 - dEle2);

@@ -55,6 +55,25 @@ double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, dou
 double Get3DDistance(double dLat1, double dLon1, double dEle1, double dLat2, double dLon2, double dEle2,
                      bool b3DDistance);
 bool Uses3DDistance();
+
+// A position made ready for many distances from and to it (the legs of a track): what depends
+// on one end alone is worked out once. The distances below are those above, bit for bit.
+class CGeodesicPosition
+{
+public:
+    CGeodesicPosition(double dLatitude, double dLongitude);
+
+    double m_dLatitude;
+    double m_dLongitude;
+    double m_dLat;
+    double m_dLon;
+    double m_tu;
+    double m_cu;
+    double m_su;
+};
+double GetDistance(const CGeodesicPosition& a, const CGeodesicPosition& b);
+double Get3DDistance(const CGeodesicPosition& a, double dEle1, const CGeodesicPosition& b, double dEle2,
+                     bool b3DDistance);
 double GetGreatCircleDistance(double dLat1, double dLon1, double dLat2, double dLon2);
 // 0 ... 2 pi, referred to the north of the bearing type taken at point 1.
 double GetBearing(double dLat1, double dLon1, double dLat2, double dLon2, int nBearingType);

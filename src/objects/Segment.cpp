@@ -47,8 +47,9 @@ void CSegment::Grow(int& nStep)
     std::unique_ptr<CTrackpointBase*[]> pPoints = GrownCopy(m_pPoints, m_nCount, nNewCapacity, true);
     std::vector<std::unique_ptr<double[]>> xs, ys;
     for (int c = 0; c < m_nCacheCount; ++c) {
-        xs.push_back(GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity, false));
-        ys.push_back(GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity, false));
+        // The latitude/longitude cache may not have been made yet; it stays unmade.
+        xs.push_back(m_pCacheX[c] ? GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity, false) : nullptr);
+        ys.push_back(m_pCacheY[c] ? GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity, false) : nullptr);
     }
     m_pPoints = std::move(pPoints);
     for (int c = 0; c < m_nCacheCount; ++c) {
@@ -74,12 +75,7 @@ bool CSegment::AddPoint(double dLatitude, double dLongitude, int nCommandHint, C
             nStep = 4;
             if (m_nCacheCount == 0) {
                 nStep = 5;
-                std::unique_ptr<double[]> pX(new double[m_nCapacity]);
-                std::unique_ptr<double[]> pY(new double[m_nCapacity]);
-                auto pProjection = std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
-                m_pCacheX[0] = std::move(pX);
-                m_pCacheY[0] = std::move(pY);
-                m_pCacheProjection[0] = std::move(pProjection);
+                m_pCacheProjection[0] = std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
                 m_nCacheCount = 1;
             }
             nStep = 6;
@@ -93,11 +89,17 @@ bool CSegment::AddPoint(double dLatitude, double dLongitude, int nCommandHint, C
             }
             const int i = m_nCount;
             m_pPoints[i] = pPoint;
-            m_pCacheX[0][i] = dLongitude;
-            m_pCacheY[0][i] = dLatitude;
+            if (m_pCacheX[0]) {
+                m_pCacheX[0][i] = dLongitude;
+                m_pCacheY[0][i] = dLatitude;
+            }
             m_nCount = i + 1;
-            UpdateBounds(i);
+            if (i == 0)
+                UpdateBounds(0);
+            else
+                WidenBounds(dLatitude, dLongitude);
             nStep = 8;
+            // Any other cache was projected from the latitude/longitude one, so that one is made.
             for (int c = 1; c < m_nCacheCount; ++c)
                 m_pCacheProjection[c]->ForwardArray(1, &m_pCacheY[0][i], &m_pCacheX[0][i], &m_pCacheX[c][i],
                                                     &m_pCacheY[c][i]);
@@ -165,6 +167,10 @@ bool CSegment::GetCoordinates(const CProjection* pProjection, const double*& pX,
             if (m_nCount == 0 || m_nCacheCount == 0)
                 return true;
             int c = FindCache(pProjection);
+            if (c != 0 || !m_pCacheX[0]) {
+                nStep = 6;
+                MakeLatLonCache();
+            }
             if (c < 0) {
                 nStep = 2;
                 std::unique_ptr<CProjection> pCopy(pProjection->Clone());
@@ -219,18 +225,44 @@ void CSegment::UpdateBounds(int nFirstIndex)
     }
     if (m_nCacheCount == 0)
         return;
-    const double* pLon = m_pCacheX[0].get();
-    const double* pLat = m_pCacheY[0].get();
-    for (int i = std::max(nFirstIndex, 0); i < m_nCount; ++i) {
-        if (pLon[i] < m_dMinLongitude)
-            m_dMinLongitude = pLon[i];
-        if (pLon[i] > m_dMaxLongitude)
-            m_dMaxLongitude = pLon[i];
-        if (pLat[i] < m_dMinLatitude)
-            m_dMinLatitude = pLat[i];
-        if (pLat[i] > m_dMaxLatitude)
-            m_dMaxLatitude = pLat[i];
+    for (int i = std::max(nFirstIndex, 0); i < m_nCount; ++i)
+        WidenBounds(Latitude(i), Longitude(i));
+}
+
+void CSegment::WidenBounds(double dLatitude, double dLongitude)
+{
+    if (dLongitude < m_dMinLongitude)
+        m_dMinLongitude = dLongitude;
+    if (dLongitude > m_dMaxLongitude)
+        m_dMaxLongitude = dLongitude;
+    if (dLatitude < m_dMinLatitude)
+        m_dMinLatitude = dLatitude;
+    if (dLatitude > m_dMaxLatitude)
+        m_dMaxLatitude = dLatitude;
+}
+
+double CSegment::Latitude(int i) const
+{
+    return m_pCacheY[0] ? m_pCacheY[0][i] : m_pPoints[i]->m_dLatitude;
+}
+
+double CSegment::Longitude(int i) const
+{
+    return m_pCacheX[0] ? m_pCacheX[0][i] : m_pPoints[i]->m_dLongitude;
+}
+
+void CSegment::MakeLatLonCache()
+{
+    if (m_pCacheX[0] || m_nCacheCount == 0)
+        return;
+    std::unique_ptr<double[]> pX(new double[m_nCapacity]);
+    std::unique_ptr<double[]> pY(new double[m_nCapacity]);
+    for (int i = 0; i < m_nCount; ++i) {
+        pX[i] = m_pPoints[i]->m_dLongitude;
+        pY[i] = m_pPoints[i]->m_dLatitude;
     }
+    m_pCacheX[0] = std::move(pX);
+    m_pCacheY[0] = std::move(pY);
 }
 
 bool CSegment::IsPointInside(double dLatitude, double dLongitude, bool /*bFlag*/) const
@@ -238,11 +270,11 @@ bool CSegment::IsPointInside(double dLatitude, double dLongitude, bool /*bFlag*/
     bool bInside = false;
     if (m_nCount == 0)
         return false;
-    const double* pLon = m_pCacheX[0].get();
-    const double* pLat = m_pCacheY[0].get();
     for (int i = 0, j = m_nCount - 1; i < m_nCount; j = i++) {
-        if ((pLat[i] > dLatitude) != (pLat[j] > dLatitude) &&
-            pLon[i] + (pLon[j] - pLon[i]) * (dLatitude - pLat[i]) / (pLat[j] - pLat[i]) > dLongitude)
+        const double dLatI = Latitude(i);
+        const double dLatJ = Latitude(j);
+        if ((dLatI > dLatitude) != (dLatJ > dLatitude) &&
+            Longitude(i) + (Longitude(j) - Longitude(i)) * (dLatitude - dLatI) / (dLatJ - dLatI) > dLongitude)
             bInside = !bInside;
     }
     return bInside;
@@ -258,15 +290,13 @@ double CSegment::GetArea(bool /*bFlag*/) const
         nStep = 2;
         CProjectionUTM utm(GetDatumNAD83(), kUTMStyleMeters);
         CString strError;
-        const double* pLon = m_pCacheX[0].get();
-        const double* pLat = m_pCacheY[0].get();
         nStep = 3;
         // Selects the first point's zone; every point is then projected in it.
-        utm.CheckLatLon(pLat[0], pLon[0], strError);
+        utm.CheckLatLon(Latitude(0), Longitude(0), strError);
         nStep = 4;
         std::vector<double> x(n + 2), y(n + 2);
         for (int i = 0; i < n; ++i)
-            if (!utm.FromLatLon(pLat[i], pLon[i], x[i], y[i], strError))
+            if (!utm.FromLatLon(Latitude(i), Longitude(i), x[i], y[i], strError))
                 return 0.0;
         nStep = 5;
         x[n] = x[0];

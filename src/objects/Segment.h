@@ -66,6 +66,13 @@ public:
 private:
     // Doubles the capacity of every array; nothing changes when memory runs out.
     void Grow(int& nStep);
+    void WidenBounds(double dLatitude, double dLongitude);
+    // The points' own positions until the latitude/longitude arrays are made.
+    double Latitude(int i) const;
+    double Longitude(int i) const;
+    // The arrays of cache 0 are made on the first request for any cache, not with the first
+    // point: a track that is only read and written never needs them. Throws when memory runs out.
+    void MakeLatLonCache();
     int TakeCacheSlot();
 
     int32_t m_nCount = 0;

@@ -6,9 +6,11 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
+#include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/ReceiverEncodings.h"
+#include "objects/FixedText.h"
 #include "objects/Segment.h"
 #include "objects/SegmentManager.h"
 #include "objects/Shape.h"
@@ -47,21 +49,24 @@ bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dL
     return bLatitude && bLongitude;
 }
 
-// The text of a number or time as the element writers put it: plain ASCII.
-void AppendAscii(std::string& text, const CString& strValue)
+// Numbers as the element writers put them (CXMLUtils::FormatDouble and FormatTime give the
+// same characters), written straight into the text: a large track's save formats millions.
+void AppendFixed(std::string& text, double dValue, int nDecimals)
 {
-    for (const TCHAR c : strValue.View())
-        text += static_cast<char>(c);
+    char buffer[CNumberText::kMaxChars];
+    text.append(buffer, WriteFixedDecimals(buffer, dValue, nDecimals));
 }
 
-void AppendElement(std::string& text, const char* pszName, const CString& strValue)
+template <class Write>
+void AppendNumberElement(std::string& text, std::string_view name, Write write)
 {
+    char buffer[CNumberText::kMaxChars];
     text += '<';
-    text += pszName;
+    text += name;
     text += '>';
-    AppendAscii(text, strValue);
+    text.append(buffer, write(buffer));
     text += "</";
-    text += pszName;
+    text += name;
     text += ">\r\n";
 }
 
@@ -314,36 +319,34 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
         bPosition = false;
     }
     text += "<trkpt lat=\"";
-    AppendAscii(text, CXMLUtils::FormatDouble(m_dLatitude, 8));
+    AppendFixed(text, m_dLatitude, 8);
     text += "\" lon=\"";
-    AppendAscii(text, CXMLUtils::FormatDouble(m_dLongitude, 8));
+    AppendFixed(text, m_dLongitude, 8);
     if (!bContent) {
         text += "\"/>\r\n";
     } else {
         text += "\">\r\n";
+        auto fixed = [](double dValue, int nDecimals) {
+            return [=](char* p) { return WriteFixedDecimals(p, dValue, nDecimals); };
+        };
+        auto integer = [](int nValue) { return [=](char* p) { return CNumberText::WriteInt(p, nValue); }; };
         if (!IsNoValue(m_fElevation))
-            AppendElement(text, "ele", CXMLUtils::FormatDouble(m_fElevation, 3));
+            AppendNumberElement(text, "ele", fixed(m_fElevation, 3));
         if (!IsNoValue(m_dTime))
-            AppendElement(text, "time", CXMLUtils::FormatTime(m_dTime));
+            AppendNumberElement(text, "time", [this](char* p) { return CNumberText::WriteUtcTime(p, m_dTime); });
         if (bExtensions) {
             *pdwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
             static const std::string kStart = "<extensions>\r\n<TrackPointExtension xmlns=\"" +
                                               AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
             text += kStart;
             if (!IsNoValue(m_dTemperature))
-                AppendElement(text, IsNoValue(m_dDepth) ? "atemp" : "wtemp",
-                              CXMLUtils::FormatDouble(m_dTemperature, 2));
+                AppendNumberElement(text, IsNoValue(m_dDepth) ? "atemp" : "wtemp", fixed(m_dTemperature, 2));
             if (!IsNoValue(m_dDepth))
-                AppendElement(text, "depth", CXMLUtils::FormatDouble(m_dDepth, 2));
-            CString strNumber;
-            if (m_nHeartRate != 0) {
-                CStringUtils::Format(strNumber, _T("%d"), static_cast<int>(m_nHeartRate));
-                AppendElement(text, "hr", strNumber);
-            }
-            if (m_nCadence != 0) {
-                CStringUtils::Format(strNumber, _T("%d"), static_cast<int>(m_nCadence));
-                AppendElement(text, "cad", strNumber);
-            }
+                AppendNumberElement(text, "depth", fixed(m_dDepth, 2));
+            if (m_nHeartRate != 0)
+                AppendNumberElement(text, "hr", integer(m_nHeartRate));
+            if (m_nCadence != 0)
+                AppendNumberElement(text, "cad", integer(m_nCadence));
             text += "</TrackPointExtension>\r\n</extensions>\r\n";
         }
         text += "</trkpt>\r\n";

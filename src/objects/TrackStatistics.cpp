@@ -3,6 +3,7 @@
 
 #include "objects/Track.h"
 
+#include "afx/AfxVectorState.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "geodesy/Geodesic.h"
@@ -44,17 +45,24 @@ void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
 {
     constexpr int kLegsPerThread = 32768;
     const int n = pSegment->GetCount();
+    // Each point's end of the geodesic is worked out once, for both legs it belongs to.
     auto measure = [&](int nFirst, int nEnd) {
-        const CTrackpointBase* a = nFirst > 0 ? pSegment->GetPoint(__LINE__, nFirst - 1) : nullptr;
-        for (int j = std::max(nFirst, 1); j < nEnd; ++j) {
-            if (!a)
-                a = pSegment->GetPoint(__LINE__, j - 1);
+        const int nStart = std::max(nFirst, 1);
+        if (nStart >= nEnd)
+            return;
+        const CTrackpointBase* a = pSegment->GetPoint(__LINE__, nStart - 1);
+        CGeodesicPosition from(a->m_dLatitude, a->m_dLongitude);
+        float fFrom = a->m_fElevation;
+        for (int j = nStart; j < nEnd; ++j) {
             CTrackpointBase* b = pSegment->GetPoint(__LINE__, j);
-            b->m_dCumulativeDistance = Get3DDistance(a->m_dLatitude, a->m_dLongitude, a->m_fElevation, b->m_dLatitude,
-                                                     b->m_dLongitude, b->m_fElevation, b3DDistance);
-            a = b;
+            const CGeodesicPosition to(b->m_dLatitude, b->m_dLongitude);
+            b->m_dCumulativeDistance = Get3DDistance(from, fFrom, to, b->m_fElevation, b3DDistance);
+            from = to;
+            fFrom = b->m_fElevation;
         }
     };
+    // The workers inherit this thread's vector state, which a library may have left slow.
+    AfxClearUpperVectorState();
     const int nThreads =
         std::clamp(std::min(n / kLegsPerThread, static_cast<int>(std::thread::hardware_concurrency())), 1, 8);
     if (nThreads == 1) {

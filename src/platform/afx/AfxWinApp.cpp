@@ -6,6 +6,7 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxOleMemory.h"
 #include "afx/AfxShellOpen.h"
+#include "afx/AfxVectorState.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "win/WinHandle.h"
@@ -622,6 +623,7 @@ BOOL AfxInitRichEdit2()
 int AfxWinMain(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    AfxClearUpperVectorState();
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
         return -1;

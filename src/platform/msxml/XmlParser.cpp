@@ -28,6 +28,13 @@ void AppendUtf8(std::u16string& out, const char* p, size_t n)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(p);
     const unsigned char* end = s + n;
+    // Nearly all of a GPX file is ASCII: it is widened in one run, the rest byte by byte.
+    const size_t nOld = out.size();
+    out.resize(nOld + n);
+    char16_t* d = out.data() + nOld;
+    while (s < end && *s < 0x80)
+        *d++ = static_cast<char16_t>(*s++);
+    out.resize(static_cast<size_t>(d - out.data()));
     while (s < end) {
         unsigned char c = *s;
         if (c < 0x80) {
@@ -77,13 +84,16 @@ class CrowdedTagScanner
 public:
     // True when the piece holds (or completes) such a tag; its place is then in line and column.
     // Character data and the inside of start tags, nearly all of a file, are passed over in
-    // tight loops; lines and columns are counted in bulk up to each tag.
+    // tight loops; lines and columns are counted once per piece, and at a tag only when it is
+    // the one refused (or runs on into the next piece).
     bool Scan(std::string_view piece, int& line, int& column)
     {
         const char* p = piece.data();
         const char* const end = p + piece.size();
-        const char* counted = p;
+        m_pTagStart = nullptr;
         auto found = [&] {
+            if (m_pTagStart)
+                PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
             line = m_tagLine;
             column = m_tagColumn;
             return true;
@@ -93,10 +103,7 @@ public:
                 const auto* open = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
                 if (!open)
                     break;
-                Count(counted, open);
-                counted = open;
-                m_tagLine = m_line;
-                m_tagColumn = m_column;
+                m_pTagStart = open;
                 m_state = State::Open;
                 p = open + 1;
             } else if (m_state == State::Tag) {
@@ -121,11 +128,21 @@ public:
                 } else {
                     m_state = State::Text;
                 }
+            } else if (m_state == State::Skip && m_end.size() == 1) {
+                // The rest of an end tag or declaration: nothing in it counts.
+                const auto* close = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+                if (!close)
+                    break;
+                m_state = State::Text;
+                p = close + 1;
             } else if (Step(*p++)) {
                 return found();
             }
         }
-        Count(counted, end);
+        // A tag that goes on into the next piece has its place taken while this one is here.
+        if (m_state != State::Text && m_pTagStart)
+            PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
+        PlaceOf(piece.data(), end, m_line, m_column);
         return false;
     }
 
@@ -202,22 +219,25 @@ private:
 
     static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
 
-    // Moves the line and column over the bytes: a line feed starts a line, every byte that
-    // does not continue a UTF-8 sequence is a column.
-    void Count(const char* p, const char* end)
+    // The line and column at the byte, counted from the start of the piece, where the scan
+    // stood at m_line and m_column: a line feed starts a line, every byte that does not
+    // continue a UTF-8 sequence is a column.
+    void PlaceOf(const char* pieceStart, const char* at, int& line, int& column) const
     {
-        const char* lineStart = p;
+        line = m_line;
+        column = m_column;
+        const char* lineStart = pieceStart;
         while (const auto* lf =
-                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(end - lineStart)))) {
-            ++m_line;
+                   static_cast<const char*>(std::memchr(lineStart, '\n', static_cast<size_t>(at - lineStart)))) {
+            ++line;
             lineStart = lf + 1;
         }
-        if (lineStart != p)
-            m_column = 1;
+        if (lineStart != pieceStart)
+            column = 1;
         int nColumns = 0;
-        for (const char* q = lineStart; q < end; ++q)
+        for (const char* q = lineStart; q < at; ++q)
             nColumns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
-        m_column += nColumns;
+        column += nColumns;
     }
 
     void SkipTo(std::string_view end)
@@ -237,6 +257,8 @@ private:
     int m_column = 1;
     int m_tagLine = 1;
     int m_tagColumn = 1;
+    // Where the last tag of the piece being scanned began; null when it began before.
+    const char* m_pTagStart = nullptr;
 };
 
 std::u16string MessageText(const char* message)
@@ -289,6 +311,8 @@ struct XmlParser::Impl
     {
         std::string utf8;
         std::u16string text;
+        // The pointer is one of libxml2's dictionary, whose texts never change while it parses.
+        bool bInDictionary = false;
     };
     std::unordered_map<const xmlChar*, Atom> atoms;
     struct CachedAtom
@@ -296,8 +320,9 @@ struct XmlParser::Impl
         const xmlChar* key = nullptr;
         Atom* atom = nullptr;
     };
-    static constexpr size_t kAtomCacheSize = 64;
+    static constexpr size_t kAtomCacheSize = 16;
     CachedAtom atomCache[kAtomCacheSize];
+    size_t nextCachedAtom = 0;
     std::u16string elementQName;
     std::vector<std::u16string> attrQNames;
     std::vector<std::u16string> attrValues;
@@ -311,30 +336,34 @@ struct XmlParser::Impl
         if (!s)
             return empty;
         const char* utf8 = reinterpret_cast<const char*>(s);
-        // A few names and URIs make up nearly every element of a file: a small cache by
-        // address spares the hash look-up; the text is still compared.
-        CachedAtom& cached = atomCache[(reinterpret_cast<uintptr_t>(s) >> 3) % kAtomCacheSize];
-        if (cached.key == s && std::strcmp(cached.atom->utf8.c_str(), utf8) == 0)
-            return cached.atom->text;
+        // A few names and URIs make up nearly every element of a file: the ones met lately
+        // are searched in full before the hash look-up (they sit side by side in the
+        // dictionary, so a slot chosen by address let two of them keep replacing each other).
+        // The text is compared unless it is the dictionary's.
+        for (const CachedAtom& cached : atomCache) {
+            if (cached.key == s && (cached.atom->bInDictionary || std::strcmp(cached.atom->utf8.c_str(), utf8) == 0))
+                return cached.atom->text;
+        }
         Atom& atom = atoms[s];
-        if (atom.utf8 != utf8 || (atom.text.empty() && *utf8)) {
+        if (!atom.bInDictionary && (atom.utf8 != utf8 || (atom.text.empty() && *utf8))) {
             atom.utf8 = utf8;
             atom.text.clear();
             // Names hold no '&'; namespace URIs come escaped like any attribute value.
             AppendAttributeValue(atom.text, atom.utf8);
+            atom.bInDictionary = ctxt && ctxt->dict && xmlDictOwns(ctxt->dict, s) == 1;
         }
-        cached = {s, &atom};
+        atomCache[nextCachedAtom++ % kAtomCacheSize] = {s, &atom};
         return atom.text;
     }
 
     XmlName Name(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, std::u16string& qname)
     {
         const std::u16string& localText = Atomize(local);
+        if (!prefix)
+            return XmlName{Atomize(uri), localText, localText};
         qname.clear();
-        if (prefix) {
-            qname += Atomize(prefix);
-            qname += u':';
-        }
+        qname += Atomize(prefix);
+        qname += u':';
         qname += localText;
         return XmlName{Atomize(uri), localText, qname};
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -174,6 +175,31 @@ TEST(Distances, AntipodesOnTheSphereAreHalfACircle)
         const double d = GetGreatCircleDistance(p.lat1, p.lon1, p.lat2, p.lon2);
         EXPECT_FALSE(std::isnan(d)) << p.lat1;
         EXPECT_NEAR(d, kPi, 1e-7) << p.lat1;
+    }
+}
+
+// A track's legs are measured between prepared positions; users compare those lengths with
+// single distances, so they must be the same numbers, also where the iteration gives up.
+TEST(Distances, PreparedPositionsGiveTheSameBits)
+{
+    std::vector<Pair> pairs(std::begin(kPairs), std::end(kPairs));
+    pairs.push_back({0, 0, 0.5, 179.7});    // nearly antipodal: the fallback solution
+    pairs.push_back({-30, 0, 29.9, 179.8}); // the same
+    pairs.push_back({45, 7, 45, 7});        // one position
+    pairs.push_back({90, 0, 89.999, 45});   // from the pole
+    pairs.push_back({45, 7.0000013, 45.000001, 7.0000026});
+    for (int i = 0; i < 200; ++i)
+        pairs.push_back(
+            {-85.0 + 0.85 * i, -179.0 + 1.79 * i, -85.0 + 0.85 * i + 1e-5 * (i % 7), -179.0 + 1.79 * i + 2e-5});
+    for (const Pair& p : pairs) {
+        const CGeodesicPosition a(p.lat1, p.lon1);
+        const CGeodesicPosition b(p.lat2, p.lon2);
+        EXPECT_EQ(GetDistance(a, b), GetDistance(p.lat1, p.lon1, p.lat2, p.lon2))
+            << p.lat1 << "," << p.lon1 << " to " << p.lat2 << "," << p.lon2;
+        EXPECT_EQ(Get3DDistance(a, 10.0, b, 250.5, true),
+                  Get3DDistance(p.lat1, p.lon1, 10.0, p.lat2, p.lon2, 250.5, true));
+        EXPECT_EQ(Get3DDistance(a, 1e25, b, 250.5, true),
+                  Get3DDistance(p.lat1, p.lon1, 1e25, p.lat2, p.lon2, 250.5, true));
     }
 }
 

@@ -242,6 +242,35 @@ TEST(SegmentStorage, CachesAreMadeOnceAndFollowAppends)
     EXPECT_NEAR(pY1[3], y, 0.01);
 }
 
+// The latitude/longitude arrays are made on first request; a segment that grew before then
+// still answers every point, and later appends reach the arrays made.
+TEST(SegmentStorage, LatitudeLongitudeCacheMadeLateHoldsEveryPoint)
+{
+    PointPool pool;
+    CSegmentManager manager;
+    AppendPoints(manager, pool, 5);
+    CSegment* pSegment = manager.GetSegment(0);
+    ASSERT_EQ(pSegment->GetCapacity(), 8);
+    double dMinLat, dMinLon, dMaxLat, dMaxLon;
+    pSegment->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon);
+    EXPECT_EQ(dMinLat, 40.0);
+    EXPECT_EQ(dMaxLat, 40.004);
+
+    CProjectionUTM utm(GetDatumWGS84(), kUTMStyleMeters, 17, true);
+    CProjectionEquirectangular latLon(GetDatumWGS84(), kLatLonStyleDD);
+    const double *pX = nullptr, *pY = nullptr;
+    ASSERT_TRUE(pSegment->GetCoordinates(&utm, pX, pY));
+    ASSERT_TRUE(pSegment->GetCoordinates(&latLon, pX, pY));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pX[i], -80.0) << i;
+        EXPECT_EQ(pY[i], 40.0 + 0.001 * i) << i;
+    }
+    CString strError;
+    ASSERT_TRUE(manager.AddPoint(0, 41.0, -81.0, 0, pool.Make(41.0, -81.0), strError));
+    EXPECT_EQ(pX[5], -81.0);
+    EXPECT_EQ(pY[5], 41.0);
+}
+
 TEST(SegmentStorage, TwentyFirstProjectionReplacesTheLeastRecentlyUsedCache)
 {
     PointPool pool;

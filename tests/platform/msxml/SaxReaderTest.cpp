@@ -514,6 +514,39 @@ TEST_F(SaxReaderTest, AFileReadsInPiecesAsItIsParsed)
     EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "start {}late late"), recorder->events.end());
 }
 
+// The refused tag's place is counted for the piece it begins in, also when it begins just
+// before a piece border and runs on into the next piece, after text with two-byte letters.
+TEST_F(SaxReaderTest, ACrowdedTagIsPlacedAcrossAPieceBorder)
+{
+    std::string attributes;
+    for (int i = 0; i <= XML_MAX_ATTRIBUTES; ++i)
+        attributes += " a" + std::to_string(i) + "='1'";
+    constexpr size_t kPieceBorder = 256 * 1024;
+    for (size_t nTagAt : {kPieceBorder - 10, kPieceBorder, kPieceBorder + 3, 3 * kPieceBorder - 1}) {
+        SCOPED_TRACE(nTagAt);
+        std::string text = "<?xml version=\"1.0\"?>\n<trk>\n";
+        while (text.size() + 300 < nTagAt)
+            text += "<trkpt lat=\"47.1\" lon=\"8.5\"/>\n";
+        while (text.size() + 2 <= nTagAt)
+            text += "\xC3\xA9"; // é, two bytes and one column
+        while (text.size() < nTagAt)
+            text += ' ';
+        text += "<x" + attributes + "/>\n</trk>";
+        const size_t nLineStart = text.rfind('\n', nTagAt) + 1;
+        const int nLine = 1 + static_cast<int>(std::count(text.begin(), text.begin() + nTagAt, '\n'));
+        int nColumn = 1;
+        for (size_t i = nLineStart; i < nTagAt; ++i)
+            nColumn += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+
+        errors->faults.clear();
+        EXPECT_EQ(Hex(XML_E_TOO_MANY_ATTRIBUTES),
+                  Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("border.gpx", text)))));
+        ASSERT_EQ(1u, errors->faults.size());
+        EXPECT_EQ(nLine, errors->faults[0].line);
+        EXPECT_EQ(nColumn, errors->faults[0].column);
+    }
+}
+
 TEST_F(SaxReaderTest, AFileIsCheckedAsATextIsAcrossItsPieces)
 {
     // A crowded start tag far past the first piece: refused at its own place, with nothing of
