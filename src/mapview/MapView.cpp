@@ -59,6 +59,12 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(4673, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateEnabled)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateEnabled)
+    ON_UPDATE_COMMAND_UI(1014, OnUpdateIndicatorCoordinateFormat)
+    ON_UPDATE_COMMAND_UI(1015, OnUpdateIndicatorCoordinates)
+    ON_UPDATE_COMMAND_UI(1016, OnUpdateIndicatorDistance)
+    ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
+    ON_COMMAND(5883, DoRefreshMapTiles)
+    ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -386,20 +392,6 @@ double CMapView::DrawBasemapWarning(double, bool, Gdiplus::Graphics*, const Gdip
     return 0.0;
 }
 void CMapView::DrawMapIfOnline(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) {}
-
-// Refresh of cached tiles (MapViewRefresh.cpp)
-void CMapView::DoRefreshMapTiles() {}
-
-// Status readouts (MapViewStatus.cpp)
-double CMapView::GetScaleDenominator()
-{
-    return 0.0;
-}
-void CMapView::SetActivePoint(double, double) {}
-bool CMapView::GetActivePoint(double&, double&)
-{
-    return false;
-}
 
 // Tools, input and commands: the map-tools work
 int CMapView::OnMouseActivate(CWnd*, UINT, UINT)
