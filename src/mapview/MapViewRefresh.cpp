@@ -109,17 +109,10 @@ void CMapView::RefreshMapOSM(const CRect& rect)
         corner(dMinX, dMaxY, dSouth, dWest);
         corner(dMaxX, dMinY, dNorth, dEast);
 
-        // A window wider than the world shows every column.
-        double dCenterLat = 0.0, dCenterLon = 0.0;
-        GetCenter(dCenterLat, dCenterLon);
-        bool bWholeWorld = true;
-        for (double dLon : {-160.0, 160.0, 0.0}) {
-            double x = 0.0, y = 0.0;
-            CString strError;
-            if (!LatLonToScreen(dCenterLat, dLon, x, y, strError) || x < dMinX - 256.0 || x > dMaxX + 256.0)
-                bWholeWorld = false;
-        }
-        if (bWholeWorld) {
+        // A window wider than the world (the equator in web-Mercator metres) shows every
+        // column, though its corners may name any two.
+        constexpr double kWorldWidth = 40075016.68557849;
+        if ((dMaxX - dMinX) * m_dScale >= kWorldWidth) {
             dWest = -180.0;
             dEast = 180.0;
         }
