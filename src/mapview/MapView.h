@@ -127,6 +127,8 @@ public:
     afx_msg void OnUpdateIndicatorScale(CCmdUI* pCmdUI);
     // The distance and bearing of a position (the cursor's) from the reference point.
     void UpdateDistanceBearingIndicator(double dLat, double dLon);
+    // The point distances and bearings are measured from; false when there is none.
+    bool GetDistanceReference(double& dLat, double& dLon);
     // The cursor pane's text for a window point: empty outside the window or when it does not
     // convert.
     CString GetCursorPaneText(double x, double y);
@@ -513,8 +515,6 @@ protected:
 
 private:
     bool AssertMapType(LPCSTR pszSourceFile, int nLine);
-    // The point distances and bearings are measured from; false when there is none.
-    bool GetDistanceReference(double& dLat, double& dLon);
     void CreateLabelFonts();
     void DeleteLabelFonts();
 };
