@@ -69,6 +69,12 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_COMMAND(2983, OnFilePrintPreviewMap)
     ON_COMMAND(4568, OnPrintMap)
     ON_UPDATE_COMMAND_UI(4568, OnUpdatePrintMap)
+    ON_UPDATE_COMMAND_UI(1014, OnUpdateIndicatorCoordinateFormat)
+    ON_UPDATE_COMMAND_UI(1015, OnUpdateIndicatorCoordinates)
+    ON_UPDATE_COMMAND_UI(1016, OnUpdateIndicatorDistance)
+    ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
+    ON_COMMAND(5883, DoRefreshMapTiles)
+    ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -360,20 +366,6 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
 
 // ---- Not built yet: each does nothing, so the view shows its white background. Grouped by
 // the file each will move to. -----------------------------------------------------------------
-
-// Refresh of cached tiles (MapViewRefresh.cpp)
-void CMapView::DoRefreshMapTiles() {}
-
-// Status readouts (MapViewStatus.cpp)
-double CMapView::GetScaleDenominator()
-{
-    return 0.0;
-}
-void CMapView::SetActivePoint(double, double) {}
-bool CMapView::GetActivePoint(double&, double&)
-{
-    return false;
-}
 
 // Tools, input and commands: the map-tools work
 bool CMapView::SelectByName(const CString&)

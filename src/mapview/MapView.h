@@ -29,6 +29,7 @@ class CRouteStyle;
 class CTrackShapeBase;
 class CCoordinateFormat;
 class CImageTile;
+class CDlgProgress;
 
 // The map types of a view.
 enum : int
@@ -124,8 +125,31 @@ public:
 
     virtual bool CenterOnScreenPoint(double x, double y, CString& strError);
 
-    virtual void SetActivePoint(double dLat, double dLon);
-    virtual bool GetActivePoint(double& dLat, double& dLon);
+    virtual void SetActivePoint(double dLat, double dLon, double dElevation);
+    virtual bool GetActivePoint(double& dLat, double& dLon, double* pElevation = nullptr);
+
+    // ---- Status panes and the refresh of cached tiles ---------------------------------------
+    afx_msg void OnUpdateIndicatorCoordinateFormat(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateIndicatorCoordinates(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateIndicatorDistance(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateIndicatorScale(CCmdUI* pCmdUI);
+    // The distance and bearing of a position (the cursor's) from the reference point.
+    void UpdateDistanceBearingIndicator(double dLat, double dLon);
+    // The point distances and bearings are measured from; false when there is none.
+    bool GetDistanceReference(double& dLat, double& dLon);
+    // The cursor pane's text for a window point: empty outside the window or when it does not
+    // convert.
+    CString GetCursorPaneText(double x, double y);
+    afx_msg void OnUpdateRefreshMapTiles(CCmdUI* pCmdUI);
+    // Deletes the cached tiles that the map shows under the rectangle (window pixels), behind
+    // the progress dialog, then repaints.
+    void RefreshMapOSM(const CRect& rect);
+    static int DeleteSelectedMapsThreadOSM(void* pContext, CDlgProgress* pDialog);
+    // 1 when the work ended, 0 when cancelled. A west east of east crosses the 180° meridian.
+    int DeleteSelectedMaps(int nCode, int nZoom, double dSouth, double dWest, double dNorth, double dEast,
+                           CDlgProgress* pDialog);
+    // The tile code and zoom level that the screen drawing uses now.
+    void GetShownTileLevel(int& nCode, int& nZoom);
 
     // The box of the two corners, in any order, fills 87.5 % of the window in its tighter
     // direction; a box without extent is only centred.

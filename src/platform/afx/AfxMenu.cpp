@@ -260,11 +260,16 @@ void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner)
             new MenuView(pMenu, item.hSubMenu, static_cast<UINT>(i), pState);
             QObject::connect(pMenu, &QMenu::aboutToHide, pMenu,
                              [pState] { SendMessage(pState->hWndOwner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0); });
-            QObject::connect(pMenu, &QMenu::triggered, pMenu, [pState] {
-                if (pState->nChosen)
-                    PostMessage(pState->hWndOwner, WM_COMMAND, pState->nChosen, 0);
-                pState->nChosen = 0;
-            });
+            // The menu tells of a chosen item before the item's own signal has named it, so
+            // the command is read once every signal of the choice has run.
+            QObject::connect(
+                pMenu, &QMenu::triggered, pMenu,
+                [pState] {
+                    if (pState->nChosen)
+                        PostMessage(pState->hWndOwner, WM_COMMAND, pState->nChosen, 0);
+                    pState->nChosen = 0;
+                },
+                Qt::QueuedConnection);
             pAction = pBar->addMenu(pMenu);
         } else {
             pAction = pBar->addAction(AfxQString(item.strText.GetString()));
