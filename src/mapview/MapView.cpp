@@ -323,6 +323,9 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
             static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
         }
     }
+    // A switch before the map was moved still lets a resize show the data again.
+    if (m_bInitialZoomKept)
+        KeepInitialZoom();
     m_bSwitchingMapType = 0;
     InvalidateMap();
     return m_nMapType == nMapType;

@@ -100,6 +100,8 @@ protected:
         return path;
     }
 
+    void ExpectOpenedFileFillsTheMap(double dLeast);
+
     std::string m_folder;
 
 private:
@@ -567,6 +569,21 @@ TEST_F(DocumentWindowsTest, AnExampleFileOpensWithItsObjectsAndShowsTheirList)
 
 TEST_F(DocumentWindowsTest, AnOpenedFileFillsTheMapAtTheSizeTheWindowGetsBeforeItsFirstPaint)
 {
+    // Tiles are asked of a closed port here: nothing leaves this machine.
+    for (LPCTSTR pszSection : {_T("Map Server\\OpenStreetMap\\0"), _T("Map Server\\OpenStreetMap\\1")})
+        AfxGetApp()->WriteProfileString(pszSection, _T("Template"), _T("http://127.0.0.1:9/#SCALE/#X/#Y.png"));
+    // The street map shows the data at the nearest tile level that holds all of it.
+    for (const auto& [nMapType, dLeast] : {std::pair{MAP_TYPE_WHITE, 0.8}, std::pair{MAP_TYPE_STREET, 0.4}}) {
+        SCOPED_TRACE(nMapType);
+        SetSettingInt(_T("Initial View"), _T("Map View"), nMapType);
+        ExpectOpenedFileFillsTheMap(dLeast);
+        app->CloseAllDocuments(FALSE);
+        AfxTestProcessEvents();
+    }
+}
+
+void DocumentWindowsTest::ExpectOpenedFileFillsTheMap(double dLeast)
+{
     CDocument* pOpened = app->OpenDocumentFile(Path(CopyExample("trip.gpx", "trip.gpx")));
     ASSERT_NE(pOpened, nullptr);
     auto* pDoc = static_cast<CTerraDoc*>(pOpened);
@@ -591,8 +608,8 @@ TEST_F(DocumentWindowsTest, AnOpenedFileFillsTheMapAtTheSizeTheWindowGetsBeforeI
     ASSERT_TRUE(pMap->LatLonToScreen(dNorth, dEast, x2, y2, strError));
     // The box fills the map in its tighter direction, inside the window.
     const double dFill = std::max(std::abs(x2 - x1) / rc.Width(), std::abs(y2 - y1) / rc.Height());
-    EXPECT_GT(dFill, 0.8) << "box " << x1 << "," << y1 << " - " << x2 << "," << y2 << " in " << rc.Width() << "x"
-                          << rc.Height();
+    EXPECT_GT(dFill, dLeast) << "box " << x1 << "," << y1 << " - " << x2 << "," << y2 << " in " << rc.Width() << "x"
+                             << rc.Height();
     EXPECT_LE(dFill, 1.0);
 }
 
