@@ -187,6 +187,8 @@ public:
     virtual void GetOnscreenTracks(CTerraDoc* pDoc);
     virtual void GetOnscreenShapes(CTerraDoc* pDoc);
     virtual void ClearSelectionTags();
+    // Empties the nine on-screen lists (they own nothing).
+    void EmptyOnscreenLists();
 
     // Point layers. Without a label list only the symbols are drawn; with one only the labels
     // of the selected (bSelectedOnly) or of the unselected objects.

@@ -222,6 +222,19 @@ void CMapView::GetOnscreenShapes(CTerraDoc* pDoc)
     }
 }
 
+void CMapView::EmptyOnscreenLists()
+{
+    m_listOnscreenWaypoints.RemoveAll();
+    m_listOnscreenRoutes.RemoveAll();
+    m_listOnscreenFilledTracks.RemoveAll();
+    m_listOnscreenLineTracks.RemoveAll();
+    m_listOnscreenFilledShapes.RemoveAll();
+    m_listOnscreenLineShapes.RemoveAll();
+    m_listOnscreenNotes.RemoveAll();
+    m_listOnscreenPhotos.RemoveAll();
+    m_listOnscreenGeocaches.RemoveAll();
+}
+
 void CMapView::ClearSelectionTags()
 {
     SetTags(m_listSelWaypoints, false);

@@ -197,15 +197,7 @@ void CMapView::OnUpdate(CView*, LPARAM lHint, CObject*)
             break;
         case kHintUndoApplied:
             ClearSelection();
-            m_listOnscreenWaypoints.RemoveAll();
-            m_listOnscreenRoutes.RemoveAll();
-            m_listOnscreenFilledTracks.RemoveAll();
-            m_listOnscreenLineTracks.RemoveAll();
-            m_listOnscreenFilledShapes.RemoveAll();
-            m_listOnscreenLineShapes.RemoveAll();
-            m_listOnscreenNotes.RemoveAll();
-            m_listOnscreenPhotos.RemoveAll();
-            m_listOnscreenGeocaches.RemoveAll();
+            EmptyOnscreenLists();
             InvalidateMap();
             break;
         case kHintWaypointRows:

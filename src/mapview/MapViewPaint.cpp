@@ -349,15 +349,7 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
         m_listOnscreenGeocaches.GetCount());
     const bool bDragging = m_bMouseCaptured && (m_dDownX != m_dClickX || m_dDownY != m_dClickY);
     const bool bHighQuality = nVisible <= kQualityLimit && !bDragging;
-    m_listOnscreenWaypoints.RemoveAll();
-    m_listOnscreenRoutes.RemoveAll();
-    m_listOnscreenFilledTracks.RemoveAll();
-    m_listOnscreenLineTracks.RemoveAll();
-    m_listOnscreenFilledShapes.RemoveAll();
-    m_listOnscreenLineShapes.RemoveAll();
-    m_listOnscreenNotes.RemoveAll();
-    m_listOnscreenPhotos.RemoveAll();
-    m_listOnscreenGeocaches.RemoveAll();
+    EmptyOnscreenLists();
     LabelBoxes labelBoxes;
 
     CString strError;

@@ -287,25 +287,42 @@ CString AfxDeviceNameOf(HGLOBAL hDevNames)
     return strName;
 }
 
-std::shared_ptr<const AfxPrinterPage> AfxPrinterPageOf(LPCWSTR pwszDevice, const DEVMODEW* pDevMode)
+namespace {
+
+// The printer of that name with its own settings merged with the caller's, and their paper
+// (Letter when the size is unknown). False when no such printer exists.
+bool ResolvePrinter(LPCWSTR pwszDevice, const DEVMODEW* pDevMode, AfxPrinterInfo& printer, std::vector<BYTE>& own,
+                    const PaperSize*& pPaper)
 {
     if (!pwszDevice)
-        return nullptr;
-    AfxPrinterInfo printer;
+        return false;
     {
         std::lock_guard<std::mutex> guard(PrinterLock());
         const AfxPrinterInfo* pPrinter = FindPrinter(Printers(), pwszDevice);
         if (!pPrinter)
-            return nullptr;
+            return false;
         printer = *pPrinter;
     }
-    std::vector<BYTE> own = OwnDevMode(printer);
+    own = OwnDevMode(printer);
     auto& settings = *reinterpret_cast<DEVMODEW*>(own.data());
     if (pDevMode)
         MergeDevMode(settings, *pDevMode, printer);
-    const PaperSize* pPaper = FindPaper(settings.dmPaperSize);
+    pPaper = FindPaper(settings.dmPaperSize);
     if (!pPaper)
         pPaper = FindPaper(DMPAPER_LETTER);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const AfxPrinterPage> AfxPrinterPageOf(LPCWSTR pwszDevice, const DEVMODEW* pDevMode)
+{
+    AfxPrinterInfo printer;
+    std::vector<BYTE> own;
+    const PaperSize* pPaper = nullptr;
+    if (!ResolvePrinter(pwszDevice, pDevMode, printer, own, pPaper))
+        return nullptr;
+    const auto& settings = *reinterpret_cast<const DEVMODEW*>(own.data());
     const bool bLandscape = settings.dmOrientation == DMORIENT_LANDSCAPE;
     auto page = std::make_shared<AfxPrinterPage>();
     page->nDpiX = page->nDpiY = printer.nDpi;
@@ -328,23 +345,12 @@ std::shared_ptr<const AfxPrinterPage> AfxPrinterPageOf(LPCWSTR pwszDevice, const
 
 bool AfxConfigurePrinter(QPrinter& qprinter, LPCWSTR pwszDevice, const DEVMODEW* pDevMode, const CString& strOutputFile)
 {
-    if (!pwszDevice)
-        return false;
     AfxPrinterInfo printer;
-    {
-        std::lock_guard<std::mutex> guard(PrinterLock());
-        const AfxPrinterInfo* pPrinter = FindPrinter(Printers(), pwszDevice);
-        if (!pPrinter)
-            return false;
-        printer = *pPrinter;
-    }
-    std::vector<BYTE> own = OwnDevMode(printer);
-    auto& settings = *reinterpret_cast<DEVMODEW*>(own.data());
-    if (pDevMode)
-        MergeDevMode(settings, *pDevMode, printer);
-    const PaperSize* pPaper = FindPaper(settings.dmPaperSize);
-    if (!pPaper)
-        pPaper = FindPaper(DMPAPER_LETTER);
+    std::vector<BYTE> own;
+    const PaperSize* pPaper = nullptr;
+    if (!ResolvePrinter(pwszDevice, pDevMode, printer, own, pPaper))
+        return false;
+    const auto& settings = *reinterpret_cast<const DEVMODEW*>(own.data());
     if (printer.strName == kPdfPrinterName) {
         qprinter.setOutputFormat(QPrinter::PdfFormat);
         qprinter.setOutputFileName(AfxQString(strOutputFile));
