@@ -214,7 +214,7 @@ int main(int argc, char** argv)
     if (bHaveBabel) {
         std::printf("%-28s %14.2f %16.1f\n", "gpsbabel -i gpx -o gpx", gpsbabel.seconds, gpsbabel.peakKiB / 1024.0);
         std::printf("\ntime: quorvel is %.2f times as fast (target at least 3)\n", gpsbabel.seconds / quorvel.seconds);
-        std::printf("memory: quorvel uses %.2f of gpsbabel's peak (target at most 0.6)\n",
+        std::printf("memory: quorvel uses %.3f of gpsbabel's peak (target at most 0.6)\n",
                     static_cast<double>(quorvel.peakKiB) / static_cast<double>(gpsbabel.peakKiB));
     }
     return bSameCounts ? 0 : 1;

@@ -14,7 +14,7 @@
 #include "objects/Track.h"
 #include "shell/SolvantricApp.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 #include <cstdio>
@@ -186,9 +186,10 @@ int main(int argc, char** argv)
         return Usage();
 
     CPrivateHome home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Opening and saving need only the event loop: no GUI application, so no platform
+    // plugin, fonts or styles are loaded, and the memory measured is that of the paths.
     int nQtArgs = 1;
-    QApplication application(nQtArgs, argv);
+    QCoreApplication application(nQtArgs, argv);
     AfxClearUpperVectorState();
     std::setlocale(LC_ALL, "C");
 

@@ -225,9 +225,9 @@ void CSAXLoadGPX::EndHumminbirdElement()
     const CString& t = m_strElementText;
     if (c == _T("trkpt") && m_pTrackpoint) {
         if (e == _T("depth"))
-            m_pTrackpoint->m_dDepth = Number(t) / 100.0;
+            m_pTrackpoint->SetDepth(Number(t) / 100.0);
         else if (e == _T("temperature"))
-            m_pTrackpoint->m_dTemperature = Number(t);
+            m_pTrackpoint->SetTemperature(Number(t));
     } else if (c == _T("wpt") && m_pWaypoint) {
         if (e == _T("depth"))
             m_pWaypoint->m_dDepth = Number(t) / 100.0;
@@ -246,11 +246,11 @@ void CSAXLoadGPX::EndRaymarineElement()
     const CString& t = m_strElementText;
     if (c == _T("trkpt") && m_pTrackpoint) {
         if (e == _T("Temperature"))
-            m_pTrackpoint->m_dTemperature = Number(t);
+            m_pTrackpoint->SetTemperature(Number(t));
         else if (e == _T("Depth") || e == _T("WaterDepth"))
-            m_pTrackpoint->m_dDepth = Number(t);
+            m_pTrackpoint->SetDepth(Number(t));
         else if (e == _T("WaterTemp"))
-            m_pTrackpoint->m_dTemperature = Number(t) - 273.15;
+            m_pTrackpoint->SetTemperature(Number(t) - 273.15);
     } else if (c == _T("extensions-trk") && m_pTrack) {
         if (e == _T("Colour"))
             m_pTrack->m_nColor = static_cast<int32_t>(GarminColorNameToARGB(t));
@@ -271,9 +271,9 @@ void CSAXLoadGPX::EndGarminElement()
     // track writer stores comes back.
     if (c == _T("trkpt") && m_pTrackpoint) {
         if (e == _T("atemp") || e == _T("wtemp"))
-            m_pTrackpoint->m_dTemperature = Number(t);
+            m_pTrackpoint->SetTemperature(Number(t));
         else if (e == _T("depth"))
-            m_pTrackpoint->m_dDepth = Number(t);
+            m_pTrackpoint->SetDepth(Number(t));
         else if (e == _T("hr"))
             m_pTrackpoint->SetHeartRate(Integer(t) & 0xFF);
         else if (e == _T("cad"))

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 const char kSegmentSourceFile[] = "src\\core\\Segment";
@@ -23,16 +25,31 @@ CString StorageExceptionText(CException* e, UINT nMaxChars)
 }
 
 namespace {
+// A zeroed array from calloc: the fresh pages past the count are not touched (and take no
+// memory) until points arrive, and an index past the count still finds a null point.
+CTrackpointBase** NewPointArray(int nSize)
+{
+    void* p = std::calloc(static_cast<size_t>(nSize), sizeof(CTrackpointBase*));
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<CTrackpointBase**>(p);
+}
+
 // A new array of the size with the first nCopy values of the old one.
 template <class T>
-std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize, bool bZero)
+std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize)
 {
-    std::unique_ptr<T[]> pNew(bZero ? new T[nSize]() : new T[nSize]);
+    std::unique_ptr<T[]> pNew(new T[nSize]);
     if (pOld)
         std::copy(pOld.get(), pOld.get() + nCopy, pNew.get());
     return pNew;
 }
 } // namespace
+
+void CSegment::FreePointArray::operator()(CTrackpointBase** p) const noexcept
+{
+    std::free(p);
+}
 
 CSegment::CSegment(int nInitialCapacity) : m_nCapacity(std::max(nInitialCapacity, 1)) {}
 
@@ -44,12 +61,14 @@ void CSegment::Grow(int& nStep)
     const int nNewCapacity = m_nCapacity * 2;
     // Everything is allocated before anything is replaced, so running out of memory leaves
     // the segment as it was.
-    std::unique_ptr<CTrackpointBase*[]> pPoints = GrownCopy(m_pPoints, m_nCount, nNewCapacity, true);
+    std::unique_ptr<CTrackpointBase*[], FreePointArray> pPoints(NewPointArray(nNewCapacity));
+    if (m_pPoints)
+        std::copy(m_pPoints.get(), m_pPoints.get() + m_nCount, pPoints.get());
     std::vector<std::unique_ptr<double[]>> xs, ys;
     for (int c = 0; c < m_nCacheCount; ++c) {
         // The latitude/longitude cache may not have been made yet; it stays unmade.
-        xs.push_back(m_pCacheX[c] ? GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity, false) : nullptr);
-        ys.push_back(m_pCacheY[c] ? GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity, false) : nullptr);
+        xs.push_back(m_pCacheX[c] ? GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity) : nullptr);
+        ys.push_back(m_pCacheY[c] ? GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity) : nullptr);
     }
     m_pPoints = std::move(pPoints);
     for (int c = 0; c < m_nCacheCount; ++c) {
@@ -71,7 +90,7 @@ bool CSegment::AddPoint(double dLatitude, double dLongitude, int nCommandHint, C
                 Grow(nStep);
             nStep = 3;
             if (!m_pPoints)
-                m_pPoints.reset(new CTrackpointBase*[m_nCapacity]());
+                m_pPoints.reset(NewPointArray(m_nCapacity));
             nStep = 4;
             if (m_nCacheCount == 0) {
                 nStep = 5;

@@ -82,7 +82,11 @@ private:
     double m_dMaxLatitude = -90.0;
     double m_dMinLongitude = 180.0;
     double m_dMaxLongitude = -180.0;
-    std::unique_ptr<CTrackpointBase*[]> m_pPoints;
+    struct FreePointArray
+    {
+        void operator()(CTrackpointBase** p) const noexcept;
+    };
+    std::unique_ptr<CTrackpointBase*[], FreePointArray> m_pPoints;
     std::unique_ptr<CProjection> m_pCacheProjection[kMaxSegmentCaches];
     std::unique_ptr<double[]> m_pCacheX[kMaxSegmentCaches];
     std::unique_ptr<double[]> m_pCacheY[kMaxSegmentCaches];

@@ -251,7 +251,7 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
         const bool bExtensions =
-            !IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature) || m_nHeartRate != 0 || m_nCadence != 0;
+            !IsNoValue(GetDepth()) || !IsNoValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0;
         const bool bContent = bExtensions || !IsNoValue(m_fElevation) || !IsNoValue(m_dTime);
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pSegment, pdwNamespaces, GPX_NS_GPX11, _T("trkpt"), !bContent);
@@ -264,12 +264,12 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
                 CXMLUtils::CreateChildElement(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
             IXMLDOMElementPtr pGarmin = CXMLUtils::CreateChildElement(
                 pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("TrackPointExtension"));
-            if (!IsNoValue(m_dTemperature))
+            if (!IsNoValue(GetTemperature()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT,
-                                            IsNoValue(m_dDepth) ? _T("atemp") : _T("wtemp"), m_dTemperature, 2);
-            if (!IsNoValue(m_dDepth))
+                                            IsNoValue(GetDepth()) ? _T("atemp") : _T("wtemp"), GetTemperature(), 2);
+            if (!IsNoValue(GetDepth()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("depth"),
-                                            m_dDepth, 2);
+                                            GetDepth(), 2);
             CXMLUtils::AddElementInt(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("hr"), m_nHeartRate);
             CXMLUtils::AddElementInt(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("cad"), m_nCadence);
         }
@@ -287,7 +287,7 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
         const bool bContent =
-            !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) || !IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature);
+            !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) || !IsNoValue(GetDepth()) || !IsNoValue(GetTemperature());
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pSegment, pdwNamespaces, GPX_NS_GPX10, _T("trkpt"), !bContent);
         const bool bPosition = SetPosition(pXmlDoc, pPoint, m_dLatitude, m_dLongitude, strError);
@@ -306,9 +306,9 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
 {
     *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
     const bool bExtensions =
-        !bGPX10 && (!IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature) || m_nHeartRate != 0 || m_nCadence != 0);
+        !bGPX10 && (!IsNoValue(GetDepth()) || !IsNoValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0);
     const bool bContent = bExtensions || !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) ||
-                          (bGPX10 && (!IsNoValue(m_dDepth) || !IsNoValue(m_dTemperature)));
+                          (bGPX10 && (!IsNoValue(GetDepth()) || !IsNoValue(GetTemperature())));
     bool bPosition = true;
     if (!(m_dLatitude >= -90 && m_dLatitude <= 90)) {
         CStringUtils::FormatResource(strError, 2793, m_dLatitude);
@@ -339,10 +339,10 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
             static const std::string kStart = "<extensions>\r\n<TrackPointExtension xmlns=\"" +
                                               AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
             text += kStart;
-            if (!IsNoValue(m_dTemperature))
-                AppendNumberElement(text, IsNoValue(m_dDepth) ? "atemp" : "wtemp", fixed(m_dTemperature, 2));
-            if (!IsNoValue(m_dDepth))
-                AppendNumberElement(text, "depth", fixed(m_dDepth, 2));
+            if (!IsNoValue(GetTemperature()))
+                AppendNumberElement(text, IsNoValue(GetDepth()) ? "atemp" : "wtemp", fixed(GetTemperature(), 2));
+            if (!IsNoValue(GetDepth()))
+                AppendNumberElement(text, "depth", fixed(GetDepth(), 2));
             if (m_nHeartRate != 0)
                 AppendNumberElement(text, "hr", integer(m_nHeartRate));
             if (m_nCadence != 0)

@@ -11,6 +11,9 @@
 #include "objects/GeoPointObject.h"
 #include "objects/TrackShapeBase.h"
 
+#include <climits>
+#include <cmath>
+
 const char kTrackpointSourceFile[] = "src\\core\\Trackpoint";
 
 namespace {
@@ -21,13 +24,12 @@ constexpr double kSameTimeLeg = 0.5;
 CTrackpoint::CTrackpoint(CTrackShapeBase* pTrack, double dLatitude, double dLongitude, double dElevation, double dTime,
                          double dTemperature, double dDepth, uint8_t nHeartRate, uint8_t nCadence)
     : CTrackpointBase(dLatitude, dLongitude, static_cast<float>(dElevation)), m_nHeartRate(nHeartRate),
-      m_nCadence(nCadence), m_pTrack(pTrack), m_dTime(dTime), m_dTemperature(dTemperature), m_dDepth(dDepth),
-      m_dCumulativeTime(0.0)
+      m_nCadence(nCadence), m_pTrack(pTrack), m_dTime(dTime), m_sensors(dTemperature, dDepth), m_dCumulativeTime(0.0)
 {}
 
 CTrackpoint::CTrackpoint(const CTrackpoint& source)
     : CTrackpointBase(source), m_nHeartRate(0), m_nCadence(0), m_pTrack(nullptr), m_dTime(kNoValue),
-      m_dTemperature(kNoValue), m_dDepth(kNoValue), m_dCumulativeTime(0.0)
+      m_sensors(kNoValue, kNoValue), m_dCumulativeTime(0.0)
 {
     CopyFrom(source);
 }
@@ -38,11 +40,144 @@ void CTrackpoint::CopyFrom(const CTrackpoint& source)
         return;
     m_pTrack = source.m_pTrack;
     m_dTime = source.m_dTime;
-    m_dTemperature = source.m_dTemperature;
-    m_dDepth = source.m_dDepth;
+    m_sensors = source.m_sensors;
     m_nHeartRate = source.m_nHeartRate;
     m_nCadence = source.m_nCadence;
     m_dCumulativeTime = source.m_dCumulativeTime;
+}
+
+namespace {
+// Thousandths: receivers record temperatures and depths with at most three decimals.
+constexpr double kSensorScale = 1000.0;
+constexpr int32_t kNoSensorCode = INT32_MIN;
+
+// The exact count of thousandths that gives the value back bit for bit, or false.
+bool EncodeSensor(double dValue, int64_t nLimit, int32_t& nCode)
+{
+    if (dValue == kNoValue) {
+        nCode = kNoSensorCode;
+        return true;
+    }
+    if (!(std::fabs(dValue) < static_cast<double>(nLimit) / kSensorScale))
+        return false;
+    const int64_t nCount = std::llround(dValue * kSensorScale);
+    if (nCount <= -nLimit || nCount >= nLimit || static_cast<double>(nCount) / kSensorScale != dValue ||
+        std::signbit(dValue) != std::signbit(static_cast<double>(nCount) / kSensorScale))
+        return false;
+    nCode = static_cast<int32_t>(nCount);
+    return true;
+}
+
+double DecodeSensor(int32_t nCode)
+{
+    return nCode == kNoSensorCode ? kNoValue : static_cast<double>(nCode) / kSensorScale;
+}
+
+// Marine receivers record water temperatures in kelvin; the reader's conversion gives values
+// a plain count does not give back, so those keep their count in kelvin.
+constexpr double kKelvinOffset = 273.15;
+
+// The low half of the word holds the temperature's code times four: the lowest bit marks a
+// block, the next one a count in kelvin.
+constexpr int64_t kTemperatureLimit = int64_t{1} << 29;
+constexpr int64_t kDepthLimit = (int64_t{1} << 31) - 1;
+constexpr uint32_t kKelvinBit = 2;
+
+bool EncodeTemperature(double dCelsius, uint32_t& nLow)
+{
+    int32_t nCode = 0;
+    if (EncodeSensor(dCelsius, kTemperatureLimit, nCode)) {
+        nLow = nCode == kNoSensorCode ? static_cast<uint32_t>(kNoSensorCode) : static_cast<uint32_t>(nCode) << 2;
+        return true;
+    }
+    // A zero that the plain count did not take is -0, which no difference gives.
+    if (dCelsius == 0.0 || !(std::fabs(dCelsius) < static_cast<double>(kTemperatureLimit) / kSensorScale))
+        return false;
+    const int64_t nCount = std::llround((dCelsius + kKelvinOffset) * kSensorScale);
+    if (nCount <= -kTemperatureLimit || nCount >= kTemperatureLimit ||
+        static_cast<double>(nCount) / kSensorScale - kKelvinOffset != dCelsius)
+        return false;
+    nLow = (static_cast<uint32_t>(nCount) << 2) | kKelvinBit;
+    return true;
+}
+
+double DecodeTemperature(uint32_t nLow)
+{
+    const auto nSigned = static_cast<int32_t>(nLow);
+    if (nSigned == kNoSensorCode)
+        return kNoValue;
+    const double dCount = static_cast<double>(nSigned >> 2);
+    return (nLow & kKelvinBit) ? dCount / kSensorScale - kKelvinOffset : dCount / kSensorScale;
+}
+} // namespace
+
+CTrackpointSensors::CTrackpointSensors(double dTemperature, double dDepth)
+{
+    Set(dTemperature, dDepth);
+}
+
+CTrackpointSensors::CTrackpointSensors(const CTrackpointSensors& source)
+{
+    Set(source.GetTemperature(), source.GetDepth());
+}
+
+CTrackpointSensors& CTrackpointSensors::operator=(const CTrackpointSensors& source)
+{
+    if (&source != this)
+        Set(source.GetTemperature(), source.GetDepth());
+    return *this;
+}
+
+CTrackpointSensors::~CTrackpointSensors()
+{
+    delete GetBlock();
+}
+
+CTrackpointSensors::Block* CTrackpointSensors::GetBlock() const
+{
+    return (m_nWord & 1) ? reinterpret_cast<Block*>(static_cast<uintptr_t>(m_nWord & ~uint64_t{1})) : nullptr;
+}
+
+double CTrackpointSensors::GetTemperature() const
+{
+    if (const Block* pBlock = GetBlock())
+        return pBlock->dTemperature;
+    return DecodeTemperature(static_cast<uint32_t>(m_nWord));
+}
+
+double CTrackpointSensors::GetDepth() const
+{
+    if (const Block* pBlock = GetBlock())
+        return pBlock->dDepth;
+    return DecodeSensor(static_cast<int32_t>(static_cast<uint32_t>(m_nWord >> 32)));
+}
+
+void CTrackpointSensors::Set(double dTemperature, double dDepth)
+{
+    uint32_t nLow = 0;
+    int32_t nDepth = 0;
+    if (EncodeTemperature(dTemperature, nLow) && EncodeSensor(dDepth, kDepthLimit, nDepth)) {
+        delete GetBlock();
+        m_nWord = (uint64_t{static_cast<uint32_t>(nDepth)} << 32) | nLow;
+        return;
+    }
+    if (Block* pBlock = GetBlock()) {
+        pBlock->dTemperature = dTemperature;
+        pBlock->dDepth = dDepth;
+        return;
+    }
+    auto* pBlock = new Block{dTemperature, dDepth};
+    m_nWord = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pBlock)) | 1u;
+}
+
+void CTrackpoint::SetTemperature(double dCelsius)
+{
+    m_sensors.Set(dCelsius, m_sensors.GetDepth());
+}
+
+void CTrackpoint::SetDepth(double dMeters)
+{
+    m_sensors.Set(m_sensors.GetTemperature(), dMeters);
 }
 
 bool CTrackpoint::HasLegInSegment() const
@@ -152,10 +287,10 @@ void CTrackpoint::GetStr(CTerraDoc*, int nColumn, CString& strText, double, doub
         FormatElevation(strText, m_fElevation, bWithUnits, -1);
         break;
     case COLUMN_TEMPERATURE:
-        FormatTemperature(strText, m_dTemperature, bWithUnits);
+        FormatTemperature(strText, GetTemperature(), bWithUnits);
         break;
     case COLUMN_DEPTH:
-        FormatDepth(strText, m_dDepth, bWithUnits, -1);
+        FormatDepth(strText, GetDepth(), bWithUnits, -1);
         break;
     case COLUMN_CREATED:
         FormatDateTime(strText, m_dTime, 0, false, true, -1);
@@ -207,9 +342,9 @@ double CTrackpoint::GetDouble(int nColumn) const
     case COLUMN_ELEVATION:
         return m_fElevation;
     case COLUMN_TEMPERATURE:
-        return m_dTemperature;
+        return GetTemperature();
     case COLUMN_DEPTH:
-        return m_dDepth;
+        return GetDepth();
     case COLUMN_CREATED:
     case COLUMN_MODIFIED:
         return m_dTime;

@@ -27,6 +27,35 @@ constexpr int COLUMN_TRACKPOINT_DELTA_TIME = 97;
 // The pace of a point that does not move.
 constexpr double kStoppedPace = 99999999.9;
 
+// A point's temperature and depth in one word, since points are made by the million.
+// Receivers record both with at most three decimals, so each is kept as its exact count of
+// thousandths; a value no count gives back bit for bit (a computed one) moves both into a
+// block of their own.
+class CTrackpointSensors
+{
+public:
+    CTrackpointSensors(double dTemperature, double dDepth);
+    CTrackpointSensors(const CTrackpointSensors& source);
+    CTrackpointSensors& operator=(const CTrackpointSensors& source);
+    ~CTrackpointSensors();
+
+    double GetTemperature() const;
+    double GetDepth() const;
+    void Set(double dTemperature, double dDepth);
+
+private:
+    struct Block
+    {
+        double dTemperature;
+        double dDepth;
+    };
+    // Null unless the lowest bit marks the word as the block's address.
+    Block* GetBlock() const;
+
+    // Low half: the temperature's code; high half: the depth's code.
+    uint64_t m_nWord = 0;
+};
+
 class CTrackpoint : public CTrackpointBase
 {
 public:
@@ -42,8 +71,10 @@ public:
     CTrackShapeBase* GetTrack() const { return m_pTrack; }
     void SetTrack(CTrackShapeBase* pTrack) { m_pTrack = pTrack; }
     double GetTime() const { return m_dTime; }
-    double GetTemperature() const { return m_dTemperature; }
-    double GetDepth() const { return m_dDepth; }
+    double GetTemperature() const { return m_sensors.GetTemperature(); }
+    double GetDepth() const { return m_sensors.GetDepth(); }
+    void SetTemperature(double dCelsius);
+    void SetDepth(double dMeters);
     uint8_t GetHeartRate() const { return m_nHeartRate; }
     uint8_t GetCadence() const { return m_nCadence; }
     double GetCumulativeTime() const { return m_dCumulativeTime; }
@@ -95,8 +126,7 @@ public:
     uint8_t m_nCadence;
     CTrackShapeBase* m_pTrack;
     double m_dTime;
-    double m_dTemperature;
-    double m_dDepth;
+    CTrackpointSensors m_sensors;
     double m_dCumulativeTime;
 
 private:

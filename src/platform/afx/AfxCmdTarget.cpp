@@ -130,17 +130,23 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 namespace {
 int g_nWaitCursorCount = 0;
+
+// A program that runs on the core event loop alone (the open-and-save driver) has no cursor.
+bool HaveCursor()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
+} // namespace
 
 void CCmdTarget::BeginWaitCursor()
 {
-    if (g_nWaitCursorCount++ == 0)
+    if (g_nWaitCursorCount++ == 0 && HaveCursor())
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 void CCmdTarget::EndWaitCursor()
 {
-    if (g_nWaitCursorCount > 0 && --g_nWaitCursorCount == 0)
+    if (g_nWaitCursorCount > 0 && --g_nWaitCursorCount == 0 && HaveCursor())
         QGuiApplication::restoreOverrideCursor();
 }
 
@@ -151,7 +157,7 @@ int CCmdTarget::GetWaitCursorCount()
 
 void CCmdTarget::RestoreWaitCursor()
 {
-    if (g_nWaitCursorCount > 0 && !QGuiApplication::overrideCursor())
+    if (g_nWaitCursorCount > 0 && HaveCursor() && !QGuiApplication::overrideCursor())
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 

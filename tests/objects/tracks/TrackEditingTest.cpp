@@ -79,7 +79,7 @@ TEST_F(TrackTest, SplitAtAPointEndsThisTrackAndStartsTheOther)
 TEST_F(TrackTest, SplitHalfwayMakesAPointWithInterpolatedValuesAndNoSensorValues)
 {
     Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 20, 110}}});
-    Point(track, 1)->m_dTemperature = 20;
+    Point(track, 1)->SetTemperature(20);
     Point(track, 1)->m_nHeartRate = 90;
     CTrack other(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
     CString strError;

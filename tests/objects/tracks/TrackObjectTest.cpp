@@ -2,6 +2,8 @@
 
 #include "receivers/GPS.h"
 
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -223,5 +225,58 @@ TEST(TrackpointPool, PointsMadeAndFreedInAnyOrderKeepTheirOwnValues)
         // Freed from the back, so the last point out empties the pool.
         while (!points.empty())
             points.pop_back();
+    }
+}
+
+// A point keeps its temperature and depth in one word with a block for values the word cannot
+// hold: whichever form a value takes, it comes back bit for bit, through copies and changes.
+TEST(TrackpointSensors, ValuesComeBackBitForBitInEveryForm)
+{
+    const auto bits = [](double d) {
+        uint64_t n = 0;
+        std::memcpy(&n, &d, sizeof n);
+        return n;
+    };
+    const double values[] = {kNoValue,
+                             0.0,
+                             -0.0,
+                             23.45,
+                             -12.5,
+                             7.125,
+                             1234.5678,       // more than three decimals
+                             288.15 - 273.15, // a water temperature read in kelvin
+                             300.0 - 273.15,
+                             -273.15,
+                             536870.911, // either side of the word's temperature limit
+                             536870.912,
+                             2147483.646, // either side of the word's depth limit
+                             2147483.647,
+                             1e-300,
+                             1e300,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             2e25};
+    for (double dTemperature : values) {
+        for (double dDepth : values) {
+            CTrackpoint point(nullptr, 1, 2, 3, 4, dTemperature, dDepth, 0, 0);
+            ASSERT_EQ(bits(point.GetTemperature()), bits(dTemperature)) << dTemperature << " " << dDepth;
+            ASSERT_EQ(bits(point.GetDepth()), bits(dDepth)) << dTemperature << " " << dDepth;
+            const CTrackpoint copy(point);
+            ASSERT_EQ(bits(copy.GetTemperature()), bits(dTemperature));
+            ASSERT_EQ(bits(copy.GetDepth()), bits(dDepth));
+            // Changing one value keeps the other, whichever form either moves to.
+            for (double dOther : {23.45, 1234.5678}) {
+                CTrackpoint changed(point);
+                changed.SetTemperature(dOther);
+                ASSERT_EQ(bits(changed.GetTemperature()), bits(dOther));
+                ASSERT_EQ(bits(changed.GetDepth()), bits(dDepth));
+                changed.SetDepth(dOther);
+                ASSERT_EQ(bits(changed.GetTemperature()), bits(dOther));
+                ASSERT_EQ(bits(changed.GetDepth()), bits(dOther));
+                changed.CopyFrom(point);
+                ASSERT_EQ(bits(changed.GetTemperature()), bits(dTemperature));
+                ASSERT_EQ(bits(changed.GetDepth()), bits(dDepth));
+            }
+        }
     }
 }
