@@ -426,8 +426,9 @@ CFileEditCtrl* FileEditOf(CDataExchange* pDX, int nIDC)
 
 void TakeOverEdit(CDataExchange* pDX, int nIDC, CFileEditCtrl& control, int nMode)
 {
+    // By the dialog item, so the object the dialog made for the edit gives way to this one.
     const HWND hEdit = pDX->PrepareEditCtrl(nIDC);
-    if (!hEdit || !control.SubclassWindow(hEdit))
+    if (!hEdit || !control.SubclassDlgItem(static_cast<UINT>(nIDC), pDX->m_pDlgWnd))
         AfxThrowNotSupportedException();
     control.SetWindowPos(nullptr, 0, 0, 0, 0,
                          SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
