@@ -41,21 +41,9 @@ struct LabelInk
     LabelColors colors;
 };
 
-int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszKey, int nDefault)
-{
-    if (g_pApp)
-        return (g_pApp->GetPreferences().*pItem).GetValue();
-    return GetSettingInt(_T("Map"), lpszKey, nDefault);
-}
-
 bool IsLight(ARGB argb)
 {
     return GetColorLuminance(argb) > 127;
-}
-
-ARGB WithAlpha(ARGB argb, BYTE nAlpha)
-{
-    return (argb & 0x00FFFFFFu) | (static_cast<ARGB>(nAlpha) << 24);
 }
 
 LabelInk ChooseInk(ARGB argbText, uint16_t nBackgroundType, bool bTagged, bool bOpaqueHalo)
@@ -159,17 +147,6 @@ void PlaceBox(RectF& rc, int nCode, const PointF& ptLabel, const RectF& rcSymbol
     }
     rc.X = static_cast<REAL>(x);
     rc.Y = static_cast<REAL>(y);
-}
-
-bool OverlapsPlacedLabel(const RectF& rc, CPtrList& list)
-{
-    POSITION pos = list.GetHeadPosition();
-    while (pos) {
-        const auto* pPlaced = static_cast<const RectF*>(list.GetNext(pos));
-        if (pPlaced && rc.IntersectsWith(*pPlaced))
-            return true;
-    }
-    return false;
 }
 
 void WriteCorners(Point* pCorners, const RectF& rc, const PointF& ptPivot, double dRotation)
@@ -361,7 +338,7 @@ bool DrawCalloutLabel(Graphics* pGraphics, ARGB argbText, uint16_t nBackgroundTy
         nCode = LeaderPlacementCode(ptAnchor, ptLabel, dRotation);
     }
     if (nCode >= 9)
-        nCode = MapPreference(&CPreferences::m_MapDefaultTextAlignment, _T("Default Text Alignment"), 5);
+        nCode = MapPreference(&CPreferences::m_MapDefaultTextAlignment, _T("Map"), _T("Default Text Alignment"), 5);
     if (nCode == 4 && rcSymbol.Width != 0)
         nCode = 7;
     PlaceBox(rcLabel, nCode, ptLabel, rcSymbol, dPixels);
@@ -372,7 +349,7 @@ bool DrawCalloutLabel(Graphics* pGraphics, ARGB argbText, uint16_t nBackgroundTy
                 *pbOverflow = true;
             return false;
         }
-        if (MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Hide Overlapping Text"), 1))
+        if (MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Map"), _T("Hide Overlapping Text"), 1))
             pLabelList->AddHead(new RectF(rcLabel));
     }
 
@@ -457,4 +434,27 @@ bool ReadLabelStyleXML(MSXML2::IXMLDOMNode* pElement, int& nSizeCode)
     if (CXMLUtils::GetElementDouble(pFont, _T("*[local-name()='size']"), dSize))
         nSizeCode = TextSizeToSizeIndex(dSize);
     return true;
+}
+
+int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)
+{
+    if (g_pApp)
+        return (g_pApp->GetPreferences().*pItem).GetValue();
+    return GetSettingInt(lpszSection, lpszKey, nDefault);
+}
+
+ARGB WithAlpha(ARGB argb, BYTE nAlpha)
+{
+    return (argb & 0x00FFFFFFu) | (static_cast<ARGB>(nAlpha) << 24);
+}
+
+bool OverlapsPlacedLabel(const RectF& rc, CPtrList& list)
+{
+    POSITION pos = list.GetHeadPosition();
+    while (pos) {
+        const auto* pPlaced = static_cast<const RectF*>(list.GetNext(pos));
+        if (pPlaced && rc.IntersectsWith(*pPlaced))
+            return true;
+    }
+    return false;
 }

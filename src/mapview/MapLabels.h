@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+class CPreferenceItem;
+class CPreferences;
+
+// The preference item's value, or the stored setting when no application runs (tests, tools).
+int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault);
+// The colour with its alpha replaced.
+Gdiplus::ARGB WithAlpha(Gdiplus::ARGB argb, BYTE nAlpha);
+// True when the box overlaps one of the placed label boxes (heap RectF*) of the list.
+bool OverlapsPlacedLabel(const Gdiplus::RectF& rc, CPtrList& list);
+
 // How a label stands out from the map.
 enum LabelBackgroundType : uint16_t
 {

@@ -39,32 +39,9 @@ constexpr int kColumnLabel = 0;
 constexpr int kColumnName = 3;
 constexpr int kFieldLength = 4;
 
-int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszKey, int nDefault)
-{
-    if (g_pApp)
-        return (g_pApp->GetPreferences().*pItem).GetValue();
-    return GetSettingInt(_T("Map"), lpszKey, nDefault);
-}
-
 bool HideOverlappingText()
 {
-    return MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Hide Overlapping Text"), 1) != 0;
-}
-
-bool OverlapsPlacedLabel(const RectF& rc, CPtrList& list)
-{
-    POSITION pos = list.GetHeadPosition();
-    while (pos) {
-        const auto* pPlaced = static_cast<const RectF*>(list.GetNext(pos));
-        if (pPlaced && rc.IntersectsWith(*pPlaced))
-            return true;
-    }
-    return false;
-}
-
-ARGB WithAlpha(ARGB argb, BYTE nAlpha)
-{
-    return (argb & 0x00FFFFFFu) | (static_cast<ARGB>(nAlpha) << 24);
+    return MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Map"), _T("Hide Overlapping Text"), 1) != 0;
 }
 
 bool IsHaloType(uint16_t nBackgroundType)
@@ -280,7 +257,7 @@ void CMapView::DrawRouteLabels(bool, Graphics* pGraphics, CTerraDoc* pDoc, const
                                uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList, double)
 {
     try {
-        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
         const int nColumn = nText == 2 ? kColumnName : kColumnLabel;
         // Without a list of placed boxes the later routes are labelled first.
         POSITION pos = pLabelList ? m_listOnscreenRoutes.GetHeadPosition() : m_listOnscreenRoutes.GetTailPosition();
@@ -328,7 +305,7 @@ void CMapView::DrawTrackShapeLabels(CPtrList* pList, bool bShapes, bool, Graphic
     try {
         if (!pList)
             return;
-        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
         const int nColumn = nText == 2 ? kColumnName : kColumnLabel;
         POSITION pos = pList->GetHeadPosition();
         while (pos) {

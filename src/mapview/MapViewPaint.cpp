@@ -13,6 +13,7 @@
 #include "geodesy/Geodesic.h"
 #include "geodesy/TimeUtils.h"
 #include "mapview/MapGlobals.h"
+#include "mapview/MapLabels.h"
 #include "projections/Projection.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinSync.h"
@@ -40,13 +41,6 @@ constexpr double kScreenMargin = 11.0;
 // What the message a paint posts to its own window shows.
 constexpr WPARAM kAfterPaintReports = 0;
 constexpr WPARAM kAfterPaintPrintBar = 1;
-
-int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault)
-{
-    if (g_pApp)
-        return (g_pApp->GetPreferences().*pItem).GetValue();
-    return GetSettingInt(lpszSection, lpszKey, nDefault);
-}
 
 void CheckStatus(Gdiplus::Status status, int nLine)
 {

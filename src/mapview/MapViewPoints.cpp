@@ -40,18 +40,6 @@ constexpr int kCalloutFontStyle = Gdiplus::FontStyleBold;
 constexpr int kCalloutPlacement = 9;
 constexpr int kCalloutSizeCode = 3;
 
-ARGB WithAlpha(ARGB argb, BYTE nAlpha)
-{
-    return (argb & 0x00FFFFFFu) | (static_cast<ARGB>(nAlpha) << 24);
-}
-
-int MapPreference(CPreferenceItem CPreferences::*pItem, LPCTSTR lpszKey, int nDefault)
-{
-    if (g_pApp)
-        return (g_pApp->GetPreferences().*pItem).GetValue();
-    return GetSettingInt(_T("Map"), lpszKey, nDefault);
-}
-
 // Which kind of point a label text is asked for: the "Map"\"Text" choices differ by kind.
 enum class PointKind
 {
@@ -114,7 +102,7 @@ void ForEachTaken(CTypedPtrList<CPtrList, TYPE*>& list, CPtrList* pLabelList, bo
 {
     const bool bLabelPass = pLabelList != nullptr;
     const bool bHeadFirst =
-        bLabelPass && MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Hide Overlapping Text"), 1);
+        bLabelPass && MapPreference(&CPreferences::m_MapHideOverlappingText, _T("Map"), _T("Hide Overlapping Text"), 1);
     POSITION pos = bHeadFirst ? list.GetHeadPosition() : list.GetTailPosition();
     while (pos) {
         TYPE* pObject = bHeadFirst ? list.GetNext(pos) : list.GetPrev(pos);
@@ -144,8 +132,8 @@ void CMapView::DrawWaypoints(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc
 {
     try {
         const bool bLabelPass = pLabelList != nullptr;
-        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
-        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1) != 0;
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
+        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Map"), _T("Symbol"), 1) != 0;
         CString strStyleType;
         CWaypointStyle* pStyle = nullptr;
         ForEachTaken(m_listOnscreenWaypoints, pLabelList, bSelectedOnly, [&](CWaypoint* pWaypoint) {
@@ -237,8 +225,8 @@ void CMapView::DrawNotes(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, co
 {
     try {
         const bool bLabelPass = pLabelList != nullptr;
-        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
-        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1) != 0;
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
+        const bool bDrawSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Map"), _T("Symbol"), 1) != 0;
         ForEachTaken(m_listOnscreenNotes, pLabelList, bSelectedOnly, [&](CNote* pNote) {
             double x = 0, y = 0;
             CString strError;
@@ -419,7 +407,7 @@ bool CMapView::DrawGeocacheSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
     RectF rcIcon(0, 0, 0, 0);
     bool bIconDrawn = false;
     CSymbolRegistry* pRegistry = GetSymbolRegistry();
-    if (MapPreference(&CPreferences::m_MapSymbol, _T("Symbol"), 1)) {
+    if (MapPreference(&CPreferences::m_MapSymbol, _T("Map"), _T("Symbol"), 1)) {
         if (!bLabelPass) {
             const Gdiplus::Rect rcDisk(static_cast<INT>(x - 10 * s), static_cast<INT>(y - 10 * s),
                                        static_cast<INT>(20 * s), static_cast<INT>(20 * s));
@@ -459,7 +447,7 @@ bool CMapView::DrawGeocacheSymbol(Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
     }
     bool bLabelDrawn = false;
     if (bLabelPass) {
-        const int nText = MapPreference(&CPreferences::m_MapText, _T("Text"), 1);
+        const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
         // Without labels the flags still say so, or a label of an earlier paint would seem
         // to be there to click on.
         if (nText == 0) {

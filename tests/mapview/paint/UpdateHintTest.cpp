@@ -5,35 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
 
-// The nine on-screen lists and the seven selection lists, as letters in a fixed order, for
-// the ones that still hold something.
+// The nine on-screen lists and the seven selection lists, in a fixed order.
+std::array<CPtrList*, 16> Lists(CMapView& map)
+{
+    return {&map.m_listOnscreenWaypoints,
+            &map.m_listOnscreenRoutes,
+            &map.m_listOnscreenFilledTracks,
+            &map.m_listOnscreenLineTracks,
+            &map.m_listOnscreenFilledShapes,
+            &map.m_listOnscreenLineShapes,
+            &map.m_listOnscreenNotes,
+            &map.m_listOnscreenPhotos,
+            &map.m_listOnscreenGeocaches,
+            &map.m_listSelWaypoints,
+            &map.m_listSelRoutes,
+            &map.m_listSelTracks,
+            &map.m_listSelShapes,
+            &map.m_listSelNotes,
+            &map.m_listSelPhotos,
+            &map.m_listSelGeocaches};
+}
+
+// The lists that still hold something, as a letter each in that order.
 std::string Held(CMapView& map)
 {
-    const CPtrList* lists[] = {
-        &map.m_listOnscreenWaypoints,
-        &map.m_listOnscreenRoutes,
-        &map.m_listOnscreenFilledTracks,
-        &map.m_listOnscreenLineTracks,
-        &map.m_listOnscreenFilledShapes,
-        &map.m_listOnscreenLineShapes,
-        &map.m_listOnscreenNotes,
-        &map.m_listOnscreenPhotos,
-        &map.m_listOnscreenGeocaches,
-        &map.m_listSelWaypoints,
-        &map.m_listSelRoutes,
-        &map.m_listSelTracks,
-        &map.m_listSelShapes,
-        &map.m_listSelNotes,
-        &map.m_listSelPhotos,
-        &map.m_listSelGeocaches,
-    };
     const char* letters = "wrTtSsnpgWRXHNPG";
+    const std::array<CPtrList*, 16> lists = Lists(map);
     std::string held;
-    for (int i = 0; i < 16; ++i)
+    for (size_t i = 0; i < lists.size(); ++i)
         if (!lists[i]->IsEmpty())
             held += letters[i];
     return held;
@@ -41,25 +45,7 @@ std::string Held(CMapView& map)
 
 void FillAll(CMapView& map)
 {
-    CPtrList* lists[] = {
-        &map.m_listOnscreenWaypoints,
-        &map.m_listOnscreenRoutes,
-        &map.m_listOnscreenFilledTracks,
-        &map.m_listOnscreenLineTracks,
-        &map.m_listOnscreenFilledShapes,
-        &map.m_listOnscreenLineShapes,
-        &map.m_listOnscreenNotes,
-        &map.m_listOnscreenPhotos,
-        &map.m_listOnscreenGeocaches,
-        &map.m_listSelWaypoints,
-        &map.m_listSelRoutes,
-        &map.m_listSelTracks,
-        &map.m_listSelShapes,
-        &map.m_listSelNotes,
-        &map.m_listSelPhotos,
-        &map.m_listSelGeocaches,
-    };
-    for (CPtrList* pList : lists)
+    for (CPtrList* pList : Lists(map))
         pList->AddTail(static_cast<void*>(nullptr));
 }
 
