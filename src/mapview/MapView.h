@@ -18,6 +18,7 @@
 class CProjection;
 class CTerraDoc;
 class CGeoObject;
+class CGeoLineObject;
 class CWaypoint;
 class CRoute;
 class CTrack;
@@ -405,6 +406,12 @@ public:
                                CShape* pShape, CRouteStyle* pStyle, CTerraDoc* pDoc, Gdiplus::Graphics* pGraphics,
                                bool bTagged, int nImportance, Gdiplus::ARGB argbText, bool bTextPass,
                                uint16_t nShadowDepth, uint16_t nBackgroundType);
+    // The name of one route, track or shape (exactly one set; pLine is that one): in its area
+    // when bFilled, else along the line.
+    void DrawLineName(CGeoLineObject* pLine, bool bFilled, CRoute* pRoute, CTrack* pTrack, CShape* pShape,
+                      CRouteStyle* pStyle, CTerraDoc* pDoc, Gdiplus::Graphics* pGraphics, bool bTagged, int nImportance,
+                      int nColumn, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                      CPtrList* pLabelList);
     // Cuts the text into pieces of about three quarters of its height; both arrays hold
     // text length + 1 entries, the widths ended by a 0. Answers the total width.
     double GetCharWidths(const CString& strText, Gdiplus::Graphics* pGraphics, const Gdiplus::Font* pFont,

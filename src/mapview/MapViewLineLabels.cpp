@@ -272,25 +272,8 @@ void CMapView::DrawRouteLabels(bool, Graphics* pGraphics, CTerraDoc* pDoc, const
                                 m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType);
             if (nText == 0)
                 break;
-            CString strText;
-            pRoute->GetStr(pDoc, nColumn, strText, true);
-            if (strText.IsEmpty())
-                continue;
-            if (pRoute->IsFilled(pDoc)) {
-                double dLat = 0, dLon = 0, x = 0, y = 0;
-                const bool bExplicit = pRoute->GetFilledLabelLocation(dLat, dLon);
-                CString strError;
-                if (!LatLonToScreen(dLat, dLon, x, y, strError))
-                    continue;
-                double dMinLat = 0, dMinLon = 0, dMaxLat = 0, dMaxLon = 0;
-                pRoute->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon);
-                DrawFilledLabel(dMinLat, dMinLon, dMaxLat, dMaxLon, dLat, dLon, bExplicit, strText, pDoc, bTagged,
-                                pGraphics, nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType,
-                                pLabelList);
-            } else {
-                DrawTrackLinearLabels(strText, pLabelList, pRoute, nullptr, nullptr, pStyle, pDoc, pGraphics, bTagged,
-                                      nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType);
-            }
+            DrawLineName(pRoute, pRoute->IsFilled(pDoc), pRoute, nullptr, nullptr, pStyle, pDoc, pGraphics, bTagged,
+                         nImportance, nColumn, bTextPass, nShadowDepth, nBackgroundType, pLabelList);
         }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawRouteLabels", e);
@@ -327,30 +310,39 @@ void CMapView::DrawTrackShapeLabels(CPtrList* pList, bool bShapes, bool, Graphic
                                 m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType);
             if (nText == 0)
                 break;
-            CString strText;
-            pLine->GetStr(pDoc, nColumn, strText, true);
-            if (strText.IsEmpty())
-                continue;
-            if (pLine->IsClosed() && pStyle && pStyle->GetFillPattern() != 0) {
-                double dLat = 0, dLon = 0, x = 0, y = 0;
-                const bool bExplicit = pLine->GetFilledLabelLocation(dLat, dLon);
-                CString strError;
-                if (!LatLonToScreen(dLat, dLon, x, y, strError))
-                    continue;
-                double dMinLat = 0, dMinLon = 0, dMaxLat = 0, dMaxLon = 0;
-                pLine->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon);
-                DrawFilledLabel(dMinLat, dMinLon, dMaxLat, dMaxLon, dLat, dLon, bExplicit, strText, pDoc, bTagged,
-                                pGraphics, nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType,
-                                pLabelList);
-            } else {
-                DrawTrackLinearLabels(strText, pLabelList, nullptr, pTrack, pShape, pStyle, pDoc, pGraphics, bTagged,
-                                      nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType);
-            }
+            DrawLineName(pLine, pLine->IsClosed() && pStyle && pStyle->GetFillPattern() != 0, nullptr, pTrack, pShape,
+                         pStyle, pDoc, pGraphics, bTagged, nImportance, nColumn, bTextPass, nShadowDepth,
+                         nBackgroundType, pLabelList);
         }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawTrackShapeLabels", e);
         e->Delete();
     }
+}
+
+void CMapView::DrawLineName(CGeoLineObject* pLine, bool bFilled, CRoute* pRoute, CTrack* pTrack, CShape* pShape,
+                            CRouteStyle* pStyle, CTerraDoc* pDoc, Graphics* pGraphics, bool bTagged, int nImportance,
+                            int nColumn, bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType,
+                            CPtrList* pLabelList)
+{
+    CString strText;
+    pLine->GetStr(pDoc, nColumn, strText, true);
+    if (strText.IsEmpty())
+        return;
+    if (!bFilled) {
+        DrawTrackLinearLabels(strText, pLabelList, pRoute, pTrack, pShape, pStyle, pDoc, pGraphics, bTagged,
+                              nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType);
+        return;
+    }
+    double dLat = 0, dLon = 0, x = 0, y = 0;
+    const bool bExplicit = pLine->GetFilledLabelLocation(dLat, dLon);
+    CString strError;
+    if (!LatLonToScreen(dLat, dLon, x, y, strError))
+        return;
+    double dMinLat = 0, dMinLon = 0, dMaxLat = 0, dMaxLon = 0;
+    pLine->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon);
+    DrawFilledLabel(dMinLat, dMinLon, dMaxLat, dMaxLon, dLat, dLon, bExplicit, strText, pDoc, bTagged, pGraphics,
+                    nImportance, m_argbTextColor, bTextPass, nShadowDepth, nBackgroundType, pLabelList);
 }
 
 // ---- A name along its line -------------------------------------------------------------------
