@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,8 +49,16 @@ bool Near(BYTE a, BYTE b)
     return a >= b - 6 && a <= b + 6;
 }
 
+// Tiles are answered on several server threads at once and colours repeat: each picture is
+// made once, under a lock, so no thread reads a file another is still writing.
 std::string PngOfColour(const TileColour& colour)
 {
+    static std::mutex lock;
+    static std::map<DWORD, std::string> made;
+    const std::lock_guard<std::mutex> guard(lock);
+    const DWORD key = RGB(colour.r, colour.g, colour.b);
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
     std::vector<BYTE> rgb(256 * 256 * 3);
     for (size_t i = 0; i < rgb.size(); i += 3) {
         rgb[i] = colour.r;
@@ -62,7 +71,7 @@ std::string PngOfColour(const TileColour& colour)
     HISDEST hDest = is6_OpenFileDestW(AfxUtf8ToString(path), 0);
     const BOOL bWritten = is6_WritePNG(hDest, rgb.data(), 256, 256, 256 * 3, 8, 2, 0, 0, nullptr, 0);
     is6_CloseDest(hDest);
-    return bWritten ? AfxTestReadFile(path) : std::string();
+    return made[key] = bWritten ? AfxTestReadFile(path) : std::string();
 }
 
 // The view's client area as the window shows it now, without painting it again.
