@@ -21,4 +21,13 @@ if [ -n "$public" ]; then
   echo "$public"
   status=1
 fi
+# Formulae and tables stay below the dialogs: geodesy, projections and the catalogue include
+# nothing of the controls or the shell, save the application object that holds the preferences.
+upward=$(grep -rEn '#include[[:space:]]*"(controls|coordinatedialogs|shell)/' src/geodesy src/projections src/catalogue \
+  --include='*.h' --include='*.cpp' | grep -v '"shell/SolvantricApp\.h"' || true)
+if [ -n "$upward" ]; then
+  echo "Dialogs or shell included by the formulae and tables:"
+  echo "$upward"
+  status=1
+fi
 exit $status

@@ -2,7 +2,7 @@
 
 #include "shell/SolvantricApp.h"
 
-#include "geodesy/DlgEditCoordinatesSelector.h"
+#include "coordinatedialogs/DlgEditCoordinatesSelector.h"
 #include "shell/PagePrefsGPSReceivers.h"
 #include "shell/PagePrefsUnits.h"
 #include "shell/SolvantricPropertyPage.h"

@@ -1,5 +1,5 @@
 // The degree entry panes: decimal degrees, degrees and minutes, degrees, minutes and seconds.
-#include "geodesy/DlgEditCoordinatesLatLon.h"
+#include "coordinatedialogs/DlgEditCoordinatesLatLon.h"
 
 #include "controls/DlgDataExchange.h"
 #include "foundation/StringUtils.h"

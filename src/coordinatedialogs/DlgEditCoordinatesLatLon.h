@@ -2,7 +2,7 @@
 // The three degree panes (decimal degrees; degrees and minutes; degrees, minutes and
 // seconds) on their common base: unsigned values with the hemispheres in two combo boxes.
 
-#include "geodesy/DlgEditCoordinates.h"
+#include "coordinatedialogs/DlgEditCoordinates.h"
 
 class CProjectionEquirectangular;
 

@@ -1,12 +1,12 @@
 // Typing a position: the default format's pane, the format choice and the button that adds one.
-#include "geodesy/DlgEditCoordinatesSelector.h"
+#include "coordinatedialogs/DlgEditCoordinatesSelector.h"
 
+#include "coordinatedialogs/DlgAddCoordinateFormat.h"
+#include "coordinatedialogs/DlgEditCoordinates.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/Datum.h"
-#include "geodesy/DlgAddCoordinateFormat.h"
-#include "geodesy/DlgEditCoordinates.h"
 #include "projections/Projection.h"
 #include "shell/SolvantricApp.h"
 

@@ -1,5 +1,5 @@
 // The Add Coordinate Format dialog: the location tree, the formats and datums offered there, the sample.
-#include "geodesy/DlgAddCoordinateFormat.h"
+#include "coordinatedialogs/DlgAddCoordinateFormat.h"
 
 #include "catalogue/DynamicFormats.h"
 #include "controls/DlgDataExchange.h"

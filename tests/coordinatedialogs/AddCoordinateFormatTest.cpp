@@ -1,8 +1,8 @@
 #include "afx/AfxBrowser.h"
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
+#include "coordinatedialogs/DlgAddCoordinateFormat.h"
 #include "foundation/Preferences.h"
-#include "geodesy/DlgAddCoordinateFormat.h"
 #include "geodesy/Locations.h"
 #include "shell/SolvantricApp.h"
 

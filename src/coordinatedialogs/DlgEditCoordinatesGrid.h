@@ -2,7 +2,7 @@
 // The easting/northing pane of the national grids and the X/Y pane of the south-oriented
 // grids (X southing, Y westing).
 
-#include "geodesy/DlgEditCoordinates.h"
+#include "coordinatedialogs/DlgEditCoordinates.h"
 
 class CProjection;
 

@@ -1,5 +1,5 @@
 // The entry panes of the national grids: easting and northing, or southing and westing.
-#include "geodesy/DlgEditCoordinatesGrid.h"
+#include "coordinatedialogs/DlgEditCoordinatesGrid.h"
 
 #include "controls/DlgDataExchange.h"
 #include "geodesy/Locations.h"

@@ -2,7 +2,7 @@
 // The UTM pane (zone, hemisphere, easting and northing) and the MGRS/USNG pane (one grid
 // reference as typed).
 
-#include "geodesy/DlgEditCoordinates.h"
+#include "coordinatedialogs/DlgEditCoordinates.h"
 
 class CProjectionUTM;
 

@@ -1,5 +1,5 @@
 // The UTM entry pane and the MGRS/USNG grid reference pane.
-#include "geodesy/DlgEditCoordinatesUTM.h"
+#include "coordinatedialogs/DlgEditCoordinatesUTM.h"
 
 #include "controls/DlgDataExchange.h"
 #include "foundation/StringUtils.h"

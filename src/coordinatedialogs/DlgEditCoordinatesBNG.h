@@ -2,7 +2,7 @@
 // The British National Grid pane: the two square letters and the easting and northing
 // within the 100 km square, each shown with its five digits.
 
-#include "geodesy/DlgEditCoordinates.h"
+#include "coordinatedialogs/DlgEditCoordinates.h"
 
 class CProjectionBNG;
 

@@ -1,5 +1,5 @@
 // The British National Grid entry pane: square letters and five-digit easting and northing.
-#include "geodesy/DlgEditCoordinatesBNG.h"
+#include "coordinatedialogs/DlgEditCoordinatesBNG.h"
 
 #include "controls/DlgDataExchange.h"
 #include "projections/ProjectionBNG.h"
