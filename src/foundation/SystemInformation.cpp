@@ -8,13 +8,17 @@
 #include "shell/SolvantricApp.h"
 #include "win/WinSystemInfo.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
 namespace {
+
+std::atomic<LogExtraWriter> g_pLogExtraWriter{nullptr};
 
 CString GetPreferenceString(LPCTSTR lpszSection, LPCTSTR lpszKey)
 {
@@ -49,10 +53,28 @@ void LogSettingString(LPCTSTR pszFormat, LPCTSTR lpszSection, LPCTSTR lpszKey)
     LogMessage(line);
 }
 
+// The writer writes UTF-8 bytes; the log holds UTF-16, so its text goes through the log's writer.
+void LogExtraLines(LogExtraWriter pWriter)
+{
+    char* pBuffer = nullptr;
+    size_t nLength = 0;
+    FILE* pMemory = open_memstream(&pBuffer, &nLength);
+    if (!pMemory)
+        return;
+    pWriter(pMemory);
+    std::fclose(pMemory);
+    const std::string text(pBuffer, nLength);
+    std::free(pBuffer);
+    if (!text.empty())
+        LogText(AfxUtf8ToString(text));
+}
+
 void LogBlockLines()
 {
     LogSystemDescription();
     LogMessage(IsUserAdmin() ? u"Administrator" : u"User");
+    if (LogExtraWriter pWriter = g_pLogExtraWriter.load())
+        LogExtraLines(pWriter);
     LogSettingInt(u"Number of Runs: %d", u"Run");
     LogSettingInt(u"Successful Runs: %d", u"Successful");
     LogSettingInt(u"Unsuccessful Runs: %d", u"Unsuccessful");
@@ -106,6 +128,19 @@ bool LogSystemInformation()
         e->Delete();
     } catch (...) {}
     return true;
+}
+
+LogExtraWriter SetLogExtraWriter(LogExtraWriter pWriter)
+{
+    return g_pLogExtraWriter.exchange(pWriter);
+}
+
+void DumpPreferences(FILE* pFile)
+{
+    if (!pFile)
+        return;
+    std::fputs("\r\nPreferences:", pFile);
+    std::fputs("\r\nEnd Preferences\n", pFile);
 }
 
 void LogSystemDescription()

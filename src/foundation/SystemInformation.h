@@ -5,11 +5,20 @@
 
 #include "afx/afx.h"
 
+#include <cstdio>
 #include <vector>
 
 // Appends the block to the message log; FALSE (and nothing written) when the log cannot be
 // opened for appending. An exception inside the block ends it early; the result is TRUE.
 bool LogSystemInformation();
+
+// A writer of further lines (UTF-8) that the block logs after the user's rights; null for
+// none. Returns the previous one.
+typedef void (*LogExtraWriter)(FILE* pFile);
+LogExtraWriter SetLogExtraWriter(LogExtraWriter pWriter);
+
+// The preferences' part of a report file.
+void DumpPreferences(FILE* pFile);
 
 // The machine maker and model lines (from the firmware's DMI table) and the text of
 // CWindowsVersion::GetOSDescription, which carries its own line ends.

@@ -1,18 +1,22 @@
 // The program's own application object: its start-up and the guarded message loop.
 #include "shell/QuorvelApp.h"
 
+#include "document/TerraDoc.h"
 #include "fileformats/SAXHandlers.h"
 #include "fileformats/WaypointGPXWriter.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "foundation/SystemInformation.h"
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "lists/EditDialogs.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
 #include "shell/PagePrefsMapFolder.h"
 #include "shell/ShellServices.h"
+#include "shell/SolvantricMDIFrameWnd.h"
 #include "tiles/InternetUtils.h"
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CSolvantricApp)
@@ -35,6 +39,7 @@ BOOL CQuorvelApp::InitInstance()
         m_strSupportPage = m_strWebSite + _T("/support.asp");
     OpenMessageLog(_T("Quorvel"));
     m_strMessageLogPath = GetMessageLogPath();
+    SetLogExtraWriter(&CQuorvelApp::WriteProgramInformation);
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
@@ -62,8 +67,8 @@ void CQuorvelApp::OpenWelcomePage()
     }
     try {
         const CString strCountry = GetCountryNameFromGeoID(GetUserGeoID(GEOCLASS_NATION));
-        // The receiver's name joins the query once the receivers can name themselves.
-        const CString strReceiver = _T("none");
+        const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+        const CString strReceiver = pReceiver ? pReceiver->GetDisplayName() : CString(_T("none"));
         ShellOpen(m_strWebSite + _T("/welcome/default.asp?geo=") + EncodeQueryText(strCountry) + _T("&gps=") +
                       EncodeQueryText(strReceiver),
                   SW_SHOW);
@@ -93,8 +98,31 @@ void CQuorvelApp::OnMainFrameClosing()
     SaveUninstallStatistics();
 }
 
+void CQuorvelApp::WriteProgramInformation(FILE* pFile)
+{
+    if (!pFile)
+        return;
+    auto* pFrame = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd());
+    CTerraDoc* pDoc = pFrame ? pFrame->GetActiveTerraDoc() : nullptr;
+    CWinApp* pApp = AfxGetApp();
+    if (pDoc && pApp) {
+        auto line = [pFile](const char* pszFormat, const CString& strValue) {
+            std::fprintf(pFile, pszFormat, AfxStringToUtf8(strValue).c_str());
+        };
+        std::fputs("\r\nProgram Information:", pFile);
+        line("\r\nApp Name:  %s", pApp->m_pszAppName ? CString(pApp->m_pszAppName) : CString());
+        line("\r\nExe Name:  %s", pApp->m_pszExeName ? CString(pApp->m_pszExeName) : CString());
+        line("\r\nCommand Line:  %s", pApp->m_lpCmdLine ? CString(pApp->m_lpCmdLine) : CString());
+        line("\r\nErrorLog:  %s", GetMessageLogPath());
+        std::fprintf(pFile, "\r\nBuilt on:  %s at %s", __DATE__, __TIME__);
+        line("\r\nDocument:  %s", pDoc->GetPathName());
+    }
+    DumpPreferences(pFile);
+}
+
 CQuorvelApp::~CQuorvelApp()
 {
+    SetLogExtraWriter(nullptr);
     if (GetShellServices() == &m_shellServices)
         SetShellServices(nullptr);
 }
@@ -152,6 +180,7 @@ int CQuorvelApp::Run()
         strText.Format(_T("An error occurred in Quorvel.  To help us fix this error, please briefly describe what you "
                           "were doing when the error occurred.\r\n%s"),
                        GetMessageLog().GetRecentEvents(3500).Left(100).GetString());
+        OpenHelpPage(_T("err-unexpected-error.asp?type=err&command=exception&file=quorvel.run&message=") + strText);
         ReportFatalError(0, "src/shell/QuorvelApp", __LINE__, strText);
     }
     return 0;

@@ -5,6 +5,8 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
 
+#include <cstdio>
+
 class CPropertySheet;
 
 struct CGeocacheUser
@@ -27,8 +29,10 @@ public:
     // Ends the tile downloads, adds this run's minutes to "Stats"\"Runtime Mins" and stores the uninstall line.
     void OnMainFrameClosing() override;
     void ApplyOneShotSettings();
-    // On the first run: the maker's welcome page with the user's country.
+    // On the first run: the maker's welcome page with the user's country and receiver.
     void OpenWelcomePage();
+    // The program-information block of a report file (the log's extra writer).
+    static void WriteProgramInformation(FILE* pFile);
     int GetGeocachingUserId() const { return m_geocachingUser.m_nId; }
     CGeocacheUser& GetGeocachingUser() { return m_geocachingUser; }
 

@@ -11,6 +11,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "foundation/SystemInformation.h"
 #include "gdiplus/GdiplusImage.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
@@ -287,6 +288,10 @@ BOOL CSolvantricApp::InitInstance()
         nStep = 170;
         SetSymbolRegistry(m_pSymbolRegistry.get());
 
+        nStep = 180;
+        LogSystemInformation();
+        LogMemoryStatistics(_T("Startup"));
+
         nStep = 220;
         AfxEnableControlContainer();
 
@@ -470,10 +475,14 @@ void CSolvantricApp::SaveUninstallStatistics()
         nMinutes = static_cast<int>((dNow - m_dRunStartTime) / 60);
     }
     CString strCountry = GetStatsString(GetPreferences(), _T("Country"));
+    if (strCountry.IsEmpty())
+        strCountry = GetCountryNameFromGeoID(GetUserGeoID(GEOCLASS_NATION));
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    const CString strReceiver = pReceiver ? pReceiver->GetDisplayName() : CString(_T("na"));
     CString strLine;
     strLine.Format(_T("%s|%d|%d|%d|%d|%s|%s"), m_strFileVersion.GetString(), nDays,
                    GetSettingInt(_T("Stats"), _T("Successful"), 0), GetSettingInt(_T("Stats"), _T("Unsuccessful"), 0),
-                   nMinutes, _T("na"), strCountry.GetString());
+                   nMinutes, strReceiver.GetString(), strCountry.GetString());
     GetPreferences().SetSettingString(_T("Stats"), _T("Uninstall"), CStringUtils::UrlEncode(strLine));
     GetPreferences().SetSettingString(_T("Stats"), _T("Uninstall Version"), _T("4"));
 }
@@ -492,6 +501,7 @@ int CSolvantricApp::ExitInstance()
     FreeDynamicFormats();
     FreeGeoGCSTables();
     DeleteDatumList();
+    LogMemoryStatistics(_T("Exit"));
     return CWinApp::ExitInstance();
 }
 
