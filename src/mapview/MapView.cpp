@@ -1,5 +1,5 @@
-// The map view object: construction, destruction, map-type commands and the slots whose
-// drawing and input are not built yet.
+// The map view object: construction, destruction, map-type commands, and the slots of the
+// map tools that do nothing in this file.
 #include "mapview/MapView.h"
 
 #include "document/TerraDoc.h"
@@ -367,8 +367,8 @@ void CMapView::OnUpdateMapTypeWhite(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_nMapType == MAP_TYPE_WHITE);
 }
 
-// ---- Not built yet: each does nothing, so the view shows its white background. Grouped by
-// the file each will move to. -----------------------------------------------------------------
+// ---- Slots of the map tools and their decorations that do nothing here, grouped by the work
+// each belongs to. ----------------------------------------------------------------------------
 
 // Tools, input and commands: the map-tools work
 bool CMapView::SelectByName(const CString&)

@@ -10,8 +10,10 @@
 #include "controls/OleDataSourceEx.h"
 #include "controls/TitleTip.h"
 #include "gdiplus/Gdiplus.h"
+#include "shell/ShellServices.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -530,6 +532,12 @@ public:
     void SetScreenCenter(int x, int y);
     CProjection* GetProjection() const { return m_pProjection; }
     void ClearSelection();
+    // View on Map: the selection becomes exactly the listed objects (of the trackpoints only the
+    // first one's track; the shape when shape points are listed), highlighted. False with the
+    // error text when it failed part way.
+    BOOL SelectObjects(const CMapObjectLists& objects, CString& strError, CShape* pShape);
+    // The map's lines of an error report: its map and its status text.
+    void WriteReport(FILE* pFile);
     // Makes the tool current.
     void OnSelectTool(UINT nToolId);
     // The tool command of a letter kept under "Map"/"Tool".

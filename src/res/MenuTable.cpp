@@ -31,10 +31,10 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
 #define LAST_COMMAND_HELP_SUBMENU                                                                                      \
     MenuItemRecord{1, kMenuPopup, 0, u"Get Help with the &Last Command"}, LAST_COMMAND_HELP_ITEMS(2)
 #define HELP_POPUP                                                                                                     \
-    Popup(u"&Help"), Item(57666, u"&Help Topics\tF1"), Separator(), LAST_COMMAND_HELP_ITEMS(1), Separator(),           \
-        Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"), Separator(), Item(5813, u"&Contact Support..."),    \
-        Item(5795, u"Check for &New Version..."), Item(5865, u"&Automatically Check for New Versions..."),             \
-        Separator(), Item(4018, u"&About Quorvel...")
+    Popup(u"&Help"), Item(57666, u"&Help Topics\tF1"), Item(5875, u"&Get Help"), Separator(),                          \
+        LAST_COMMAND_HELP_ITEMS(1), Separator(), Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),            \
+        Separator(), Item(5813, u"&Contact Support..."), Item(5795, u"Check for &New Version..."),                     \
+        Item(5865, u"&Automatically Check for New Versions..."), Separator(), Item(4018, u"&About Quorvel...")
 #define PREFERENCE_ITEMS                                                                                               \
     Item(4012, u"Pr&eferences..."), Item(5566, u"&Units of Measure..."), Item(5564, u"Add Coordinate &Format...")
 
@@ -68,6 +68,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(5797, u"I&mport Geocaches...\tCtrl+M"),
     Separator(),
     Item(4568, u"&Print Map...\tCtrl+P"),
+    Item(57609, u"Print Pre&view"),
     Item(57606, u"P&rint Setup..."),
     Separator(),
     Item(5814, u"Open Program &Data Folder"),
@@ -94,6 +95,12 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4461, u"Show &Street Map\tO"),
     Item(4462, u"Show &Aerial Photo\tA"),
     Item(4460, u"Show &White Background\tQ"),
+    Separator(),
+    Item(4676, u"Zoom &In\tNum +"),
+    Item(4678, u"Zoom &Out\tNum -"),
+    Item(5883, u"Refresh Map &Tiles\tCtrl+F5"),
+    Separator(),
+    Item(4673, u"&New Waypoint...\tF3"),
     Popup(u"&Tools"),
     Item(4180, u"&Move Map\tM"),
     Item(4206, u"&Zoom\tZ"),
@@ -111,6 +118,12 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Popup(u"&Geocache"),
     Item(5681, u"&Log Your Geocache Find!"),
     Item(5643, u"&Decrypt Hint"),
+    Popup(u"&Window"),
+    Item(57648, u"&New Window"),
+    Separator(),
+    Item(4465, u"&White Background Map View"),
+    Item(4466, u"&Street Map View"),
+    Item(4467, u"&Aerial Photo Map View"),
     HELP_POPUP,
 };
 

@@ -152,6 +152,9 @@ BEGIN_MESSAGE_MAP(CSolvantricMDIFrameWnd, CMDIFrameWnd)
     ON_COMMAND(kContextHelpCommand, OnContextHelp)
     ON_COMMAND_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnHelpLastCommand)
     ON_UPDATE_COMMAND_UI_RANGE(kFirstLastCommandHelp, kLastLastCommandHelp, OnUpdateHelpLastCommand)
+    ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateAlwaysEnabled)
+    ON_COMMAND_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + 8, OnActivateListedWindow)
 END_MESSAGE_MAP()
 
 CSolvantricMDIFrameWnd::CSolvantricMDIFrameWnd() : m_nLastPromptId(0) {}
@@ -699,8 +702,10 @@ void CSolvantricMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOO
 {
     try {
         CMDIFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
-        if (!bSysMenu && pPopupMenu)
+        if (!bSysMenu && pPopupMenu) {
             ShowOnlyUsedLastCommandHelp(pPopupMenu);
+            ListOpenWindows(pPopupMenu);
+        }
     } catch (CException* e) {
         ReportExceptionA(0, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::OnInitMenuPopup", e);
         e->Delete();

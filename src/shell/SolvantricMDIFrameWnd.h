@@ -9,7 +9,11 @@
 #include "shell/ShellServices.h"
 
 #include <map>
+#include <vector>
 
+#include <cstdio>
+
+class CMultiDocTemplate;
 class CTerraDoc;
 
 // Private messages of the main frame.
@@ -17,6 +21,8 @@ class CTerraDoc;
 #define WM_ZOLX_SEND_COMMAND 0x8002         // wParam command word, lParam its second parameter
 #define WM_ZOLX_PHOTO_COMMAND 0x8009        // wParam photo object id, lParam action
 #define WM_ZOLX_UPDATE_ALL_DOCUMENTS 0x800B // as 0x8001, for every open document
+// The Window menu's rows of the open windows.
+#define AFX_IDM_FIRST_MDICHILD 0xFF00
 
 class CSolvantricMDIFrameWnd : public CMDIFrameWnd
 {
@@ -50,6 +56,12 @@ public:
                  CString& strError, CString& strText, BOOL bActivate);
     // The document's map view, its child frame activated when asked; null when it has none.
     virtual CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate);
+    // A further window on the active document (Window New), or on the given child's document
+    // without its initial update; null when there is no document or no window could be made.
+    CFrameWnd* CreateNewView(CMultiDocTemplate* pTemplate);
+    CFrameWnd* CreateNewViewPassChild(CMultiDocTemplate* pTemplate, CFrameWnd* pChild);
+    // The state of the active document's views, for an error report.
+    void WriteViewReport(FILE* pFile);
     // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
     static BOOL ValidatePathname(const CString& strPath);
     // The file a symbolic link leads to (through every link on the way, even to a file that
@@ -85,6 +97,10 @@ protected:
     afx_msg void OnSelectCoordinateFormat(UINT nID);
     afx_msg void OnUpdateSelectCoordinateFormat(CCmdUI* pCmdUI);
     afx_msg void OnSponsorLogoButton();
+    afx_msg void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
+    afx_msg void OnWindowNew();
+    // The Window menu's rows of the open windows, in the order of their documents.
+    afx_msg void OnActivateListedWindow(UINT nID);
     // Each dropped file that is, or links to, a file the program opens becomes a document.
     afx_msg void OnDropFiles(HDROP hDropInfo);
     DECLARE_MESSAGE_MAP()
@@ -95,6 +111,9 @@ private:
     // The recent-command help rows of a menu show only the entries there are, so unused ones
     // leave no blank rows; a submenu of them with none to show is greyed.
     void ShowOnlyUsedLastCommandHelp(CMenu* pPopupMenu);
+    // A menu that holds New Window lists the open windows below it, the active one ticked.
+    void ListOpenWindows(CMenu* pPopupMenu);
+    std::vector<CFrameWnd*> OpenWindows() const;
     BOOL SetToolbarImageLists();
     BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 

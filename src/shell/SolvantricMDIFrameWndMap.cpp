@@ -1,25 +1,218 @@
-// The main frame's map services of the documents, and the check of a file it is asked to open.
+// The main frame's map services of the documents, further windows on a document, the Window
+// menu's list of open windows, and the check of a file it is asked to open.
+#include "afx/AfxDocTemplate.h"
+#include "afx/AfxDocument.h"
+#include "afx/AfxMsgBox.h"
+#include "controls/UsefulResizableSplitterWnd.h"
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "mapview/MapView.h"
+#include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "shell/SolvantricSplitterMDIChildWnd.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
-BOOL CSolvantricMDIFrameWnd::SelectOnMapAndZoom(CDocument*, double, double, double, double, const CMapObjectLists&,
-                                                CString&, CString&, BOOL, CShape*)
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kCommandFailed = 61705;
+constexpr UINT kListedWindows = 9;
+
+// The child frame that holds a map view straight in its splitter, or null.
+CSolvantricSplitterMDIChildWnd* SplitterChildOfMap(CView* pView)
 {
-    // No document has a map view yet, and a document without one has nothing to select.
-    return TRUE;
+    if (!pView || !pView->IsKindOf(RUNTIME_CLASS(CMapView)))
+        return nullptr;
+    CWnd* pSplitter = pView->GetParent();
+    if (!dynamic_cast<CResizableSplitterWnd*>(pSplitter))
+        return nullptr;
+    return dynamic_cast<CSolvantricSplitterMDIChildWnd*>(pSplitter->GetParent());
 }
 
-BOOL CSolvantricMDIFrameWnd::ZoomMap(CDocument*, int, double, double, double, double, CString&, CString&, BOOL)
-{
-    return TRUE;
-}
+} // namespace
 
-CView* CSolvantricMDIFrameWnd::ActivateChildOfKind(CDocument*, BOOL)
+CView* CSolvantricMDIFrameWnd::ActivateChildOfKind(CDocument* pDoc, BOOL bActivate)
 {
-    // No child frame shows a map view yet.
+    if (!pDoc)
+        return nullptr;
+    for (POSITION pos = pDoc->GetFirstViewPosition(); pos;) {
+        CView* pView = pDoc->GetNextView(pos);
+        CSolvantricSplitterMDIChildWnd* pChild = SplitterChildOfMap(pView);
+        if (!pChild)
+            continue;
+        if (bActivate) {
+            MDIActivate(pChild);
+            pChild->ActivateMapPane();
+        }
+        return pView;
+    }
     return nullptr;
+}
+
+BOOL CSolvantricMDIFrameWnd::SelectOnMapAndZoom(CDocument* pDoc, double dLat1, double dLon1, double dLat2, double dLon2,
+                                                const CMapObjectLists& objects, CString& strError, CString& strHelp,
+                                                BOOL bActivate, CShape* pShape)
+{
+    auto* pMap = static_cast<CMapView*>(ActivateChildOfKind(pDoc, bActivate));
+    if (!pMap)
+        return TRUE;
+    const BOOL bSelected = pMap->SelectObjects(objects, strError, pShape);
+    bool bScaleSet = false;
+    const BOOL bZoomed = pMap->ZoomTo(dLat1, dLon1, dLat2, dLon2, bScaleSet, strError, strHelp);
+    pMap->InvalidateMap();
+    return bSelected && bZoomed;
+}
+
+BOOL CSolvantricMDIFrameWnd::ZoomMap(CDocument* pDoc, int /*nIgnored*/, double dLat1, double dLon1, double dLat2,
+                                     double dLon2, CString& strError, CString& strText, BOOL bActivate)
+{
+    bool bOk = true;
+    return RunFormattingExceptions(bOk, strError, __FILE__, __LINE__,
+                                   [&] {
+                                       auto* pMap = static_cast<CMapView*>(ActivateChildOfKind(pDoc, bActivate));
+                                       if (!pMap)
+                                           return true;
+                                       bool bScaleSet = false;
+                                       const bool bZoomed = pMap->ZoomTo(dLat1, dLon1, dLat2, dLon2, bScaleSet,
+                                                                         strError, strText) != FALSE;
+                                       pMap->InvalidateMap();
+                                       return bZoomed;
+                                   })
+               ? TRUE
+               : FALSE;
+}
+
+CFrameWnd* CSolvantricMDIFrameWnd::CreateNewView(CMultiDocTemplate* pTemplate)
+{
+    try {
+        CMDIChildWnd* pActive = MDIGetActive();
+        CDocument* pDoc = pActive ? pActive->GetActiveDocument() : nullptr;
+        if (!pDoc || !pTemplate) {
+            LogMessage(_T("Warning: No active document for WindowNew command.\r\n"));
+            AfxMessageBox(kCommandFailed);
+            return nullptr;
+        }
+        CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pActive);
+        if (!pFrame) {
+            LogMessage(_T("Warning: failed to create new frame.\r\n"));
+            return nullptr;
+        }
+        pTemplate->InitialUpdateFrame(pFrame, pDoc);
+        pDoc->UpdateFrameCounts();
+        return pFrame;
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::CreateNewView", e);
+        e->Delete();
+        return nullptr;
+    }
+}
+
+CFrameWnd* CSolvantricMDIFrameWnd::CreateNewViewPassChild(CMultiDocTemplate* pTemplate, CFrameWnd* pChild)
+{
+    try {
+        CDocument* pDoc = pChild ? pChild->GetActiveDocument() : nullptr;
+        if (!pDoc || !pTemplate) {
+            LogMessage(_T("Warning: No active document for WindowNew command.\r\n"));
+            AfxMessageBox(kCommandFailed);
+            return nullptr;
+        }
+        CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pChild);
+        if (!pFrame)
+            LogMessage(_T("Warning: failed to create new frame.\r\n"));
+        return pFrame;
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CSolvantricMDIFrameWnd::CreateNewViewPassChild", e);
+        e->Delete();
+        return nullptr;
+    }
+}
+
+void CSolvantricMDIFrameWnd::OnWindowNew()
+{
+    CMDIChildWnd* pActive = MDIGetActive();
+    CDocument* pDoc = pActive ? pActive->GetActiveDocument() : nullptr;
+    CreateNewView(pDoc ? dynamic_cast<CMultiDocTemplate*>(pDoc->GetDocTemplate()) : nullptr);
+}
+
+void CSolvantricMDIFrameWnd::OnUpdateAlwaysEnabled(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+}
+
+void CSolvantricMDIFrameWnd::WriteViewReport(FILE* pFile)
+{
+    if (!pFile)
+        return;
+    if (CDocument* pDoc = GetActiveTerraDoc()) {
+        CMDIChildWnd* pActive = MDIGetActive();
+        CView* pMap = ActivateChildOfKind(pDoc, FALSE);
+        if (pMap && pActive && pActive->GetActiveView() == pMap)
+            std::fputs("\r\nMap is Active View", pFile);
+        for (POSITION pos = pDoc->GetFirstViewPosition(); pos;) {
+            CView* pView = pDoc->GetNextView(pos);
+            if (auto* pChild = dynamic_cast<CSolvantricSplitterMDIChildWnd*>(pView->GetParentFrame())) {
+                pChild->WriteViewReport(pFile);
+                break;
+            }
+        }
+    }
+    std::fputs("\r\n", pFile);
+}
+
+std::vector<CFrameWnd*> CSolvantricMDIFrameWnd::OpenWindows() const
+{
+    std::vector<CFrameWnd*> windows;
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return windows;
+    for (POSITION posTemplate = pApp->GetFirstDocTemplatePosition(); posTemplate;) {
+        CDocTemplate* pTemplate = pApp->GetNextDocTemplate(posTemplate);
+        for (POSITION posDoc = pTemplate->GetFirstDocPosition(); posDoc;) {
+            CDocument* pDoc = pTemplate->GetNextDoc(posDoc);
+            for (POSITION posView = pDoc->GetFirstViewPosition(); posView;) {
+                CFrameWnd* pFrame = pDoc->GetNextView(posView)->GetParentFrame();
+                if (pFrame && pFrame != this && std::find(windows.begin(), windows.end(), pFrame) == windows.end())
+                    windows.push_back(pFrame);
+            }
+        }
+    }
+    return windows;
+}
+
+void CSolvantricMDIFrameWnd::ListOpenWindows(CMenu* pPopupMenu)
+{
+    if (pPopupMenu->GetMenuState(ID_WINDOW_NEW, MF_BYCOMMAND) == static_cast<UINT>(-1))
+        return;
+    for (UINT nID = AFX_IDM_FIRST_MDICHILD; nID < AFX_IDM_FIRST_MDICHILD + kListedWindows; ++nID)
+        pPopupMenu->DeleteMenu(nID, MF_BYCOMMAND);
+    // The separator above the rows is the last item when the menu had rows before.
+    const int nCount = static_cast<int>(pPopupMenu->GetMenuItemCount());
+    if (nCount > 0 && pPopupMenu->GetMenuItemID(nCount - 1) == 0 && !pPopupMenu->GetSubMenu(nCount - 1))
+        pPopupMenu->DeleteMenu(static_cast<UINT>(nCount - 1), MF_BYPOSITION);
+    const std::vector<CFrameWnd*> windows = OpenWindows();
+    if (windows.empty())
+        return;
+    pPopupMenu->AppendMenu(MF_SEPARATOR);
+    CMDIChildWnd* pActive = MDIGetActive();
+    for (UINT n = 0; n < windows.size() && n < kListedWindows; ++n) {
+        CString strTitle;
+        windows[n]->GetWindowText(strTitle);
+        CString strText;
+        strText.Format(_T("&%u %s"), n + 1, strTitle.GetString());
+        pPopupMenu->AppendMenu(MF_STRING | (windows[n] == pActive ? MF_CHECKED : MF_UNCHECKED),
+                               AFX_IDM_FIRST_MDICHILD + n, strText);
+    }
+}
+
+void CSolvantricMDIFrameWnd::OnActivateListedWindow(UINT nID)
+{
+    const std::vector<CFrameWnd*> windows = OpenWindows();
+    const UINT n = nID - AFX_IDM_FIRST_MDICHILD;
+    if (n < windows.size())
+        MDIActivate(windows[n]);
 }
 
 BOOL CSolvantricMDIFrameWnd::ValidatePathname(const CString& strPath)

@@ -9,6 +9,7 @@
 #include "mapview/MapView.h"
 #include "shell/QuorvelView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "tiles/ImageTile.h"
 
 #include <iterator>
 
@@ -85,6 +86,28 @@ BEGIN_MESSAGE_MAP(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
     ON_COMMAND(4589, OnWindowNewTrackListView)
     ON_COMMAND(4593, OnWindowNewPhotoListView)
     ON_COMMAND(4594, OnWindowNewGeocacheListView)
+    ON_COMMAND_RANGE(4460, 4462, OnMapPaneCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(4460, 4462, OnUpdateMapType)
+    ON_COMMAND_RANGE(4568, 4568, OnMapPaneCommand)
+    ON_COMMAND_RANGE(57607, 57607, OnMapPaneCommand)
+    ON_COMMAND_RANGE(4673, 4673, OnMapPaneCommand)
+    // Print Preview, the zoom keys and the tile refresh of the map reach it from the list too.
+    ON_COMMAND_RANGE(57609, 57609, OnMapPaneCommand)
+    ON_COMMAND_RANGE(4676, 4676, OnMapPaneCommand)
+    ON_COMMAND_RANGE(4678, 4678, OnMapPaneCommand)
+    ON_COMMAND_RANGE(5883, 5883, OnMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(4568, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(57607, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(57609, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(4673, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(4676, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(4678, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI(5883, OnUpdateMapPaneCommand)
+    ON_COMMAND_RANGE(4174, 4207, OnChangeMode)
+    ON_UPDATE_COMMAND_UI_RANGE(4174, 4207, OnUpdateMode)
+    ON_COMMAND(4465, OnWindowNewLatLonMapView)
+    ON_COMMAND(4466, OnWindowNewOSMMapView)
+    ON_COMMAND(4467, OnWindowNewOSMAerialView)
 END_MESSAGE_MAP()
 
 CSolvantricSplitterMDIChildWnd::CSolvantricSplitterMDIChildWnd()
@@ -301,4 +324,128 @@ void CSolvantricSplitterMDIChildWnd::RequestCloseView(CView* pView)
         return;
     }
     PostMessage(WM_CLOSE);
+}
+
+CMapView* CSolvantricSplitterMDIChildWnd::GetMapPaneView()
+{
+    CView* pView = GetMapView();
+    return pView && pView->IsKindOf(RUNTIME_CLASS(CMapView)) ? static_cast<CMapView*>(pView) : nullptr;
+}
+
+CMapView* CSolvantricSplitterMDIChildWnd::SwitchMapView(int nType, void* /*pContext*/)
+{
+    int nStep = 1;
+    try {
+        ActivateMapPane();
+        nStep = 2;
+        CMapView* pMap = GetMapPaneView();
+        if (!pMap)
+            return nullptr;
+        nStep = 3;
+        if (m_bSkipKeepCenter) {
+            m_bSkipKeepCenter = false;
+        } else if (CTerraDoc* pDoc = pMap->GetTerraDoc()) {
+            nStep = 4;
+            const double dMetersPerPixel = pMap->GetMetersPerPixel();
+            double dLat = 0.0, dLon = 0.0;
+            pMap->GetCenter(dLat, dLon);
+            nStep = 5;
+            pDoc->SetMapCenter(dLat, dLon, dMetersPerPixel);
+        }
+        nStep = 6;
+        SetSettingInt(_T("Initial View"), _T("Map View"), nType);
+        nStep = 7;
+        IncrementUsageCounter(_T("Switch Map View"));
+        nStep = 8;
+        pMap->SwitchMapType(nType, 1040);
+        return pMap;
+    } catch (CException* e) {
+        CString strText;
+        strText.Format(_T("An error occurred while switching between map types.\r\nLine %d, Map %d."), nStep, nType);
+        ReportException(static_cast<DWORD>(nType), kSourceFile, __LINE__, strText, TRUE, e);
+        e->Delete();
+        return nullptr;
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::OnMapPaneCommand(UINT nID)
+{
+    CView* pActive = GetActiveView();
+    CMapView* pMap = GetMapPaneView();
+    // The map takes its own commands before the frame when it is active.
+    if (!pActive || !pMap || pActive == pMap)
+        return;
+    ActivateMapPane();
+    pMap->SendMessage(WM_COMMAND, nID, 0);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateMapPaneCommand(CCmdUI* pCmdUI)
+{
+    CMapView* pMap = GetMapPaneView();
+    if (!pMap) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    // As the map would show it were it active; a command it has no update handler for is on.
+    if (!pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr))
+        pCmdUI->Enable(TRUE);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnChangeMode(UINT nID)
+{
+    CMapView* pMap = GetMapPaneView();
+    if (!pMap)
+        return;
+    ActivateMapPane();
+    pMap->OnSelectTool(nID);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateMode(CCmdUI* pCmdUI)
+{
+    try {
+        if (CMapView* pMap = GetMapPaneView())
+            pMap->OnUpdateTool(pCmdUI);
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::OnUpdateMode", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateMapType(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    CMapView* pMap = GetMapPaneView();
+    if (!pMap) {
+        pCmdUI->SetCheck(0);
+        return;
+    }
+    const int nShown = pCmdUI->m_nID == 4461   ? MAP_TYPE_STREET
+                       : pCmdUI->m_nID == 4462 ? MAP_TYPE_AERIAL
+                                               : MAP_TYPE_WHITE;
+    pCmdUI->SetCheck(pMap->GetMapType() == nShown);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateCustomMapView(CCmdUI* pCmdUI, int n)
+{
+    if (n < 1 || n > 9)
+        return;
+    const CString strSection = CImageTile::GetCustomMapServerKey('=' + n - 1);
+    auto* pProfile = GetPreferenceProfile();
+    CString strName;
+    if (pProfile->GetProfileString(strSection, _T("Template"), CString()).IsEmpty())
+        strName.Format(_T("Custom Map %d"), n);
+    else
+        strName = pProfile->GetProfileString(strSection, _T("Map Name"), CString());
+    CString strText;
+    strText.Format(_T("Show %s\tCtrl+Shift+&%d"), strName.GetString(), n);
+    pCmdUI->SetText(strText);
+}
+
+void CSolvantricSplitterMDIChildWnd::WriteViewReport(FILE* pFile)
+{
+    if (!pFile)
+        return;
+    if (CMapView* pMap = GetMapPaneView())
+        pMap->WriteReport(pFile);
+    std::fputs("\r\n", pFile);
 }

@@ -1,12 +1,17 @@
 #pragma once
 // A document child frame split into a list pane (column 0) and a map pane (column 1): it
-// chooses the list and the map a new document shows, switches the list kind on command,
-// activates and highlights the panes, and fills the list's kind box with the counts.
+// chooses the list and the map a new document shows, switches the list kind and the map type
+// on command, hands the map's commands to the map pane whichever pane is active, activates and
+// highlights the panes, and fills the list's kind box with the counts.
 
 #include "controls/UsefulResizableSplitterWnd.h"
 #include "shell/SolvantricMDIChildWnd.h"
 
+#include <cstdio>
+
+class CCmdUI;
 class CComboBox;
+class CMapView;
 class CTerraDoc;
 
 // The lists a child frame numbers by kind, and the list type the list view gives each.
@@ -22,8 +27,8 @@ const CListKindInfo* FindListKind(UINT nKind);
 // The document's number of objects of a kind; 0 for the kinds without a count, or no document.
 int CountOfListKind(const CTerraDoc* pDoc, UINT nKind);
 
-// The views of the panes. Until the list and map views exist the template's view class
-// stands in both panes.
+// The views of the panes. Until the list view exists the template's view class stands in the
+// list pane.
 const CRuntimeClass* ListPaneViewClass();
 const CRuntimeClass* MapPaneViewClass();
 
@@ -39,6 +44,7 @@ public:
     virtual void DoInitialMapView(CDocument* pDoc);
     // Resets a list view's kind box to the one kind.
     virtual void InitializeListView(CComboBox* pCombo, UINT nKind);
+    virtual CMapView* SwitchMapType(int nType) { return SwitchMapView(nType, nullptr); }
     virtual BOOL OnPaneChanged(bool bToList, bool bUnused, UINT nId);
     virtual void UpdatePanes();
     virtual void ActivateMapPane();
@@ -48,6 +54,20 @@ public:
     // Shows the kind at once (kinds 1, 2, 3, 7 and 8); only activates when it is shown already.
     virtual void DoListViewImmediate(UINT nKind, BOOL bActivate);
     void RequestCloseView(CView* pView) override;
+
+    // Keeps the map's centre in the document (unless the map asked to be closed), stores the
+    // type for new windows and switches the map; null when there is no map or it failed.
+    CMapView* SwitchMapView(int nType, void* pContext);
+    void OnWindowNewLatLonMapView() { SwitchMapView(0, nullptr); }
+    void OnWindowNewOSMMapView() { SwitchMapView(5, nullptr); }
+    void OnWindowNewOSMAerialView() { SwitchMapView(6, nullptr); }
+    // Enabled; ticked when the map shows the type of the command (5 for 4461, 6 for 4462, the
+    // white background for any other).
+    void OnUpdateMapType(CCmdUI* pCmdUI);
+    // "Show <name>\tCtrl+Shift+&n" for custom map n (1 to 9).
+    void OnUpdateCustomMapView(CCmdUI* pCmdUI, int n);
+    // The map view's report after the list view's, for an error report.
+    void WriteViewReport(FILE* pFile);
 
     // Stores the kind as the next initial list, activates the list pane when asked and has
     // the list pane show the list type.
@@ -76,6 +96,15 @@ protected:
     afx_msg void OnWindowNewTrackListView() { ShowListKind(3, 3, TRUE); }
     afx_msg void OnWindowNewPhotoListView() { ShowListKind(7, 6, TRUE); }
     afx_msg void OnWindowNewGeocacheListView() { ShowListKind(8, 7, TRUE); }
+    // Map type, Print Map, Print, New Waypoint and the map's other commands of the menus and
+    // keys: the map pane takes them whichever pane is active.
+    afx_msg void OnMapPaneCommand(UINT nID);
+    afx_msg void OnUpdateMapPaneCommand(CCmdUI* pCmdUI);
+    // The map tools: the map pane comes forward and its view makes the tool current.
+    afx_msg void OnChangeMode(UINT nID);
+    afx_msg void OnUpdateMode(CCmdUI* pCmdUI);
+    // The map view of the map pane, when it is one.
+    CMapView* GetMapPaneView();
 
     CUsefulResizableSplitterWnd m_wndSplitter;
     bool m_bSkipKeepCenter;

@@ -35,7 +35,13 @@ public:
             commandErrors.push_back(AfxStringToUtf8(pReport->GetMessage()));
         return IDOK;
     }
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        messageBoxes.push_back(AfxStringToUtf8(lpszPrompt));
+        return IDOK;
+    }
     std::vector<std::string> commandErrors;
+    std::vector<std::string> messageBoxes;
 };
 
 class ProgramTest : public ::testing::Test

@@ -148,11 +148,11 @@ TEST(CommandNamesTest, TableHasAllItsRowsAndNames)
 // The command routing logs each command by its name; a command of the program's menus, keys
 // or toolbar that has no row would be logged as a bare number. The table leaves a few
 // commands without a row: the application's About, the map view's Set Active Point at the
-// cursor, the trackpoint, shape point and route waypoint lists, the special offers and Get
-// Help.
+// cursor, the trackpoint, shape point and route waypoint lists, the special offers, Get
+// Help, and the Window menu's three map views.
 TEST(CommandNamesTest, EveryMenuKeyAndToolbarCommandHasAName)
 {
-    const std::set<UINT> unnamed = {4018, 4403, 4597, 4598, 4599, 5718, 5875};
+    const std::set<UINT> unnamed = {4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875};
     std::set<UINT> ids;
     for (size_t m = 0; m < res::kProgramMenuCount; ++m) {
         const res::MenuResource& menu = res::kProgramMenus[m];

@@ -89,6 +89,19 @@ TEST_F(MapDataZoomTest, DataOnOneMeridianLeavesTheMapAsItIs)
     EXPECT_TRUE(app.commandErrors.empty());
 }
 
+// The zoom to data reports its failures under its own command: the report names the command
+// and raises no second report about a missing text.
+TEST_F(MapDataZoomTest, AFailedZoomToDataReportsOnlyItsCommandError)
+{
+    doc.ReportCommandError(5596, _T("The data cannot be shown."), CString());
+    ASSERT_EQ(app.commandErrors.size(), 1u);
+    EXPECT_EQ(app.commandErrors[0].find("Failed to load string"), std::string::npos) << app.commandErrors[0];
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    CString strCommand;
+    EXPECT_TRUE(strCommand.LoadString(5596));
+    EXPECT_EQ(U8(strCommand), "Zoom to Show all Data");
+}
+
 TEST_F(MapDataZoomTest, NewWaypointAtTheMarkerOfTheSelectedTrackNeedsNoDialog)
 {
     auto* pTrack = new CTrack(_T("Walk"), CString(), CString(), _T("Walk"), 0xF1F0F1);

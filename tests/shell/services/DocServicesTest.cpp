@@ -202,13 +202,3 @@ TEST(DocServicesTest, OnlyExistingFilesOfTheFourTypesAreValidPaths)
         EXPECT_EQ(CSolvantricMDIFrameWnd::ValidatePathname(strPath), c.bValid);
     }
 }
-
-TEST(DocServicesTest, WithoutAMapViewTheMapServicesSucceed)
-{
-    CSolvantricShellServices services;
-    CString strError, strText;
-    EXPECT_TRUE(services.ZoomMap(nullptr, 0, 45, 7, 46, 8, strError, strText, TRUE));
-    EXPECT_TRUE(
-        services.SelectOnMapAndZoom(nullptr, 45, 7, 46, 8, CMapObjectLists{}, strError, strText, TRUE, nullptr));
-    EXPECT_TRUE(strError.IsEmpty());
-}
