@@ -21,11 +21,17 @@ import importlib.util
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import time
 import zlib
+
+
+def end_with_parent():
+    """In the started program: it gets SIGKILL when this check ends without ending it."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 START_BOUND = 120  # seconds for the main window to show
 WINDOW_BOUND = 60  # seconds for a dialog or a menu to show, be drawn, change or go
@@ -157,10 +163,11 @@ class Run:
         os.makedirs(self.home)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
                    XDG_DATA_HOME=self.home + "/.local/share", XDG_CACHE_HOME=self.home + "/.cache",
-                   LC_ALL="C", BROWSER="true")
+                   LC_ALL="C", BROWSER="true", QT_QPA_PLATFORM="xcb")
         os.makedirs(self.home + "/runtime", mode=0o700)
         self.stderr = open(os.path.join(self.out, "dialogs.stderr.txt"), "w")
-        self.process = subprocess.Popen([program], env=env, stdout=self.stderr, stderr=self.stderr)
+        self.process = subprocess.Popen([program], env=env, stdout=self.stderr, stderr=self.stderr,
+                                        preexec_fn=end_with_parent)
         self.frame = None
         self.screen = Screen()
         self.screen_size = self.screen.size()

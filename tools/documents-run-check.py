@@ -14,14 +14,21 @@ Two runs, each in a fresh home:
 Every wait polls under a generous bound; none assumes the machine is fast.
 """
 
+import ctypes
 import glob
 import importlib.util
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
+
+
+def end_with_parent():
+    """In the started program: it gets SIGKILL when this check ends without ending it."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 START_BOUND = 120
 EXIT_BOUND = 120
@@ -47,14 +54,15 @@ class Run:
         os.makedirs(home)
         self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
                         XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
-                        XDG_RUNTIME_DIR=home + "/runtime", LC_ALL="C", BROWSER="true")
+                        XDG_RUNTIME_DIR=home + "/runtime", LC_ALL="C", BROWSER="true", QT_QPA_PLATFORM="xcb")
         os.makedirs(home + "/runtime", mode=0o700)
         self.stderr = open(os.path.join(out, name + ".stderr.txt"), "w")
         self.process = None
         self.frame = None
 
     def start(self, *files):
-        self.process = subprocess.Popen([self.program, *files], env=self.env, stdout=self.stderr, stderr=self.stderr)
+        self.process = subprocess.Popen([self.program, *files], env=self.env, stdout=self.stderr, stderr=self.stderr,
+                                        preexec_fn=end_with_parent)
 
     def title(self):
         return xdotool("getwindowname", self.frame).strip() if self.frame else ""

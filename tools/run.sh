@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
-# tools/run.sh [FILE...]: builds the program when needed and starts it with the files.
+# tools/run.sh [FILE...]: installs what the build needs, builds the program and starts it with
+# the files. It builds what tools/test.sh builds, into the same folder, so running one after
+# the other never builds everything again.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$root/build}"
 
-if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
-  if [ -x "$root/tools/install-deps.sh" ]; then
-    "$root/tools/install-deps.sh"
-  else
-    echo "cmake and ninja are needed to build the program" >&2
-    exit 1
-  fi
-fi
+# Quick when everything is there; on a fresh machine it brings the libraries too, which the
+# configure step needs even where cmake and ninja already exist.
+"$root/tools/install-deps.sh"
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target quorvel
 
 exec "$build/src/quorvel" "$@"

@@ -18,6 +18,8 @@ out="$build/screenshot"
 rm -rf "$out/home" "$out/grab.xwd" "$out/main-frame.ppm" "$out/program.log" "$out/result.txt" && mkdir -p "$out/home"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 export XDG_CACHE_HOME="$out/home/.cache" LC_ALL=C
+# The virtual X screen is the platform, whatever the caller's environment says.
+export QT_QPA_PLATFORM=xcb
 # No browser may open from the program's first start.
 export BROWSER=true
 
@@ -28,6 +30,9 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   program=$1 out=$2 check=$3 normal=$4 disabled=$5 bound=$6
   "$program" 2> "$out/program.log" & pid=$!
   end() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit "$1"; }
+  # The program ends with this shell, however it ends.
+  trap "kill $pid 2>/dev/null" EXIT
+  trap "exit 1" TERM INT HUP
   # Windows of the program that are shown and larger than a helper window, with their titles.
   shown() {
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do

@@ -14,11 +14,13 @@ when the frame's placement moves. Every wait polls with a generous bound; none a
 machine is fast.
 """
 
+import atexit
 import ctypes
 import glob
 import importlib.util
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -37,6 +39,26 @@ SETTLE = 1.5          # seconds without a new window after a command before the 
 EXIT_BOUND = 120      # seconds for the process to end after Ctrl+Q
 
 
+# Every program this check starts, so that each ends whatever happens to the check.
+STARTED = []
+
+
+def end_started_programs():
+    for process in STARTED:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def end_with_parent():
+    """In the started program: it gets SIGKILL when the check itself is killed."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+atexit.register(end_started_programs)
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+
 def is_frame_title(title):
     """The main window: "Quorvel", or "Quorvel - [document]" while a maximised document shows."""
     return re.fullmatch(r"Quorvel( - \[.*\])?", title) is not None
@@ -51,7 +73,7 @@ def xdotool(*args):
 
 
 class Session:
-    def __init__(self, program, out, name):
+    def __init__(self, program, out, name, files=()):
         self.out = out
         self.name = name
         self.problems = []
@@ -59,9 +81,11 @@ class Session:
         home = os.path.join(out, "home")
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
                    XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
-                   LC_ALL="C", BROWSER="true")
+                   LC_ALL="C", BROWSER="true", QT_QPA_PLATFORM="xcb")
         self.stderr = open(os.path.join(out, name + ".stderr.txt"), "w")
-        self.process = subprocess.Popen([program], env=env, stdout=self.stderr, stderr=self.stderr)
+        self.process = subprocess.Popen([program, *files], env=env, stdout=self.stderr, stderr=self.stderr,
+                                        preexec_fn=end_with_parent)
+        STARTED.append(self.process)
         self.frame = None
 
     def windows(self):
@@ -422,7 +446,9 @@ def placement_starts(program, out):
     if not any(os.access(os.path.join(d, "openbox"), os.X_OK) for d in os.environ.get("PATH", "").split(":")):
         session.problems.append("openbox is missing (tools/install-deps.sh): the placement is not checked")
         return session
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          preexec_fn=end_with_parent)
+    STARTED.append(wm)
     deadline = time.monotonic() + START_BOUND
     while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run("xprop", "-root"):
         time.sleep(0.2)
@@ -446,11 +472,66 @@ def placement_starts(program, out):
     return session
 
 
+def setting_value(out, section, key):
+    """An int of the program's settings file, or None when it is not there."""
+    path = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
+    start = text.find("\\Quorvel\\%s]" % section)
+    if start < 0:
+        return None
+    body = text[text.index("]", start) + 1:]
+    body = body[:body.find("\n[")] if "\n[" in body else body
+    m = re.search(r'"%s"=dword:([0-9a-f]+)' % re.escape(key), body, re.IGNORECASE)
+    return int(m.group(1), 16) if m else None
+
+
+def wait_for_setting(out, section, key, value):
+    deadline = time.monotonic() + DIALOG_BOUND
+    while time.monotonic() < deadline:
+        if setting_value(out, section, key) == value:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def map_commands_after_open(program, out, root):
+    """A file opens with its list in front: the Map menu and Ctrl+P reach the map all the same,
+    without a click into it first."""
+    trip = os.path.join(out, "trip.gpx")
+    with open(os.path.join(root, "examples/trip.gpx"), "rb") as source, open(trip, "wb") as copy:
+        copy.write(source.read())
+    session = Session(program, out, "map-after-open", [trip])
+    if not session.wait_for_frame():
+        return session
+    session.settle("opening trip.gpx")
+    before = setting_value(out, "Initial View", "Map View")
+    if before == 5:
+        session.problems.append("the street map was the initial map before it was chosen")
+    popups = frame_menu(root)
+    street = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == 4461]
+    if not street:
+        session.problems.append("the Map menu has no Show Street Map")
+    else:
+        popup_text, items, index = street[0]
+        session.key(menu_keys(popup_text, items, index), "Map > Show Street Map after the file opened")
+        if not wait_for_setting(out, "Initial View", "Map View", 5):
+            session.problems.append("Map > Show Street Map did not switch the map after the file opened")
+    session.key(["ctrl+p"], "Ctrl+P after the file opened")
+    if not wait_for_setting(out, "Toolbar", "Print", 1):
+        session.problems.append("Ctrl+P did not open the print-map bar after the file opened")
+    # The bar is closed again by the same command.
+    session.key(["ctrl+p"], "Ctrl+P a second time")
+    session.key(["ctrl+q"], "Ctrl+Q")
+    session.wait_for_end("Ctrl+Q")
+    session.finish()
+    return session
+
+
 def main():
     program, out, root = sys.argv[1:4]
     problems = []
     for start in (lambda: first_start(program, out, root), lambda: later_start(program, out),
-                  lambda: placement_starts(program, out)):
+                  lambda: placement_starts(program, out), lambda: map_commands_after_open(program, out, root)):
         session = start()
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
         problems += ["%s: %s" % (session.name, p) for p in session.problems]
