@@ -81,7 +81,10 @@ TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
         {u"a\x01\x08"
          u"b\x0B\x0C\x0E\x1F",
          "ab"},
-        {u"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
+        // A reader turns a lone carriage return into a line feed; the line break CR LF is
+        // one line break either way.
+        {u"tab\tcr\rlf\n", "tab\tcr&#13;lf\n"},
+        {u"crlf\r\n\r", "crlf\r\n&#13;"},
         {u"x\xD800y\xDC00z", "xyz"},
         {u"pair \xD83D\xDE00.", "pair \xF0\x9F\x98\x80."},
         {u"\xFFFE\xFFFF\xFFFD", "\xEF\xBF\xBD"},
