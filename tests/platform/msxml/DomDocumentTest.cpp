@@ -239,6 +239,15 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
         EXPECT_NE(0u, error->Getreason().length());
     }
 
+    // A file without line breaks is one line: what follows an early error is cut short, so
+    // that a large damaged file does not come back whole as its source text.
+    const std::string oneLine = "<gpx>\x01" + std::string(1 << 20, 'z');
+    EXPECT_EQ(VARIANT_FALSE, doc->loadXML(AfxUtf8ToString(oneLine)));
+    const std::string source = U8(doc->GetparseError()->GetsrcText());
+    EXPECT_LE(source.size(), static_cast<size_t>(doc->GetparseError()->Getlinepos()) * 4 + 1024);
+    EXPECT_EQ(oneLine.compare(0, source.size(), source), 0) << "the line's start";
+    EXPECT_GT(source.size(), 100u);
+
     std::string path = AfxTestTempDir() + "/broken.xml";
     std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF<loc>\n<waypoint><name>A</nam></waypoint></loc>";
     EXPECT_EQ(VARIANT_FALSE, doc->load(_variant_t(AfxUtf8ToString(path))));
