@@ -2,12 +2,14 @@
 // their root element, a damaged one cleaned and read again from memory.
 #include "fileformats/GPXLoad.h"
 
+#include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
 #include "afx/AfxMsgBox.h"
 #include "controls/DlgMessages.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
+#include "foundation/NumberText.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextFile.h"
@@ -20,6 +22,9 @@
 #include "objects/Waypoint.h"
 #include "shell/ShellSite.h"
 #include "shell/SolvantricApp.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 const char kDocumentOpenSourceFile[] = "DocumentOpen.cpp";
@@ -65,6 +70,117 @@ int TextEncodingOf(const CString& strPath)
     if (nRead >= 2 && mark[0] == 0xFE && mark[1] == 0xFF)
         return CTextFileBase::ENCODING_UTF16_BE;
     return CTextFileBase::ENCODING_UTF8;
+}
+
+// A damaged file is only read whole, for its repair, up to this size.
+constexpr LONGLONG kRepairLimit = 128LL * 1024 * 1024;
+constexpr int kCreatorLimit = 1000;
+
+// What the repair needs to know of a file, gathered in pieces so that a large damaged file
+// is never held whole to learn that nothing can be done with it.
+struct CRepairScan
+{
+    bool bRead = false;
+    bool bText = false;       // a character above the blank
+    bool bBinary = false;     // a zero byte or a control character other than white space
+    bool bRepairable = false; // a character the repair removes, or something to trim first
+    CString strCreator;       // from "creator" up to the next '>', when the file has one
+};
+
+bool IsRemovedByRepair(char16_t c)
+{
+    return (c >= 1 && c <= 9) || c == 11 || c == 12 || (c >= 14 && c <= 31);
+}
+
+CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
+{
+    CRepairScan scan;
+    CFile file;
+    if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
+        return scan;
+    scan.bRead = true;
+    const bool bWide = nEncoding == CTextFileBase::ENCODING_UTF16_LE || nEncoding == CTextFileBase::ENCODING_UTF16_BE;
+    const bool bBigEndian = nEncoding == CTextFileBase::ENCODING_UTF16_BE;
+    static const char16_t kCreator[] = u"creator";
+    int nMatched = 0;
+    bool bCollecting = false;
+    bool bCreatorDone = false;
+    std::string creatorBytes;
+    std::u16string creatorUnits;
+    bool bAtStart = true;
+    bool bHalf = false;
+    BYTE firstHalf = 0;
+    ULONGLONG nOffset = 0;
+    std::vector<BYTE> buffer(1 << 16);
+    auto unit = [&](char16_t c, BYTE byte) {
+        if (c == 0) {
+            scan.bBinary = true;
+            return;
+        }
+        if (bAtStart) {
+            // The whole text decides later what leading white space is; here anything that
+            // may be some is enough to try.
+            bAtStart = false;
+            if (c <= 0x20 || c >= 0x80)
+                scan.bRepairable = true;
+        }
+        if (c > 0x20)
+            scan.bText = true;
+        else if (IsRemovedByRepair(c)) {
+            scan.bRepairable = true;
+            if (c != u'\t')
+                scan.bBinary = true;
+        }
+        if (bCreatorDone)
+            return;
+        if (bCollecting) {
+            const size_t nCollected = bWide ? creatorUnits.size() : creatorBytes.size();
+            if (c == u'>' || nCollected >= static_cast<size_t>(kCreatorLimit)) {
+                bCreatorDone = true;
+                return;
+            }
+            if (bWide)
+                creatorUnits += c;
+            else
+                creatorBytes += static_cast<char>(byte);
+            return;
+        }
+        nMatched = c == kCreator[nMatched] ? nMatched + 1 : (c == kCreator[0] ? 1 : 0);
+        if (kCreator[nMatched] == 0) {
+            bCollecting = true;
+            creatorBytes = "creator";
+            creatorUnits = u"creator";
+        }
+    };
+    for (;;) {
+        const UINT nRead = file.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (nRead == 0)
+            break;
+        for (UINT i = 0; i < nRead; ++i, ++nOffset) {
+            const BYTE b = buffer[i];
+            if (!bWide) {
+                // A signature is no text; bytes of a longer UTF-8 character are all above 0x7F.
+                static constexpr BYTE kSignature[] = {0xEF, 0xBB, 0xBF};
+                if (nOffset < 3 && b == kSignature[nOffset] && bAtStart)
+                    continue;
+                unit(b, b);
+                continue;
+            }
+            if (!bHalf) {
+                firstHalf = b;
+                bHalf = true;
+                continue;
+            }
+            bHalf = false;
+            const auto c = static_cast<char16_t>(bBigEndian ? (firstHalf << 8) | b : (b << 8) | firstHalf);
+            if (nOffset == 1 && c == 0xFEFF)
+                continue;
+            unit(c, 0);
+        }
+    }
+    if (bCollecting)
+        scan.strCreator = bWide ? CString(creatorUnits) : AfxUtf8ToString(creatorBytes);
+    return scan;
 }
 
 void ShowFormatRefusal()
@@ -188,10 +304,8 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 
         nStage = STAGE_CHECKS;
         LONGLONG nSize = 0;
-        if (!GetReaderFileSize(strPath, nSize)) {
-            CStringUtils::Format(strError, _T("Could not locate %s. XML file not found."), strPath);
+        if (!CheckReaderFile(strPath, nSize, strError))
             return false;
-        }
         if (nSize < 10) {
             if (bPrivateFileInfo || bFromReceiver)
                 return true;
@@ -204,20 +318,37 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         MSXML2::IXMLDOMElementPtr pRoot;
         if (!CXMLUtils::LoadXMLDocument(CString(), strPath, pXml, pRoot, strError)) {
             nStage = STAGE_REPAIR;
+            const int nEncoding = TextEncodingOf(strPath);
+            const CRepairScan scan = ScanForRepair(strPath, nEncoding);
+            if (scan.bRead && !scan.bText && !scan.bBinary) {
+                strError = _T("The GPX file is empty.");
+                return false;
+            }
+            if (!scan.strCreator.IsEmpty())
+                strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+            if (scan.bBinary && (!scan.bText || !scan.bRepairable)) {
+                // Binary data the repair cannot help: say so before what the parser found.
+                CString strNotText;
+                CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+                strError = scan.bText ? strNotText + _T("\r\n") + strError : strNotText;
+                return false;
+            }
+            if (!scan.bRepairable)
+                return false;
+            if (nSize > kRepairLimit) {
+                CString strRefusal;
+                CStringUtils::Format(strRefusal, _T("%s holds %s bytes: a file above %s bytes is not repaired."),
+                                     strPath, CNumberText::Int(nSize), CNumberText::Int(kRepairLimit));
+                strError = strRefusal + _T("\r\n") + strError;
+                return false;
+            }
             CString strText;
-            CTextFileRead file(strPath, TextEncodingOf(strPath));
+            CTextFileRead file(strPath, nEncoding);
             file.ReadAll(strText, _T("\r\n"));
             if (strText.IsEmpty()) {
                 // An empty text is no document, not a success with nothing in it.
                 strError = _T("The GPX file is empty.");
                 return false;
-            }
-            const int nCreator = strText.Find(_T("creator"));
-            if (nCreator >= 0) {
-                int nEnd = strText.Find(_T('>'), nCreator);
-                if (nEnd < 0)
-                    nEnd = strText.GetLength();
-                strError += _T("\r\nThis GPX file was created by: ") + strText.Mid(nCreator, nEnd - nCreator);
             }
             bSuccess = false;
             const int nLength = strText.GetLength();
@@ -279,10 +410,10 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
             } catch (CException* e) {
                 CString strMessage;
                 CStringUtils::Format(strMessage,
-                                     _T("\r\nAn exception occurred when trying to read the GPX file.\r\n%s\r\n%s"),
-                                     strError, ReaderExceptionMessage(e));
+                                     _T("\r\nAn exception occurred when trying to read the GPX file.\r\n%s"),
+                                     ReaderExceptionMessage(e));
                 e->Delete();
-                strError = strMessage;
+                strError = ReasonFirst(strError, strMessage);
                 bSuccess = false;
             }
             MergeReadLists(this, read, bMergeLines, nCommandId, nStage);

@@ -10,6 +10,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
+#include "geodesy/PositionValidation.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
@@ -86,7 +87,7 @@ public:
     // Statistics, lap waypoints and the hand-over of the track.
     void Finish()
     {
-        if (!m_pTrack)
+        if (!m_pTrack || m_pTrack->GetPointCount() == 0)
             return;
         m_pTrack->UpdateStatsEntireTrack(__LINE__, true);
         CTrack* pTrack = m_pTrack.release();
@@ -190,6 +191,14 @@ private:
         if (nCadence == 255)
             nCadence = 0;
 
+        // A refused position makes neither the track nor a segment: an empty one would
+        // have no statistics, and the lap it starts begins with the next good point.
+        CString strRefusal;
+        if (!ValidateLatLon(dLatitude, dLongitude, strRefusal, kFITImportSourceFile, __LINE__)) {
+            strError = strRefusal;
+            m_bResult = false;
+            return;
+        }
         bool bNewSegment = false;
         if (!m_pTrack) {
             CString strName;
@@ -278,7 +287,7 @@ private:
     bool m_bLap = false;
 };
 
-void SetEndText(int nResult, const CString& strPath, CString& strError)
+void SetEndText(int nResult, const CString& strPath, bool bKeepReason, CString& strError)
 {
     LPCTSTR lpszFormat = nullptr;
     switch (nResult) {
@@ -297,7 +306,10 @@ void SetEndText(int nResult, const CString& strPath, CString& strError)
     default:
         return;
     }
-    CStringUtils::Format(strError, lpszFormat, static_cast<LPCTSTR>(strPath));
+    // The reason points were refused stays in front of the end of the reading.
+    CString strEnd;
+    CStringUtils::Format(strEnd, lpszFormat, static_cast<LPCTSTR>(strPath));
+    strError = bKeepReason && !strError.IsEmpty() ? strError + _T("\r\n") + strEnd : strEnd;
 }
 } // namespace
 
@@ -329,7 +341,7 @@ bool ReadFITActivity(const CString& strPath, bool bLapWaypoints, CTypedPtrList<C
         reader.Finish();
     });
     file.Close();
-    SetEndText(nResult, strPath, strError);
+    SetEndText(nResult, strPath, !reader.m_bResult, strError);
     if (!bRan)
         return false;
     return reader.m_bResult && nResult == FIT_READ_END;

@@ -247,6 +247,16 @@ void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCo
         [&](CGeocacheList* pNew) { pDoc->GeocacheAddList(pNew, nCommandId); });
 }
 
+CString ReasonFirst(const CString& strReason, const CString& strText)
+{
+    if (strReason.IsEmpty())
+        return strText;
+    CString strRest = strText;
+    if (strRest.Left(2) == _T("\r\n"))
+        strRest = strRest.Mid(2);
+    return strReason + _T("\r\n") + strRest;
+}
+
 CString ReaderExceptionMessage(CException* e)
 {
     TCHAR szMessage[1001] = {};
@@ -256,11 +266,18 @@ CString ReaderExceptionMessage(CException* e)
     return strMessage;
 }
 
-bool GetReaderFileSize(const CString& strPath, LONGLONG& nSize)
+bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError)
 {
     AfxStatBuf status{};
-    if (strPath.IsEmpty() || AfxStat(strPath, &status) != 0)
+    if (strPath.IsEmpty() || AfxStat(strPath, &status) != 0) {
+        CStringUtils::Format(strError, _T("Could not locate %s. XML file not found."), strPath);
         return false;
+    }
+    // A device or a pipe has no size to check and may never end.
+    if ((status.mode & AFX_S_IFMT) != AFX_S_IFREG) {
+        CStringUtils::Format(strError, _T("%s is not a regular file."), strPath);
+        return false;
+    }
     nSize = status.size;
     return true;
 }
@@ -298,10 +315,8 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     nStage = STAGE_CHECKS;
     LONGLONG nSize = 0;
     // The path is looked up as it is, never as a pattern: "a*.gpx" is a file name here.
-    if (!GetReaderFileSize(strPath, nSize)) {
-        CStringUtils::Format(strError, _T("Could not locate %s. XML file not found."), strPath);
+    if (!CheckReaderFile(strPath, nSize, strError))
         return false;
-    }
     if (nSize < 10) {
         if (bPrivateFileInfo || bFromReceiver)
             return true;
@@ -340,10 +355,10 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         CString strText;
         CStringUtils::Format(strText,
                              _T("\r\nAn exception occurred when trying to open the GPX file.\r\n%s, Created By: %s, ")
-                             _T("Line %d\r\n%s\r\n%s"),
-                             strPath, strCreator, nStage, ReaderExceptionMessage(e), strError);
+                             _T("Line %d\r\n%s"),
+                             strPath, strCreator, nStage, ReaderExceptionMessage(e));
         e->Delete();
-        strError = strText;
+        strError = ReasonFirst(strError, strText);
         return false;
     }
     return bSuccess;
@@ -378,10 +393,10 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
             } catch (CException* e) {
                 CString strMessage;
                 CStringUtils::Format(strMessage,
-                                     _T("\r\nAn exception occurred when trying to read the GPX data.\r\n%s\r\n%s"),
-                                     strError, ReaderExceptionMessage(e));
+                                     _T("\r\nAn exception occurred when trying to read the GPX data.\r\n%s"),
+                                     ReaderExceptionMessage(e));
                 e->Delete();
-                strError = strMessage;
+                strError = ReasonFirst(strError, strMessage);
                 return false;
             }
             ShowCommandProgress(nCommandId, 90, _T("Loading GPX"));

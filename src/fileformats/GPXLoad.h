@@ -34,11 +34,16 @@ using PhotoCheck = std::function<void(CPhotoList& photos, CPhotoList& found)>;
 void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
                     const PhotoCheck& checkPhotos = nullptr);
 
+// What the reader found wrong, when it says, before the text of the exception that ended
+// the reading (without its leading line break): the user reads the cause first.
+CString ReasonFirst(const CString& strReason, const CString& strText);
+
 // The exception's own message, at most 1000 characters, with every "_" a blank.
 CString ReaderExceptionMessage(CException* e);
 
-// True when the path names something that exists; its size in bytes then.
-bool GetReaderFileSize(const CString& strPath, LONGLONG& nSize);
+// True when the path names a regular file; its size in bytes then. Otherwise strError says
+// that it was not found or is not a regular file.
+bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError);
 
 // "This is not a valid file.  Found <%s> at the beginning of the file"
 CString FormatWrongRootText(const CString& strRoot);

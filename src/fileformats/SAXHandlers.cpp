@@ -293,8 +293,9 @@ void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceU
 
 // ---- Reader callbacks --------------------------------------------------------------------
 
-HRESULT CSAXLoadGPX::putDocumentLocator(ISAXLocator*)
+HRESULT CSAXLoadGPX::putDocumentLocator(ISAXLocator* pLocator)
 {
+    m_pLocator = pLocator;
     return S_OK;
 }
 

@@ -202,6 +202,8 @@ public:
     bool m_bReceiverFile = false;
     double m_dPreviousTrackpointTime = 0.0;
     CTerraDoc* m_pDoc = nullptr;
+    // The reader's own, valid while it parses: the line of a refused point.
+    MSXML2::ISAXLocator* m_pLocator = nullptr;
     CTypedPtrList<CPtrList, CWaypoint*>* m_pWaypoints = nullptr;
     CTypedPtrList<CPtrList, CRoute*>* m_pRoutes = nullptr;
     CTypedPtrList<CPtrList, CTrack*>* m_pTracks = nullptr;

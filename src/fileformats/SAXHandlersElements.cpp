@@ -71,15 +71,29 @@ bool ReadLeadingNumber(const TCHAR* p, int n, double& dValue)
         pText = longText.data();
         nLength = longText.size();
     }
-    const auto result = std::from_chars(pText, pText + nLength, dValue, std::chars_format::general);
+    // "nan" and "inf" are no numbers here: they would not survive a save.
+    double dRead = 0.0;
+    const auto result = std::from_chars(pText, pText + nLength, dRead, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         return true;
-    return result.ec == std::errc();
+    if (result.ec != std::errc() || !std::isfinite(dRead))
+        return false;
+    dValue = dRead;
+    return true;
 }
 
 bool ReadLeadingNumber(const CString& strText, double& dValue)
 {
     return ReadLeadingNumber(strText.GetString(), strText.GetLength(), dValue);
+}
+
+// An elevation that holds no finite number, or one beyond what a float holds, is none.
+float ReadElevation(const CString& strText)
+{
+    double dElevation = 0.0;
+    if (!ReadLeadingNumber(strText, dElevation) || std::fabs(dElevation) > std::numeric_limits<float>::max())
+        return static_cast<float>(kNone);
+    return static_cast<float>(dElevation);
 }
 
 double ReadNumber(const CString& strText)
@@ -188,6 +202,14 @@ void CSAXLoadGPX::ReadPosition(ISAXAttributes* pAttributes, double& dLatitude, d
     dLatitude = bLatitude ? dLat : dNaN;
     dLongitude = bLongitude ? dLon : dNaN;
     if (!ValidateLatLon(dLatitude, dLongitude, *m_pstrError, kSAXSourceFile, __LINE__)) {
+        int nLine = 0;
+        if (m_pLocator)
+            m_pLocator->getLineNumber(&nLine);
+        if (nLine > 0) {
+            CString strLine;
+            CStringUtils::Format(strLine, _T("Line %d of the file: "), nLine);
+            *m_pstrError = strLine + *m_pstrError;
+        }
         *m_pbSuccess = false;
         AfxThrowNotSupportedException();
     }
@@ -693,8 +715,7 @@ void CSAXLoadGPX::EndGPXElement()
             }
         } else if (m_pTrackpoint) {
             if (e == _T("ele")) {
-                double dElevation = 0.0;
-                m_pTrackpoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+                m_pTrackpoint->m_fElevation = ReadElevation(t);
             } else if (e == _T("time"))
                 m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
         }
@@ -787,9 +808,7 @@ void CSAXLoadGPX::EndGPXElement()
     }
     if ((c == _T("wpt") || c == _T("rtept")) && m_pWaypoint) {
         if (e == _T("ele")) {
-            // An elevation that holds no number is no elevation.
-            double dElevation = 0.0;
-            m_pWaypoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+            m_pWaypoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
             m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
         else if (e == _T("name")) {
@@ -847,8 +866,7 @@ void CSAXLoadGPX::EndGPXElement()
     }
     if (c == _T("trkpt") && m_pTrackpoint) {
         if (e == _T("ele")) {
-            double dElevation = 0.0;
-            m_pTrackpoint->m_fElevation = static_cast<float>(ReadLeadingNumber(t, dElevation) ? dElevation : kNone);
+            m_pTrackpoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
             m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
     }

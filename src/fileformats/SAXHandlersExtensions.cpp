@@ -16,6 +16,7 @@
 #include "shell/QuorvelApp.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -33,12 +34,12 @@ std::string Ascii(const CString& strText)
     return text;
 }
 
-// The leading number, 0 when there is none (whatever the locale).
+// The leading finite number, 0 when there is none (whatever the locale).
 double Number(const CString& strText)
 {
     const std::string text = Ascii(strText);
     double dValue = 0.0;
-    if (std::from_chars(text.data(), text.data() + text.size(), dValue).ec != std::errc())
+    if (std::from_chars(text.data(), text.data() + text.size(), dValue).ec != std::errc() || !std::isfinite(dValue))
         return 0.0;
     return dValue;
 }

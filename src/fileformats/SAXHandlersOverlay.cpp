@@ -23,6 +23,8 @@
 #include "styles/WaypointStyle.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -44,13 +46,20 @@ std::string Ascii(const CString& strText)
 
 bool ReadDouble(const std::string& text, double& dValue)
 {
-    return std::from_chars(text.data(), text.data() + text.size(), dValue).ec == std::errc();
+    return std::from_chars(text.data(), text.data() + text.size(), dValue).ec == std::errc() && std::isfinite(dValue);
 }
 
 double Number(const CString& strText)
 {
     double dValue = 0.0;
     return ReadDouble(Ascii(strText), dValue) ? dValue : 0.0;
+}
+
+// A number stored as a float: one beyond its range is as good as none.
+float FloatNumber(const CString& strText)
+{
+    const double dValue = Number(strText);
+    return std::fabs(dValue) > std::numeric_limits<float>::max() ? 0.0f : static_cast<float>(dValue);
 }
 
 int32_t Integer(const CString& strText)
@@ -274,7 +283,7 @@ void CSAXLoadGPX::EndOverlayElement()
     }
     if (c == _T("pt")) {
         if (e == _T("ele") && m_pShapepoint)
-            m_pShapepoint->m_fElevation = static_cast<float>(Number(t));
+            m_pShapepoint->m_fElevation = FloatNumber(t);
     } else if (c == _T("label")) {
         if (!m_pNote)
             return;
@@ -285,7 +294,7 @@ void CSAXLoadGPX::EndOverlayElement()
         else if (e == _T("rotate"))
             m_pNote->SetRotation(nullptr, 0, Number(t));
         else if (e == _T("height"))
-            m_pNote->SetHeight(nullptr, 0, static_cast<float>(Number(t)));
+            m_pNote->SetHeight(nullptr, 0, FloatNumber(t));
         else if (e == _T("max_scale"))
             m_pNote->SetImportance(nullptr, 0, static_cast<int8_t>(MaxScaleToLevel(Integer(t))));
         else if (e == _T("sym"))
@@ -349,7 +358,7 @@ void CSAXLoadGPX::EndStyleElement()
         } else if (e == _T("opacity"))
             m_pLineStyle->m_nOpacity = Opacity(t);
         else if (e == _T("width"))
-            m_pLineStyle->m_fWidth = static_cast<float>(Number(t));
+            m_pLineStyle->m_fWidth = FloatNumber(t);
         else if (e == _T("pattern"))
             m_pLineStyle->m_nPattern = GetLinePatternFromName(t);
         else if (e == _T("cased")) {

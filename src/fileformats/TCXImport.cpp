@@ -19,9 +19,10 @@ const char kTCXImportSourceFile[] = "TCXImport.cpp";
 // Statistics once all points are in; a track without points is not kept.
 void KeepTrack(std::unique_ptr<CTrack> pTrack, CTypedPtrList<CPtrList, CTrack*>& tracks)
 {
+    if (pTrack->GetPointCount() == 0)
+        return;
     pTrack->UpdateStatsEntireTrack(__LINE__, false);
-    if (pTrack->GetPointCount() > 0)
-        tracks.AddTail(pTrack.release());
+    tracks.AddTail(pTrack.release());
 }
 
 CString ChildText(IXMLDOMNode* pNode, LPCTSTR lpszSelect)

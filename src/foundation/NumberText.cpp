@@ -2,7 +2,7 @@
 #include "foundation/NumberText.h"
 
 #include "foundation/StringUtils.h"
-#include "geodesy/TimeUtils.h"
+#include "foundation/UtcCalendar.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,25 +77,39 @@ size_t CNumberText::WriteColor(char* pBuffer, uint32_t dwColor)
 
 size_t CNumberText::WriteUtcTime(char* pBuffer, double dTime)
 {
-    FILETIME ft;
-    UnixTimeToFileTime(dTime, ft);
-    SYSTEMTIME st{};
-    FileTimeToSystemTime(&ft, &st);
+    // Whole milliseconds, cut as a FILETIME cuts its ticks; the calendar of its own reaches
+    // back past 1601 to the year 1.
+    constexpr int64_t kMillisecondsPerDay = 86400000;
+    const double dLimited = std::clamp(dTime, UtcCalendar::kFirstSecond, UtcCalendar::kEndSecond - 0.001);
+    // Whole seconds apart from their fraction, so that far from 1970 the product keeps its
+    // digits.
+    const double dWhole = std::floor(dLimited);
+    const auto nTicks =
+        static_cast<int64_t>(dWhole) * 10000000 + static_cast<int64_t>((dLimited - dWhole) * 10000000.0);
+    int64_t nMilliseconds = nTicks / 10000 - (nTicks % 10000 < 0 ? 1 : 0);
+    int64_t nDays = nMilliseconds / kMillisecondsPerDay;
+    int64_t nOfDay = nMilliseconds % kMillisecondsPerDay;
+    if (nOfDay < 0) {
+        nOfDay += kMillisecondsPerDay;
+        --nDays;
+    }
+    const UtcCalendar::Date date = UtcCalendar::CivilFromDays(nDays);
+    const auto nSeconds = static_cast<int>(nOfDay / 1000);
     char* p = pBuffer;
-    p += WriteInt(p, st.wYear, 4);
+    p += WriteInt(p, date.nYear, 4);
     *p++ = '-';
-    p = Put2(p, st.wMonth);
+    p = Put2(p, static_cast<unsigned>(date.nMonth));
     *p++ = '-';
-    p = Put2(p, st.wDay);
+    p = Put2(p, static_cast<unsigned>(date.nDay));
     *p++ = 'T';
-    p = Put2(p, st.wHour);
+    p = Put2(p, static_cast<unsigned>(nSeconds / 3600));
     *p++ = ':';
-    p = Put2(p, st.wMinute);
+    p = Put2(p, static_cast<unsigned>(nSeconds / 60 % 60));
     *p++ = ':';
-    p = Put2(p, st.wSecond);
-    if (st.wMilliseconds != 0) {
+    p = Put2(p, static_cast<unsigned>(nSeconds % 60));
+    if (nOfDay % 1000 != 0) {
         *p++ = '.';
-        p += WriteInt(p, st.wMilliseconds, 3);
+        p += WriteInt(p, nOfDay % 1000, 3);
     }
     *p++ = 'Z';
     return static_cast<size_t>(p - pBuffer);

@@ -10,6 +10,9 @@
 #include "shell/SolvantricApp.h"
 #include "win/WinCrt.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace MSXML2;
 
 namespace {
@@ -76,6 +79,9 @@ bool GetAttributeCoordinate(IXMLDOMElement* pElement, LPCTSTR lpszName, double& 
     if (value.vt == VT_NULL)
         return false;
     double d = _wtof(static_cast<_bstr_t>(value));
+    // "nan" reads as a text without a number does.
+    if (std::isnan(d))
+        d = 0.0;
     bool bValid = true;
     if (d < -dLimit) {
         CStringUtils::FormatResource(strError, nErrorID, d);
@@ -283,13 +289,22 @@ bool CXMLUtils::GetElementDouble(IXMLDOMNode* pNode, LPCTSTR lpszSelect, double&
         return false;
     }
     dValue = _wtof(static_cast<_bstr_t>(value));
+    // "nan" and "inf" are no values: a file saved with them would not be valid.
+    if (!std::isfinite(dValue)) {
+        dValue = kNoValue;
+        return false;
+    }
     return true;
 }
 
 bool CXMLUtils::GetElementFloat(IXMLDOMNode* pNode, LPCTSTR lpszSelect, float& fValue)
 {
     double dValue = kNoValue;
-    const bool bFound = GetElementDouble(pNode, lpszSelect, dValue);
+    bool bFound = GetElementDouble(pNode, lpszSelect, dValue);
+    if (bFound && std::fabs(dValue) > std::numeric_limits<float>::max()) {
+        dValue = kNoValue;
+        bFound = false;
+    }
     fValue = static_cast<float>(dValue);
     return bFound;
 }

@@ -47,7 +47,7 @@ public:
     // lpszSelect is an XPath below the node; its first match is read. Plain text comes back
     // exactly as written (white space kept); text with markup or references decoded.
     static bool GetElementString(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, CString& strValue);
-    // Absent (or not text): 1e25 and false.
+    // Absent, not text or no finite number (a float: none beyond its range): 1e25 and false.
     static bool GetElementDouble(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, double& dValue);
     static bool GetElementFloat(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, float& fValue);
     static bool GetElementInt(MSXML2::IXMLDOMNode* pNode, LPCTSTR lpszSelect, int& nValue);

@@ -3,6 +3,7 @@
 
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
+#include "foundation/UtcCalendar.h"
 #include "geodesy/Units.h"
 #include "win/OleDate.h"
 #include "win/WinCrt.h"
@@ -378,22 +379,31 @@ double ParseXMLDateTimeText(char* text, int n, const CString& strText)
 
     // The fields first: the fraction is read in place of the seconds' last digit.
     const char* p = text;
-    const SYSTEMTIME st = MakeSystemTime(FieldValue(p), FieldValue(p + 5), FieldValue(p + 8), FieldValue(p + 11),
-                                         FieldValue(p + 14), FieldValue(p + 17), 0);
+    const int nYear = FieldValue(p);
+    const int nMonth = FieldValue(p + 5);
+    const int nDay = FieldValue(p + 8);
+    const int nHour = FieldValue(p + 11);
+    const int nMinute = FieldValue(p + 14);
+    const int nSecond = FieldValue(p + 17);
     double dFraction = 0;
     if (n > 20) {
         text[18] = '0';
         text[19] = '.';
         dFraction = LeadingDouble(text + 18, text + n);
     }
-    const double dTime = UnixTimeOfUtc(st);
-    if (IsNoValue(dTime))
+    // Every year of the schema's four digits, with a calendar of its own: a FILETIME
+    // would stop at 1601, the system's calendar time at 1970.
+    if (nYear < 1 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 ||
+        nDay > UtcCalendar::DaysInMonth(nYear, nMonth) || nHour < 0 || nHour > 23 || nMinute < 0 || nMinute > 59 ||
+        nSecond < 0 || nSecond > 59)
         return kNoValue;
+    const double dTime = static_cast<double>(UtcCalendar::DaysFromCivil(nYear, nMonth, nDay)) * 86400.0 +
+                         nHour * 3600.0 + nMinute * 60.0 + nSecond;
     const double dResult = dTime + dOffset + dFraction;
-    if (dResult < 0) {
+    if (dResult < UtcCalendar::kFirstSecond || dResult >= UtcCalendar::kEndSecond) {
         if (CTimeReportScope::ShouldReport()) {
             CString strMessage;
-            strMessage.Format(_T("The time \"%s\" lies before 1 January 1970."), static_cast<LPCTSTR>(strText));
+            strMessage.Format(_T("The time \"%s\" lies outside the years 1 to 9999."), static_cast<LPCTSTR>(strText));
             ReportFatalError(0, __FILE__, __LINE__, strMessage);
         }
         return kNoValue;

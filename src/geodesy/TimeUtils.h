@@ -49,9 +49,9 @@ void FormatEXIFDateTime(double dTime, char* pszOut);
 // An EXIF date read as UTC; zero bytes are written into the text. 1e25 when it is shorter
 // than 19 characters, no valid date or before 1970.
 double ParseEXIFDateTime(char* pszText);
-// YYYY-MM-DDThh:mm:ss[.fraction][Z|+hh:mm|-hh:mm]; without a zone the text is UTC. 1e25 when
-// it cannot be read. A time that only its zone puts before 1970 is reported (at most once
-// per CTimeReportScope) and gives 1e25.
+// YYYY-MM-DDThh:mm:ss[.fraction][Z|+hh:mm|-hh:mm] of the years 1 to 9999, negative before
+// 1970; without a zone the text is UTC. 1e25 when it cannot be read. A time that only its
+// zone puts outside those years is reported (at most once per CTimeReportScope) and gives 1e25.
 double ParseXMLDateTime(CString strText);
 // A date and time typed by the user or read from a text: the locale's order, ISO forms,
 // AM/PM, fractions of the second, "Z" or a signed offset after the time, or a number of

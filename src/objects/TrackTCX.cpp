@@ -5,6 +5,7 @@
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "geodesy/PositionValidation.h"
 #include "objects/Trackpoint.h"
 
 using namespace MSXML2;
@@ -71,6 +72,14 @@ bool CTrack::ReadTCX(IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError)
                 if (!pPoint->ReadTCX(pNode, strError)) {
                     delete pPoint;
                     bNewSegment = true;
+                    continue;
+                }
+                // Refused before it is added, so that it leaves no empty segment behind; the
+                // segment it would have started starts with the next good point.
+                if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strError, kTrackTCXSourceFile,
+                                    __LINE__)) {
+                    delete pPoint;
+                    bResult = false;
                     continue;
                 }
                 if (!AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError)) {

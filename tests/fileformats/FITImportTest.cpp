@@ -326,3 +326,83 @@ TEST_F(FITDocumentTest, AnImportIsOneUndoableCommandOfTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+// Positions the track refuses leave no empty track or segment behind: what could be read
+// is merged with its lap waypoints, and the refusal is the import's message.
+TEST_F(FITDocumentTest, RefusedPositionsKeepWhatCouldBeRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Record> before; // then a lap, then the records after it
+        std::vector<Record> after;
+        std::vector<int> segments; // sizes; none for no track
+        int nWaypoints;
+    };
+    const Record good1{kCreated, 50.0, 7.0};
+    const Record good2{kCreated + 60, 50.001, 7.0};
+    const Record good3{kCreated + 120, 50.002, 7.0};
+    const Record bad{kCreated + 90, 100.0, 7.0};
+    const Case cases[] = {
+        {"one refused point", {bad}, {}, {}, 0},
+        {"all points refused", {bad, bad}, {bad}, {}, 0},
+        {"a refused point between good ones", {good1, bad, good2}, {}, {2}, 2},
+        {"a lap of refused points only", {good1, good2}, {bad, bad, good3}, {3, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.DeleteContents();
+        Activity a;
+        for (const Record& r : c.before)
+            a.Add(r);
+        a.Lap();
+        for (const Record& r : c.after)
+            a.Add(r);
+        const Bytes bytes = a.File();
+        const CString strPath = AfxUtf8ToString(std::string(std::getenv("TMPDIR")) + "/refused.fit");
+        {
+            CFile file(strPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        }
+        CString strError;
+        {
+            CCommandTransaction command(&doc, kTestCommand);
+            EXPECT_FALSE(
+                CTerraDoc::ImportFITFile(&doc, false, true, false, true, strPath, command.GetToken(), strError));
+        }
+        EXPECT_NE(U8(strError).find("100.00000,\t007.00000 are not valid lat/lon coordinates."), std::string::npos)
+            << U8(strError);
+        ASSERT_EQ(doc.m_pTrackList->GetCount(), c.segments.empty() ? 0 : 1);
+        EXPECT_EQ(doc.m_pWaypointList->GetCount(), c.nWaypoints);
+        if (c.segments.empty())
+            continue;
+        CTrack* pTrack = doc.m_pTrackList->GetHead();
+        std::vector<int> sizes;
+        for (int i = 0; i < pTrack->GetSegmentCount(); ++i)
+            sizes.push_back(pTrack->GetSegment(i)->GetCount());
+        EXPECT_EQ(sizes, c.segments);
+        EXPECT_GT(pTrack->GetLength(), 0.0) << "the statistics were made";
+    }
+}
+
+// The end of a damaged file is told after the reason the points were refused.
+TEST_F(FITImportTest, AFileCutShortAfterARefusedPointTellsBoth)
+{
+    Activity a;
+    a.Add({kCreated, 50.0, 7.0}).Add({kCreated + 60, 100.0, 7.0}).Add({kCreated + 120, 50.001, 7.0}).Lap();
+    Bytes bytes = a.File();
+    bytes.resize(bytes.size() - 3);
+    EXPECT_FALSE(Read(bytes));
+    const std::string text = U8(error);
+    const size_t nRefusal = text.find("are not valid lat/lon coordinates");
+    const size_t nEnd = text.find("Unexpected end of file.");
+    ASSERT_NE(nRefusal, std::string::npos) << text;
+    ASSERT_NE(nEnd, std::string::npos) << text;
+    EXPECT_LT(nRefusal, nEnd);
+    ASSERT_EQ(tracks.GetCount(), 1);
+    EXPECT_EQ(tracks.GetHead()->GetPointCount(), 2);
+}
+
+} // namespace

@@ -110,9 +110,12 @@ TEST_F(GPXLoadTest, AParseThatStopsMergesNothingAndSaysWhoMadeTheFile)
     const std::string path = Write("stops.gpx", Gpx(Wpt("Read", 1, 2) + Wpt("Far", 95, 2), "Maker 7"));
     CString strError;
     EXPECT_FALSE(Load(path, Options(), strError));
-    EXPECT_EQ(U8(strError).find("\r\nAn exception occurred when trying to open the GPX file.\r\n" + path +
+    // What is wrong comes first, the point and its line in the file; then how the reading ended.
+    EXPECT_EQ(U8(strError).find("Line 1 of the file: 95.00000,\t002.00000 are not valid lat/lon coordinates."), 0u)
+        << U8(strError);
+    EXPECT_NE(U8(strError).find("\r\nAn exception occurred when trying to open the GPX file.\r\n" + path +
                                 ", Created By: Maker 7, Line "),
-              0u)
+              std::string::npos)
         << U8(strError);
     EXPECT_EQ(0, doc.WaypointGetCount());
 }
@@ -249,7 +252,7 @@ TEST_F(GPXFromTextTest, FailuresKeepWhatWasReadBeforeThem)
          "This is not a valid file.  Found <kml> at the beginning of the file", 0},
         {"not well formed", Gpx(Wpt("A", 1, 2)).substr(0, 90), "This XML file contains one or more errors.", 0},
         {"a latitude out of range after one waypoint", Gpx(Wpt("A", 1, 2) + Wpt("B", 95, 2)),
-         "\r\nAn exception occurred when trying to read the GPX data.\r\n", 1},
+         "Line 1 of the file: 95.00000,\t002.00000 are not valid lat/lon coordinates.", 1},
     };
     for (const auto& c : cases) {
         doc.DeleteWaypointList(&waypoints);

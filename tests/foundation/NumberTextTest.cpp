@@ -138,14 +138,31 @@ TEST(NumberText, ColorIsSixLowerCaseHexDigitsOfTheLowBytes)
 
 TEST(NumberText, UtcTimeGivesTheWritersForm)
 {
-    const double kTimes[] = {0.0,          0.25,           1.7e9, 1.7e9 + 0.999,  1.7e9 + 0.0004, 951782400,
-                             4102444799.5, 253402300799.0, -1.0,  -11644473600.0, -11644473601.0};
+    const double kTimes[] = {0.0,       0.25,         1.7e9,          1.7e9 + 0.999, 1.7e9 + 0.0004,
+                             951782400, 4102444799.5, 253402300799.0, -1.0,          -11644473600.0};
     for (double dTime : kTimes) {
         SCOPED_TRACE(dTime);
         EXPECT_EQ(Utf8(CNumberText::UtcTime(dTime)), PrintfTime(dTime));
     }
     EXPECT_EQ(Utf8(CNumberText::UtcTime(1.7e9 + 0.25)), "2023-11-14T22:13:20.250Z");
     EXPECT_EQ(Utf8(CNumberText::UtcTime(1.7e9)), "2023-11-14T22:13:20Z");
+}
+
+// Before 1601 a FILETIME holds nothing; the GPX schema's years still start at 1.
+TEST(NumberText, UtcTimeWritesEveryYearOfFourDigits)
+{
+    const struct
+    {
+        double dTime;
+        const char* pszText;
+    } kCases[] = {
+        {-0.75, "1969-12-31T23:59:59.250Z"},          {-2208988800.0, "1900-01-01T00:00:00Z"},
+        {-11644473601.0, "1600-12-31T23:59:59Z"},     {-12219292800.0, "1582-10-15T00:00:00Z"},
+        {-62135596800.0, "0001-01-01T00:00:00Z"},     {-62135596800.0 + 86400.0 * 59, "0001-03-01T00:00:00Z"},
+        {253402300799.5, "9999-12-31T23:59:59.500Z"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Utf8(CNumberText::UtcTime(c.dTime)), c.pszText) << c.dTime;
 }
 
 } // namespace

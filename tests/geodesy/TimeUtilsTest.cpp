@@ -81,7 +81,10 @@ TEST(ParseXMLDateTime, ReadsDateTimesWithFractionsAndZones)
         {u"2020-13-01T12:00:00Z", kNoValue},
         {u"2020-02-30T12:00:00Z", kNoValue},
         {u"2020-06-01T24:00:00Z", kNoValue},
-        {u"1969-12-31T23:59:59Z", kNoValue},
+        {u"1969-12-31T23:59:59Z", -1},
+        {u"0000-12-31T23:59:59Z", kNoValue},
+        {u"0001-01-01T00:00:00Z", -62135596800},
+        {u"9999-12-31T23:59:59Z", 253402300799},
         // Past the short ASCII form: a letter outside ASCII, and a text longer than 64.
         {u"2020-06-01T12:00:00.5\u00e9Z", 1591012800.5},
         {u"2020-06-01T12:00:00.25000000000000000000000000000000000000000000000000000001Z", 1591012800.25},
@@ -91,24 +94,24 @@ TEST(ParseXMLDateTime, ReadsDateTimesWithFractionsAndZones)
         EXPECT_DOUBLE_EQ(c.expected, ParseXMLDateTime(c.text)) << U8(c.text);
 }
 
-TEST(ParseXMLDateTime, ReportsATimeBefore1970OnlyOncePerScope)
+TEST(ParseXMLDateTime, ReportsATimeBeforeTheYear1OnlyOncePerScope)
 {
     ReportCounter reports;
-    EXPECT_EQ(kNoValue, ParseXMLDateTime(u"1970-01-01T00:00:00+01:00"));
+    EXPECT_EQ(kNoValue, ParseXMLDateTime(u"0001-01-01T00:00:00+01:00"));
     ASSERT_EQ(1u, reports.messages.size());
-    EXPECT_NE(std::string::npos, reports.messages[0].find("1970-01-01T00:00:00+01:00"));
+    EXPECT_NE(std::string::npos, reports.messages[0].find("0001-01-01T00:00:00+01:00"));
 
     {
         CTimeReportScope scope;
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(kNoValue, ParseXMLDateTime(u"1970-01-01T00:30:00+01:00"));
+            EXPECT_EQ(kNoValue, ParseXMLDateTime(u"0001-01-01T00:30:00+01:00"));
     }
     EXPECT_EQ(2u, reports.messages.size());
 
     // Each operation reports its own first bad time.
     {
         CTimeReportScope scope;
-        ParseXMLDateTime(u"1970-01-01T00:30:00+01:00");
+        ParseXMLDateTime(u"0001-01-01T00:30:00+01:00");
     }
     EXPECT_EQ(3u, reports.messages.size());
 }

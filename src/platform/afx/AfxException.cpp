@@ -183,6 +183,12 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
     };
     if (pnHelpContext)
         *pnHelpContext = static_cast<UINT>(m_cause);
+    // CFile refuses to read a device or a pipe (one never ends, the other never starts) with
+    // this code; the generic text would hide why.
+    if (m_cause == genericException && m_lOsError == ERROR_OPEN_FAILED) {
+        static const char16_t* const kNotRegular[] = {u"%s is not a regular file."};
+        return CopyMessage(CauseMessage(kNotRegular, 0, m_strFileName, _T("an unnamed file")), lpszError, nMaxError);
+    }
     return CopyMessage(CauseMessage(kTexts, m_cause, m_strFileName, _T("an unnamed file")), lpszError, nMaxError);
 }
 

@@ -122,7 +122,7 @@ VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text, bool deco
     }
     const XmlParseFailure& f = parser.Failure();
     DomTree::ReplaceChildren(document, {});
-    DomTree::SetParseError(document, f.hr, f.line, f.column, f.reason, XmlSourceLine(text, f.line));
+    DomTree::SetParseError(document, f.hr, f.line, f.column, f.reason, XmlSourceLine(text, f.line, f.column));
     return VARIANT_FALSE;
 }
 

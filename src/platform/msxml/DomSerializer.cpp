@@ -49,6 +49,14 @@ void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute
         case u'&':
             out += u"&amp;";
             break;
+        case u'\r':
+            // A reader turns a carriage return into a line feed: one on its own is kept as
+            // a reference; the line break CR LF is written as it is.
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                out += c;
+            else
+                out += u"&#13;";
+            break;
         case u'<':
             out += u"&lt;";
             break;

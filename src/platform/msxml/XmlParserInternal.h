@@ -147,4 +147,6 @@ HRESULT XmlDecodeToUtf8(std::string& bytes, XmlParseFailure& failure);
 std::string XmlTextToUtf8(std::u16string_view text);
 
 // The line'th line (from 1) of UTF-8 text, without its line end.
-std::u16string XmlSourceLine(std::string_view utf8, int line);
+// A line of a file without newlines may be the whole file: past the failing column (its
+// count of characters, 0 when unknown) only a short rest is kept.
+std::u16string XmlSourceLine(std::string_view utf8, int line, int column = 0);

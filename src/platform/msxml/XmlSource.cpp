@@ -314,7 +314,7 @@ std::string XmlTextToUtf8(std::u16string_view text)
     return AfxStringToUtf8(text);
 }
 
-std::u16string XmlSourceLine(std::string_view utf8, int line)
+std::u16string XmlSourceLine(std::string_view utf8, int line, int column)
 {
     size_t start = 0;
     for (int i = 1; i < line && start != std::string_view::npos; ++i) {
@@ -328,5 +328,14 @@ std::u16string XmlSourceLine(std::string_view utf8, int line)
     std::string_view text = utf8.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
+    // Four bytes at most a character up to the column, then a rest for the excerpt.
+    const size_t limit = static_cast<size_t>(column > 0 ? column : 0) * 4 + 1024;
+    if (text.size() > limit) {
+        text = text.substr(0, limit);
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.remove_suffix(1);
+        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0)
+            text.remove_suffix(1);
+    }
     return std::u16string(AfxUtf8ToString(text).View());
 }

@@ -112,6 +112,22 @@ TEST_F(FileTest, OpenFailuresFillTheException)
     }
 }
 
+// A device or a pipe read as a file would never end or never start; the refusal says why.
+TEST_F(FileTest, ADeviceOrAPipeIsNotARegularFile)
+{
+    fs::create_symlink("/dev/zero", Native("zero.gpx"));
+    ASSERT_EQ(::mkfifo(Native("pipe.gpx").c_str(), 0600), 0);
+    for (const char* name : {"zero.gpx", "pipe.gpx"}) {
+        SCOPED_TRACE(name);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(Path(name), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error));
+        TCHAR szMessage[512] = {};
+        ASSERT_TRUE(error.GetErrorMessage(szMessage, 512));
+        EXPECT_EQ(Utf8(szMessage), Native(name) + " is not a regular file.");
+    }
+}
+
 TEST_F(FileTest, FolderWithoutPermissionIsAccessDenied)
 {
     if (geteuid() == 0)

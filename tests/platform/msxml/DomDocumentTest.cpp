@@ -81,7 +81,10 @@ TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
         {u"a\x01\x08"
          u"b\x0B\x0C\x0E\x1F",
          "ab"},
-        {u"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
+        // A reader turns a lone carriage return into a line feed; the line break CR LF is
+        // one line break either way.
+        {u"tab\tcr\rlf\n", "tab\tcr&#13;lf\n"},
+        {u"crlf\r\n\r", "crlf\r\n&#13;"},
         {u"x\xD800y\xDC00z", "xyz"},
         {u"pair \xD83D\xDE00.", "pair \xF0\x9F\x98\x80."},
         {u"\xFFFE\xFFFF\xFFFD", "\xEF\xBF\xBD"},
@@ -235,6 +238,15 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
         EXPECT_EQ(c.srcText, U8(error->GetsrcText()));
         EXPECT_NE(0u, error->Getreason().length());
     }
+
+    // A file without line breaks is one line: what follows an early error is cut short, so
+    // that a large damaged file does not come back whole as its source text.
+    const std::string oneLine = "<gpx>\x01" + std::string(1 << 20, 'z');
+    EXPECT_EQ(VARIANT_FALSE, doc->loadXML(AfxUtf8ToString(oneLine)));
+    const std::string source = U8(doc->GetparseError()->GetsrcText());
+    EXPECT_LE(source.size(), static_cast<size_t>(doc->GetparseError()->Getlinepos()) * 4 + 1024);
+    EXPECT_EQ(oneLine.compare(0, source.size(), source), 0) << "the line's start";
+    EXPECT_GT(source.size(), 100u);
 
     std::string path = AfxTestTempDir() + "/broken.xml";
     std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF<loc>\n<waypoint><name>A</nam></waypoint></loc>";

@@ -1,0 +1,168 @@
+// Values read from a GPX file come back the same after a save and a second reading: a
+// number that is no finite number reads as none, times of every year of four digits keep
+// their instant, and a carriage return in a text stays one.
+
+#include "fileformats/GPXReaderSupport.h"
+#include "fileformats/GPXSaveSupport.h"
+#include "foundation/MathConstants.h"
+#include "objects/Trackpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+using namespace gpxtest;
+
+const std::string kTrackPointNs = "http://www.garmin.com/xmlschemas/TrackPointExtension/v1";
+const std::string kGpxxNs = "http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+
+class SaveReopenTest : public gpxsave::SaveTest
+{
+protected:
+    // The body read, saved as GPX 1.1 and read again; the saved file's text in saved.
+    void RoundTrip(const std::string& body, Read& first, Read& second)
+    {
+        ReadGPX(Gpx(body), first, doc);
+        ASSERT_TRUE(first.bSuccess) << U8(first.strError);
+        CString strError;
+        const std::string path = Path("saved.gpx");
+        ASSERT_TRUE(app.SaveGPX(Wide(path), nullptr, &first.waypoints, nullptr, &first.tracks, nullptr, nullptr,
+                                nullptr, nullptr, &doc, strError, false, false))
+            << U8(strError);
+        saved = AfxTestReadFile(path);
+        ReadGPX(saved, second, doc);
+        ASSERT_TRUE(second.bSuccess) << U8(second.strError) << saved;
+        ASSERT_EQ(second.waypoints.GetCount(), first.waypoints.GetCount()) << saved;
+        ASSERT_EQ(second.tracks.GetCount(), first.tracks.GetCount()) << saved;
+    }
+    static const CTrackpoint* FirstPoint(const Read& read)
+    {
+        return static_cast<const CTrackpoint*>(read.tracks.GetHead()->GetPoint(__LINE__, 0));
+    }
+
+    CTerraDoc doc;
+    std::string saved;
+};
+
+TEST_F(SaveReopenTest, ANumberThatIsNotFiniteReadsAsAnElementWithoutANumber)
+{
+    // Each text in the place of every number of a waypoint and a track point reads as "x",
+    // which holds no number.
+    auto body = [](const std::string& v) {
+        return "<wpt lat=\"1\" lon=\"2\"><ele>" + v +
+               "</ele><name>W</name><extensions><gpxx:WaypointExtension "
+               "xmlns:gpxx=\"" +
+               kGpxxNs + "\"><gpxx:Depth>" + v + "</gpxx:Depth><gpxx:Temperature>" + v +
+               "</gpxx:Temperature></gpxx:WaypointExtension></extensions></wpt><trk><name>T</name><trkseg>"
+               "<trkpt lat=\"1\" lon=\"2\"><ele>" +
+               v + "</ele><extensions><tp:TrackPointExtension xmlns:tp=\"" + kTrackPointNs + "\"><tp:atemp>" + v +
+               "</tp:atemp><tp:depth>" + v + "</tp:depth></tp:TrackPointExtension></extensions></trkpt></trkseg></trk>";
+    };
+    Read none;
+    Read noneAgain;
+    RoundTrip(body("x"), none, noneAgain);
+    for (const char* pszText : {"nan", "NaN", "-nan", "inf", "-Infinity"}) {
+        SCOPED_TRACE(pszText);
+        Read first;
+        Read second;
+        RoundTrip(body(pszText), first, second);
+        std::string lower = saved;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(lower.find("nan<"), std::string::npos) << saved;
+        EXPECT_EQ(lower.find("inf<"), std::string::npos) << saved;
+        for (const Read* pRead : {&first, &second}) {
+            const CWaypoint* w = pRead->waypoints.GetHead();
+            const CWaypoint* wNone = none.waypoints.GetHead();
+            EXPECT_EQ(w->m_fElevation, wNone->m_fElevation);
+            EXPECT_EQ(w->m_dDepth, wNone->m_dDepth);
+            EXPECT_EQ(w->m_dTemperature, wNone->m_dTemperature);
+            const CTrackpoint* p = FirstPoint(*pRead);
+            const CTrackpoint* pNone = FirstPoint(none);
+            EXPECT_EQ(p->m_fElevation, pNone->m_fElevation);
+            EXPECT_EQ(p->GetTemperature(), pNone->GetTemperature());
+            EXPECT_EQ(p->GetDepth(), pNone->GetDepth());
+        }
+    }
+    // An elevation is a float: a number beyond its range would be written as "inf".
+    Read first;
+    Read second;
+    RoundTrip(body("1e39"), first, second);
+    EXPECT_EQ(saved.find("inf<"), std::string::npos) << saved;
+    EXPECT_EQ(second.waypoints.GetHead()->m_fElevation, none.waypoints.GetHead()->m_fElevation);
+    EXPECT_EQ(FirstPoint(second)->m_fElevation, FirstPoint(none)->m_fElevation);
+}
+
+TEST_F(SaveReopenTest, TimesOfEveryYearKeepTheirInstant)
+{
+    const struct
+    {
+        const char* text;
+        double dTime;
+        const char* written;
+    } cases[] = {
+        {"1970-01-01T00:00:00Z", 0, "1970-01-01T00:00:00Z"},
+        {"1969-12-31T23:59:59Z", -1, "1969-12-31T23:59:59Z"},
+        {"1969-12-31T23:59:59.250Z", -0.75, "1969-12-31T23:59:59.250Z"},
+        {"1900-01-01T00:00:00Z", -2208988800.0, "1900-01-01T00:00:00Z"},
+        {"1900-01-01T01:00:00+01:00", -2208988800.0, "1900-01-01T00:00:00Z"},
+        {"1600-02-29T12:00:00Z", -11670955200.0, "1600-02-29T12:00:00Z"},
+        {"0001-01-01T00:00:00Z", -62135596800.0, "0001-01-01T00:00:00Z"},
+        {"9999-12-31T23:59:59Z", 253402300799.0, "9999-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string t = c.text;
+        Read first;
+        Read second;
+        RoundTrip("<wpt lat=\"1\" lon=\"2\"><time>" + t +
+                      "</time><name>W</name></wpt><trk><trkseg><trkpt lat=\"1\" "
+                      "lon=\"2\"><time>" +
+                      t + "</time></trkpt></trkseg></trk>",
+                  first, second);
+        EXPECT_NE(saved.find(std::string("<time>") + c.written + "</time>"), std::string::npos) << saved;
+        for (const Read* pRead : {&first, &second}) {
+            EXPECT_DOUBLE_EQ(pRead->waypoints.GetHead()->m_dCreatedTime, c.dTime);
+            EXPECT_DOUBLE_EQ(FirstPoint(*pRead)->GetTime(), c.dTime);
+        }
+    }
+}
+
+// A line break CR LF reads as one; a carriage return on its own must be written as a
+// reference, or the next reading sees a line feed. Every save of a text writes it alike.
+TEST_F(SaveReopenTest, ACarriageReturnInATextStaysOne)
+{
+    const struct
+    {
+        const char* written; // as the first file holds it
+        const char16_t* read;
+    } cases[] = {
+        {"a&#13;b", u"a\rb"},  {"x&#13;", u"x\r"},        {"&#13;&#13;y", u"\r\ry"},
+        {"l\r\nm", u"l\r\nm"}, {"a&#13;&#10;b", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Read first;
+        Read second;
+        RoundTrip(std::string("<wpt lat=\"1\" lon=\"2\"><name>N</name><desc>") + c.written + "</desc></wpt>", first,
+                  second);
+        const std::string text = U8(first.waypoints.GetHead()->m_strDescription);
+        if (c.read)
+            EXPECT_EQ(text, U8(CString(c.read)));
+        EXPECT_EQ(U8(second.waypoints.GetHead()->m_strDescription), text) << saved;
+        auto objects = [](const std::string& file) {
+            const size_t nStart = file.find("<wpt");
+            return file.substr(nStart, file.rfind("</gpx>") - nStart);
+        };
+        const std::string once = objects(saved);
+        Read again;
+        Read third;
+        RoundTrip(once, again, third);
+        EXPECT_EQ(objects(saved), once) << "a second save writes the same";
+    }
+}
+
+} // namespace
