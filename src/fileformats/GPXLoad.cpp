@@ -370,10 +370,8 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
                     return false;
                 auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
                 MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
-                // A paste target takes only its own kinds: the points of routes pasted where no
-                // route is taken must not arrive as waypoints.
-                pHandler->Initialize(this, nCommandId, true, true, pRoutes != nullptr, true, pWaypoints, pRoutes,
-                                     pTracks, pShapes, pNotes, pPhotos, pGeocaches, CString(), CString(), true, false);
+                pHandler->Initialize(this, nCommandId, true, true, true, true, pWaypoints, pRoutes, pTracks, pShapes,
+                                     pNotes, pPhotos, pGeocaches, CString(), CString(), true, false);
                 pReader->putContentHandler(pHandler);
                 pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
                 pReader->parse(_variant_t(static_cast<LPCTSTR>(strText)));
