@@ -634,9 +634,14 @@ bool ParseSettings(std::u16string_view text, const OwnsPath& owns, SettingsNode*
 
 void AppendKey(std::u16string& out, std::u16string& header, const SettingsNode& node)
 {
-    out += u"\n[";
-    out += header;
-    out += u"]\n";
+    // A key with subkeys and no values is implied by its subkeys' lines. Its own line would
+    // repeat the path once more for every level, and a file of one deep key would grow with
+    // every save.
+    if (!node.values.empty() || node.keys.empty()) {
+        out += u"\n[";
+        out += header;
+        out += u"]\n";
+    }
     for (const auto& [folded, value] : node.values) {
         if (value.name.empty())
             out += u'@';
