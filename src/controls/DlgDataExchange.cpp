@@ -6,6 +6,8 @@
 #include "geodesy/Units.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -300,25 +302,60 @@ void DDV_DlgMinMaxInt(int nNameId, CDataExchange* pDX, int value, int minVal, in
     FailValidation(nNameId, pDX, strMessage, _T("minmax"), strValue);
 }
 
+namespace {
+
+// Two decimals, or as many more as it takes for a refused value to lie outside the bounds as
+// they are printed (59.99999999 is no number "between 0.00 and 60.00").
+int DecimalsSeparating(double value, double low, double high)
+{
+    int nDecimals = 2;
+    auto rounded = [&nDecimals](double x) {
+        const double dScale = std::pow(10.0, nDecimals);
+        return std::round(x * dScale) / dScale;
+    };
+    while (nDecimals < 15 &&
+           ((value < low && rounded(value) >= rounded(low)) || (value > high && rounded(value) <= rounded(high))))
+        ++nDecimals;
+    return nDecimals;
+}
+
+CString Fixed(double value, int nDecimals)
+{
+    char szText[64];
+    std::snprintf(szText, sizeof szText, "%.*f", nDecimals, value);
+    return AfxUtf8ToString(szText);
+}
+
+CString RefusedValueText(double value, int nDecimals)
+{
+    CString strValue;
+    if (nDecimals > 2)
+        strValue = Fixed(value, nDecimals);
+    else
+        strValue.Format(_T("%g"), value);
+    return strValue;
+}
+
+} // namespace
+
 void DDV_DlgMinBelowDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double belowVal)
 {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value < belowVal))
         return;
+    const int nDecimals = DecimalsSeparating(value, minVal, belowVal);
     CString strMessage;
-    CStringUtils::Format(strMessage, _T("Enter a number from %.02f up to, but not including, %.02f."), minVal,
-                         belowVal);
-    CString strValue;
-    strValue.Format(_T("%g"), value);
-    FailValidation(nNameId, pDX, strMessage, _T("minmax"), strValue);
+    CStringUtils::Format(strMessage, _T("Enter a number from %s up to, but not including, %s."),
+                         Fixed(minVal, nDecimals), Fixed(belowVal, nDecimals));
+    FailValidation(nNameId, pDX, strMessage, _T("minmax"), RefusedValueText(value, nDecimals));
 }
 
 void DDV_DlgMinMaxDouble(int nNameId, CDataExchange* pDX, double value, double minVal, double maxVal)
 {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
+    const int nDecimals = DecimalsSeparating(value, minVal, maxVal);
     CString strMessage;
-    CStringUtils::Format(strMessage, _T("Enter a number between %.02f and %.02f."), minVal, maxVal);
-    CString strValue;
-    strValue.Format(_T("%g"), value);
-    FailValidation(nNameId, pDX, strMessage, _T("minmax"), strValue);
+    CStringUtils::Format(strMessage, _T("Enter a number between %s and %s."), Fixed(minVal, nDecimals),
+                         Fixed(maxVal, nDecimals));
+    FailValidation(nNameId, pDX, strMessage, _T("minmax"), RefusedValueText(value, nDecimals));
 }

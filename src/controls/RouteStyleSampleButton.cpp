@@ -156,7 +156,10 @@ void CRouteStyleSampleButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
                 }
             }
         }
+    } catch (CInternalErrorException*) {
+        throw;
     } catch (CException* e) {
         ReportExceptionA(dwStep, __FILE__, __LINE__, "CRouteStyleSampleButton::DrawItem", e);
+        e->Delete();
     }
 }

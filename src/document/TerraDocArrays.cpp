@@ -95,10 +95,13 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
 
         TLink* pHead = new TLink();
         TLink* pTail = pHead;
+        std::vector<TLink*> nodes;
         int i = 0;
         try {
+            nodes.reserve(static_cast<size_t>(n));
             for (; i < n; ++i) {
                 auto* pNode = new TLink(makePayload(source.GetAt(i)));
+                nodes.push_back(pNode);
                 pTail->m_pNext = pNode;
                 pTail = pNode;
             }
@@ -110,7 +113,7 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
 
         TLink* pFirst = nullptr;
         try {
-            pFirst = SortStep(pHead->m_pNext);
+            pFirst = SortFreeingOnThrow(pHead->m_pNext, nodes, [](TLink* p) { return SortStep(p); });
         } catch (CException* e) {
             ReportExceptionA(0, __FILE__, __LINE__, names.pszSortStep, e);
             e->Delete();

@@ -336,18 +336,23 @@ BOOL CTerraDoc::WaypointDeleteList(CWaypointList* pWaypoints, CRouteList* pCalle
             CPhotoList photos;
             for (POSITION pos = pWaypoints->GetHeadPosition(); pos != nullptr;) {
                 CWaypoint* pWaypoint = pWaypoints->GetNext(pos);
-                UndoPointDeleteWaypoint(__LINE__, pWaypoint, nToken);
+                const bool bForgotten =
+                    m_pUndoState != nullptr && ForgetAddition(m_pUndoState->m_listAddedWaypoints,
+                                                              m_pUndoState->m_listAddedWaypointGUIDs, pWaypoint);
+                if (!bForgotten)
+                    UndoPointDeleteWaypoint(__LINE__, pWaypoint, nToken);
                 pWaypoint->SetMarked(true);
                 if (!pWaypoint->GetRouteReferences().empty()) {
                     if (m_pUndoState == nullptr)
                         ReportAssertion(0, 0, __FILE__, __LINE__);
                     // Undo relinks the restored routes' legs, which gives the references back.
-                    CWaypoint* pCopy = m_pUndoState->m_listDeletedWaypointCopies.GetTail();
+                    CWaypoint* pCopy = bForgotten ? nullptr : m_pUndoState->m_listDeletedWaypointCopies.GetTail();
                     const std::vector<int64_t> references = pWaypoint->GetRouteReferences();
                     for (int64_t nRouteId : references)
                         if (CRoute* pRoute = RouteGetById(nRouteId)) {
                             pRoute->SetMarked(true);
-                            pCopy->RemoveRouteReference(pRoute, this, 0);
+                            if (pCopy != nullptr)
+                                pCopy->RemoveRouteReference(pRoute, this, 0);
                         }
                 }
                 for (int64_t nPhotoId : pWaypoint->GetPhotoReferences()) {

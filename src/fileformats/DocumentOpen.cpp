@@ -228,7 +228,8 @@ void CTerraDoc::Serialize(CArchive& ar)
             nOpenCommand = kCommandOpenZippedFiles;
         if (nOpenCommand == 0) {
             ShowFormatRefusal();
-            return;
+            // The user has been told; the open fails so that no window is bound to the file.
+            AfxThrowUserException();
         }
 
         {
@@ -268,6 +269,8 @@ void CTerraDoc::Serialize(CArchive& ar)
         ShapeCreateFilteredArray(shapes);
     } catch (const _com_error& e) {
         FormatComExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
+    } catch (CUserException*) {
+        throw;
     } catch (CException* e) {
         FormatExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
         e->Delete();
@@ -289,6 +292,8 @@ void CTerraDoc::Serialize(CArchive& ar)
     CString strMessage;
     CStringUtils::FormatResource(strMessage, IDS_FILE_NOT_OPENED, strExtension, strName, strError);
     ReportCommandError(nCommandId, strMessage, strHelpPage);
+    // A document whose file could not be read must never be saved over that file.
+    AfxThrowUserException();
 }
 
 bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool bTracks, bool bFromReceiver,

@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "shell/SolvantricApp.h"
 #include "win/WinSync.h"
 
 namespace {
@@ -12,6 +13,14 @@ constexpr int kIdIcon = 3029;
 constexpr int kIdText = 1568;
 constexpr int kReportTitleId = 1045;
 constexpr int kReportTemplateId = 2405;
+
+bool HasHelpSite(const CString& strPage)
+{
+    CString strScheme = strPage.Left(8);
+    strScheme.MakeLower();
+    const bool bFullAddress = strScheme.Find(_T("http://")) == 0 || strScheme.Find(_T("https://")) == 0;
+    return bFullAddress || (g_pApp != nullptr && !g_pApp->m_strHelpBase.IsEmpty());
+}
 } // namespace
 
 CDlgReportError::CDlgReportError(int nTitleId, CString strMessage, CString strHelpPage, CWnd* pParentWnd,
@@ -46,7 +55,10 @@ BOOL CDlgReportError::OnInitDialog()
 
 void CDlgReportError::OnOK()
 {
-    CResizableSolvantricDialog::OnHelpButton();
+    // Without the maker's site the query has nowhere to go: it stays in the log and in the
+    // last command's help entries, and OK only closes the report.
+    if (HasHelpSite(GetHelpPage()))
+        CResizableSolvantricDialog::OnHelpButton();
     CDialog::OnOK();
 }
 

@@ -1,12 +1,10 @@
-// Replacing a file's content through a temporary file beside it.
+// Replacing a file's content through a new file of the target's folder.
 #include "foundation/FileReplace.h"
 
+#include "win/ReplacementFile.h"
 #include "win/WinError.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,65 +50,9 @@ bool ResolveLinks(std::string path, std::string& resolved, int& nErrno)
 
 bool Fail(int nErrno, DWORD& dwError)
 {
-    dwError = AfxErrnoToWinError(nErrno);
+    // The new name is the folder's only: a missing entry is the folder.
+    dwError = nErrno == ENOENT ? ERROR_PATH_NOT_FOUND : AfxErrnoToWinError(nErrno);
     return false;
-}
-
-// Syncs the file and gives it the replaced file's permission bits when there was one.
-bool SyncFile(const std::string& path, const struct stat* pReplaced, int& nErrno)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        nErrno = errno;
-        return false;
-    }
-    const bool bOk = (!pReplaced || ::fchmod(fd, pReplaced->st_mode & 07777) == 0) && ::fsync(fd) == 0;
-    if (!bOk)
-        nErrno = errno;
-    ::close(fd);
-    return bOk;
-}
-
-// The rename itself is only durable once the folder's entry is on disk too; a folder that
-// cannot be synced still holds the complete file, so this is not a failure.
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool CreateNative(const std::string& path, std::string& temporary, DWORD& dwError)
-{
-    std::random_device entropy;
-    constexpr int kMaxTries = 100;
-    // A name too long for the folder to add to is replaced by a short one of its own.
-    bool bShortName = false;
-    for (int nTry = 0; nTry < kMaxTries; ++nTry) {
-        char szNumber[16];
-        std::snprintf(szNumber, sizeof szNumber, ".%08x.tmp", static_cast<unsigned>(entropy()));
-        const std::string candidate = (bShortName ? FolderOf(path) + "/.save" : path) + szNumber;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            temporary = candidate;
-            return true;
-        }
-        // The name is a new one: a missing entry is the folder.
-        if (errno == ENOENT) {
-            dwError = ERROR_PATH_NOT_FOUND;
-            return false;
-        }
-        if (errno == ENAMETOOLONG && !bShortName) {
-            bShortName = true;
-            continue;
-        }
-        if (errno != EEXIST)
-            return Fail(errno, dwError);
-    }
-    return Fail(EEXIST, dwError);
 }
 
 } // namespace
@@ -118,8 +60,8 @@ bool CreateNative(const std::string& path, std::string& temporary, DWORD& dwErro
 bool CreateFileBeside(const CString& strPath, CString& strTemporary, DWORD& dwError)
 {
     std::string temporary;
-    if (!CreateNative(AfxStringToUtf8(strPath), temporary, dwError))
-        return false;
+    if (const int nErrno = CReplacementFile::CreateNamed(AfxStringToUtf8(strPath), temporary))
+        return Fail(nErrno, dwError);
     strTemporary = AfxUtf8ToString(temporary);
     return true;
 }
@@ -139,32 +81,16 @@ EFileReplaceResult ReplaceFileContents(const CString& strTarget, const std::func
         dwError = ERROR_ACCESS_DENIED;
         return EFileReplaceResult::NotCreated;
     }
-    std::string temporary;
-    if (!CreateNative(target, temporary, dwError))
+    CReplacementFile file;
+    if ((nErrno = file.Create(target, 0666)) != 0) {
+        Fail(nErrno, dwError);
         return EFileReplaceResult::NotCreated;
-
-    struct RemoveUnlessKept
-    {
-        const std::string& path;
-        bool bKeep = false;
-        ~RemoveUnlessKept()
-        {
-            if (!bKeep)
-                ::unlink(path.c_str());
-        }
-    } guard{temporary};
-
-    if (!write(AfxUtf8ToString(temporary)))
+    }
+    if (!write(AfxUtf8ToString(file.WritePath())))
         return EFileReplaceResult::NotWritten;
-    if (!SyncFile(temporary, bExists ? &replaced : nullptr, nErrno)) {
+    if ((nErrno = file.Commit(bExists ? &replaced : nullptr)) != 0) {
         Fail(nErrno, dwError);
         return EFileReplaceResult::NotReplaced;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        Fail(errno, dwError);
-        return EFileReplaceResult::NotReplaced;
-    }
-    guard.bKeep = true;
-    SyncFolder(FolderOf(target));
     return EFileReplaceResult::Replaced;
 }

@@ -16,13 +16,15 @@ enum class EFileReplaceResult
     NotReplaced, // the complete file could not be synced or put in the target's place
 };
 
-// Makes a new, empty file beside strPath, named after it ("<path>.<hex>.tmp", or ".save<hex>.tmp"
-// when that name would be too long), that cannot be anybody else's: an existing name is never
-// taken and no link is followed. It gets the
-// permissions any new file of the user gets. False with the system's error code.
+// Makes a new, empty file beside strPath, named after it and this process's id
+// ("<path>.<pid>.<hex>.tmp", or ".save.<pid>.<hex>.tmp" when that name would be too long), that
+// cannot be anybody else's: an existing name is never taken and no link is followed. Such files
+// of strPath left by a process that no longer runs are removed first. It gets the permissions
+// any new file of the user gets. False with the system's error code.
 bool CreateFileBeside(const CString& strPath, CString& strTemporary, DWORD& dwError);
 
-// write gets the path of a new empty file (CreateFileBeside) and returns true when it wrote
+// write gets the path of a new empty file (unnamed until complete where the file system allows
+// it, else as CreateFileBeside makes one) and returns true when it wrote
 // the whole new content there. Only then is that file synced to disk, given the permission
 // bits of the file it replaces and renamed over it; when strTarget is a symbolic link, the
 // file it leads to is the one replaced and the link stays. On every other path the temporary

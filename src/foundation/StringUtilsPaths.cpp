@@ -168,7 +168,11 @@ bool CStringUtils::BuildFilePath(const CString& strFolder, const CString& strFil
         ReportFatalError(GetLastError(), __FILE__, __LINE__, strError);
         return false;
     }
-    if (strFileName.FindOneOf(u"<>:\"/\\|?") >= 0) {
+    // A Linux file name may hold any character but the separator and NUL.
+    bool bIllegal = false;
+    for (int i = 0; i < strFileName.GetLength(); ++i)
+        bIllegal = bIllegal || strFileName[i] == u'/' || strFileName[i] == 0;
+    if (bIllegal) {
         strError.Format(u"%s %s is not a valid Windows file path.  Illegal character in file name.", strFolder,
                         strFileName);
         ReportFatalError(GetLastError(), __FILE__, __LINE__, strError);

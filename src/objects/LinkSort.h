@@ -10,6 +10,7 @@
 // run's head.
 
 #include <algorithm>
+#include <vector>
 
 // Merges two sorted runs; their end nodes are replaced by one new end node.
 template <class TLink>
@@ -72,6 +73,23 @@ void FreeLinks(TLink* pNode)
         pNode = pNext;
     }
     delete pNode;
+}
+
+// Sorts the list with sort (SortLinkList or a kind's own step). The merge leaves the nodes
+// in runs that nothing reaches when a comparison throws, so nodes names every node of the list
+// but its end: those and their comparators are then freed before the exception passes on.
+template <class TLink, class Sort>
+TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort sort)
+{
+    try {
+        return sort(pFirst);
+    } catch (...) {
+        for (TLink* pNode : nodes) {
+            delete pNode->m_pPayload;
+            delete pNode;
+        }
+        throw;
+    }
 }
 
 // Places the first nCount objects of the sorted list (all of them when it holds fewer) as the

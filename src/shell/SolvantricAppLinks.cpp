@@ -150,6 +150,9 @@ HINSTANCE CSolvantricApp::LaunchLink(const CString& strLink, const CString& strD
         if (!link.IsValid())
             return RefuseLink(CString());
         const DWORD dwService = link.GetServiceType();
+        // A mail address names no host to trust: the desktop's mail program opens a message to it.
+        if (dwService == AFX_INET_SERVICE_MAILTO)
+            return TellShellResult(ShellOpenLink(link, SW_SHOW), strLink);
         if (dwService != AFX_INET_SERVICE_FTP && dwService != AFX_INET_SERVICE_HTTP &&
             dwService != AFX_INET_SERVICE_HTTPS) {
             CString strMessage;

@@ -35,9 +35,10 @@ public:
             commandErrors.push_back(AfxStringToUtf8(pReport->GetMessage()));
         return IDOK;
     }
+    // A box would wait for a user that a test does not have.
     int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
     {
-        messageBoxes.push_back(AfxStringToUtf8(lpszPrompt));
+        messageBoxes.push_back(AfxStringToUtf8(CString(lpszPrompt)));
         return IDOK;
     }
     std::vector<std::string> commandErrors;

@@ -312,6 +312,32 @@ TEST_F(DeleteCommandTest, ALineAddedAndDeletedInOneCommandLeavesNoRecord)
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
+// As a command that makes a waypoint and takes it back again: Undo and Redo of the step then
+// find nothing of it.
+TEST_F(DeleteCommandTest, AWaypointAddedAndDeletedInOneCommandLeavesNoRecord)
+{
+    CWaypoint* pKept = NewWaypoint(_T("Kept"), 2, 2);
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.WaypointAdd(__LINE__, pKept, command.GetToken());
+        CWaypoint* pMade = NewWaypoint(_T("Made"), 1, 1);
+        doc.WaypointAdd(__LINE__, pMade, command.GetToken());
+        CWaypointList made;
+        made.AddTail(pMade);
+        EXPECT_TRUE(
+            doc.DeleteObjects(&made, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, 0));
+        EXPECT_EQ(1, doc.WaypointGetCount());
+    }
+    const CUndoState* pStep = doc.GetUndoList().GetHead();
+    EXPECT_EQ(1, pStep->m_listAddedWaypointGUIDs.GetCount());
+    EXPECT_TRUE(pStep->m_listDeletedWaypointCopies.IsEmpty());
+    doc.OnUndo();
+    EXPECT_EQ(0, doc.WaypointGetCount());
+    doc.OnRedo();
+    EXPECT_EQ(1, doc.WaypointGetCount());
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 TEST_F(DeleteCommandTest, PointsOfAShapeGoAndASegmentLeftEmptyGoesWithThem)
 {
     CShape* pShape = NewShape(_T("S"), {0.0, 0.01});

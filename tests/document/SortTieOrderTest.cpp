@@ -190,3 +190,62 @@ TEST(SortTieOrder, RouteAndPhotoNodesSortWithTheirComparators)
         EXPECT_EQ(Drain(MakeList<CPhotoLink>(photos)->Sort(), &CSortPhoto::m_pPhoto), expected);
     }
 }
+
+namespace {
+
+// A sort node whose comparison throws once its budget is spent, counting what is alive.
+struct ThrowingKey
+{
+    static inline int nLive = 0;
+    static inline int nBudget = 0;
+    explicit ThrowingKey(int nKey) : nKey(nKey) { ++nLive; }
+    ~ThrowingKey() { --nLive; }
+    bool Compare(const ThrowingKey& other) const
+    {
+        if (nBudget-- <= 0)
+            AfxThrowMemoryException();
+        return nKey >= other.nKey;
+    }
+    int nKey;
+};
+
+struct ThrowingLink
+{
+    static inline int nLiveNodes = 0;
+    ThrowingLink() : m_pNext(this) {}
+    explicit ThrowingLink(ThrowingKey* pKey) : m_pPayload(pKey), m_pNext(nullptr) { ++nLiveNodes; }
+    ~ThrowingLink()
+    {
+        if (m_pPayload != nullptr)
+            --nLiveNodes;
+    }
+    bool IsEnd() const { return m_pNext == this; }
+    ThrowingKey* m_pPayload = nullptr;
+    ThrowingLink* m_pNext;
+};
+
+} // namespace
+
+TEST(SortTieOrder, ASortThatThrowsFreesEveryNodeAndComparator)
+{
+    for (int nBudget : {0, 3, 10}) {
+        std::vector<ThrowingLink*> nodes;
+        ThrowingLink* pFirst = new ThrowingLink;
+        for (int i = 0; i < 9; ++i) {
+            nodes.push_back(new ThrowingLink(new ThrowingKey((i * 7) % 9)));
+            nodes.back()->m_pNext = pFirst;
+            pFirst = nodes.back();
+        }
+        ThrowingKey::nBudget = nBudget;
+        bool bThrown = false;
+        try {
+            SortFreeingOnThrow(pFirst, nodes, [](ThrowingLink* p) { return SortLinkList(p); });
+        } catch (CMemoryException* e) {
+            e->Delete();
+            bThrown = true;
+        }
+        EXPECT_TRUE(bThrown) << nBudget;
+        EXPECT_EQ(ThrowingKey::nLive, 0) << nBudget;
+        EXPECT_EQ(ThrowingLink::nLiveNodes, 0) << nBudget;
+    }
+}

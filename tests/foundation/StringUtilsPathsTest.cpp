@@ -409,8 +409,11 @@ TEST_F(DocumentFolder, BuildFilePathJoinsCheckedParts)
     EXPECT_EQ(U8(path), doc + "/trip.gpx");
     ASSERT_TRUE(CStringUtils::BuildFilePath(folder + u"/", u"trip.gpx", path, error));
     EXPECT_EQ(U8(path), doc + "/trip.gpx");
-    ASSERT_TRUE(CStringUtils::BuildFilePath(folder, u"a*b.gpx", path, error)); // the asterisk is allowed
-    EXPECT_EQ(U8(path), doc + "/a*b.gpx");
+    // A Linux name may hold what a Windows name may not.
+    for (const char* name : {"a*b.gpx", "a:b.zip", "a\\b.gpx", "a?b<c>d|e\"f.gpx"}) {
+        ASSERT_TRUE(CStringUtils::BuildFilePath(folder, W(name), path, error)) << name;
+        EXPECT_EQ(U8(path), doc + "/" + name);
+    }
     EXPECT_TRUE(error.IsEmpty());
     EXPECT_TRUE(reports.messages.empty());
 }
@@ -426,13 +429,20 @@ TEST_F(DocumentFolder, BuildFilePathTellsWhyItCannot)
     };
     const std::string missing = doc + "/missing";
     const std::vector<Row> rows = {
-        {doc, u"a?b.gpx", doc + " a?b.gpx is not a valid Windows file path.  Illegal character in file name.", true},
         {doc, u"a/b.gpx", doc + " a/b.gpx is not a valid Windows file path.  Illegal character in file name.", true},
         {missing, u"a.gpx", missing + " a.gpx is not a valid Windows file path.", true},
         {missing + "/deeper", u"a.gpx",
          missing + " is not a valid Windows directory.  " + missing + "/deeper a.gpx is not a valid Windows file path.",
          false},
     };
+    {
+        RecordedReports reports;
+        CString path(u"untouched");
+        CString error;
+        EXPECT_FALSE(CStringUtils::BuildFilePath(W(doc), CString(u"a\0b.gpx", 7), path, error)) << "a NUL";
+        EXPECT_EQ(U8(path), "untouched");
+        EXPECT_EQ(reports.messages.size(), 1u);
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
         RecordedReports reports;

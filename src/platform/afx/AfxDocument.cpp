@@ -163,6 +163,9 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 
 void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault)
 {
+    // A user exception means the user has already been told.
+    if (e && e->IsKindOf(RUNTIME_CLASS(CUserException)))
+        return;
     TCHAR szCause[512] = {};
     if (e && e->GetErrorMessage(szCause, 512) && szCause[0]) {
         AfxMessageBox(szCause, MB_ICONEXCLAMATION);

@@ -495,6 +495,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     const HWND hWnd = m_hWnd;
     if (!bChild && cs.hMenu)
         SetMenu(CMenu::FromHandle(cs.hMenu));
+    // As when a window is subclassed: the object sees its window before it is created.
+    PreSubclassWindow();
     if (AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (AfxLookupWindow(hWnd))
             ::DestroyWindow(hWnd);

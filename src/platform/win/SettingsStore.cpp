@@ -18,6 +18,7 @@
 #include "win/SettingsStore.h"
 
 #include "win/Registry.h"
+#include "win/ReplacementFile.h"
 #include "win/WinError.h"
 
 #include <QChar>
@@ -633,9 +634,14 @@ bool ParseSettings(std::u16string_view text, const OwnsPath& owns, SettingsNode*
 
 void AppendKey(std::u16string& out, std::u16string& header, const SettingsNode& node)
 {
-    out += u"\n[";
-    out += header;
-    out += u"]\n";
+    // A key with subkeys and no values is implied by its subkeys' lines. Its own line would
+    // repeat the path once more for every level, and a file of one deep key would grow with
+    // every save.
+    if (!node.values.empty() || node.keys.empty()) {
+        out += u"\n[";
+        out += header;
+        out += u"]\n";
+    }
     for (const auto& [folded, value] : node.values) {
         if (value.name.empty())
             out += u'@';
@@ -891,23 +897,16 @@ LONG SettingsStore::Save(SettingsHive& hive)
 {
     const std::string path = FilePath(hive);
     const std::string bytes = Serialize(hive);
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
+    CReplacementFile file;
+    int error = file.Create(path, 0600);
     struct stat st;
     if (!error)
-        error = WriteAll(fd, bytes);
-    if (!error && fsync(fd) != 0)
-        error = errno;
-    if (!error && fstat(fd, &st) != 0)
-        error = errno;
-    if (fd >= 0 && close(fd) != 0 && !error)
-        error = errno;
-    if (!error && rename(temp.c_str(), path.c_str()) != 0)
+        error = WriteAll(file.Descriptor(), bytes);
+    if (!error)
+        error = file.Commit(nullptr);
+    if (!error && fstat(file.Descriptor(), &st) != 0)
         error = errno;
     if (error) {
-        if (fd >= 0)
-            unlink(temp.c_str());
         // The file still holds what it held before this change: read it again next time.
         hive.loaded = false;
         Report("The settings cannot be saved to " + path + ": " + ErrnoText(error));

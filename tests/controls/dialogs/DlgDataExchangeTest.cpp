@@ -187,6 +187,26 @@ TEST_F(DlgDataExchangeTest, RangeEndsPass)
     EXPECT_EQ(DialogsShownBoxes()[0].text, CString(u"Enter a number between 0.00 and 59.50."));
 }
 
+TEST_F(DlgDataExchangeTest, TheBoundsOfARefusalAreShownWithTheDigitsThatTellThemFromTheValue)
+{
+    const struct
+    {
+        double dMax;
+        const char16_t* typed;
+        const char16_t* message;
+    } cases[] = {
+        {59.9999999, u"59.99999999", u"Enter a number between 0.0000000 and 59.9999999."},
+        {59.9994, u"59.9996", u"Enter a number between 0.000 and 59.999."},
+        {59.5, u"59.6", u"Enter a number between 0.00 and 59.50."},
+    };
+    for (const auto& c : cases) {
+        m_dlg.m_dMax = c.dMax;
+        EXPECT_FALSE(Save(kIdReal, c.typed)) << AfxStringToUtf8(CString(c.typed));
+        ASSERT_EQ(DialogsShownBoxes().size(), 1u);
+        EXPECT_EQ(AfxStringToUtf8(DialogsShownBoxes()[0].text), AfxStringToUtf8(CString(c.message)));
+    }
+}
+
 struct RealCase
 {
     const char16_t* typed;

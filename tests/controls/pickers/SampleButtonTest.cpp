@@ -1,6 +1,7 @@
 #include "PickersTestSupport.h"
 #include "common/ObjectDoubles.h"
 #include "controls/RouteStyleSampleButton.h"
+#include "foundation/Errors.h"
 #include "styles/RouteStyle.h"
 #include "styles/WaypointStyle.h"
 
@@ -172,3 +173,61 @@ TEST_F(SampleButton, NothingIsDrawnWithoutAStyleAndThePointSampleShowsItsLabel)
 }
 
 } // namespace
+
+namespace {
+
+class CCountedException : public CException
+{
+public:
+    CCountedException() { ++nLive; }
+    ~CCountedException() override { --nLive; }
+    static inline int nLive = 0;
+};
+
+// A line style whose colour cannot be read: the drawing fails at its first step.
+class CFailingRouteStyle : public CRouteStyle
+{
+public:
+    explicit CFailingRouteStyle(bool bInternal) : m_bInternal(bInternal) {}
+    uint32_t GetColor() const override
+    {
+        if (m_bInternal)
+            throw new CInternalErrorException(_T("RouteStyle.cpp"), 7, 1, 2);
+        throw new CCountedException;
+    }
+
+private:
+    bool m_bInternal;
+};
+
+} // namespace
+
+TEST_F(SampleButton, AFailedDrawingIsReportedOnceAndAFailedCheckPassesOn)
+{
+    std::vector<CString> shown;
+    const ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        shown.push_back(strMessage);
+        return false;
+    });
+    CCanvas canvas(kWidth, kHeight, kBackground);
+
+    CFailingRouteStyle failing(false);
+    SetLine(&failing, 3);
+    Draw(canvas);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(CCountedException::nLive, 0) << "the caught exception is freed";
+
+    shown.clear();
+    CFailingRouteStyle failedCheck(true);
+    SetLine(&failedCheck, 3);
+    bool bPassedOn = false;
+    try {
+        Draw(canvas);
+    } catch (CInternalErrorException* e) {
+        e->Delete();
+        bPassedOn = true;
+    }
+    EXPECT_TRUE(bPassedOn);
+    EXPECT_TRUE(shown.empty()) << "the check was reported where it failed";
+    SetErrorReportPresenter(previous);
+}

@@ -36,6 +36,17 @@ protected:
     }
 };
 
+class CBoxRecordingApp : public CSolvantricApp
+{
+public:
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        boxes.push_back(CString(lpszPrompt));
+        return IDOK;
+    }
+    std::vector<CString> boxes;
+};
+
 class ReportDialogTest : public ::testing::Test
 {
 protected:
@@ -54,7 +65,7 @@ protected:
         g_pApp = nullptr;
     }
 
-    CSolvantricApp app;
+    CBoxRecordingApp app;
     AFX_URL_OPENER m_previous = nullptr;
 };
 
@@ -80,6 +91,26 @@ TEST_F(ReportDialogTest, OKOpensTheHelpQueryBeforeClosing)
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], app.GetHelpPageAddress(_T("err-report.asp?code=7")));
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Last Error"), 0), 1045);
+}
+
+TEST_F(ReportDialogTest, WithoutTheMakersSiteOKOnlyCloses)
+{
+    app.m_strHelpBase.Empty();
+    app.m_strWebSite.Empty();
+    const struct
+    {
+        const char* page;
+        size_t nOpened;
+    } cases[] = {{"err-report.asp?code=7", 0}, {"https://elsewhere.example/page", 1}};
+    for (const auto& c : cases) {
+        g_opened.clear();
+        CScriptedReport dlg(1045, _T("Something broke."), AfxUtf8ToString(c.page), nullptr);
+        app.boxes.clear();
+        SetDialogScript([&](CWnd& w) { w.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+        EXPECT_EQ(dlg.DoModal(), IDOK) << c.page;
+        EXPECT_EQ(g_opened.size(), c.nOpened) << c.page;
+        EXPECT_TRUE(app.boxes.empty()) << c.page << ": no second box follows the report";
+    }
 }
 
 TEST_F(ReportDialogTest, CancelClosesWithoutOpeningAnything)

@@ -559,6 +559,29 @@ TEST(Registry, WritesOfASecondProcessAreMerged)
     EXPECT_EQ(29u, QueryDword(key, u"child 29"));
 }
 
+TEST(Registry, AResaveWritesEachKeysPathOnceNeverMore)
+{
+    Key key = TestKey(u"Deep");
+    ASSERT_EQ(ERROR_SUCCESS, SetDword(key, u"first", 1));
+    const std::string file = SettingsFolder() + "/Quorvel.reg";
+    std::string path = "HKEY_CURRENT_USER\\Software\\Solvantric\\Quorvel\\Deep";
+    for (int i = 0; i < 100; ++i)
+        path += "\\level";
+    const std::string crafted = "Windows Registry Editor Version 5.00\n\n[" + path + "]\n\"v\"=dword:00000001\n";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << crafted;
+
+    ASSERT_EQ(ERROR_SUCCESS, SetDword(key, u"second", 2));
+    const std::string saved = ReadFile(file);
+    EXPECT_LT(saved.size(), crafted.size() + 200) << "the deep key's path is written once";
+    EXPECT_EQ(2u, QueryDword(key, u"second"));
+    SettingsStore fresh(SettingsFolder());
+    SettingsStore::KeyRef deepest{SettingsStore::Root::CurrentUser, {u"Software", u"Solvantric", u"Quorvel", u"Deep"}};
+    for (int i = 0; i < 100; ++i)
+        deepest.path.push_back(u"level");
+    SettingsStore::Value value;
+    EXPECT_EQ(ERROR_SUCCESS, fresh.QueryValue(deepest, u"v", &value));
+}
+
 TEST(Registry, ADamagedFileIsReportedAndKeptAside)
 {
     const struct

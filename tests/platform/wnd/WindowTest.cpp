@@ -310,6 +310,29 @@ TEST(WindowTest, DestructionTellsTheParentFirstAndFinishesWithTheParent)
     EXPECT_EQ(nullptr, child.m_hWnd);
 }
 
+TEST(WindowTest, AWindowMadeByCreateSeesItsHandleBeforeItsCreation)
+{
+    class CSubclassedWnd : public CWnd
+    {
+    public:
+        std::vector<std::string> seen;
+        void PreSubclassWindow() override { seen.push_back(m_hWnd != nullptr ? "subclass with handle" : "no handle"); }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_CREATE)
+                seen.push_back("create");
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    };
+    CSubclassedWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("p"), WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    CSubclassedWnd child;
+    ASSERT_TRUE(child.Create(nullptr, _T("c"), WS_CHILD, CRect(0, 0, 10, 10), &parent, 5));
+    for (const CSubclassedWnd* pWnd : {&parent, &child})
+        EXPECT_EQ(pWnd->seen, (std::vector<std::string>{"subclass with handle", "create"}));
+    parent.DestroyWindow();
+}
+
 class CTimerWnd : public CWnd
 {
 public:

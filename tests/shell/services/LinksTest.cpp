@@ -183,7 +183,6 @@ TEST(WebLinksTest, OtherSchemesAreRefusedWithTheirServiceNumber)
         const char* message;
     };
     const Row rows[] = {
-        {"mailto:someone@example.org", "Unsupported link type (4098)."},
         {"telnet://example.org", "Unsupported link type (4104)."},
         {"javascript:alert(1)", "Unsupported link type (4096)."},
     };
@@ -195,6 +194,14 @@ TEST(WebLinksTest, OtherSchemesAreRefusedWithTheirServiceNumber)
         EXPECT_EQ(outcome.shown[0].text, row.message) << row.link;
         EXPECT_TRUE(OpenedUrls().empty()) << row.link;
     }
+}
+
+TEST(WebLinksTest, AMailAddressOpensTheDesktopsMailProgramWithoutAQuestion)
+{
+    Outcome outcome = Launch("mailto:someone@example.org?subject=Trip", "");
+    EXPECT_EQ(outcome.nResult, kOpened);
+    EXPECT_TRUE(outcome.shown.empty());
+    EXPECT_EQ(OpenedUrls(), std::vector<std::string>{"mailto:someone@example.org?subject=Trip"});
 }
 
 TEST(ShellOpenTest, OpensWhatTheProgramNamesAndTellsAMissingFile)
