@@ -516,11 +516,11 @@ def map_commands_after_open(program, out, root):
         session.key(menu_keys(popup_text, items, index), "Map > Show Street Map after the file opened")
         if not wait_for_setting(out, "Initial View", "Map View", 5):
             session.problems.append("Map > Show Street Map did not switch the map after the file opened")
+    # The print-map bar shows (and is then closed with Escape, as every window that opens).
+    shown_before = "Print Map" in session.titles_seen
     session.key(["ctrl+p"], "Ctrl+P after the file opened")
-    if not wait_for_setting(out, "Toolbar", "Print", 1):
+    if shown_before or "Print Map" not in session.titles_seen:
         session.problems.append("Ctrl+P did not open the print-map bar after the file opened")
-    # The bar is closed again by the same command.
-    session.key(["ctrl+p"], "Ctrl+P a second time")
     session.key(["ctrl+q"], "Ctrl+Q")
     session.wait_for_end("Ctrl+Q")
     session.finish()

@@ -32,6 +32,16 @@ CSolvantricSplitterMDIChildWnd* SplitterChildOfMap(CView* pView)
     return dynamic_cast<CSolvantricSplitterMDIChildWnd*>(pSplitter->GetParent());
 }
 
+// Says so when there is no document for a further window.
+bool CanMakeNewWindow(const CDocument* pDoc, const CMultiDocTemplate* pTemplate)
+{
+    if (pDoc && pTemplate)
+        return true;
+    LogMessage(_T("Warning: No active document for WindowNew command.\r\n"));
+    AfxMessageBox(kCommandFailed);
+    return false;
+}
+
 } // namespace
 
 CView* CSolvantricMDIFrameWnd::ActivateChildOfKind(CDocument* pDoc, BOOL bActivate)
@@ -90,11 +100,8 @@ CFrameWnd* CSolvantricMDIFrameWnd::CreateNewView(CMultiDocTemplate* pTemplate)
     try {
         CMDIChildWnd* pActive = MDIGetActive();
         CDocument* pDoc = pActive ? pActive->GetActiveDocument() : nullptr;
-        if (!pDoc || !pTemplate) {
-            LogMessage(_T("Warning: No active document for WindowNew command.\r\n"));
-            AfxMessageBox(kCommandFailed);
+        if (!CanMakeNewWindow(pDoc, pTemplate))
             return nullptr;
-        }
         CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pActive);
         if (!pFrame) {
             LogMessage(_T("Warning: failed to create new frame.\r\n"));
@@ -114,11 +121,8 @@ CFrameWnd* CSolvantricMDIFrameWnd::CreateNewViewPassChild(CMultiDocTemplate* pTe
 {
     try {
         CDocument* pDoc = pChild ? pChild->GetActiveDocument() : nullptr;
-        if (!pDoc || !pTemplate) {
-            LogMessage(_T("Warning: No active document for WindowNew command.\r\n"));
-            AfxMessageBox(kCommandFailed);
+        if (!CanMakeNewWindow(pDoc, pTemplate))
             return nullptr;
-        }
         CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pChild);
         if (!pFrame)
             LogMessage(_T("Warning: failed to create new frame.\r\n"));

@@ -51,7 +51,7 @@ TEST(MenuResourcesTest, MenusLoadWithTheirPopupsInOrder)
     };
     const Case cases[] = {
         {1000, {u"&File", u"&Edit", u"&Help"}},
-        {1001, {u"&File", u"&Edit", u"&Map", u"&Tools", u"&GPS", u"&Geocache", u"&Help"}},
+        {1001, {u"&File", u"&Edit", u"&Map", u"&Tools", u"&GPS", u"&Geocache", u"&Window", u"&Help"}},
     };
     for (const Case& c : cases) {
         CMenu menu;
@@ -80,21 +80,30 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
         {1000, u"&Edit", 0, 57643, u"&Undo\tCtrl+Z"},
         {1000, u"&File", 7, 57665, u"E&xit\tCtrl+Q"},
         {1000, u"&Help", 0, 57666, u"&Help Topics\tF1"},
-        {1000, u"&Help", 2, 6007, u"1"},
-        {1000, u"&Help", 6, 6011, u"5"},
-        {1000, u"&Help", 14, 4018, u"&About Quorvel..."},
-        {1001, u"&File", 11, 57665, u"E&xit\tCtrl+Q"},
-        {1001, u"&Help", 14, 4018, u"&About Quorvel..."},
+        {1000, u"&Help", 1, 5875, u"&Get Help"},
+        {1000, u"&Help", 3, 6007, u"1"},
+        {1000, u"&Help", 7, 6011, u"5"},
+        {1000, u"&Help", 15, 4018, u"&About Quorvel..."},
+        {1001, u"&File", 7, 57609, u"Print Pre&view"},
+        {1001, u"&File", 12, 57665, u"E&xit\tCtrl+Q"},
+        {1001, u"&Help", 15, 4018, u"&About Quorvel..."},
         {1001, u"&File", 2, 57603, u"&Save\tCtrl+S"},
         {1001, u"&File", 4, 5797, u"I&mport Geocaches...\tCtrl+M"},
         {1001, u"&Edit", 3, 57635, u"Cu&t\tCtrl+X"},
         {1001, u"&Edit", 12, 4138, u"&Show All"},
         {1001, u"&Map", 2, 4460, u"Show &White Background\tQ"},
+        {1001, u"&Map", 4, 4676, u"Zoom &In\tNum +"},
+        {1001, u"&Map", 5, 4678, u"Zoom &Out\tNum -"},
+        {1001, u"&Map", 6, 5883, u"Refresh Map &Tiles\tCtrl+F5"},
+        {1001, u"&Map", 8, 4673, u"&New Waypoint...\tF3"},
         {1001, u"&Tools", 0, 4180, u"&Move Map\tM"},
         {1001, u"&Tools", 5, 4202, u"&Track\tK"},
         {1001, u"&Tools", 8, 5745, u"Auto&Fit Columns"},
         {1001, u"&GPS", 1, 4050, u"&Receive from GPS..."},
         {1001, u"&Geocache", 0, 5681, u"&Log Your Geocache Find!"},
+        {1001, u"&Window", 0, 57648, u"&New Window"},
+        {1001, u"&Window", 2, 4465, u"&White Background Map View"},
+        {1001, u"&Window", 4, 4467, u"&Aerial Photo Map View"},
     };
     for (const Case& c : cases) {
         CMenu menu;
@@ -191,9 +200,9 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
     for (size_t i = 0; i < pToolbar->commandCount; ++i)
         if (pToolbar->commands[i] != 0)
             ids.insert(pToolbar->commands[i]);
-    // The special-offer command and the About command's own id (the framework's About is
-    // 57664) have no row in the table.
-    const std::set<UINT> unnamed = {5718, 4018};
+    // The special-offer command, the About command's own id (the framework's About is 57664),
+    // Get Help and the Window menu's three map views have no row in the table.
+    const std::set<UINT> unnamed = {5718, 4018, 5875, 4465, 4466, 4467};
     for (UINT nID : ids) {
         CString strNumber;
         strNumber.Format(_T("%u"), nID);
@@ -295,8 +304,8 @@ TEST_F(MainFrameResourcesTest, OpeningAMenuUpdatesItsItemsThroughTheFrame)
     m_pFrame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pHelp->GetSafeHmenu()), 2);
 
     // The first entry now names the help topic and can be chosen; the unused ones leave no rows.
-    EXPECT_EQ(pHelp->GetMenuItemID(2), 6007u);
-    EXPECT_EQ(MenuText(*pHelp, 2), CString(u"Learn more about Using the Zoom tool"));
+    EXPECT_EQ(pHelp->GetMenuItemID(3), 6007u);
+    EXPECT_EQ(MenuText(*pHelp, 3), CString(u"Learn more about Using the Zoom tool"));
     EXPECT_EQ(pHelp->GetMenuState(6007, MF_BYCOMMAND) & MF_GRAYED, 0u);
     for (UINT nID = 6008; nID <= 6011; ++nID)
         EXPECT_EQ(pHelp->GetMenuState(nID, MF_BYCOMMAND), static_cast<UINT>(-1)) << nID;
@@ -353,7 +362,7 @@ TEST_F(MainFrameResourcesTest, RecentCommandHelpShowsOnlyTheEntriesThereAre)
     }
     CString strFirst;
     m_pApp->GetMessageLog().GetLastCommandHelpMenu(1, strFirst);
-    EXPECT_EQ(MenuText(*pHelp, 2), strFirst);
+    EXPECT_EQ(MenuText(*pHelp, 3), strFirst);
     EXPECT_EQ(MenuText(*pSub, 0), strFirst);
     // The rows after them stay where they were.
     EXPECT_EQ(pHelp->GetMenuItemID(static_cast<int>(pHelp->GetMenuItemCount()) - 1), 4018u);

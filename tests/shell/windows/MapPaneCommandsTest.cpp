@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -350,7 +351,21 @@ TEST_F(StartAndExitTest, TheUninstallLineNamesTheCurrentReceiverAndTheCountry)
     CGPSReceiver receiver(GPSModelTable::FindModelByName(_T("Garmin GPSMAP 60CSx")));
     CGPSReceiver* pPrevious = SetCurrentGPSReceiver(&receiver);
     app->SaveUninstallStatistics();
+    // The welcome page names the same receiver.
+    static std::vector<std::string> s_opened;
+    s_opened.clear();
+    const AFX_URL_OPENER previousOpener = AfxSetUrlOpener([](LPCTSTR lpszUrl) {
+        s_opened.push_back(AfxStringToUtf8(lpszUrl));
+        return TRUE;
+    });
+    app->m_strWebSite = _T("https://maker.invalid");
+    app->OpenWelcomePage();
+    app->m_strWebSite.Empty();
+    AfxSetUrlOpener(previousOpener);
     SetCurrentGPSReceiver(pPrevious);
+    ASSERT_EQ(s_opened.size(), 1u);
+    EXPECT_EQ(s_opened[0].rfind("https://maker.invalid/welcome/default.asp?geo="), 0u) << s_opened[0];
+    EXPECT_NE(s_opened[0].find("gps=Garmin"), std::string::npos) << s_opened[0];
     EXPECT_NE(decoded().find("|" + AfxStringToUtf8(receiver.GetDisplayName()) + "|Norway"), std::string::npos)
         << decoded();
 }
