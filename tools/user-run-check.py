@@ -8,7 +8,8 @@ program, waits for its main window, gives every command of the frame's menu, of 
 accelerator table and of the toolbar that opens no file dialog (a dialog that opens is
 answered with Escape), then presses Ctrl+Q. A second start in the same home is closed
 through the window's close request. Then, under a window manager (openbox), two more starts
-must find the frame where the one before left it. It fails when an error box was shown,
+must find the frame where the one before left it. A last start opens a file the reader
+refuses and presses Ctrl+S: the file must be left as it was, with no window of it. It fails when an error box was shown,
 when the message log holds a failed check or an error, when the program does not end, or
 when the frame's placement moves. Every wait polls with a generous bound; none assumes the
 machine is fast.
@@ -416,6 +417,47 @@ def later_start(program, out):
     return session
 
 
+# A GPX 1.0 file without the GPX namespace, which the reader refuses.
+REFUSED_FILE = (b'<?xml version="1.0"?>\n<gpx version="1.0" creator="an old program">\n'
+                b'<wpt lat="47.5" lon="8.25"><name>Hut</name></wpt>\n</gpx>\n')
+
+
+def refused_file_start(program, out):
+    """Opens a file the reader refuses, then presses Ctrl+S: the file must stay as it was and
+    no window of it may remain."""
+    # A home of its own: the reader's report in its message log is no fault of the other runs.
+    out = os.path.join(out, "refused-file")
+    os.makedirs(os.path.join(out, "home"), exist_ok=True)
+    path = os.path.join(out, "refused.gpx")
+    with open(path, "wb") as f:
+        f.write(REFUSED_FILE)
+    session = Session(program, out, "refused-file", [path])
+    if not session.wait_for_frame():
+        return session
+    # The reader's report is expected here: it is answered, not counted as a fault.
+    answered = set()
+    quiet_since = time.monotonic()
+    deadline = time.monotonic() + DIALOG_BOUND
+    while time.monotonic() < deadline and time.monotonic() - quiet_since < SETTLE:
+        for w in set(session.others()) - answered:
+            answered.add(w)
+            xdotool("windowfocus", "--sync", w)
+            xdotool("key", "--window", w, "Return")
+            quiet_since = time.monotonic()
+        time.sleep(0.1)
+    session.key(["ctrl+s"], "Ctrl+S after a refused file")
+    titles = [xdotool("getwindowname", session.frame).strip()] + list(session.others().values())
+    if any("refused.gpx" in title for title in titles):
+        session.problems.append("a window of the refused file remains: %s" % titles)
+    with open(path, "rb") as f:
+        if f.read() != REFUSED_FILE:
+            session.problems.append("Ctrl+S changed the file the reader refused")
+    session.key(["ctrl+q"], "Ctrl+Q")
+    session.wait_for_end("Ctrl+Q")
+    session.finish()
+    return session
+
+
 FRAME_KEYS = ("show", "left", "top", "right", "bottom")
 
 
@@ -531,7 +573,8 @@ def main():
     program, out, root = sys.argv[1:4]
     problems = []
     for start in (lambda: first_start(program, out, root), lambda: later_start(program, out),
-                  lambda: placement_starts(program, out), lambda: map_commands_after_open(program, out, root)):
+                  lambda: placement_starts(program, out), lambda: map_commands_after_open(program, out, root),
+                  lambda: refused_file_start(program, out)):
         session = start()
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
         problems += ["%s: %s" % (session.name, p) for p in session.problems]

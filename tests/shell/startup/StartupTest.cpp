@@ -4,6 +4,7 @@
 #include "afx/AfxView.h"
 #include "afx/afxwin.h"
 #include "common/DatumFixtures.h"
+#include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -245,6 +246,8 @@ void EndProgram(std::unique_ptr<CQuorvelApp>& pApp)
 
 TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
 {
+    // A first run, whichever tests ran before in this process.
+    AfxTestForgetEverySetting();
     auto pFirst = StartProgram();
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Run"), -1), 1);
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Running"), -1), 1);
