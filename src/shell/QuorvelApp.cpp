@@ -8,6 +8,7 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
+#include "lists/DlgPhotoViewer.h"
 #include "lists/EditDialogs.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
@@ -39,6 +40,7 @@ BOOL CQuorvelApp::InitInstance()
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
     InstallEditDialogPresenter();
+    InstallPhotoViewer();
     CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())
         return FALSE;
