@@ -394,6 +394,10 @@ constexpr DialogControl kWebLinksPane[] = {
     {u"Button", u"View", 1726, 171, 0, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kGeocachePage[] = {
+    {u"Static", u"", 3044, 0, 13, 176, 17, SS_LEFT, 0},
+};
+
 constexpr DialogControl kPhotoViewerOptions[] = {
     {u"Static", u"Slideshow Interval (seconds):", 3171, 7, 9, 100, 8, SS_LEFT, 0},
     {u"Edit", u"", 3169, 110, 7, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
@@ -459,6 +463,7 @@ constexpr DialogTemplate kTemplates[] = {
     {2552, u"Received Waypoint Types", kSizable, 0, u"Segoe UI", 9, 0, 0, 317, 225, kReceivedWaypointTypes,
      std::size(kReceivedWaypointTypes)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
+    {3009, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 176, 30, kGeocachePage, std::size(kGeocachePage)},
     {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
