@@ -155,6 +155,11 @@ void SimpleBrowser::Stop()
         m_pBrowser->Stop();
 }
 
+BOOL SimpleBrowser::ScrollToAnchor(const CString& strName)
+{
+    return m_pBrowser ? m_pBrowser->ScrollToAnchor(strName) : FALSE;
+}
+
 HRESULT SimpleBrowser::ShowPrintPreview()
 {
     return m_pBrowser ? m_pBrowser->ExecWB(OLECMDID_PRINTPREVIEW, OLECMDEXECOPT_PROMPTUSER) : S_OK;

@@ -62,6 +62,8 @@ public:
     void GoHome();
     void Refresh();
     void Stop();
+    // Scrolls the page to the anchor of that name; FALSE when it has none.
+    BOOL ScrollToAnchor(const CString& strName);
     HRESULT ShowPrintPreview();
     HRESULT ShowPageSetup();
     HRESULT PrintWithHeaderFooter(LPCTSTR lpszHeader, LPCTSTR lpszFooter);

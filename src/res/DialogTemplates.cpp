@@ -394,6 +394,31 @@ constexpr DialogControl kWebLinksPane[] = {
     {u"Button", u"View", 1726, 171, 0, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kGeocachePage[] = {
+    {u"Static", u"", 3044, 0, 13, 176, 17, SS_LEFT, 0},
+};
+
+constexpr DialogControl kPhotoViewerOptions[] = {
+    {u"Static", u"Slideshow Interval (seconds):", 3171, 7, 9, 100, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3169, 110, 7, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
+    {u"Static", u"Text Overlay Size:", 3207, 7, 27, 100, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3170, 110, 25, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
+    {u"Button", u"", 3173, 7, 49, 40, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 35, 49, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 89, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kPhotoViewer[] = {
+    {u"Button", u"", 1212, 0, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3154, 12, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3155, 24, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3156, 36, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3157, 48, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3158, 60, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"", 3247, 72, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"Caption", 1222, 2, 13, 112, 62, SS_LEFT, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -438,12 +463,16 @@ constexpr DialogTemplate kTemplates[] = {
     {2552, u"Received Waypoint Types", kSizable, 0, u"Segoe UI", 9, 0, 0, 317, 225, kReceivedWaypointTypes,
      std::size(kReceivedWaypointTypes)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
+    {3009, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 176, 30, kGeocachePage, std::size(kGeocachePage)},
     {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},
     {3034, u"Geocaching Username", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeocachingUsername,
      std::size(kPrefsGeocachingUsername)},
+    {3043, u"Photo Viewer Options", kModal, 0, u"Segoe UI", 9, 0, 0, 146, 70, kPhotoViewerOptions,
+     std::size(kPhotoViewerOptions)},
+    {3055, u"Photo Viewer", kSizable, 0, u"Segoe UI", 9, 0, 0, 120, 80, kPhotoViewer, std::size(kPhotoViewer)},
     {3072, u"Units of Measure", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 208, kPrefsUnits, std::size(kPrefsUnits)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},

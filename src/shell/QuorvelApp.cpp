@@ -10,6 +10,7 @@
 #include "foundation/SystemInformation.h"
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
+#include "lists/DlgPhotoViewer.h"
 #include "lists/EditDialogs.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/DlgAppAbout.h"
@@ -44,6 +45,7 @@ BOOL CQuorvelApp::InitInstance()
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
     InstallEditDialogPresenter();
+    InstallPhotoViewer();
     CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())
         return FALSE;

@@ -5,6 +5,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "lists/GeocacheHTMLView.h"
 #include "mapview/MapView.h"
 #include "shell/QuorvelView.h"
 
@@ -35,14 +36,43 @@ int ReadPaneSize(const PaneSize& size)
 
 const CRuntimeClass* GeocachePaneViewClass()
 {
-    return RUNTIME_CLASS(CQuorvelView);
+    return RUNTIME_CLASS(CGeocacheHTMLView);
 }
 
 IMPLEMENT_DYNCREATE(CQuorvelMDIChildWnd, CSolvantricSplitterMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CQuorvelMDIChildWnd, CSolvantricSplitterMDIChildWnd)
     ON_WM_DESTROY()
+    ON_COMMAND_RANGE(5969, 5969, DoPrintPreview)
 END_MESSAGE_MAP()
+
+CGeocacheHTMLView* CQuorvelMDIChildWnd::GetGeocacheView()
+{
+    if (!m_wndInnerSplitter.GetSafeHwnd() || m_wndInnerSplitter.GetRowCount() < 1)
+        return nullptr;
+    return dynamic_cast<CGeocacheHTMLView*>(m_wndInnerSplitter.GetPane(0, 0));
+}
+
+void CQuorvelMDIChildWnd::ShowGeocache(CGeocache* pGeocache, int nLogId)
+{
+    if (CGeocacheHTMLView* pView = GetGeocacheView())
+        pView->SetGeocache(pGeocache, nLogId);
+}
+
+void CQuorvelMDIChildWnd::ShowGeocacheLogPage(CGeocache* pGeocache)
+{
+    if (CGeocacheHTMLView* pView = GetGeocacheView())
+        pView->ShowLogForm(pGeocache);
+}
+
+void CQuorvelMDIChildWnd::DoPrintPreview(UINT)
+{
+    CView* pActive = GetActiveView();
+    if (!pActive || dynamic_cast<CGeocacheHTMLView*>(pActive))
+        return;
+    if (CGeocacheHTMLView* pView = GetGeocacheView())
+        pView->OnPrintPage();
+}
 
 BOOL CQuorvelMDIChildWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {

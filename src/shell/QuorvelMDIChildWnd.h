@@ -5,7 +5,10 @@
 
 #include "shell/SolvantricSplitterMDIChildWnd.h"
 
-// The view of the geocache page pane; the template's view class until the page view exists.
+class CGeocache;
+class CGeocacheHTMLView;
+
+// The view of the geocache page pane.
 const CRuntimeClass* GeocachePaneViewClass();
 
 class CQuorvelMDIChildWnd : public CSolvantricSplitterMDIChildWnd
@@ -19,8 +22,14 @@ public:
     void UpdatePanes() override;
     void ActivateListPane() override;
     CView* GetListView() override;
+    // The cache's page (null: an empty page) with that log highlighted, in the page pane.
+    virtual void ShowGeocache(CGeocache* pGeocache, int nLogId);
+    // The cache's log form on the site, titled in the page pane.
+    virtual void ShowGeocacheLogPage(CGeocache* pGeocache);
     // The list pane's view replaced by one of another class; null when that failed.
     virtual CView* ReplaceSecondPane(const CRuntimeClass* pViewClass);
+    // The page pane's view; null when the frame has none.
+    CGeocacheHTMLView* GetGeocacheView();
 
     // The first list of a document (kinds 1, 2, 3, 7 and 8; any other saved kind counts
     // geocaches and leaves the list as it was made).
@@ -33,6 +42,8 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     afx_msg void OnDestroy();
+    // Print preview of the page pane (command 5969) when another pane is active.
+    afx_msg void DoPrintPreview(UINT nId);
 
     CUsefulResizableSplitterWnd m_wndInnerSplitter;
     int m_nMapType = 0;

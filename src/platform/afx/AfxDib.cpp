@@ -406,27 +406,52 @@ UINT DrawDibRealize(HDRAWDIB hdd, HDC hdc, BOOL fBackground)
     return n;
 }
 
+namespace {
+// The DIB's pixels stretched onto the DC with the DC's stretch mode; ySrc counts from the
+// bitmap's first row in memory, as Windows counts it.
+BOOL StretchPixels(HDC hdc, int xDst, int yDst, int cxDst, int cyDst, const BITMAPINFOHEADER& header,
+                   const RGBQUAD* colors, const void* pBits, int xSrc, int ySrc, int cxSrc, int cySrc)
+{
+    AfxDibData dib; // without owner: a view of the caller's pixels that GdiFlush leaves alone
+    if (!Describe(header, colors, dib))
+        return FALSE;
+    dib.bits.assign(static_cast<const BYTE*>(pBits), static_cast<const BYTE*>(pBits) + dib.header.biSizeImage);
+    QImage image(dib.width, dib.height, QImage::Format_RGB32);
+    Decode(dib, image);
+    if (cxSrc < 0)
+        cxSrc = dib.width;
+    if (cySrc < 0)
+        cySrc = dib.height;
+    const int yTop = dib.bottomUp ? dib.height - ySrc - cySrc : ySrc;
+    HBITMAP hBitmap = AfxBitmapFromImage(image);
+    HDC hMem = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(hMem, hBitmap);
+    const BOOL ok = StretchBlt(hdc, xDst, yDst, cxDst <= 0 ? cxSrc : cxDst, cyDst <= 0 ? cySrc : cyDst, hMem, xSrc,
+                               yTop, cxSrc, cySrc, SRCCOPY);
+    SelectObject(hMem, old);
+    DeleteDC(hMem);
+    DeleteObject(hBitmap);
+    return ok;
+}
+} // namespace
+
 BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* lpbi,
                  const void* lpBits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT)
 {
     if (!LookupDrawDib(hdd) || !hdc || !lpbi || !lpBits)
         return FALSE;
-    AfxDibData dib; // without owner: a view of the caller's pixels that GdiFlush leaves alone
-    if (!Describe(*lpbi, reinterpret_cast<const BITMAPINFO*>(lpbi)->bmiColors, dib))
-        return FALSE;
-    dib.bits.assign(static_cast<const BYTE*>(lpBits), static_cast<const BYTE*>(lpBits) + dib.header.biSizeImage);
-    QImage image(dib.width, dib.height, QImage::Format_RGB32);
-    Decode(dib, image);
-    HBITMAP hBitmap = AfxBitmapFromImage(image);
-    HDC hMem = CreateCompatibleDC(hdc);
-    HGDIOBJ old = SelectObject(hMem, hBitmap);
-    const int cxSrc = dxSrc < 0 ? dib.width : dxSrc;
-    const int cySrc = dySrc < 0 ? dib.height : dySrc;
-    const int cxDst = dxDst <= 0 ? cxSrc : dxDst;
-    const int cyDst = dyDst <= 0 ? cySrc : dyDst;
-    const BOOL ok = StretchBlt(hdc, xDst, yDst, cxDst, cyDst, hMem, xSrc, ySrc, cxSrc, cySrc, SRCCOPY);
-    SelectObject(hMem, old);
-    DeleteDC(hMem);
-    DeleteObject(hBitmap);
-    return ok;
+    return StretchPixels(hdc, xDst, yDst, dxDst, dyDst, *lpbi, reinterpret_cast<const BITMAPINFO*>(lpbi)->bmiColors,
+                         lpBits, xSrc, ySrc, dxSrc, dySrc);
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop)
+{
+    if (!hdc || !lpBits || !lpbmi || iUsage != DIB_RGB_COLORS || rop != SRCCOPY || DestWidth <= 0 || DestHeight <= 0 ||
+        SrcWidth <= 0 || SrcHeight <= 0)
+        return 0;
+    return StretchPixels(hdc, xDest, yDest, DestWidth, DestHeight, lpbmi->bmiHeader, lpbmi->bmiColors, lpBits, xSrc,
+                         ySrc, SrcWidth, SrcHeight)
+               ? SrcHeight
+               : 0;
 }

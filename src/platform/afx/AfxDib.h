@@ -12,6 +12,13 @@ UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq);
 UINT SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD* prgbq);
 BOOL GdiFlush();
 
+// The source rectangle of the bitmap's pixels stretched onto the target with the DC's
+// stretch mode (HALFTONE smooths); only DIB_RGB_COLORS and SRCCOPY. The source's y counts
+// from the first row in memory (the bottom row of a bottom-up bitmap). The result is the
+// number of rows drawn, 0 on failure.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+
 typedef HANDLE HDRAWDIB;
 #define DDF_BACKGROUND 0x0040
 

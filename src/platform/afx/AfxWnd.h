@@ -309,3 +309,9 @@ protected:
 
 // The application's main window (AfxGetApp()->m_pMainWnd); null before there is one.
 CWnd* AfxGetMainWnd();
+
+// The clock of a window timer, for tests that step a timer instead of waiting for it: the
+// interval of the running timer (0 when it does not run), and one tick of it now (FALSE
+// when it does not run).
+UINT AfxGetTimerInterval(HWND hWnd, UINT_PTR nIDEvent);
+BOOL AfxFireTimer(HWND hWnd, UINT_PTR nIDEvent);

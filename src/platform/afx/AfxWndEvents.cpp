@@ -62,6 +62,7 @@ struct TimerEntry
     HWND hWnd;
     UINT_PTR nIDEvent;
     TIMERPROC pfnTimer;
+    UINT nElapse;
 };
 
 std::atomic<QObject*> g_pDispatcher{nullptr};
@@ -210,9 +211,11 @@ protected:
             AfxCallWndProc(pState->m_pWnd, msg.message, msg.wParam, msg.lParam, nullptr, false, true);
     }
 
-    void timerEvent(QTimerEvent* pEvent) override
+public:
+    // The tick of one timer, as its interval ends.
+    void Fire(int nTimerId)
     {
-        const auto it = m_timers.find(pEvent->timerId());
+        const auto it = m_timers.find(nTimerId);
         if (it == m_timers.end())
             return;
         const TimerEntry entry = it->second;
@@ -225,6 +228,9 @@ protected:
         else
             AfxCallWndProc(pState->m_pWnd, WM_TIMER, entry.nIDEvent, 0, nullptr, false, true);
     }
+
+protected:
+    void timerEvent(QTimerEvent* pEvent) override { Fire(pEvent->timerId()); }
 
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
     {
@@ -692,7 +698,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
     const int nTimerId = pDispatcher->startTimer(static_cast<int>(std::max(nElapse, 1u)));
     if (nTimerId == 0)
         return 0;
-    pDispatcher->m_timers[nTimerId] = TimerEntry{m_hWnd, nIDEvent, lpfnTimer};
+    pDispatcher->m_timers[nTimerId] = TimerEntry{m_hWnd, nIDEvent, lpfnTimer, std::max(nElapse, 1u)};
     return nIDEvent;
 }
 
@@ -708,6 +714,33 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
             return TRUE;
         }
     return FALSE;
+}
+
+namespace {
+int FindTimer(Dispatcher* pDispatcher, HWND hWnd, UINT_PTR nIDEvent)
+{
+    for (const auto& [nTimerId, entry] : pDispatcher->m_timers)
+        if (entry.hWnd == hWnd && entry.nIDEvent == nIDEvent)
+            return nTimerId;
+    return 0;
+}
+} // namespace
+
+UINT AfxGetTimerInterval(HWND hWnd, UINT_PTR nIDEvent)
+{
+    Dispatcher* pDispatcher = TheDispatcher();
+    const int nTimerId = pDispatcher ? FindTimer(pDispatcher, hWnd, nIDEvent) : 0;
+    return nTimerId ? pDispatcher->m_timers[nTimerId].nElapse : 0;
+}
+
+BOOL AfxFireTimer(HWND hWnd, UINT_PTR nIDEvent)
+{
+    Dispatcher* pDispatcher = TheDispatcher();
+    const int nTimerId = pDispatcher ? FindTimer(pDispatcher, hWnd, nIDEvent) : 0;
+    if (!nTimerId)
+        return FALSE;
+    pDispatcher->Fire(nTimerId);
+    return TRUE;
 }
 
 void AfxKillWindowTimers(HWND hWnd)

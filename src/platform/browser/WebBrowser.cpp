@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -49,6 +50,12 @@ QWidget* MakePageView(CWnd*, const CREATESTRUCT&, QWidget* pParent)
 PageView* ViewOf(const CWnd* pWnd)
 {
     return dynamic_cast<PageView*>(AfxGetWidget(pWnd));
+}
+
+CString WithoutFragment(const CString& strUrl)
+{
+    const int nHash = strUrl.Find(_T('#'));
+    return nHash >= 0 ? strUrl.Left(nHash) : strUrl;
 }
 
 bool IsLocalAddress(const CString& strUrl)
@@ -116,7 +123,13 @@ HRESULT CWebBrowser2::Load(const CString& strUrl)
     if (!pView)
         return E_FAIL;
     if (!strUrl.IsEmpty() && strUrl[0] == '#') {
-        pView->scrollToAnchor(AfxQString(strUrl.Mid(1)));
+        ScrollToAnchor(strUrl.Mid(1));
+        return S_OK;
+    }
+    // A link to an anchor of the page shown stays on it.
+    const int nHash = strUrl.Find(_T('#'));
+    if (nHash > 0 && m_bDocument && strUrl.Left(nHash) == WithoutFragment(m_strLocation)) {
+        ScrollToAnchor(strUrl.Mid(nHash + 1));
         return S_OK;
     }
     if (strUrl.CompareNoCase(_T("about:blank")) == 0) {
@@ -170,8 +183,37 @@ void CWebBrowser2::ShowHtml()
 
 void CWebBrowser2::FollowLink(const CString& strUrl)
 {
-    if (ViewOf(this) && AskBeforeNavigate(strUrl))
-        Load(strUrl);
+    if (!ViewOf(this))
+        return;
+    // A link to an anchor is asked about as the page's own address with the anchor, as a
+    // written page's "about:blank#name".
+    const CString strTarget =
+        !strUrl.IsEmpty() && strUrl[0] == '#'
+            ? WithoutFragment(m_strLocation.IsEmpty() ? CString(_T("about:blank")) : m_strLocation) + strUrl
+            : strUrl;
+    if (AskBeforeNavigate(strTarget))
+        Load(strTarget);
+}
+
+BOOL CWebBrowser2::ScrollToAnchor(const CString& strName)
+{
+    PageView* pView = ViewOf(this);
+    if (!pView || strName.IsEmpty())
+        return FALSE;
+    const QString name = AfxQString(strName);
+    bool bFound = false;
+    for (QTextBlock block = pView->document()->begin(); block.isValid() && !bFound; block = block.next())
+        for (auto it = block.begin(); !it.atEnd() && !bFound; ++it)
+            bFound = it.fragment().charFormat().anchorNames().contains(name);
+    if (bFound)
+        pView->scrollToAnchor(name);
+    return bFound;
+}
+
+int CWebBrowser2::GetScrollTop() const
+{
+    PageView* pView = ViewOf(this);
+    return pView ? pView->verticalScrollBar()->value() : 0;
 }
 
 HRESULT CWebBrowser2::GoBack()
@@ -213,7 +255,11 @@ HRESULT CWebBrowser2::Refresh()
 {
     if (!m_bDocument)
         return E_FAIL;
+    if (m_pEvents)
+        m_pEvents->OnDownloadBeginEvent();
     ShowHtml();
+    if (m_pEvents)
+        m_pEvents->OnDownloadCompleteEvent();
     return S_OK;
 }
 

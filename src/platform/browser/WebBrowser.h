@@ -50,6 +50,7 @@ public:
     HRESULT GoBack();
     HRESULT GoForward();
     HRESULT GoHome();
+    // Shows the page again; its download begins and completes.
     HRESULT Refresh();
     HRESULT Stop();
     // Print, preview and page set-up (with the two texts as header and footer of a print).
@@ -74,6 +75,11 @@ public:
 
     // A click on the page's link to the address, as the user makes it.
     void FollowLink(const CString& strUrl);
+    // Scrolls the page so that the anchor of that name (compared exactly) is at its top;
+    // FALSE when the page has no such anchor.
+    BOOL ScrollToAnchor(const CString& strName);
+    // How far the page is scrolled down, in pixels.
+    int GetScrollTop() const;
 
 private:
     bool AskBeforeNavigate(const CString& strUrl);

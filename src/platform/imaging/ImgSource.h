@@ -136,11 +136,22 @@ BOOL is6_DilateGrey(const BYTE* pIn, UINT32 uWidth, UINT32 uHeight, UINT32 uInRo
                     UINT32 uOutRowStride, const BYTE* pKernel, UINT32 uKernelWidth, UINT32 uKernelHeight);
 
 // Decoded images. is6_ReadImage decodes the JPEG or PNG at the source's position (the kind
-// is read from the data, not a name) into rows of 3 bytes per pixel in R, G, B order with
-// no padding; uMode 0 is the only mode. The block is freed with GlobalFree; null when the
-// data is neither or does not decode. Images above 16384 pixels a side or 4096 x 4096
-// pixels in all are refused.
+// is read from the data, not a name). Output type 0 gives rows of 3 bytes per pixel in R, G,
+// B order with no padding; images above 16384 pixels a side or 4096 x 4096 pixels in all
+// are refused. Output type 2 gives a device-independent bitmap: a BITMAPINFOHEADER, then
+// bottom-up rows of 24-bit pixels in B, G, R order, each row padded to 4 bytes; images up to
+// 16384 pixels a side are read, reduced while they are decoded to fit inside the calling
+// thread's limit (is6_SetDIBSizeLimit), and the width and height reported are the file's
+// own (the header holds the reduced ones). The block is freed with GlobalFree; null when
+// the data is neither or does not decode. Safe on any thread.
+constexpr UINT32 IS_READ_RGB = 0;
+constexpr UINT32 IS_READ_DIB = 2;
 BYTE* is6_ReadImage(HISSRC hSource, UINT32* puWidth, UINT32* puHeight, UINT32 uMode, UINT32 uFlags);
+// The largest bitmap that output type 2 gives on the calling thread; 0 for either restores
+// the default of 4096 x 4096.
+void is6_SetDIBSizeLimit(UINT32 uMaxWidth, UINT32 uMaxHeight);
+// The first pixel of a bitmap of output type 2, after its header and colour table.
+BYTE* is6_DIBPixelStart(const BYTE* pDIB);
 // A PNG of 8 bits per channel: colour type 2 (RGB, 3 bytes per pixel) or 6 (RGBA). A
 // gamma above 0 is stored in the file; palettes are not written (uPaletteColors must be 0).
 BOOL is6_WritePNG(HISDEST hDest, const BYTE* pImage, UINT32 uWidth, UINT32 uHeight, UINT32 uRowStride, UINT32 uBitDepth,

@@ -158,6 +158,43 @@ TEST_F(Browser, TheParentMayCancelEveryNavigation)
     EXPECT_GE(pPage->GetDocumentText().Find(_T("Local page")), 0);
 }
 
+TEST_F(Browser, AnAnchorLinkOfAWrittenPageIsAskedAboutAsTheBlankPageWithItsAnchor)
+{
+    ASSERT_TRUE(browser.CreateInPlaceOf(&parent, kPlaceholderId));
+    browser.Clear();
+    CString strPage = _T("<html><body><p><a href=\"#40\">last</a></p>");
+    for (int i = 1; i <= 40; ++i) {
+        CString strLog;
+        strLog.Format(_T("<p><a name=\"%d\">Log %d</a></p><p>text</p><p>more text</p>"), i, i);
+        strPage += strLog;
+    }
+    browser.Write(strPage + _T("</body></html>"));
+    AfxTestProcessEvents();
+    CWebBrowser2* pPage = browser.GetHtmlDocument();
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->GetScrollTop(), 0);
+
+    parent.m_heard.clear();
+    parent.m_bCancel = true;
+    pPage->FollowLink(_T("#40"));
+    ASSERT_FALSE(parent.m_heard.empty());
+    EXPECT_EQ(parent.m_heard[0].url, CString(_T("about:blank#40")));
+    EXPECT_EQ(pPage->GetScrollTop(), 0) << "a cancelled anchor link does not scroll";
+
+    parent.m_bCancel = false;
+    pPage->FollowLink(_T("#40"));
+    AfxTestProcessEvents();
+    EXPECT_GT(pPage->GetScrollTop(), 0);
+    EXPECT_EQ(browser.GetLocationURL(), CString(_T("about:blank"))) << "the page stays";
+    EXPECT_GE(pPage->GetDocumentText().Find(_T("Log 40")), 0);
+
+    EXPECT_FALSE(browser.ScrollToAnchor(_T("41")));
+    EXPECT_FALSE(browser.ScrollToAnchor(_T("400"))) << "names compare whole";
+    EXPECT_TRUE(browser.ScrollToAnchor(_T("1")));
+    AfxTestProcessEvents();
+    EXPECT_LT(pPage->GetScrollTop(), 200);
+}
+
 TEST_F(Browser, HtmlResourcesAreReadInTheirEncoding)
 {
     const auto utf16 = [](const std::u16string& text, bool bMark) {

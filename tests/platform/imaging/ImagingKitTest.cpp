@@ -1,9 +1,11 @@
 #include "platform/imaging/JpegFixtures.h"
+#include "win/WinGdi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -285,6 +287,140 @@ TEST_F(ImagingKit, BlocksTooLargeForOneSegmentAreRefused)
     std::vector<BYTE> big(70000, 1);
     EXPECT_FALSE(is6_ReplaceJPGOutputMarker(225, big.data(), static_cast<UINT32>(big.size()), 0));
     EXPECT_FALSE(is6_ReplaceJPGOutputMarker(0xDB, big.data(), 4, 0)) << "only APPn markers";
+}
+
+// A decoded bitmap of output type 2 with its header, released with the test's scope.
+struct ReadBitmap
+{
+    BYTE* pDIB = nullptr;
+    UINT32 fileWidth = 0;
+    UINT32 fileHeight = 0;
+
+    explicit ReadBitmap(const std::string& path)
+    {
+        OpenSource source(path);
+        pDIB = is6_ReadImage(source.Get(), &fileWidth, &fileHeight, IS_READ_DIB, 0);
+    }
+    ~ReadBitmap() { Free(pDIB); }
+    BITMAPINFOHEADER Header() const
+    {
+        BITMAPINFOHEADER header{};
+        std::memcpy(&header, pDIB, sizeof header);
+        return header;
+    }
+    // B, G, R of the pixel at x, y counted from the top.
+    std::vector<int> Pixel(int x, int y) const
+    {
+        const BITMAPINFOHEADER header = Header();
+        const int stride = (header.biWidth * 3 + 3) & ~3;
+        const BYTE* p = is6_DIBPixelStart(pDIB) + stride * (header.biHeight - 1 - y) + x * 3;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+class ImagingBitmaps : public ::testing::Test
+{
+protected:
+    std::string m_folder = AfxTestFreshFolder("imaging-dib");
+
+    void TearDown() override { is6_SetDIBSizeLimit(0, 0); }
+
+    std::string WritePng(const char* name, UINT32 width, UINT32 height, const std::vector<BYTE>& rgb)
+    {
+        const std::string path = m_folder + "/" + name;
+        HISDEST hDest = is6_OpenFileDestW(Wide(path), 0);
+        EXPECT_TRUE(is6_WritePNG(hDest, rgb.data(), width, height, width * 3, 8, 2, 0, 0, nullptr, 0));
+        EXPECT_TRUE(is6_CloseDest(hDest));
+        return path;
+    }
+};
+
+TEST_F(ImagingBitmaps, BitmapHoldsBottomUpPaddedRowsInBlueGreenRedOrder)
+{
+    // 3 x 2 pixels: rows of 9 bytes padded to 12, the top row stored last.
+    const std::vector<BYTE> rgb = {255, 0,  0,  0,  255, 0,  0,  0,  255, //
+                                   10,  20, 30, 40, 50,  60, 70, 80, 90};
+    const ReadBitmap bitmap(WritePng("small.png", 3, 2, rgb));
+    ASSERT_NE(bitmap.pDIB, nullptr);
+    const BITMAPINFOHEADER header = bitmap.Header();
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 3);
+    EXPECT_EQ(header.biHeight, 2);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biSizeImage, 24u);
+    EXPECT_EQ(is6_DIBPixelStart(bitmap.pDIB), bitmap.pDIB + 40);
+    EXPECT_EQ(bitmap.Pixel(0, 0), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(bitmap.Pixel(2, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(bitmap.Pixel(1, 1), (std::vector<int>{60, 50, 40}));
+    EXPECT_EQ(bitmap.Pixel(2, 1), (std::vector<int>{90, 80, 70}));
+}
+
+TEST_F(ImagingBitmaps, PictureLargerThanTheLimitIsReducedByAveragingAndReportsItsOwnSize)
+{
+    // 4 x 2 into a limit of 2 x 2: each bitmap pixel is the mean of two file pixels side by side.
+    const std::vector<BYTE> rgb = {0,  0,  0,  100, 100, 100, 200, 0, 0, 0, 0, 0, //
+                                   10, 10, 10, 30,  30,  30,  0,   0, 0, 0, 0, 50};
+    is6_SetDIBSizeLimit(2, 2);
+    const ReadBitmap bitmap(WritePng("wide.png", 4, 2, rgb));
+    ASSERT_NE(bitmap.pDIB, nullptr);
+    EXPECT_EQ(bitmap.fileWidth, 4u);
+    EXPECT_EQ(bitmap.fileHeight, 2u);
+    EXPECT_EQ(bitmap.Header().biWidth, 2);
+    EXPECT_EQ(bitmap.Header().biHeight, 1) << "proportions kept";
+    EXPECT_EQ(bitmap.Pixel(0, 0), (std::vector<int>{35, 35, 35}));
+    EXPECT_EQ(bitmap.Pixel(1, 0), (std::vector<int>{12, 0, 50}));
+}
+
+TEST_F(ImagingBitmaps, CameraSizedJpegIsScaledWhileDecodingAndTooWideOneRefused)
+{
+    const std::string camera = m_folder + "/camera.jpg";
+    MakeJpeg(camera, 6000, 4000);
+    {
+        OpenSource source(camera);
+        EXPECT_EQ(is6_ReadImage(source.Get(), nullptr, nullptr, IS_READ_RGB, 0), nullptr)
+            << "rows of RGB keep their pixel cap";
+    }
+    is6_SetDIBSizeLimit(1920, 1080);
+    const ReadBitmap bitmap(camera);
+    ASSERT_NE(bitmap.pDIB, nullptr);
+    EXPECT_EQ(bitmap.fileWidth, 6000u);
+    EXPECT_EQ(bitmap.fileHeight, 4000u);
+    EXPECT_LE(bitmap.Header().biWidth, 1920);
+    EXPECT_LE(bitmap.Header().biHeight, 1080);
+    EXPECT_GE(bitmap.Header().biHeight, 1000) << "no smaller than the decoder's scaling needs";
+    // The gradient's blue is a constant 128 and its red grows from left to right.
+    const std::vector<int> left = bitmap.Pixel(0, 500);
+    const std::vector<int> right = bitmap.Pixel(bitmap.Header().biWidth - 1, 500);
+    EXPECT_NEAR(left[0], 128, 6);
+    EXPECT_LT(left[2], 10);
+    EXPECT_GT(right[2], 245);
+
+    const std::string tooWide = m_folder + "/too-wide.jpg";
+    MakeJpeg(tooWide, 16385, 8);
+    const ReadBitmap refused(tooWide);
+    EXPECT_EQ(refused.pDIB, nullptr);
+}
+
+TEST_F(ImagingBitmaps, EachThreadDecodesWithinItsOwnLimit)
+{
+    const std::string path = m_folder + "/square.jpg";
+    MakeJpeg(path, 800, 800);
+    LONG widths[2] = {0, 0};
+    auto read = [&](int i, UINT32 limit) {
+        is6_SetDIBSizeLimit(limit, limit);
+        for (int n = 0; n < 5; ++n) {
+            const ReadBitmap bitmap(path);
+            widths[i] = bitmap.pDIB ? bitmap.Header().biWidth : -1;
+        }
+    };
+    std::thread first(read, 0, 100);
+    std::thread second(read, 1, 400);
+    first.join();
+    second.join();
+    EXPECT_EQ(widths[0], 100);
+    EXPECT_EQ(widths[1], 400);
+    const ReadBitmap here(path);
+    EXPECT_EQ(here.Header().biWidth, 800) << "the default limit on this thread";
 }
 
 TEST(ImagingPlanes, AlphaChannelDilatedWithAPlusKernel)

@@ -131,10 +131,12 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
     CUsefulResizableSplitterWnd& outer = pChild->GetSplitter();
     CUsefulResizableSplitterWnd& inner = pChild->GetInnerSplitter();
     EXPECT_EQ(outer.GetPane(0, 0), &inner);
+    EXPECT_TRUE(inner.GetPane(0, 0)->IsKindOf(GeocachePaneViewClass()));
     for (CWnd* pPane : {inner.GetPane(0, 0), inner.GetPane(1, 0), outer.GetPane(0, 1)}) {
         ASSERT_NE(pPane, nullptr);
-        EXPECT_TRUE(
-            pPane->IsKindOf(pPane == outer.GetPane(0, 1) ? RUNTIME_CLASS(CMapView) : RUNTIME_CLASS(CQuorvelView)));
+        EXPECT_TRUE(pPane->IsKindOf(pPane == outer.GetPane(0, 1)   ? RUNTIME_CLASS(CMapView)
+                                    : pPane == inner.GetPane(0, 0) ? GeocachePaneViewClass()
+                                                                   : RUNTIME_CLASS(CQuorvelView)));
         EXPECT_EQ(static_cast<CView*>(pPane)->GetDocument(), documents[1]);
     }
     EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));

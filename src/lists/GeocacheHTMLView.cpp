@@ -1,0 +1,322 @@
+// The geocache page pane.
+#include "lists/GeocacheHTMLView.h"
+
+#include "afx/AfxCursor.h"
+#include "document/TerraDoc.h"
+#include "foundation/Errors.h"
+#include "foundation/MessageLog.h"
+#include "foundation/StringUtils.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLog.h"
+#include "lists/GeocachePageNavigation.h"
+#include "shell/QuorvelMDIChildWnd.h"
+#include "shell/ShellServices.h"
+#include "shell/SolvantricApp.h"
+#include "shell/SolvantricMDIFrameWnd.h"
+
+namespace {
+
+constexpr UINT kMessageSendCommand = 0x8002;
+constexpr UINT kCommandLogFoundGeocaches = 5796;
+constexpr UINT kCommandEditGeocache = 4990;
+constexpr int kHintUndoRedo = 9;
+constexpr int kHintGeocacheArrayRebuilt = 26;
+
+bool HasLog(const CGeocache* pGeocache, int nLogId)
+{
+    for (POSITION pos = pGeocache->GetLogs().GetHeadPosition(); pos;)
+        if (pGeocache->GetLogs().GetNext(pos)->GetLogId() == nLogId)
+            return true;
+    return false;
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CGeocacheHTMLView, CResizableFormView)
+
+BEGIN_MESSAGE_MAP(CGeocacheHTMLView, CResizableFormView)
+    ON_NOTIFY(SimpleBrowser::DownloadComplete, CGeocacheHTMLView::kBrowserId, OnDownloadComplete)
+    ON_NOTIFY(SimpleBrowser::BeforeNavigate2, CGeocacheHTMLView::kBrowserId, OnBeforeNavigate2)
+    ON_NOTIFY(SimpleBrowser::StatusTextChange, CGeocacheHTMLView::kBrowserId, OnStatusTextChange)
+    ON_COMMAND(57680, OnNextPane)
+    ON_COMMAND(57681, OnNextPane)
+    ON_COMMAND(5969, OnPrintPage)
+    ON_COMMAND(57609, OnPrintPage)
+    ON_COMMAND(57606, OnPageSetup)
+    ON_COMMAND(5681, OnLogGeocacheFind)
+    ON_COMMAND(4144, OnViewOnline)
+    ON_COMMAND(5926, OnViewOnline)
+    ON_COMMAND(5643, OnDecryptHint)
+    ON_COMMAND(4124, OnEdit)
+    ON_UPDATE_COMMAND_UI(57609, OnUpdateNeedsGeocache)
+    ON_UPDATE_COMMAND_UI(57607, OnUpdateNeedsGeocache)
+    ON_UPDATE_COMMAND_UI(5681, OnUpdateNeedsGeocache)
+    ON_UPDATE_COMMAND_UI(4124, OnUpdateNeedsGeocache)
+    ON_UPDATE_COMMAND_UI(5926, OnUpdateNeedsGeocache)
+    ON_UPDATE_COMMAND_UI(5643, OnUpdateDecryptHint)
+END_MESSAGE_MAP()
+
+CGeocacheHTMLView::CGeocacheHTMLView() : CResizableFormView(IDD) {}
+
+CGeocacheHTMLView::~CGeocacheHTMLView() = default;
+
+CTerraDoc* CGeocacheHTMLView::GetTerraDoc() const
+{
+    return dynamic_cast<CTerraDoc*>(GetDocument());
+}
+
+void CGeocacheHTMLView::DoDataExchange(CDataExchange* pDX)
+{
+    CResizableFormView::DoDataExchange(pDX);
+}
+
+void CGeocacheHTMLView::OnDraw(CDC*) {}
+
+BOOL CGeocacheHTMLView::OnInitDialog()
+{
+    m_wndBrowser.CreateInPlaceOf(this, kBrowserId);
+    AddAnchor(kBrowserId, TOP_LEFT, BOTTOM_RIGHT);
+    return TRUE;
+}
+
+void CGeocacheHTMLView::GiveTitle(CGeocache* pGeocache)
+{
+    CString strTitle;
+    if (pGeocache)
+        pGeocache->GetDisplayName(strTitle, -1);
+    if (auto* pFrame = dynamic_cast<CSolvantricMDIChildWnd*>(GetParentFrame()))
+        pFrame->SetViewTitle(strTitle);
+    m_strTitle = strTitle;
+    UpdateData(FALSE);
+}
+
+void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
+{
+    // The pointer alone could be a new cache where a deleted one was.
+    if (nLogId == 0 && pGeocache == m_pGeocache && (pGeocache ? pGeocache->GetId() : 0) == m_nGeocacheId)
+        return;
+    int nStep = 2;
+    try {
+        if (CWnd* pBrowser = GetDlgItem(kBrowserId))
+            pBrowser->EnableWindow(FALSE);
+        m_hSavedCursor = GetCursor();
+        nStep = 3;
+        m_pGeocache = pGeocache;
+        nStep = 4;
+        if (pGeocache) {
+            CString strPage;
+            pGeocache->BuildHTMLPage(strPage, nLogId);
+            try {
+                m_wndBrowser.Clear();
+                m_wndBrowser.Write(strPage);
+                m_wndBrowser.Refresh();
+            } catch (CException* e) {
+                ReportExceptionA(0, __FILE__, __LINE__, "m_wndBrowser.Write HTML failed", e);
+                e->Delete();
+            }
+            m_nGeocacheId = pGeocache->GetId();
+            if (nLogId != 0) {
+                CString strAnchor;
+                strAnchor.Format(_T("%d"), nLogId);
+                ScrollToAnchor(strAnchor);
+            }
+        } else {
+            nStep = 5;
+            m_nGeocacheId = 0;
+            m_wndBrowser.Clear();
+            m_wndBrowser.Write(_T("<html></html>"));
+            m_wndBrowser.Refresh();
+        }
+        nStep = 6;
+        GiveTitle(pGeocache);
+    } catch (CException* e) {
+        ReportExceptionA(nStep, __FILE__, __LINE__, "CGeocacheHTMLView::SetGeocache", e);
+        e->Delete();
+    }
+}
+
+void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
+{
+    m_pGeocache = pGeocache;
+    if (!pGeocache)
+        return;
+    CString strAddress;
+    strAddress.Format(_T("%s/seek/log.aspx?ID=%d"), GetGeocachingSiteAddress().GetString(), pGeocache->GetCacheID());
+    // The pane shows no web page: the form opens in the user's browser.
+    if (CShellServices* pShell = GetShellServices())
+        pShell->LaunchLink(strAddress, GetTerraDoc());
+    GiveTitle(pGeocache);
+}
+
+BOOL CGeocacheHTMLView::ScrollToAnchor(const CString& strName)
+{
+    m_wndBrowser.ScrollToAnchor(strName);
+    return TRUE;
+}
+
+void CGeocacheHTMLView::OnDownloadComplete(NMHDR*, LRESULT* pResult)
+{
+    if (CWnd* pBrowser = GetDlgItem(kBrowserId))
+        pBrowser->EnableWindow(TRUE);
+    if (m_hSavedCursor) {
+        SetCursor(m_hSavedCursor);
+        m_hSavedCursor = nullptr;
+    }
+    *pResult = 0;
+}
+
+BOOL CGeocacheHTMLView::FilterNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize)
+{
+    const bool bShown = m_pGeocache != nullptr && m_nGeocacheId != 0;
+    const CGeocachePageNavigation nav =
+        FilterGeocachePageNavigation(strUrl, pPostData, nPostDataSize, bShown, GetGeocachingSiteAddress());
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!nav.strAnchor.IsEmpty())
+        ScrollToAnchor(nav.strAnchor);
+    if (!nav.strPostedLog.IsEmpty() && CGeocache::LogGeocache(m_pGeocache, pDoc, nav.strPostedLog))
+        if (CShellServices* pShell = GetShellServices())
+            pShell->PostToMainFrame(kMessageSendCommand, kCommandLogFoundGeocaches, 0);
+    if (nav.bOpenOutside)
+        if (CShellServices* pShell = GetShellServices())
+            pShell->LaunchLink(strUrl, pDoc);
+    if (nav.bPageCommand && bShown) {
+        // A log that the cache does not hold gives no empty step in the history.
+        if (nav.bDecrypt && pDoc && HasLog(m_pGeocache, nav.nLogId))
+            pDoc->GeocacheLogDecrypt(m_pGeocache, nav.nLogId);
+        SetGeocache(m_pGeocache, nav.nLogId);
+    }
+    return nav.bCancel ? TRUE : FALSE;
+}
+
+void CGeocacheHTMLView::OnBeforeNavigate2(NMHDR* pNotify, LRESULT* pResult)
+{
+    const auto* pNote = reinterpret_cast<const SimpleBrowserNotification*>(pNotify);
+    try {
+        *pResult = FilterNavigation(pNote->URL, pNote->post_data, pNote->post_data_size);
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CGeocacheHTMLView::OnBeforeNavigate2", e);
+        e->Delete();
+    }
+}
+
+void CGeocacheHTMLView::OnStatusTextChange(NMHDR* pNotify, LRESULT* pResult)
+{
+    const auto* pNote = reinterpret_cast<const SimpleBrowserNotification*>(pNotify);
+    if (pNote->text.CompareNoCase(_T("about:blank")) != 0)
+        if (auto* pMain = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd()))
+            pMain->SetStatusText(pNote->text);
+    *pResult = 0;
+}
+
+void CGeocacheHTMLView::OnNextPane()
+{
+    if (auto* pFrame = dynamic_cast<CSolvantricSplitterMDIChildWnd*>(GetParentFrame()))
+        pFrame->OnPaneChanged(false, false, 0);
+}
+
+void CGeocacheHTMLView::OnPrintPage()
+{
+    m_wndBrowser.ShowPrintPreview();
+}
+
+void CGeocacheHTMLView::OnPageSetup()
+{
+    m_wndBrowser.ShowPageSetup();
+}
+
+void CGeocacheHTMLView::OnLogGeocacheFind()
+{
+    if (!m_pGeocache)
+        return;
+    if (auto* pFrame = dynamic_cast<CQuorvelMDIChildWnd*>(GetParentFrame()))
+        pFrame->ShowGeocacheLogPage(m_pGeocache);
+}
+
+void CGeocacheHTMLView::OnViewOnline()
+{
+    if (g_pApp)
+        g_pApp->GetMessageLog().AddLastCommandHelp(_T("The View Online command"), _T("cmd-view-online.asp"));
+    if (m_pGeocache)
+        m_pGeocache->ViewOnline(GetTerraDoc());
+}
+
+void CGeocacheHTMLView::OnDecryptHint()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!m_pGeocache || !pDoc)
+        return;
+    CGeocacheList geocaches;
+    geocaches.AddTail(m_pGeocache);
+    pDoc->GeocacheDecryptHints(&geocaches);
+}
+
+void CGeocacheHTMLView::OnEdit()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!m_pGeocache || !pDoc)
+        return;
+    CGeocacheList geocaches;
+    geocaches.AddTail(m_pGeocache);
+    pDoc->EditObjects(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &geocaches, kCommandEditGeocache);
+}
+
+void CGeocacheHTMLView::OnUpdateNeedsGeocache(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pGeocache != nullptr);
+}
+
+void CGeocacheHTMLView::OnUpdateDecryptHint(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pGeocache != nullptr);
+}
+
+void CGeocacheHTMLView::OnInitialUpdate()
+{
+    CResizableFormView::OnInitialUpdate();
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (pDoc && pDoc->GeocacheGetFilteredCount() > 0)
+        SetGeocache(pDoc->m_geocacheArray[0], 0);
+}
+
+void CGeocacheHTMLView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    try {
+        CResizableFormView::OnUpdate(pSender, lHint, pHint);
+        if (lHint != kHintUndoRedo && lHint != kHintGeocacheArrayRebuilt)
+            return;
+        CTerraDoc* pDoc = GetTerraDoc();
+        if (m_nGeocacheId != 0 && (!pDoc || !pDoc->GeocacheGetById(m_nGeocacheId)))
+            SetGeocache(nullptr, 0);
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<int>(lHint), __FILE__, __LINE__, "CGeocacheHTMLView::OnUpdate", e);
+        e->Delete();
+    }
+}
+
+void CGeocacheHTMLView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CResizableFormView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    if (bActivate)
+        if (auto* pFrame = dynamic_cast<CQuorvelMDIChildWnd*>(GetParentFrame()))
+            pFrame->UpdatePanes();
+}
+
+BOOL CGeocacheHTMLView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (nCode == CN_COMMAND && pExtra == nullptr && nID != 57670 && g_pApp)
+        g_pApp->m_nCurrentCommandId = nID;
+    try {
+        return CResizableFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    } catch (CException* e) {
+        CString strCommand;
+        CStringUtils::LoadString(__LINE__, strCommand, LOWORD(nID));
+        strCommand.Remove(_T('&'));
+        CString strText;
+        strText.Format(_T("An error occurred during the command %s.\r\nHTML View Command: %d, Code: %d, Extra: %08x"),
+                       strCommand.GetString(), static_cast<int>(nID), nCode,
+                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(pExtra)));
+        ReportException(nID, __FILE__, __LINE__, strText, e);
+        e->Delete();
+        return FALSE;
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The geocache page pane above the list: one geocache's page written into the browser
+// control, the child frame titled after the cache, the page kept in step with the document,
+// and every navigation of the browser filtered: anchors scroll, the page's own commands act
+// on the document, and every other link opens in the user's browser.
+
+#include "controls/SimpleBrowser.h"
+#include "resizable/ResizableFormView.h"
+
+#include <cstdint>
+
+class CGeocache;
+class CTerraDoc;
+
+class CGeocacheHTMLView : public CResizableFormView
+{
+    DECLARE_DYNCREATE(CGeocacheHTMLView)
+public:
+    static constexpr UINT IDD = 3009;
+    static constexpr UINT kBrowserId = 3044;
+
+    CGeocacheHTMLView();
+    ~CGeocacheHTMLView() override;
+
+    // The cache's page with that log (0 none) highlighted and scrolled to; null empties it.
+    void SetGeocache(CGeocache* pGeocache, int nLogId);
+    // The site's log form of the cache, which opens in the user's browser.
+    void ShowLogForm(CGeocache* pGeocache);
+    BOOL ScrollToAnchor(const CString& strName);
+    afx_msg void OnPrintPage();
+
+    CTerraDoc* GetTerraDoc() const;
+    CGeocache* GetGeocache() const { return m_pGeocache; }
+    int64_t GetGeocacheId() const { return m_nGeocacheId; }
+    const CString& GetTitle() const { return m_strTitle; }
+    SimpleBrowser& GetBrowser() { return m_wndBrowser; }
+
+    // A navigation of the browser as its notification brings it; TRUE cancels it.
+    BOOL FilterNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize);
+
+protected:
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(CDC* pDC) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnDownloadComplete(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg void OnBeforeNavigate2(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg void OnStatusTextChange(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg void OnNextPane();
+    afx_msg void OnPageSetup();
+    afx_msg void OnLogGeocacheFind();
+    afx_msg void OnViewOnline();
+    afx_msg void OnDecryptHint();
+    afx_msg void OnEdit();
+    afx_msg void OnUpdateNeedsGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDecryptHint(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void GiveTitle(CGeocache* pGeocache);
+
+    CGeocache* m_pGeocache = nullptr;
+    int64_t m_nGeocacheId = 0;
+    SimpleBrowser m_wndBrowser;
+    CString m_strTitle;
+    HCURSOR m_hSavedCursor = nullptr;
+};

@@ -1,0 +1,116 @@
+// The navigation rules of the geocache page pane.
+#include "lists/GeocachePageNavigation.h"
+
+#include "geocaches/GeocacheLog.h"
+
+const LPCTSTR kGeocachePageCommandPrefix = _T("quorvel://page/");
+
+namespace {
+
+constexpr LPCTSTR kBlankPage = _T("about:blank");
+constexpr LPCTSTR kLogPagePath = _T("/seek/log.aspx");
+constexpr LPCTSTR kSignInPath = _T("/account/signin");
+
+bool BeginsWithNoCase(const CString& strText, LPCTSTR pszPrefix)
+{
+    const int nLength = CString(pszPrefix).GetLength();
+    return strText.GetLength() >= nLength && strText.Left(nLength).CompareNoCase(pszPrefix) == 0;
+}
+
+// Whether the address is that page of the site: the same scheme and host, the same path.
+bool IsSitePage(const CAddressParts& address, const CAddressParts& site, LPCTSTR pszPath)
+{
+    return !site.strHost.IsEmpty() && address.strScheme == site.strScheme && address.strHost == site.strHost &&
+           address.strPath.CompareNoCase(pszPath) == 0;
+}
+
+// The decimal number after the address's last "=": its leading digits, 0 without any.
+int LogIdAfterLastEquals(const CString& strUrl)
+{
+    const int nEquals = strUrl.ReverseFind(_T('='));
+    int nValue = 0;
+    for (int i = nEquals + 1; nEquals >= 0 && i < strUrl.GetLength() && strUrl[i] >= '0' && strUrl[i] <= '9'; ++i) {
+        if (nValue > (0x7FFFFFFF - 9) / 10)
+            return 0;
+        nValue = nValue * 10 + (strUrl[i] - '0');
+    }
+    return nValue;
+}
+
+} // namespace
+
+CAddressParts SplitAddress(const CString& strAddress)
+{
+    CAddressParts parts;
+    const int nSchemeEnd = strAddress.Find(_T("://"));
+    if (nSchemeEnd <= 0)
+        return parts;
+    parts.strScheme = strAddress.Left(nSchemeEnd);
+    parts.strScheme.MakeLower();
+    const CString strRest = strAddress.Mid(nSchemeEnd + 3);
+    int nAuthorityEnd = strRest.FindOneOf(_T("/?#"));
+    if (nAuthorityEnd < 0)
+        nAuthorityEnd = strRest.GetLength();
+    CString strAuthority = strRest.Left(nAuthorityEnd);
+    const int nAt = strAuthority.ReverseFind(_T('@'));
+    if (nAt >= 0)
+        strAuthority = strAuthority.Mid(nAt + 1);
+    const int nColon = strAuthority.Find(_T(':'));
+    if (nColon >= 0)
+        strAuthority = strAuthority.Left(nColon);
+    strAuthority.MakeLower();
+    parts.strHost = strAuthority;
+    CString strPath = strRest.Mid(nAuthorityEnd);
+    const int nPathEnd = strPath.FindOneOf(_T("?#"));
+    if (nPathEnd >= 0)
+        strPath = strPath.Left(nPathEnd);
+    parts.strPath = strPath;
+    return parts;
+}
+
+CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,
+                                                     bool bGeocacheShown, const CString& strSiteAddress)
+{
+    CGeocachePageNavigation result;
+    if (strUrl.CompareNoCase(kBlankPage) == 0) {
+        result.bCancel = bGeocacheShown;
+        return result;
+    }
+    // A written page is "about:blank", so its links to its own anchors come as "about:blank#n".
+    if (BeginsWithNoCase(strUrl, kBlankPage)) {
+        result.bCancel = true;
+        const int nHash = strUrl.Find(_T('#'));
+        if (nHash >= 0)
+            result.strAnchor = strUrl.Mid(nHash + 1);
+        return result;
+    }
+    const CAddressParts address = SplitAddress(strUrl);
+    const CAddressParts site = SplitAddress(strSiteAddress);
+    if (IsSitePage(address, site, kLogPagePath)) {
+        if (pPostData && nPostDataSize > 0) {
+            // The form's fields are URL-encoded, so its bytes are plain ASCII.
+            CString strPosted;
+            for (int i = 0; i < nPostDataSize && pPostData[i] != 0; ++i)
+                strPosted += static_cast<TCHAR>(pPostData[i]);
+            if (bGeocacheShown)
+                result.strPostedLog = strPosted;
+            return result;
+        }
+        // The pane shows no web page: the form opens in the user's browser.
+        result.bCancel = true;
+        result.bOpenOutside = true;
+        return result;
+    }
+    if (IsSitePage(address, site, kSignInPath) || !BeginsWithNoCase(strUrl, kGeocachePageCommandPrefix)) {
+        result.bCancel = true;
+        result.bOpenOutside = true;
+        return result;
+    }
+    result.bCancel = true;
+    result.bPageCommand = true;
+    if (BeginsWithNoCase(strUrl, kGeocacheDecryptLogPrefix)) {
+        result.nLogId = LogIdAfterLastEquals(strUrl);
+        result.bDecrypt = true;
+    }
+    return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the geocache page pane does with a navigation of its browser, decided from the
+// address, the posted form data and whether a geocache is shown alone, so that the rules can
+// be read and checked apart from any window.
+
+#include "afx/afx.h"
+
+// The address prefix of the page's own commands (the page builder writes the decrypt
+// command, kGeocacheDecryptLogPrefix, under it).
+extern const LPCTSTR kGeocachePageCommandPrefix;
+
+struct CGeocachePageNavigation
+{
+    // The browser keeps its page.
+    bool bCancel = false;
+    // Scroll the page to this anchor (not empty).
+    CString strAnchor;
+    // Open the address in the user's browser.
+    bool bOpenOutside = false;
+    // The site's log form was posted with this text: record it as a log of the shown cache.
+    CString strPostedLog;
+    // A page command: rebuild the page of the shown cache with this log highlighted, after
+    // decrypting the log when bDecrypt is set.
+    bool bPageCommand = false;
+    bool bDecrypt = false;
+    int nLogId = 0;
+};
+
+// The parts of an address that decide where it leads: the scheme and host in lower case
+// (the host without user information and port) and the path up to the query or fragment.
+struct CAddressParts
+{
+    CString strScheme;
+    CString strHost;
+    CString strPath;
+};
+CAddressParts SplitAddress(const CString& strAddress);
+
+// The site's address is "scheme://host" as the page builder writes its links.
+CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,
+                                                     bool bGeocacheShown, const CString& strSiteAddress);

@@ -1,0 +1,21 @@
+#pragma once
+// Icon resources held as PNG files, registered by id with the program's pictures by the
+// code that uses them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace res {
+
+struct IconResource
+{
+    uint32_t id;
+    const unsigned char* data;
+    size_t size;
+};
+
+// The small (16 pixels) and large (32 pixels) button icons of the photo viewer, in id order.
+const IconResource* PhotoViewerIcons() noexcept;
+size_t PhotoViewerIconCount() noexcept;
+
+} // namespace res

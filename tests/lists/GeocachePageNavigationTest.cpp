@@ -1,0 +1,98 @@
+// The geocache page pane's navigation rules over a table of addresses: anchors, the page's
+// own commands, the site's pages recognised by scheme, host and path, and everything else
+// handed to the user's browser.
+#include "lists/GeocachePageNavigation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr LPCTSTR kSite = _T("https://www.geocaching.com");
+const std::string kForm = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3AtbLogInfo=TFTC";
+
+enum Expect
+{
+    kProceed,
+    kCancel,
+    kAnchor,
+    kOutside,
+    kRecord,
+    kDecrypt,
+    kOtherCommand,
+};
+
+struct Case
+{
+    const char16_t* url;
+    bool bShown;
+    bool bPost;
+    Expect expect;
+    const char16_t* anchor;
+    int nLogId;
+};
+
+const Case kCases[] = {
+    {u"about:blank", true, false, kCancel, u"", 0},
+    {u"ABOUT:BLANK", true, false, kCancel, u"", 0},
+    {u"about:blank", false, false, kProceed, u"", 0},
+    {u"about:blank#4711", true, false, kAnchor, u"4711", 0},
+    {u"about:blank#12#x", false, false, kAnchor, u"12#x", 0},
+    {u"quorvel://page/decrypt_log?id=4711", true, false, kDecrypt, u"", 4711},
+    {u"quorvel://page/decrypt_log?id=", true, false, kDecrypt, u"", 0},
+    {u"quorvel://page/decrypt_log?id=12abc", true, false, kDecrypt, u"", 12},
+    {u"quorvel://page/something?id=5", true, false, kOtherCommand, u"", 0},
+    {u"https://www.geocaching.com/seek/log.aspx?ID=99", true, false, kOutside, u"", 0},
+    {u"https://WWW.Geocaching.COM/seek/log.aspx?ID=99", true, true, kRecord, u"", 0},
+    {u"https://www.geocaching.com/seek/log.aspx?ID=99", false, true, kProceed, u"", 0},
+    {u"https://www.geocaching.com/account/signin?returnUrl=%2f", true, false, kOutside, u"", 0},
+    {u"https://www.example.org/cache.html", true, false, kOutside, u"", 0},
+    {u"mailto:someone@example.org", true, false, kOutside, u"", 0},
+    // A page of another host or scheme that only mentions the site's is not the site's.
+    {u"https://evil.example/?next=https://www.geocaching.com/seek/log.aspx", true, true, kOutside, u"", 0},
+    {u"https://www.geocaching.com.evil.example/seek/log.aspx", true, true, kOutside, u"", 0},
+    {u"https://www.geocaching.com@evil.example/seek/log.aspx", true, true, kOutside, u"", 0},
+    {u"http://www.geocaching.com/seek/log.aspx", true, true, kOutside, u"", 0},
+    {u"https://www.geocaching.com/seek/log.aspx.evil", true, true, kOutside, u"", 0},
+    {u"https://evil.example/?quorvel://page/decrypt_log?id=3", true, false, kOutside, u"", 0},
+    {u"https://evil.example/about:blank#1", true, false, kOutside, u"", 0},
+};
+
+TEST(GeocachePageNavigation, EachAddressLeadsWhereItBelongs)
+{
+    for (const Case& c : kCases) {
+        const CString strUrl(c.url);
+        const std::string name = AfxStringToUtf8(strUrl) + (c.bShown ? " (shown)" : "") + (c.bPost ? " (posted)" : "");
+        const auto* pPost = c.bPost ? reinterpret_cast<const BYTE*>(kForm.data()) : nullptr;
+        const CGeocachePageNavigation nav =
+            FilterGeocachePageNavigation(strUrl, pPost, c.bPost ? static_cast<int>(kForm.size()) : 0, c.bShown, kSite);
+        EXPECT_EQ(nav.bCancel, c.expect != kProceed && c.expect != kRecord) << name;
+        EXPECT_EQ(nav.bOpenOutside, c.expect == kOutside) << name;
+        EXPECT_EQ(nav.strAnchor, CString(c.anchor)) << name;
+        EXPECT_EQ(nav.strPostedLog, c.expect == kRecord ? CString(kForm.c_str()) : CString()) << name;
+        EXPECT_EQ(nav.bPageCommand, c.expect == kDecrypt || c.expect == kOtherCommand) << name;
+        EXPECT_EQ(nav.bDecrypt, c.expect == kDecrypt) << name;
+        EXPECT_EQ(nav.nLogId, c.nLogId) << name;
+    }
+}
+
+TEST(GeocachePageNavigation, PostedBytesEndAtTheirLengthOrAtAZero)
+{
+    const BYTE post[] = {'a', '=', '1', 0, 'b', '=', '2'};
+    const CString url(u"https://www.geocaching.com/seek/log.aspx");
+    EXPECT_EQ(FilterGeocachePageNavigation(url, post, 2, true, kSite).strPostedLog, _T("a="));
+    EXPECT_EQ(FilterGeocachePageNavigation(url, post, 7, true, kSite).strPostedLog, _T("a=1"));
+}
+
+TEST(GeocachePageNavigation, AddressesSplitIntoSchemeHostAndPath)
+{
+    const CAddressParts parts = SplitAddress(_T("HTTPS://user:pw@Www.Example.org:8443/a/b.aspx?x=1#top"));
+    EXPECT_EQ(parts.strScheme, _T("https"));
+    EXPECT_EQ(parts.strHost, _T("www.example.org"));
+    EXPECT_EQ(parts.strPath, _T("/a/b.aspx"));
+    EXPECT_EQ(SplitAddress(_T("about:blank")).strHost, CString());
+    EXPECT_EQ(SplitAddress(_T("https://host")).strPath, CString());
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The geocache page pane of a document window in the running program: showing a cache, its
+// anchors, the decrypt link as one undoable command, outside links, a posted log, the page
+// emptied when undo takes its cache away, and its commands.
+#include "common/ObjectDoubles.h"
+#include "common/ProgramFixture.h"
+#include "document/UndoState.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLog.h"
+#include "lists/GeocacheHTMLView.h"
+#include "mapview/MapView.h"
+#include "shell/QuorvelMDIChildWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class GeocachePageTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        StartProgram(1000, 700);
+        app->OnFileNew();
+        AfxTestProcessEvents();
+        doc = frame->GetActiveTerraDoc();
+        ASSERT_NE(doc, nullptr);
+        child = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive());
+        ASSERT_NE(child, nullptr);
+        view = ViewOf<CGeocacheHTMLView>(doc);
+        ASSERT_NE(view, nullptr);
+        oak = MakeCache(u"Oak", 111);
+        AddLog(oak, 11, u"<b>Ybpngrq</b> gur pnpur", u"Ybpngrq gur pnpur", true);
+        AddLog(oak, 12, u"Plain words", u"Plain words", false);
+        elm = MakeCache(u"Elm", 222);
+        const int nToken = doc->UndoPointBegin(5029, false);
+        for (CGeocache* pCache : {oak, elm})
+            doc->GeocacheAdd(pCache, nToken);
+        doc->UndoPointEnd(nToken);
+        shell = std::make_unique<CRecordingShell>();
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        ProgramTest::TearDown();
+    }
+
+    static CGeocache* MakeCache(LPCTSTR lpszName, int nCacheId)
+    {
+        auto* pCache = new CGeocache(45.5, -122.5, 1e9, 1e9, nullptr);
+        pCache->m_strName = lpszName;
+        pCache->m_nCacheId = nCacheId;
+        return pCache;
+    }
+    static void AddLog(CGeocache* pCache, int nId, LPCTSTR lpszPage, LPCTSTR lpszText, bool bEncoded)
+    {
+        auto* pLog = new CGeocacheLog(pCache);
+        pLog->SetLogId(nId);
+        pLog->SetTexts(lpszPage, lpszText);
+        pLog->SetEncoded(bEncoded);
+        pCache->m_logs.AddTail(pLog);
+    }
+    CGeocacheLog* Log(CGeocache* pCache, int nId)
+    {
+        for (POSITION pos = pCache->GetLogs().GetHeadPosition(); pos;) {
+            CGeocacheLog* pLog = pCache->GetLogs().GetNext(pos);
+            if (pLog->GetLogId() == nId)
+                return pLog;
+        }
+        return nullptr;
+    }
+    // How often the main frame was asked (message 0x8002) for the command that logs found caches.
+    int LogCommandsAsked() const
+    {
+        int n = 0;
+        for (const CRecordingShell::Post& post : shell->posts)
+            n += post.nMessage == 0x8002 && post.wParam == 5796 ? 1 : 0;
+        return n;
+    }
+    CString PageText() { return view->GetBrowser().GetHtmlDocument()->GetDocumentText(); }
+    void Follow(LPCTSTR lpszUrl) { view->GetBrowser().GetHtmlDocument()->FollowLink(lpszUrl); }
+    bool Enabled(UINT nId)
+    {
+        struct Probe : CCmdUI
+        {
+            BOOL bEnabled = TRUE;
+            void Enable(BOOL bOn) override { bEnabled = bOn; }
+        } probe;
+        probe.m_nID = nId;
+        probe.DoUpdate(view, FALSE);
+        return probe.bEnabled != FALSE;
+    }
+
+    CTerraDoc* doc = nullptr;
+    CQuorvelMDIChildWnd* child = nullptr;
+    CGeocacheHTMLView* view = nullptr;
+    CGeocache* oak = nullptr;
+    CGeocache* elm = nullptr;
+    std::unique_ptr<CRecordingShell> shell;
+};
+
+TEST_F(GeocachePageTest, ShowingACacheWritesItsPageAndTitlesTheWindow)
+{
+    for (UINT nId : {5681u, 4124u, 5926u, 5643u, 57609u})
+        EXPECT_FALSE(Enabled(nId)) << "nothing shown: " << nId;
+    child->ShowGeocache(oak, 0);
+    EXPECT_EQ(view->GetGeocache(), oak);
+    EXPECT_EQ(view->GetGeocacheId(), oak->GetId());
+    CString strName;
+    oak->GetDisplayName(strName, -1);
+    EXPECT_EQ(view->GetTitle(), strName);
+    EXPECT_GE(PageText().Find(_T("Plain words")), 0);
+    EXPECT_TRUE(view->GetBrowser().IsWindowEnabled()) << "enabled again once the page is complete";
+    for (UINT nId : {5681u, 4124u, 5926u, 5643u, 57609u})
+        EXPECT_TRUE(Enabled(nId)) << "a cache shown: " << nId;
+
+    // The same cache again without a log leaves the page as it is; with a log it is rewritten.
+    view->GetBrowser().Write(_T("<p>marker</p>"));
+    child->ShowGeocache(oak, 0);
+    EXPECT_GE(PageText().Find(_T("marker")), 0);
+    child->ShowGeocache(oak, 12);
+    EXPECT_LT(PageText().Find(_T("marker")), 0);
+    child->ShowGeocache(nullptr, 0);
+    EXPECT_EQ(view->GetGeocacheId(), 0);
+    EXPECT_EQ(view->GetTitle(), CString());
+    EXPECT_TRUE(PageText().Trim().IsEmpty());
+}
+
+TEST_F(GeocachePageTest, AnchorsScrollDecryptIsOneUndoableStepAndOtherLinksLeave)
+{
+    child->ShowGeocache(oak, 0);
+    const INT_PTR nSteps = doc->GetUndoList().GetCount();
+    Follow(_T("#12"));
+    EXPECT_EQ(view->GetBrowser().GetLocationURL(), CString(_T("about:blank")));
+    EXPECT_TRUE(shell->links.empty());
+    EXPECT_EQ(doc->GetUndoList().GetCount(), nSteps);
+
+    Follow(_T("quorvel://page/decrypt_log?id=11"));
+    EXPECT_FALSE(Log(oak, 11)->IsEncoded());
+    EXPECT_GE(PageText().Find(_T("Located the cache")), 0) << "the page shows the decrypted log";
+    ASSERT_EQ(doc->GetUndoList().GetCount(), nSteps + 1);
+    EXPECT_EQ(AfxStringToUtf8(doc->GetUndoList().GetHead()->m_strCommandName), "Decrypt Geocache Log");
+    doc->OnUndo();
+    EXPECT_TRUE(Log(oak, 11)->IsEncoded());
+    EXPECT_EQ(view->GetGeocacheId(), oak->GetId()) << "undo that only changes the cache keeps the page";
+
+    const INT_PTR nAfter = doc->GetUndoList().GetCount();
+    Follow(_T("quorvel://page/decrypt_log?id=99"));
+    Follow(_T("quorvel://page/refresh"));
+    EXPECT_EQ(doc->GetUndoList().GetCount(), nAfter) << "no step for a log the cache lacks or another command";
+    EXPECT_TRUE(shell->links.empty());
+
+    Follow(_T("https://www.example.org/cache"));
+    Follow(_T("https://www.geocaching.com/account/signin"));
+    EXPECT_EQ(shell->links,
+              (std::vector<std::string>{"https://www.example.org/cache", "https://www.geocaching.com/account/signin"}));
+    EXPECT_EQ(view->GetBrowser().GetLocationURL(), CString(_T("about:blank")));
+    EXPECT_GE(PageText().Find(_T("Plain words")), 0) << "the pane keeps its page";
+}
+
+TEST_F(GeocachePageTest, APostedLogFormIsRecordedAndAsksForTheLogCommand)
+{
+    child->ShowGeocache(oak, 0);
+    const std::string form = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&"
+                             "LogBookPanel1%3ADateTimeLogged_day=17&LogBookPanel1%3ADateTimeLogged_year=2021&"
+                             "LogBookPanel1%3AtbLogInfo=Found+it";
+    const CString strLog = _T("https://www.geocaching.com/seek/log.aspx?ID=111");
+    const INT_PTR nLogs = oak->GetLogs().GetCount();
+    EXPECT_FALSE(
+        view->FilterNavigation(strLog, reinterpret_cast<const BYTE*>(form.data()), static_cast<int>(form.size())))
+        << "the site's answer is let through";
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1);
+    EXPECT_EQ(LogCommandsAsked(), 1);
+
+    const std::string partial = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3AtbLogInfo=Found+it";
+    EXPECT_FALSE(view->FilterNavigation(strLog, reinterpret_cast<const BYTE*>(partial.data()),
+                                        static_cast<int>(partial.size())));
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << "a form without its date records nothing";
+    EXPECT_EQ(LogCommandsAsked(), 1);
+
+    view->ShowLogForm(elm);
+    EXPECT_EQ(shell->links.back(), "https://www.geocaching.com/seek/log.aspx?ID=222");
+    CString strName;
+    elm->GetDisplayName(strName, -1);
+    EXPECT_EQ(view->GetTitle(), strName);
+}
+
+TEST_F(GeocachePageTest, UndoThatRemovesTheShownCacheEmptiesThePage)
+{
+    CGeocache* ash = MakeCache(u"Ash", 333);
+    {
+        CCommandTransaction command(doc, 5029);
+        doc->GeocacheAdd(ash, command.GetToken());
+    }
+    child->ShowGeocache(ash, 0);
+    EXPECT_EQ(view->GetGeocacheId(), ash->GetId());
+    doc->OnUndo();
+    EXPECT_EQ(view->GetGeocacheId(), 0);
+    EXPECT_EQ(view->GetTitle(), CString());
+    EXPECT_LT(PageText().Find(_T("Ash")), 0);
+}
+
+TEST_F(GeocachePageTest, NextPaneFromThePageActivatesTheMap)
+{
+    child->SetActiveView(view);
+    for (UINT nId : {57680u, 57681u}) {
+        child->SetActiveView(view);
+        view->SendMessage(WM_COMMAND, nId, 0);
+        EXPECT_NE(dynamic_cast<CMapView*>(child->GetActiveView()), nullptr) << nId;
+    }
+}
+
+TEST_F(GeocachePageTest, AnOpenedFileShowsItsFirstCache)
+{
+    ASSERT_NE(app->OpenDocumentFile(CString(QUORVEL_FIXTURES_DIR "/../../examples/caches.loc")), nullptr);
+    AfxTestProcessEvents();
+    CTerraDoc* pOpened = frame->GetActiveTerraDoc();
+    ASSERT_NE(pOpened, nullptr);
+    ASSERT_GT(pOpened->GeocacheGetFilteredCount(), 0);
+    auto* pView = ViewOf<CGeocacheHTMLView>(pOpened);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->GetGeocache(), pOpened->m_geocacheArray[0]);
+}
+
+} // namespace
