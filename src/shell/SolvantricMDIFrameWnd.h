@@ -50,6 +50,10 @@ public:
                  CString& strError, CString& strText, BOOL bActivate);
     // The document's map view, its child frame activated when asked; null when it has none.
     virtual CView* ActivateChildOfKind(CDocument* pDoc, BOOL bActivate);
+    // A key the list view does not use goes to the second key step of the active document's
+    // map view (message kMsgMapKeyDownEnd: key, repeat count and flags), which stays inactive.
+    void OnKeyDownMap(UINT nChar, UINT nRepCnt, UINT nFlags);
+    static constexpr UINT kMsgMapKeyDownEnd = 0x8121;
     // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
     static BOOL ValidatePathname(const CString& strPath);
     // The file a symbolic link leads to (through every link on the way, even to a file that

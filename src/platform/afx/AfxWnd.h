@@ -309,3 +309,8 @@ protected:
 
 // The application's main window (AfxGetApp()->m_pMainWnd); null before there is one.
 CWnd* AfxGetMainWnd();
+
+// The extra information of the mouse message being handled: the pen signature 0xFF515700 or
+// the touch signature 0xFF515780 when a pen or a finger made it, 0 for a mouse (and outside
+// a mouse message), 1 for any other pointing device.
+LPARAM GetMessageExtraInfo();
