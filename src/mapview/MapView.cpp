@@ -413,7 +413,6 @@ void CMapView::DoViewInList(bool) {}
 void CMapView::UpdateOnscreenListsAll() {}
 
 // Decorations of the map-tools work: no grid, legends of width 0
-void CMapView::DrawActivePoint(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
 double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
                           double)
 {

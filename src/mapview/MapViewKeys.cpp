@@ -8,6 +8,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "mapview/MapTools.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -16,23 +17,6 @@
 
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
-
-enum : int
-{
-    kMoveMap = 4180,
-    kMoveSelected = 4182,
-    kRoute = 4188,
-    kSelect = 4194,
-    kTrack = 4202,
-    kWaypoint = 4204,
-    kZoom = 4206,
-    kZoomOut = 4207,
-};
-
-bool IsDown(int nKey)
-{
-    return GetKeyState(nKey) < 0;
-}
 
 // Esc without Shift: the point ranges of the selected lines go first.
 template <class T>
@@ -93,8 +77,8 @@ bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
             if (!bDrawing) {
                 DoEdit();
             } else if (!bCaptured) {
-                if (m_nTool == kRoute && !m_listSelWaypoints.IsEmpty()) {
-                    if (!IsDown(VK_SHIFT)) {
+                if (m_nTool == kToolRoute && !m_listSelWaypoints.IsEmpty()) {
+                    if (!IsKeyDown(VK_SHIFT)) {
                         m_wndTitleTip.Hide();
                         CWaypoint* pWaypoint = m_listSelWaypoints.GetHead();
                         m_listSelWaypoints.RemoveAll();
@@ -121,7 +105,7 @@ bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
                     break;
                 }
                 bool bChanged = false;
-                if (IsDown(VK_SHIFT)) {
+                if (IsKeyDown(VK_SHIFT)) {
                     CGeoLineObject* pLine = nullptr;
                     if (m_listSelTracks.GetCount() == 1)
                         pLine = m_listSelTracks.GetHead();
@@ -150,7 +134,7 @@ bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
                 break;
             }
             if (!bCaptured) {
-                if (m_nTool == kRoute && !m_listSelWaypoints.IsEmpty()) {
+                if (m_nTool == kToolRoute && !m_listSelWaypoints.IsEmpty()) {
                     m_listSelWaypoints.RemoveAll();
                     InvalidateMap();
                 } else {
@@ -159,11 +143,11 @@ bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
             }
             return true;
         case VK_SPACE:
-            if (bCaptured && m_nCurrentTool == kMoveSelected)
+            if (bCaptured && m_nCurrentTool == kToolMoveSelected)
                 break;
             if (bCaptured)
                 EndCapture(true);
-            UpdateCurrentMode(IsDown(VK_CONTROL), true);
+            UpdateCurrentMode(IsKeyDown(VK_CONTROL), true);
             if (bCaptured)
                 BeginCapture();
             break;
@@ -176,7 +160,7 @@ bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
         case VK_APPS:
             if (!bCaptured) {
                 m_wndTitleTip.Hide();
-                if ((m_nCurrentTool == kRoute || m_nCurrentTool == kTrack) && bDrawing)
+                if ((m_nCurrentTool == kToolRoute || m_nCurrentTool == kToolTrack) && bDrawing)
                     FinishDrawing(__LINE__, true, false);
                 CPoint point;
                 GetCursorPos(&point);
@@ -204,7 +188,7 @@ void CMapView::OnKeyDownEnd(UINT nChar, UINT, UINT)
             CPoint point;
             GetCursorPos(&point);
             ScreenToClient(&point);
-            DoHover(point, IsDown(VK_SHIFT));
+            DoHover(point, IsKeyDown(VK_SHIFT));
         }
         if (nChar != VK_SHIFT && nChar != VK_CONTROL)
             m_wndTitleTip.Hide();
@@ -226,22 +210,22 @@ void CMapView::OnKeyDownEnd(UINT nChar, UINT, UINT)
             DoNewWaypointAtCursor();
             break;
         case 'K':
-            OnSelectTool(kTrack);
+            OnSelectTool(kToolTrack);
             break;
         case 'M':
-            OnSelectTool(kMoveMap);
+            OnSelectTool(kToolMoveMap);
             break;
         case 'R':
-            OnSelectTool(kRoute);
+            OnSelectTool(kToolRoute);
             break;
         case 'S':
-            OnSelectTool(kSelect);
+            OnSelectTool(kToolSelect);
             break;
         case 'W':
-            OnSelectTool(kWaypoint);
+            OnSelectTool(kToolWaypoint);
             break;
         case 'Z':
-            OnSelectTool(kZoom);
+            OnSelectTool(kToolZoom);
             break;
         default:
             if (GetSafeHwnd())
@@ -270,7 +254,7 @@ void CMapView::OnKeyUp(UINT nChar, UINT, UINT)
             break;
         case VK_SPACE:
             if (m_bSpaceMoveTool)
-                UpdateCurrentMode(IsDown(VK_CONTROL), false);
+                UpdateCurrentMode(IsKeyDown(VK_CONTROL), false);
             break;
         case VK_MENU:
             OnAltKeyUp();
@@ -315,11 +299,11 @@ void CMapView::OnSysKeyUp(UINT nChar, UINT, UINT)
 bool CMapView::OnAltKeyDown()
 {
     m_bAltAtPress = 1;
-    if (m_nCurrentTool == kZoom && m_nCurrentSubmode == 100) {
+    if (m_nCurrentTool == kToolZoom && m_nCurrentSubmode == 100) {
         SetSubmode(__LINE__, 101);
         return false;
     }
-    if (m_nCurrentTool == kZoomOut && m_nCurrentSubmode == 101) {
+    if (m_nCurrentTool == kToolZoomOut && m_nCurrentSubmode == 101) {
         SetSubmode(__LINE__, 100);
         return false;
     }
@@ -329,16 +313,16 @@ bool CMapView::OnAltKeyDown()
 void CMapView::OnAltKeyUp()
 {
     m_bAltAtPress = 0;
-    if (m_nCurrentTool == kSelect && m_nCurrentSubmode == 107) {
+    if (m_nCurrentTool == kToolSelect && m_nCurrentSubmode == 107) {
         if (GetSafeHwnd()) {
             CPoint point;
             GetCursorPos(&point);
             ScreenToClient(&point);
             UpdateDrawingFeedback(point);
         }
-    } else if (m_nCurrentTool == kZoom && m_nCurrentSubmode == 101) {
+    } else if (m_nCurrentTool == kToolZoom && m_nCurrentSubmode == 101) {
         SetSubmode(__LINE__, 100);
-    } else if (m_nCurrentTool == kZoomOut && m_nCurrentSubmode == 100) {
+    } else if (m_nCurrentTool == kToolZoomOut && m_nCurrentSubmode == 100) {
         SetSubmode(__LINE__, 101);
     }
 }
@@ -348,7 +332,7 @@ BOOL CMapView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
     try {
         if (nCode == 0 && !pExtra) {
             if (m_bCtrlToolSwitch)
-                UpdateCurrentMode(false, IsDown(VK_SPACE));
+                UpdateCurrentMode(false, IsKeyDown(VK_SPACE));
             if (m_nUndoTransaction != -1) {
                 if (m_bMouseCaptured)
                     EndCapture(true);

@@ -7,6 +7,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Geodesic.h"
+#include "mapview/MapTools.h"
 #include "win/WinSystem.h"
 
 #include <cmath>
@@ -16,22 +17,6 @@ namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
 
-enum : int
-{
-    kMoveMap = 4180,
-    kMoveSelected = 4182,
-    kRoute = 4188,
-    kSelect = 4194,
-    kTrack = 4202,
-    kWaypoint = 4204,
-    kZoom = 4206,
-    kZoomOut = 4207,
-};
-
-bool IsDown(int nKey)
-{
-    return GetKeyState(nKey) < 0;
-}
 } // namespace
 
 // The unrotated window point of a message, replaced by the hover snap point when there is one.
@@ -76,7 +61,7 @@ void CMapView::OnLButtonDown(UINT nFlags, CPoint point)
         }
         nStep = 2;
         m_bPressHandled = 0;
-        m_bAltAtPress = IsDown(VK_MENU) ? 1 : 0;
+        m_bAltAtPress = IsKeyDown(VK_MENU) ? 1 : 0;
         m_ptDown = point;
         m_nDragDistance = 0;
         UnrotateScreenPoint(point.x, point.y, m_dDownX, m_dDownY);
@@ -92,7 +77,7 @@ void CMapView::OnLButtonDown(UINT nFlags, CPoint point)
             return;
         BeginCapture();
         nStep = 4;
-        if (m_nCurrentTool == kMoveMap)
+        if (m_nCurrentTool == kToolMoveMap)
             SetSubmode(__LINE__, 1);
     } catch (CException* e) {
         CString strText;
@@ -118,7 +103,7 @@ void CMapView::OnLButtonUp(UINT, CPoint point)
             return;
         }
         IncrementUsageCounter(_T("Map Click"));
-        m_bAltAtPress = IsDown(VK_MENU) ? 1 : 0;
+        m_bAltAtPress = IsKeyDown(VK_MENU) ? 1 : 0;
         m_dUpX = x;
         m_dUpY = y;
         if (!m_bMouseCaptured)
@@ -127,20 +112,20 @@ void CMapView::OnLButtonUp(UINT, CPoint point)
         m_nInputDevice = 0;
         CString strError;
         switch (m_nCurrentTool) {
-        case kMoveMap:
+        case kToolMoveMap:
             SetSubmode(__LINE__, 0);
             CenterOnScreenPoint(m_nScreenCenterX, m_nScreenCenterY, strError);
             IncrementUsageCounter(_T("Move"));
             break;
-        case kZoom:
-        case kZoomOut:
+        case kToolZoom:
+        case kToolZoomOut:
             ZoomAtRelease(x, y);
-            SetSubmode(__LINE__, m_nCurrentTool == kZoom ? 100 : 101);
+            SetSubmode(__LINE__, m_nCurrentTool == kToolZoom ? 100 : 101);
             break;
         default:
             break;
         }
-        UpdateCurrentMode(IsDown(VK_CONTROL), IsDown(VK_SPACE));
+        UpdateCurrentMode(IsKeyDown(VK_CONTROL), IsKeyDown(VK_SPACE));
         m_dHoverLat = m_dHoverLon = 0.0;
         InvalidateMap();
     } catch (CException* e) {
@@ -169,7 +154,7 @@ void CMapView::ZoomAtRelease(double x, double y)
     }
     if (nSubmode == 102)
         EraseRubberBand();
-    const bool bIn = nSubmode == 100 || (nSubmode == 102 && m_nCurrentTool == kZoom);
+    const bool bIn = nSubmode == 100 || (nSubmode == 102 && m_nCurrentTool == kToolZoom);
     if (nSubmode != 100 && nSubmode != 101 && nSubmode != 102) {
         ReportAssertion(m_nCurrentTool, nSubmode, kSourceFile, __LINE__);
         return;
@@ -190,10 +175,10 @@ void CMapView::OnLButtonDblClk(UINT, CPoint point)
         SnapPoint(point, m_dClickX, m_dClickY);
         m_wndTitleTip.Hide();
         m_bPressHandled = 1;
-        const bool bShift = IsDown(VK_SHIFT);
+        const bool bShift = IsKeyDown(VK_SHIFT);
         if (m_bMouseCaptured)
             EndCapture(false);
-        if ((m_nCurrentTool == kRoute || m_nCurrentTool == kTrack) && m_nUndoTransaction != -1)
+        if ((m_nCurrentTool == kToolRoute || m_nCurrentTool == kToolTrack) && m_nUndoTransaction != -1)
             FinishDrawing(__LINE__, bShift, false);
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nCurrentTool), kSourceFile, __LINE__, "CMapView::OnLButtonDblClk", e);
@@ -213,7 +198,7 @@ void CMapView::OnMButtonDown(UINT, CPoint point)
         m_dDownX = m_dClickX;
         m_dDownY = m_dClickY;
         m_bPressHandled = 0;
-        m_bAltAtPress = IsDown(VK_MENU) ? 1 : 0;
+        m_bAltAtPress = IsKeyDown(VK_MENU) ? 1 : 0;
         m_pPressObject = nullptr;
         m_pHitTrack = nullptr;
         m_pHitShape = nullptr;
@@ -225,7 +210,7 @@ void CMapView::OnMButtonDown(UINT, CPoint point)
         // submode stay as they were.
         m_nMiddleSavedTool = m_nCurrentTool;
         m_nMiddleSavedSubmode = m_nCurrentSubmode;
-        m_nCurrentTool = kMoveMap;
+        m_nCurrentTool = kToolMoveMap;
         SetSubmode(__LINE__, 1);
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nCurrentTool), kSourceFile, __LINE__, "CMapView::OnMButtonDown", e);
@@ -244,7 +229,7 @@ void CMapView::OnMButtonUp(UINT, CPoint point)
             m_bPressHandled = 0;
             return;
         }
-        m_bAltAtPress = IsDown(VK_MENU) ? 1 : 0;
+        m_bAltAtPress = IsKeyDown(VK_MENU) ? 1 : 0;
         m_dUpX = x;
         m_dUpY = y;
         if (!m_bMiddleCapture)
@@ -258,7 +243,7 @@ void CMapView::OnMButtonUp(UINT, CPoint point)
         m_nCurrentSubmode = m_nMiddleSavedSubmode;
         UpdateStatusText();
         OnSetCursor(this, HTCLIENT, 0);
-        UpdateCurrentMode(IsDown(VK_CONTROL), IsDown(VK_SPACE));
+        UpdateCurrentMode(IsKeyDown(VK_CONTROL), IsKeyDown(VK_SPACE));
         InvalidateMap();
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nCurrentTool), kSourceFile, __LINE__, "CMapView::OnMButtonUp", e);
@@ -275,7 +260,7 @@ void CMapView::OnRButtonDown(UINT, CPoint point)
         m_nDragDistance = 0;
         SnapPoint(point, m_dClickX, m_dClickY);
         m_wndTitleTip.Hide();
-        if ((m_nCurrentTool == kRoute || m_nCurrentTool == kTrack) && m_nUndoTransaction != -1)
+        if ((m_nCurrentTool == kToolRoute || m_nCurrentTool == kToolTrack) && m_nUndoTransaction != -1)
             FinishDrawing(__LINE__, true, false);
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nCurrentTool), kSourceFile, __LINE__, "CMapView::OnRButtonDown", e);
@@ -322,7 +307,7 @@ void CMapView::OnMouseMove(UINT nFlags, CPoint point)
         if (!ScreenToLatLon(x, y, dLat, dLon, strError))
             return;
         UpdateDistanceBearingIndicator(dLat, dLon);
-        DoHover(point, IsDown(VK_SHIFT));
+        DoHover(point, IsKeyDown(VK_SHIFT));
         if (!LatLonToScreen(dLat, dLon, sx, sy, strError))
             return;
         MouseModeStep(point, x, y);
@@ -343,16 +328,16 @@ void CMapView::MouseModeStep(CPoint point, double x, double y)
     CString strError;
     const bool bDrag = m_bMouseCaptured || m_bMiddleCapture;
     switch (m_nCurrentTool) {
-    case kMoveMap:
-    case kWaypoint:
-    case kRoute:
-        if (m_nCurrentTool == kRoute ? !m_bMouseCaptured : !bDrag) {
-            if (m_nCurrentTool == kRoute)
+    case kToolMoveMap:
+    case kToolWaypoint:
+    case kToolRoute:
+        if (m_nCurrentTool == kToolRoute ? !m_bMouseCaptured : !bDrag) {
+            if (m_nCurrentTool == kToolRoute)
                 UpdateDrawingFeedback(point);
             break;
         }
         SetSubmode(__LINE__, 1);
-        if (m_bAltAtPress && m_nCurrentTool != kRoute) {
+        if (m_bAltAtPress && m_nCurrentTool != kToolRoute) {
             double dCenterLat = 0, dCenterLon = 0, dLat1 = 0, dLon1 = 0, dLat2 = 0, dLon2 = 0, x1 = 0, y1 = 0;
             GetCenter(dCenterLat, dCenterLon);
             UnrotateScreenPoint(m_dLastMoveX, m_dLastMoveY, x1, y1);
@@ -372,23 +357,23 @@ void CMapView::MouseModeStep(CPoint point, double x, double y)
         }
         InvalidateMap();
         break;
-    case kSelect:
-    case kMoveSelected:
+    case kToolSelect:
+    case kToolMoveSelected:
         if (!m_bMouseCaptured)
             break;
-        if (m_nCurrentTool == kSelect && (m_nCurrentSubmode == 105 || m_nCurrentSubmode == 106) && !IsClick()) {
+        if (m_nCurrentTool == kToolSelect && (m_nCurrentSubmode == 105 || m_nCurrentSubmode == 106) && !IsClick()) {
             SetSubmode(__LINE__, 107);
             std::fill(std::begin(m_ptRubberBand), std::end(m_ptRubberBand), POINT{0, 0});
         }
         if (m_nCurrentSubmode == 107)
             UpdateDrawingFeedback(point);
         break;
-    case kTrack:
+    case kToolTrack:
         if (!m_bMouseCaptured && m_nCurrentSubmode == 111)
             UpdateDrawingFeedback(point);
         break;
-    case kZoom:
-    case kZoomOut:
+    case kToolZoom:
+    case kToolZoomOut:
         if (!m_bMouseCaptured)
             break;
         if (m_nCurrentSubmode == 100 && (std::abs(m_dClickX - x) > 4 || std::abs(m_dClickY - y) > 4)) {
@@ -486,7 +471,7 @@ void CMapView::SetScreenRotation(double dAngle)
 void CMapView::UpdateDrawingFeedback(CPoint point)
 {
     const int x = point.x, y = point.y;
-    if ((m_nCurrentTool == kSelect || m_nCurrentTool == kMoveSelected) && m_bMouseCaptured &&
+    if ((m_nCurrentTool == kToolSelect || m_nCurrentTool == kToolMoveSelected) && m_bMouseCaptured &&
         m_nCurrentSubmode == 107) {
         const CPoint fixed = m_bAltAtPress ? CPoint(2 * m_ptDown.x - x, 2 * m_ptDown.y - y) : CPoint(m_ptDown);
         double fx = 0, fy = 0, cx = 0, cy = 0, dLat0 = 0, dLon0 = 0, dLat1 = 0, dLon1 = 0;
@@ -499,7 +484,7 @@ void CMapView::UpdateDrawingFeedback(CPoint point)
         PositionToWindow(dLat0, dLon1, c1);
         PositionToWindow(dLat1, dLon0, c3);
         EraseRubberBand(fixed.x, fixed.y, c1.x, c1.y, x, y, c3.x, c3.y);
-    } else if ((m_nCurrentTool == kZoom || m_nCurrentTool == kZoomOut) && m_bMouseCaptured &&
+    } else if ((m_nCurrentTool == kToolZoom || m_nCurrentTool == kToolZoomOut) && m_bMouseCaptured &&
                m_nCurrentSubmode == 102) {
         EraseRubberBand(m_ptDown.x, m_ptDown.y, x, m_ptDown.y, x, y, m_ptDown.x, y);
     }

@@ -11,6 +11,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "mapview/MapCursors.h"
+#include "mapview/MapTools.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Shape.h"
@@ -26,18 +27,6 @@
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
 
-enum : int
-{
-    kMoveMap = 4180,
-    kMoveSelected = 4182,
-    kRoute = 4188,
-    kSelect = 4194,
-    kTrack = 4202,
-    kWaypoint = 4204,
-    kZoom = 4206,
-    kZoomOut = 4207,
-};
-
 struct Tool
 {
     int nId;
@@ -47,14 +36,14 @@ struct Tool
 };
 
 const Tool kTools[] = {
-    {kMoveMap, 'M', _T("tool-move-map.asp"), _T("Using the Move Map tool")},
-    {kZoom, 'Z', _T("tool-zoom.asp"), _T("Using the Zoom tool")},
-    {kZoomOut, 'z', _T("tool-zoom.asp"), _T("Using the Zoom tool")},
-    {kSelect, 'S', _T("tool-select.asp"), _T("Using the Select tool")},
-    {kWaypoint, 'W', _T("tool-waypoint.asp"), _T("Using the Waypoint tool")},
-    {kRoute, 'R', _T("tool-route.asp"), _T("Using the Route tool")},
-    {kTrack, 'K', _T("tool-track.asp"), _T("Using the Track tool")},
-    {kMoveSelected, 'u', _T("tool-move-selected.asp"), _T("Using the Move Selected tool")},
+    {kToolMoveMap, 'M', _T("tool-move-map.asp"), _T("Using the Move Map tool")},
+    {kToolZoom, 'Z', _T("tool-zoom.asp"), _T("Using the Zoom tool")},
+    {kToolZoomOut, 'z', _T("tool-zoom.asp"), _T("Using the Zoom tool")},
+    {kToolSelect, 'S', _T("tool-select.asp"), _T("Using the Select tool")},
+    {kToolWaypoint, 'W', _T("tool-waypoint.asp"), _T("Using the Waypoint tool")},
+    {kToolRoute, 'R', _T("tool-route.asp"), _T("Using the Route tool")},
+    {kToolTrack, 'K', _T("tool-track.asp"), _T("Using the Track tool")},
+    {kToolMoveSelected, 'u', _T("tool-move-selected.asp"), _T("Using the Move Selected tool")},
 };
 
 const Tool* FindTool(int nId)
@@ -67,7 +56,7 @@ const Tool* FindTool(int nId)
 
 bool IsZoomMode(int nMode)
 {
-    return nMode == kZoom || nMode == kZoomOut;
+    return nMode == kToolZoom || nMode == kToolZoomOut;
 }
 } // namespace
 
@@ -76,9 +65,9 @@ UINT CMapView::ToolOfLetter(int nLetter)
     const char cLetter = static_cast<char>(nLetter & 0xFF);
     // Move Selected is stored as u but never comes back by its letter.
     for (const Tool& tool : kTools)
-        if (tool.cLetter == cLetter && tool.nId != kMoveSelected)
+        if (tool.cLetter == cLetter && tool.nId != kToolMoveSelected)
             return static_cast<UINT>(tool.nId);
-    return kMoveMap;
+    return kToolMoveMap;
 }
 
 int CMapView::LetterOfTool(int nTool)
@@ -109,7 +98,7 @@ void CMapView::OnChangeMode(UINT nToolId)
             FinishDrawing(__LINE__, true, false);
         m_nTool = m_nCurrentTool = static_cast<int>(nToolId);
         SetDefaultSubmode();
-        if (m_nCurrentTool == kZoom && GetKeyState(VK_SHIFT) < 0)
+        if (m_nCurrentTool == kToolZoom && GetKeyState(VK_SHIFT) < 0)
             ZoomToAllData();
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(nToolId), kSourceFile, __LINE__, "CMapView::OnChangeMode", e);
@@ -128,20 +117,20 @@ void CMapView::SetDefaultSubmode()
         if (g_pApp)
             g_pApp->GetMessageLog().AddLastCommandHelp(pTool->pszTitle, pTool->pszPage);
         switch (m_nCurrentTool) {
-        case kMoveMap:
+        case kToolMoveMap:
             SetSubmode(__LINE__, m_bMouseCaptured ? 1 : 0);
             break;
-        case kZoom:
+        case kToolZoom:
             SetSubmode(__LINE__, 100);
             break;
-        case kZoomOut:
+        case kToolZoomOut:
             SetSubmode(__LINE__, 101);
             break;
-        case kSelect:
-        case kMoveSelected:
+        case kToolSelect:
+        case kToolMoveSelected:
             SetSubmode(__LINE__, 105);
             break;
-        case kWaypoint:
+        case kToolWaypoint:
             SetSubmode(__LINE__, 0);
             break;
         default: // Route and Track
@@ -175,7 +164,7 @@ void CMapView::SetDefaultSubmode()
 
 void CMapView::SetSubmode(int nSourceLine, int nSubmode)
 {
-    if (m_nCurrentTool == kRoute && (nSubmode == 105 || nSubmode == 106))
+    if (m_nCurrentTool == kToolRoute && (nSubmode == 105 || nSubmode == 106))
         ReportAssertion(nSourceLine, nSubmode, kSourceFile, __LINE__);
     m_nCurrentSubmode = nSubmode;
     UpdateStatusText();
@@ -185,20 +174,20 @@ void CMapView::SetSubmode(int nSourceLine, int nSubmode)
 UINT CMapView::HintOfMode(int nMode, int nSubmode)
 {
     switch (nMode) {
-    case kMoveMap:
+    case kToolMoveMap:
         return 2518;
-    case kMoveSelected:
+    case kToolMoveSelected:
         return 2521;
-    case kRoute:
+    case kToolRoute:
         return 2527;
-    case kWaypoint:
+    case kToolWaypoint:
         return 2535;
-    case kSelect:
+    case kToolSelect:
         return nSubmode == 105 || nSubmode == 106 ? 2671 : nSubmode == 107 ? 2672 : 0;
-    case kTrack:
+    case kToolTrack:
         return nSubmode == 0 ? 2662 : nSubmode == 111 ? 2664 : 0;
-    case kZoom:
-    case kZoomOut:
+    case kToolZoom:
+    case kToolZoomOut:
         return nSubmode >= 100 && nSubmode <= 102 ? static_cast<UINT>(2568 + nSubmode) : 0;
     default:
         return 0;
@@ -222,10 +211,10 @@ void CMapView::UpdateStatusText()
 UINT CMapView::CursorOfMode(int nMode, int nSubmode)
 {
     switch (nMode) {
-    case kMoveMap:
+    case kToolMoveMap:
         return nSubmode == 1 ? IDC_MAP_GRAB : IDC_MAP_HAND;
-    case kSelect:
-    case kMoveSelected:
+    case kToolSelect:
+    case kToolMoveSelected:
         switch (nSubmode) {
         case 105:
             return IDC_MAP_ARROW;
@@ -236,9 +225,9 @@ UINT CMapView::CursorOfMode(int nMode, int nSubmode)
         case 109:
             return IDC_MAP_MOVE;
         default:
-            return nMode == kMoveSelected ? IDC_MAP_PLAIN_ARROW : 0;
+            return nMode == kToolMoveSelected ? IDC_MAP_PLAIN_ARROW : 0;
         }
-    case kRoute:
+    case kToolRoute:
         switch (nSubmode) {
         case 103:
         case 104:
@@ -252,12 +241,12 @@ UINT CMapView::CursorOfMode(int nMode, int nSubmode)
         default:
             return IDC_MAP_TARGET;
         }
-    case kTrack:
+    case kToolTrack:
         return nSubmode == 111 ? IDC_MAP_SQUARE : IDC_MAP_PENCIL;
-    case kWaypoint:
+    case kToolWaypoint:
         return nSubmode == 1 ? IDC_MAP_GRAB : IDC_MAP_CROSSHAIR;
-    case kZoom:
-    case kZoomOut:
+    case kToolZoom:
+    case kToolZoomOut:
         return nSubmode == 100   ? IDC_MAP_ZOOM_IN
                : nSubmode == 101 ? IDC_MAP_ZOOM_OUT
                : nSubmode == 102 ? IDC_MAP_ZOOM_BOX
@@ -303,7 +292,7 @@ void CMapView::UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown)
     try {
         // The end of the line being drawn, where the rubber line starts again.
         auto reanchor = [this]() -> bool {
-            if (m_nCurrentTool == kRoute && m_pDrawRoute && m_pDrawRoute->GetLegCount() > 0) {
+            if (m_nCurrentTool == kToolRoute && m_pDrawRoute && m_pDrawRoute->GetLegCount() > 0) {
                 CLeg* pLeg = m_pDrawRoute->GetLeg(m_pDrawRoute->GetLegCount() - 1);
                 CWaypoint* pWaypoint = pLeg ? pLeg->GetWaypoint() : nullptr;
                 if (!pWaypoint) {
@@ -316,7 +305,7 @@ void CMapView::UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown)
             }
             CTrackShapeBase* pLine = m_pDrawTrack ? static_cast<CTrackShapeBase*>(m_pDrawTrack)
                                                   : static_cast<CTrackShapeBase*>(m_pDrawShape);
-            if (m_nCurrentTool == kTrack && pLine && pLine->GetPointCount() > 0) {
+            if (m_nCurrentTool == kToolTrack && pLine && pLine->GetPointCount() > 0) {
                 CTrackpointBase* pPoint = pLine->GetPoint(__LINE__, pLine->GetPointCount() - 1);
                 if (!pPoint) {
                     ReportAssertion(pLine->GetPointCount(), 0, kSourceFile, __LINE__);
@@ -336,14 +325,14 @@ void CMapView::UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown)
         if (bCtrlDown && !m_bCtrlToolSwitch) {
             m_bCtrlToolSwitch = 1;
             switch (m_nTool) {
-            case kMoveMap:
-                m_nCurrentTool = kZoom;
+            case kToolMoveMap:
+                m_nCurrentTool = kToolZoom;
                 break;
-            case kRoute:
-            case kTrack:
-            case kZoom:
-            case kZoomOut:
-                m_nCurrentTool = kMoveMap;
+            case kToolRoute:
+            case kToolTrack:
+            case kToolZoom:
+            case kToolZoomOut:
+                m_nCurrentTool = kToolMoveMap;
                 break;
             default:
                 m_nCurrentTool = m_nTool;
@@ -359,7 +348,7 @@ void CMapView::UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown)
             m_bSpaceMoveTool = 1;
             if (m_pDrawRoute || m_pDrawTrack || m_pDrawShape)
                 MoveRubberLine(m_dAnchorLat, m_dAnchorLon);
-            m_nCurrentTool = kMoveMap;
+            m_nCurrentTool = kToolMoveMap;
             m_nSubmode = m_nCurrentSubmode;
             SetDefaultSubmode();
         } else if (!bSpaceDown && m_bSpaceMoveTool) {
@@ -376,7 +365,7 @@ void CMapView::UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown)
                     ReportFatalError(0, kSourceFile, __LINE__, strError);
                 else
                     MoveRubberLine(dLat, dLon);
-            } else if ((m_nCurrentTool == kSelect || IsZoomMode(m_nCurrentTool)) && m_bMouseCaptured) {
+            } else if ((m_nCurrentTool == kToolSelect || IsZoomMode(m_nCurrentTool)) && m_bMouseCaptured) {
                 EndCapture(true);
             }
         }
@@ -404,8 +393,9 @@ void CMapView::EndCapture(bool bReset)
         ::ReleaseCapture();
     if (!bReset)
         return;
-    const bool bBox = ((m_nCurrentTool == kSelect || m_nCurrentTool == kMoveSelected) && m_nCurrentSubmode == 107) ||
-                      (IsZoomMode(m_nCurrentTool) && m_nCurrentSubmode == 102);
+    const bool bBox =
+        ((m_nCurrentTool == kToolSelect || m_nCurrentTool == kToolMoveSelected) && m_nCurrentSubmode == 107) ||
+        (IsZoomMode(m_nCurrentTool) && m_nCurrentSubmode == 102);
     if (bBox) {
         EraseRubberBand();
         SetDefaultSubmode();

@@ -29,7 +29,8 @@ protected:
         ASSERT_TRUE(map->SetCenter(40, -105, strError, __FILE__, __LINE__));
         map->SetScale(1e-3);
         map->SetScreenCenter(250, 120);
-        SetSettingInt(_T("Stats"), _T("Switch Tool"), 0);
+        for (LPCTSTR pszCounter : {_T("Switch Tool"), _T("Zoom"), _T("Move"), _T("Map Click")})
+            SetSettingInt(_T("Stats"), pszCounter, 0);
     }
     void TearDown() override
     {
@@ -518,6 +519,117 @@ TEST_F(MapMouseTest, ScreenRotationWrapsAndSnapsToNorth)
     map->SetScreenRotation(12.26);
     EXPECT_EQ(Status(), "Screen Rotation: 12.3");
     map->SetScreenRotation(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapMouseTest, ASecondPressNearTheFirstInTimePairsIntoADoubleClick)
+{
+    struct Case
+    {
+        CPoint second;
+        ULONGLONG nAgo;
+        bool bPairs;
+    };
+    const int d = GetSystemMetrics(SM_CYDOUBLECLK);
+    for (const Case& c : {Case{{100 + d, 100 - d}, 0, true}, Case{{100 + d + 1, 100}, 0, false},
+                          Case{{100, 100}, 10 * map->m_nDoubleClickTime, false}}) {
+        map->OnSelectTool(4180);
+        map->m_bClickPending = 0;
+        SetSettingInt(_T("Stats"), _T("Map Click"), 0);
+        map->OnLButtonDown(MK_LBUTTON, {100, 100});
+        map->OnLButtonUp(0, {100, 100});
+        map->m_nLastClickTick -= c.nAgo;
+        map->OnLButtonDown(MK_LBUTTON, c.second);
+        // A paired press captures nothing and swallows its release.
+        EXPECT_EQ(map->m_bMouseCaptured != 0, !c.bPairs) << c.second.x;
+        map->OnLButtonUp(0, c.second);
+        EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Map Click"), 0), c.bPairs ? 1 : 2) << c.second.x;
+    }
+}
+
+TEST_F(MapToolsTest, LettersChooseToolsAndZoomKeysStepTheScale)
+{
+    struct Case
+    {
+        UINT nKey;
+        int nMode;
+    };
+    for (const Case& c :
+         {Case{'K', 4202}, Case{'M', 4180}, Case{'R', 4188}, Case{'S', 4194}, Case{'W', 4204}, Case{'Z', 4206}}) {
+        map->OnKeyDownEnd(c.nKey, 1, 0);
+        EXPECT_EQ(map->GetMode(), c.nMode) << static_cast<char>(c.nKey);
+    }
+    struct Zoom
+    {
+        UINT nKey;
+        bool bIn;
+    };
+    for (const Zoom& z : {Zoom{VK_PRIOR, true}, Zoom{VK_ADD, true}, Zoom{VK_OEM_PLUS, true}, Zoom{VK_NEXT, false},
+                          Zoom{VK_SUBTRACT, false}, Zoom{VK_OEM_MINUS, false}}) {
+        map->SetScale(1e-3);
+        map->OnKeyDownEnd(z.nKey, 1, 0);
+        EXPECT_EQ(map->GetScale() < 1e-3, z.bIn) << z.nKey;
+        EXPECT_NE(map->GetScale(), 1e-3) << z.nKey;
+    }
+}
+
+TEST_F(MapToolsTest, ACommandEndsTheCtrlModeBeforeItRuns)
+{
+    map->OnSelectTool(4180);
+    map->UpdateCurrentMode(true, false);
+    ASSERT_EQ(map->GetMode(), 4206);
+    CCmdUI probe;
+    map->OnCmdMsg(4399, 0, nullptr, nullptr);
+    EXPECT_FALSE(map->m_bCtrlToolSwitch);
+    EXPECT_EQ(map->GetMode(), 4180);
+    // Probing a command's state (an update handler) is no command.
+    map->UpdateCurrentMode(true, false);
+    map->OnCmdMsg(4399, static_cast<int>(CN_UPDATE_COMMAND_UI), &probe, nullptr);
+    EXPECT_TRUE(map->m_bCtrlToolSwitch);
+    map->UpdateCurrentMode(false, false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapToolsTest, TheActivePointIsCircledInRedWhenItIsInView)
+{
+    CString strError;
+    ASSERT_TRUE(map->UpdateBounds(Gdiplus::RectF(0, 0, 500, 240), strError));
+    struct Case
+    {
+        double dLat, dLon;
+        bool bDrawn;
+    };
+    for (const Case& c : {Case{40.0, -105.0, true}, Case{40.05, -104.9, true}, Case{40.0, -100.0, false}}) {
+        doc.SetActivePoint(c.dLat, c.dLon, 1e25, __FILE__, __LINE__);
+        Gdiplus::Bitmap bitmap(500, 240, Gdiplus::PixelFormat32bppARGB);
+        std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+        g->Clear(Gdiplus::Color(0xFFFFFFFF));
+        map->DrawActivePoint(true, g.get(), &doc, nullptr);
+        g.reset();
+        double x = 0, y = 0;
+        ASSERT_TRUE(map->LatLonToScreen(c.dLat, c.dLon, x, y, strError));
+        auto isRed = [&](int px, int py) {
+            Gdiplus::Color colour;
+            if (px < 0 || py < 0 || px >= 500 || py >= 240)
+                return false;
+            bitmap.GetPixel(px, py, &colour);
+            return colour.GetR() > 200 && colour.GetG() < 120 && colour.GetB() < 120;
+        };
+        const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+        // The ring 15 pixels out, the middle left white.
+        int nRed = 0;
+        for (int d = -1; d <= 1; ++d)
+            nRed += isRed(cx + 15 + d, cy) + isRed(cx - 15 + d, cy) + isRed(cx, cy + 15 + d) + isRed(cx, cy - 15 + d);
+        EXPECT_EQ(nRed >= 4, c.bDrawn) << c.dLat << ", " << c.dLon << ": " << nRed;
+        if (c.bDrawn)
+            EXPECT_FALSE(isRed(cx, cy));
+    }
 }
 
 } // namespace
