@@ -13,6 +13,7 @@
 #include "projections/ProjectionMercator.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIChildWnd.h"
+#include "shell/SolvantricMDIFrameWnd.h"
 #include "tiles/ImageTile.h"
 
 #include <algorithm>
@@ -50,6 +51,23 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_WM_TIMER()
     ON_WM_SIZE()
     ON_WM_MOUSEACTIVATE()
+    ON_WM_SETCURSOR()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MBUTTONDOWN()
+    ON_WM_MBUTTONUP()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_SYSKEYUP()
+    ON_MESSAGE(CSolvantricMDIFrameWnd::kMsgMapKeyDownEnd, OnMapKeyDownEnd)
+    ON_COMMAND_RANGE(4174, 4207, OnSelectTool)
+    ON_UPDATE_COMMAND_UI_RANGE(4174, 4207, OnUpdateTool)
     ON_MESSAGE(kMsgAfterPaint, OnAfterPaint)
     ON_COMMAND(4461, OnMapTypeStreet)
     ON_COMMAND(4462, OnMapTypeAerial)
@@ -73,7 +91,7 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(1015, OnUpdateIndicatorCoordinates)
     ON_UPDATE_COMMAND_UI(1016, OnUpdateIndicatorDistance)
     ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
-    ON_COMMAND(5883, DoRefreshMapTiles)
+    ON_COMMAND(5883, RefreshMap)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
 END_MESSAGE_MAP()
 
@@ -383,19 +401,18 @@ void CMapView::DoSelectAll() {}
 void CMapView::DoSelectInverse() {}
 void CMapView::AddNewObject(CGeoObject*) {}
 void CMapView::ShowContextMenu(CPoint) {}
-void CMapView::OnClickSelected() {}
+void CMapView::DoViewInPhotoViewer() {}
 void CMapView::DoViewOnline() {}
 void CMapView::DoDelete() {}
 void CMapView::DoShowAll() {}
 void CMapView::DoEdit() {}
-void CMapView::SetActivePointAtClick() {}
-void CMapView::DoMoveSelected() {}
+void CMapView::DoSetActivePointAtCursor() {}
+void CMapView::DoSetActivePoint() {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
-void CMapView::UpdateOnscreenLists() {}
+void CMapView::DoViewInList(bool) {}
 void CMapView::UpdateOnscreenListsAll() {}
 
 // Decorations of the map-tools work: no grid, legends of width 0
-void CMapView::DrawMeasureTool(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*) {}
 double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
                           double)
 {

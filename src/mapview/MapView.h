@@ -121,8 +121,8 @@ public:
     virtual bool ZoomToBoundsOSM(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet,
                                  CString& strError, CString& strHelpPage);
 
-    virtual void DoRefreshMapTiles();
-    virtual double GetScaleDenominator();
+    virtual void RefreshMap();
+    virtual double GetMapScaleRatio();
 
     virtual int GetMapType();
 
@@ -261,7 +261,7 @@ public:
                             double dScaleBarStep, double dPixelAngle, double dMinLatExtent, double dMinLonExtent,
                             int nOffsetX, int nOffsetY, bool bWholeObject, double dAngle, double dCenterLat,
                             double dCenterLon);
-    virtual void DrawMeasureTool(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
+    virtual void DrawActivePoint(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
                                  const Gdiplus::RectF* pArea);
     // The two legends answer the width they took at the overlay offset.
     virtual double DrawUSNG(double dOffset, bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
@@ -304,13 +304,13 @@ public:
                                 const Gdiplus::RectF* pPageArea, const Gdiplus::RectF* pMapArea,
                                 CProjection* pProjection, bool bPrinting);
     virtual void ShowContextMenu(CPoint point);
-    virtual void OnClickSelected();
+    virtual void DoViewInPhotoViewer();
     virtual void DoViewOnline();
     virtual void DoDelete();
     virtual void DoShowAll();
     virtual void DoEdit();
-    virtual void SetActivePointAtClick();
-    virtual void DoMoveSelected();
+    virtual void DoSetActivePointAtCursor();
+    virtual void DoSetActivePoint();
     virtual CSize GetExportImageSize();
     virtual void DrawPrintArea(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc,
                                const Gdiplus::RectF* pArea);
@@ -345,7 +345,7 @@ public:
 
     virtual void OnUpdateTool(CCmdUI* pCmdUI);
 
-    virtual void UpdateOnscreenLists();
+    virtual void DoViewInList(bool bAll);
     virtual void UpdateOnscreenListsAll();
 
     // ---- CView and CWnd overrides --------------------------------------------------------
@@ -422,8 +422,8 @@ public:
     bool GetScreenBoundsOfBox(double dLat1, double dLon1, double dLat2, double dLon2, double& dMinX, double& dMaxX,
                               double& dMinY, double& dMaxY, CString& strError);
     // A boxed message centred at (x, y); the text may hold line feeds.
-    void DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
-                    double y);
+    void DrawMapMessage(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, const CString& strText, double x,
+                        double y);
 
     // ---- Paint: window hooks, status text and what the paint calls of the map tools -------
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -435,13 +435,14 @@ public:
     // lParam points to an int set to 1 when the window is an open popup menu.
     static BOOL FindPopupMenuWindowProc(HWND hWnd, LPARAM lParam);
     // A round ground length of about 75 pixels, in metres and in display units.
-    void GetScaleBarStep(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit);
-    // The map tools' hover, feedback and drawing steps; nothing to do until the tools land.
+    void GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit);
+    // The map tools' hover, feedback and drawing steps.
     void DoHover(CPoint point, bool bShift);
-    void UpdateToolFeedback(CPoint point, bool bFlag);
-    void DrawHoverRing();
-    void EndMouseCapture(bool bFinishTool);
-    void FinishDrawing(int nSourceLine, bool bNoEditDialog, bool bKeepLastPoint);
+    void UpdateDrawingFeedback(CPoint point);
+    void UpdateHoverMarker();
+    // Ends a route or track drawing: its transaction closes; bRemoveLastPoint drops what the
+    // last press added.
+    void FinishDrawing(int nSourceLine, bool bNoEditDialog, bool bRemoveLastPoint);
 
     // The areas of one paint: the whole area, the clip of the data layers, the part above the
     // footer, the footer of the scale bar and the area of the grid legends.
@@ -538,13 +539,107 @@ public:
     BOOL SelectObjects(const CMapObjectLists& objects, CString& strError, CShape* pShape);
     // The map's lines of an error report: its map and its status text.
     void WriteReport(FILE* pFile);
-    // Makes the tool current.
-    void OnSelectTool(UINT nToolId);
+    // ---- Tools and modes (MapViewTools.cpp) ----------------------------------------------
+    // The tool commands 4174 to 4207 and the tools' letters.
+    afx_msg void OnSelectTool(UINT nToolId);
+    void OnChangeMode(UINT nToolId);
     // The tool command of a letter kept under "Map"/"Tool".
     static UINT ToolOfLetter(int nLetter);
-    // Appends a waypoint that is not selected; removes a selected one only with bRemove. True
-    // when it was appended.
-    bool ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove);
+    // The letter kept for a mode: u for any mode without a letter of its own.
+    static int LetterOfTool(int nTool);
+    void SetDefaultSubmode();
+    void SetSubmode(int nSourceLine, int nSubmode);
+    void UpdateStatusText();
+    // The string id of a mode's hint, 0 when the pair has none.
+    static UINT HintOfMode(int nMode, int nSubmode);
+    // The cursor resource of a mode and submode; kCursorCross for the system cross, 0 for none.
+    static UINT CursorOfMode(int nMode, int nSubmode);
+    static constexpr UINT kCursorCross = 32515;
+    void UpdateCurrentMode(bool bCtrlDown, bool bSpaceDown);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void BeginCapture();
+    // bReset erases a rubber band and applies the default submode again.
+    void EndCapture(bool bReset);
+    bool IsClick() const { return m_nDragDistance < 15; }
+    bool IsOnPrintArea(int x, int y);
+    // 1 other pointer, 2 finger, 3 pen, 4 mouse, from the message being handled.
+    static int GetPointerKind();
+    int GetMode() const { return m_nCurrentTool; }
+    int GetSubmode() const { return m_nCurrentSubmode; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Mouse (MapViewMouse.cpp) ----------------------------------------------------------
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnMButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    // One wheel step about a window point inside rect.
+    void WheelZoom(CPoint point, int nDelta, bool bFine, const CRect& rect);
+    void SetScreenRotation(double dAngle);
+    // The unrotated point of a message, or the hover snap point's when there is one.
+    void SnapPoint(CPoint point, double& x, double& y);
+    // The Zoom tool's click or box at a release at (x, y).
+    void ZoomAtRelease(double x, double y);
+    void MouseModeStep(CPoint point, double x, double y);
+    int m_nMiddleSavedTool = 4180, m_nMiddleSavedSubmode = 0;
+
+    // ---- Keys (MapViewKeys.cpp) -----------------------------------------------------------
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // True when it consumed the key or the left button is captured.
+    bool OnKeyDownBegin(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // Zoom keys, View in List, New Waypoint and the tool letters; also the keys of the list.
+    void OnKeyDownEnd(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg LRESULT OnMapKeyDownEnd(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // False when the press flipped the Zoom tool's submode (the press is then swallowed).
+    bool OnAltKeyDown();
+    void OnAltKeyUp();
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The inverted line from the anchor to the rubber-line end moves to the position.
+    void MoveRubberLine(double dLat, double dLon);
+    // The inverted outline of the four corners kept is erased, the new one drawn (all 0: none).
+    void EraseRubberBand(int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0, int x2 = 0, int y2 = 0, int x3 = 0,
+                         int y3 = 0);
+    // The window point of a position on the turned screen; false when it does not convert.
+    bool PositionToWindow(double dLat, double dLon, CPoint& point);
+    template <class Draw>
+    void DrawInvertedFigure(int nPenWidth, Draw draw);
+    // The screen point of a window point of the unrotated map, and back.
+    void RotateScreenPoint(double x, double y, double& xOut, double& yOut);
+    // The segment between two positions passes within the hit tolerance of the window point.
+    bool HitTestSegment(double dLat1, double dLon1, double dLat2, double dLon2, int x, int y);
+    bool HitTestPrintArea(int x, int y);
+
+    // ---- Selection (MapViewSelection.cpp) -------------------------------------------------
+    // Each appends an object that is not selected (true); a selected one is removed only
+    // with bToggle (false either way).
+    bool SelectWaypoint(CWaypoint* pWaypoint, bool bToggle);
+    bool SelectRoute(CRoute* pRoute, bool bToggle);
+    bool SelectTrack(CTrack* pTrack, bool bToggle);
+    bool SelectShape(CShape* pShape, bool bToggle);
+    bool SelectNote(CNote* pNote, bool bToggle);
+    bool SelectPhoto(CPhoto* pPhoto, bool bToggle);
+    bool SelectGeocache(CGeocache* pGeocache, bool bToggle);
+    bool AddWaypointsToSelection(const CTypedPtrList<CPtrList, CWaypoint*>& list);
+    bool AddNotesToSelection(const CTypedPtrList<CPtrList, CNote*>& list);
+    bool AddPhotosToSelection(const CTypedPtrList<CPtrList, CPhoto*>& list);
+    bool AddGeocachesToSelection(const CTypedPtrList<CPtrList, CGeocache*>& list);
+    void ClearSelectedWaypoints() { m_listSelWaypoints.RemoveAll(); }
+    void ClearSelectedRoutes() { m_listSelRoutes.RemoveAll(); }
+    void ClearSelectedTracks() { m_listSelTracks.RemoveAll(); }
+    void ClearSelectedShapes() { m_listSelShapes.RemoveAll(); }
+    void ClearSelectedNotes() { m_listSelNotes.RemoveAll(); }
+    void ClearSelectedPhotos() { m_listSelPhotos.RemoveAll(); }
+    void ClearSelectedGeocaches() { m_listSelGeocaches.RemoveAll(); }
+    // The selection summary, or the tool's hint when nothing is selected.
+    void UpdateSelectionStatus();
 
     afx_msg void OnMapTypeStreet();
     afx_msg void OnMapTypeAerial();

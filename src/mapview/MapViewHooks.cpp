@@ -133,11 +133,14 @@ void CMapView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
             m_bActive = 1;
         } else if (!bActivate && m_bActive) {
             m_wndTitleTip.Hide();
+            UpdateCurrentMode(false, false);
             if (m_nUndoTransaction != -1)
-                FinishDrawing(__LINE__, true, true);
+                FinishDrawing(__LINE__, true, false);
+            if (m_bAltAtPress)
+                OnAltKeyUp();
             ShowStatusText(false);
             if (m_bMouseCaptured)
-                EndMouseCapture(true);
+                EndCapture(true);
             m_bActive = 0;
         }
     } catch (CException* e) {
@@ -198,43 +201,51 @@ void CMapView::OnUpdate(CView*, LPARAM lHint, CObject*)
         case kHintUndoApplied:
             ClearSelection();
             EmptyOnscreenLists();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintWaypointRows:
             m_listSelWaypoints.RemoveAll();
             m_listOnscreenWaypoints.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintRouteRows:
             m_listSelRoutes.RemoveAll();
             m_listOnscreenRoutes.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintTrackRows:
             m_listSelTracks.RemoveAll();
             m_listOnscreenFilledTracks.RemoveAll();
             m_listOnscreenLineTracks.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintShapeRows:
             m_listSelShapes.RemoveAll();
             m_listOnscreenFilledShapes.RemoveAll();
             m_listOnscreenLineShapes.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintNoteRows:
             m_listSelNotes.RemoveAll();
             m_listOnscreenNotes.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintGeocacheRows:
             m_listSelGeocaches.RemoveAll();
             m_listOnscreenGeocaches.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintPhotoRows:
             m_listSelPhotos.RemoveAll();
             m_listOnscreenPhotos.RemoveAll();
+            UpdateSelectionStatus();
             InvalidateMap();
             break;
         case kHintRepaint:
@@ -279,7 +290,7 @@ void CMapView::ShowStatusText(bool bShow)
 
 // The metric lengths of the scale bar's table, whatever the display units: the line layers
 // need only the length in metres.
-void CMapView::GetScaleBarStep(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit)
+void CMapView::GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit)
 {
     struct Step
     {
@@ -312,15 +323,7 @@ void CMapView::GetScaleBarStep(double dMetersPerPixel, double& dStepMeters, doub
     }
 }
 
-// The map tools' steps of the paint and the timers; the tools do not keep a hover, a rubber
-// band or a drawing yet.
+// The map tools' steps of the paint; the hover, the feedback and the drawing come with the
+// tools that use them.
 void CMapView::DoHover(CPoint, bool) {}
-void CMapView::UpdateToolFeedback(CPoint, bool) {}
-void CMapView::DrawHoverRing() {}
-void CMapView::EndMouseCapture(bool)
-{
-    m_bMouseCaptured = 0;
-    if (GetSafeHwnd() && ::GetCapture() == m_hWnd)
-        ::ReleaseCapture();
-}
 void CMapView::FinishDrawing(int, bool, bool) {}

@@ -17,32 +17,6 @@ double ParseNumber(const CString& strText)
 }
 } // namespace
 
-UINT CMapView::ToolOfLetter(int nLetter)
-{
-    switch (static_cast<char>(nLetter & 0xFF)) {
-    case 'K':
-        return 4202;
-    case 'R':
-        return 4188;
-    case 'S':
-        return 4194;
-    case 'W':
-        return 4204;
-    case 'Z':
-        return 4206;
-    case 'z':
-        return 4207;
-    default:
-        return 4180;
-    }
-}
-
-void CMapView::OnSelectTool(UINT nToolId)
-{
-    m_nTool = static_cast<int>(nToolId);
-    m_nCurrentTool = static_cast<int>(nToolId);
-}
-
 bool CMapView::SetDefaultCenter()
 {
     CString strError;

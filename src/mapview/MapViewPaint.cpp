@@ -255,7 +255,7 @@ void CMapView::RefreshHover()
     delete[] m_pMovePointsShown;
     m_pMovePointsShown = nullptr;
     m_nMovePointsShown = 0;
-    UpdateToolFeedback(point, false);
+    UpdateDrawingFeedback(point);
 }
 
 // ---- The one drawing of the map ------------------------------------------------------------
@@ -310,7 +310,7 @@ void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool 
     m_bLabelOverflow = 0;
     PaintAreas areas{*pArea, *pArea, *pArea, *pArea, *pArea};
     m_dMetersPerPixel = GetMetersPerPixel();
-    m_dPaintScaleDenominator = GetScaleDenominator();
+    m_dPaintScaleDenominator = GetMapScaleRatio();
     m_argbTextColor =
         static_cast<Gdiplus::ARGB>(GetSettingInt(m_strBasemapSection, _T("Text Color"), static_cast<int>(0xFF000000))) |
         0xFF000000u;
@@ -502,7 +502,7 @@ void CMapView::DrawDataLayers(Gdiplus::Graphics* g, CTerraDoc* pDoc, const Paint
 {
     double dStepUnits = 0.0;
     CString strUnit;
-    GetScaleBarStep(GetMetersPerPixel(), m_dPaintScaleBarStep, dStepUnits, strUnit);
+    GetScaleBarLength(GetMetersPerPixel(), m_dPaintScaleBarStep, dStepUnits, strUnit);
     ComputePixelValues();
 
     GetOnscreenWaypoints(pDoc);
@@ -607,7 +607,7 @@ void CMapView::DrawOverlays(Gdiplus::Graphics* g, CTerraDoc* pDoc, PaintAreas& a
     const GraphicsState state = g->Save();
     ApplyRotation(g);
     if (bInteractive)
-        DrawMeasureTool(true, g, pDoc, &areas.map);
+        DrawActivePoint(true, g, pDoc, &areas.map);
     if (!bPrinting && IsAreaBarOpen())
         DrawPrintArea(true, g, pDoc, &areas.full);
     CheckStatus(g->SetPixelOffsetMode(nKeptOffsetMode), __LINE__);
@@ -619,10 +619,10 @@ void CMapView::DrawOverlays(Gdiplus::Graphics* g, CTerraDoc* pDoc, PaintAreas& a
         DrawStatusText(false, g, pDoc);
     } else if (MapPreference(&CPreferences::m_InternetConnect, _T("Internet"), _T("Connect"), 1) == 0 && g_pApp &&
                GetCurrentUnixTime() - g_pApp->m_dRunStartTime < kRetrievalMessageSeconds) {
-        DrawNotice(false, g, pDoc,
-                   _T("Map Retrieval is disabled. To download new maps, click\n")
-                   _T("Enable Internet Map Image Retrieval on the Map menu."),
-                   m_nScreenCenterX, 24.0);
+        DrawMapMessage(false, g, pDoc,
+                       _T("Map Retrieval is disabled. To download new maps, click\n")
+                       _T("Enable Internet Map Image Retrieval on the Map menu."),
+                       m_nScreenCenterX, 24.0);
     }
 }
 
@@ -680,12 +680,12 @@ void CMapView::OnTimer(UINT_PTR nIDEvent)
         } else if (nIDEvent == kPressAndHoldTimer) {
             KillTimer(kPressAndHoldTimer);
             if (m_bMouseCaptured)
-                EndMouseCapture(true);
-            DrawHoverRing();
+                EndCapture(true);
+            UpdateHoverMarker();
             m_wndTitleTip.Hide();
             if (m_nUndoTransaction != -1) {
                 if (m_bMouseCaptured)
-                    EndMouseCapture(true);
+                    EndCapture(true);
                 FinishDrawing(__LINE__, true, true);
             }
             CPoint point;
@@ -702,8 +702,8 @@ void CMapView::OnTimer(UINT_PTR nIDEvent)
 
 // ---- Notices and the status pane -------------------------------------------------------------
 
-void CMapView::DrawNotice(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc*, const CString& strText, double x,
-                          double y)
+void CMapView::DrawMapMessage(bool bRotated, Gdiplus::Graphics* pGraphics, CTerraDoc*, const CString& strText, double x,
+                              double y)
 {
     using namespace Gdiplus;
     if (bRotated)

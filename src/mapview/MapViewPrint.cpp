@@ -99,7 +99,7 @@ void CMapView::OnPrepareDC(CDC* pDC, CPrintInfo*)
             CString strError;
             const bool bCentered = SetCenter(m_dPrintCenterLat, m_dPrintCenterLon, strError, kSourceFile, __LINE__);
 
-            const double dViewDenominator = GetScaleDenominator();
+            const double dViewDenominator = GetMapScaleRatio();
             unsigned int nScale = ReadPrintScale(dViewDenominator);
             if (nScale < 1)
                 nScale = static_cast<unsigned int>(dViewDenominator);
@@ -144,7 +144,7 @@ void CMapView::OnPrepareDC(CDC* pDC, CPrintInfo*)
 
 void CMapView::TakePrintSettingsFromView()
 {
-    SetSettingInt(_T("Print"), _T("Scale"), static_cast<int>(GetScaleDenominator()));
+    SetSettingInt(_T("Print"), _T("Scale"), static_cast<int>(GetMapScaleRatio()));
     GetCenter(m_dPrintCenterLat, m_dPrintCenterLon);
     m_dPrintCenterLatStart = m_dPrintCenterLat;
     m_dPrintCenterLonStart = m_dPrintCenterLon;
@@ -250,7 +250,7 @@ void CMapView::UpdatePrintArea()
     if (nDpiX <= 0)
         return;
     const double dScreenDpi = GetWindowDpi();
-    const double dCurrent = GetScaleDenominator();
+    const double dCurrent = GetMapScaleRatio();
     unsigned int nScale = ReadPrintScale(dCurrent);
     // A stored 0 would shrink the frame to a point; the current scale stands in for it.
     const double dPrintScale = nScale >= 1 ? double(nScale) : dCurrent;

@@ -36,7 +36,7 @@ void CMapView::OnUpdateRefreshMapTiles(CCmdUI* pCmdUI)
     pCmdUI->Enable(IsOnlineMapType(m_nMapType));
 }
 
-void CMapView::DoRefreshMapTiles()
+void CMapView::RefreshMap()
 {
     if (g_pApp)
         g_pApp->GetMessageLog().AddLastCommandHelp(_T("Refreshing Map Tiles"), _T("cmd-refresh-map-tiles.asp"));
@@ -69,7 +69,7 @@ void CMapView::GetShownTileLevel(int& nCode, int& nZoom)
         nOffset = g_pApp ? std::min(g_pApp->GetPreferences().m_MapPrintZoomLevel.GetValue(), 2) : 0;
     } else if (GetSettingInt(_T("Toolbar"), _T("Export Image"), 0) != 0 ||
                GetSettingInt(_T("Toolbar"), _T("Send Map"), 0) != 0) {
-        const double dDenominator = GetScaleDenominator();
+        const double dDenominator = GetMapScaleRatio();
         if (dDenominator > 0.0) {
             const double k = GetSettingInt(_T("Print"), _T("Scale"), static_cast<int>(dDenominator)) / dDenominator;
             if (k >= 0.125 && k <= 8.0)

@@ -27,7 +27,7 @@ constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr double kFallbackDpi = 96.0;
 } // namespace
 
-double CMapView::GetScaleDenominator()
+double CMapView::GetMapScaleRatio()
 {
     const double dDpi = m_dDeviceDpi > 0.0 ? m_dDeviceDpi : kFallbackDpi;
     return GetMetersPerPixel() * dDpi * 1000.0 / 25.4;
@@ -119,7 +119,7 @@ void CMapView::OnUpdateIndicatorDistance(CCmdUI* pCmdUI)
 void CMapView::OnUpdateIndicatorScale(CCmdUI* pCmdUI)
 {
     try {
-        const int nDenominator = static_cast<int>(GetScaleDenominator() + 0.5);
+        const int nDenominator = static_cast<int>(GetMapScaleRatio() + 0.5);
         CString strText;
         if (IsOnlineMapType(m_nMapType))
             strText.Format(_T("1 : %d | zoom = %d"), nDenominator, ScaleToTileZoom(m_dScale, 0));

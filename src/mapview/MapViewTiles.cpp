@@ -449,7 +449,7 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
                 nOffset = std::min(g_pApp->GetPreferences().m_MapPrintZoomLevel.GetValue(), 2);
         } else if (GetSettingInt(_T("Toolbar"), _T("Export Image"), 0) != 0 ||
                    GetSettingInt(_T("Toolbar"), _T("Send Map"), 0) != 0) {
-            const int nCurrent = static_cast<int>(GetScaleDenominator());
+            const int nCurrent = static_cast<int>(GetMapScaleRatio());
             const int nChosen = GetSettingInt(_T("Print"), _T("Scale"), nCurrent);
             if (nChosen == nCurrent)
                 SetSettingInt(_T("Print"), _T("Scale"), nCurrent);

@@ -212,17 +212,6 @@ void CMapView::ZoomToAddedData()
         pDoc->ReportCommandError(kZoomToDataCommand, strError, strHelpPage);
 }
 
-bool CMapView::ToggleWaypointSelection(CWaypoint* pWaypoint, bool bRemove)
-{
-    if (POSITION pos = m_listSelWaypoints.Find(pWaypoint)) {
-        if (bRemove)
-            m_listSelWaypoints.RemoveAt(pos);
-        return false;
-    }
-    m_listSelWaypoints.AddTail(pWaypoint);
-    return true;
-}
-
 void CMapView::DoNewWaypointAtCursor()
 {
     CTerraDoc* pDoc = GetTerraDoc();
@@ -258,7 +247,7 @@ void CMapView::DoNewWaypointAtCursor()
             ClearSelection();
             if (CWaypoint* pWaypoint = pDoc->WaypointNewAtLocation(__LINE__, dLat, dLon, dElevation, dTime, strName,
                                                                    true, kNewWaypointCommand))
-                ToggleWaypointSelection(pWaypoint, false);
+                SelectWaypoint(pWaypoint, false);
         } else {
             pDoc->DoWaypointNew(dLat, dLon, dElevation);
         }

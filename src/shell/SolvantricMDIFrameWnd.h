@@ -62,6 +62,10 @@ public:
     CFrameWnd* CreateNewViewPassChild(CMultiDocTemplate* pTemplate, CFrameWnd* pChild);
     // The state of the active document's views, for an error report.
     void WriteViewReport(FILE* pFile);
+    // A key the list view does not use goes to the second key step of the active document's
+    // map view (message kMsgMapKeyDownEnd: key, repeat count and flags), which stays inactive.
+    void OnKeyDownMap(UINT nChar, UINT nRepCnt, UINT nFlags);
+    static constexpr UINT kMsgMapKeyDownEnd = 0x8121;
     // TRUE for an existing regular file ending in .gpx, .zip, .gpz or .loc (in any case).
     static BOOL ValidatePathname(const CString& strPath);
     // The file a symbolic link leads to (through every link on the way, even to a file that

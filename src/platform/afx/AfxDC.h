@@ -125,6 +125,10 @@ public:
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT point) { return LineTo(point.x, point.y); }
     BOOL Polyline(const POINT* lpPoints, int nCount);
+    // The part of the rectangle's ellipse from the ray towards ptStart counter-clockwise to
+    // the ray towards ptEnd, with the pen and the raster operation; the whole ellipse when
+    // the two rays meet.
+    BOOL Arc(LPCRECT lpRect, POINT ptStart, POINT ptEnd);
     BOOL Polygon(const POINT* lpPoints, int nCount);
 
     void FillRect(LPCRECT lpRect, CBrush* pBrush);

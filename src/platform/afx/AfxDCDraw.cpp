@@ -6,6 +6,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -210,6 +211,33 @@ BOOL CDC::LineTo(int x, int y)
     if (p.IsActive() && p.ApplyRop2()) {
         p->setPen(pen);
         p->drawLine(from, QPoint(x, y));
+    }
+    return TRUE;
+}
+
+BOOL CDC::Arc(LPCRECT lpRect, POINT ptStart, POINT ptEnd)
+{
+    AfxDCData* dc = AfxDCLookup(m_hDC);
+    if (!dc || !lpRect)
+        return FALSE;
+    const QRect r = NormalRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom).adjusted(0, 0, -1, -1);
+    const QPointF c = QRectF(r).center();
+    // Screen y grows downwards: an angle up from the x axis takes the negative y step.
+    const double dStart = std::atan2(c.y() - ptStart.y, ptStart.x - c.x()) * 180.0 / M_PI;
+    const double dEnd = std::atan2(c.y() - ptEnd.y, ptEnd.x - c.x()) * 180.0 / M_PI;
+    double dSpan = dEnd - dStart;
+    while (dSpan <= 0.0)
+        dSpan += 360.0;
+    AfxDCPainter p(dc);
+    const QPen pen = AfxDCPen(dc);
+    p.Touch(QRectF(r), pen.widthF());
+    if (p.IsActive() && p.ApplyRop2()) {
+        p->setPen(pen);
+        p->setBrush(Qt::NoBrush);
+        if (dSpan >= 360.0)
+            p->drawEllipse(r);
+        else
+            p->drawArc(r, static_cast<int>(std::lround(dStart * 16.0)), static_cast<int>(std::lround(dSpan * 16.0)));
     }
     return TRUE;
 }

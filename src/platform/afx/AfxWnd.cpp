@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QMetaProperty>
+#include <QPointerEvent>
 #include <QThread>
 
 #include <mutex>
@@ -731,6 +732,28 @@ const MSG* CWnd::GetCurrentMessage()
 {
     const AfxMessageRecord* pRecord = AfxCurrentMessageRecord();
     return pRecord ? &pRecord->msg : nullptr;
+}
+
+LPARAM GetMessageExtraInfo()
+{
+    const AfxMessageRecord* pRecord = AfxCurrentMessageRecord();
+    if (!pRecord || !pRecord->pEvent || !pRecord->pEvent->isPointerEvent())
+        return 0;
+    const QPointingDevice* pDevice = static_cast<QPointerEvent*>(pRecord->pEvent)->pointingDevice();
+    if (!pDevice)
+        return 0;
+    switch (pDevice->type()) {
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+        return static_cast<LPARAM>(0xFF515700u);
+    case QInputDevice::DeviceType::TouchScreen:
+        return static_cast<LPARAM>(0xFF515780u);
+    case QInputDevice::DeviceType::Mouse:
+    case QInputDevice::DeviceType::Unknown:
+        return 0;
+    default:
+        return 1;
+    }
 }
 
 // The widget's own processing of the event behind the current message, once.

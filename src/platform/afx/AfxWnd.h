@@ -315,3 +315,7 @@ CWnd* AfxGetMainWnd();
 // when it does not run).
 UINT AfxGetTimerInterval(HWND hWnd, UINT_PTR nIDEvent);
 BOOL AfxFireTimer(HWND hWnd, UINT_PTR nIDEvent);
+// The extra information of the mouse message being handled: the pen signature 0xFF515700 or
+// the touch signature 0xFF515780 when a pen or a finger made it, 0 for a mouse (and outside
+// a mouse message), 1 for any other pointing device.
+LPARAM GetMessageExtraInfo();

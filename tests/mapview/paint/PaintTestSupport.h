@@ -218,7 +218,7 @@ public:
         NoteRotation(g, "scale bar");
         rcFooter = *pFooter;
     }
-    void DrawMeasureTool(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*) override
+    void DrawActivePoint(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*) override
     {
         calls.push_back("measure tool");
         NoteRotation(g, "measure tool");

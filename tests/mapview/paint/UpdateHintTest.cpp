@@ -43,10 +43,27 @@ std::string Held(CMapView& map)
     return held;
 }
 
-void FillAll(CMapView& map)
+// One object of each kind for every list: the selection summary that follows a hint reads
+// the selected objects.
+struct OneOfEachKind
 {
-    for (CPtrList* pList : Lists(map))
-        pList->AddTail(static_cast<void*>(nullptr));
+    explicit OneOfEachKind(CTerraDoc& doc) : route(&doc, CString(), CString(), CString(), CString()) {}
+    CWaypoint waypoint{1.0, 2.0, 100.0f, 1e25, -1, CString(), CString(), CString(), CString(), CString()};
+    CRoute route;
+    CTrack track{CString(), CString(), CString(), CString(), 0};
+    CShape shape{CString(), CString(), CString(), 0};
+    CNote note{1.0, 2.0};
+    CPhoto photo{_T("/photos/p.jpg")};
+    CGeocache geocache{1.0, 2.0, 1e25, 1e25, nullptr};
+};
+
+void FillAll(CMapView& map, OneOfEachKind& o)
+{
+    void* const objects[16] = {&o.waypoint, &o.route,    &o.track, &o.track, &o.shape, &o.shape, &o.note,  &o.photo,
+                               &o.geocache, &o.waypoint, &o.route, &o.track, &o.shape, &o.note,  &o.photo, &o.geocache};
+    const std::array<CPtrList*, 16> lists = Lists(map);
+    for (size_t i = 0; i < lists.size(); ++i)
+        lists[i]->AddTail(objects[i]);
 }
 
 } // namespace
@@ -75,12 +92,15 @@ TEST_F(PaintTest, EachRebuiltListDropsTheMapsPointersOfItsKind)
         {131, all},
         {81, all},
     };
+    OneOfEachKind objects(doc);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lHint);
-        FillAll(*map);
+        FillAll(*map, objects);
         map->OnUpdate(nullptr, c.lHint, nullptr);
         EXPECT_EQ(Held(*map), c.pszHeld);
     }
+    map->ClearSelection();
+    map->EmptyOnscreenLists();
 }
 
 TEST_F(PaintTest, TheActivePointIsKeptInViewOnlyWhenItLeavesTheMiddleOfTheMap)

@@ -36,7 +36,7 @@ public:
     {
         Page page{};
         page.bAppPrinting = g_pApp && g_pApp->IsPrinting();
-        page.dDenominator = GetScaleDenominator();
+        page.dDenominator = GetMapScaleRatio();
         page.dDeviceDpi = m_dDeviceDpi;
         page.dGraphicsDpi = Gdiplus::Graphics(pDC->GetSafeHdc()).GetDpiY();
         GetCenter(page.dLat, page.dLon);
@@ -157,7 +157,7 @@ TEST_F(MapPrintTest, APageIsDrawnAtThePrintScaleAndTheNextScreenPaintHasTheScree
         // A preview paints its page again and again: the first one keeps the screen scale.
         for (int nPaint = 0; nPaint < 2; ++nPaint) {
             map->OnPrepareDC(&printer, &info);
-            EXPECT_NEAR(map->GetScaleDenominator(), 24000, 24000 * 1e-5);
+            EXPECT_NEAR(map->GetMapScaleRatio(), 24000, 24000 * 1e-5);
             EXPECT_EQ(map->m_dSavedScale, dScreenScale);
         }
         EXPECT_EQ(map->m_dDeviceDpi, 600.0);
@@ -203,7 +203,7 @@ TEST_F(MapPrintTest, PrintingWritesOneLetterPageAtTheScaleOfTheViewOrOfTheBar)
         SCOPED_TRACE(c.name);
         map->pages.clear();
         ShowMap(MAP_TYPE_WHITE);
-        const int nViewScale = static_cast<int>(map->GetScaleDenominator());
+        const int nViewScale = static_cast<int>(map->GetMapScaleRatio());
         SetSettingInt(_T("Toolbar"), _T("Print"), c.bBarShown ? 1 : 0);
         SetSettingInt(_T("Print"), _T("Scale"), 50000);
         map->m_dPrintCenterLat = 39.0;
@@ -373,7 +373,7 @@ TEST_F(MapPrintTest, ThePrintAreaShowsThePageAndItsMapAtThePrintScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dScaleFactor);
         SetSettingInt(_T("Print"), _T("Scale"),
-                      static_cast<int>(std::lround(map->GetScaleDenominator() * c.dScaleFactor)));
+                      static_cast<int>(std::lround(map->GetMapScaleRatio() * c.dScaleFactor)));
         map->m_dPrintCenterLat = kViewLat;
         map->m_dPrintCenterLon = kViewLon;
         map->UpdatePrintArea();

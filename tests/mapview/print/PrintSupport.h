@@ -15,7 +15,7 @@
 class CScaledMapView : public CMapView
 {
 public:
-    double GetScaleDenominator() override { return GetMetersPerPixel() * m_dDeviceDpi * 1000 / 25.4; }
+    double GetMapScaleRatio() override { return GetMetersPerPixel() * m_dDeviceDpi * 1000 / 25.4; }
 };
 
 class CTestPrintPresenter : public AfxPrintPresenter

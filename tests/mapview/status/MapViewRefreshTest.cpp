@@ -195,7 +195,7 @@ TEST_F(MapRefreshTest, TheShownTilesAreDeletedAndLoadedOnesOnlyWhenEveryShownTil
         }
 
         ScopedMessageLog log("refresh-log");
-        map->DoRefreshMapTiles();
+        map->RefreshMap();
 
         // With a shown tile that is not loaded, the loaded ones stay as they are.
         const bool bSecondPass = c.bLoadAll && !c.bLeaveOneUnloaded;
@@ -233,7 +233,7 @@ TEST_F(MapRefreshTest, OutsideTheUnitedStatesTheWorldVariantThatTheMapShowsIsDel
         ASSERT_FALSE(shown.empty());
         Cache(c.nShownCode, shown);
         Cache(c.nOtherCode, shown);
-        map->DoRefreshMapTiles();
+        map->RefreshMap();
         EXPECT_TRUE(Cached(c.nShownCode, shown).empty()) << char(c.nShownCode);
         EXPECT_EQ(Cached(c.nOtherCode, shown), shown) << char(c.nShownCode);
     }
@@ -254,7 +254,7 @@ TEST_F(MapRefreshTest, AWindowAcrossTheDateLineDeletesBothSidesAndNothingBetween
         for (int y : {6, 7, 8, 9})
             all.insert({4, x, y});
     Cache(nCode, all);
-    map->DoRefreshMapTiles();
+    map->RefreshMap();
     const std::set<Tile> shown = {{4, 15, 7}, {4, 15, 8}, {4, 0, 7}, {4, 0, 8}};
     EXPECT_EQ(Cached(nCode, all), Without(all, shown));
     EXPECT_TRUE(m_reports.empty());
@@ -273,7 +273,7 @@ TEST_F(MapRefreshTest, RowsAndColumnsBeyondTheTileGridAreLeftOut)
             all.insert({2, x, y});
     Cache(nCode, all);
     ScopedMessageLog log("clamp-log");
-    map->DoRefreshMapTiles();
+    map->RefreshMap();
     std::set<Tile> shown;
     for (int y = 0; y < 4; ++y)
         shown.insert({{2, 2, y}, {2, 3, y}});
@@ -285,7 +285,7 @@ TEST_F(MapRefreshTest, RowsAndColumnsBeyondTheTileGridAreLeftOut)
     Show(MAP_TYPE_STREET, 0.0, 90.0, 39135.758, 600, 120);
     ASSERT_EQ(Level(), 2);
     Cache(nCode, all);
-    map->DoRefreshMapTiles();
+    map->RefreshMap();
     shown.clear();
     for (int x = 0; x < 4; ++x)
         shown.insert({{2, x, 1}, {2, x, 2}});
@@ -349,7 +349,7 @@ TEST_F(MapRefreshTest, RefreshedTilesAreFetchedAgainFromTheServer)
     ASSERT_EQ(server.Targets().size(), shown.size());
     Load('3', shown);
 
-    map->DoRefreshMapTiles();
+    map->RefreshMap();
     EXPECT_TRUE(Cached('3', shown).empty());
     fetch();
     std::multiset<std::string> targets;
@@ -381,7 +381,7 @@ TEST_F(MapRefreshTest, TheCommandIsOfferedOnOnlineMapsOnly)
         EXPECT_EQ(ui.nEnabled, c.nEnabled) << c.nMapType;
     }
     // The white map has no tiles: the command reaching it is a broken invariant.
-    EXPECT_AFX_THROW(map = std::make_unique<CMapView>(); map->DoRefreshMapTiles(), CInternalErrorException*);
+    EXPECT_AFX_THROW(map = std::make_unique<CMapView>(); map->RefreshMap(), CInternalErrorException*);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(MapStatusTest, ScalePaneRoundsTheDenominatorAndNamesTheTileLevelOnOnlineM
         map->SetScale(c.dScale);
         // The device resolution at which the map shows the wanted scale.
         map->m_dDeviceDpi = c.dDenominator * 25.4 / (1000.0 * map->GetMetersPerPixel());
-        EXPECT_NEAR(map->GetScaleDenominator(), c.dDenominator, 1e-6);
+        EXPECT_NEAR(map->GetMapScaleRatio(), c.dDenominator, 1e-6);
         EXPECT_EQ(Pane(1017), c.pszText) << c.dDenominator;
     }
 }
@@ -105,7 +105,7 @@ TEST_F(MapStatusTest, ScaleIsTheGroundDistanceOfOneInchOnTheDevice)
     const auto [dLat1, dLon1] = AtWindowPoint(250 - 48, 120);
     const auto [dLat2, dLon2] = AtWindowPoint(250 + 48, 120);
     const double dMeters = GetDistance(dLat1, dLon1, dLat2, dLon2) * 6366707.019;
-    EXPECT_NEAR(map->GetScaleDenominator() / (dMeters / 0.0254), 1.0, 0.01);
+    EXPECT_NEAR(map->GetMapScaleRatio() / (dMeters / 0.0254), 1.0, 0.01);
 }
 
 TEST_F(MapStatusTest, CursorPaneShowsThePositionInsideTheWindowOnly)

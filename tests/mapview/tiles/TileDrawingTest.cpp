@@ -761,7 +761,7 @@ TEST_F(TileDrawingTest, WithThePrintBarShownTilesAreChosenForThePaper)
 class CScaleView : public CMapView
 {
 public:
-    double GetScaleDenominator() override { return 100000.0; }
+    double GetMapScaleRatio() override { return 100000.0; }
 };
 
 TEST_F(TileDrawingTest, ForAnExportTilesAreChosenForTheChosenScaleWithinAFactorOfEight)

@@ -1,0 +1,2 @@
+// The datum table is built once for the whole run.
+#include "common/DatumEnvironment.h"
