@@ -99,3 +99,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
         text.Format(_T("Message %u"), nIDPrompt);
     return AfxMessageBox(text, nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
 }
+
+BOOL MessageBeep(UINT)
+{
+    QApplication::beep();
+    return TRUE;
+}
