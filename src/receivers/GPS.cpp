@@ -11,7 +11,7 @@
 #include "receivers/GPSReceiver.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
 #include "shell/SolvantricApp.h"
-#include "win/WinCrt.h"
+#include "win/WinChar.h"
 
 #include <vector>
 

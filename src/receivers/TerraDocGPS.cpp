@@ -1,6 +1,7 @@
 // The document's GPS commands: sending, receiving, the transfer steps and their dispatch.
 #include "receivers/TerraDocGPS.h"
 
+#include "afx/AfxBeep.h"
 #include "afx/AfxMsgBox.h"
 #include "controls/DlgGenericMessage.h"
 #include "controls/DlgProgress.h"

@@ -99,9 +99,3 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
         text.Format(_T("Message %u"), nIDPrompt);
     return AfxMessageBox(text, nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
 }
-
-BOOL MessageBeep(UINT)
-{
-    QApplication::beep();
-    return TRUE;
-}

@@ -10,6 +10,3 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));
 
 // Shows the box itself; what CWinApp::DoMessageBox does unless a derived application changes it.
 int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp);
-
-// The desktop's own sound for the kind of message; every kind plays the one beep here.
-BOOL MessageBeep(UINT uType);

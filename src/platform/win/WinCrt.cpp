@@ -1,8 +1,6 @@
 // The C runtime's wide number readers, independent of the locale.
 #include "win/WinCrt.h"
 
-#include <QChar>
-
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -64,14 +62,4 @@ int _wtoi(const WCHAR* psz)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
-}
-
-BOOL IsCharUpperW(WCHAR c)
-{
-    return QChar(static_cast<char16_t>(c)).isUpper() ? TRUE : FALSE;
-}
-
-BOOL IsCharLowerW(WCHAR c)
-{
-    return QChar(static_cast<char16_t>(c)).isLower() ? TRUE : FALSE;
 }

@@ -10,7 +10,3 @@ double _wtof(const WCHAR* psz);
 // Leading blanks skipped, an optional sign and decimal digits; 0 when there are none.
 // A value beyond the int range is clamped to it.
 int _wtoi(const WCHAR* psz);
-
-// Capital and small letters of one UTF-16 unit by Unicode's categories, whatever the locale.
-BOOL IsCharUpperW(WCHAR c);
-BOOL IsCharLowerW(WCHAR c);
