@@ -1,22 +1,202 @@
 #pragma once
-// The receiver driver as the data objects use it: the name and comment rules of the
-// current receiver model. The application holds the current driver (null when no
-// receiver is set up).
+// The receiver driver: one object serves the current receiver. Every transfer step returns a
+// small result (0 success, 30 not offered by this driver, others errors with a message); the
+// name and comment rules of the receiver model live here too, so every model gets them from
+// its table row and its name rule.
 
 #include "afx/afx.h"
+
+#include <functional>
+
+class CDlgProgress;
+class CGPSReceiver;
+class CGeocache;
+class CRoute;
+class CTerraDoc;
+class CTrack;
+class CWaypoint;
+
+typedef CTypedPtrList<CPtrList, CWaypoint*> CGPSWaypointList;
+typedef CTypedPtrList<CPtrList, CRoute*> CGPSRouteList;
+typedef CTypedPtrList<CPtrList, CTrack*> CGPSTrackList;
+typedef CTypedPtrList<CPtrList, CGeocache*> CGPSGeocacheList;
+
+// Result codes of the transfer steps.
+constexpr int GPS_OK = 0;
+constexpr int GPS_ERROR_PROGRAM = 1;
+constexpr int GPS_ERROR_UNSUPPORTED_COMMAND = 2;
+constexpr int GPS_ERROR_NO_RECEIVER = 4;
+constexpr int GPS_ERROR_SERIAL_INIT = 8;
+constexpr int GPS_ERROR_SERIAL_OPEN = 9;
+constexpr int GPS_ERROR_SEND = 10;
+constexpr int GPS_ERROR_RECEIVE = 20;
+constexpr int GPS_ERROR_NO_DATA = 22;
+constexpr int GPS_ERROR_NOT_UNDERSTOOD = 23;
+constexpr int GPS_ERROR_NMEA_DATA = 24;
+constexpr int GPS_NOT_IMPLEMENTED = 30;
+
+// Transfer warning flags.
+constexpr int GPS_WARNING_UNKNOWN_SYMBOL = 1;
+constexpr int GPS_WARNING_NO_ROOM = 2;
+constexpr int GPS_WARNING_ROUTE_WAYPOINTS_MISSING = 4;
+
+// The options of one read of a receiver's files, handed on to the file readers unchanged.
+struct GPSReadOptions
+{
+    bool bGeocaches = false;
+    bool bWaypoints = false;
+    bool bRoutes = false;
+    bool bTracks = false;
+    bool bSavedTracks = false;
+    double dNewerThan = 0; // seconds since 1970; 0 for everything
+    int nToken = 0;        // the open receive transaction
+};
+
+// What an error or warning box of a transfer shows.
+constexpr int GPS_REPORT_ERROR = 0;
+constexpr int GPS_REPORT_WARNING = 1;
+constexpr int GPS_REPORT_INFORMATION = 2;
+
+struct GPSReport
+{
+    int nKind = GPS_REPORT_ERROR;
+    UINT nTitleId = 0;
+    CString strMessage;
+    int nValue = 0;
+    CString strHelpQuery;
+};
 
 class CGPS
 {
 public:
-    virtual ~CGPS() = default;
+    explicit CGPS(CGPSReceiver* pReceiver);
+    virtual ~CGPS();
+    CGPS(const CGPS&) = delete;
+    CGPS& operator=(const CGPS&) = delete;
 
-    // The name as the model's waypoint-name rule makes it (length and character set).
-    virtual void ConvertWaypointName(CString& strOut, const CString& strName) = 0;
-    virtual void ConvertComment(CString& strOut, const CString& strComment) = 0;
-    // The name the model would give a route or track: shortened to its name length and
-    // filtered by its character rule.
-    virtual void ConvertTrackName(CString& strOut, const CString& strName) = 0;
+    virtual int ReceiveTracks(CPtrList* pTracks, int* pWarnings, CDlgProgress* pProgress);
+    // True when written, and when the user cancelled (WasCancelled then holds).
+    virtual bool GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes,
+                                CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strError,
+                                CString& strErrorDetails);
+    // True when every chosen file was read, and when the user cancelled.
+    virtual bool GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError,
+                                 CString& strErrorDetails);
+    virtual bool GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& strPath, const GPSReadOptions& options,
+                                         CString& strError);
+    virtual bool IsSuccess(int nResult) { return nResult == 0; }
+    virtual void SetLogging(int nMode) { m_bLogging = nMode != 0; }
+    virtual int GPSBeginTransaction();
+    virtual int GPSEndTransaction();
+    virtual int GPSGetProductString(CString& strProduct);
+    virtual int GPSBeginReceiveWaypoints();
+    virtual int GPSEndReceiveWaypoints();
+    virtual int GPSReceiveWaypoint(CWaypoint** ppWaypoint, int* pWarnings, int nIndex, double dTime);
+    virtual int GPSSendWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nIndex, int bInRoute);
+    virtual int GPSBeginReceiveRoutes();
+    virtual int GPSSendRoute(CRoute* pRoute, CTerraDoc* pDoc, int nFirstStep, int nStepCount, CDlgProgress* pProgress);
+    virtual int GPSReceiveRoutes(CTerraDoc* pDoc, CRoute** ppRoute, int* pWarnings, CDlgProgress* pProgress,
+                                 int nToken);
+    virtual int GPSSendTracks(void* pTrackOrPoint, bool bFlag);
+    virtual int GPSDelete(int nKind);
+    // A saved track as opposed to the active log; the receive command drops saved tracks
+    // unless they were asked for.
+    virtual bool IsSavedTrack(CTrack* pTrack);
+
+    // The name and comment rules of the receiver model.
+    virtual void ConvertWaypointName(CString& strOut, const CString& strName);
+    virtual void ConvertGPSComment(CString& strOut, const CString& strComment);
+    virtual void ConvertComment(CString& strOut, const CString& strComment);
+    // Routes and tracks.
+    virtual void ConvertTrackName(CString& strOut, const CString& strName);
+    virtual CString FilterWaypointName(const CString& strText);
+    virtual CString FilterComment(const CString& strText);
+    virtual CString FilterLineName(const CString& strText);
+    virtual void ShortenName(CString& strOut, int nLength, const CString& strText);
+    CString FilterCharacters(const CString& strText, const CString& strMiddle, const CString& strFirst,
+                             const CString& strLast, int nLength) const;
+
+    CGPSReceiver* GetGPSReceiver() const { return m_pReceiver; }
+    bool IsPortOpen() const { return m_bPortOpen; }
+    const CString& GetErrorDetail() const { return m_strErrorDetail; }
+    void SetErrorDetail(const CString& strDetail) { m_strErrorDetail = strDetail; }
+    // A file operation that returned true because the user cancelled its dialog: the
+    // commands then show no success, raise no counter and store no time.
+    bool WasCancelled() const { return m_bCancelled; }
+
+    // The error box of a failed step, named by the step's progress title; always false.
+    bool ReportGPSError(int nResult, UINT nTitleId);
+    // The warning box of a transfer's warning flags; always 0.
+    int ReportGPSWarning(int nWarnings);
+    // The texts of both boxes, without showing them (ReportGPSError's has empty help for 4).
+    GPSReport BuildGPSErrorReport(int nResult, UINT nTitleId);
+    GPSReport BuildGPSWarningReport(int nWarnings) const;
+    void NoteUnknownSymbol(CWaypoint* pWaypoint, int nSymbol);
+
+    // The seven character sets of the name rule, for tests and the edit dialogs.
+    const CString& GetWaypointFirstSet() const { return m_strWaypointFirst; }
+    const CString& GetWaypointMiddleSet() const { return m_strWaypointMiddle; }
+    const CString& GetWaypointLastSet() const { return m_strWaypointLast; }
+    const CString& GetCommentEndSet() const { return m_strCommentEnds; }
+    const CString& GetCommentMiddleSet() const { return m_strCommentMiddle; }
+    const CString& GetLineEndSet() const { return m_strLineEnds; }
+    const CString& GetLineMiddleSet() const { return m_strLineMiddle; }
+
+protected:
+    // A driver with a name rule of its own instead of its receiver's (tests and tools).
+    CGPS(CGPSReceiver* pReceiver, int nNameRule);
+    // The limits the conversions use; the receiver's.
+    virtual int GetWaypointNameLimit() const;
+    virtual int GetCommentLimit() const;
+    virtual int GetLineNameLimit() const;
+
+    // The receiver's name for messages and help queries: "Unknown GPS" without one, "ü" and
+    // "ū" as "u".
+    CString GetReceiverHelpName() const;
+    // The file name offered by the receivers' save dialogs: the document's title up to its
+    // last ".", empty without one.
+    static CString OfferedFileName(CTerraDoc* pDoc);
+
+    bool m_bPortOpen = false;
+    void* m_hPort = nullptr;
+    bool m_bLogging = false;
+    CGPSReceiver* m_pReceiver;
+    CString m_strErrorDetail;
+    bool m_bCancelled = false;
+    int m_nReceivePosition = 0;
+    int m_nReceiveCount = 0;
+    int m_nLastReadLength = 0;
+
+private:
+    void FillCharacterSets(int nRule);
+
+    int m_nNameRule = 4;
+
+    CString m_strWaypointFirst;
+    CString m_strWaypointMiddle;
+    CString m_strWaypointLast;
+    CString m_strCommentEnds;
+    CString m_strCommentMiddle;
+    CString m_strLineEnds;
+    CString m_strLineMiddle;
+};
+
+// Drivers that stream packets or sentences.
+class CTrackingGPS : public CGPS
+{
+public:
+    explicit CTrackingGPS(CGPSReceiver* pReceiver);
+    virtual int ProcessPacket() = 0;
 };
 
 // The application's current driver; null without an application or a receiver.
 CGPS* GetCurrentGPS();
+
+// 0 when COM nPort opens for reading and writing, else the system's error code.
+DWORD CheckSerialPortAvailable(int nPort);
+
+// Every box the receiver work shows goes through here; a hook answers in place of the user
+// (tests). Returns the previous hook.
+using GPSReportHook = std::function<void(const GPSReport& report)>;
+GPSReportHook SetGPSReportHook(GPSReportHook hook);
+void ShowGPSReport(const GPSReport& report);

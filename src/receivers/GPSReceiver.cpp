@@ -5,6 +5,8 @@
 #include "foundation/Preferences.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
+#include "receivers/GPXFileBasedGPSReceiver.h"
+#include "receivers/Garmin.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 
@@ -52,6 +54,12 @@ void WriteValue(const CString& strKey, LPCTSTR lpszValue, int nValue)
     CString strText;
     strText.Format(_T("%d"), nValue);
     SetCommonSettingString(kSection, strKey, lpszValue, strText);
+}
+
+// The USR file driver, when this build has one.
+CGPS* CreateUSRFileDriver(CGPSReceiver*)
+{
+    return nullptr;
 }
 
 void MakeCurrent(CGPSReceiver* pReceiver)
@@ -166,10 +174,45 @@ bool CGPSReceiver::AddToGPSReceiverList()
 
 CGPS* CGPSReceiver::CreateGPS()
 {
+    const CString strName = GetDisplayName();
     if (HasModel())
-        SetCommonSettingString(kSection, nullptr, kDefaultValue, GetDisplayName());
+        SetCommonSettingString(kSection, nullptr, kDefaultValue, strName);
     SetCurrentGPSReceiver(this);
-    return nullptr;
+    if (!HasModel())
+        return nullptr;
+    switch (GetModelFamily()) {
+    case GPS_FAMILY_GARMIN_AUTOMOTIVE:
+    case GPS_FAMILY_GARMIN_MARINE:
+    case GPS_FAMILY_GARMIN_AVIATION:
+    case GPS_FAMILY_GARMIN_OUTDOORS:
+    case GPS_FAMILY_GARMIN_OTHER:
+        if (HasCapability(GPS_GPX_ON_DATA_CARD) && HasCapability(GPS_EXCHANGES_FILES))
+            return new CGPXFileBasedGPSReceiver(this);
+        return new CGarmin(this);
+    case GPS_FAMILY_MAGELLAN:
+        // The Magellan file driver comes with the Magellan protocol driver it is built on.
+        return nullptr;
+    case GPS_FAMILY_LOWRANCE:
+    case GPS_FAMILY_SIMRAD:
+    case GPS_FAMILY_BANDG:
+        if (!ConnectsViaFile())
+            return nullptr;
+        if (HasCapability(GPS_EXCHANGES_FILES))
+            return new CGPXFileBasedGPSReceiver(this);
+        return CreateUSRFileDriver(this);
+    case GPS_FAMILY_EAGLE:
+        return ConnectsViaFile() ? CreateUSRFileDriver(this) : nullptr;
+    case GPS_FAMILY_BRYTON:
+        return new CFITFileBasedGPSReceiver(this);
+    case GPS_FAMILY_APPLE:
+    case GPS_FAMILY_ANDROID:
+    case GPS_FAMILY_WINDOWS:
+        return new CGarmin(this);
+    default:
+        LogValue(strName, 0);
+        ReportAssertion(0, 1, "src\\utils\\GPSReceiver", 578);
+        return nullptr;
+    }
 }
 
 CString CGPSReceiver::GetDisplayName() const

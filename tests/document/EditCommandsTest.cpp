@@ -22,6 +22,7 @@ constexpr int kColumnName = 3;
 class CCapitalsGPS : public CGPS
 {
 public:
+    CCapitalsGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override
     {
         strOut = strName;

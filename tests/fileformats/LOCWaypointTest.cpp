@@ -18,6 +18,7 @@ using namespace readtest;
 class CShortNamesGPS : public CGPS
 {
 public:
+    CShortNamesGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = Short(strName); }
     void ConvertComment(CString& strOut, const CString& strComment) override { strOut = Short(strComment) + _T("!"); }
     void ConvertTrackName(CString& strOut, const CString& strName) override { strOut = strName; }

@@ -1,5 +1,6 @@
 #include "receivers/GPSReceiver.h"
 #include "foundation/Preferences.h"
+#include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@ const float kNoElevation = static_cast<float>(1e25);
 class CShortNameGPS : public CGPS
 {
 public:
+    CShortNameGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = strName; }
     void ConvertComment(CString& strOut, const CString& strComment) override { strOut = strComment; }
     void ConvertTrackName(CString& strOut, const CString& strName) override { strOut = strName.Left(3); }

@@ -12,6 +12,7 @@ constexpr double kLeg = 0.001;
 class CNamingGPS : public CGPS
 {
 public:
+    CNamingGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = strName; }
     void ConvertComment(CString& strOut, const CString& strComment) override { strOut = strComment; }
     void ConvertTrackName(CString& strOut, const CString& strName) override { strOut = strName.Left(3); }
