@@ -3,6 +3,7 @@
 
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "lists/DlgGeocachingSettings.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "shell/SolvantricApp.h"
@@ -432,4 +433,10 @@ CGPSReceiver* SetCurrentGPSReceiver(CGPSReceiver* pReceiver)
     CGPSReceiver* pPrevious = g_pCurrentReceiver;
     g_pCurrentReceiver = pReceiver;
     return pPrevious;
+}
+
+bool CGPSReceiver::DoGeocachingSettingsDialog()
+{
+    CDlgGeocachingSettings dlg(this, nullptr);
+    return dlg.DoModal() == IDOK;
 }

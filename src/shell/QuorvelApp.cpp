@@ -8,7 +8,6 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
-#include "lists/EditDialogs.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
 #include "shell/PagePrefsMapFolder.h"
@@ -38,7 +37,6 @@ BOOL CQuorvelApp::InitInstance()
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
-    InstallEditDialogPresenter();
     CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())
         return FALSE;
