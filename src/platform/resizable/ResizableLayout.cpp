@@ -56,7 +56,15 @@ void CResizableLayout::AddAnchor(HWND hWnd, ANCHOR anchorTopLeft, ANCHOR anchorB
     if (!pWnd || !::IsWindow(hWnd))
         return;
     RemoveAnchor(hWnd);
-    m_layouts.push_back({hWnd, anchorTopLeft, anchorBottomRight, ChildRectInParent(pWnd, hWnd), ClientSize(pWnd)});
+    CRect rc = ChildRectInParent(pWnd, hWnd);
+    CPoint origin = GetLayoutOrigin();
+    rc.OffsetRect(-origin.x, -origin.y);
+    m_layouts.push_back({hWnd, anchorTopLeft, anchorBottomRight, rc, GetLayoutSize()});
+}
+
+CSize CResizableLayout::GetLayoutSize() const
+{
+    return ClientSize(GetResizableWnd());
 }
 
 void CResizableLayout::AddAnchor(UINT nID, ANCHOR anchorTopLeft, ANCHOR anchorBottomRight)
@@ -91,12 +99,14 @@ void CResizableLayout::ArrangeLayout() const
     CWnd* pWnd = GetResizableWnd();
     if (!pWnd || !pWnd->GetSafeHwnd())
         return;
-    CSize now = ClientSize(pWnd);
+    CSize now = GetLayoutSize();
+    CPoint origin = GetLayoutOrigin();
     for (const Layout& l : m_layouts) {
         CWnd* pCtrl = ::IsWindow(l.hWnd) ? CWnd::FromHandle(l.hWnd) : nullptr;
         if (!pCtrl)
             continue;
         CRect rc = AnchoredRect(l.rcAtAnchor, l.sizeAtAnchor, now, l.topLeft, l.bottomRight);
+        rc.OffsetRect(origin.x, origin.y);
         pCtrl->SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -143,19 +153,58 @@ void CResizableMinMax::ApplyMinMax() const
         widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+namespace {
+
+// A window that is no dialog carries its grip as a child in its bottom right corner.
+QSizeGrip* ChildGrip(QWidget* widget)
+{
+    return widget ? widget->findChild<QSizeGrip*>(QStringLiteral("resizableGrip"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+} // namespace
+
 void CResizableGrip::ShowSizeGrip(BOOL bShow)
 {
     CWnd* pWnd = GetResizableWnd();
     QWidget* widget = pWnd ? AfxGetWidget(pWnd) : nullptr;
-    if (auto* dialog = qobject_cast<QDialog*>(widget))
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
         dialog->setSizeGripEnabled(bShow);
+        return;
+    }
+    if (!widget)
+        return;
+    QSizeGrip* grip = ChildGrip(widget);
+    if (!grip && bShow) {
+        grip = new QSizeGrip(widget);
+        grip->setObjectName(QStringLiteral("resizableGrip"));
+    }
+    if (grip) {
+        grip->setVisible(bShow);
+        UpdateSizeGrip();
+    }
+}
+
+void CResizableGrip::UpdateSizeGrip()
+{
+    CWnd* pWnd = GetResizableWnd();
+    QWidget* widget = pWnd ? AfxGetWidget(pWnd) : nullptr;
+    if (QSizeGrip* grip = ChildGrip(widget)) {
+        QSize size = grip->sizeHint();
+        grip->setGeometry(widget->width() - size.width(), widget->height() - size.height(), size.width(),
+                          size.height());
+        grip->raise();
+    }
 }
 
 BOOL CResizableGrip::IsSizeGripVisible() const
 {
     CWnd* pWnd = GetResizableWnd();
-    auto* dialog = qobject_cast<QDialog*>(pWnd ? AfxGetWidget(pWnd) : nullptr);
-    return dialog && dialog->isSizeGripEnabled();
+    QWidget* widget = pWnd ? AfxGetWidget(pWnd) : nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        return dialog->isSizeGripEnabled();
+    QSizeGrip* grip = ChildGrip(widget);
+    return grip && !grip->isHidden();
 }
 
 // A window manager may put the frame elsewhere than asked; one correction brings it to the

@@ -45,6 +45,10 @@ public:
 
 protected:
     virtual CWnd* GetResizableWnd() const = 0;
+    // The size the anchors divide and where its top left corner lies in the client area: the
+    // client area itself, unless the window scrolls a larger layout (a form view).
+    virtual CSize GetLayoutSize() const;
+    virtual CPoint GetLayoutOrigin() const { return CPoint(0, 0); }
 
 private:
     struct Layout
@@ -73,7 +77,8 @@ public:
 
 protected:
     virtual CWnd* GetResizableWnd() const = 0;
-    void ApplyMinMax() const;
+    // Limits the window's size; a window that scrolls below its minimum limits its layout instead.
+    virtual void ApplyMinMax() const;
 
 private:
     CSize m_minTrackSize;
@@ -88,6 +93,8 @@ public:
 
     void ShowSizeGrip(BOOL bShow = TRUE);
     BOOL IsSizeGripVisible() const;
+    // Puts a grip that is no dialog's own back into the corner after a size change.
+    void UpdateSizeGrip();
 
 protected:
     virtual CWnd* GetResizableWnd() const = 0;
