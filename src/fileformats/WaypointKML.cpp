@@ -8,7 +8,7 @@
 #include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "lists/Column.h"
+#include "columns/Column.h"
 #include "objects/Waypoint.h"
 #include "objects/WaypointColumn.h"
 #include "styles/WaypointStyle.h"

@@ -3,7 +3,7 @@
 // merge-sorts its filtered tracks and shapes.
 
 #include "document/Sort.h"
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CTrackColumn : public CColumn
 {

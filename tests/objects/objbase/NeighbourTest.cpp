@@ -4,7 +4,7 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/MessageLog.h"
 #include "foundation/XMLUtils.h"
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 using namespace MSXML2;
 

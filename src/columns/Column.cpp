@@ -1,5 +1,5 @@
 // What every list's column set shares: titles, the stored layout and coordinate columns.
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
