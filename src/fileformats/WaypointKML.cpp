@@ -1,4 +1,5 @@
 // The KML placemark of a waypoint.
+#include "columns/Column.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -8,7 +9,6 @@
 #include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "lists/Column.h"
 #include "objects/Waypoint.h"
 #include "objects/WaypointColumn.h"
 #include "styles/WaypointStyle.h"

@@ -2,8 +2,8 @@
 // The column set of the track list, and the nodes of the linked lists on which the document
 // merge-sorts its filtered tracks and shapes.
 
+#include "columns/Column.h"
 #include "document/Sort.h"
-#include "lists/Column.h"
 
 class CTrackColumn : public CColumn
 {

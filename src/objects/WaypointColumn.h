@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the waypoint list (settings section "Waypoint").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CWaypointColumn : public CColumn
 {

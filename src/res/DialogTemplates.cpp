@@ -417,6 +417,8 @@ constexpr DialogControl kPhotoViewer[] = {
     {u"Button", u"", 3158, 60, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
     {u"Button", u"", 3247, 72, 0, 12, 12, BS_PUSHBUTTON | kTab, 0},
     {u"Static", u"Caption", 1222, 2, 13, 112, 62, SS_LEFT, 0},
+};
+
 constexpr uint32_t kMultiLineEdit = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | kTab;
 constexpr uint32_t kLineEdit = ES_AUTOHSCROLL | WS_BORDER | kTab;
 

@@ -33,6 +33,27 @@ IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 
 namespace {
 
+// The rows a selection covers, from its ranges with overlapping and adjacent ones merged:
+// listing every selected row of a long list costs far more than the idle pass may take.
+int CountSelectedRows(const QItemSelection& selection)
+{
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(static_cast<size_t>(selection.size()));
+    for (const QItemSelectionRange& range : selection)
+        if (range.isValid())
+            spans.emplace_back(range.top(), range.bottom());
+    std::sort(spans.begin(), spans.end());
+    int count = 0;
+    int end = -1;
+    for (const auto& [top, bottom] : spans) {
+        if (bottom <= end)
+            continue;
+        count += bottom - std::max(top, end + 1) + 1;
+        end = bottom;
+    }
+    return count;
+}
+
 constexpr int kTextBuffer = 1024;
 
 class ListView;
@@ -1212,7 +1233,7 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         view->viewport()->update();
         return TRUE;
     case LVM_GETSELECTEDCOUNT:
-        *pResult = view->selectionModel()->selectedRows().size();
+        *pResult = CountSelectedRows(view->selectionModel()->selection());
         return TRUE;
     case LVM_GETSUBITEMRECT: {
         auto* rc = reinterpret_cast<RECT*>(lParam);

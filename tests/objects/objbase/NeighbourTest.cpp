@@ -1,10 +1,10 @@
 #include "ObjectDoubles.h"
 #include "common/TestSupport.h"
 
+#include "columns/Column.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/MessageLog.h"
 #include "foundation/XMLUtils.h"
-#include "lists/Column.h"
 
 using namespace MSXML2;
 

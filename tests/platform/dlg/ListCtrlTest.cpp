@@ -207,6 +207,25 @@ TEST_F(ListFixture, SelectionAndFocusAreReportedAndFound)
     EXPECT_FALSE(m_dlg.m_changes.empty());
 }
 
+// The count comes from the selection's ranges: rows selected one by one next to each other,
+// a row selected twice and a gap cut out of Select All each count as the rows they cover.
+TEST_F(ListFixture, TheSelectedCountCountsEachCoveredRowOnce)
+{
+    m_pList->SetItemCount(1000000);
+    for (int row : {10, 11, 12, 14, 11})
+        m_pList->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 4u);
+    m_pList->SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 1000000u);
+    for (int row : {500, 501, 999999})
+        m_pList->SetItemState(row, 0, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 999997u);
+    m_pList->SetItemState(500, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 999998u);
+    EXPECT_EQ(m_pList->GetNextItem(499, LVNI_SELECTED), 500);
+    EXPECT_EQ(m_pList->GetNextItem(500, LVNI_SELECTED), 502);
+}
+
 TEST_F(ListFixture, CellRectanglesAndHitTestsAgree)
 {
     m_dlg.ShowWindow(SW_SHOW);

@@ -1,5 +1,5 @@
 // The column set of the travel bugs list.
-#include "lists/TravelBugColumn.h"
+#include "columns/TravelBugColumn.h"
 
 #include <iterator>
 

@@ -1,17 +1,18 @@
 // The column sets of the list kinds: what each offers and shows by default, the stored layout
 // named by column titles, and the coordinate columns that follow the default format.
 #include "afx/AfxConv.h"
+#include "afx/AfxProfile.h"
 #include "catalogue/DynamicFormats.h"
+#include "columns/GeocacheColumn.h"
+#include "columns/GeocacheLogColumn.h"
+#include "columns/PhotoColumn.h"
+#include "columns/RouteColumn.h"
+#include "columns/TravelBugColumn.h"
 #include "common/DatumFixtures.h"
 #include "foundation/Preferences.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/Datum.h"
 #include "geodesy/Locations.h"
-#include "lists/GeocacheColumn.h"
-#include "lists/GeocacheLogColumn.h"
-#include "lists/PhotoColumn.h"
-#include "lists/RouteColumn.h"
-#include "lists/TravelBugColumn.h"
 #include "objects/WaypointColumn.h"
 #include "win/Registry.h"
 
@@ -203,6 +204,51 @@ TEST_F(ColumnSetsTest, LoadingShowsTheStoredTitlesOrTheDefaults)
         EXPECT_EQ(set.GetVisibleColumnIndex(0), -1);
         EXPECT_EQ(set.GetVisibleColumnId(3), 172);
     }
+}
+
+// What one set saves, a set made later loads; hidden columns lose their stored value, and a
+// set with nothing shown stores its first offered column.
+TEST_F(ColumnSetsTest, SavedColumnsLoadInANewSet)
+{
+    DefaultFormat format(LocationCode("equi"), LocationCode("dd"));
+    {
+        CRouteColumn set;
+        set.LoadVisibleColumns();
+        set.SetColumnVisible(3, false);
+        set.SetColumnVisible(12, true);
+        set.SaveVisibleColumns();
+    }
+    {
+        CRouteColumn set;
+        set.LoadVisibleColumns();
+        EXPECT_EQ(Shown(set), (std::vector<int>{0, 1, 2, 4, 46, 12}));
+        set.ResetColumns();
+        set.SaveVisibleColumns();
+        EXPECT_EQ(Shown(set), (std::vector<int>{0}));
+    }
+    CRouteColumn set;
+    set.LoadVisibleColumns();
+    EXPECT_EQ(Shown(set), (std::vector<int>{0}));
+}
+
+TEST_F(ColumnSetsTest, WidthsAreKeptPerSetAndColumnWithinTheirLimits)
+{
+    CWaypointColumn waypoints;
+    CRouteColumn routes;
+    EXPECT_EQ(waypoints.GetColumnWidth(3), 80) << "nothing stored";
+    const struct
+    {
+        int stored, read;
+    } cases[] = {{120, 120}, {0, 10}, {5, 10}, {1500, 900}, {900, 900}, {10, 10}};
+    for (const auto& c : cases) {
+        waypoints.SetColumnWidth(3, c.stored);
+        EXPECT_EQ(waypoints.GetColumnWidth(3), c.read) << c.stored;
+    }
+    EXPECT_EQ(GetPreferenceProfile()->GetProfileInt(u"Column Width 2.0", u"Waypoint Name", 0), 10u);
+    EXPECT_EQ(routes.GetColumnWidth(3), 80) << "another set keeps its own";
+    // A value written out of range by hand is limited when read.
+    GetPreferenceProfile()->WriteProfileInt(u"Column Width 2.0", u"Route Name", 5000);
+    EXPECT_EQ(routes.GetColumnWidth(3), 900);
 }
 
 TEST_F(ColumnSetsTest, CoordinateColumnsFollowTheDefaultFormat)

@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the photos list (settings key "Photo").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CPhotoColumn : public CColumn
 {

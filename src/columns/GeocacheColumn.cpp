@@ -1,5 +1,5 @@
 // The column set of the geocaches list.
-#include "lists/GeocacheColumn.h"
+#include "columns/GeocacheColumn.h"
 
 #include <iterator>
 

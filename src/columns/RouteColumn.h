@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the routes list (settings key "Route").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CRouteColumn : public CColumn
 {

@@ -46,6 +46,12 @@ public:
     // Shows the columns whose titles are stored under the kind's key of the shared views
     // settings, the kind's defaults when none is, then matches the coordinate columns.
     void LoadVisibleColumns();
+    // Writes the shown columns under their titles and removes the hidden ones; a set that
+    // shows nothing shows and stores its first offered column.
+    void SaveVisibleColumns();
+    // The width kept in the profile under "<set> <key name>", 80 by default, within 10 to 900.
+    int GetColumnWidth(int nColumn) const;
+    void SetColumnWidth(int nColumn, int nWidth) const;
     // Within the position columns (23 to 30) and the camera columns (140 to 145), a family
     // that shows any column shows the ones that suit the default coordinate format.
     void MatchCoordinateColumns();

@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the geocaches list (settings key "Geocache").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CGeocacheColumn : public CColumn
 {

@@ -1,7 +1,9 @@
 // What every list's column set shares: titles, the stored layout and coordinate columns.
-#include "lists/Column.h"
+#include "columns/Column.h"
 
+#include "afx/AfxProfile.h"
 #include "foundation/Errors.h"
+#include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/Locations.h"
@@ -384,6 +386,59 @@ void CColumn::LoadVisibleColumns()
     if (m_nVisibleCount == 0)
         SetDefaultColumns();
     MatchCoordinateColumns();
+}
+
+void CColumn::SaveVisibleColumns()
+{
+    if (m_nVisibleCount == 0)
+        SetColumnVisible(GetColumnIdAt(0), true);
+    HKEY hKey = nullptr;
+    const CString strKey = CString(kViewsKeyPath) + m_strName;
+    const LONG nResult = RegCreateKeyEx(HKEY_CURRENT_USER, strKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                        nullptr, &hKey, nullptr);
+    if (nResult != ERROR_SUCCESS) {
+        if (ReportAssertion(static_cast<int>(nResult), 0, __FILE__, __LINE__))
+            ExitCurrentThread(-1);
+        return;
+    }
+    for (int i = 0; i < m_nColumnCount; ++i) {
+        const int nColumn = m_pColumnIds[i];
+        CheckStoredColumn(nColumn, __LINE__);
+        const CString strTitle = GetColumnTitle(nColumn, m_nListKind);
+        if (m_bVisible[nColumn]) {
+            const DWORD dwShown = 1;
+            RegSetValueEx(hKey, strTitle, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwShown), sizeof(dwShown));
+        } else {
+            RegDeleteValue(hKey, strTitle);
+        }
+    }
+    RegCloseKey(hKey);
+}
+
+namespace {
+
+constexpr TCHAR kWidthSection[] = _T("Column Width 2.0");
+constexpr int kDefaultWidth = 80;
+
+int LimitWidth(int nWidth)
+{
+    return std::clamp(nWidth, 10, 900);
+}
+
+} // namespace
+
+int CColumn::GetColumnWidth(int nColumn) const
+{
+    CString strEntry;
+    strEntry.Format(_T("%s %s"), m_strName, GetColumnKeyName(nColumn));
+    return LimitWidth(static_cast<int>(GetPreferenceProfile()->GetProfileInt(kWidthSection, strEntry, kDefaultWidth)));
+}
+
+void CColumn::SetColumnWidth(int nColumn, int nWidth) const
+{
+    CString strEntry;
+    strEntry.Format(_T("%s %s"), m_strName, GetColumnKeyName(nColumn));
+    GetPreferenceProfile()->WriteProfileInt(kWidthSection, strEntry, LimitWidth(nWidth));
 }
 
 void CColumn::MatchCoordinateColumns()

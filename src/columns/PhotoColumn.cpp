@@ -1,5 +1,5 @@
 // The column set of the photos list.
-#include "lists/PhotoColumn.h"
+#include "columns/PhotoColumn.h"
 
 #include <iterator>
 

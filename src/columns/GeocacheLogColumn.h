@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the geocache logs list (settings key "Geocache Log").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CGeocacheLogColumn : public CColumn
 {

@@ -1,5 +1,5 @@
 // The column set of the geocache logs list.
-#include "lists/GeocacheLogColumn.h"
+#include "columns/GeocacheLogColumn.h"
 
 #include <iterator>
 

@@ -1,5 +1,5 @@
 // The column set of the routes list.
-#include "lists/RouteColumn.h"
+#include "columns/RouteColumn.h"
 
 #include <iterator>
 

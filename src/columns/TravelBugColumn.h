@@ -1,7 +1,7 @@
 #pragma once
 // The column set of the travel bugs list (settings key "Travel Bug").
 
-#include "lists/Column.h"
+#include "columns/Column.h"
 
 class CTravelBugColumn : public CColumn
 {
