@@ -186,7 +186,7 @@ CWaypoint* CGeocache::MakeGPSWaypoint()
 
 bool CGeocache::Edit(CTerraDoc* pDoc, int nToken)
 {
-    CDlgEditGeocache dialog(this, pDoc, nToken, nullptr);
+    CDlgEditGeocache dialog(this, pDoc, nToken);
     return dialog.DoModal() != IDCANCEL;
 }
 

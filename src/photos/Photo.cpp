@@ -12,7 +12,6 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "lists/DlgEditPhoto.h"
 #include "objects/ObjectCommands.h"
 #include "projections/Projection.h"
 #include "shell/ShellServices.h"
@@ -579,10 +578,7 @@ bool CPhoto::ViewOriginal(CTerraDoc* pDoc)
 bool CPhoto::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
     const PhotoEditPresenter& presenter = EditPresenter();
-    if (presenter)
-        return presenter(this, pDoc, nCommandHint, nullptr) == IDOK;
-    CDlgEditPhoto dlg(this, pDoc, nCommandHint, nullptr);
-    return dlg.DoModal() == IDOK;
+    return presenter && presenter(this, pDoc, nCommandHint, nullptr) == IDOK;
 }
 
 void CPhoto::DoContextMenu(CPoint ptScreen, int, const CTypedPtrList<CPtrList, CPhoto*>& selected,

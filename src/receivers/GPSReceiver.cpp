@@ -3,7 +3,6 @@
 
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
-#include "lists/DlgGeocachingSettings.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
@@ -476,10 +475,4 @@ CGPSReceiver* SetCurrentGPSReceiver(CGPSReceiver* pReceiver)
     CGPSReceiver* pPrevious = g_pCurrentReceiver;
     g_pCurrentReceiver = pReceiver;
     return pPrevious;
-}
-
-bool CGPSReceiver::DoGeocachingSettingsDialog()
-{
-    CDlgGeocachingSettings dlg(this, nullptr);
-    return dlg.DoModal() == IDOK;
 }

@@ -11,6 +11,7 @@
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "lists/DlgPhotoViewer.h"
+#include "lists/EditDialogs.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
@@ -43,6 +44,7 @@ BOOL CQuorvelApp::InitInstance()
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
+    InstallEditDialogPresenter();
     InstallPhotoViewer();
     CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())

@@ -250,7 +250,7 @@ TEST_F(DlgFileInformationTest, GoButtonsOpenTheUrlAsTyped)
     EXPECT_EQ(info.m_strLicense, _T("https://example.org/licence"));
 }
 
-TEST_F(DlgFileInformationTest, TheLinksPaneAddsALinkThatOkHandsBackAndViewsASingleLink)
+TEST_F(DlgFileInformationTest, TheLinksPaneAddsToTheListAtOnceAndViewsASingleLink)
 {
     CLinkAnswers answers;
     answers.answers = {_T("https://first.example.org")};
@@ -264,7 +264,7 @@ TEST_F(DlgFileInformationTest, TheLinksPaneAddsALinkThatOkHandsBackAndViewsASing
         Press(*pPane, 1722); // Add cancelled: nothing is added
         bViewAfterAdd = pPane->GetDlgItem(1726)->IsWindowEnabled() != FALSE;
         Press(*pPane, 1726);
-        Press(dlg, IDOK);
+        Press(dlg, IDCANCEL);
     });
     EXPECT_FALSE(bViewAtFirst);
     EXPECT_TRUE(bViewAfterAdd);
@@ -284,9 +284,10 @@ void EndActiveDialogWithOk(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
     Press(*pDialog, IDOK);
 }
 
-TEST_F(DlgFileInformationTest, WithoutAPresenterTheCallingFormShowsTheRealDialog)
+TEST_F(DlgFileInformationTest, TheProgramsPresenterShowsTheRealDialog)
 {
-    CEditDialogPresenter* pPrevious = SetEditDialogPresenter(nullptr);
+    CEditDialogPresenter* pPrevious = GetEditDialogPresenter();
+    InstallEditDialogPresenter();
     CWnd helper;
     ASSERT_TRUE(helper.CreateEx(0, _T("Static"), _T(""), WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
     helper.SetTimer(1, 10, EndActiveDialogWithOk);

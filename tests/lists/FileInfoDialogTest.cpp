@@ -26,7 +26,7 @@ private:
 };
 } // namespace
 
-TEST(FileInfoDialogTest, ThePresenterAnswersInPlaceOfTheDialog)
+TEST(FileInfoDialogTest, ThePresenterShowsTheDialogAndWithoutOneItIsCancelled)
 {
     CFileInfo info;
     {
@@ -35,4 +35,6 @@ TEST(FileInfoDialogTest, ThePresenterAnswersInPlaceOfTheDialog)
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(presenter.pShown, &info);
     }
+    CDlgEditFileInfo dialog(&info, nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
