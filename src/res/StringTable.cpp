@@ -544,6 +544,7 @@ constexpr StringEntry kStrings[] = {
     {5898, u"Select which of your GPS receivers is currently connected for data transfer\nSelect GPS Receiver"},
     {5956, u"Rotation"},
     {5957, u"Bytes"},
+    {5969, u"Print the selected geocache's Web page, so you can find it in the field."},
     {5971, u"&Paste XML"},
     {5972, u"Northern Hemisphere"},
     {5973, u"Southern Hemisphere"},

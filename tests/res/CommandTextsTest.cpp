@@ -56,7 +56,12 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
 {
     // Commands the name table leaves without a row; they log their number, as do the quick
     // selections of a coordinate format, a unit or a layer.
-    const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4597, 4598, 4599, 5718, 5875};
+    const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5969};
+    // The tool range is mapped whole; these of its ids are tools of scanned maps, shapes, notes
+    // and stamps that this program does not have, and their update handler greys them.
+    const std::set<UINT> toolsNotOffered = {4174, 4175, 4176, 4177, 4178, 4179, 4181, 4183, 4184,
+                                            4185, 4186, 4187, 4189, 4190, 4191, 4192, 4193, 4195,
+                                            4196, 4197, 4198, 4199, 4200, 4201, 4203, 4205};
     auto isQuickSelect = [](UINT nID) { return nID >= 7000 && nID <= 7499; };
     std::map<UINT, std::string> ids = HandledCommands();
     ASSERT_GT(ids.size(), 50u);
@@ -64,7 +69,7 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
         ids.emplace(nID, "the units pane's menu");
     for (const auto& [nID, where] : ids) {
         // The framework's own commands and the system commands carry the framework's texts.
-        if (nID >= 0xE000)
+        if (nID >= 0xE000 || toolsNotOffered.count(nID))
             continue;
         const std::string name = AfxStringToUtf8(GetCommandName(nID));
         if (unnamed.count(nID) == 0 && !isQuickSelect(nID)) {
