@@ -151,10 +151,11 @@ def bars(line):
 
 
 def split_bars(rows, left, y):
-    """The 8-pixel split bars seen across and down the child below the toolbar at y."""
+    """The 8-pixel split bars seen across and down the child below the toolbar at y; a pane
+    drawn with a border of its own (the geocache page) adds its edge to the bar."""
     across = bars(rows[y + 150][left:])
     down = bars([rows[yy][left + 100] for yy in range(y + 60, len(rows))])
-    return [b for b in across if b[1] == 8], [b for b in down if b[1] == 8]
+    return [b for b in across if 8 <= b[1] <= 10], [b for b in down if 8 <= b[1] <= 10]
 
 
 def menu_extent(check, grab, toolbar, disabled):
