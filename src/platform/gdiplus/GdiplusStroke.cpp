@@ -435,10 +435,24 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
     const QTransform transform = painter.transform();
     const bool clipped = painter.hasClipping();
     const QPainterPath clip = clipped ? painter.clipPath() : QPainterPath();
+    // A path fills caches of its own when first stroked, unguarded: each band strokes paths
+    // that no other thread touches.
+    std::vector<std::vector<QPainterPath>> bandPaths(nThreads);
+    for (std::vector<QPainterPath>& paths : bandPaths) {
+        paths.reserve(pieces.size());
+        for (const StrokePiece& p : pieces) {
+            QPainterPath own = p.path;
+            const Qt::FillRule rule = own.fillRule();
+            own.setFillRule(rule == Qt::OddEvenFill ? Qt::WindingFill : Qt::OddEvenFill);
+            own.setFillRule(rule);
+            paths.push_back(std::move(own));
+        }
+    }
     auto paintBand = [&](int y0) {
         const int h = std::min(nBandHeight, image->height() - y0);
         if (h <= 0)
             return;
+        const std::vector<QPainterPath>& paths = bandPaths[y0 / nBandHeight];
         QImage band(bits + y0 * bytesPerLine, image->width(), h, bytesPerLine, image->format());
         QPainter bp(&band);
         bp.setRenderHints(painter.renderHints());
@@ -446,9 +460,9 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
         bp.setTransform(transform * QTransform::fromTranslate(0, -y0));
         if (clipped)
             bp.setClipPath(clip);
-        for (const StrokePiece& p : pieces)
-            if (p.deviceBox.bottom() >= y0 && p.deviceBox.top() <= y0 + h)
-                bp.strokePath(p.path, p.pen);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].deviceBox.bottom() >= y0 && pieces[i].deviceBox.top() <= y0 + h)
+                bp.strokePath(paths[i], pieces[i].pen);
     };
     std::vector<std::thread> threads;
     for (int b = 1; b < nThreads; ++b)
