@@ -1,7 +1,7 @@
 #pragma once
 // The view class of the document template. Asked for it, the document frame builds its own
-// panes instead; until the list and geocache page views exist it is the view of those panes,
-// and it shows nothing.
+// panes instead; until the list view exists it is the view of the list pane, and it shows
+// nothing.
 
 #include "afx/AfxView.h"
 
