@@ -186,7 +186,7 @@ CWaypoint* CGeocache::MakeGPSWaypoint()
 
 bool CGeocache::Edit(CTerraDoc* pDoc, int nToken)
 {
-    CDlgEditGeocache dialog(this, pDoc, nToken);
+    CDlgEditGeocache dialog(this, pDoc, nToken, nullptr);
     return dialog.DoModal() != IDCANCEL;
 }
 

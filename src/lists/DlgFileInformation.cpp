@@ -2,6 +2,7 @@
 #include "lists/DlgFileInformation.h"
 
 #include "controls/DlgDataExchange.h"
+#include "document/TerraDoc.h"
 #include "geodesy/TimeUtils.h"
 #include "lists/DlgWebLinksOptions.h"
 #include "objects/FileInfo.h"
@@ -24,7 +25,11 @@ CDlgFileInformation::CDlgFileInformation(CFileInfo* pFileInfo, CTerraDoc* pDoc)
     : CSolvantricDialog(2338, 2591, _T("cmd-file-information.asp"), nullptr), m_pFileInfo(pFileInfo), m_pDoc(pDoc)
 {}
 
-CDlgFileInformation::~CDlgFileInformation() = default;
+CDlgFileInformation::~CDlgFileInformation()
+{
+    m_pLinksPane.reset();
+    CWebLink::DeleteAll(m_links);
+}
 
 void CDlgFileInformation::DoDataExchange(CDataExchange* pDX)
 {
@@ -72,7 +77,9 @@ BOOL CDlgFileInformation::OnInitDialog()
 
     CSolvantricDialog::OnInitDialog();
 
-    m_pLinksPane = std::make_unique<CDlgWebLinksOptions>(&m_pFileInfo->m_links, m_pDoc);
+    // The links are edited on a copy that only OK hands back.
+    CWebLink::CopyAll(m_links, m_pFileInfo->m_links);
+    m_pLinksPane = std::make_unique<CDlgWebLinksOptions>(&m_links, m_pDoc);
     m_pLinksPane->CreateAtPlaceholder(this, kLinksPlaceholder, 0, nullptr);
     if (CWnd* pStylesheet = GetDlgItem(2156))
         pStylesheet->ShowWindow(SW_HIDE);
@@ -99,6 +106,9 @@ void CDlgFileInformation::OnOK()
     info.m_nCopyrightYear = m_nCopyrightYear;
     info.m_strLicense = m_strLicense;
     info.m_bUseDocStyle = m_nUseDocStyle != 0;
+    CWebLink::CopyAll(info.m_links, m_links);
+    if (m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
 }
 
 void CDlgFileInformation::OnSize(UINT nType, int cx, int cy)

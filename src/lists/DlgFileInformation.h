@@ -4,6 +4,7 @@
 // form CDlgEditFileInfo shows it through the program's edit dialog presenter.
 
 #include "controls/SolvantricDialog.h"
+#include "objects/WebLink.h"
 
 #include <memory>
 
@@ -46,6 +47,7 @@ protected:
 
     CFileInfo* m_pFileInfo;
     CTerraDoc* m_pDoc;
+    CWebLinkList m_links;
     std::unique_ptr<CDlgWebLinksOptions> m_pLinksPane;
 
     DECLARE_MESSAGE_MAP()

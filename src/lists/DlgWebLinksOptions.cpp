@@ -1,6 +1,8 @@
 // The links pane of the File Information dialog.
 #include "lists/DlgWebLinksOptions.h"
 
+#include "lists/DlgManageLinks.h"
+
 BEGIN_MESSAGE_MAP(CDlgWebLinksOptions, CRHGenericChildDialog)
     ON_BN_CLICKED(1722, OnAdd)
     ON_BN_CLICKED(1724, OnEdit)
@@ -12,9 +14,6 @@ CDlgWebLinksOptions::CDlgWebLinksOptions(CWebLinkList* pLinks, CTerraDoc* pDoc) 
 BOOL CDlgWebLinksOptions::OnInitDialog()
 {
     CRHGenericChildDialog::OnInitDialog();
-    // Edit opens the Manage Links dialog, which this program does not have yet.
-    if (CWnd* pEdit = GetDlgItem(1724))
-        pEdit->EnableWindow(FALSE);
     UpdateViewButton();
     return TRUE;
 }
@@ -42,6 +41,8 @@ void CDlgWebLinksOptions::OnEdit()
 {
     if (!UpdateData(TRUE))
         return;
+    CDlgManageLinks dlg(m_pLinks, m_pDoc, nullptr);
+    dlg.DoModal();
     UpdateViewButton();
 }
 

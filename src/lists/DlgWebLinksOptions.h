@@ -1,6 +1,6 @@
 #pragma once
 // The links pane: a one-row child pane with Add, Edit and View for the links of one item.
-// It works on the list it is given, so a link added here is in that list at once.
+// It works on the list it is given; the File Information dialog gives it a copy.
 
 #include "controls/RHGenericChildDialog.h"
 #include "objects/WebLink.h"

@@ -8,6 +8,9 @@
 #include "geodesy/GeocacheTexts.h"
 #include "lists/EditDialogs.h"
 #include "objects/GeoBase.h"
+#include "objects/Route.h"
+#include "objects/Shape.h"
+#include "objects/Track.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
 
@@ -225,8 +228,8 @@ void CGeoLineObject::PickIdentifierText(CString& strText, int& nChoice, LPCTSTR 
 
 bool CGeoLineObject::RunLineEditDialog(CTerraDoc* pDoc, int nCommandHint, LPCTSTR pszHelpPage, UINT nTitleStringId)
 {
-    CDlgEditTrack dialog(pszHelpPage, this, nullptr, nullptr, IDD_EDIT_LINE, nTitleStringId, pDoc, nCommandHint,
-                         nullptr);
+    CDlgEditTrack dialog(pszHelpPage, dynamic_cast<CRoute*>(this), dynamic_cast<CTrack*>(this),
+                         dynamic_cast<CShape*>(this), IDD_EDIT_LINE, nTitleStringId, pDoc, nCommandHint, nullptr);
     if (dialog.DoModal() == IDCANCEL)
         return false;
     SetModified(pDoc, nCommandHint);

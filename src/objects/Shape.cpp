@@ -20,7 +20,7 @@ const char kShapeSourceFile[] = "src\\core\\Shape";
 
 namespace {
 constexpr UINT IDS_DELETE_SHAPES = 4891;
-constexpr UINT IDS_EDIT_TRACK_TITLE = 1254;
+constexpr UINT IDS_EDIT_SHAPE = 1253;
 // The fixed size a shape object reports in its "Bytes" column.
 constexpr int kShapeObjectBytes = 280;
 // The notice of a closed shape: every view redraws it.
@@ -201,8 +201,7 @@ void CShape::DoContextMenu(CPoint ptScreen, const CTypedPtrList<CPtrList, CShape
 bool CShape::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
     try {
-        // Shapes have no dialog of their own: they share the line edit dialog of tracks.
-        return RunLineEditDialog(pDoc, nCommandHint, _T("cmd-edit-track.asp"), IDS_EDIT_TRACK_TITLE);
+        return RunLineEditDialog(pDoc, nCommandHint, _T("cmd-edit-shape.asp"), IDS_EDIT_SHAPE);
     } catch (CInternalErrorException*) {
         throw;
     } catch (CException* e) {

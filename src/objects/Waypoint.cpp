@@ -739,7 +739,7 @@ void CWaypoint::ViewOnline(CTerraDoc* pDoc) const
 
 bool CWaypoint::Edit(CTerraDoc* pDoc, int nOption, bool bApplyStyleSymbol)
 {
-    CDlgEditWaypoint dialog(this, nullptr, pDoc, IDD_EDIT_WAYPOINT, IDS_EDIT_WAYPOINT, nOption, nullptr);
+    CDlgEditWaypoint dialog(this, pDoc, IDD_EDIT_WAYPOINT, IDS_EDIT_WAYPOINT, nOption, nullptr);
     const bool bResult = dialog.DoModal() != IDCANCEL;
     if (bApplyStyleSymbol && GetOwnSymbolIndex() == -1 && pDoc) {
         CString strType;

@@ -12,6 +12,7 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
+#include "lists/DlgEditPhoto.h"
 #include "objects/ObjectCommands.h"
 #include "projections/Projection.h"
 #include "shell/ShellServices.h"
@@ -578,7 +579,10 @@ bool CPhoto::ViewOriginal(CTerraDoc* pDoc)
 bool CPhoto::Edit(CTerraDoc* pDoc, int nCommandHint)
 {
     const PhotoEditPresenter& presenter = EditPresenter();
-    return presenter && presenter(this, pDoc, nCommandHint, nullptr) == IDOK;
+    if (presenter)
+        return presenter(this, pDoc, nCommandHint, nullptr) == IDOK;
+    CDlgEditPhoto dlg(this, pDoc, nCommandHint, nullptr);
+    return dlg.DoModal() == IDOK;
 }
 
 void CPhoto::DoContextMenu(CPoint ptScreen, int, const CTypedPtrList<CPtrList, CPhoto*>& selected,

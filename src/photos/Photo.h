@@ -35,8 +35,8 @@ constexpr int COLUMN_PHOTO_CAMERA_COORDINATES = 140;
 constexpr int COLUMN_PHOTO_CAMERA_LATITUDE = 141;
 constexpr int COLUMN_PHOTO_CAMERA_ZONE = 145;
 
-// The Edit Photo dialog (template 3056) over a photo, shown by the list views' subsystem;
-// until one is installed the dialog answers IDCANCEL.
+// Answers the Edit Photo dialog in place of the user when a test installs it; without one
+// CPhoto::Edit runs the dialog.
 typedef std::function<INT_PTR(CPhoto* pPhoto, CTerraDoc* pDoc, int nCommandHint, CWnd* pParent)> PhotoEditPresenter;
 PhotoEditPresenter SetPhotoEditPresenter(PhotoEditPresenter presenter);
 

@@ -3,6 +3,7 @@
 
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "lists/DlgGeocachingSettings.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
@@ -475,4 +476,10 @@ CGPSReceiver* SetCurrentGPSReceiver(CGPSReceiver* pReceiver)
     CGPSReceiver* pPrevious = g_pCurrentReceiver;
     g_pCurrentReceiver = pReceiver;
     return pPrevious;
+}
+
+bool CGPSReceiver::DoGeocachingSettingsDialog()
+{
+    CDlgGeocachingSettings dlg(this, nullptr);
+    return dlg.DoModal() == IDOK;
 }

@@ -28,6 +28,9 @@ public:
     // Makes this receiver current and stored as the default. Returns the driver of its
     // model, owned by the caller; null while no driver class serves the model.
     CGPS* CreateGPS();
+    // The Geocaching Settings dialog on this receiver; true when it was closed with OK (the
+    // receiver is then stored).
+    bool DoGeocachingSettingsDialog();
 
     int GetModelIndex() const { return m_nModelIndex; }
     CString GetDisplayName() const;

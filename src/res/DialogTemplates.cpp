@@ -419,6 +419,138 @@ constexpr DialogControl kPhotoViewer[] = {
     {u"Static", u"Caption", 1222, 2, 13, 112, 62, SS_LEFT, 0},
 };
 
+constexpr uint32_t kMultiLineEdit = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | kTab;
+constexpr uint32_t kLineEdit = ES_AUTOHSCROLL | WS_BORDER | kTab;
+
+constexpr DialogControl kEditLink[] = {
+    {u"Static", u"URL or File Path:", 3160, 7, 7, 100, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2224, 7, 17, 246, 12, kLineEdit, 0},
+    {u"Button", u"&Browse...", 1208, 149, 32, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"View", 2248, 203, 32, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"Description:", 1246, 7, 40, 100, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1368, 7, 50, 246, 30, kMultiLineEdit, 0},
+    {u"Static", u"Type:", 1306, 7, 91, 30, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 2214, 40, 89, 100, 60, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 149, 89, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 203, 89, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kManageLinks[] = {
+    {u"SysListView32", u"", 1728, 7, 7, 249, 146,
+     LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SORTASCENDING | LVS_NOSORTHEADER | WS_BORDER | kTab, 0},
+    {u"Button", u"OK", 1, 263, 7, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"&Cancel", 2, 263, 24, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Add", 1150, 263, 48, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&Edit", 1382, 263, 65, 50, 14, BS_PUSHBUTTON | WS_DISABLED | kTab, 0},
+    {u"Button", u"&Delete", 1364, 263, 82, 50, 14, BS_PUSHBUTTON | WS_DISABLED | kTab, 0},
+    {u"Button", u"&View", 2248, 263, 99, 50, 14, BS_PUSHBUTTON | WS_DISABLED | kTab, 0},
+};
+
+constexpr DialogControl kGeocachingSettings[] = {
+    {u"Static",
+     u"These choices decide how the waypoint name and the comment of a geocache are filled in from the GPX and LOC "
+     u"geocache files of the geocaching web site.",
+     3070, 7, 7, 203, 24, SS_LEFT, 0},
+    {u"Static", u"Waypoint:", 2260, 7, 38, 55, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3071, 65, 36, 145, 60, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Static", u"Comment:", 1344, 7, 54, 55, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3072, 65, 52, 145, 60, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Static", u"Symbol:", -1, 7, 70, 55, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1606, 65, 68, 145, 120,
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | kTab, 0},
+    {u"Static", u"Found Symbol:", -1, 7, 86, 55, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1607, 65, 84, 145, 120,
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 106, 101, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 160, 101, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kEditGeocache[] = {
+    {u"Static", u"GCxxxx by owner", 2906, 7, 7, 249, 41, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"&Waypoint:", 1312, 7, 54, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2260, 50, 52, 90, 12, kLineEdit, 0},
+    {u"Button", u"<<", 3074, 144, 51, 20, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"", 2262, 168, 54, 88, 8, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"&Comment:", 1236, 7, 72, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1344, 50, 70, 90, 36, kMultiLineEdit, 0},
+    {u"Button", u"<<", 3075, 144, 70, 20, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"", 1346, 168, 72, 88, 34, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"", 1350, 7, 112, 212, 64, SS_LEFT | WS_DISABLED, 0},
+    {u"Static", u"Status:", 2907, 7, 182, 40, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 2908, 50, 180, 90, 100, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 152, 198, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 206, 198, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kEditPhoto[] = {
+    {u"Button", u"", 3156, 6, 7, 194, 123, BS_OWNERDRAW | kTab, 0},
+    {u"Button", u"&Browse...", 1208, 209, 7, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"&View...", 2248, 209, 24, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"URL or File Path:", 3160, 6, 136, 100, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2224, 6, 146, 253, 12, kLineEdit, 0},
+    {u"Static", u"Title:", 3161, 6, 165, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3188, 60, 163, 199, 12, kLineEdit, 0},
+    {u"Static", u"Description:", 1246, 6, 182, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1368, 60, 180, 199, 40, kMultiLineEdit, 0},
+    {u"Static", u"Keywords:", 1268, 6, 226, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1692, 60, 224, 199, 12, kLineEdit, 0},
+    {u"Static", u"&Location:", 1269, 6, 243, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1740, 60, 241, 199, 12, kLineEdit, 0},
+    {u"Static", u"&City:", 3146, 6, 260, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1505, 60, 258, 199, 12, kLineEdit, 0},
+    {u"Static", u"&State:", 3147, 6, 277, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1506, 60, 275, 199, 12, kLineEdit, 0},
+    {u"Static", u"&Country:", 1272, 6, 294, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1743, 60, 292, 199, 12, kLineEdit, 0},
+    {u"Button", u"OK", 1, 155, 309, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 209, 309, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kEditWaypoint[] = {
+    {u"Static", u"&Type:", 1306, 7, 9, 66, 8, SS_LEFT | SS_NOTIFY, 0},
+    {u"ComboBox", u"", 1515, 75, 7, 150, 120, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | kTab, 0},
+    {u"Button", u"New", 2217, 229, 6, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Delete", 2218, 283, 6, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"&Label on Map:", 1270, 7, 26, 66, 8, SS_LEFT | SS_NOTIFY, 0},
+    {u"Edit", u"", 1694, 75, 24, 258, 12, kLineEdit, 0},
+    {u"Static", u"Waypoint &Symbol:", 1300, 7, 43, 66, 8, SS_LEFT | SS_NOTIFY, 0},
+    {u"Button", u"Symbol", 1211, 75, 40, 40, 18, BS_OWNERDRAW | kTab, 0},
+    {u"Button", u"", 2074, 229, 40, 104, 52, BS_OWNERDRAW, 0},
+    {u"Static", u"&Elevation:", 1252, 7, 64, 66, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1504, 75, 62, 60, 12, kLineEdit, 0},
+    {u"ComboBox", u"", 1513, 139, 62, 60, 60, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Static", u"&Name on GPS:", 1312, 7, 81, 66, 8, SS_LEFT, 0},
+    {u"Edit", u"", 2260, 75, 79, 124, 12, kLineEdit, 0},
+    {u"Static", u"&Comment:", 1236, 7, 98, 66, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1344, 75, 96, 258, 30, kMultiLineEdit, 0},
+    {u"Static", u"", 1350, 7, 130, 212, 64, SS_LEFT | WS_DISABLED, 0},
+    {u"Static", u"&Description:", 1246, 7, 200, 66, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1368, 75, 198, 258, 44, kMultiLineEdit, 0},
+    {u"Button", u"OK", 1, 229, 248, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 283, 248, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr DialogControl kEditLine[] = {
+    {u"Static", u"Type:", 1306, 7, 9, 50, 8, SS_LEFT | SS_NOTIFY, 0},
+    {u"ComboBox", u"", 1515, 60, 7, 125, 120, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | kTab, 0},
+    {u"Button", u"New", 2217, 189, 6, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Delete", 2218, 242, 6, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"Label on Map:", 1270, 7, 26, 50, 8, SS_LEFT | SS_NOTIFY, 0},
+    {u"Edit", u"", 1694, 60, 24, 232, 12, kLineEdit, 0},
+    {u"Static", u"Name on GPS:", 1258, 7, 43, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1598, 60, 41, 232, 12, kLineEdit, 0},
+    {u"Static", u"Description:", 1246, 7, 60, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1368, 60, 58, 232, 40, kMultiLineEdit, 0},
+    {u"Button", u"", 2960, 7, 104, 285, 78, BS_GROUPBOX, 0},
+    {u"Button", u"", 2074, 14, 116, 100, 58, BS_OWNERDRAW, 0},
+    {u"Static", u"Line Style:", -1, 122, 118, 45, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 2068, 170, 116, 115, 150, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Button", u"", 2064, 170, 134, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"msctls_trackbar32", u"", 2072, 170, 154, 115, 20, TBS_AUTOTICKS | kTab, 0},
+    {u"Button", u"OK", 1, 188, 186, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 242, 186, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
@@ -446,6 +578,8 @@ constexpr DialogTemplate kTemplates[] = {
     {2426, u"Question", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericQuestion, std::size(kGenericQuestion)},
     {2430, u"Warning", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericWarning, std::size(kGenericWarning)},
     {2454, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 221, 14, kWebLinksPane, std::size(kWebLinksPane)},
+    {2456, u"Edit Link", kModal, 0, u"Segoe UI", 9, 0, 0, 260, 110, kEditLink, std::size(kEditLink)},
+    {2458, u"Manage Links", kSizable, 0, u"Segoe UI", 9, 0, 0, 320, 160, kManageLinks, std::size(kManageLinks)},
     {2464, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScroll, std::size(kMessageScroll)},
     {2468, u"Message", kModal, 0, u"Segoe UI", 9, 0, 0, 300, 185, kMessageScrollCancel,
      std::size(kMessageScrollCancel)},
@@ -464,18 +598,24 @@ constexpr DialogTemplate kTemplates[] = {
      std::size(kReceivedWaypointTypes)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
     {3009, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 176, 30, kGeocachePage, std::size(kGeocachePage)},
+    {3017, u"Geocaching Settings", kModal, 0, u"Segoe UI", 9, 0, 0, 217, 122, kGeocachingSettings,
+     std::size(kGeocachingSettings)},
     {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},
+    {3025, u"Edit Geocache", kModal, 0, u"Segoe UI", 9, 0, 0, 263, 219, kEditGeocache, std::size(kEditGeocache)},
     {3034, u"Geocaching Username", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeocachingUsername,
      std::size(kPrefsGeocachingUsername)},
     {3043, u"Photo Viewer Options", kModal, 0, u"Segoe UI", 9, 0, 0, 146, 70, kPhotoViewerOptions,
      std::size(kPhotoViewerOptions)},
     {3055, u"Photo Viewer", kSizable, 0, u"Segoe UI", 9, 0, 0, 120, 80, kPhotoViewer, std::size(kPhotoViewer)},
+    {3056, u"Edit Photo", kModal, 0, u"Segoe UI", 9, 0, 0, 265, 326, kEditPhoto, std::size(kEditPhoto)},
     {3072, u"Units of Measure", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 208, kPrefsUnits, std::size(kPrefsUnits)},
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
+    {3280, u"Edit Waypoint", kModal, 0, u"Segoe UI", 9, 0, 0, 340, 268, kEditWaypoint, std::size(kEditWaypoint)},
+    {3321, u"Edit Track", kModal, 0, u"Segoe UI", 9, 0, 0, 299, 207, kEditLine, std::size(kEditLine)},
     {3329, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesLo, std::size(kCoordinatesLo)},
 };
 

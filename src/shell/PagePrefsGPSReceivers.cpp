@@ -18,6 +18,7 @@ constexpr int kRemoveButton = 2060;
 
 BEGIN_MESSAGE_MAP(CPagePrefsGPSReceivers, CSolvantricPropertyPage)
     ON_BN_CLICKED(kRemoveButton, OnRemove)
+    ON_BN_CLICKED(kGeocachingButton, OnGeocaching)
     ON_LBN_SELCHANGE(kListId, OnSelchangeList)
 END_MESSAGE_MAP()
 
@@ -55,11 +56,12 @@ void CPagePrefsGPSReceivers::RefreshList()
 
 void CPagePrefsGPSReceivers::UpdateUI()
 {
-    if (CWnd* pButton = GetDlgItem(kRemoveButton))
-        pButton->EnableWindow(m_list.GetCurSel() >= 0);
-    // Adding a receiver and editing its connection and geocache settings need their
-    // dialogs, which this build does not have yet: the buttons stay off rather than do nothing.
-    for (int nId : {kAddButton, kSettingsButton, kGeocachingButton})
+    for (int nId : {kRemoveButton, kGeocachingButton})
+        if (CWnd* pButton = GetDlgItem(nId))
+            pButton->EnableWindow(m_list.GetCurSel() >= 0);
+    // Adding a receiver and editing its connection need their dialogs, which this build does
+    // not have yet: the buttons stay off rather than do nothing.
+    for (int nId : {kAddButton, kSettingsButton})
         if (CWnd* pButton = GetDlgItem(nId))
             pButton->EnableWindow(FALSE);
 }
@@ -91,4 +93,14 @@ void CPagePrefsGPSReceivers::OnSelchangeList()
     if (CGPSReceiver* pReceiver = GetSelectedReceiver())
         g_pApp->SetGPSReceiver(pReceiver);
     RefreshList();
+}
+
+void CPagePrefsGPSReceivers::OnGeocaching()
+{
+    CGPSReceiver* pReceiver = GetSelectedReceiver();
+    if (!pReceiver) {
+        ReportPointerAssertion(pReceiver, nullptr, __FILE__, __LINE__);
+        return;
+    }
+    pReceiver->DoGeocachingSettingsDialog();
 }

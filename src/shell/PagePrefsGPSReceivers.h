@@ -18,6 +18,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     afx_msg void OnRemove();
+    afx_msg void OnGeocaching();
     afx_msg void OnSelchangeList();
     DECLARE_MESSAGE_MAP()
 

@@ -11,7 +11,6 @@
 #include "geodesy/Locations.h"
 #include "geodesy/TimeUtils.h"
 #include "lists/DlgPhotoViewer.h"
-#include "lists/EditDialogs.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/DlgAppAbout.h"
 #include "shell/ErrorReportRelay.h"
@@ -44,7 +43,6 @@ BOOL CQuorvelApp::InitInstance()
     InstallErrorReportRelay();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
-    InstallEditDialogPresenter();
     InstallPhotoViewer();
     CPagePrefsMapFolder::Register();
     if (!CSolvantricApp::InitInstance())

@@ -32,7 +32,7 @@ public:
     {
         shown.push_back(dialog.m_pWaypoint);
         if (onWaypoint)
-            onWaypoint(dialog.m_pWaypoint, dialog.m_nOption);
+            onWaypoint(dialog.m_pWaypoint, dialog.m_nCommandHint);
         return Next();
     }
     INT_PTR ShowEditTrack(CDlgEditTrack& dialog) override

@@ -250,7 +250,7 @@ TEST_F(DlgFileInformationTest, GoButtonsOpenTheUrlAsTyped)
     EXPECT_EQ(info.m_strLicense, _T("https://example.org/licence"));
 }
 
-TEST_F(DlgFileInformationTest, TheLinksPaneAddsToTheListAtOnceAndViewsASingleLink)
+TEST_F(DlgFileInformationTest, TheLinksPaneAddsALinkThatOkHandsBackAndViewsASingleLink)
 {
     CLinkAnswers answers;
     answers.answers = {_T("https://first.example.org")};
@@ -264,7 +264,7 @@ TEST_F(DlgFileInformationTest, TheLinksPaneAddsToTheListAtOnceAndViewsASingleLin
         Press(*pPane, 1722); // Add cancelled: nothing is added
         bViewAfterAdd = pPane->GetDlgItem(1726)->IsWindowEnabled() != FALSE;
         Press(*pPane, 1726);
-        Press(dlg, IDCANCEL);
+        Press(dlg, IDOK);
     });
     EXPECT_FALSE(bViewAtFirst);
     EXPECT_TRUE(bViewAfterAdd);
@@ -284,10 +284,9 @@ void EndActiveDialogWithOk(HWND hWnd, UINT, UINT_PTR idEvent, DWORD)
     Press(*pDialog, IDOK);
 }
 
-TEST_F(DlgFileInformationTest, TheProgramsPresenterShowsTheRealDialog)
+TEST_F(DlgFileInformationTest, WithoutAPresenterTheCallingFormShowsTheRealDialog)
 {
-    CEditDialogPresenter* pPrevious = GetEditDialogPresenter();
-    InstallEditDialogPresenter();
+    CEditDialogPresenter* pPrevious = SetEditDialogPresenter(nullptr);
     CWnd helper;
     ASSERT_TRUE(helper.CreateEx(0, _T("Static"), _T(""), WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
     helper.SetTimer(1, 10, EndActiveDialogWithOk);

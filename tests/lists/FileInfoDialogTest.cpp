@@ -26,7 +26,7 @@ private:
 };
 } // namespace
 
-TEST(FileInfoDialogTest, ThePresenterShowsTheDialogAndWithoutOneItIsCancelled)
+TEST(FileInfoDialogTest, ThePresenterAnswersInPlaceOfTheDialog)
 {
     CFileInfo info;
     {
@@ -35,6 +35,4 @@ TEST(FileInfoDialogTest, ThePresenterShowsTheDialogAndWithoutOneItIsCancelled)
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(presenter.pShown, &info);
     }
-    CDlgEditFileInfo dialog(&info, nullptr);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }

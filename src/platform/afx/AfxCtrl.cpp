@@ -1,5 +1,6 @@
 // The standard controls' window procedures over their widgets.
 #include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxCtrlSlider.h"
 
 #include "afx/AfxCtrlTree.h"
 
@@ -1547,6 +1548,7 @@ void AfxRegisterControlClasses()
         AfxRegisterWidgetClass(u"SysDateTimePick32", &MakeDateTime, &AfxControlClassProc);
         AfxRegisterMoreControlClasses();
         AfxRegisterTreeClass();
+        AfxRegisterSliderClass();
     });
 }
 
@@ -1571,6 +1573,8 @@ CWnd* AfxNewTemplateControl(LPCTSTR lpszClassName)
         return new AfxTemplateControlOf<CTreeCtrl>;
     if (CWnd* pMore = AfxNewMoreTemplateControl(lpszClassName))
         return pMore;
+    if (CWnd* pSlider = AfxNewSliderTemplateControl(lpszClassName))
+        return pSlider;
     return new AfxTemplateControlOf<CWnd>;
 }
 
@@ -1593,5 +1597,6 @@ BOOL AfxControlWindowProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam
            ComboProc(w, message, wParam, lParam, pResult) || ListBoxProc(w, message, wParam, lParam, pResult) ||
            ProgressProc(w, message, wParam, lParam, pResult) || DateTimeProc(w, message, wParam, lParam, pResult) ||
            AfxMoreControlWindowProc(pWnd, w, message, wParam, lParam, pResult) ||
-           AfxTreeControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
+           AfxTreeControlWindowProc(pWnd, w, message, wParam, lParam, pResult) ||
+           AfxSliderControlWindowProc(pWnd, w, message, wParam, lParam, pResult);
 }

@@ -160,6 +160,10 @@
 #define LBS_NOSEL 0x4000u
 #define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
 
+// Track bars
+#define TBS_AUTOTICKS 0x0001u
+#define TBS_VERT 0x0002u
+
 // List views
 #define LVS_ICON 0x0000u
 #define LVS_REPORT 0x0001u

@@ -6,6 +6,7 @@
 #include "afx/AfxCmdTarget.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxCtrlList.h"
+#include "afx/AfxCtrlSlider.h"
 #include "afx/AfxCtrlTab.h"
 #include "afx/AfxCtrlTree.h"
 #include "afx/AfxCursor.h"

@@ -35,8 +35,8 @@ public:
     INT_PTR ShowEditWaypoint(CDlgEditWaypoint&) override { return IDCANCEL; }
     INT_PTR ShowEditTrack(CDlgEditTrack& dialog) override
     {
-        opened.push_back({dialog.m_pLine, dialog.m_nTemplateId, dialog.m_nTitleStringId, U8(dialog.m_strHelpPage),
-                          dialog.m_pDoc, dialog.m_nCommandHint});
+        opened.push_back({dialog.m_pLine, dialog.m_nTemplateId, static_cast<UINT>(dialog.GetNameStringId()),
+                          U8(dialog.GetHelpPage()), dialog.m_pDoc, dialog.m_nCommandHint});
         return m_nAnswer;
     }
     INT_PTR ShowEditLink(CDlgEditLink&) override { return IDCANCEL; }
