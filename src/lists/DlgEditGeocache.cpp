@@ -1,9 +1,9 @@
 // The Edit Geocache dialog's fields, receiver rules and OK.
 #include "lists/DlgEditGeocache.h"
 
+#include "coordinatedialogs/DlgEditCoordinatesSelector.h"
 #include "foundation/Errors.h"
 #include "geocaches/Geocache.h"
-#include "geodesy/DlgEditCoordinatesSelector.h"
 #include "lists/EditDialogRules.h"
 #include "lists/EditDialogs.h"
 

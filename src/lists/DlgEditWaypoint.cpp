@@ -2,11 +2,11 @@
 #include "lists/DlgEditWaypoint.h"
 
 #include "controls/DlgDataExchange.h"
+#include "coordinatedialogs/DlgEditCoordinatesSelector.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
-#include "geodesy/DlgEditCoordinatesSelector.h"
 #include "geodesy/Units.h"
 #include "lists/EditDialogRules.h"
 #include "lists/EditDialogs.h"

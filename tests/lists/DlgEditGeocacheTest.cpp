@@ -17,6 +17,7 @@ constexpr int kEditCommand = 4990;
 class CShortNameGPS : public CGPS
 {
 public:
+    CShortNameGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override
     {
         strOut = strName.Left(4);

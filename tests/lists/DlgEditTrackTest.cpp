@@ -25,6 +25,7 @@ constexpr int kEditCommand = 4990;
 class CUpperGPS : public CGPS
 {
 public:
+    CUpperGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = strName; }
     void ConvertComment(CString& strOut, const CString& strComment) override { strOut = strComment; }
     void ConvertTrackName(CString& strOut, const CString& strName) override

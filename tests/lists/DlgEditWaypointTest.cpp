@@ -23,6 +23,7 @@ constexpr int kEditCommand = 4990;
 class CCapitalsGPS : public CGPS
 {
 public:
+    CCapitalsGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override
     {
         strOut = strName.Left(6);
