@@ -159,6 +159,7 @@ CTrackStyle* CTypeRegistry::FindTrackType(const CString& strName)
 
 bool CTypeRegistry::SaveWaypointType(const CWaypointStyle* pStyle)
 {
+    GetWaypointTypes();
     if (CWaypointStyle* pStored = FindByName(m_waypointTypes, LookupName(NameOf(pStyle)), false)) {
         pStored->CopyFrom(pStyle);
         pStored->SaveToRegistry();
@@ -172,25 +173,25 @@ bool CTypeRegistry::SaveWaypointType(const CWaypointStyle* pStyle)
 
 bool CTypeRegistry::SaveRouteType(const CRouteStyle* pStyle)
 {
-    return SaveLineType<CRouteStyle>(m_routeTypes, pStyle);
+    return SaveLineType<CRouteStyle>(*GetRouteTypes(), pStyle);
 }
 
 bool CTypeRegistry::SaveTrackType(const CRouteStyle* pStyle)
 {
-    return SaveLineType<CTrackStyle>(m_trackTypes, pStyle);
+    return SaveLineType<CTrackStyle>(*GetTrackTypes(), pStyle);
 }
 
 bool CTypeRegistry::DeleteWaypointType(const CString& strName)
 {
-    return RemoveByName(m_waypointTypes, strName, m_removedWaypointTypes);
+    return RemoveByName(*GetWaypointTypes(), strName, m_removedWaypointTypes);
 }
 
 bool CTypeRegistry::DeleteRouteType(const CString& strName)
 {
-    return RemoveByName(m_routeTypes, strName, m_removedLineTypes);
+    return RemoveByName(*GetRouteTypes(), strName, m_removedLineTypes);
 }
 
 bool CTypeRegistry::DeleteTrackType(const CString& strName)
 {
-    return RemoveByName(m_trackTypes, strName, m_removedLineTypes);
+    return RemoveByName(*GetTrackTypes(), strName, m_removedLineTypes);
 }

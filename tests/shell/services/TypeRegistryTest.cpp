@@ -146,3 +146,31 @@ TEST_F(TypeRegistryTest, DeletingRemovesTheTypeAndItsKeyAndAnEmptyNameMeansDefau
     EXPECT_EQ(types.FindWaypointType(u"Camp"), nullptr);
     EXPECT_TRUE(StoredNames(u"Waypoint Types").empty());
 }
+
+TEST_F(TypeRegistryTest, SavingOrDeletingBeforeTheFirstLookupKeepsOneTypeOfEachName)
+{
+    StoreRouteType(u"Hike", 3);
+    StoreRouteType(u"Road", 4);
+    {
+        CTypeRegistry types;
+        CRouteStyle hike;
+        hike.SetName(u"Hike");
+        hike.SetWidth(6);
+        EXPECT_FALSE(types.SaveRouteType(&hike));
+        EXPECT_EQ(Names(types.GetRouteTypes()), (std::vector<std::string>{"Hike", "Road"}));
+        EXPECT_EQ(types.FindRouteType(u"Hike")->GetWidth(), 6);
+    }
+    {
+        CTypeRegistry types;
+        EXPECT_TRUE(types.DeleteRouteType(u"Road"));
+        EXPECT_EQ(Names(types.GetRouteTypes()), (std::vector<std::string>{"Hike"}));
+    }
+    CWaypointStyle bench;
+    bench.SetName(u"Bench");
+    bench.SaveToRegistry();
+    CTypeRegistry types;
+    EXPECT_FALSE(types.SaveWaypointType(&bench));
+    EXPECT_TRUE(types.DeleteWaypointType(u"Bench"));
+    EXPECT_EQ(types.FindWaypointType(u"Bench"), nullptr);
+    EXPECT_TRUE(StoredNames(u"Waypoint Types").empty());
+}
