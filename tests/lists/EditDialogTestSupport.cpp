@@ -143,8 +143,12 @@ void EditDialogTest::SetUp()
 {
     DocumentTest::SetUp();
     DeleteStoredWaypointTypes();
+    // The registry draws its symbol pictures on the main window when it starts.
+    m_main.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    app.m_pMainWnd = &m_main;
     m_pPreviousRegistry = SetSymbolRegistry(&registry);
     m_nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+    registry.Initialize();
     registry.SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
     // The first opening of the point dialog is tested on its own; the others start after it.
     SetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 1);
@@ -156,6 +160,8 @@ void EditDialogTest::TearDown()
     app.GetPreferences().SetSettingString(_T("LastWaypoint"), _T("Type"), _T(""));
     registry.SetGPSFamily(m_nPreviousFamily);
     SetSymbolRegistry(m_pPreviousRegistry);
+    app.m_pMainWnd = nullptr;
+    m_main.DestroyWindow();
     DeleteStoredWaypointTypes();
     DocumentTest::TearDown();
 }

@@ -58,6 +58,7 @@ protected:
     CSymbolRegistry registry;
 
 private:
+    CWnd m_main;
     CSymbolRegistry* m_pPreviousRegistry = nullptr;
     uint32_t m_nPreviousFamily = 0;
 };
