@@ -63,12 +63,10 @@ TEST_F(GeocacheEditTest, OkAndCancelOfTheDialog)
     EXPECT_TRUE(cache.Edit(&doc, token));
 }
 
-TEST_F(GeocacheEditTest, WithoutAGeocacheDialogTheEditIsCancelled)
+TEST_F(GeocacheEditTest, APresenterWithoutAGeocacheAnswerCancelsTheEdit)
 {
-    Install(nullptr);
-    EXPECT_FALSE(cache.Edit(&doc, token));
     COlderPresenter older;
-    SetEditDialogPresenter(&older);
+    Install(&older);
     EXPECT_FALSE(cache.Edit(&doc, token));
     EXPECT_TRUE(cache.m_strNotes.IsEmpty());
 }

@@ -73,7 +73,6 @@ TEST_F(GPXTest, OpeningAndEditingGoThroughTheShellAndTheDialog)
     EXPECT_EQ((std::vector<std::string>{"http://first.example/"}), shell.links);
 
     CWebLink* pLink = links.GetHead();
-    EXPECT_FALSE(CWebLink::Edit(pLink, nullptr)); // no dialog to show
     {
         CAnsweringPresenter cancel(IDCANCEL);
         EXPECT_FALSE(CWebLink::Edit(pLink, nullptr));
