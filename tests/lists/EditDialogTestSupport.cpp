@@ -42,20 +42,22 @@ static BOOL CollectDialog(HWND hWnd, LPARAM lParam)
 void CActiveDialogScripts::Poll()
 {
     // A nested dialog need not be the active window yet: every shown dialog of this thread
-    // that no script has taken counts.
+    // that no script has taken counts. Dialogs are told apart by their handles: one dialog
+    // after another may stand at the same address.
     std::vector<CDialog*> shown;
     EnumThreadWindows(GetCurrentThreadId(), &CollectDialog, reinterpret_cast<LPARAM>(&shown));
     CDialog* pDialog = nullptr;
     CDialog* pLeftOpen = nullptr;
     for (CDialog* pShown : shown) {
-        if (std::find(m_running.begin(), m_running.end(), pShown) != m_running.end())
+        const HWND hWnd = pShown->GetSafeHwnd();
+        if (std::find(m_running.begin(), m_running.end(), hWnd) != m_running.end())
             continue;
-        if (std::find(m_done.begin(), m_done.end(), pShown) == m_done.end())
+        if (std::find(m_done.begin(), m_done.end(), hWnd) == m_done.end())
             pDialog = pShown;
         else
             pLeftOpen = pShown;
     }
-    if (!pDialog && pLeftOpen && m_running.empty()) {
+    if (!pDialog && pLeftOpen) {
         if (++m_nIdleTicks > kMaxIdleTicks) {
             ADD_FAILURE() << "a script left its dialog open";
             m_nIdleTicks = 0;
@@ -73,10 +75,15 @@ void CActiveDialogScripts::Poll()
         }
         return;
     }
+    m_nIdleTicks = 0;
     EditDialogScript script = std::move(m_scripts.front());
     m_scripts.pop_front();
-    m_running.push_back(pDialog);
-    m_done.push_back(pDialog);
+    const HWND hWnd = pDialog->GetSafeHwnd();
+    m_running.push_back(hWnd);
+    m_done.push_back(hWnd);
+    // A timer does not fire again while its own handler runs, so a dialog that the script
+    // opens is watched by a fresh one.
+    m_helper.SetTimer(1, 10, OnTimer);
     script(*pDialog);
     m_running.pop_back();
 }

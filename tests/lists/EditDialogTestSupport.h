@@ -30,8 +30,8 @@ private:
 
     CWnd m_helper;
     std::deque<EditDialogScript> m_scripts;
-    std::vector<CDialog*> m_running;
-    std::vector<CDialog*> m_done;
+    std::vector<HWND> m_running;
+    std::vector<HWND> m_done;
     int m_nIdleTicks = 0;
 };
 

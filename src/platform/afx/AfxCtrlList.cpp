@@ -853,6 +853,14 @@ int InsertItem(ListView* view, const LVITEM* pItem)
         row.data = static_cast<qulonglong>(pItem->lParam);
     if (pItem->mask & LVIF_IMAGE)
         row.image = pItem->iImage;
+    // A sorted list keeps its rows in the order of their first texts; a new row goes after its equals.
+    if ((view->m_style & LVS_SORTASCENDING) && !row.callback[0]) {
+        const auto sortsAfter = [&row](const ListModel::Row& other) {
+            return other.callback[0] || QString::compare(other.texts[0], row.texts[0], Qt::CaseInsensitive) <= 0;
+        };
+        at = static_cast<int>(std::partition_point(model->m_rows.begin(), model->m_rows.end(), sortsAfter) -
+                              model->m_rows.begin());
+    }
     model->beginInsertRows(QModelIndex(), at, at);
     model->m_rows.insert(model->m_rows.begin() + at, std::move(row));
     model->endInsertRows();
