@@ -38,7 +38,13 @@ bool ApplyCommentRule(CWnd& dlg, int nFieldId)
 
 bool ApplyLineNameRule(CWnd& dlg, int nFieldId)
 {
-    return Convert(dlg, nFieldId, &CGPS::ConvertTrackName);
+    CGPS* pGPS = GetCurrentGPS();
+    if (!pGPS)
+        return false;
+    CString strText;
+    dlg.GetDlgItemText(nFieldId, strText);
+    dlg.SetDlgItemText(nFieldId, pGPS->FilterLineName(strText));
+    return true;
 }
 
 bool FillEmptyFieldByRule(CWnd& dlg, int nSourceId, int nTargetId, bool (*pRule)(CWnd&, int))

@@ -28,10 +28,11 @@ public:
     CUpperGPS() : CGPS(nullptr) {}
     void ConvertWaypointName(CString& strOut, const CString& strName) override { strOut = strName; }
     void ConvertComment(CString& strOut, const CString& strComment) override { strOut = strComment; }
-    void ConvertTrackName(CString& strOut, const CString& strName) override
+    CString FilterLineName(const CString& strText) override
     {
-        strOut = strName.Left(8);
+        CString strOut = strText.Left(8);
         strOut.MakeUpper();
+        return strOut;
     }
 };
 
