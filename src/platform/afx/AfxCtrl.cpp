@@ -5,6 +5,7 @@
 #include "afx/AfxCtrlTree.h"
 
 #include "afx/AfxGdiPrivate.h"
+#include "afx/AfxWndStatePrivate.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -70,7 +71,13 @@ int AfxCopyText(const QString& text, LPTSTR buffer, int cch)
 
 void AfxNotifyFromWidget(QWidget* widget, UINT nCode)
 {
-    if (CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(widget)))
+    // A control whose own window is gone (its dialog is being destroyed) must not speak for
+    // the dialog above it.
+    CWndState* pState = AfxStateOfWidget(widget);
+    QWidget* pStateWidget = pState ? pState->m_pWidget.data() : nullptr;
+    if (!pStateWidget || (pStateWidget != widget && pStateWidget->isWindow()))
+        return;
+    if (CWnd* pWnd = CWnd::FromHandle(pState->m_hWnd))
         AfxSendControlNotify(pWnd, nCode);
 }
 

@@ -2,6 +2,7 @@
 #include "afx/AfxDC.h"
 #include "afx/AfxDialog.h"
 #include "afx/AfxWinApp.h"
+#include "common/TestSupport.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
 #include "win/WinSystem.h"
@@ -383,6 +384,48 @@ TEST_F(DialogFixture, AnOwnerDrawnButtonDrawsItselfWhenItPaints)
     EXPECT_GT(button.m_rcItem.Width(), 60);
     EXPECT_GT(button.m_rcItem.Height(), 20);
     EXPECT_EQ(button.GetSafeHwnd(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A main window that counts the commands it is sent.
+class CCommandCountingWnd : public CWnd
+{
+public:
+    int m_nCommands = 0;
+
+protected:
+    BOOL OnCommand(WPARAM, LPARAM) override
+    {
+        ++m_nCommands;
+        return TRUE;
+    }
+};
+
+TEST_F(DialogFixture, AClosingDialogsFocusedControlSendsItsOwnerNoCommand)
+{
+    CCommandCountingWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    CWnd* pPrevious = DlgTestApp().m_pMainWnd;
+    DlgTestApp().m_pMainWnd = &main;
+    for (UINT nFocus : {kIdCombo, kIdName}) {
+        SCOPED_TRACE(nFocus);
+        bool bFocused = false;
+        CScriptedDialog dlg(kTestDialog, [&](CScriptedDialog& d) {
+            d.GetDlgItem(static_cast<int>(nFocus))->SetFocus();
+            AfxTestProcessEvents();
+            bFocused = CWnd::GetFocus() == d.GetDlgItem(static_cast<int>(nFocus));
+            d.EndDialog(IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        AfxTestProcessEvents();
+        EXPECT_TRUE(bFocused);
+    }
+    EXPECT_EQ(main.m_nCommands, 0);
+    DlgTestApp().m_pMainWnd = pPrevious;
+    main.DestroyWindow();
 }
 
 } // namespace
