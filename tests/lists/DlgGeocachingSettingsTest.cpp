@@ -3,9 +3,12 @@
 // leaves.
 #include "EditDialogTestSupport.h"
 
+#include "afx/AfxPropSheet.h"
+#include "common/DialogScript.h"
 #include "lists/DlgGeocachingSettings.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "shell/PagePrefsGPSReceivers.h"
 
 namespace {
 
@@ -98,6 +101,54 @@ TEST_F(DlgGeocachingSettingsTest, OkStoresTheChoicesAndCancelLeavesReceiverAndSt
     EXPECT_EQ(stored.GetGeocacheFoundSymbol(), nFirst);
     EXPECT_EQ(receiver->GetGeocacheFoundSymbol(), nFirst);
     EXPECT_EQ(stored.GetGeocacheSymbol(), receiver->GetGeocacheSymbol()) << "the unfound symbol is unchanged";
+}
+
+// The receiver page of the preferences, as the Preferences command shows it.
+class CScriptedReceiversSheet : public CPropertySheet
+{
+public:
+    CScriptedReceiversSheet() : CPropertySheet(_T("Preferences"), nullptr, 0u) {}
+    BOOL OnInitDialog() override
+    {
+        const BOOL bResult = CPropertySheet::OnInitDialog();
+        StartDialogScript(*this);
+        return bResult;
+    }
+};
+
+TEST_F(DlgGeocachingSettingsTest, TheReceiverPagesGeocachingButtonEditsTheSelectedReceiver)
+{
+    auto* pListed = new CGPSReceiver(GPSModelTable::FindModelByName(_T("Lowrance HDS-10")));
+    ASSERT_TRUE(pListed->AddToGPSReceiverList());
+    const CString strName = pListed->GetDisplayName();
+    bool bEnabledWithoutSelection = true, bEnabledWithSelection = false;
+    int nStoredNameSource = -1;
+    CPagePrefsGPSReceivers page;
+    CScriptedReceiversSheet sheet;
+    sheet.AddPage(&page);
+    CActiveDialogScripts run({[](CDialog& dlg) {
+        SelectComboText(dlg, kNameSource, _T("Geocache Name"));
+        PressItem(dlg, IDOK);
+    }});
+    SetDialogScript([&](CWnd& wnd) {
+        auto& list = *static_cast<CListBox*>(page.GetDlgItem(1732));
+        list.SetCurSel(-1);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(1732, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+        bEnabledWithoutSelection = page.GetDlgItem(1212)->IsWindowEnabled() != FALSE;
+        list.SetCurSel(list.FindStringExact(-1, strName));
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(1732, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+        bEnabledWithSelection = page.GetDlgItem(1212)->IsWindowEnabled() != FALSE;
+        PressItem(page, 1212);
+        CGPSReceiver stored(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
+        if (stored.LoadFromRegistry(strName))
+            nStoredNameSource = stored.GetGeocacheNameSource();
+        PressItem(page, 2060); // removes the receiver again
+        static_cast<CPropertySheet&>(wnd).PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_FALSE(bEnabledWithoutSelection);
+    EXPECT_TRUE(bEnabledWithSelection);
+    EXPECT_EQ(nStoredNameSource, 1) << "OK of the dialog stores the receiver at once";
 }
 
 } // namespace
