@@ -1,7 +1,9 @@
 // The photo picture reader: one worker thread per request, results kept for the newest.
 #include "lists/PhotoPictureReader.h"
 
+#include "foundation/StringUtils.h"
 #include "imaging/ImgSource.h"
+#include "tiles/InternetUtils.h"
 
 #include <utility>
 
@@ -54,8 +56,28 @@ namespace {
 std::mutex g_hookMutex;
 PhotoReadHook g_readHook;
 
-CPhotoPicture ReadPicture(const CString& strPath, UINT32 uMaxWidth, UINT32 uMaxHeight)
+constexpr UINT kCachePathLength = 260;
+
+// The file of the download cache that holds a web picture; the address itself when it is
+// no web picture or the download fails.
+CString FetchWebPicture(const CString& strPath)
 {
+    if (CStringUtils::IsWindowsPath(strPath) || strPath.Find(_T(".jpg")) < 0)
+        return strPath;
+    TCHAR szFile[kCachePathLength] = {};
+    CString strError;
+    std::unique_ptr<CFile> pCached(
+        GetInternetUtils().DownloadToCacheFile(0, strPath, szFile, kCachePathLength, nullptr, strError));
+    if (!pCached)
+        return strPath;
+    pCached->Close();
+    return szFile;
+}
+
+CPhotoPicture ReadPicture(CString strPath, UINT32 uMaxWidth, UINT32 uMaxHeight, bool bFetchWebPicture)
+{
+    if (bFetchWebPicture)
+        strPath = FetchWebPicture(strPath);
     PhotoReadHook hook;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -108,7 +130,8 @@ void CPhotoPictureReader::ReapWorkers()
     }
 }
 
-UINT CPhotoPictureReader::Read(const CString& strPath, HWND hWnd, UINT nMessage, UINT32 uMaxWidth, UINT32 uMaxHeight)
+UINT CPhotoPictureReader::Read(const CString& strPath, HWND hWnd, UINT nMessage, UINT32 uMaxWidth, UINT32 uMaxHeight,
+                               bool bFetchWebPicture)
 {
     UINT nRequest = 0;
     {
@@ -122,7 +145,7 @@ UINT CPhotoPictureReader::Read(const CString& strPath, HWND hWnd, UINT nMessage,
     ReapWorkers();
     std::shared_ptr<Shared> pShared = m_pShared;
     auto pDone = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([pShared, pDone, strPath, hWnd, nMessage, nRequest, uMaxWidth, uMaxHeight] {
+    std::thread thread([pShared, pDone, strPath, hWnd, nMessage, nRequest, uMaxWidth, uMaxHeight, bFetchWebPicture] {
         struct DoneMark
         {
             std::atomic<bool>& done;
@@ -130,7 +153,7 @@ UINT CPhotoPictureReader::Read(const CString& strPath, HWND hWnd, UINT nMessage,
         } mark{*pDone};
         CPhotoPicture picture;
         try {
-            picture = ReadPicture(strPath, uMaxWidth, uMaxHeight);
+            picture = ReadPicture(strPath, uMaxWidth, uMaxHeight, bFetchWebPicture);
         } catch (...) {
             // A file that fails to read leaves the request without a picture.
         }

@@ -56,8 +56,10 @@ public:
 
     // Starts reading the file, reduced to fit uMaxWidth x uMaxHeight; when the worker ends,
     // nMessage is posted to the window with the request's number as wParam. Every earlier
-    // request no longer counts. Returns the request's number (never 0).
-    UINT Read(const CString& strPath, HWND hWnd, UINT nMessage, UINT32 uMaxWidth, UINT32 uMaxHeight);
+    // request no longer counts. With bFetchWebPicture, a web address of a ".jpg" is first
+    // fetched into the download cache by the worker. Returns the request's number (never 0).
+    UINT Read(const CString& strPath, HWND hWnd, UINT nMessage, UINT32 uMaxWidth, UINT32 uMaxHeight,
+              bool bFetchWebPicture = false);
     // No request counts any more.
     void Cancel();
     // The picture of that request once its worker has ended and it is still the newest;

@@ -169,6 +169,22 @@ TEST_F(DlgEditPhotoTest, AnEmptyPathOpensBrowseAndCancelChangesNothing)
     EXPECT_EQ(Raw(kColumnTitle), "");
 }
 
+TEST_F(DlgEditPhotoTest, ACameraSizedPhotoShowsWithTheSizeOfItsFile)
+{
+    jpegfixtures::MakeJpeg(folder + "/camera.jpg", 6000, 4000);
+    photo->m_strPath = CString((folder + "/camera.jpg").c_str());
+    UINT32 nWidth = 0, nHeight = 0;
+    Edit([&](CDialog& dlg) {
+        WaitForPicture(dlg);
+        auto& button = *dynamic_cast<CPhotoButton*>(dlg.GetDlgItem(3156));
+        nWidth = button.GetPictureWidth();
+        nHeight = button.GetPictureHeight();
+        PressItem(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(nWidth, 6000u);
+    EXPECT_EQ(nHeight, 4000u);
+}
+
 TEST(PhotoButtonTest, APictureFitsTheButtonCentredAndShiftedSevenPixels)
 {
     const struct
