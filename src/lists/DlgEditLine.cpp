@@ -212,11 +212,7 @@ void CDlgEditLine::OnSelchangeStyle()
     try {
         if (!UpdateData(TRUE))
             return;
-        const int nItem = m_types.GetCurSel();
-        if (nItem != CB_ERR)
-            m_types.GetLBText(nItem, m_strType);
-        else
-            m_types.GetWindowText(m_strType);
+        m_strType = ShownTypeText(m_types);
         const CRouteStyle* pStyle = nullptr;
         if (m_pDoc)
             pStyle = m_pRoute ? static_cast<const CRouteStyle*>(m_pDoc->GetRouteStyle(m_strType, TRUE))

@@ -184,11 +184,7 @@ void CDlgEditPoint::OnSelchangeStyle()
     try {
         if (!UpdateData(TRUE))
             return;
-        const int nItem = m_types.GetCurSel();
-        if (nItem != CB_ERR)
-            m_types.GetLBText(nItem, m_strType);
-        else
-            m_types.GetWindowText(m_strType);
+        m_strType = ShownTypeText(m_types);
         if (CWaypointStyle* pStyle = m_pDoc ? m_pDoc->GetWaypointStyle(m_strType, TRUE) : nullptr) {
             m_pStyle = std::make_unique<CWaypointStyle>(*pStyle);
             m_nSymbol = pStyle->GetSymbolIndex();

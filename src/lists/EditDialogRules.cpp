@@ -74,6 +74,17 @@ bool AskNewTypeName(int nNameStringId, LPCTSTR lpszExamples, const CString& strH
     return true;
 }
 
+CString ShownTypeText(CComboBox& types)
+{
+    CString strText;
+    const int nItem = types.GetCurSel();
+    if (nItem != CB_ERR)
+        types.GetLBText(nItem, strText);
+    else
+        types.GetWindowText(strText);
+    return strText;
+}
+
 void ShowMissingTypeMessage(LPCTSTR lpszKind, LPCTSTR lpszExamples)
 {
     CString strMessage;

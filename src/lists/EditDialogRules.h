@@ -14,5 +14,7 @@ bool FillEmptyFieldByRule(CWnd& dlg, int nSourceId, int nTargetId, bool (*pRule)
 
 // The name for a new type, asked with the examples of the kind; false on Cancel.
 bool AskNewTypeName(int nNameStringId, LPCTSTR lpszExamples, const CString& strHelpPage, CString& strName);
+// The type a type list shows: its selected entry's text, else the text of its field.
+CString ShownTypeText(CComboBox& types);
 // Shows why an object needs a type, with the kind's word and examples.
 void ShowMissingTypeMessage(LPCTSTR lpszKind, LPCTSTR lpszExamples);
