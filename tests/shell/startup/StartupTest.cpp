@@ -361,6 +361,9 @@ public:
 
 TEST(IdleExceptionTest, AThrowingIdleHandlerIsReportedOnceAndTheLoopGoesOn)
 {
+    // A frame closed by an earlier test without a running loop leaves its quit request, which
+    // would end this loop before its first idle time.
+    AfxTestProcessEvents();
     CThrowingIdleApp app;
     g_pApp = &app;
     auto* pFrame = new CSolvantricMDIFrameWnd;
