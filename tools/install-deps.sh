@@ -15,7 +15,7 @@ packages=(
   desktop-file-utils shared-mime-info
   openssl python3
   poppler-utils
-  clang llvm libclang-rt-dev
+  clang llvm libclang-rt-dev lld
 )
 
 missing=()

@@ -931,7 +931,12 @@ void CSAXLoadGPX::FinishPoint()
     }
     m_pPointStyle = nullptr;
 
-    if (bRoutePoint && m_bKeepRoutes) {
+    if (bRoutePoint && m_bKeepRoutes && (!m_pRoutes || !m_pWaypoints)) {
+        // A caller that takes no routes, or no waypoints, gets none of the route points either:
+        // they would otherwise reach the document as waypoints of their own.
+        delete m_pGeocache;
+        delete m_pWaypoint;
+    } else if (bRoutePoint && m_bKeepRoutes) {
         if (m_pGeocache) {
             m_routePointGeocaches.AddTail(m_pGeocache);
             m_routePointOrder.AddTail(m_pGeocache);

@@ -523,6 +523,11 @@ void CMapView::DrawMap(bool bPrintBuffer, Gdiplus::Graphics* pGraphics, CDocumen
 
         drawing.nStep = 19;
         mosaic.Compose(area.dMinX, area.dMinY);
+    } catch (CInternalErrorException*) {
+        // Reported in full where it failed; the paint that called us is abandoned too.
+        if (drawing.pProgress)
+            drawing.pProgress->Clear();
+        throw;
     } catch (CException* e) {
         LogValueA("Progress2", static_cast<DWORD>(drawing.nRequestIndex));
         ReportExceptionA(static_cast<DWORD>(drawing.nStep), kSourceFile, __LINE__, "COSMMapView::DrawMap", e);

@@ -18,4 +18,8 @@ struct IconResource
 const IconResource* PhotoViewerIcons() noexcept;
 size_t PhotoViewerIconCount() noexcept;
 
+// The window icons of the main frame (1000) and of the document windows (1001).
+const IconResource* FrameIcons() noexcept;
+size_t FrameIconCount() noexcept;
+
 } // namespace res

@@ -22,6 +22,7 @@
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPS.h"
+#include "res/IconResources.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "shell/QuorvelView.h"
 #include "shell/ShellSite.h"
@@ -212,6 +213,8 @@ BOOL CSolvantricApp::InitInstance()
         MergeDefaultMapServerSettings();
 
         nStep = 30;
+        for (size_t i = 0; i < res::FrameIconCount(); ++i)
+            AfxRegisterIconResource(res::FrameIcons()[i].id, res::FrameIcons()[i].data, res::FrameIcons()[i].size);
         AddDocTemplate(new CSolvantricMultiDocTemplate(
             1001, RUNTIME_CLASS(CTerraDocGPS), RUNTIME_CLASS(CQuorvelMDIChildWnd), RUNTIME_CLASS(CQuorvelView)));
 

@@ -79,22 +79,22 @@ TEST_F(PasteTest, EachTargetTakesItsOwnKindsAsOneUndoableCommand)
     {
         const char* name;
         std::function<bool(CTerraDoc&, const CString&)> paste;
-        Counts counts; // route points always reach the document
+        Counts counts; // route points come only with their routes
         const char* command;
     } cases[] = {
         {"map", [](CTerraDoc& d, const CString& t) { return d.PasteGPX(t, 5971); }, {4, 1, 1, 1}, "Paste XML"},
         {"waypoint list",
          [](CTerraDoc& d, const CString& t) { return d.WaypointPasteGPX(t, 5595); },
-         {4, 0, 0, 0},
+         {2, 0, 0, 0},
          "Drag and Drop"},
         {"route list", [](CTerraDoc& d, const CString& t) { return d.RoutePasteGPX(t); }, {4, 2, 0, 0}, "Paste GPX"},
         {"track list",
          [](CTerraDoc& d, const CString& t) { return d.TrackPasteGPX(t, 5971); },
-         {2, 0, 1, 0},
+         {0, 0, 1, 0},
          "Paste XML"},
         {"geocache list",
          [](CTerraDoc& d, const CString& t) { return d.GeocachePasteGPX(t, 5028); },
-         {2, 0, 0, 1},
+         {0, 0, 0, 1},
          "Add Waypoint"},
     };
     for (const auto& c : cases) {
@@ -106,6 +106,15 @@ TEST_F(PasteTest, EachTargetTakesItsOwnKindsAsOneUndoableCommand)
         doc.OnUndo();
         EXPECT_EQ((Counts{0, 0, 0, 0}), Held()) << c.name << ": one Undo takes the paste back";
     }
+    EXPECT_TRUE(app.commandErrors.empty());
+}
+
+TEST_F(PasteTest, RoutesPastedIntoTheWaypointListAddNothing)
+{
+    const std::string routesOnly = Gpx("<rte><name>Way</name><rtept lat=\"3\" lon=\"3\"><name>R1</name></rtept>"
+                                       "<rtept lat=\"4\" lon=\"4\"><name>R2</name></rtept></rte>");
+    EXPECT_TRUE(doc.WaypointPasteGPX(W(routesOnly), 5971));
+    EXPECT_EQ((Counts{0, 0, 0, 0}), Held());
     EXPECT_TRUE(app.commandErrors.empty());
 }
 

@@ -237,6 +237,7 @@ TEST_F(GPXFromTextTest, NullListsSkipTheirKinds)
     EXPECT_EQ(1, waypoints.GetCount());
     EXPECT_EQ(1, tracks.GetCount());
     EXPECT_TRUE(routes.IsEmpty());
+    EXPECT_EQ(0, doc.WaypointGetCount()) << "nor do the points of the routes it skips";
 }
 
 TEST_F(GPXFromTextTest, FailuresKeepWhatWasReadBeforeThem)

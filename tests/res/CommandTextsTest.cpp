@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +94,151 @@ TEST(CommandTextsTest, TheUnitsPaneMenusTextsExist)
     const UINT texts[] = {2552, 2553, 2554, 2555, 1354, 2150, 2152, 2164, 2551, 2058, 5567};
     for (UINT nID : texts)
         EXPECT_NE(res::FindString(nID), nullptr) << nID;
+}
+
+// ---- String ids handed to the command services in the program's sources ----------------
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The arguments of the call whose "(" is at nOpen, split at the commas of its own level.
+std::vector<std::string> CallArguments(const std::string& text, size_t nOpen)
+{
+    std::vector<std::string> arguments(1);
+    int nDepth = 0;
+    for (size_t i = nOpen + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '{' || c == '[')
+            ++nDepth;
+        else if ((c == ')' || c == '}' || c == ']') && nDepth-- == 0)
+            break;
+        if (c == ',' && nDepth == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += c;
+    }
+    for (std::string& argument : arguments) {
+        argument.erase(0, argument.find_first_not_of(" \t\r\n"));
+        argument.erase(argument.find_last_not_of(" \t\r\n") + 1);
+    }
+    return arguments;
+}
+
+bool IsNumber(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "kName = 1234" in the text, or -1.
+long FindConstant(const std::string& text, const std::string& name)
+{
+    for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {
+        size_t i = pos + name.size();
+        if (pos > 0 && (std::isalnum(static_cast<unsigned char>(text[pos - 1])) || text[pos - 1] == '_'))
+            continue;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i >= text.size() || text[i] != '=' || text.compare(i, 2, "==") == 0)
+            continue;
+        ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        size_t nEnd = i;
+        while (nEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[nEnd])))
+            ++nEnd;
+        if (nEnd > i && (nEnd == text.size() || text[nEnd] == ';' || text[nEnd] == ',' || text[nEnd] == 'u'))
+            return std::stol(text.substr(i, nEnd - i));
+    }
+    return -1;
+}
+
+struct CommandTextUse
+{
+    std::string where;    // file and call
+    std::string argument; // as written
+    long nId;             // -1 when it is no constant of the program
+};
+
+// Every command id that a source passes as such: the command of a transaction, of an undo
+// point, of a command error report, and the text id of LoadCommandText.
+std::vector<CommandTextUse> CommandTextUses()
+{
+    const std::filesystem::path root = std::filesystem::path(QUORVEL_FIXTURES_DIR) / ".." / ".." / "src";
+    std::map<std::filesystem::path, std::string> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h") &&
+            entry.path().string().find("/platform/") == std::string::npos)
+            sources[entry.path()] = ReadFile(entry.path());
+    }
+    const struct
+    {
+        const char* pszCall;
+        size_t nArgument;
+        bool bNamedObject; // "CCommandTransaction name(" rather than "Call("
+    } calls[] = {
+        {"CCommandTransaction ", 1, true},
+        {"UndoPointBegin(", 0, false},
+        {"ReportCommandError(", 0, false},
+        {"LoadCommandText(", 2, false},
+    };
+    std::vector<CommandTextUse> uses;
+    for (const auto& [path, text] : sources) {
+        for (const auto& call : calls) {
+            for (size_t pos = text.find(call.pszCall); pos != std::string::npos;
+                 pos = text.find(call.pszCall, pos + 1)) {
+                size_t nOpen = pos + std::string(call.pszCall).size() - 1;
+                if (call.bNamedObject) {
+                    nOpen = pos + std::string(call.pszCall).size();
+                    while (nOpen < text.size() &&
+                           (std::isalnum(static_cast<unsigned char>(text[nOpen])) || text[nOpen] == '_'))
+                        ++nOpen;
+                    if (nOpen == pos + std::string(call.pszCall).size() || text[nOpen] != '(')
+                        continue;
+                }
+                const std::vector<std::string> arguments = CallArguments(text, nOpen);
+                // Declarations name a type before their parameters.
+                if (arguments.size() <= call.nArgument || arguments[0].rfind("int ", 0) == 0)
+                    continue;
+                CommandTextUse use{path.filename().string() + ": " + call.pszCall, arguments[call.nArgument], -1};
+                if (IsNumber(use.argument)) {
+                    use.nId = std::stol(use.argument);
+                } else if (use.argument.size() > 1 && use.argument[0] == 'k' &&
+                           std::isupper(static_cast<unsigned char>(use.argument[1]))) {
+                    use.nId = FindConstant(text, use.argument);
+                    for (auto it = sources.begin(); use.nId < 0 && it != sources.end(); ++it)
+                        if (it->first.extension() == ".h")
+                            use.nId = FindConstant(it->second, use.argument);
+                }
+                uses.push_back(use);
+            }
+        }
+    }
+    return uses;
+}
+
+TEST(CommandTextsTest, EveryCommandTextThatTheSourcesNameExists)
+{
+    const std::vector<CommandTextUse> uses = CommandTextUses();
+    int nChecked = 0;
+    for (const CommandTextUse& use : uses) {
+        const bool bConstant = IsNumber(use.argument) || (use.argument.size() > 1 && use.argument[0] == 'k');
+        if (!bConstant)
+            continue; // a variable: its callers pass a constant that is checked where written, or not scanned
+        EXPECT_GE(use.nId, 0) << use.where << use.argument << ": the value of the constant was not found";
+        if (use.nId < 0)
+            continue;
+        ++nChecked;
+        const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
+        EXPECT_TRUE(pszText != nullptr && pszText[0] != 0) << use.where << use.argument << " = " << use.nId;
+    }
+    // The scan reads the calls as the sources write them; finding none means it no longer does.
+    EXPECT_GT(nChecked, 20);
 }
 
 } // namespace

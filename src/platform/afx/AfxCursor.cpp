@@ -266,6 +266,13 @@ HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName)
     return LoadPicture(hInstance, lpIconName, IconResources(), standard, StandardIcon);
 }
 
+HICON AfxFindIconResource(UINT nIDResource)
+{
+    std::lock_guard lock(IconMutex());
+    auto it = IconResources().find(nIDResource);
+    return it == IconResources().end() ? nullptr : it->second;
+}
+
 BOOL AfxRegisterCursorResource(UINT nIDResource, const BYTE* pData, size_t nSize, int xHotspot, int yHotspot)
 {
     std::unique_ptr<AfxIconData> data = IconFromBytes(pData, nSize);

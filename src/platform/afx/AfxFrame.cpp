@@ -70,6 +70,13 @@ CFrameWnd::~CFrameWnd()
     delete m_pMenuDefault;
 }
 
+void AfxSetFrameIcon(CWnd* pFrame, UINT nIDResource)
+{
+    QWidget* pWidget = AfxGetWidget(pFrame);
+    if (AfxIconData* pIcon = AfxIconLookup(AfxFindIconResource(nIDResource)); pIcon && pWidget)
+        pWidget->setWindowIcon(pIcon->icon);
+}
+
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDHelp = nIDResource;
@@ -83,9 +90,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
     if (!m_hAccelTable)
         m_hAccelTable = LoadAccelerators(nullptr, MAKEINTRESOURCE(nIDResource));
-    if (HINSTANCE hResources = AfxGetResourceHandle())
-        if (AfxIconData* pIcon = AfxIconLookup(::LoadIcon(hResources, MAKEINTRESOURCE(nIDResource))))
-            AfxGetWidget(this)->setWindowIcon(pIcon->icon);
+    AfxSetFrameIcon(this, nIDResource);
     if (!pContext)
         SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
     return TRUE;

@@ -3,6 +3,7 @@
 
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxDocument.h"
+#include "afx/AfxGdiPrivate.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
@@ -293,7 +294,10 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
         }
     // A child shows only when it is activated.
     dwDefaultStyle = (dwDefaultStyle | WS_CHILD) & ~WS_VISIBLE;
-    return Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+    if (!Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext))
+        return FALSE;
+    AfxSetFrameIcon(this, nIDResource);
+    return TRUE;
 }
 
 BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)

@@ -248,5 +248,11 @@ HICON AfxIconNew(std::unique_ptr<AfxIconData> data);
 // An icon handle for a picture (the hot spot in the middle).
 HICON AfxIconFromImage(const QImage& image, bool isCursor = false);
 HICON AfxIconFromQIcon(const QIcon& icon, int nSize);
+// The program's registered icon of that id, or null. Frames find theirs by it: the resource
+// handle that Windows would search is always null here.
+HICON AfxFindIconResource(UINT nIDResource);
+// A frame's window icon from the icon of its resource id; with none it keeps what it has.
+class CWnd;
+void AfxSetFrameIcon(CWnd* pFrame, UINT nIDResource);
 // What a cursor handle shows; a null handle hides the cursor.
 QCursor AfxQCursor(HCURSOR hCursor);

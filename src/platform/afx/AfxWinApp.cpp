@@ -450,6 +450,7 @@ void CWinApp::SetCommandLineText(const CString& strCmdLine, const CString& strEx
 
 CWinApp::~CWinApp()
 {
+    AfxJoinEndedWorkerThreads();
     delete m_pRecentFileList;
     DeleteDocManager();
     GlobalFree(m_hDevMode);

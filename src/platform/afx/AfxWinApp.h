@@ -274,6 +274,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 // Ends the worker thread it is called on, with this exit code (the function does not
 // return); on a thread AfxBeginThread did not start it does nothing.
 void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
+// Waits for the last steps of every worker whose function has ended; the application object
+// calls it as it goes, so that no worker outlives what it uses.
+void AfxJoinEndedWorkerThreads();
 // The worker's exit code, STILL_ACTIVE while it runs.
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // Called on a worker whose function let an exception out, before the thread ends: with the

@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 struct AfxThreadStart
 {
@@ -106,7 +107,63 @@ private:
     DWORD m_dwExitCode = STILL_ACTIVE;
 };
 
+// Every worker stays joinable: its handle is signalled before its last steps (the captures and
+// the thread's own objects going), and a process that ended meanwhile would destroy what those
+// steps still use. Ended workers are joined when the next one starts and when the application
+// object goes.
+struct StartedWorker
+{
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> pEnded;
+};
+
+struct StartedWorkers;
+void CollectWorkers(StartedWorkers& workers, bool bAll);
+
+struct StartedWorkers
+{
+    ~StartedWorkers() { CollectWorkers(*this, true); }
+    std::mutex mutex;
+    std::vector<StartedWorker> list;
+};
+
+StartedWorkers& Workers()
+{
+    static StartedWorkers workers;
+    return workers;
+}
+
+// Joins the workers whose function has ended; with bAll the others are let go as well.
+void CollectWorkers(StartedWorkers& workers, bool bAll)
+{
+    std::vector<StartedWorker> ended;
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        for (auto it = workers.list.begin(); it != workers.list.end();) {
+            if (it->pEnded->load() || bAll) {
+                ended.push_back(std::move(*it));
+                it = workers.list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (StartedWorker& worker : ended) {
+        if (worker.thread.get_id() == std::this_thread::get_id())
+            worker.thread.detach();
+        else if (worker.pEnded->load())
+            worker.thread.join();
+        else
+            worker.thread.detach(); // still working at the end: the process ends it, as Windows does
+    }
+}
+
 } // namespace
+
+void AfxJoinEndedWorkerThreads()
+{
+    CollectWorkers(Workers(), true);
+}
 
 CWinThread* AfxCurrentWorkerThread()
 {
@@ -125,8 +182,10 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
         return FALSE;
     m_hThread = hThread;
     m_pStart = pStart;
+    CollectWorkers(Workers(), false);
+    auto pEnded = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread([this, pStart, pHandle] {
+        std::thread worker([this, pStart, pHandle, pEnded] {
             {
                 std::unique_lock<std::mutex> lock(pStart->mutex);
                 pStart->resumed.wait(lock, [&] { return pStart->nSuspendCount == 0; });
@@ -154,8 +213,13 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT, void*)
             t_pWorker = nullptr;
             if (bDelete)
                 delete this;
+            // Set before the handle is signalled: whoever waited for it and then joins finds
+            // only the last steps, which wait for nobody.
+            *pEnded = true;
             pHandle->Finish(dwExitCode);
-        }).detach();
+        });
+        std::lock_guard<std::mutex> lock(Workers().mutex);
+        Workers().list.push_back({std::move(worker), pEnded});
     } catch (const std::system_error&) {
         CloseHandle(m_hThread);
         m_hThread = nullptr;

@@ -4,6 +4,7 @@
 #include "afx/AfxConv.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/TestSupport.h"
+#include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "gdiplus/Gdiplus.h"
 #include "geodesy/Geodesic.h"
@@ -645,6 +646,53 @@ TEST_F(TileDrawingTest, OnlyOnlineMapTypesDrawTiles)
         const bool bOnline = nMapType == MAP_TYPE_STREET;
         EXPECT_EQ(PixelOf(canvas, kWidth / 2, kHeight / 2) == (Rgb{255, 0, 255}), !bOnline);
         EXPECT_EQ(strText.IsEmpty(), !bOnline);
+    }
+}
+
+// A view whose centre cannot be had: a failed check, or an error of another kind.
+class CFailingCentreView : public CMapView
+{
+public:
+    enum Failure
+    {
+        None,
+        Check,
+        Other
+    };
+    void GetCenter(double& dLat, double& dLon) override
+    {
+        if (m_failure == Check)
+            ReportAssertion(1, 2, __FILE__, __LINE__);
+        if (m_failure == Other)
+            AfxThrowNotSupportedException();
+        CMapView::GetCenter(dLat, dLon);
+    }
+    Failure m_failure = None;
+};
+
+TEST_F(TileDrawingTest, AFailedCheckIsShownOnceAndAbandonsThePaintThatCalled)
+{
+    for (const bool bCheck : {true, false}) {
+        SCOPED_TRACE(bCheck ? "failed check" : "other error");
+        auto view = MakeView<CFailingCentreView>(45.0, 7.0, kWidth, kHeight);
+        view->m_failure = bCheck ? CFailingCentreView::Check : CFailingCentreView::Other;
+        int nShown = 0;
+        const ErrorReportPresenter previous =
+            SetErrorReportPresenter([&](const CString&, const CString&) { return ++nShown, false; });
+        Gdiplus::Bitmap canvas(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+        Gdiplus::Graphics graphics(&canvas);
+        const RectF area(0, 0, kWidth, kHeight);
+        CString strText;
+        bool bPassedOn = false;
+        try {
+            view->DrawMap(false, &graphics, nullptr, &area, false, false, strText);
+        } catch (CInternalErrorException* e) {
+            bPassedOn = true;
+            e->Delete();
+        }
+        SetErrorReportPresenter(previous);
+        EXPECT_EQ(1, nShown);
+        EXPECT_EQ(bCheck, bPassedOn) << "only a check's failure ends the caller's paint as well";
     }
 }
 

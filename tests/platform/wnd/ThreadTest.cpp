@@ -121,6 +121,38 @@ TEST(ThreadTest, IdlePriorityWorkersRunInTheIdleSchedulingClass)
     }
 }
 
+// An object of the worker's own that is still going after its handle was signalled.
+std::atomic<bool> g_bLastStepDone{false};
+struct CSlowThreadObject
+{
+    ~CSlowThreadObject()
+    {
+        Sleep(100);
+        g_bLastStepDone = true;
+    }
+};
+thread_local CSlowThreadObject t_slow;
+
+UINT TouchSlowObject(LPVOID)
+{
+    static_cast<void>(&t_slow);
+    return 0;
+}
+
+TEST(ThreadTest, AnEndedWorkerIsJoinedBeforeTheProgramGoesOn)
+{
+    g_bLastStepDone = false;
+    CWinThread* pThread = AfxBeginThread(TouchSlowObject, nullptr, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(nullptr, pThread);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    ASSERT_EQ(WaitForSingleObject(pThread->m_hThread, 20000), WAIT_OBJECT_0);
+    delete pThread;
+    // What the application object does as it goes: afterwards nothing of the worker runs.
+    AfxJoinEndedWorkerThreads();
+    EXPECT_TRUE(g_bLastStepDone.load());
+}
+
 TEST(ThreadTest, AnEndThreadOutsideAWorkerDoesNothing)
 {
     AfxEndThread(3);

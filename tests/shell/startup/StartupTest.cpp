@@ -10,6 +10,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
 #include "objects/Waypoint.h"
 #include "shell/QuorvelApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +247,19 @@ void EndProgram(std::unique_ptr<CQuorvelApp>& pApp)
     pApp.reset();
 }
 
+// The fields of the stored "Uninstall" line: version, days since the first run, successful
+// and unsuccessful runs, minutes of this run, receiver, country.
+std::vector<std::string> UninstallFields()
+{
+    CString strLine;
+    CPreferences().GetSettingString(_T("Stats"), _T("Uninstall"), strLine);
+    std::vector<std::string> fields;
+    std::stringstream line(AfxStringToUtf8(CStringUtils::UrlDecode(strLine)));
+    for (std::string field; std::getline(line, field, '|');)
+        fields.push_back(field);
+    return fields;
+}
+
 TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
 {
     // A first run, whichever tests ran before in this process.
@@ -257,6 +273,18 @@ TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
     EXPECT_EQ(pFirst->m_nCmdShow, SW_SHOWMAXIMIZED) << "the first run opens maximised";
     EXPECT_NE(GetSettingInt(_T("Stats"), _T("Auto Check Last"), 0), 0);
     ASSERT_NE(pFirst->m_pMainWnd, nullptr);
+    // Written before the first run's defaults: there is no first run to count from yet.
+    std::vector<std::string> fields = UninstallFields();
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0], AfxStringToUtf8(pFirst->m_strFileVersion));
+    EXPECT_EQ(fields[1], "-1");
+    EXPECT_EQ(fields[2], "1");
+    EXPECT_EQ(fields[3], "0");
+    EXPECT_EQ(fields[4], "-1");
+    EXPECT_EQ(fields[5], "na");
+    CString strVersion;
+    CPreferences().GetSettingString(_T("Stats"), _T("Uninstall Version"), strVersion);
+    EXPECT_EQ(strVersion, CString(_T("4")));
 
     // A run that dies never gets to its destructor, which is what clears "Running".
     pFirst->m_pMainWnd->DestroyWindow();
@@ -272,14 +300,23 @@ TEST(StartupTest, RunStatisticsFollowNormalAndAbnormalEnds)
     CString strLastLog;
     CPreferences().GetSettingString(_T("Last"), _T("Error Log"), strLastLog);
     EXPECT_EQ(strLastLog, GetMessageLogPath());
+    fields = UninstallFields();
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[1], "0") << "days since the first run";
+    EXPECT_EQ(fields[3], "1");
+    EXPECT_EQ(fields[4], "0") << "a run that has just started";
 
+    // The close hook adds the run's whole minutes: 150 seconds are two.
+    const int nMinutesBefore = GetSettingInt(_T("Stats"), _T("Runtime Mins"), 0);
+    pSecond->m_dRunStartTime -= 150;
     EndProgram(pSecond);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Runtime Mins"), -1), nMinutesBefore + 2);
+    fields = UninstallFields();
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[4], "2");
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Running"), -1), 0);
     EXPECT_GE(ReadMessageLog().Find(_T("The program exited normally.")), 0);
     EXPECT_EQ(GetSettingInt(_T("Frame"), _T("Show"), -1) == 1 || GetSettingInt(_T("Frame"), _T("Show"), -1) == 3, true);
-    CString strUninstall;
-    CPreferences().GetSettingString(_T("Stats"), _T("Uninstall"), strUninstall);
-    EXPECT_FALSE(strUninstall.IsEmpty());
 
     auto pThird = StartProgram();
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Successful"), -1), 2);
@@ -324,6 +361,9 @@ public:
 
 TEST(IdleExceptionTest, AThrowingIdleHandlerIsReportedOnceAndTheLoopGoesOn)
 {
+    // A frame closed by an earlier test without a running loop leaves its quit request, which
+    // would end this loop before its first idle time.
+    AfxTestProcessEvents();
     CThrowingIdleApp app;
     g_pApp = &app;
     auto* pFrame = new CSolvantricMDIFrameWnd;

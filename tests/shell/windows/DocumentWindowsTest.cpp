@@ -2,6 +2,7 @@
 #include "afx/AfxBrowser.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxWndIcon.h"
 #include "afx/afxwin.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
@@ -151,6 +152,21 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
     EXPECT_EQ(U8(pChild->GetViewTitle()), "Quick Map");
     EXPECT_EQ(outer.GetBarWidth(), 8);
     EXPECT_EQ(outer.GetGapWidth(), 8);
+}
+
+TEST_F(DocumentWindowsTest, DocumentWindowsShowTheDocumentIconAndTheMainWindowTheProgramIcon)
+{
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    const std::vector<CDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    const auto iconOf = [](CWnd* pWnd) { return GetClassLongPtr(pWnd->GetSafeHwnd(), GCLP_HICON); };
+    const ULONG_PTR program = iconOf(frame);
+    const ULONG_PTR document = iconOf(FrameOf(documents[0]));
+    EXPECT_NE(program, 0u);
+    EXPECT_NE(document, 0u);
+    EXPECT_NE(document, program);
+    EXPECT_EQ(iconOf(FrameOf(documents[1])), document);
 }
 
 TEST_F(DocumentWindowsTest, WithoutSavedSizesTheListColumnAndPageTakeTheirDefaults)
