@@ -239,6 +239,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
     };
     static const MapTypeRow kRows[] = {
         {MAP_TYPE_WHITE, _T("Viewing a White Background Map"), _T("cmd-show-quick-map.asp")},
+        {MAP_TYPE_SCANNED, _T("Viewing a Scanned Map"), _T("cmd-show-scanned-map.asp")},
         {MAP_TYPE_STREET, _T("Viewing a Street Map"), _T("cmd-show-street-map.asp")},
         {MAP_TYPE_AERIAL, _T("Viewing an Aerial Photo Map"), _T("cmd-show-aerial-photo-map.asp")},
         {MAP_TYPE_TOPO, _T("Viewing a Topo Map"), _T("cmd-show-topo-map.asp")},
@@ -247,19 +248,25 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
     const int nPrevious = m_nMapType;
     if (nMapType == -1)
         return false;
-    // No transform exists for a scanned map; the street map stands in for it.
-    if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
-        nMapType = MAP_TYPE_STREET;
+    // The help is the requested type's; a type that is no map type has none.
     if (g_pApp) {
-        LPCTSTR pszTitle = _T("Viewing a Custom Map"), pszPage = _T("custom-map-servers.asp");
+        LPCTSTR pszTitle = nullptr, pszPage = nullptr;
+        if (nMapType >= MAP_TYPE_CUSTOM_FIRST && nMapType <= MAP_TYPE_CUSTOM_LAST) {
+            pszTitle = _T("Viewing a Custom Map");
+            pszPage = _T("custom-map-servers.asp");
+        }
         for (const MapTypeRow& row : kRows) {
             if (row.nType == nMapType) {
                 pszTitle = row.pszHelpTitle;
                 pszPage = row.pszHelpPage;
             }
         }
-        g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
+        if (pszTitle)
+            g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
     }
+    // No transform exists for a scanned map; the street map stands in for it.
+    if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
+        nMapType = MAP_TYPE_STREET;
 
     m_bSwitchingMapType = 1;
     m_bRestoreView = 0;
@@ -314,6 +321,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
                 LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
                 LogMessage(strError);
                 m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
+                ShowStatusText(true);
                 m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
                 nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
                 continue;
@@ -334,6 +342,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
         }
         break;
     }
+    OnSetCursor(this, HTCLIENT, 0);
     if (GetSafeHwnd()) {
         if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
             // The string is also a menu text; its mnemonic mark does not belong in a caption.
@@ -400,17 +409,7 @@ void CMapView::DoPaste() {}
 void CMapView::DoSelectAll() {}
 void CMapView::DoSelectInverse() {}
 void CMapView::AddNewObject(CGeoObject*) {}
-void CMapView::ShowContextMenu(CPoint) {}
-void CMapView::DoViewInPhotoViewer() {}
-void CMapView::DoViewOnline() {}
-void CMapView::DoDelete() {}
-void CMapView::DoShowAll() {}
-void CMapView::DoEdit() {}
-void CMapView::DoSetActivePointAtCursor() {}
-void CMapView::DoSetActivePoint() {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
-void CMapView::DoViewInList(bool) {}
-void CMapView::UpdateOnscreenListsAll() {}
 
 // Decorations of the map-tools work: no grid, legends of width 0
 double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,

@@ -325,5 +325,3 @@ void CMapView::GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, do
 
 // The map tools' steps of the paint; the hover, the feedback and the drawing come with the
 // tools that use them.
-void CMapView::DoHover(CPoint, bool) {}
-void CMapView::FinishDrawing(int, bool, bool) {}

@@ -201,6 +201,8 @@ constexpr StringEntry kStrings[] = {
     {2473, u"Waypoint"},
     {2478, u"Waypoints"},
     {2484, u"West"},
+    {2488, u"Zoom In"},
+    {2490, u"Zoom Out"},
     {2493, u"Received Waypoint Types"},
     {2497, u"Find"},
     {2505, u"Get Web Favorite"},

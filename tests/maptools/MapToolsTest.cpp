@@ -119,7 +119,7 @@ TEST_F(MapToolsTest, AMapTypeWithoutToolsKeepsTheModeButStillStoresItsLetterAndC
     EXPECT_EQ(map->GetMode(), 4194);
     EXPECT_EQ(GetSettingInt(_T("Map"), _T("Tool"), 0), 'S');
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Switch Tool"), 0), 2);
-    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports.empty());
     map->m_nMapType = MAP_TYPE_WHITE;
 }
 
