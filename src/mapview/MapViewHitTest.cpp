@@ -248,7 +248,8 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
     {
         CString strError;
         filter.bValid = GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon,
-                                  strError);
+                                  strError) &&
+                        filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
     }
     double dLat = 0, dLon = 0;
     bool bConverted = false;
@@ -300,14 +301,14 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
                 if (!ScreenToLatLon(x, y, dLat, dLon, strError))
                     return false;
                 bConverted = true;
+                // A stale length brings the points' distances up to date first.
+                dLength = pLine->GetLength();
             }
             double dPointAlong = 0, dDistance = 0;
             if (!ProjectPointOntoSegment(dLat, dLon, pP->GetLatitude(), pP->GetLongitude(),
                                          pP->GetCumulativeDistance(), j == 0, pQ->GetLatitude(), pQ->GetLongitude(),
                                          pQ->GetCumulativeDistance(), m_dHitToleranceAngle, &dPointAlong, &dDistance))
                 continue;
-            if (dLength < 0.0)
-                dLength = pLine->GetLength();
             // Rounding may carry the last segment's projection a little past the end.
             if (dPointAlong > dLength)
                 dPointAlong = dLength;
