@@ -422,9 +422,6 @@ double CMapView::DrawNorthArrow(double, bool, Gdiplus::Graphics*, CTerraDoc*, co
 {
     return 0.0;
 }
-void CMapView::DrawScaleBar(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
-                            double)
-{}
 bool CMapView::DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*)
 {
     return false;

@@ -437,6 +437,12 @@ public:
     static BOOL FindPopupMenuWindowProc(HWND hWnd, LPARAM lParam);
     // A round ground length of about 75 pixels, in metres and in display units.
     void GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit);
+    // The projected grid's interval in its own unit, and the latitude/longitude grid's in
+    // degrees for a span of 150 pixels; 0 for no grid.
+    static double GetGridSpacing(double dUnitsPerPixel);
+    static double GetLatLonGridSpacing(double dDegrees, bool bDecimal);
+    // The printed bar's caption: the scale, the grid and the magnetic north lines.
+    CString GetScaleCaption(CCoordinateFormat* pFormat, double dScaleDenominator);
     // The map tools' hover, feedback and drawing steps.
     void DoHover(CPoint point, bool bShift);
     void UpdateDrawingFeedback(CPoint point);

@@ -1,0 +1,183 @@
+// The readable steps of the map scale (grid spacings and scale-bar lengths in every unit)
+// and the scale bar drawn on the screen and on a printed page.
+#include "document/DocumentTestSupport.h"
+#include "foundation/Preferences.h"
+#include "mapview/MapView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MapDecorationsTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        SetSettingInt(_T("Map"), _T("Grid Lines"), 3);
+        SetSettingInt(_T("Units"), _T("Distance"), 0);
+        SetSettingInt(_T("Toolbar"), _T("Print"), 0);
+        SetSettingInt(_T("Map"), _T("Magnetic North Lines"), 0);
+    }
+    void TearDown() override
+    {
+        SetSettingInt(_T("Map"), _T("Grid Lines"), 3);
+        SetSettingInt(_T("Units"), _T("Distance"), 0);
+        DocumentTest::TearDown();
+    }
+};
+
+TEST_F(MapDecorationsTest, ScaleBarLengthsAreReadableStepsOfTheUsersUnit)
+{
+    struct Case
+    {
+        int nUnit;
+        double dMetersPerPixel;
+        double dNumber;
+        const char* pszUnit;
+        double dMeters;
+    };
+    for (const Case& c : {
+             Case{4, 1.0, 50, "m", 50},
+             Case{5, 20.0, 1, "km", 1000},
+             Case{4, 0.001, 5, "cm", 0.05},
+             Case{4, 1e6, 4000, "km", 4e6},
+             Case{0, 1.0, 200, "ft", 200 * 0.3048},
+             Case{2, 1.0, 50, "yards", 150 * 0.3048},
+             Case{3, 10.0, 0.25, "mi", 1320 * 0.3048},
+             Case{0, 0.001, 3, "in", 0.25 * 0.3048},
+             Case{0, 0.008, 1, "ft", 0.3048},
+             Case{0, 0.02, 3, "ft", 3 * 0.3048},
+             Case{1, 1.0, 200, "ft", 200 * 0.3048},
+             Case{1, 10.0, 0.25, "n mi", 0.25 * 1851.9648},
+             Case{1, 1e5, 4000, "n mi", 4000 * 1851.9648},
+         }) {
+        SetSettingInt(_T("Units"), _T("Distance"), c.nUnit);
+        double dMeters = 0, dNumber = 0;
+        CString strUnit;
+        CMapView map;
+        map.GetScaleBarLength(c.dMetersPerPixel, dMeters, dNumber, strUnit);
+        EXPECT_EQ(dNumber, c.dNumber) << c.nUnit << " at " << c.dMetersPerPixel;
+        EXPECT_EQ(Name(strUnit), c.pszUnit) << c.nUnit << " at " << c.dMetersPerPixel;
+        EXPECT_NEAR(dMeters, c.dMeters, 1e-6 * c.dMeters) << c.nUnit << " at " << c.dMetersPerPixel;
+    }
+}
+
+TEST_F(MapDecorationsTest, GridSpacingsFollowTheScaleAndTheDensity)
+{
+    struct Case
+    {
+        int nDensity;
+        double dProjected;
+        double dDecimal;
+        double dMinutes;
+    };
+    // 0.5 units per pixel, and 0.004 degrees per 150 pixels.
+    for (const Case& c : {Case{3, 100, 0.01, 2.0 / 60}, Case{1, 500, 0.05, 5.0 / 60}, Case{5, 20, 0.002, 1.0 / 120},
+                          Case{0, 0, 0, 0}}) {
+        SetSettingInt(_T("Map"), _T("Grid Lines"), c.nDensity);
+        EXPECT_EQ(CMapView::GetGridSpacing(0.5), c.dProjected) << c.nDensity;
+        EXPECT_DOUBLE_EQ(CMapView::GetLatLonGridSpacing(0.004, true), c.dDecimal) << c.nDensity;
+        EXPECT_DOUBLE_EQ(CMapView::GetLatLonGridSpacing(0.004, false), c.dMinutes) << c.nDensity;
+    }
+    SetSettingInt(_T("Map"), _T("Grid Lines"), 3);
+    EXPECT_EQ(CMapView::GetGridSpacing(5.0), 1000.0);
+    EXPECT_EQ(CMapView::GetLatLonGridSpacing(20.0, true), 60.0);
+    EXPECT_EQ(CMapView::GetLatLonGridSpacing(45.0, true), 0.0);
+    EXPECT_EQ(CMapView::GetLatLonGridSpacing(60.0, false), 0.0);
+}
+
+class ScaleBarPixelTest : public MapDecorationsTest
+{
+protected:
+    void SetUp() override
+    {
+        MapDecorationsTest::SetUp();
+        SetSettingInt(_T("Units"), _T("Distance"), 4);
+        map = std::make_unique<CMapView>();
+        CString strError;
+        ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+        map->SetScreenCenter(300, 100);
+    }
+    // Dark pixels of a column between two rows.
+    static int DarkInColumn(Gdiplus::Bitmap& bitmap, int x, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            Gdiplus::Color colour;
+            bitmap.GetPixel(x, y, &colour);
+            n += colour.GetR() < 100 && colour.GetG() < 100 && colour.GetB() < 100;
+        }
+        return n;
+    }
+    std::unique_ptr<CMapView> map;
+};
+
+TEST_F(ScaleBarPixelTest, TheScreenBarIsABracketOneReadableLengthLong)
+{
+    // Scale so that a pixel is about a metre: the bar is 50 m, 50 pixels give or take.
+    map->SetScale(map->GetScale() / map->GetMetersPerPixelHorz());
+    Gdiplus::Bitmap bitmap(600, 200, Gdiplus::PixelFormat32bppARGB);
+    {
+        std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+        g->Clear(Gdiplus::Color(0xFFC0C0C0));
+        const Gdiplus::RectF area(0, 0, 600, 189);
+        map->DrawScaleBar(false, g.get(), nullptr, &area, nullptr, false, 3780.0);
+    }
+    const int top = 189 - 20, bottom = top + 7;
+    const int right = 40 + static_cast<int>(50.0 / map->GetMetersPerPixelHorz());
+    // Both ends stand from the top to the bottom, the bottom edge joins them.
+    EXPECT_GE(DarkInColumn(bitmap, 40, top + 1, bottom), 5);
+    EXPECT_GE(DarkInColumn(bitmap, right, top + 1, bottom), 5);
+    EXPECT_GE(DarkInColumn(bitmap, 60, bottom - 1, bottom + 1), 1);
+    // Beyond the right end nothing is drawn.
+    EXPECT_EQ(DarkInColumn(bitmap, right + 6, top + 4, bottom + 1), 0);
+    // The label sits on a white patch over the top edge, in the middle.
+    Gdiplus::Color colour;
+    bitmap.GetPixel(40 + 2, top, &colour);
+    EXPECT_EQ(colour.GetValue(), 0xFFC0C0C0u);
+    int nWhite = 0;
+    for (int x = 45; x < right - 5; ++x) {
+        bitmap.GetPixel(x, top - 3, &colour);
+        nWhite += colour.GetValue() == 0xFFFFFFFFu;
+    }
+    EXPECT_GT(nWhite, 3);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScaleBarPixelTest, APrintedBarTakesAsManySegmentsAsFitWithItsCaption)
+{
+    map->SetScale(map->GetScale() / map->GetMetersPerPixelHorz());
+    // 600 pixels at 50-pixel segments: at most 540, so 10 segments.
+    Gdiplus::Bitmap bitmap(600, 200, Gdiplus::PixelFormat32bppARGB);
+    {
+        std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+        g->Clear(Gdiplus::Color(0xFFC0C0C0));
+        const Gdiplus::RectF area(0, 0, 600, 200);
+        map->DrawScaleBar(false, g.get(), nullptr, &area, nullptr, true, 3780.0);
+    }
+    const double s = 50.0 / map->GetMetersPerPixelHorz();
+    const int width = static_cast<int>(10 * s), left = (600 - width) / 2, top = 68;
+    Gdiplus::Color colour;
+    // The bar is white inside its outline, the first segment's tenths alternate.
+    bitmap.GetPixel(left + static_cast<int>(s * 1.5), top + 2, &colour);
+    EXPECT_EQ(colour.GetValue(), 0xFFFFFFFFu);
+    EXPECT_GE(DarkInColumn(bitmap, left + static_cast<int>(s / 20), top + 2, top + 5), 1);
+    EXPECT_EQ(DarkInColumn(bitmap, left + static_cast<int>(s * 3 / 20), top + 1, top + 2), 0);
+    // A segment more would not have fitted: the bar ends where ten end.
+    bitmap.GetPixel(left + width + 3, top + 3, &colour);
+    EXPECT_EQ(colour.GetValue(), 0xFFC0C0C0u);
+    // The caption's white band below the bar, around the middle.
+    int nWhite = 0;
+    for (int x = 250; x < 350; ++x) {
+        bitmap.GetPixel(x, top + 14, &colour);
+        nWhite += colour.GetValue() == 0xFFFFFFFFu;
+    }
+    EXPECT_GT(nWhite, 20);
+    EXPECT_EQ(Name(map->GetScaleCaption(nullptr, 23999.6)), "Scale: 1 : 24000.");
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
