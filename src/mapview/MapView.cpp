@@ -93,6 +93,34 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
     ON_COMMAND(5883, RefreshMap)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
+    ON_COMMAND(4120, DoDelete)
+    ON_COMMAND(4124, DoEdit)
+    ON_COMMAND(4138, DoShowAll)
+    ON_COMMAND(4142, DoViewInPhotoViewer)
+    ON_COMMAND(4144, DoViewOnline)
+    ON_COMMAND(5926, DoViewOnline)
+    ON_COMMAND(4399, DoSelectAll)
+    ON_COMMAND(4401, DoSelectInverse)
+    ON_COMMAND(4402, DoSetActivePoint)
+    ON_COMMAND(4403, DoSetActivePointAtCursor)
+    ON_COMMAND(5643, DoGeocacheDecryptHint)
+    ON_COMMAND(5661, DoGeocacheHTML)
+    ON_COMMAND(5681, DoLogGeocache)
+    ON_UPDATE_COMMAND_UI(4120, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(4124, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57635, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57634, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+    ON_UPDATE_COMMAND_UI(5894, OnUpdateDisabled)
+    ON_UPDATE_COMMAND_UI(5895, OnUpdateDisabled)
+    ON_UPDATE_COMMAND_UI(4144, OnUpdateViewOnline)
+    ON_UPDATE_COMMAND_UI(4142, OnUpdateViewInPhotoViewer)
+    ON_UPDATE_COMMAND_UI(4402, OnUpdateSetActivePoint)
+    ON_UPDATE_COMMAND_UI(4059, OnUpdateSendToGPS)
+    ON_UPDATE_COMMAND_UI(5926, OnUpdateViewOnlineGeocache)
+    ON_UPDATE_COMMAND_UI(5661, OnUpdateSingleGeocache)
+    ON_UPDATE_COMMAND_UI(5681, OnUpdateSingleGeocache)
+    ON_UPDATE_COMMAND_UI(5643, OnUpdateGeocacheDecryptHint)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -406,8 +434,6 @@ void CMapView::DoCut() {}
 void CMapView::DoCopy() {}
 void CMapView::DoCopyHelp() {}
 void CMapView::DoPaste() {}
-void CMapView::DoSelectAll() {}
-void CMapView::DoSelectInverse() {}
 void CMapView::AddNewObject(CGeoObject*) {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
 

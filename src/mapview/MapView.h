@@ -659,6 +659,27 @@ public:
     void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
     int m_nDrawStartLegs = 0;
 
+    // ---- Select All, Invert and enabling (MapViewEnabling.cpp) -------------------------------
+    // The shown objects appended to the selection, or (bInvert) each kind's shown objects that
+    // were not selected in place of its selection.
+    void ReselectAll(bool bInvert);
+    afx_msg void DoGeocacheDecryptHint();
+    afx_msg void DoGeocacheHTML();
+    afx_msg void DoLogGeocache();
+    bool HasSelection() const;
+    // The selected points, and each single selected line with a marker.
+    int CountActivePointCandidates() const;
+    afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateHasSelection(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewOnline(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewInPhotoViewer(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSetActivePoint(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSendToGPS(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewOnlineGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSingleGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateGeocacheDecryptHint(CCmdUI* pCmdUI);
+
     // ---- Commands (MapViewCommands.cpp) ----------------------------------------------------
     // The context menu of the empty map.
     void ShowMapContextMenu(CPoint point, CTerraDoc* pDoc);

@@ -38,8 +38,8 @@ bool HasPointRange(CGeoLineObject* pLine)
     bool bStartExact = false, bEndExact = false;
     const int nStart = pLine->GetInterpolatedPoint(dStart, nullptr, nullptr, nullptr, nullptr, &bStartExact, nullptr,
                                                    nullptr, nullptr, nullptr);
-    const int nEnd = pLine->GetInterpolatedPoint(dEnd, nullptr, nullptr, nullptr, nullptr, &bEndExact, nullptr,
-                                                 nullptr, nullptr, nullptr);
+    const int nEnd = pLine->GetInterpolatedPoint(dEnd, nullptr, nullptr, nullptr, nullptr, &bEndExact, nullptr, nullptr,
+                                                 nullptr, nullptr);
     if (nStart < 0 || nEnd < 0)
         return false;
     const int nFirst = nStart + (bStartExact ? 0 : 1);
@@ -177,8 +177,8 @@ void CMapView::DoViewOnline()
         return;
     double dLat = 0, dLon = 0;
     GetCenter(dLat, dLon);
-    const CString strPage =
-        GetPreferenceProfile()->GetProfileString(_T("Map"), _T("View Online Page"), _T("https://www.openstreetmap.org/"));
+    const CString strPage = GetPreferenceProfile()->GetProfileString(_T("Map"), _T("View Online Page"),
+                                                                     _T("https://www.openstreetmap.org/"));
     CString strQuery;
     strQuery.Format(_T("?lat=%g&lon=%g&zoom=%d&layers=Q"), dLat, dLon,
                     GetSettingInt(_T("Map Center"), _T("OSM Scale"), 15));

@@ -281,8 +281,8 @@ void CMapView::FinishDrawing(int /*nSourceLine*/, bool bNoEditDialog, bool bRemo
                     CRouteList routes(10);
                     routes.AddTail(pRoute);
                     ClearSelectedRoutes();
-                    pDoc->DeleteObjects(nullptr, &routes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, FALSE, 0);
+                    pDoc->DeleteObjects(nullptr, &routes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        FALSE, 0);
                 } else {
                     if (!bNoEditDialog && m_bNewObjectAdded)
                         pRoute->Edit(pDoc, DrawingToken(__LINE__));

@@ -247,9 +247,9 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
     SegmentFilter filter;
     {
         CString strError;
-        filter.bValid = GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon,
-                                  strError) &&
-                        filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
+        filter.bValid =
+            GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon, strError) &&
+            filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
     }
     double dLat = 0, dLon = 0;
     bool bConverted = false;
@@ -305,9 +305,9 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
                 dLength = pLine->GetLength();
             }
             double dPointAlong = 0, dDistance = 0;
-            if (!ProjectPointOntoSegment(dLat, dLon, pP->GetLatitude(), pP->GetLongitude(),
-                                         pP->GetCumulativeDistance(), j == 0, pQ->GetLatitude(), pQ->GetLongitude(),
-                                         pQ->GetCumulativeDistance(), m_dHitToleranceAngle, &dPointAlong, &dDistance))
+            if (!ProjectPointOntoSegment(dLat, dLon, pP->GetLatitude(), pP->GetLongitude(), pP->GetCumulativeDistance(),
+                                         j == 0, pQ->GetLatitude(), pQ->GetLongitude(), pQ->GetCumulativeDistance(),
+                                         m_dHitToleranceAngle, &dPointAlong, &dDistance))
                 continue;
             // Rounding may carry the last segment's projection a little past the end.
             if (dPointAlong > dLength)
@@ -502,9 +502,9 @@ bool CMapView::ClickSelectWaypoint()
 
 bool CMapView::ClickSelectNote()
 {
-    CNote* pNote = ClickHitPoint<CNote>(
-        [this](double a, double b, double c, double d) { return NoteHitTestSymbol(a, b, c, d); },
-        [this](int x, int y) { return NoteHitTestLabel(x, y); });
+    CNote* pNote =
+        ClickHitPoint<CNote>([this](double a, double b, double c, double d) { return NoteHitTestSymbol(a, b, c, d); },
+                             [this](int x, int y) { return NoteHitTestLabel(x, y); });
     if (!pNote)
         return false;
     SelectNote(pNote, true);
@@ -513,9 +513,9 @@ bool CMapView::ClickSelectNote()
 
 bool CMapView::ClickSelectPhoto()
 {
-    CPhoto* pPhoto = ClickHitPoint<CPhoto>(
-        [this](double a, double b, double c, double d) { return PhotoHitTestSymbol(a, b, c, d); },
-        [this](int x, int y) { return PhotoHitTestLabel(x, y); });
+    CPhoto* pPhoto =
+        ClickHitPoint<CPhoto>([this](double a, double b, double c, double d) { return PhotoHitTestSymbol(a, b, c, d); },
+                              [this](int x, int y) { return PhotoHitTestLabel(x, y); });
     if (!pPhoto)
         return false;
     SelectPhoto(pPhoto, true);
@@ -743,6 +743,5 @@ bool CMapView::RectSelect(double dMinLat, double dMinLon, double dMaxLat, double
            RectSelectWaypoints(dMinLat, dMinLon, dMaxLat, dMaxLon) ||
            RectSelectNotes(dMinLat, dMinLon, dMaxLat, dMaxLon) ||
            RectSelectPhotos(dMinLat, dMinLon, dMaxLat, dMaxLon) ||
-           RectSelectTracks(dMinLat, dMinLon, dMaxLat, dMaxLon) ||
-           RectSelectShapes(dMinLat, dMinLon, dMaxLat, dMaxLon);
+           RectSelectTracks(dMinLat, dMinLon, dMaxLat, dMaxLon) || RectSelectShapes(dMinLat, dMinLon, dMaxLat, dMaxLon);
 }

@@ -287,4 +287,3 @@ void CMapView::ShowStatusText(bool bShow)
     else
         pFrame->ResetStatusText();
 }
-

@@ -73,10 +73,11 @@ void CMapView::GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, do
     const int nUnit = GetSettingInt(_T("Units"), _T("Distance"), 0);
     if (nUnit == 4 || nUnit == 5) {
         static const Step kMetric[] = {
-            {0.0001, 0.05}, {0.0002, 0.1}, {0.0004, 0.2}, {0.0006, 0.3}, {0.001, 0.5},   {0.002, 1},      {0.004, 2},
-            {0.006, 3},     {0.01, 5},     {0.02, 10},    {0.05, 25},    {0.1, 50},      {0.2, 100},      {0.4, 200},
-            {1, 500},       {2, 1000},     {4, 2000},     {6, 3000},     {10, 5000},     {20, 10000},     {40, 20000},
-            {60, 30000},    {100, 50000},  {200, 100000}, {400, 200000}, {1000, 500000}, {2000, 1000000}, {4000, 2000000},
+            {0.0001, 0.05}, {0.0002, 0.1},  {0.0004, 0.2},   {0.0006, 0.3},   {0.001, 0.5}, {0.002, 1},
+            {0.004, 2},     {0.006, 3},     {0.01, 5},       {0.02, 10},      {0.05, 25},   {0.1, 50},
+            {0.2, 100},     {0.4, 200},     {1, 500},        {2, 1000},       {4, 2000},    {6, 3000},
+            {10, 5000},     {20, 10000},    {40, 20000},     {60, 30000},     {100, 50000}, {200, 100000},
+            {400, 200000},  {1000, 500000}, {2000, 1000000}, {4000, 2000000},
         };
         if (!PickStep(kMetric, r / 1000.0, dStepMeters))
             dStepMeters = 4000000.0;
@@ -108,8 +109,8 @@ void CMapView::GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, do
             strUnit = _T("ft");
             return;
         }
-        static const Step kMiles[] = {{0.5, 0.25}, {1, 0.5},     {2, 1},       {4, 2},       {10, 5},
-                                      {20, 10},    {50, 25},     {100, 50},    {200, 100},   {400, 200},
+        static const Step kMiles[] = {{0.5, 0.25}, {1, 0.5},     {2, 1},      {4, 2},     {10, 5},
+                                      {20, 10},    {50, 25},     {100, 50},   {200, 100}, {400, 200},
                                       {1000, 500}, {2000, 1000}, {4000, 2000}};
         double dMiles = 0.0;
         if (!PickStep(kMiles, r / dMile, dMiles))
@@ -144,7 +145,7 @@ void CMapView::GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, do
         }
         return;
     }
-    static const Step kMiles[] = {{0.5, 0.25}, {1, 0.5},  {2, 1},     {4, 2},      {10, 5},      {20, 10},
+    static const Step kMiles[] = {{0.5, 0.25}, {1, 0.5},  {2, 1},     {4, 2},     {10, 5},     {20, 10},
                                   {50, 25},    {100, 50}, {200, 100}, {400, 200}, {1000, 500}, {2000, 1000}};
     double dMiles = 0.0;
     if (!PickStep(kMiles, dFeet / kStatuteMileFeet, dMiles))
@@ -237,8 +238,7 @@ double CMapView::GetLatLonGridSpacing(double dDegrees, bool bDecimal)
     default:
         break;
     }
-    static const double kDecimalSpacing[] = {0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5,
-                                             1,     2,     5,    10,   15,   30,  60};
+    static const double kDecimalSpacing[] = {0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60};
     static const double kMinuteSpacing[] = {1.0 / 120, 1.0 / 60, 2.0 / 60, 0.05, 5.0 / 60, 10.0 / 60, 0.25, 0.5,
                                             1,         2,        5,        10,   15,       30,        60};
     if (nLevel < 0 || nLevel > 14)
@@ -338,8 +338,8 @@ void CMapView::DrawScaleBar(bool bRotated, Gdiplus::Graphics* g, CTerraDoc*, con
     try {
         double f = 1.0;
         if (!bPrinting && GetSettingInt(_T("Toolbar"), _T("Print"), 0) != 0) {
-            double s = static_cast<unsigned int>(GetSettingInt(_T("Print"), _T("Scale"),
-                                                               static_cast<int>(dScaleDenominator)));
+            double s =
+                static_cast<unsigned int>(GetSettingInt(_T("Print"), _T("Scale"), static_cast<int>(dScaleDenominator)));
             if (s < 1.0)
                 s = dScaleDenominator;
             f = dScaleDenominator > 0.0 ? s / dScaleDenominator : 1.0;
@@ -364,8 +364,8 @@ void CMapView::DrawScaleBar(bool bRotated, Gdiplus::Graphics* g, CTerraDoc*, con
         const double k = m_dDpiScale;
         const int nHeight = static_cast<int>(7 * k);
         int nLeft = static_cast<int>(pArea->X + 40 * k);
-        const int nTop = bPrinting ? static_cast<int>(pArea->Y + 68 * k)
-                                   : static_cast<int>(pArea->Y + pArea->Height - 20 * k);
+        const int nTop =
+            bPrinting ? static_cast<int>(pArea->Y + 68 * k) : static_cast<int>(pArea->Y + pArea->Height - 20 * k);
         if (bPrinting)
             nLeft = static_cast<int>(pArea->X + (pArea->Width - nWidth) / 2);
         g->SetClip(*pArea);

@@ -127,10 +127,10 @@ TEST_F(MapHitTest, AClickSelectsTheFirstPointObjectStrictlyInsideItsBoxAndAgainR
     };
     const CPoint hidden = WindowOf(45.05, 7.1);
     for (const Case& c : {
-             Case{hidden, nullptr},                    // its symbol was not drawn
-             Case{CPoint(130, 190), pHidden},          // its drawn label is
-             Case{CPoint(at.x + 7, at.y), pFirst},     // within the box
-             Case{CPoint(at.x + 8, at.y), nullptr},    // exactly on the border: outside
+             Case{hidden, nullptr},                 // its symbol was not drawn
+             Case{CPoint(130, 190), pHidden},       // its drawn label is
+             Case{CPoint(at.x + 7, at.y), pFirst},  // within the box
+             Case{CPoint(at.x + 8, at.y), nullptr}, // exactly on the border: outside
              Case{CPoint(at.x, at.y - 9), nullptr},
          }) {
         map->ClearSelection();
@@ -434,6 +434,102 @@ TEST_F(MapHitTest, ADoubleClickRunsTheActionItsKindIsSetTo)
         double dLat = 0, dLon = 0;
         EXPECT_EQ(doc.GetActivePoint(dLat, dLon), c.nSetting == 2);
     }
+    EXPECT_TRUE(reports.empty());
+}
+
+class CEnabledCmdUI : public CCmdUI
+{
+public:
+    void Enable(BOOL bOn = TRUE) override { bEnabled = bOn != FALSE; }
+    bool bEnabled = true;
+};
+
+TEST_F(MapHitTest, SelectAllAppendsTheShownObjectsAndInvertStopsAfterTheFirstSelectedKind)
+{
+    CWaypoint* a = AddWaypoint(_T("A"), 45.0, 7.0);
+    CWaypoint* b = AddWaypoint(_T("B"), 45.01, 7.0);
+    CWaypoint* c = AddWaypoint(_T("C"), 45.02, 7.0);
+    CTrack* t1 = NewTrack(_T("T1"), {0.0, 0.01});
+    CTrack* t2 = NewTrack(_T("T2"), {0.0, 0.02});
+    CShape* pShape = NewShape(_T("S"), {0.0, 0.01, 0.02});
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.RouteAdd(__LINE__, NewRoute(_T("R"), {a, b}), command.GetToken(), FALSE);
+        doc.TrackAdd(__LINE__, t1, command.GetToken(), FALSE);
+        doc.TrackAdd(__LINE__, t2, command.GetToken(), FALSE);
+        doc.ShapeAdd(__LINE__, pShape, command.GetToken(), FALSE);
+    }
+    auto names = [](const CTypedPtrList<CPtrList, CWaypoint*>& list) {
+        std::string strNames;
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            strNames += U8(list.GetNext(pos)->GetLabel());
+        return strNames;
+    };
+    map->SelectWaypoint(c, false);
+    map->DoSelectAll();
+    EXPECT_EQ(names(map->m_listSelWaypoints), "CAB");
+    map->DoSelectAll();
+    EXPECT_EQ(names(map->m_listSelWaypoints), "CAB");
+    EXPECT_EQ(map->m_listSelTracks.GetCount(), 2);
+    EXPECT_EQ(map->m_listSelShapes.GetCount(), 1);
+
+    // Only T1 selected: waypoints and routes were empty and become all, the tracks invert,
+    // the shapes keep their (empty) selection.
+    map->ClearSelection();
+    map->SelectTrack(t1, false);
+    map->DoSelectInverse();
+    EXPECT_EQ(names(map->m_listSelWaypoints), "ABC");
+    EXPECT_EQ(map->m_listSelRoutes.GetCount(), 1);
+    ASSERT_EQ(map->m_listSelTracks.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelTracks.GetHead(), t2);
+    EXPECT_TRUE(map->m_listSelShapes.IsEmpty());
+    // Inverting a kind that is wholly selected empties it, and stops there.
+    map->DoSelectInverse();
+    EXPECT_TRUE(map->m_listSelWaypoints.IsEmpty());
+    EXPECT_EQ(map->m_listSelRoutes.GetCount(), 1);
+    for (CGeoObject* pObject : std::initializer_list<CGeoObject*>{a, b, c, t1, t2, pShape})
+        EXPECT_FALSE(pObject->IsMarked());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapHitTest, TheMapsCommandsAreEnabledByWhatIsSelected)
+{
+    CWaypoint* a = AddWaypoint(_T("A"), 45.0, 7.0);
+    CWaypoint* b = AddWaypoint(_T("B"), 45.01, 7.0);
+    auto enabled = [this](UINT nId) {
+        CEnabledCmdUI ui;
+        ui.m_nID = nId;
+        ui.bEnabled = false;
+        map->OnCmdMsg(nId, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.bEnabled;
+    };
+    struct Case
+    {
+        UINT nId;
+        bool bNothing, bOne, bTwo;
+    };
+    const Case cases[] = {
+        {4120, false, true, true},   {4124, false, true, true},   {57634, false, true, true},
+        {57635, false, true, true},  {4402, false, true, false},  {4144, false, true, true},
+        {4142, false, false, false}, {4059, false, false, false}, {5895, false, false, false},
+        {5894, false, false, false}, {5643, false, false, false},
+    };
+    for (const Case& c : cases) {
+        map->ClearSelection();
+        EXPECT_EQ(enabled(c.nId), c.bNothing) << c.nId;
+        map->SelectWaypoint(a, false);
+        EXPECT_EQ(enabled(c.nId), c.bOne) << c.nId;
+        map->SelectWaypoint(b, false);
+        EXPECT_EQ(enabled(c.nId), c.bTwo) << c.nId;
+    }
+    // The Delete command removes both in one step that one Undo takes back.
+    const INT_PTR nSteps = UndoSteps();
+    map->OnCmdMsg(4120, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(doc.WaypointGetCount(), 0);
+    EXPECT_FALSE(map->HasSelection());
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    doc.OnUndo();
+    EXPECT_EQ(doc.WaypointGetCount(), 2);
     EXPECT_TRUE(reports.empty());
 }
 
