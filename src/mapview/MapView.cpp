@@ -93,6 +93,9 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
     ON_COMMAND(5883, RefreshMap)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
+    ON_COMMAND(57635, DoCut)
+    ON_COMMAND(57634, DoCopy)
+    ON_COMMAND(57637, DoPaste)
     ON_COMMAND(4120, DoDelete)
     ON_COMMAND(4124, DoEdit)
     ON_COMMAND(4138, DoShowAll)
@@ -430,10 +433,7 @@ bool CMapView::SelectByName(const CString&)
 {
     return false;
 }
-void CMapView::DoCut() {}
-void CMapView::DoCopy() {}
 void CMapView::DoCopyHelp() {}
-void CMapView::DoPaste() {}
 void CMapView::AddNewObject(CGeoObject*) {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
 

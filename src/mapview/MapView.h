@@ -34,6 +34,7 @@ class CCoordinateFormat;
 class CImageTile;
 class CDlgProgress;
 class CSolvantricMenu;
+class CFileInfo;
 
 // The map types of a view.
 enum : int
@@ -658,6 +659,18 @@ public:
     void FreehandStep(double x, double y);
     void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
     int m_nDrawStartLegs = 0;
+
+    // ---- Clipboard and drops (MapViewClipboard.cpp) ------------------------------------------
+    bool SaveSelectionAsGPX(const CString& strPath, CFileInfo* pFileInfo, CString& strError);
+    // The selection as the text of a GPX file.
+    bool GetSelectionGPXText(CString& strText, CString& strError);
+    // True when the selection's GPX reached the clipboard; a failure is reported.
+    bool CopyToClipboard();
+    void ImportGPXText(const CString& strText, int nCommandId);
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    BOOL RenderGPX(CFile* pFile) override;
 
     // ---- Select All, Invert and enabling (MapViewEnabling.cpp) -------------------------------
     // The shown objects appended to the selection, or (bInvert) each kind's shown objects that

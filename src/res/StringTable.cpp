@@ -511,6 +511,7 @@ constexpr StringEntry kStrings[] = {
     {5567, u"Change Units of Measurement..."},
     {5569, u"Show All"},
     {5590, u"Import"},
+    {5591, u"&Copy\tCtrl+C"},
     {5593, u"Save"},
     {5594, u"Open"},
     {5595, u"Drag and Drop"},

@@ -1,5 +1,7 @@
 // What the map finds under a click or in a rubber band, what the Select, Waypoint, Route
 // and Track tools do with it, and that each drawing is one step that one Undo takes back.
+#include "afx/AfxOle.h"
+#include "afx/AfxOleMemory.h"
 #include "document/DocumentTestSupport.h"
 #include "document/ScriptedEditDialogs.h"
 #include "foundation/MessageLog.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -530,6 +533,84 @@ TEST_F(MapHitTest, TheMapsCommandsAreEnabledByWhatIsSelected)
     EXPECT_EQ(UndoSteps(), nSteps + 1);
     doc.OnUndo();
     EXPECT_EQ(doc.WaypointGetCount(), 2);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A data object on the clipboard that offers these formats, each with a short text.
+void OfferOnClipboard(std::initializer_list<std::pair<LPCTSTR, CString>> formats)
+{
+    auto* pSource = new COleDataSource;
+    for (const auto& [pszFormat, strText] : formats) {
+        const SIZE_T nBytes = (strText.GetLength() + 1) * sizeof(char16_t);
+        HGLOBAL hData = GlobalAlloc(GMEM_MOVEABLE, nBytes);
+        std::memcpy(GlobalLock(hData), strText.GetString(), nBytes);
+        GlobalUnlock(hData);
+        const UINT cf = pszFormat ? RegisterClipboardFormat(pszFormat) : CF_UNICODETEXT;
+        pSource->CacheGlobalData(static_cast<CLIPFORMAT>(cf), hData);
+    }
+    pSource->SetClipboard();
+}
+
+TEST_F(MapHitTest, CopyPlacesTheSelectionsGpxAndPasteOrADropImportsIt)
+{
+    CWaypoint* a = AddWaypoint(_T("Alpha"), 45.0, 7.0);
+    CWaypoint* b = AddWaypoint(_T("Bravo"), 45.01, 7.0);
+    AddWaypoint(_T("Charlie"), 45.02, 7.0);
+    map->SelectWaypoint(a, false);
+    map->SelectWaypoint(b, false);
+    map->DoCopy();
+    COleDataObject clipboard;
+    ASSERT_TRUE(clipboard.AttachClipboard());
+    const auto cfGPX = static_cast<CLIPFORMAT>(RegisterClipboardFormat(_T("GPX")));
+    ASSERT_TRUE(clipboard.IsDataAvailable(cfGPX));
+    HGLOBAL hData = clipboard.GetGlobalData(cfGPX);
+    ASSERT_NE(hData, nullptr);
+    const std::string strGPX = U8(CString(static_cast<LPCTSTR>(GlobalLock(hData))));
+    GlobalUnlock(hData);
+    GlobalFree(hData);
+    clipboard.Release();
+    EXPECT_EQ(strGPX.rfind("<?xml", 0), 0u);
+    EXPECT_NE(strGPX.find("Alpha"), std::string::npos);
+    EXPECT_NE(strGPX.find("Bravo"), std::string::npos);
+    EXPECT_EQ(strGPX.find("Charlie"), std::string::npos);
+
+    // Cut takes them out in one step; Paste brings them back.
+    const INT_PTR nSteps = UndoSteps();
+    map->DoCut();
+    EXPECT_EQ(doc.WaypointGetCount(), 1);
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    map->DoPaste();
+    EXPECT_EQ(doc.WaypointGetCount(), 3);
+
+    // A drag is welcome exactly when a drop imports something: with GPX text.
+    map->ClearSelection();
+    struct Case
+    {
+        bool bGPX, bText;
+        DROPEFFECT effect;
+    };
+    const CString strOne = _T("<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" ")
+                           _T("xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"45.03\" lon=\"7.01\">")
+                           _T("<name>Delta</name></wpt></gpx>");
+    for (const Case& c :
+         {Case{true, false, DROPEFFECT_COPY}, Case{false, true, DROPEFFECT_NONE}, Case{true, true, DROPEFFECT_COPY}}) {
+        OfferOnClipboard({c.bGPX ? std::pair<LPCTSTR, CString>{_T("GPX"), strOne}
+                                 : std::pair<LPCTSTR, CString>{nullptr, CString(_T("plain"))}});
+        if (c.bGPX && c.bText)
+            OfferOnClipboard({{_T("GPX"), strOne}, {nullptr, CString(_T("plain"))}});
+        COleDataObject data;
+        ASSERT_TRUE(data.AttachClipboard());
+        EXPECT_EQ(map->OnDragOver(&data, 0, CPoint(10, 10)), c.effect) << c.bGPX << c.bText;
+    }
+    const int nBefore = doc.WaypointGetCount();
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    map->OnDrop(&data, DROPEFFECT_COPY, CPoint(10, 10));
+    EXPECT_EQ(doc.WaypointGetCount(), nBefore + 1);
     EXPECT_TRUE(reports.empty());
 }
 
