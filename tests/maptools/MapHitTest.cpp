@@ -615,3 +615,97 @@ TEST_F(MapHitTest, CopyPlacesTheSelectionsGpxAndPasteOrADropImportsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapHitTest, ThePrintFrameIsGrabbedOnItsLinesDraggedAndScaledWithAlt)
+{
+    map->OnPrintMap();
+    ASSERT_EQ(GetSettingInt(_T("Toolbar"), _T("Print"), 0), 1);
+    EXPECT_EQ(map->GetMode(), 4182);
+    // A point on the top edge of the printed map area, halfway along it.
+    const CPoint tl = WindowOf(map->m_dPrintArea[0], map->m_dPrintArea[1]);
+    const CPoint tr = WindowOf(map->m_dPrintArea[2], map->m_dPrintArea[3]);
+    const CPoint onEdge((tl.x + tr.x) / 2, tl.y);
+    EXPECT_TRUE(map->HitTestPrintArea(onEdge.x, onEdge.y));
+    EXPECT_FALSE(map->HitTestPrintArea(onEdge.x, onEdge.y + 30));
+    // Hovering over it gives the drag submode, away from it the select one.
+    map->DoHover(CPoint(onEdge.x, onEdge.y + 30), false);
+    EXPECT_EQ(map->GetSubmode(), 105);
+    map->DoHover(onEdge, false);
+    EXPECT_EQ(map->GetSubmode(), 109);
+
+    const double dLat = map->m_dPrintCenterLat, dLon = map->m_dPrintCenterLon;
+    map->OnLButtonDown(MK_LBUTTON, onEdge);
+    map->OnMouseMove(MK_LBUTTON, CPoint(onEdge.x + 40, onEdge.y));
+    EXPECT_EQ(map->GetSubmode(), 110);
+    map->OnLButtonUp(0, CPoint(onEdge.x + 40, onEdge.y));
+    // 40 pixels east at a thousandth of a degree each.
+    EXPECT_NEAR(map->m_dPrintCenterLon - dLon, 0.04, 1e-9);
+    EXPECT_NEAR(map->m_dPrintCenterLat, dLat, 1e-9);
+    EXPECT_EQ(map->GetSubmode(), 106);
+    EXPECT_FALSE(map->m_bPrintAreaDrag);
+
+    // With Alt at the press the drag scales instead, never to a scale below 1.
+    SetSettingInt(_T("Print"), _T("Scale"), 1);
+    map->m_dDownX = map->m_nScreenCenterX + 100;
+    map->m_dDownY = map->m_nScreenCenterY;
+    map->m_bAltAtPress = 1;
+    map->DragPrintArea(map->m_nScreenCenterX + 10, map->m_nScreenCenterY);
+    EXPECT_EQ(GetSettingInt(_T("Print"), _T("Scale"), 0), 1);
+    SetSettingInt(_T("Print"), _T("Scale"), 24000);
+    map->DragPrintArea(map->m_nScreenCenterX + 200, map->m_nScreenCenterY);
+    EXPECT_GT(GetSettingInt(_T("Print"), _T("Scale"), 0), 24000);
+    map->OnPrintMap();
+    EXPECT_EQ(GetSettingInt(_T("Toolbar"), _T("Print"), 0), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapHitTest, TheRouteToolsHoverSnapsToWaypointsAndTellsARouteEndFromAnyOther)
+{
+    CWaypoint* a = AddWaypoint(_T("A"), 45.0, 6.95);
+    CWaypoint* b = AddWaypoint(_T("B"), 45.0, 7.05);
+    AddWaypoint(_T("Lone"), 45.05, 7.0);
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.RouteAdd(__LINE__, NewRoute(_T("R"), {a, b}), command.GetToken(), FALSE);
+    }
+    Collect();
+    map->OnSelectTool(4188);
+    struct Case
+    {
+        CPoint point;
+        int nSubmode;
+        double dSnapLat;
+    };
+    const CPoint end = WindowOf(45.0, 7.05);
+    for (const Case& c : {
+             Case{WindowOf(45.05, 7.0), 103, 45.05}, // over a waypoint no route ends at
+             Case{WindowOf(44.95, 7.1), 0, 0.0},     // over nothing
+             Case{end, 108, 45.0},                   // over the route's end: it would go on
+             // A little beyond the tolerance only a route's end is found.
+             Case{CPoint(end.x + 9, end.y), 108, 45.0},
+             Case{CPoint(end.x, end.y + 30), 0, 0.0},
+         }) {
+        map->DoHover(c.point, false);
+        EXPECT_EQ(map->GetSubmode(), c.nSubmode) << c.point.x << ", " << c.point.y;
+        EXPECT_EQ(map->m_dHoverLat, c.dSnapLat) << c.point.x << ", " << c.point.y;
+    }
+    // A first click on the end continues that route without adding its end again.
+    map->DoHover(end, false);
+    Click(end);
+    ASSERT_EQ(doc.RouteGetCount(), 1);
+    EXPECT_EQ(doc.m_pRouteList->GetHead()->GetLegCount(), 2);
+    EXPECT_EQ(map->GetSubmode(), 111);
+    Click(WindowOf(45.05, 7.0));
+    EXPECT_EQ(doc.m_pRouteList->GetHead()->GetLegCount(), 3);
+    map->FinishDrawing(__LINE__, true, false);
+    EXPECT_EQ(doc.GetOpenCommand(), -1);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
