@@ -443,11 +443,6 @@ double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gd
 {
     return 0.0;
 }
-double CMapView::DrawNorthArrow(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CProjection*, bool,
-                                double)
-{
-    return 0.0;
-}
 bool CMapView::DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*)
 {
     return false;

@@ -660,6 +660,14 @@ public:
     void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
     int m_nDrawStartLegs = 0;
 
+    // ---- North arrow (MapViewNorthArrow.cpp) -------------------------------------------------
+    // An angle's size as "%2d°%02d'", to the nearest minute.
+    static CString FormatDegreesMinutes(double dDegrees);
+    // The drawn angles of grid and magnetic north from their true ones (radians): small ones
+    // widened, large ones cut, close ones on one side spread; bSide puts the declination's
+    // label to the right.
+    static void GetNorthArrowAngles(double G, double M, double& g, double& m, bool& bSide);
+
     // ---- Clipboard and drops (MapViewClipboard.cpp) ------------------------------------------
     bool SaveSelectionAsGPX(const CString& strPath, CFileInfo* pFileInfo, CString& strError);
     // The selection as the text of a GPX file.

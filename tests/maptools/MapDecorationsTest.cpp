@@ -101,14 +101,14 @@ protected:
         ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
         map->SetScreenCenter(300, 100);
     }
-    // Dark pixels of a column between two rows.
+    // Dark pixels of a column between two rows (a smoothed line of one pixel is dark grey).
     static int DarkInColumn(Gdiplus::Bitmap& bitmap, int x, int y0, int y1)
     {
         int n = 0;
         for (int y = y0; y <= y1; ++y) {
             Gdiplus::Color colour;
             bitmap.GetPixel(x, y, &colour);
-            n += colour.GetR() < 100 && colour.GetG() < 100 && colour.GetB() < 100;
+            n += colour.GetR() < 140 && colour.GetG() < 140 && colour.GetB() < 140;
         }
         return n;
     }
@@ -177,6 +177,66 @@ TEST_F(ScaleBarPixelTest, APrintedBarTakesAsManySegmentsAsFitWithItsCaption)
     }
     EXPECT_GT(nWhite, 20);
     EXPECT_EQ(Name(map->GetScaleCaption(nullptr, 23999.6)), "Scale: 1 : 24000.");
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(NorthArrowTest, AnglesAreWidenedCutAndSpreadAndLabelledToTheMinute)
+{
+    constexpr double kDeg = 3.14159265358979323846 / 180.0;
+    struct Case
+    {
+        double G, M; // degrees
+        double g, m; // drawn, degrees
+        bool bSide;
+    };
+    for (const Case& c : {
+             Case{1, 2, 4, 8, true},    // spread to 4 and 8, the declination's label to the right
+             Case{5, -3, 5, -4, false}, // opposite sides: no spreading
+             Case{0, 5, 4, 8, true},    // no grid line counts as 4
+             Case{0, 12, 4, 12, true},
+             Case{0, -30, 4, -20, false}, // cut to 20 west
+             Case{0, -2, 4, -4, false},
+         }) {
+        double g = 0, m = 0;
+        bool bSide = false;
+        CMapView::GetNorthArrowAngles(c.G * kDeg, c.M * kDeg, g, m, bSide);
+        EXPECT_NEAR(g / kDeg, c.g, 1e-9) << c.G << " " << c.M;
+        EXPECT_NEAR(m / kDeg, c.m, 1e-9) << c.G << " " << c.M;
+        EXPECT_EQ(bSide, c.bSide) << c.G << " " << c.M;
+    }
+    struct Text
+    {
+        double dDegrees;
+        const char* pszText;
+    };
+    for (const Text& t :
+         {Text{12.5, "12\u00B030'"}, Text{0.999, " 1\u00B000'"}, Text{-30, "30\u00B000'"}, Text{10.2, "10\u00B012'"}}) {
+        EXPECT_EQ(U8(CMapView::FormatDegreesMinutes(t.dDegrees)), t.pszText) << t.dDegrees;
+    }
+}
+
+TEST_F(ScaleBarPixelTest, APrintedPageCarriesItsNorthArrowAtTheRightOfTheLegend)
+{
+    map->SetScale(map->GetScale() / map->GetMetersPerPixelHorz());
+    Gdiplus::Bitmap bitmap(600, 200, Gdiplus::PixelFormat32bppARGB);
+    double dWidth = 0.0;
+    {
+        std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+        g->Clear(Gdiplus::Color(0xFFFFFFFF));
+        const Gdiplus::RectF area(0, 0, 600, 200);
+        dWidth = map->DrawNorthArrow(100.0, false, g.get(), nullptr, &area, nullptr, true, 3780.0);
+    }
+    EXPECT_EQ(dWidth, 80.0);
+    // The box is 80 x 90 left of the 100 already used; true north stands up from the middle
+    // of its bottom edge, and nothing is drawn outside the box.
+    const int x0 = 600 - 100 - 80 + 40;
+    EXPECT_GE(DarkInColumn(bitmap, x0, 200 - 70, 200 - 5), 40);
+    EXPECT_EQ(DarkInColumn(bitmap, 600 - 100 - 85, 0, 199), 0);
+    EXPECT_EQ(DarkInColumn(bitmap, 600 - 95, 0, 199), 0);
     EXPECT_TRUE(reports.empty());
 }
 
