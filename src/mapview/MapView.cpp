@@ -443,13 +443,6 @@ double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gd
 {
     return 0.0;
 }
-bool CMapView::DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*)
-{
-    return false;
-}
-void CMapView::DrawGridLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, const Gdiplus::RectF*,
-                              CProjection*, bool)
-{}
 CSize CMapView::GetExportImageSize()
 {
     return CSize(0, 0);

@@ -660,6 +660,14 @@ public:
     void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
     int m_nDrawStartLegs = 0;
 
+    // ---- Coordinate grid (MapViewGrid.cpp) ---------------------------------------------------
+    // The print scale over the current one while the print bar shows on the screen, else 1.
+    double GetGridPrintFactor(bool bPrinting);
+    // The grid's interval in its own unit; false when the view has no span to measure.
+    bool GetGridStep(CProjection* pProjection, bool bPrinting, double& dSpacing);
+    // The text of a grid line's value v at the interval s.
+    static CString FormatGridLabel(CProjection* pProjection, double v, double s);
+
     // ---- North arrow (MapViewNorthArrow.cpp) -------------------------------------------------
     // An angle's size as "%2d°%02d'", to the nearest minute.
     static CString FormatDegreesMinutes(double dDegrees);

@@ -2,7 +2,10 @@
 // and the scale bar drawn on the screen and on a printed page.
 #include "document/DocumentTestSupport.h"
 #include "foundation/Preferences.h"
+#include "geodesy/Datum.h"
 #include "mapview/MapView.h"
+#include "projections/ProjectionEquirectangular.h"
+#include "projections/ProjectionUTM.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +240,86 @@ TEST_F(ScaleBarPixelTest, APrintedPageCarriesItsNorthArrowAtTheRightOfTheLegend)
     EXPECT_GE(DarkInColumn(bitmap, x0, 200 - 70, 200 - 5), 40);
     EXPECT_EQ(DarkInColumn(bitmap, 600 - 100 - 85, 0, 199), 0);
     EXPECT_EQ(DarkInColumn(bitmap, 600 - 95, 0, 199), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapDecorationsTest, GridLabelsNameTheirLinesInTheGridsOwnForm)
+{
+    CProjectionUTM mgrs(GetDatumWGS84(), kUTMStyleMGRS, 18, true);
+    CProjectionUTM utm(GetDatumWGS84(), kUTMStyleMeters, 18, true);
+    CProjectionEquirectangular dd(GetDatumWGS84(), kLatLonStyleDD);
+    CProjectionEquirectangular dmm(GetDatumWGS84(), kLatLonStyleDMM);
+    struct Case
+    {
+        CProjection* pProjection;
+        double v, s;
+        const char* pszText;
+    };
+    for (const Case& c : {
+             Case{&mgrs, 512000, 1000, "12"},
+             Case{&mgrs, 512300, 100, "123"},
+             Case{&mgrs, 512340, 10, "1234"},
+             Case{&mgrs, 4512000, 5000, "12"}, // a divisor above 1000 counts as 1000
+             Case{&utm, 4512000, 1000, "4512000"},
+             Case{&utm, 4512000.25, 0.5, "4512000.2"},
+             Case{&dd, -77.03, 0.01, "77.03\u00B0"},
+             Case{&dd, -77.035, 0.005, "77.035\u00B0"},
+             Case{&dd, 38.0, 5, "38\u00B0"},
+             Case{&dmm, 38.5, 0.25, "38\u00B0 30'"},
+             Case{&dmm, 38.0, 2, "38\u00B0"},
+         }) {
+        EXPECT_EQ(U8(CMapView::FormatGridLabel(c.pProjection, c.v, c.s)), c.pszText) << c.v << " at " << c.s;
+    }
+}
+
+TEST_F(ScaleBarPixelTest, TheScreenGridHasLinesAtItsSpacingAndLabelsOnAWhiteFrame)
+{
+    // A ten-thousandth of a degree per pixel: 150 pixels span 0.015 degrees, a grid of 0.05
+    // degrees, 500 pixels.
+    map->SetScale(1e-4);
+    CString strError;
+    ASSERT_TRUE(map->UpdateBounds(Gdiplus::RectF(0, 0, 600, 200), strError));
+    CProjectionEquirectangular dd(GetDatumWGS84(), kLatLonStyleDD);
+    double dSpacing = 0;
+    ASSERT_TRUE(map->GetGridStep(&dd, false, dSpacing));
+    EXPECT_DOUBLE_EQ(dSpacing, 0.05);
+    Gdiplus::Bitmap bitmap(600, 200, Gdiplus::PixelFormat32bppARGB);
+    {
+        std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+        g->Clear(Gdiplus::Color(0xFFC0C0C0));
+        const Gdiplus::RectF area(0, 0, 600, 200);
+        EXPECT_TRUE(map->DrawGrid(true, g.get(), nullptr, &area, false, &dd));
+        map->DrawGridLabels(false, g.get(), nullptr, &area, &area, &dd, false);
+    }
+    auto yellow = [&](int x, int y) {
+        Gdiplus::Color c;
+        bitmap.GetPixel(x, y, &c);
+        return c.GetR() > 200 && c.GetG() > 200 && c.GetB() < 80;
+    };
+    auto white = [&](int x, int y) {
+        Gdiplus::Color c;
+        bitmap.GetPixel(x, y, &c);
+        return c.GetValue() == 0xFFFFFFFFu;
+    };
+    // The meridian 0 and the equator through the centre; no other line.
+    EXPECT_TRUE(yellow(300, 60) || yellow(299, 60) || yellow(301, 60));
+    EXPECT_TRUE(yellow(150, 100) || yellow(150, 99) || yellow(150, 101));
+    EXPECT_FALSE(yellow(400, 60));
+    // The white frame around the map with dark label text in it, the map inside it untouched.
+    EXPECT_TRUE(white(2, 150));
+    EXPECT_TRUE(white(597, 5));
+    int nDark = 0;
+    for (int x = 280; x < 320; ++x)
+        for (int y = 0; y < 11; ++y) {
+            Gdiplus::Color c;
+            bitmap.GetPixel(x, y, &c);
+            nDark += c.GetR() < 120;
+        }
+    EXPECT_GT(nDark, 5);
     EXPECT_TRUE(reports.empty());
 }
 
