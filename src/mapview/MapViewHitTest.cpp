@@ -607,15 +607,26 @@ bool CMapView::SelectClick()
 
 namespace {
 
-template <class T, class Get>
-void CollectInside(int nCount, Get get, double dMinLat, double dMinLon, double dMaxLat, double dMaxLon,
-                   CTypedPtrList<CPtrList, T*>& found)
+// The shown objects of one kind strictly inside the box, handed to the selection's merge;
+// false when there are none.
+template <class T, class Get, class Add>
+bool SelectInside(CTerraDoc* pDoc, int nCount, Get get, Add add, double dMinLat, double dMinLon, double dMaxLat,
+                  double dMaxLon, T** ppOnly = nullptr)
 {
+    if (!pDoc)
+        return false;
+    CTypedPtrList<CPtrList, T*> found(10);
     for (int i = 0; i < nCount; ++i) {
         T* pObject = get(i);
         if (pObject && StrictlyInside(pObject, dMinLat, dMinLon, dMaxLat, dMaxLon))
             found.AddTail(pObject);
     }
+    if (found.IsEmpty())
+        return false;
+    add(found);
+    if (ppOnly)
+        *ppOnly = found.GetCount() == 1 ? found.GetHead() : nullptr;
+    return true;
 }
 
 } // namespace
@@ -623,63 +634,39 @@ void CollectInside(int nCount, Get get, double dMinLat, double dMinLon, double d
 bool CMapView::RectSelectGeocaches(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!pDoc)
-        return false;
-    CTypedPtrList<CPtrList, CGeocache*> found(10);
-    CollectInside<CGeocache>(
-        pDoc->GeocacheGetFilteredCount(), [pDoc](int i) { return pDoc->GeocacheGetInFilteredArray(i); }, dMinLat,
-        dMinLon, dMaxLat, dMaxLon, found);
-    if (found.IsEmpty())
-        return false;
-    AddGeocachesToSelection(found);
-    if (found.GetCount() == 1)
-        ShowGeocacheInFrame(found.GetHead());
-    return true;
+    CGeocache* pOnly = nullptr;
+    const bool bFound = SelectInside<CGeocache>(
+        pDoc, pDoc ? pDoc->GeocacheGetFilteredCount() : 0,
+        [pDoc](int i) { return pDoc->GeocacheGetInFilteredArray(i); },
+        [this](const auto& found) { AddGeocachesToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon, &pOnly);
+    if (pOnly)
+        ShowGeocacheInFrame(pOnly);
+    return bFound;
 }
 
 bool CMapView::RectSelectWaypoints(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!pDoc)
-        return false;
-    CTypedPtrList<CPtrList, CWaypoint*> found(10);
-    CollectInside<CWaypoint>(
-        pDoc->WaypointGetFilteredCount(), [pDoc](int i) { return pDoc->WaypointGetInFilteredArray(i); }, dMinLat,
-        dMinLon, dMaxLat, dMaxLon, found);
-    if (found.IsEmpty())
-        return false;
-    AddWaypointsToSelection(found);
-    return true;
+    return SelectInside<CWaypoint>(
+        pDoc, pDoc ? pDoc->WaypointGetFilteredCount() : 0,
+        [pDoc](int i) { return pDoc->WaypointGetInFilteredArray(i); },
+        [this](const auto& found) { AddWaypointsToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 bool CMapView::RectSelectNotes(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!pDoc)
-        return false;
-    CTypedPtrList<CPtrList, CNote*> found(10);
-    CollectInside<CNote>(
-        pDoc->NoteGetFilteredCount(), [pDoc](int i) { return pDoc->NoteGetInFilteredArray(i); }, dMinLat, dMinLon,
-        dMaxLat, dMaxLon, found);
-    if (found.IsEmpty())
-        return false;
-    AddNotesToSelection(found);
-    return true;
+    return SelectInside<CNote>(
+        pDoc, pDoc ? pDoc->NoteGetFilteredCount() : 0, [pDoc](int i) { return pDoc->NoteGetInFilteredArray(i); },
+        [this](const auto& found) { AddNotesToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 bool CMapView::RectSelectPhotos(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!pDoc)
-        return false;
-    CTypedPtrList<CPtrList, CPhoto*> found(10);
-    CollectInside<CPhoto>(
-        pDoc->PhotoGetFilteredCount(), [pDoc](int i) { return pDoc->PhotoGetInFilteredArray(i); }, dMinLat, dMinLon,
-        dMaxLat, dMaxLon, found);
-    if (found.IsEmpty())
-        return false;
-    AddPhotosToSelection(found);
-    return true;
+    return SelectInside<CPhoto>(
+        pDoc, pDoc ? pDoc->PhotoGetFilteredCount() : 0, [pDoc](int i) { return pDoc->PhotoGetInFilteredArray(i); },
+        [this](const auto& found) { AddPhotosToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 namespace {
