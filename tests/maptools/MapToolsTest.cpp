@@ -633,3 +633,27 @@ TEST_F(MapToolsTest, TheActivePointIsCircledInRedWhenItIsInView)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapToolsTest, AMapSwitchRecordsTheRequestedTypesHelpAndNoneForATypeThatIsNoMap)
+{
+    struct Case
+    {
+        int nType;
+        const char* pszHelp; // null: the help recorded before stays
+        int nShown;
+    };
+    for (const Case& c :
+         {Case{MAP_TYPE_SCANNED, "Viewing a Scanned Map", MAP_TYPE_STREET}, Case{4, nullptr, MAP_TYPE_STREET},
+          Case{9, nullptr, MAP_TYPE_STREET}, Case{20, nullptr, MAP_TYPE_STREET}, Case{16, "Viewing a Custom Map", 16},
+          Case{MAP_TYPE_WHITE, "Viewing a White Background Map", MAP_TYPE_WHITE}}) {
+        const std::string strBefore = LastHelp();
+        map->SwitchMapType(c.nType, 0);
+        EXPECT_EQ(LastHelp(), c.pszHelp ? std::string("Learn more about ") + c.pszHelp : strBefore) << c.nType;
+        EXPECT_EQ(map->GetMapType(), c.nShown) << c.nType;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
