@@ -438,11 +438,6 @@ void CMapView::AddNewObject(CGeoObject*) {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
 
 // Decorations of the map-tools work: no grid, legends of width 0
-double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
-                          double)
-{
-    return 0.0;
-}
 CSize CMapView::GetExportImageSize()
 {
     return CSize(0, 0);

@@ -1,8 +1,11 @@
 // The readable steps of the map scale (grid spacings and scale-bar lengths in every unit)
 // and the scale bar drawn on the screen and on a printed page.
+#include "catalogue/DynamicFormats.h"
 #include "document/DocumentTestSupport.h"
 #include "foundation/Preferences.h"
+#include "geodesy/CoordinateFormat.h"
 #include "geodesy/Datum.h"
+#include "geodesy/Locations.h"
 #include "mapview/MapView.h"
 #include "projections/ProjectionEquirectangular.h"
 #include "projections/ProjectionUTM.h"
@@ -320,6 +323,47 @@ TEST_F(ScaleBarPixelTest, TheScreenGridHasLinesAtItsSpacingAndLabelsOnAWhiteFram
             nDark += c.GetR() < 120;
         }
     EXPECT_GT(nDark, 5);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScaleBarPixelTest, OnlyAMilitaryGridFormatGetsTheReferenceBoxInTheCorner)
+{
+    if (GetDynamicFormatCount() == 0)
+        BuildDynamicFormats();
+    struct Case
+    {
+        UINT nStyle;
+        double dWidth;
+        const char* pszStyle;
+    };
+    for (const Case& c : {Case{LocationCode("mgrs"), 90.0, "mgrs"}, Case{LocationCode("usng"), 90.0, "usng"},
+                          Case{LocationCode("utm"), 0.0, "utm"}}) {
+        CCoordinateFormat format(u"World", FindDynamicFormat(LocationCode("utm"), c.nStyle), GetDatumWGS84());
+        Gdiplus::Bitmap bitmap(600, 200, Gdiplus::PixelFormat32bppARGB);
+        double dWidth = 0.0;
+        {
+            std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+            g->Clear(Gdiplus::Color(0xFFC0C0C0));
+            const Gdiplus::RectF area(0, 0, 600, 200);
+            dWidth = map->DrawUSNG(0.0, false, g.get(), nullptr, &area, &format, false, 0.0);
+        }
+        EXPECT_EQ(dWidth, c.dWidth) << c.pszStyle;
+        Gdiplus::Color colour;
+        bitmap.GetPixel(555, 115, &colour);
+        EXPECT_EQ(colour.GetValue() == 0xFFFFFFFFu, c.dWidth > 0) << c.pszStyle;
+        // Its text: dark pixels in the square identifier's row, none left of the box.
+        if (c.dWidth > 0) {
+            int nDark = 0;
+            for (int x = 520; x < 590; ++x)
+                nDark += DarkInColumn(bitmap, x, 150, 160);
+            EXPECT_GT(nDark, 10);
+            EXPECT_EQ(DarkInColumn(bitmap, 505, 100, 199), 0);
+        }
+    }
     EXPECT_TRUE(reports.empty());
 }
 
