@@ -82,6 +82,8 @@ void CTitleTip::Show(CRect rectTitle, LPCTSTR lpszTitleText, int xoffset, int nM
     if (IsWindowVisible() && strTitle == m_strTitle)
         return;
     m_strTitle = strTitle;
+    // The window's title is the text, for anything outside that reads what the tip says.
+    SetWindowText(lpszTitleText);
     if (!CWnd::GetFocus())
         return;
 

@@ -149,6 +149,9 @@ public:
     // ---- Command transactions ----------------------------------------------------------
     int UndoPointBegin(int nCommandId, bool bShowWaitCursor);
     void UndoPointEnd(int nToken);
+    // A token other than -1 that is not the open command's is reported as an undo error; the
+    // open command's token is returned either way.
+    int CheckUndoToken(int nCallerLine, int nToken);
     // The id of the open command, -1 between commands.
     int GetOpenCommand() const { return m_nOpenCommand; }
     void BeginCommandWaitCursor(int nToken);

@@ -436,6 +436,13 @@ void CTerraDoc::ReportCommandError(int nCommandId, const CString& strMessage, co
         ShowErrorReport(strMessage, strHelpPage);
 }
 
+int CTerraDoc::CheckUndoToken(int nCallerLine, int nToken)
+{
+    if (nToken != -1 && nToken != m_nOpenCommand)
+        ReportUndoRecordError(__LINE__, nCallerLine, 0, m_nOpenCommand, nToken);
+    return m_nOpenCommand;
+}
+
 void CTerraDoc::ReportUndoRecordError(int nCheckLine, int nCallerLine, int nStatus, int nCommandId, int nToken)
 {
     CString strMessage;

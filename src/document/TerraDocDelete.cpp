@@ -425,7 +425,10 @@ BOOL CTerraDoc::RouteDeleteList(CRouteList* pRoutes, int nToken, CString& strErr
         [&] {
             for (POSITION pos = pRoutes->GetHeadPosition(); pos != nullptr;) {
                 CRoute* pRoute = pRoutes->GetNext(pos);
-                UndoPointDeleteRoute(__LINE__, pRoute, nToken);
+                // A route added in this same command is only forgotten, as tracks are.
+                if (m_pUndoState == nullptr ||
+                    !ForgetAddition(m_pUndoState->m_listAddedRoutes, m_pUndoState->m_listAddedRouteGUIDs, pRoute))
+                    UndoPointDeleteRoute(__LINE__, pRoute, nToken);
                 for (int i = 0; i < pRoute->GetLegCount(); ++i) {
                     CWaypoint* pStop = pRoute->GetLeg(i)->GetWaypoint();
                     if (pStop == nullptr || pStop->GetUndoMark() != 0 || IsLeaving(pStop))

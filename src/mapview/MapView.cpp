@@ -93,6 +93,37 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
     ON_UPDATE_COMMAND_UI(1017, OnUpdateIndicatorScale)
     ON_COMMAND(5883, RefreshMap)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateRefreshMapTiles)
+    ON_COMMAND(57635, DoCut)
+    ON_COMMAND(57634, DoCopy)
+    ON_COMMAND(57637, DoPaste)
+    ON_COMMAND(4120, DoDelete)
+    ON_COMMAND(4124, DoEdit)
+    ON_COMMAND(4138, DoShowAll)
+    ON_COMMAND(4142, DoViewInPhotoViewer)
+    ON_COMMAND(4144, DoViewOnline)
+    ON_COMMAND(5926, DoViewOnline)
+    ON_COMMAND(4399, DoSelectAll)
+    ON_COMMAND(4401, DoSelectInverse)
+    ON_COMMAND(4402, DoSetActivePoint)
+    ON_COMMAND(4403, DoSetActivePointAtCursor)
+    ON_COMMAND(5643, DoGeocacheDecryptHint)
+    ON_COMMAND(5661, DoGeocacheHTML)
+    ON_COMMAND(5681, DoLogGeocache)
+    ON_UPDATE_COMMAND_UI(4120, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(4124, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57635, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57634, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+    ON_UPDATE_COMMAND_UI(5894, OnUpdateDisabled)
+    ON_UPDATE_COMMAND_UI(5895, OnUpdateDisabled)
+    ON_UPDATE_COMMAND_UI(4144, OnUpdateViewOnline)
+    ON_UPDATE_COMMAND_UI(4142, OnUpdateViewInPhotoViewer)
+    ON_UPDATE_COMMAND_UI(4402, OnUpdateSetActivePoint)
+    ON_UPDATE_COMMAND_UI(4059, OnUpdateSendToGPS)
+    ON_UPDATE_COMMAND_UI(5926, OnUpdateViewOnlineGeocache)
+    ON_UPDATE_COMMAND_UI(5661, OnUpdateSingleGeocache)
+    ON_UPDATE_COMMAND_UI(5681, OnUpdateSingleGeocache)
+    ON_UPDATE_COMMAND_UI(5643, OnUpdateGeocacheDecryptHint)
 END_MESSAGE_MAP()
 
 CMapView::CMapView()
@@ -239,6 +270,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
     };
     static const MapTypeRow kRows[] = {
         {MAP_TYPE_WHITE, _T("Viewing a White Background Map"), _T("cmd-show-quick-map.asp")},
+        {MAP_TYPE_SCANNED, _T("Viewing a Scanned Map"), _T("cmd-show-scanned-map.asp")},
         {MAP_TYPE_STREET, _T("Viewing a Street Map"), _T("cmd-show-street-map.asp")},
         {MAP_TYPE_AERIAL, _T("Viewing an Aerial Photo Map"), _T("cmd-show-aerial-photo-map.asp")},
         {MAP_TYPE_TOPO, _T("Viewing a Topo Map"), _T("cmd-show-topo-map.asp")},
@@ -247,19 +279,25 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
     const int nPrevious = m_nMapType;
     if (nMapType == -1)
         return false;
-    // No transform exists for a scanned map; the street map stands in for it.
-    if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
-        nMapType = MAP_TYPE_STREET;
+    // The help is the requested type's; a type that is no map type has none.
     if (g_pApp) {
-        LPCTSTR pszTitle = _T("Viewing a Custom Map"), pszPage = _T("custom-map-servers.asp");
+        LPCTSTR pszTitle = nullptr, pszPage = nullptr;
+        if (nMapType >= MAP_TYPE_CUSTOM_FIRST && nMapType <= MAP_TYPE_CUSTOM_LAST) {
+            pszTitle = _T("Viewing a Custom Map");
+            pszPage = _T("custom-map-servers.asp");
+        }
         for (const MapTypeRow& row : kRows) {
             if (row.nType == nMapType) {
                 pszTitle = row.pszHelpTitle;
                 pszPage = row.pszHelpPage;
             }
         }
-        g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
+        if (pszTitle)
+            g_pApp->GetMessageLog().AddLastCommandHelp(pszTitle, pszPage);
     }
+    // No transform exists for a scanned map; the street map stands in for it.
+    if (nMapType != MAP_TYPE_WHITE && !IsOnlineMapType(nMapType))
+        nMapType = MAP_TYPE_STREET;
 
     m_bSwitchingMapType = 1;
     m_bRestoreView = 0;
@@ -314,6 +352,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
                 LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
                 LogMessage(strError);
                 m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
+                ShowStatusText(true);
                 m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
                 nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
                 continue;
@@ -334,6 +373,7 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
         }
         break;
     }
+    OnSetCursor(this, HTCLIENT, 0);
     if (GetSafeHwnd()) {
         if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
             // The string is also a menu text; its mnemonic mark does not belong in a caption.
@@ -393,46 +433,11 @@ bool CMapView::SelectByName(const CString&)
 {
     return false;
 }
-void CMapView::DoCut() {}
-void CMapView::DoCopy() {}
 void CMapView::DoCopyHelp() {}
-void CMapView::DoPaste() {}
-void CMapView::DoSelectAll() {}
-void CMapView::DoSelectInverse() {}
 void CMapView::AddNewObject(CGeoObject*) {}
-void CMapView::ShowContextMenu(CPoint) {}
-void CMapView::DoViewInPhotoViewer() {}
-void CMapView::DoViewOnline() {}
-void CMapView::DoDelete() {}
-void CMapView::DoShowAll() {}
-void CMapView::DoEdit() {}
-void CMapView::DoSetActivePointAtCursor() {}
-void CMapView::DoSetActivePoint() {}
 void CMapView::OnObjectAdded(CGeoObject*) {}
-void CMapView::DoViewInList(bool) {}
-void CMapView::UpdateOnscreenListsAll() {}
 
 // Decorations of the map-tools work: no grid, legends of width 0
-double CMapView::DrawUSNG(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
-                          double)
-{
-    return 0.0;
-}
-double CMapView::DrawNorthArrow(double, bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CProjection*, bool,
-                                double)
-{
-    return 0.0;
-}
-void CMapView::DrawScaleBar(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, CCoordinateFormat*, bool,
-                            double)
-{}
-bool CMapView::DrawGrid(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, bool, CProjection*)
-{
-    return false;
-}
-void CMapView::DrawGridLabels(bool, Gdiplus::Graphics*, CTerraDoc*, const Gdiplus::RectF*, const Gdiplus::RectF*,
-                              CProjection*, bool)
-{}
 CSize CMapView::GetExportImageSize()
 {
     return CSize(0, 0);

@@ -33,6 +33,8 @@ class CTrackShapeBase;
 class CCoordinateFormat;
 class CImageTile;
 class CDlgProgress;
+class CSolvantricMenu;
+class CFileInfo;
 
 // The map types of a view.
 enum : int
@@ -436,6 +438,12 @@ public:
     static BOOL FindPopupMenuWindowProc(HWND hWnd, LPARAM lParam);
     // A round ground length of about 75 pixels, in metres and in display units.
     void GetScaleBarLength(double dMetersPerPixel, double& dStepMeters, double& dStepUnits, CString& strUnit);
+    // The projected grid's interval in its own unit, and the latitude/longitude grid's in
+    // degrees for a span of 150 pixels; 0 for no grid.
+    static double GetGridSpacing(double dUnitsPerPixel);
+    static double GetLatLonGridSpacing(double dDegrees, bool bDecimal);
+    // The printed bar's caption: the scale, the grid and the magnetic north lines.
+    CString GetScaleCaption(CCoordinateFormat* pFormat, double dScaleDenominator);
     // The map tools' hover, feedback and drawing steps.
     void DoHover(CPoint point, bool bShift);
     void UpdateDrawingFeedback(CPoint point);
@@ -613,9 +621,154 @@ public:
     void DrawInvertedFigure(int nPenWidth, Draw draw);
     // The screen point of a window point of the unrotated map, and back.
     void RotateScreenPoint(double x, double y, double& xOut, double& yOut);
+    bool HitTestPrintArea(int x, int y);
+    // Selects the print frame when the press at the click point lies on one of its lines.
+    bool GrabPrintArea();
+
+    // ---- Selecting presses and releases (MapViewSelectTool.cpp) ------------------------------
+    void SelectPress(bool bShift);
+    void SelectRelease(CPoint point);
+    // A move of the print frame, or with Alt a change of the print scale.
+    void DragPrintArea(double x, double y);
+    void MoveMapClick(bool bShift, double x, double y);
+    void WaypointRelease(bool bShift, double x, double y);
+    // A short quick stroke keeps only its press point; a longer one is thinned.
+    void TrackRelease();
+    // The action the settings give the kind of what the double-click selected.
+    void DoubleClickAction(bool bShift);
+
+    // ---- Hover (MapViewHover.cpp) ----------------------------------------------------------
+    // The tip 20 pixels below the pointer, only while the view has the focus.
+    void ShowHoverTip(CPoint point, const CString& strText);
+    // The Route tool's submode after a hover test over (or not over) a waypoint or geocache.
+    void RouteSubmodeFromHover(bool bOver, bool bRouteEnds, bool bShift);
+
+    // ---- Drawing (MapViewDrawing.cpp) ------------------------------------------------------
+    void SetDrawingToken(int nToken);
+    void ClearDrawingToken();
+    // The drawing's token as the document checks it: the open command's.
+    int DrawingToken(int nLine);
+    // The four grid digits of a position in the default coordinate format; empty for a
+    // latitude/longitude format or a position the grid cannot take.
+    static CString GridDigitsName(double dLat, double dLon);
+    // The new waypoint, or null when the dialog was cancelled.
+    CWaypoint* MarkWaypoint(double dLat, double dLon, bool bNoEdit, int nCommandId);
+    void ClickAddLeg(bool bShift, double x, double y);
+    bool ClickAddTrackpoint(bool bShape, double x, double y, CString& strError);
+    // A move with the Track tool's button down: a point at 3 pixels from the last one.
+    void FreehandStep(double x, double y);
+    void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
+    int m_nDrawStartLegs = 0;
+
+    // ---- Coordinate grid (MapViewGrid.cpp) ---------------------------------------------------
+    // The print scale over the current one while the print bar shows on the screen, else 1.
+    double GetGridPrintFactor(bool bPrinting);
+    // The grid's interval in its own unit; false when the view has no span to measure.
+    bool GetGridStep(CProjection* pProjection, bool bPrinting, double& dSpacing);
+    // The text of a grid line's value v at the interval s.
+    static CString FormatGridLabel(CProjection* pProjection, double v, double s);
+
+    // ---- North arrow (MapViewNorthArrow.cpp) -------------------------------------------------
+    // An angle's size as "%2d°%02d'", to the nearest minute.
+    static CString FormatDegreesMinutes(double dDegrees);
+    // The drawn angles of grid and magnetic north from their true ones (radians): small ones
+    // widened, large ones cut, close ones on one side spread; bSide puts the declination's
+    // label to the right.
+    static void GetNorthArrowAngles(double G, double M, double& g, double& m, bool& bSide);
+
+    // ---- Clipboard and drops (MapViewClipboard.cpp) ------------------------------------------
+    bool SaveSelectionAsGPX(const CString& strPath, CFileInfo* pFileInfo, CString& strError);
+    // The selection as the text of a GPX file.
+    bool GetSelectionGPXText(CString& strText, CString& strError);
+    // True when the selection's GPX reached the clipboard; a failure is reported.
+    bool CopyToClipboard();
+    void ImportGPXText(const CString& strText, int nCommandId);
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    BOOL RenderGPX(CFile* pFile) override;
+
+    // ---- Select All, Invert and enabling (MapViewEnabling.cpp) -------------------------------
+    // The shown objects appended to the selection, or (bInvert) each kind's shown objects that
+    // were not selected in place of its selection.
+    void ReselectAll(bool bInvert);
+    afx_msg void DoGeocacheDecryptHint();
+    afx_msg void DoGeocacheHTML();
+    afx_msg void DoLogGeocache();
+    bool HasSelection() const;
+    // The selected points, and each single selected line with a marker.
+    int CountActivePointCandidates() const;
+    afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateHasSelection(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewOnline(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewInPhotoViewer(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSetActivePoint(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSendToGPS(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewOnlineGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSingleGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateGeocacheDecryptHint(CCmdUI* pCmdUI);
+
+    // ---- Commands (MapViewCommands.cpp) ----------------------------------------------------
+    // The context menu of the empty map.
+    void ShowMapContextMenu(CPoint point, CTerraDoc* pDoc);
+    void BuildMapContextMenu(CSolvantricMenu& menu, CTerraDoc* pDoc);
+
+    // ---- Hit tests (MapViewHitTest.cpp) -----------------------------------------------------
     // The segment between two positions passes within the hit tolerance of the window point.
     bool HitTestSegment(double dLat1, double dLon1, double dLat2, double dLon2, int x, int y);
-    bool HitTestPrintArea(int x, int y);
+    // The position box of the square of +-nTolerance pixels about an unrotated window point;
+    // false when a corner has no position.
+    bool GetHitBox(double x, double y, int nTolerance, double& dMinLat, double& dMinLon, double& dMaxLat,
+                   double& dMaxLon, CString& strError);
+    // The first object of the kind's on-screen list whose symbol was drawn strictly inside the
+    // box, or whose drawn label holds the window point.
+    CWaypoint* WaypointHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon,
+                                     bool bRouteEndsOnly);
+    CNote* NoteHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    CPhoto* PhotoHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    CGeocache* GeocacheHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    CWaypoint* WaypointHitTestLabel(int x, int y);
+    CNote* NoteHitTestLabel(int x, int y);
+    CPhoto* PhotoHitTestLabel(int x, int y);
+    CGeocache* GeocacheHitTestLabel(int x, int y);
+    // Near a line: the first run of near segments decides, its nearest one giving the distance
+    // along the line (radians; 9999999999.9 when nothing is near).
+    bool RouteHitTest(CRoute* pRoute, int x, int y, double& dAlong);
+    bool TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& dAlong);
+    bool RouteHitTestFill(CTerraDoc* pDoc, CRoute* pRoute, int x, int y);
+    bool TrackShapeHitTestFill(CTerraDoc* pDoc, CTrackShapeBase* pLine, int x, int y);
+    CRoute* RouteHitTestLines(int x, int y, double& dAlong);
+    CRoute* RouteHitTestFills(int x, int y);
+    // The lists hold CTrack* or CShape*: the first list, then the second.
+    CTrackShapeBase* TrackShapeHitTestLines(const CPtrList& first, const CPtrList& second, double x, double y,
+                                            double& dAlong);
+    CTrackShapeBase* TrackShapeHitTestFills(const CPtrList& list, int x, int y);
+    // Each toggles the object of its kind at the click point; true on a hit.
+    bool ClickSelectGeocache();
+    bool ClickSelectWaypoint();
+    bool ClickSelectNote();
+    bool ClickSelectPhoto();
+    bool ClickSelectRouteLine();
+    bool ClickSelectTrackLine();
+    bool ClickSelectShapeLine();
+    bool ClickSelectRouteFill();
+    bool ClickSelectTrackFill();
+    bool ClickSelectShapeFill();
+    // The print frame, then the click selections in their order; true on a hit.
+    bool SelectClick();
+    // Each adds the objects of its kind strictly inside the box; true when one was added.
+    bool RectSelectGeocaches(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    bool RectSelectWaypoints(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    bool RectSelectNotes(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    bool RectSelectPhotos(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    bool RectSelectTracks(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    bool RectSelectShapes(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    // The rectangle selections in their order, up to the first kind that the box holds.
+    bool RectSelect(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon);
+    template <class T, class Symbol, class Label>
+    T* ClickHitPoint(Symbol symbol, Label label);
+    void ShowGeocacheInFrame(CGeocache* pGeocache);
 
     // ---- Selection (MapViewSelection.cpp) -------------------------------------------------
     // Each appends an object that is not selected (true); a selected one is removed only

@@ -8,6 +8,7 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Geodesic.h"
 #include "mapview/MapTools.h"
+#include "objects/Track.h"
 #include "win/WinSystem.h"
 
 #include <cmath>
@@ -39,6 +40,7 @@ void CMapView::OnLButtonDown(UINT nFlags, CPoint point)
     try {
         if (m_nInputDevice == 0)
             m_nInputDevice = GetPointerKind();
+        DrawingToken(__LINE__);
         m_wndTitleTip.Hide();
         nStep = 1;
         const ULONGLONG nNow = GetTickCount64();
@@ -75,10 +77,38 @@ void CMapView::OnLButtonDown(UINT nFlags, CPoint point)
         CString strError;
         if (!ScreenToLatLon(m_dClickX, m_dClickY, dLat, dLon, strError) || !LatLonToScreen(dLat, dLon, x, y, strError))
             return;
+        const bool bShift = IsKeyDown(VK_SHIFT);
         BeginCapture();
         nStep = 4;
-        if (m_nCurrentTool == kToolMoveMap)
+        switch (m_nCurrentTool) {
+        case kToolMoveMap:
             SetSubmode(__LINE__, 1);
+            break;
+        case kToolMoveSelected:
+        case kToolSelect:
+            if (m_nCurrentTool == kToolMoveSelected && !bShift) {
+                if (!m_bPrintAreaSelected)
+                    GrabPrintArea();
+                break;
+            }
+            SelectPress(bShift);
+            break;
+        case kToolTrack: {
+            nStep = 5;
+            CString strTrackError;
+            if (!ClickAddTrackpoint(false, m_dClickX, m_dClickY, strTrackError) && !strTrackError.IsEmpty()) {
+                CString strText;
+                strText.Format(_T("A program error occurred while drawing the track.\r\n\r\nLine %d: %s"), nStep,
+                               strTrackError.GetString());
+                ReportFatalError(static_cast<DWORD>(m_nCurrentSubmode), kSourceFile, __LINE__, strText);
+            }
+            if (m_pDrawTrack)
+                m_nDrawPointIndex = m_pDrawTrack->GetPointCount() - 1;
+            break;
+        }
+        default:
+            break;
+        }
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("A program error occurred while starting to draw on the map.\r\nCommand: %d/%d, Error: %d"),
@@ -94,6 +124,7 @@ void CMapView::OnLButtonUp(UINT, CPoint point)
     try {
         if (GetSafeHwnd())
             KillTimer(kPressAndHoldTimer);
+        DrawingToken(__LINE__);
         UpdateHoverMarker();
         double x = 0, y = 0;
         SnapPoint(point, x, y);
@@ -104,6 +135,7 @@ void CMapView::OnLButtonUp(UINT, CPoint point)
         }
         IncrementUsageCounter(_T("Map Click"));
         m_bAltAtPress = IsKeyDown(VK_MENU) ? 1 : 0;
+        const bool bShift = IsKeyDown(VK_SHIFT);
         m_dUpX = x;
         m_dUpY = y;
         if (!m_bMouseCaptured)
@@ -116,6 +148,24 @@ void CMapView::OnLButtonUp(UINT, CPoint point)
             SetSubmode(__LINE__, 0);
             CenterOnScreenPoint(m_nScreenCenterX, m_nScreenCenterY, strError);
             IncrementUsageCounter(_T("Move"));
+            if (IsClick() && m_nTool != kToolRoute && m_nTool != kToolTrack)
+                MoveMapClick(bShift, x, y);
+            break;
+        case kToolSelect:
+        case kToolMoveSelected:
+            SelectRelease(point);
+            break;
+        case kToolRoute:
+            if (IsClick())
+                ClickAddLeg(bShift, x, y);
+            else if (m_nCurrentSubmode == 1)
+                SetDefaultSubmode();
+            break;
+        case kToolTrack:
+            TrackRelease();
+            break;
+        case kToolWaypoint:
+            WaypointRelease(bShift, x, y);
             break;
         case kToolZoom:
         case kToolZoomOut:
@@ -178,8 +228,13 @@ void CMapView::OnLButtonDblClk(UINT, CPoint point)
         const bool bShift = IsKeyDown(VK_SHIFT);
         if (m_bMouseCaptured)
             EndCapture(false);
-        if ((m_nCurrentTool == kToolRoute || m_nCurrentTool == kToolTrack) && m_nUndoTransaction != -1)
+        CGeoLineObject* pPressed = m_pPressObject ? dynamic_cast<CGeoLineObject*>(m_pPressObject) : nullptr;
+        if (m_nCurrentTool == kToolMoveSelected && pPressed)
+            pPressed->SetSelectionStartAndEnd(__LINE__, 0.0, pPressed->GetLength(), true);
+        else if (m_nCurrentTool == kToolRoute || m_nCurrentTool == kToolTrack)
             FinishDrawing(__LINE__, bShift, false);
+        else
+            DoubleClickAction(bShift);
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nCurrentTool), kSourceFile, __LINE__, "CMapView::OnLButtonDblClk", e);
         e->Delete();
@@ -367,9 +422,17 @@ void CMapView::MouseModeStep(CPoint point, double x, double y)
         }
         if (m_nCurrentSubmode == 107)
             UpdateDrawingFeedback(point);
+        if (m_nCurrentSubmode == 109) {
+            m_bPrintAreaDrag = 1;
+            SetSubmode(__LINE__, 110);
+        }
+        if (m_nCurrentSubmode == 110)
+            DragPrintArea(x, y);
         break;
     case kToolTrack:
-        if (!m_bMouseCaptured && m_nCurrentSubmode == 111)
+        if (m_bMouseCaptured && m_pDrawTrack)
+            FreehandStep(x, y);
+        else if (!m_bMouseCaptured && m_nCurrentSubmode == 111)
             UpdateDrawingFeedback(point);
         break;
     case kToolZoom:

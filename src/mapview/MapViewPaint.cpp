@@ -276,13 +276,8 @@ void CMapView::DoDraw(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool bPr
 
 void CMapView::CheckDrawToken(CTerraDoc* pDoc, int nLine)
 {
-    if (!pDoc || m_nUndoTransaction == -1)
-        return;
-    const int nOpen = pDoc->GetOpenCommand();
-    if (nOpen != m_nUndoTransaction) {
-        LogUndoError(m_nUndoTransaction, nOpen, 9, 0, kSourceFile, static_cast<UINT>(nLine));
-        ReportUndoError();
-    }
+    if (pDoc)
+        pDoc->CheckUndoToken(nLine, m_nUndoTransaction);
 }
 
 void CMapView::DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool bPrintTiles, bool bDrawBackground,

@@ -78,15 +78,9 @@ int CMapView::LetterOfTool(int nTool)
 
 void CMapView::OnSelectTool(UINT nToolId)
 {
-    if (m_nMapType == MAP_TYPE_WHITE || IsOnlineMapType(m_nMapType)) {
+    // A map without transforms keeps its mode: choosing a tool there is no program error.
+    if (m_nMapType == MAP_TYPE_WHITE || IsOnlineMapType(m_nMapType))
         OnChangeMode(nToolId);
-    } else {
-        try {
-            ReportAssertion(m_nMapType, static_cast<int>(nToolId), kSourceFile, __LINE__);
-        } catch (CInternalErrorException* e) {
-            e->Delete();
-        }
-    }
     SetSettingInt(_T("Map"), _T("Tool"), LetterOfTool(m_nCurrentTool));
     IncrementUsageCounter(_T("Switch Tool"));
 }
@@ -146,13 +140,14 @@ void CMapView::SetDefaultSubmode()
                 ScreenToClient(&point);
                 double x = 0.0, y = 0.0;
                 UnrotateScreenPoint(point.x, point.y, x, y);
+                // A cursor beyond the map's reach (past a pole) has no position: the anchor
+                // waits for the first click, which sets it anyway.
                 CString strError;
-                if (!ScreenToLatLon(x, y, m_dAnchorLat, m_dAnchorLon, strError)) {
-                    ReportFatalError(0, kSourceFile, __LINE__, strError);
-                    return;
+                double dLat = 0.0, dLon = 0.0;
+                if (ScreenToLatLon(x, y, dLat, dLon, strError)) {
+                    m_dAnchorLat = m_dAnchorLat2 = dLat;
+                    m_dAnchorLon = m_dAnchorLon2 = dLon;
                 }
-                m_dAnchorLat2 = m_dAnchorLat;
-                m_dAnchorLon2 = m_dAnchorLon;
             }
             break;
         }
@@ -450,33 +445,6 @@ void CMapView::RotateScreenPoint(double x, double y, double& xOut, double& yOut)
     yOut = m_nScreenCenterY + dx * std::sin(a) + dy * std::cos(a);
 }
 
-bool CMapView::HitTestSegment(double dLat1, double dLon1, double dLat2, double dLon2, int x, int y)
-{
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    CString strError;
-    if (!LatLonToScreen(dLat1, dLon1, x1, y1, strError) || !LatLonToScreen(dLat2, dLon2, x2, y2, strError))
-        return false;
-    const int t = m_nLegHitTolerance;
-    CRect rect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
-    rect.NormalizeRect();
-    rect.InflateRect(t, t);
-    if (!rect.PtInRect(CPoint(x, y)))
-        return false;
-    if (x1 != x2) {
-        const double yLine = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
-        if (yLine > y - t && yLine < y + t)
-            return true;
-    }
-    if (y1 != y2) {
-        const double xLine = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
-        if (xLine > x - t && xLine < x + t)
-            return true;
-    }
-    if (x1 == x2 && y1 == y2)
-        return x1 > x - t && x1 < x + t && y1 > y - t && y1 < y + t;
-    return false;
-}
-
 bool CMapView::HitTestPrintArea(int x, int y)
 {
     if (GetSettingInt(_T("Toolbar"), _T("Print"), 0) == 0)
@@ -502,6 +470,15 @@ bool CMapView::HitTestPrintArea(int x, int y)
         if (HitTestSegment(s[0], s[1], s[2], s[3], x, y))
             return true;
     return false;
+}
+
+// The print handle is not drawn and moves nothing, so only the frame's lines are grabbed.
+bool CMapView::GrabPrintArea()
+{
+    if (!HitTestPrintArea(static_cast<int>(m_dClickX), static_cast<int>(m_dClickY)))
+        return false;
+    SelectPrintArea();
+    return true;
 }
 
 // One inverted figure: drawn on a copy of what the screen shows, which goes back in one block.

@@ -86,6 +86,8 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4144, u"View &Online\tF5"),
     Separator(),
     Item(4399, u"&Select All\tCtrl+A"),
+    Item(4401, u"&Invert Selection"),
+    Item(4402, u"Set &Active Point"),
     Item(4138, u"&Show All"),
     Separator(),
     PREFERENCE_ITEMS,

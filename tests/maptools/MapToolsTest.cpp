@@ -119,7 +119,7 @@ TEST_F(MapToolsTest, AMapTypeWithoutToolsKeepsTheModeButStillStoresItsLetterAndC
     EXPECT_EQ(map->GetMode(), 4194);
     EXPECT_EQ(GetSettingInt(_T("Map"), _T("Tool"), 0), 'S');
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Switch Tool"), 0), 2);
-    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports.empty());
     map->m_nMapType = MAP_TYPE_WHITE;
 }
 
@@ -630,6 +630,30 @@ TEST_F(MapToolsTest, TheActivePointIsCircledInRedWhenItIsInView)
         if (c.bDrawn)
             EXPECT_FALSE(isRed(cx, cy));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapToolsTest, AMapSwitchRecordsTheRequestedTypesHelpAndNoneForATypeThatIsNoMap)
+{
+    struct Case
+    {
+        int nType;
+        const char* pszHelp; // null: the help recorded before stays
+        int nShown;
+    };
+    for (const Case& c :
+         {Case{MAP_TYPE_SCANNED, "Viewing a Scanned Map", MAP_TYPE_STREET}, Case{4, nullptr, MAP_TYPE_STREET},
+          Case{9, nullptr, MAP_TYPE_STREET}, Case{20, nullptr, MAP_TYPE_STREET}, Case{16, "Viewing a Custom Map", 16},
+          Case{MAP_TYPE_WHITE, "Viewing a White Background Map", MAP_TYPE_WHITE}}) {
+        const std::string strBefore = LastHelp();
+        map->SwitchMapType(c.nType, 0);
+        EXPECT_EQ(LastHelp(), c.pszHelp ? std::string("Learn more about ") + c.pszHelp : strBefore) << c.nType;
+        EXPECT_EQ(map->GetMapType(), c.nShown) << c.nType;
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleHints>
 
 #include <array>
 #include <mutex>
@@ -204,7 +205,7 @@ int GetSystemMetrics(int nIndex)
         return 38;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
-        return 4;
+        return HaveGuiApplication() ? QGuiApplication::styleHints()->mouseDoubleClickDistance() : 4;
     case SM_CXDRAG:
     case SM_CYDRAG:
         return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::startDragDistance() : 4;

@@ -7,6 +7,7 @@
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndKeysPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/WinInputInternal.h"
 #include "win/WinSystem.h"
 #include "win/WinTime.h"
 
@@ -327,6 +328,8 @@ bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
     const UINT nVirtualKey = VirtualKeyOf(pEvent);
     const bool bAlt = (pEvent->modifiers() & Qt::AltModifier) != 0;
     AfxSetCurrentKeyModifiers(KeyModifiers(pEvent->modifiers()));
+    if (nVirtualKey == VK_SPACE)
+        AfxSetSpaceKeyDown(true);
     const LPARAM lParam = KeyParam(pEvent, nVirtualKey, false);
     bool bWidgetDefault = true;
     // The widget handles the key as a whole, after every message has had its turn.
@@ -367,6 +370,8 @@ bool AfxWndEventFilter::KeyRelease(QKeyEvent* pEvent)
     if (nVirtualKey == 0)
         return false;
     AfxSetCurrentKeyModifiers(KeyModifiers(pEvent->modifiers()));
+    if (nVirtualKey == VK_SPACE && !pEvent->isAutoRepeat())
+        AfxSetSpaceKeyDown(false);
     const bool bAlt = (pEvent->modifiers() & Qt::AltModifier) || nVirtualKey == VK_MENU || nVirtualKey == 0x79;
     return Translate(bAlt ? WM_SYSKEYUP : WM_KEYUP, nVirtualKey, KeyParam(pEvent, nVirtualKey, true), pEvent);
 }
@@ -586,6 +591,7 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     case QEvent::FocusIn:
         return Dispatch(WM_SETFOCUS, reinterpret_cast<WPARAM>(HandleOf(g_pLastFocusLost.data())), 0, pEvent, true);
     case QEvent::FocusOut:
+        AfxSetSpaceKeyDown(false);
         return Dispatch(WM_KILLFOCUS, reinterpret_cast<WPARAM>(HandleOf(QApplication::focusWidget())), 0, pEvent, true);
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:

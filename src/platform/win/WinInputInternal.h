@@ -5,3 +5,7 @@
 #include <QtCore/qnamespace.h>
 
 Qt::KeyboardModifiers AfxSyntheticModifiers();
+
+// The Space key as the window's key events left it (no modifier reports it); the events
+// set it, and a window that loses the focus releases it.
+void AfxSetSpaceKeyDown(bool bDown);

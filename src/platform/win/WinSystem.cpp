@@ -45,8 +45,12 @@ Qt::KeyboardModifier ModifierOfKey(int nVirtKey)
     }
 }
 
+bool g_bSpaceKeyDown = false;
+
 SHORT KeyState(int nVirtKey)
 {
+    if (nVirtKey == VK_SPACE)
+        return g_bSpaceKeyDown ? static_cast<SHORT>(0x8000) : 0;
     const Qt::KeyboardModifier modifier = ModifierOfKey(nVirtKey);
     if (modifier == Qt::NoModifier || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
@@ -477,6 +481,11 @@ const char16_t* MessageTextOf(DWORD dwCode)
 }
 
 } // namespace
+
+void AfxSetSpaceKeyDown(bool bDown)
+{
+    g_bSpaceKeyDown = bDown;
+}
 
 SHORT GetKeyState(int nVirtKey)
 {

@@ -88,6 +88,8 @@ protected:
         m_pPreviousRegistry = SetSymbolRegistry(&registry);
         SetSettingInt(_T("Print"), _T("Margin"), 24);
         SetSettingInt(_T("Print"), _T("Reset"), 0);
+        // The page's layout is measured without the coordinate grid and its margin labels.
+        SetSettingInt(_T("Map"), _T("Grid Lines"), 0);
         // The bar's scale and centre stand for the print.
         SetSettingInt(_T("Toolbar"), _T("Print"), 1);
         SetSettingInt(_T("Print"), _T("Scale"), 24000);
@@ -99,6 +101,7 @@ protected:
     void TearDown() override
     {
         SetSettingInt(_T("Toolbar"), _T("Print"), 0);
+        SetSettingInt(_T("Map"), _T("Grid Lines"), 3);
         doc.RemoveView(map.get());
         map.reset();
         app.FreeImageTileLists();
@@ -215,16 +218,17 @@ TEST_F(PrintedPageTest, TheLetterPageHasItsMarginsFrameFooterAndGroundDistancesA
     EXPECT_NEAR((dNorth + dSouth) / 2, (3300 - 187) / 3.0, 3);
 
     // The footer: the logo at the left in the bottom 70 x 6.25 pixels, the map title centred
-    // in what is right of it.
+    // between it and the north arrow's box, the 80 x 6.25 pixels at the right end.
     const Ink logo = InkIn(page, at(150) - 2, at(5875), at(1246), at(6450) + 2);
     ASSERT_TRUE(logo.Any());
     EXPECT_GE(logo.nLeft, at(150) - 1);
     EXPECT_LE(logo.nLeft, at(150) + 10);
     EXPECT_GE(logo.nTop, at(6012.5) - 3);
     EXPECT_LE(logo.nBottom, at(6450) + 1);
-    const Ink title = InkIn(page, at(1246) + 2, at(5875), 1700, at(6450) + 2);
+    // The scale bar's numbers start 48 x 6.25 below the footer's top.
+    const Ink title = InkIn(page, at(1246) + 2, at(5875), at(4950 - 500) - 2, at(5875 + 300));
     ASSERT_TRUE(title.Any());
-    EXPECT_NEAR(title.CentreX(), at((1246 + 4950) / 2.0), 6);
+    EXPECT_NEAR(title.CentreX(), at((1246 + 4950 - 500) / 2.0), 6);
     EXPECT_GE(title.nTop, at(5937.5) - 2);
     EXPECT_NE(PdfText(presenter.strPrintFile).find("Lake Trip"), std::string::npos);
     int nFramePixels = 0;

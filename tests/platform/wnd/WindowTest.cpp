@@ -169,6 +169,28 @@ TEST(WindowTest, KeysGiveVirtualKeyCodesThenTheirCharacters)
     EXPECT_NE(0u, static_cast<DWORD>(keys[8].lParam) & (1u << 24));
 }
 
+TEST(WindowTest, SpaceReadsAsDownBetweenItsKeyEventsAndIsReleasedWithTheFocus)
+{
+    CRecordingWnd wnd, other;
+    ASSERT_TRUE(wnd.CreateTopLevel());
+    ASSERT_TRUE(other.CreateChild(&wnd, 100, CRect(0, 0, 50, 50)));
+    ASSERT_TRUE(GiveFocus(&wnd));
+    EXPECT_EQ(GetKeyState(VK_SPACE) & 0x8000, 0);
+    KeyDown(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return !Only(wnd.m_seen, {WM_KEYDOWN}).empty(); }));
+    EXPECT_NE(GetKeyState(VK_SPACE) & 0x8000, 0);
+    KeyUp(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return !Only(wnd.m_seen, {WM_KEYUP}).empty(); }));
+    EXPECT_EQ(GetKeyState(VK_SPACE) & 0x8000, 0);
+    // Held while the focus moves away: the key reads as up, as no release will come here.
+    KeyDown(VK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return Only(wnd.m_seen, {WM_KEYDOWN}).size() == 2; }));
+    ASSERT_TRUE(GiveFocus(&other));
+    EXPECT_EQ(GetKeyState(VK_SPACE) & 0x8000, 0);
+    KeyUp(VK_SPACE);
+    PumpFor(50);
+}
+
 // Notes the control id of the help request while the record exists.
 class CHelpWnd : public CRecordingWnd
 {
