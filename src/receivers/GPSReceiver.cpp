@@ -3,6 +3,7 @@
 
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "receivers/DlgGPSSettings.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
@@ -213,6 +214,15 @@ CGPS* CGPSReceiver::CreateGPS()
         ReportAssertion(0, 1, "src\\utils\\GPSReceiver", 578);
         return nullptr;
     }
+}
+
+bool CGPSReceiver::DoSettingsDlg(int)
+{
+    LogValueA("CGPSReceiver::DoSettingsDlg", static_cast<DWORD>(m_nModelIndex));
+    CDlgGPSSettings dlg(this, nullptr);
+    const INT_PTR nResult = dlg.DoModal();
+    LogValueA("CGPSReceiver::DoSettingsDlg", static_cast<DWORD>(-1));
+    return nResult == IDOK;
 }
 
 CString CGPSReceiver::GetDisplayName() const

@@ -28,6 +28,8 @@ public:
     // Makes this receiver current and stored as the default. Returns the driver of its
     // model, owned by the caller; null while no driver class serves the model.
     CGPS* CreateGPS();
+    // The GPS Settings dialog for this receiver; true on OK (the settings are then stored).
+    bool DoSettingsDlg(int nUnused = 0);
 
     int GetModelIndex() const { return m_nModelIndex; }
     CString GetDisplayName() const;
