@@ -16,11 +16,15 @@ constexpr const char* kTypeNames[] = {
 };
 static_assert(sizeof kTypeNames / sizeof kTypeNames[0] == kNMEAUnknownType + 1);
 
+constexpr int kSeparatorRow = 14;
 constexpr int kFirstWholeAddress = 15;
 
 int TypeOfAddress(const std::string& strAddress)
 {
     for (int i = 0; i <= kNMEAUnknownType; ++i) {
+        // The separator row names no sentence: a sentence built from it could not be read back.
+        if (i == kSeparatorRow)
+            continue;
         if (i < kFirstWholeAddress) {
             if (strAddress.size() >= 2 && strAddress.compare(2, std::string::npos, kTypeNames[i]) == 0)
                 return i;
@@ -146,7 +150,7 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
     }
     if (pBuffer[i] == '\n') {
         nLength = i + 1;
-        return NMEA_PARSED;
+        return m_nType == kNMEAUnknownType ? NMEA_REFUSED : NMEA_PARSED;
     }
     // pBuffer[i] is '*'.
     if (i + 2 >= nAvailable)

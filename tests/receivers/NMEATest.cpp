@@ -66,6 +66,8 @@ TEST(NMEAPacketTest, SentencesParseIntoTheirTypeAndFields)
         // Without a checksum the line feed ends it, and the next "$" stays for the next call.
         {"ended by a line feed", "$GPGLL,1\n$GPGGA", NMEA_PARSED, 4, {"1"}, 9},
         {"an address ended by a line feed", "$GPGLL\n$GPGGA,1", NMEA_REFUSED, kNMEAUnknownType, {}, 7},
+        {"an unknown type ended by a line feed", "$GPXYZ,t1\n$GPGGA", NMEA_REFUSED, kNMEAUnknownType, {"t1"}, 10},
+        {"the separator row", WithChecksum("$GPLAST_NMEA,1"), NMEA_REFUSED, kNMEAUnknownType, {"1"}, -1},
         {"no fields", WithChecksum("$GPRMC"), NMEA_PARSED, 8, {}, -1},
     };
     for (const auto& c : cases) {
