@@ -181,6 +181,14 @@ protected:
     // The receiver's name for messages and help queries: "Unknown GPS" without one, "ü" and
     // "ū" as "u".
     CString GetReceiverHelpName() const;
+    // The GPX save dialog and SaveGPX as 1.1 or 1.0; the source name goes into the message
+    // of a caught exception.
+    bool WriteGPX(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
+                  CGPSGeocacheList* pGeocaches, CString& strError, bool bGPX10, LPCSTR pszSource, UINT nLine);
+    // The GPX open dialog; each chosen file read into the document, stopping at the first
+    // that fails.
+    bool ReadGPX(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError, CString& strErrorDetails,
+                 LPCSTR pszSource, UINT nLine);
     // The file name offered by the receivers' save dialogs: the document's title up to its
     // last ".", empty without one.
     static CString OfferedFileName(CTerraDoc* pDoc);

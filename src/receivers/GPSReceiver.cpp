@@ -8,6 +8,7 @@
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
 #include "receivers/Garmin.h"
+#include "receivers/Magellan.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 
@@ -191,7 +192,9 @@ CGPS* CGPSReceiver::CreateGPS()
             return new CGPXFileBasedGPSReceiver(this);
         return new CGarmin(this);
     case GPS_FAMILY_MAGELLAN:
-        // The Magellan file driver comes with the Magellan protocol driver it is built on.
+        // The sentence protocol over a serial line is offered to no Magellan model here.
+        if (ConnectsViaFile() && HasCapability(GPS_EXCHANGES_FILES))
+            return new CMagellanFileGPX(this);
         return nullptr;
     case GPS_FAMILY_LOWRANCE:
     case GPS_FAMILY_SIMRAD:

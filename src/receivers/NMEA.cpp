@@ -82,7 +82,9 @@ int CNMEA::SendPacket(const CNMEAPacket& packet)
     }
     m_sent.AddTail(AfxAnsiToString(strSentence));
     LogPacket("->", strSentence.c_str(), packet.GetType(), -1);
-    WriteToGPS(reinterpret_cast<const BYTE*>(strSentence.data()), static_cast<int>(strSentence.size()));
+    // A sentence the unit got only in part is one it cannot read: the step fails.
+    if (!WriteToGPS(reinterpret_cast<const BYTE*>(strSentence.data()), static_cast<int>(strSentence.size())))
+        return GPS_ERROR_SEND;
     return GPS_OK;
 }
 

@@ -25,7 +25,8 @@ public:
     int ProcessPacket() override;
     virtual void OnRawData(const char* pszText, int nLength);
 
-    // 0; a sentence too long to send is refused with 10 and not written.
+    // 0; 10 when the line took the sentence only in part or not at all, and for a sentence
+    // too long to send, which is not written.
     int SendPacket(const CNMEAPacket& packet);
     // The next sentence: 0 with the packet, 22 when no whole sentence is there (also after a
     // bad checksum), 24 for a sentence of an unknown type, 20 or the line's result.

@@ -138,6 +138,7 @@ constexpr StringEntry kStrings[] = {
     {2086, u"Longitude"},
     {2087, u"photo"},
     {2089, u"photos"},
+    {2090, u"Magellan GPS:\r\n%s\r\nModel: %s\r\nVersion: %s\r\nSerial Number: %s"},
     {2092,
      u"Some of the waypoints in the route were not found in the waypoint list.  To prevent errors in the route, always receive the waypoints from your Magellan GPS before receiving the routes."},
     {2094, u"Main"},

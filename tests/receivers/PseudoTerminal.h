@@ -40,11 +40,12 @@ public:
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
     // What the driver wrote, waiting up to a second for the first byte.
-    std::string Received()
+    std::string Received() { return ReceivedWithin(1000); }
+    std::string ReceivedWithin(int nFirstMs)
     {
         std::string bytes;
         struct pollfd poller = {m_master, POLLIN, 0};
-        int nWait = 1000;
+        int nWait = nFirstMs;
         while (poll(&poller, 1, nWait) > 0) {
             char buffer[256];
             const ssize_t n = read(m_master, buffer, sizeof buffer);
