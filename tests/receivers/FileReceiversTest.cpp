@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "afx/AfxFileDialog.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
@@ -27,35 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
-CString W(const std::string& text)
-{
-    return AfxUtf8ToString(text.c_str());
-}
-
-bool HasAll(int i, uint32_t nMask)
-{
-    for (uint32_t bit = 1; bit; bit <<= 1)
-        if ((nMask & bit) && !GPSModelTable::HasCapability(i, bit))
-            return false;
-    return true;
-}
-
-// The first row of the family with every bit of the mask and none of the refused ones.
-int FirstOfFamily(uint32_t nFamily, uint32_t nMask = 0, uint32_t nRefused = 0)
-{
-    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
-        if (GPSModelTable::GetFamily(i) == nFamily && HasAll(i, nMask) &&
-            (nRefused == 0 || !GPSModelTable::HasCapability(i, nRefused)))
-            return i;
-    ADD_FAILURE() << "no row of family " << nFamily;
-    return 0;
-}
 
 // The document's column sets need the datum table before the document exists.
 struct CDatumTableFirst

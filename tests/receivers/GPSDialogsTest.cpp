@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
@@ -22,35 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
-CString W(const std::string& text)
-{
-    return AfxUtf8ToString(text.c_str());
-}
-
-bool HasAll(int i, uint32_t nMask)
-{
-    for (uint32_t bit = 1; bit; bit <<= 1)
-        if ((nMask & bit) && !GPSModelTable::HasCapability(i, bit))
-            return false;
-    return true;
-}
-
-// The first row of the family with every bit of the mask and none of the refused ones.
-int Row(uint32_t nFamily, uint32_t nMask = 0, uint32_t nRefused = 0)
-{
-    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
-        if (GPSModelTable::GetFamily(i) == nFamily && HasAll(i, nMask) &&
-            (nRefused == 0 || !GPSModelTable::HasCapability(i, nRefused)))
-            return i;
-    ADD_FAILURE() << "no row of family " << nFamily;
-    return 0;
-}
 
 int Named(LPCTSTR lpszDisplayName)
 {
@@ -374,12 +346,12 @@ TEST_F(GPSDialogsTest, ConnectionInstructionsFollowTheReceiversConnection)
     } cases[] = {
         {"Garmin USB", Loose(nSerialGarmin), false, "Connect your GPS to your computer with the Garmin USB data cable",
          "Click OK above to receive data from your GPS.", false},
-        {"phone", Loose(Row(GPS_FAMILY_ANDROID, GPS_CONNECTS_MTP)), true, "Connect your phone to your computer",
-         "click OK above to send data to your phone.", false},
+        {"phone", Loose(FirstOfFamily(GPS_FAMILY_ANDROID, GPS_CONNECTS_MTP)), true,
+         "Connect your phone to your computer", "click OK above to send data to your phone.", false},
         {"Lowrance card", Loose(Named(_T("Lowrance HDS-10"))), false,
          "On your GPS, export your waypoints, routes, and tracks to a User Data file", "select the USR file to read.",
          false},
-        {"Magellan card", Loose(Row(GPS_FAMILY_MAGELLAN, GPS_EXCHANGES_FILES)), true,
+        {"Magellan card", Loose(FirstOfFamily(GPS_FAMILY_MAGELLAN, GPS_EXCHANGES_FILES)), true,
          "Place the data card from your GPS",
          "import the GPX file from the data card.\r\n(See your GPS manual for "
          "the exact steps to do this).",
@@ -404,8 +376,8 @@ TEST_F(GPSDialogsTest, ConnectionInstructionsFollowTheReceiversConnection)
         EXPECT_EQ(bBlocksOK, c.bBlocksOK);
     }
     // A Garmin removable drive names the mode the unit asks for.
-    CGPSReceiver* pDrive = Loose(Row(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES,
-                                     GPS_CONNECTS_MTP | GPS_GPX_ON_DATA_CARD | GPS_CONNECTS_GARMIN_USB));
+    CGPSReceiver* pDrive = Loose(FirstOfFamily(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES,
+                                               GPS_CONNECTS_MTP | GPS_GPX_ON_DATA_CARD | GPS_CONNECTS_GARMIN_USB));
     pDrive->SetUseFile(true);
     bool bBlocksOK = false;
     const std::string strDrive = U8(GetGPSConnectionInstructions(*pDrive, false, bBlocksOK));
@@ -449,9 +421,9 @@ TEST_F(GPSDialogsTest, TheReceiveDialogOffersWhatTheModelDeliversAndStoresItMask
         pDialog->DestroyWindow();
     }
 
-    const int nNoTracks =
-        Row(GPS_FAMILY_GARMIN_AUTOMOTIVE, GPS_CAN_RECEIVE_WAYPOINTS | GPS_EXCHANGES_FILES, GPS_CAN_RECEIVE_TRACKS);
-    const int nGarminMTP = Row(GPS_FAMILY_GARMIN_OUTDOORS, GPS_CAN_RECEIVE_TRACKS | GPS_CONNECTS_MTP);
+    const int nNoTracks = FirstOfFamily(GPS_FAMILY_GARMIN_AUTOMOTIVE, GPS_CAN_RECEIVE_WAYPOINTS | GPS_EXCHANGES_FILES,
+                                        GPS_CAN_RECEIVE_TRACKS);
+    const int nGarminMTP = FirstOfFamily(GPS_FAMILY_GARMIN_OUTDOORS, GPS_CAN_RECEIVE_TRACKS | GPS_CONNECTS_MTP);
     struct Case
     {
         const char* pszWhat;
@@ -493,7 +465,7 @@ TEST_F(GPSDialogsTest, TheReceiveDialogOffersWhatTheModelDeliversAndStoresItMask
 TEST_F(GPSDialogsTest, ChoosingAnotherReceiverInTheComboMakesItCurrentEvenAfterCancel)
 {
     CGPSReceiver* pFirst = Add(Named(_T("Lowrance HDS-10")));
-    CGPSReceiver* pSecond = Add(Row(GPS_FAMILY_BRYTON), false);
+    CGPSReceiver* pSecond = Add(FirstOfFamily(GPS_FAMILY_BRYTON), false);
     auto pDialog = Show<CShownReceive>();
     CComboBox& combo = pDialog->Receivers();
     ASSERT_EQ(combo.GetCount(), 3);
@@ -512,7 +484,7 @@ TEST_F(GPSDialogsTest, ChoosingAnotherReceiverInTheComboMakesItCurrentEvenAfterC
 TEST_F(GPSDialogsTest, TheSendDialogCountsAgainstTheLimitsAndOKFollowsTheTicks)
 {
     const int nNoTracks =
-        Row(GPS_FAMILY_GARMIN_AUTOMOTIVE, GPS_CAN_SEND_WAYPOINTS | GPS_EXCHANGES_FILES, GPS_CAN_SEND_TRACKS);
+        FirstOfFamily(GPS_FAMILY_GARMIN_AUTOMOTIVE, GPS_CAN_SEND_WAYPOINTS | GPS_EXCHANGES_FILES, GPS_CAN_SEND_TRACKS);
     CGPSReceiver* pReceiver = Add(nNoTracks);
     pReceiver->SetUseFile(true);
     SetSettingInt(u"GPS", u"SendTracks", 1);
@@ -646,12 +618,13 @@ TEST_F(GPSDialogsTest, TheFilesEntryIsNamedForTheModel)
         const char* pszEntry;
     } cases[] = {
         {"Lowrance", Named(_T("Lowrance HDS-10")), "Memory Card"},
-        {"Garmin on a data card", Row(GPS_FAMILY_GARMIN_MARINE, GPS_GPX_ON_DATA_CARD | GPS_EXCHANGES_FILES),
+        {"Garmin on a data card", FirstOfFamily(GPS_FAMILY_GARMIN_MARINE, GPS_GPX_ON_DATA_CARD | GPS_EXCHANGES_FILES),
          "Memory Card"},
         {"Garmin with MTP",
-         Row(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES | GPS_CONNECTS_MTP, GPS_GPX_ON_DATA_CARD),
+         FirstOfFamily(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES | GPS_CONNECTS_MTP, GPS_GPX_ON_DATA_CARD),
          "Mass Storage over USB"},
-        {"Garmin drive", Row(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES, GPS_CONNECTS_MTP | GPS_GPX_ON_DATA_CARD),
+        {"Garmin drive",
+         FirstOfFamily(GPS_FAMILY_GARMIN_OUTDOORS, GPS_EXCHANGES_FILES, GPS_CONNECTS_MTP | GPS_GPX_ON_DATA_CARD),
          "USB"},
     };
     for (const Case& c : cases) {
@@ -721,7 +694,7 @@ TEST_F(GPSDialogsTest, AddGPSListsTheManufacturersModelsAndWhatCanBeExchanged)
     }
     EXPECT_EQ(U8(CDlgAddGPS::BuildCapabilitySentence(Named(_T("Garmin GPSMAP 60CSx")))),
               "Quorvel can send and receive waypoints, routes, and tracks, to and from your GPS.");
-    const int nBryton = Row(GPS_FAMILY_BRYTON);
+    const int nBryton = FirstOfFamily(GPS_FAMILY_BRYTON);
     if (!GPSModelTable::HasCapability(nBryton, GPS_CAN_SEND_WAYPOINTS | GPS_CAN_SEND_ROUTES | GPS_CAN_SEND_TRACKS))
         EXPECT_EQ(U8(CDlgAddGPS::BuildCapabilitySentence(nBryton))
                       .find(" from your GPS, but sending waypoint or "
@@ -817,7 +790,7 @@ TEST_F(GPSDialogsTest, ReceiverSetUpOpensAddGPSWithoutADriverAndThePageAddsAndSe
     }
     // 5899 always opens it; picking a model there adds the receiver.
     {
-        const int nBryton = Row(GPS_FAMILY_BRYTON);
+        const int nBryton = FirstOfFamily(GPS_FAMILY_BRYTON);
         ModalScript script{IDC_ADD_MANUFACTURERS, [nBryton](CWnd& dialog) {
                                auto* pMakers = static_cast<CListBox*>(dialog.GetDlgItem(IDC_ADD_MANUFACTURERS));
                                pMakers->SetCurSel(pMakers->FindStringExact(-1, u"Bryton"));
