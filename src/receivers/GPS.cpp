@@ -2,6 +2,8 @@
 // name, comment and line-name conversions every model gets from them.
 #include "receivers/GPS.h"
 
+#include "serial/SerialPort.h"
+
 #include "afx/AfxFileDialog.h"
 #include "controls/DlgGenericMessage.h"
 #include "document/TerraDoc.h"
@@ -476,6 +478,9 @@ GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)
                                      nPort);
             strMessage += strCheck;
         }
+        // The device and the system's reason tell which port of this computer refused.
+        if (!m_strErrorDetail.IsEmpty())
+            strMessage += _T("\r\n") + m_strErrorDetail;
         break;
     }
     case 10:
@@ -631,11 +636,4 @@ void ShowGPSReport(const GPSReport& report)
         break;
     }
     }
-}
-
-DWORD CheckSerialPortAvailable(int nPort)
-{
-    // COM numbers reach no device in this version, so every port is one that is not there.
-    (void)nPort;
-    return 2;
 }

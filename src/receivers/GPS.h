@@ -7,8 +7,11 @@
 #include "afx/afx.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 class CDlgProgress;
+class CSerialPort;
 class CGPSReceiver;
 class CGeocache;
 class CRoute;
@@ -85,7 +88,12 @@ public:
     virtual bool GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& strPath, const GPSReadOptions& options,
                                          CString& strError);
     virtual bool IsSuccess(int nResult) { return nResult == 0; }
-    virtual void SetLogging(int nMode) { m_bLogging = nMode != 0; }
+    // 0 off, 1 on, anything else leaves it.
+    virtual void SetLogging(int nMode)
+    {
+        if (nMode == 0 || nMode == 1)
+            m_bLogging = nMode == 1;
+    }
     virtual int GPSBeginTransaction();
     virtual int GPSEndTransaction();
     virtual int GPSGetProductString(CString& strProduct);
@@ -115,6 +123,26 @@ public:
     virtual void ShortenName(CString& strOut, int nLength, const CString& strText);
     CString FilterCharacters(const CString& strText, const CString& strMiddle, const CString& strFirst,
                              const CString& strLast, int nLength) const;
+
+    // The serial line of the receiver: its COM number's device, at its speed, 8N1 without
+    // flow control. 0, 9 when it cannot be opened, 8 when it cannot be set up.
+    int OpenSerialPort();
+    bool CloseSerialPort();
+    // False when the bytes could not all be written, even after a second try.
+    bool WriteToGPS(const BYTE* pData, int nCount);
+    // Reads at most nCount bytes: 0 with nCount set to what arrived (0 after about 500 ms of
+    // silence), or 20.
+    int ReadFromGPS(BYTE* pBuffer, int& nCount);
+    // 20 when bytes arrive on the line at all, 0 when it stays silent, or the open's result.
+    int GPSCheckForData();
+    // One line of the packet log in the run's message log, while logging is on. A length of -1
+    // takes the data as text up to its zero.
+    void LogPacket(LPCSTR pszTag, const void* pData, int nPacketId, int nLength);
+    // Two characters a byte: letters, digits and a few signs followed by "_", "/0", "cr",
+    // "lf", "sp", "tb", "._", else two hex digits.
+    static std::string FormatLogBytes(const void* pData, int nLength);
+    bool IsLogging() const { return m_bLogging; }
+    CSerialPort* GetSerialPort() const { return m_pSerial.get(); }
 
     CGPSReceiver* GetGPSReceiver() const { return m_pReceiver; }
     bool IsPortOpen() const { return m_bPortOpen; }
@@ -153,12 +181,20 @@ protected:
     // The receiver's name for messages and help queries: "Unknown GPS" without one, "ü" and
     // "ū" as "u".
     CString GetReceiverHelpName() const;
+    // The GPX save dialog and SaveGPX as 1.1 or 1.0; the source name goes into the message
+    // of a caught exception.
+    bool WriteGPX(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
+                  CGPSGeocacheList* pGeocaches, CString& strError, bool bGPX10, LPCSTR pszSource, UINT nLine);
+    // The GPX open dialog; each chosen file read into the document, stopping at the first
+    // that fails.
+    bool ReadGPX(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError, CString& strErrorDetails,
+                 LPCSTR pszSource, UINT nLine);
     // The file name offered by the receivers' save dialogs: the document's title up to its
     // last ".", empty without one.
     static CString OfferedFileName(CTerraDoc* pDoc);
 
     bool m_bPortOpen = false;
-    void* m_hPort = nullptr;
+    std::unique_ptr<CSerialPort> m_pSerial;
     bool m_bLogging = false;
     CGPSReceiver* m_pReceiver;
     CString m_strErrorDetail;
@@ -194,6 +230,9 @@ CGPS* GetCurrentGPS();
 
 // 0 when COM nPort opens for reading and writing, else the system's error code.
 DWORD CheckSerialPortAvailable(int nPort);
+// The device a port number opens: the open redirect of the tests when one is set, else the
+// device of COM n; empty (nothing opens) below 1.
+CString GetSerialDeviceForPort(int nPort);
 
 // Every box the receiver work shows goes through here; a hook answers in place of the user
 // (tests). Returns the previous hook.

@@ -4,10 +4,12 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "lists/DlgGeocachingSettings.h"
+#include "receivers/DlgGPSSettings.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
 #include "receivers/Garmin.h"
+#include "receivers/Magellan.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 
@@ -191,7 +193,9 @@ CGPS* CGPSReceiver::CreateGPS()
             return new CGPXFileBasedGPSReceiver(this);
         return new CGarmin(this);
     case GPS_FAMILY_MAGELLAN:
-        // The Magellan file driver comes with the Magellan protocol driver it is built on.
+        // The sentence protocol over a serial line is offered to no Magellan model here.
+        if (ConnectsViaFile() && HasCapability(GPS_EXCHANGES_FILES))
+            return new CMagellanFileGPX(this);
         return nullptr;
     case GPS_FAMILY_LOWRANCE:
     case GPS_FAMILY_SIMRAD:
@@ -214,6 +218,15 @@ CGPS* CGPSReceiver::CreateGPS()
         ReportAssertion(0, 1, "src\\utils\\GPSReceiver", 578);
         return nullptr;
     }
+}
+
+bool CGPSReceiver::DoSettingsDlg(int)
+{
+    LogValueA("CGPSReceiver::DoSettingsDlg", static_cast<DWORD>(m_nModelIndex));
+    CDlgGPSSettings dlg(this, nullptr);
+    const INT_PTR nResult = dlg.DoModal();
+    LogValueA("CGPSReceiver::DoSettingsDlg", static_cast<DWORD>(-1));
+    return nResult == IDOK;
 }
 
 CString CGPSReceiver::GetDisplayName() const

@@ -31,6 +31,8 @@ public:
     // The Geocaching Settings dialog on this receiver; true when it was closed with OK (the
     // receiver is then stored).
     bool DoGeocachingSettingsDialog();
+    // The GPS Settings dialog for this receiver; true on OK (the settings are then stored).
+    bool DoSettingsDlg(int nUnused = 0);
 
     int GetModelIndex() const { return m_nModelIndex; }
     CString GetDisplayName() const;

@@ -38,9 +38,8 @@ bool ChooseReceiverFiles(LPCTSTR lpszFilter, LPCTSTR lpszTitle, std::vector<CStr
     return true;
 }
 
-bool CGPXFileBasedGPSReceiver::WriteGPX(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes,
-                                        CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strError,
-                                        bool bGPX10, LPCSTR pszSource, UINT nLine)
+bool CGPS::WriteGPX(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
+                    CGPSGeocacheList* pGeocaches, CString& strError, bool bGPX10, LPCSTR pszSource, UINT nLine)
 {
     m_bCancelled = false;
     try {
@@ -80,6 +79,12 @@ bool CGPXFileBasedGPSReceiver::GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList*
 bool CGPXFileBasedGPSReceiver::GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError,
                                                CString& strErrorDetails)
 {
+    return ReadGPX(pDoc, options, strError, strErrorDetails, kSourceFile, 2208);
+}
+
+bool CGPS::ReadGPX(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError, CString& strErrorDetails,
+                   LPCSTR pszSource, UINT nLine)
+{
     m_bCancelled = false;
     bool bResult = true;
     try {
@@ -104,7 +109,7 @@ bool CGPXFileBasedGPSReceiver::GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOpt
             }
         }
     } catch (CException* e) {
-        ReportExceptionA(0, kSourceFile, 2208, "GPSReadFromFile", e);
+        ReportExceptionA(0, pszSource, nLine, "GPSReadFromFile", e);
         e->Delete();
     }
     return bResult;

@@ -14,12 +14,6 @@ public:
                          CString& strErrorDetails) override;
     // Garmin models with saved tracks keep every track but those named "active" as saved.
     bool IsSavedTrack(CTrack* pTrack) override;
-
-protected:
-    // The GPX save dialog and SaveGPX as 1.1 or 1.0; the source name goes into the message
-    // of a caught exception.
-    bool WriteGPX(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
-                  CGPSGeocacheList* pGeocaches, CString& strError, bool bGPX10, LPCSTR pszSource, UINT nLine);
 };
 
 class CFITFileBasedGPSReceiver : public CGPS

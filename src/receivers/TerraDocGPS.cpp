@@ -17,6 +17,8 @@
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
+#include "receivers/DlgGPSReceive.h"
+#include "receivers/DlgGPSSend.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
@@ -878,17 +880,13 @@ bool AskGPSSendChoices(int nWaypoints, int nRoutes, int nTracks, int nGeocaches,
 {
     if (g_choiceHooks.send)
         return g_choiceHooks.send(nWaypoints, nRoutes, nTracks, nGeocaches, choices);
-    CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
-    choices.bWaypoints = GetSettingInt(_T("GPS"), _T("SendWaypoints"), 1) != 0;
-    choices.bGeocaches = GetSettingInt(_T("GPS"), _T("SendGeocaches"), 1) != 0;
-    choices.bRoutes = GetSettingInt(_T("GPS"), _T("SendRoutes"), 1) != 0;
-    choices.bTracks = GetSettingInt(_T("GPS"), _T("SendTracks"), 0) != 0;
-    if (pReceiver) {
-        choices.bWaypoints = choices.bWaypoints && pReceiver->HasCapability(GPS_CAN_SEND_WAYPOINTS);
-        choices.bGeocaches = choices.bGeocaches && pReceiver->HasCapability(GPS_CAN_SEND_WAYPOINTS);
-        choices.bRoutes = choices.bRoutes && pReceiver->HasCapability(GPS_CAN_SEND_ROUTES);
-        choices.bTracks = choices.bTracks && pReceiver->HasCapability(GPS_CAN_SEND_TRACKS);
-    }
+    CDlgGPSSend dlg(nWaypoints, nRoutes, nTracks, nGeocaches, nullptr);
+    if (dlg.DoModal() == IDCANCEL)
+        return false;
+    choices.bWaypoints = dlg.m_nWaypoints != 0;
+    choices.bGeocaches = dlg.m_nGeocaches != 0;
+    choices.bRoutes = dlg.m_nRoutes != 0;
+    choices.bTracks = dlg.m_nTracks != 0;
     return true;
 }
 
@@ -896,22 +894,15 @@ bool AskGPSReceiveChoices(GPSReceiveChoices& choices)
 {
     if (g_choiceHooks.receive)
         return g_choiceHooks.receive(choices);
-    CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
-    choices.bGeocaches = GetSettingInt(_T("GPS"), _T("ReceiveGeocaches"), 1) != 0;
-    choices.bWaypoints = GetSettingInt(_T("GPS"), _T("ReceiveWaypoints"), 1) != 0;
-    choices.bRoutes = GetSettingInt(_T("GPS"), _T("ReceiveRoutes"), 1) != 0;
-    choices.bTracks = GetSettingInt(_T("GPS"), _T("ReceiveTracks"), 0) != 0;
-    choices.bSavedTracks = GetSettingInt(_T("GPS"), _T("ReceiveTracksSaved"), 0) != 0;
-    choices.bOnlyNew = GetSettingInt(_T("GPS"), _T("ReceiveOnlyNew"), 0) != 0;
-    if (pReceiver) {
-        choices.bTracks = choices.bTracks || choices.bSavedTracks;
-        choices.bGeocaches = choices.bGeocaches && pReceiver->HasCapability(GPS_CAN_RECEIVE_WAYPOINTS);
-        choices.bWaypoints = choices.bWaypoints && pReceiver->HasCapability(GPS_CAN_RECEIVE_WAYPOINTS);
-        choices.bRoutes = choices.bRoutes && pReceiver->HasCapability(GPS_CAN_RECEIVE_ROUTES);
-        choices.bTracks = choices.bTracks && pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS);
-        choices.bSavedTracks = choices.bSavedTracks && pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS);
-        choices.bOnlyNew = choices.bOnlyNew && pReceiver->CanReceiveOnlyNew();
-    }
+    CDlgGPSReceive dlg(nullptr);
+    if (dlg.DoModal() == IDCANCEL)
+        return false;
+    choices.bGeocaches = dlg.m_nGeocaches != 0;
+    choices.bWaypoints = dlg.m_nWaypoints != 0;
+    choices.bRoutes = dlg.m_nRoutes != 0;
+    choices.bTracks = dlg.m_nTracks != 0;
+    choices.bSavedTracks = dlg.m_nSavedTracks != 0;
+    choices.bOnlyNew = dlg.m_nOnlyNew != 0;
     return true;
 }
 

@@ -43,8 +43,8 @@ struct GPSReceiveChoices
     bool bOnlyNew = false;
 };
 
-// The choices of the Send and Receive commands, the profile's in section "GPS" as far as the
-// receiver's model can take them; false when the user cancelled. The question is the
+// The choices of the Send and Receive commands from their dialogs, as far as the receiver's
+// model can take them; false when the user cancelled. The question is the
 // found-geocaches one; true unless cancelled.
 bool AskGPSSendChoices(int nWaypoints, int nRoutes, int nTracks, int nGeocaches, GPSSendChoices& choices);
 bool AskGPSReceiveChoices(GPSReceiveChoices& choices);

@@ -549,12 +549,66 @@ constexpr DialogControl kEditLine[] = {
     {u"msctls_trackbar32", u"", 2072, 170, 154, 115, 20, TBS_AUTOTICKS | kTab, 0},
     {u"Button", u"OK", 1, 188, 186, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
     {u"Button", u"Cancel", 2, 242, 186, 50, 14, BS_PUSHBUTTON | kTab, 0},
+constexpr uint32_t kGPSList = LBS_SORT | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | kTab;
+
+constexpr DialogControl kAddGPS[] = {
+    {u"Static", u"Add GPS", 1222, 7, 6, 302, 8, SS_LEFT, 0},
+    {u"Static", u"&Manufacturers:", 3082, 7, 22, 96, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1156, 7, 33, 95, 62, kGPSList, 0},
+    {u"Static", u"Mo&dels:", 3083, 110, 22, 199, 8, SS_LEFT, 0},
+    {u"ListBox", u"", 1158, 110, 33, 199, 62, kGPSList, 0},
+    {u"Button", u"OK", 1, 204, 102, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 259, 102, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"Quorvel can send and receive waypoints, routes, and tracks.", 2074, 7, 100, 192, 16, SS_LEFT, 0},
+};
+
+constexpr DialogControl kGPSSettings[] = {
+    {u"Static", u"Select the connection and baud rate settings for this GPS.", 1604, 6, 5, 204, 9, SS_LEFT, 0},
+    {u"Static", u"", -1, 6, 19, 204, 1, SS_ETCHEDHORZ, 0},
+    {u"Static", u"&Connect via:", 3010, 7, 26, 50, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3011, 62, 25, 148, 107, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Static", u"&Baud Rate:", 1202, 7, 40, 50, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 1204, 62, 39, 148, 107, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Button", u"OK", 1, 105, 62, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 160, 62, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
+constexpr uint32_t kGPSCheck = BS_AUTOCHECKBOX | kTab;
+constexpr uint32_t kGPSReceivers = CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | kTab;
+
+constexpr DialogControl kGPSSend[] = {
+    {u"Button", u"OK", 1, 269, 7, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 269, 24, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Send to GPS", 1296, 7, 3, 115, 56, BS_GROUPBOX, 0},
+    {u"Button", u"&Geocaches", 1331, 14, 14, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Waypoints", 1330, 14, 24, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Routes", 1320, 14, 34, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Tracks", 1328, 14, 44, 100, 10, kGPSCheck, 0},
+    {u"Button", u"GPS Settings", 1260, 7, 64, 312, 111, BS_GROUPBOX, 0},
+    {u"ComboBox", u"", 1601, 14, 76, 298, 161, kGPSReceivers, 0},
+    {u"Static", u"COM1 @ 9600 Baud", 1602, 14, 93, 298, 79, SS_LEFT, 0},
+};
+
+constexpr DialogControl kGPSReceive[] = {
+    {u"Button", u"OK", 1, 269, 7, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 269, 24, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"Receive from GPS", 3084, 7, 3, 115, 76, BS_GROUPBOX, 0},
+    {u"Button", u"&Geocaches", 1331, 14, 14, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Waypoints", 1330, 14, 24, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Routes", 1320, 14, 34, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Tracks", 1328, 14, 44, 100, 10, kGPSCheck, 0},
+    {u"Button", u"&Saved Tracks", 1329, 23, 54, 90, 10, kGPSCheck, 0},
+    {u"Button", u"&Only Newly-Recorded Data", 1332, 15, 64, 103, 10, kGPSCheck, 0},
+    {u"Button", u"GPS Settings", 1260, 7, 86, 312, 111, BS_GROUPBOX, 0},
+    {u"ComboBox", u"", 1601, 14, 96, 298, 159, kGPSReceivers, 0},
+    {u"Static", u"COM1 @ 9600 Baud", 1602, 14, 112, 298, 79, SS_LEFT, 0},
 };
 
 // Keep in ascending id order: lookups search it by halves.
 constexpr DialogTemplate kTemplates[] = {
     {2276, u"Add Coordinate Format", kSizable, 0, u"Segoe UI", 9, 0, 0, 337, 212, kAddCoordinateFormat,
      std::size(kAddCoordinateFormat)},
+    {2278, u"Add GPS Receiver", kSizable, 0, u"Segoe UI", 9, 0, 0, 316, 123, kAddGPS, std::size(kAddGPS)},
     {2282, u"About", kModal, 0, u"Segoe UI", 9, 0, 0, 186, 52, kAbout, std::size(kAbout)},
     {2324, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesBNG, std::size(kCoordinatesBNG)},
     {2326, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesDegDeg, std::size(kCoordinatesDegDeg)},
@@ -577,6 +631,7 @@ constexpr DialogTemplate kTemplates[] = {
      std::size(kGenericInformationTall)},
     {2426, u"Question", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericQuestion, std::size(kGenericQuestion)},
     {2430, u"Warning", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericWarning, std::size(kGenericWarning)},
+    {2444, u"GPS Settings", kModal, 0, u"Segoe UI", 9, 0, 0, 217, 83, kGPSSettings, std::size(kGPSSettings)},
     {2454, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 221, 14, kWebLinksPane, std::size(kWebLinksPane)},
     {2456, u"Edit Link", kModal, 0, u"Segoe UI", 9, 0, 0, 260, 110, kEditLink, std::size(kEditLink)},
     {2458, u"Manage Links", kSizable, 0, u"Segoe UI", 9, 0, 0, 320, 160, kManageLinks, std::size(kManageLinks)},
@@ -604,6 +659,8 @@ constexpr DialogTemplate kTemplates[] = {
     {3021, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorRetry, std::size(kGenericErrorRetry)},
     {3022, u"Error", kSizable, 0, u"Segoe UI", 9, 0, 0, 260, 100, kGenericErrorCancelOnly,
      std::size(kGenericErrorCancelOnly)},
+    {3023, u"Send to GPS", kModal, 0, u"Segoe UI", 9, 0, 0, 326, 182, kGPSSend, std::size(kGPSSend)},
+    {3024, u"Receive from GPS", kModal, 0, u"Segoe UI", 9, 0, 0, 326, 202, kGPSReceive, std::size(kGPSReceive)},
     {3025, u"Edit Geocache", kModal, 0, u"Segoe UI", 9, 0, 0, 263, 219, kEditGeocache, std::size(kEditGeocache)},
     {3034, u"Geocaching Username", kPage, 0, u"Segoe UI", 9, 0, 0, 250, 185, kPrefsGeocachingUsername,
      std::size(kPrefsGeocachingUsername)},

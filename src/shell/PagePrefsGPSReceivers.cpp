@@ -1,8 +1,9 @@
-// The GPS receivers preference page: the configured receivers, the current one and removing.
+// The GPS receivers preference page: the configured receivers, the current one, adding, settings and removing.
 #include "shell/PagePrefsGPSReceivers.h"
 
 #include "afx/AfxDDX.h"
 #include "foundation/Errors.h"
+#include "receivers/DlgAddGPS.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/SolvantricApp.h"
 
@@ -17,8 +18,10 @@ constexpr int kRemoveButton = 2060;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPagePrefsGPSReceivers, CSolvantricPropertyPage)
+    ON_BN_CLICKED(kAddButton, OnAddGPS)
     ON_BN_CLICKED(kRemoveButton, OnRemove)
     ON_BN_CLICKED(kGeocachingButton, OnGeocaching)
+    ON_BN_CLICKED(kSettingsButton, OnSettings)
     ON_LBN_SELCHANGE(kListId, OnSelchangeList)
 END_MESSAGE_MAP()
 
@@ -56,14 +59,9 @@ void CPagePrefsGPSReceivers::RefreshList()
 
 void CPagePrefsGPSReceivers::UpdateUI()
 {
-    for (int nId : {kRemoveButton, kGeocachingButton})
+    for (int nId : {kRemoveButton, kSettingsButton, kGeocachingButton})
         if (CWnd* pButton = GetDlgItem(nId))
             pButton->EnableWindow(m_list.GetCurSel() >= 0);
-    // Adding a receiver and editing its connection need their dialogs, which this build does
-    // not have yet: the buttons stay off rather than do nothing.
-    for (int nId : {kAddButton, kSettingsButton})
-        if (CWnd* pButton = GetDlgItem(nId))
-            pButton->EnableWindow(FALSE);
 }
 
 CGPSReceiver* CPagePrefsGPSReceivers::GetSelectedReceiver()
@@ -75,6 +73,22 @@ CGPSReceiver* CPagePrefsGPSReceivers::GetSelectedReceiver()
     if (pData == reinterpret_cast<void*>(static_cast<intptr_t>(LB_ERR)))
         ReportPointerAssertion(pData, nullptr, "src/shell/PagePrefsGPSReceivers", __LINE__);
     return static_cast<CGPSReceiver*>(pData);
+}
+
+void CPagePrefsGPSReceivers::OnAddGPS()
+{
+    CDlgAddGPS dlg(nullptr);
+    if (dlg.DoModal() == IDOK)
+        RefreshList();
+}
+
+void CPagePrefsGPSReceivers::OnSettings()
+{
+    CGPSReceiver* pReceiver = GetSelectedReceiver();
+    if (!pReceiver)
+        return;
+    pReceiver->DoSettingsDlg(0);
+    OnSelchangeList();
 }
 
 void CPagePrefsGPSReceivers::OnRemove()

@@ -17,8 +17,10 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    afx_msg void OnAddGPS();
     afx_msg void OnRemove();
     afx_msg void OnGeocaching();
+    afx_msg void OnSettings();
     afx_msg void OnSelchangeList();
     DECLARE_MESSAGE_MAP()
 

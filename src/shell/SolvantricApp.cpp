@@ -165,6 +165,7 @@ BEGIN_MESSAGE_MAP(CSolvantricApp, CWinApp)
     ON_COMMAND(5566, OnAppPrefsUnits)
     ON_COMMAND(57606, OnFilePrintSetup)
     ON_COMMAND(5898, OnAppPrefsSelectGPSReceiver)
+    ON_COMMAND(5899, OnAppPrefsAddGPSReceiver)
 END_MESSAGE_MAP()
 
 namespace {

@@ -301,6 +301,7 @@ public:
     // The My GPS Receivers page alone, captioned "Select a GPS Receiver"; true on OK.
     bool DoSelectGPSReceiverDialog();
     afx_msg void OnAppPrefsSelectGPSReceiver();
+    afx_msg void OnAppPrefsAddGPSReceiver();
 
 protected:
     DECLARE_MESSAGE_MAP()

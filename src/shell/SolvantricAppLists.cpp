@@ -3,6 +3,7 @@
 #include "shell/SolvantricApp.h"
 
 #include "coordinatedialogs/DlgEditCoordinatesSelector.h"
+#include "receivers/DlgAddGPS.h"
 #include "shell/PagePrefsGPSReceivers.h"
 #include "shell/PagePrefsUnits.h"
 #include "shell/SolvantricPropertyPage.h"
@@ -59,7 +60,14 @@ bool CSolvantricApp::DoSelectGPSReceiverDialog()
 
 void CSolvantricApp::OnAppPrefsSelectGPSReceiver()
 {
-    // Without the Add GPS Receiver dialog the list is the only place to go, configured
-    // receivers or not.
-    DoSelectGPSReceiverDialog();
+    if (m_pGPS)
+        DoSelectGPSReceiverDialog();
+    else
+        DoAddGPSReceiverDialog();
+}
+
+void CSolvantricApp::OnAppPrefsAddGPSReceiver()
+{
+    CDlgAddGPS dlg(nullptr);
+    dlg.DoModal();
 }

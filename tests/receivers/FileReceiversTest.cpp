@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "afx/AfxFileDialog.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
@@ -12,6 +13,7 @@
 #include "receivers/GPSReceiver.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
 #include "receivers/Garmin.h"
+#include "receivers/Magellan.h"
 #include "receivers/TerraDocGPS.h"
 #include "shell/SolvantricApp.h"
 
@@ -26,35 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
-CString W(const std::string& text)
-{
-    return AfxUtf8ToString(text.c_str());
-}
-
-bool HasAll(int i, uint32_t nMask)
-{
-    for (uint32_t bit = 1; bit; bit <<= 1)
-        if ((nMask & bit) && !GPSModelTable::HasCapability(i, bit))
-            return false;
-    return true;
-}
-
-// The first row of the family with every bit of the mask and none of the refused ones.
-int FirstOfFamily(uint32_t nFamily, uint32_t nMask = 0, uint32_t nRefused = 0)
-{
-    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
-        if (GPSModelTable::GetFamily(i) == nFamily && HasAll(i, nMask) &&
-            (nRefused == 0 || !GPSModelTable::HasCapability(i, nRefused)))
-            return i;
-    ADD_FAILURE() << "no row of family " << nFamily;
-    return 0;
-}
 
 // The document's column sets need the datum table before the document exists.
 struct CDatumTableFirst
@@ -206,13 +179,17 @@ TEST_F(FileReceiversTest, TheFactoryBuildsTheDriverOfTheFamilyAndAlwaysRecordsTh
         {"echoMAP whatever its flags", nEchoMap, false, "CGPXFileBasedGPSReceiver"},
         {"Bryton", FirstOfFamily(GPS_FAMILY_BRYTON), false, "CFITFileBasedGPSReceiver"},
         {"Lowrance without files", GPSModelTable::FindModelByName(_T("Lowrance HDS-10")), false, ""},
+        {"Magellan on files", FirstOfFamily(GPS_FAMILY_MAGELLAN, GPS_EXCHANGES_FILES), true, "CMagellanFileGPX"},
+        {"Magellan on its serial line", FirstOfFamily(GPS_FAMILY_MAGELLAN, GPS_EXCHANGES_FILES), false, ""},
         {"Android", FirstOfFamily(GPS_FAMILY_ANDROID), false, "CGarmin"},
     };
     for (const Case& c : cases) {
         ASSERT_GE(c.nModel, 0) << c.pszWhat;
         CGPS* pGPS = UseReceiver(c.nModel, c.bFiles);
         std::string strDriver;
-        if (dynamic_cast<CGPXFileBasedGPSReceiver*>(pGPS))
+        if (dynamic_cast<CMagellanFileGPX*>(pGPS))
+            strDriver = "CMagellanFileGPX";
+        else if (dynamic_cast<CGPXFileBasedGPSReceiver*>(pGPS))
             strDriver = "CGPXFileBasedGPSReceiver";
         else if (dynamic_cast<CFITFileBasedGPSReceiver*>(pGPS))
             strDriver = "CFITFileBasedGPSReceiver";
@@ -308,6 +285,34 @@ TEST_F(FileReceiversTest, SendingWritesOneGPXFileAndACancelOrFailureSaysNoSucces
     EXPECT_NE(app.commandErrors[0].find("Current connection settings: Connect via USB. 373"), std::string::npos)
         << "a Garmin unit's card is reached over USB";
     EXPECT_EQ(U8(doc.GetLastStatusText()).find("Successfully sent"), 0u + 19) << "the earlier success stays";
+}
+
+TEST_F(FileReceiversTest, AMagellanCardGetsGPX10AndItsFilesReadBack)
+{
+    UseReceiver(FirstOfFamily(GPS_FAMILY_MAGELLAN, GPS_EXCHANGES_FILES));
+    CWaypointList waypoints;
+    auto* pWaypoint = new CWaypoint(45.5, 6.5, 100.0f, 1e25, -1, CString(), _T("Col"), CString(), _T("Col"), CString());
+    {
+        const int nToken = doc.UndoPointBegin(5029, false);
+        doc.WaypointAdd(__LINE__, pWaypoint, nToken);
+        doc.UndoPointEnd(nToken);
+    }
+    waypoints.AddTail(pWaypoint);
+    const fs::path target = card / "Geocaches" / "sent.gpx";
+    fs::create_directories(target.parent_path());
+    g_answers.answers = {{W(target.string())}};
+    doc.SendToGPS(2318, &waypoints, nullptr, nullptr, nullptr);
+    const std::string strWritten = ReadFile(target);
+    EXPECT_NE(strWritten.find("GPX/1/0"), std::string::npos) << "GPX 1.0";
+    EXPECT_NE(strWritten.find("Col"), std::string::npos);
+    EXPECT_TRUE(app.commandErrors.empty());
+
+    doc.OnUndo();
+    ASSERT_EQ(doc.WaypointGetCount(), 0);
+    g_answers.answers = {{W(target.string())}};
+    EXPECT_EQ(Receive(), 0);
+    EXPECT_EQ(doc.WaypointGetCount(), 1);
+    EXPECT_TRUE(app.commandErrors.empty());
 }
 
 TEST_F(FileReceiversTest, KindsTheModelCannotTakeAreRefusedBeforeAnyFile)

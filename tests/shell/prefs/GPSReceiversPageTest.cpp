@@ -44,6 +44,8 @@ struct PageState
     std::string selected;
     std::string current; // the current receiver's name, "" for none
     bool bRemoveEnabled = false;
+    bool bSettingsEnabled = false;
+    bool bAddEnabled = false;
     bool bRowDataMatches = true;
 };
 
@@ -67,6 +69,8 @@ PageState StateOf(CWnd& page)
     if (const CGPSReceiver* pCurrent = GetCurrentGPSReceiver())
         state.current = U8(pCurrent->GetDisplayName());
     state.bRemoveEnabled = page.GetDlgItem(2060)->IsWindowEnabled() != FALSE;
+    state.bSettingsEnabled = page.GetDlgItem(1602)->IsWindowEnabled() != FALSE;
+    state.bAddEnabled = page.GetDlgItem(1154)->IsWindowEnabled() != FALSE;
     return state;
 }
 
@@ -129,6 +133,8 @@ TEST(GPSReceiversPageTest, RowsAreSortedAndSelectingOrRemovingActsAtOnce)
     EXPECT_TRUE(states[0].bRowDataMatches);
     EXPECT_EQ(states[0].selected, "Lowrance HDS-10");
     EXPECT_TRUE(states[0].bRemoveEnabled);
+    EXPECT_TRUE(states[0].bSettingsEnabled);
+    EXPECT_TRUE(states[0].bAddEnabled);
 
     EXPECT_EQ(states[1].current, "Windows Generic NMEA GPS Receiver");
     EXPECT_EQ(states[1].selected, states[1].current);
@@ -144,6 +150,8 @@ TEST(GPSReceiversPageTest, RowsAreSortedAndSelectingOrRemovingActsAtOnce)
     EXPECT_EQ(states[3].selected, "");
     EXPECT_EQ(states[3].current, "");
     EXPECT_FALSE(states[3].bRemoveEnabled);
+    EXPECT_FALSE(states[3].bSettingsEnabled) << "settings need a selected receiver";
+    EXPECT_TRUE(states[3].bAddEnabled);
     EXPECT_TRUE(app.GetGPSReceiverList().IsEmpty()) << "removals reach the list although the sheet was cancelled";
     EXPECT_EQ(U8(StoredDefault()), "");
     g_pApp = nullptr;

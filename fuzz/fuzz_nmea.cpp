@@ -1,0 +1,50 @@
+// What a unit sends on its serial line: every sentence the parser takes out of the bytes, in
+// order, as the driver does; each sentence read is built again and must read the same.
+
+#include "FuzzSupport.h"
+
+#include "receivers/NMEAPacket.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool bHolds)
+{
+    if (!bHolds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzSetUp();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (bool bLineEndOptional : {false, true}) {
+        size_t nOffset = 0;
+        while (nOffset < input.size()) {
+            CNMEAPacket packet;
+            const char* pStart = nullptr;
+            int nLength = static_cast<int>(input.size() - nOffset);
+            const int nResult = packet.ParseSentence(bLineEndOptional, input.data() + nOffset, &pStart, nLength);
+            Check(nResult >= NMEA_PARSED && nResult <= NMEA_REFUSED);
+            if (nResult == NMEA_INCOMPLETE)
+                break;
+            Check(nLength > 0 && static_cast<size_t>(nLength) <= input.size() - nOffset);
+            nOffset += static_cast<size_t>(nLength);
+            if (nResult != NMEA_PARSED)
+                continue;
+            Check(packet.GetLastFieldIndex() < kNMEAFieldCount);
+            const std::string strBuilt = packet.BuildSentence();
+            CNMEAPacket again;
+            int nAgain = static_cast<int>(strBuilt.size());
+            Check(again.ParseSentence(false, strBuilt.c_str(), nullptr, nAgain) == NMEA_PARSED);
+            Check(nAgain == static_cast<int>(strBuilt.size()));
+            Check(again.GetType() == packet.GetType());
+            Check(again.BuildSentence() == strBuilt);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,218 @@
+// The serial line over the kernel's terminal interface.
+#include "serial/SerialPort.h"
+
+// termios2 carries any speed; it cannot be declared beside <termios.h>.
+#include <asm/termbits.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& RedirectLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CString& Redirect()
+{
+    static CString path;
+    return path;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+DWORD SerialErrorCode(int nErrno)
+{
+    switch (nErrno) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case EWOULDBLOCK:
+        return 5;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return 2;
+    default:
+        return 31;
+    }
+}
+
+CString SetSerialOpenRedirect(const CString& strPath)
+{
+    std::lock_guard<std::mutex> guard(RedirectLock());
+    CString previous = Redirect();
+    Redirect() = strPath;
+    return previous;
+}
+
+CString GetSerialOpenRedirect()
+{
+    std::lock_guard<std::mutex> guard(RedirectLock());
+    return Redirect();
+}
+
+CSerialPort::~CSerialPort()
+{
+    Close();
+}
+
+DWORD CSerialPort::Fail(int nErrno, LPCSTR pszWhat)
+{
+    m_strReason = AfxUtf8ToString(
+        (std::string(pszWhat) + " " + AfxStringToUtf8(m_strPath) + ": " + std::strerror(nErrno)).c_str());
+    return SerialErrorCode(nErrno);
+}
+
+DWORD CSerialPort::Open(const CString& strPath)
+{
+    Close();
+    m_strPath = strPath;
+    const std::string strDevice = AfxStringToUtf8(strPath);
+    const int fd = ::open(strDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno, "open");
+    // TIOCEXCL keeps other openers out but not root; the lock keeps out every cooperating one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int nError = errno;
+        ::close(fd);
+        return Fail(nError, "lock");
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_fd = fd;
+    return 0;
+}
+
+void CSerialPort::Close()
+{
+    if (m_fd < 0)
+        return;
+    ::ioctl(m_fd, TIOCNXCL);
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+DWORD CSerialPort::Configure(int nBaudRate)
+{
+    if (m_fd < 0)
+        return Fail(EBADF, "configure");
+    struct termios2 tio;
+    if (::ioctl(m_fd, TCGETS2, &tio) != 0)
+        return Fail(errno, "read the settings of");
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                          IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= CS8 | CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT);
+    tio.c_ispeed = static_cast<speed_t>(nBaudRate);
+    tio.c_ospeed = static_cast<speed_t>(nBaudRate);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::ioctl(m_fd, TCSETS2, &tio) != 0)
+        return Fail(errno, "set the line of");
+    return 0;
+}
+
+int CSerialPort::GetBaudRate() const
+{
+    struct termios2 tio;
+    if (m_fd < 0 || ::ioctl(m_fd, TCGETS2, &tio) != 0)
+        return 0;
+    return static_cast<int>(tio.c_ospeed);
+}
+
+bool CSerialPort::SetControlLines(bool bDTR, bool bRTS)
+{
+    if (m_fd < 0)
+        return false;
+    int nSet = (bDTR ? TIOCM_DTR : 0) | (bRTS ? TIOCM_RTS : 0);
+    int nClear = (bDTR ? 0 : TIOCM_DTR) | (bRTS ? 0 : TIOCM_RTS);
+    bool bDone = true;
+    if (nSet && ::ioctl(m_fd, TIOCMBIS, &nSet) != 0)
+        bDone = false;
+    if (nClear && ::ioctl(m_fd, TIOCMBIC, &nClear) != 0)
+        bDone = false;
+    return bDone;
+}
+
+bool CSerialPort::Purge(bool bInput, bool bOutput)
+{
+    if (m_fd < 0 || (!bInput && !bOutput))
+        return false;
+    const int nQueue = bInput && bOutput ? TCIOFLUSH : (bInput ? TCIFLUSH : TCOFLUSH);
+    return ::ioctl(m_fd, TCFLSH, nQueue) == 0;
+}
+
+DWORD CSerialPort::Read(BYTE* pBuffer, DWORD nCount, DWORD& nRead, int nTotalMs, int nGapMs)
+{
+    nRead = 0;
+    if (m_fd < 0)
+        return Fail(EBADF, "read");
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTotalMs);
+    while (nRead < nCount) {
+        // Before the first byte the whole time-out counts; after it only the pause between bytes.
+        const int nWait = nRead == 0 ? MillisecondsLeft(deadline) : nGapMs;
+        struct pollfd poller = {m_fd, POLLIN, 0};
+        const int nReady = ::poll(&poller, 1, nWait);
+        if (nReady < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(errno, "wait for");
+        }
+        if (nReady == 0)
+            break;
+        const ssize_t nGot = ::read(m_fd, pBuffer + nRead, nCount - nRead);
+        if (nGot > 0) {
+            nRead += static_cast<DWORD>(nGot);
+            continue;
+        }
+        if (nGot < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        // The other end went away (a pseudo-terminal's master closed gives EIO).
+        if (nRead > 0)
+            break;
+        return Fail(nGot < 0 ? errno : EIO, "read");
+    }
+    return 0;
+}
+
+DWORD CSerialPort::Write(const BYTE* pData, DWORD nCount, DWORD& nWritten, int nTotalMs)
+{
+    nWritten = 0;
+    if (m_fd < 0)
+        return Fail(EBADF, "write");
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTotalMs);
+    while (nWritten < nCount) {
+        const ssize_t nPut = ::write(m_fd, pData + nWritten, nCount - nWritten);
+        if (nPut > 0) {
+            nWritten += static_cast<DWORD>(nPut);
+            continue;
+        }
+        if (nPut < 0 && errno != EAGAIN && errno != EINTR)
+            return Fail(errno, "write");
+        const int nLeft = MillisecondsLeft(deadline);
+        if (nLeft == 0)
+            break;
+        struct pollfd poller = {m_fd, POLLOUT, 0};
+        ::poll(&poller, 1, nLeft);
+    }
+    return 0;
+}

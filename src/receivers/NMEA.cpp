@@ -1,0 +1,178 @@
+// The NMEA sentence reader and sender of the serial drivers.
+#include "receivers/NMEA.h"
+
+#include "foundation/Errors.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr char kSourceFile[] = "receivers/NMEA";
+constexpr int kLoggedSentences = 20;
+
+CNMEA::Clock& CurrentClock()
+{
+    static CNMEA::Clock clock;
+    return clock;
+}
+
+time_t Now()
+{
+    return CurrentClock() ? CurrentClock()() : std::time(nullptr);
+}
+
+} // namespace
+
+CNMEA::CNMEA(CGPSReceiver* pReceiver) : CTrackingGPS(pReceiver)
+{
+    SetLogging(1);
+}
+
+CNMEA::Clock CNMEA::SetClock(Clock clock)
+{
+    Clock previous = std::move(CurrentClock());
+    CurrentClock() = std::move(clock);
+    return previous;
+}
+
+int CNMEA::GPSBeginTransaction()
+{
+    const int nResult = OpenSerialPort();
+    if (nResult != GPS_OK) {
+        LogValueA("GPSBeginTransaction - no connect", static_cast<DWORD>(nResult));
+        return nResult;
+    }
+    m_sent.RemoveAll();
+    m_received.RemoveAll();
+    return GPS_OK;
+}
+
+int CNMEA::GPSEndTransaction()
+{
+    if (!m_bPortOpen)
+        return GPS_ERROR_PROGRAM;
+    CloseSerialPort();
+    LogValueA("Sent Packets", static_cast<DWORD>(m_sent.GetCount()));
+    LogValueA("Received Packets", static_cast<DWORD>(m_received.GetCount()));
+    m_sent.RemoveAll();
+    m_received.RemoveAll();
+    return GPS_OK;
+}
+
+int CNMEA::ProcessPacket()
+{
+    std::unique_ptr<CNMEAPacket> pPacket;
+    const int nResult = GetPacketOrTimeout(pPacket, 2);
+    if (pPacket)
+        pPacket->BuildSentence();
+    return nResult;
+}
+
+void CNMEA::OnRawData(const char*, int) {}
+
+int CNMEA::SendPacket(const CNMEAPacket& packet)
+{
+    const std::string strSentence = packet.BuildSentence();
+    // The units read a sentence into a small buffer of their own.
+    if (static_cast<int>(strSentence.size()) > kNMEAMaxSentence) {
+        LogPacket("<!", strSentence.c_str(), packet.GetType(), static_cast<int>(strSentence.size()));
+        return GPS_ERROR_SEND;
+    }
+    m_sent.AddTail(AfxAnsiToString(strSentence));
+    LogPacket("->", strSentence.c_str(), packet.GetType(), -1);
+    // A sentence the unit got only in part is one it cannot read: the step fails.
+    if (!WriteToGPS(reinterpret_cast<const BYTE*>(strSentence.data()), static_cast<int>(strSentence.size())))
+        return GPS_ERROR_SEND;
+    return GPS_OK;
+}
+
+void CNMEA::Consume(int nUsed)
+{
+    if (nUsed < 0 || nUsed > m_nDataLength) {
+        ReportAssertion(nUsed, m_nDataLength, kSourceFile, __LINE__);
+        nUsed = m_nDataLength;
+    }
+    std::memmove(m_buffer, m_buffer + nUsed, static_cast<size_t>(m_nDataLength - nUsed));
+    m_nDataLength -= nUsed;
+    m_buffer[m_nDataLength] = 0;
+}
+
+int CNMEA::Fill()
+{
+    int nCount = kNMEABufferSize - m_nDataLength;
+    if (nCount <= 0)
+        return GPS_OK;
+    const int nResult = ReadFromGPS(reinterpret_cast<BYTE*>(m_buffer + m_nDataLength), nCount);
+    if (nResult != GPS_OK)
+        return nResult;
+    m_nDataLength += nCount;
+    m_buffer[m_nDataLength] = 0;
+    return GPS_OK;
+}
+
+int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
+{
+    pPacket.reset();
+    if (m_nDataLength == 0) {
+        const int nResult = Fill();
+        if (nResult != GPS_OK)
+            return nResult;
+    }
+    if (m_nDataLength == 0)
+        return GPS_ERROR_NO_DATA;
+    for (int nTry = 0;; ++nTry) {
+        auto pParsed = std::make_unique<CNMEAPacket>();
+        const char* pStart = m_buffer;
+        int nUsed = m_nDataLength;
+        const int nParse = pParsed->ParseSentence(false, m_buffer, &pStart, nUsed);
+        switch (nParse) {
+        case NMEA_PARSED: {
+            const int nSkipped = static_cast<int>(pStart - m_buffer);
+            const std::string strText(pStart, static_cast<size_t>(nUsed - nSkipped));
+            if (m_received.GetCount() < kLoggedSentences)
+                LogValue(_T("Good: ") + AfxAnsiToString(strText), 0);
+            m_received.AddTail(AfxAnsiToString(strText));
+            LogPacket("<<", strText.c_str(), pParsed->GetType(), -1);
+            Consume(nUsed);
+            pPacket = std::move(pParsed);
+            return GPS_OK;
+        }
+        case NMEA_BAD_CHECKSUM:
+            OnRawData("\r\nBAD_CHECKSUM\r\n", 16);
+            LogPacket("!<", "Bad Checksum", 0, -1);
+            Consume(nUsed);
+            return GPS_ERROR_NO_DATA;
+        case NMEA_REFUSED:
+            Consume(nUsed);
+            return GPS_ERROR_NMEA_DATA;
+        default:
+            break;
+        }
+        if (m_nDataLength >= kNMEABufferSize) {
+            // A full buffer without a whole sentence: keep only what may start one.
+            const char* pLast = static_cast<const char*>(memrchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)));
+            Consume(pLast && pLast != m_buffer ? static_cast<int>(pLast - m_buffer) : m_nDataLength);
+            return GPS_ERROR_NO_DATA;
+        }
+        if (nTry == 2)
+            return GPS_ERROR_NO_DATA;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int nResult = Fill();
+        if (nResult != GPS_OK)
+            return nResult;
+    }
+}
+
+int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds)
+{
+    const time_t start = Now();
+    for (;;) {
+        const int nResult = GetPacket(pPacket);
+        if (nResult != GPS_ERROR_NO_DATA)
+            return nResult;
+        if (Now() - start >= nSeconds)
+            return GPS_ERROR_NO_DATA;
+    }
+}

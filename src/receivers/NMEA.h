@@ -1,0 +1,56 @@
+#pragma once
+// The driver layer of units that talk NMEA 0183 sentences over a serial line: the serial
+// transaction, a sentence reader over a receive buffer with time-outs, a sentence sender and
+// the sentences sent and received in the transaction.
+
+#include "receivers/GPS.h"
+#include "receivers/NMEAPacket.h"
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+constexpr int kNMEABufferSize = 4096;
+constexpr int kNMEAMaxSentence = 255;
+
+class CNMEA : public CTrackingGPS
+{
+public:
+    explicit CNMEA(CGPSReceiver* pReceiver);
+    ~CNMEA() override = default;
+
+    int GPSBeginTransaction() override;
+    int GPSEndTransaction() override;
+    // Waits up to 2 seconds for a sentence and drops it.
+    int ProcessPacket() override;
+    virtual void OnRawData(const char* pszText, int nLength);
+
+    // 0; 10 when the line took the sentence only in part or not at all, and for a sentence
+    // too long to send, which is not written.
+    int SendPacket(const CNMEAPacket& packet);
+    // The next sentence: 0 with the packet, 22 when no whole sentence is there (also after a
+    // bad checksum), 24 for a sentence of an unknown type, 20 or the line's result.
+    int GetPacket(std::unique_ptr<CNMEAPacket>& pPacket);
+    // GetPacket until a sentence or another result than 22 comes, or the seconds have passed.
+    int GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds);
+
+    const CStringList& GetSentList() const { return m_sent; }
+    const CStringList& GetReceivedList() const { return m_received; }
+    int GetBufferedLength() const { return m_nDataLength; }
+
+    // The seconds GetPacketOrTimeout counts; tests advance a clock of their own. Returns the
+    // previous one; an empty one is the system clock.
+    using Clock = std::function<time_t()>;
+    static Clock SetClock(Clock clock);
+
+protected:
+    // Moves the bytes after the first nUsed to the buffer's start.
+    void Consume(int nUsed);
+    // Reads from the line into the free end of the buffer; the line's result.
+    int Fill();
+
+    char m_buffer[kNMEABufferSize + 1] = {};
+    int m_nDataLength = 0;
+    CStringList m_sent;
+    CStringList m_received;
+};

@@ -1,0 +1,139 @@
+#include "PseudoTerminal.h"
+#include "common/DatumFixtures.h"
+#include "receivers/GPS.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "serial/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+class SerialLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AfxTestEnsureDatumTable();
+        ASSERT_TRUE(pty.IsOpen());
+        m_previous = SetSerialOpenRedirect(pty.Path());
+        receiver =
+            std::make_unique<CGPSReceiver>(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
+        gps = std::make_unique<CGPS>(receiver.get());
+    }
+    void TearDown() override
+    {
+        gps.reset();
+        SetSerialOpenRedirect(m_previous);
+    }
+
+    CPseudoTerminal pty;
+    std::unique_ptr<CGPSReceiver> receiver;
+    std::unique_ptr<CGPS> gps;
+
+private:
+    CString m_previous;
+};
+
+} // namespace
+
+TEST_F(SerialLineTest, TheLineIsSetToTheReceiversSpeedAndCarriesBytesBothWays)
+{
+    for (int nRate : {4800, 76800, 115200}) {
+        SCOPED_TRACE(nRate);
+        receiver->SetBaudRate(nRate);
+        ASSERT_EQ(gps->OpenSerialPort(), GPS_OK) << AfxStringToUtf8(gps->GetErrorDetail());
+        EXPECT_TRUE(gps->IsPortOpen());
+        EXPECT_EQ(gps->GetSerialPort()->GetBaudRate(), nRate);
+        ASSERT_TRUE(gps->WriteToGPS(reinterpret_cast<const BYTE*>("$PMGNCMD,VERSION*0E\r\n"), 21));
+        EXPECT_EQ(pty.Received(), "$PMGNCMD,VERSION*0E\r\n");
+        // Two bursts inside the pause are one read; the count ends it early.
+        pty.Send("$GPGLL,1*");
+        pty.Send("00\r\n");
+        BYTE buffer[64];
+        int nCount = 64;
+        EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), nCount), "$GPGLL,1*00\r\n");
+        pty.Send("abcdef");
+        nCount = 4;
+        EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), nCount), "abcd");
+        EXPECT_TRUE(gps->CloseSerialPort());
+        EXPECT_FALSE(gps->IsPortOpen());
+    }
+}
+
+TEST_F(SerialLineTest, ASilentUnitGivesNothingAfterTheTimeOut)
+{
+    ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
+    BYTE buffer[8];
+    int nCount = 8;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(nCount, 0);
+    EXPECT_GE(elapsed, 450);
+    EXPECT_LT(elapsed, 3000);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8), "EEEEEEEE");
+    gps->CloseSerialPort();
+    // What waited before the open is purged: the check hears a silent unit.
+    pty.Send("$GPGLL");
+    EXPECT_EQ(gps->GPSCheckForData(), GPS_OK);
+    EXPECT_FALSE(gps->IsPortOpen());
+}
+
+TEST_F(SerialLineTest, AHeldPortIsRefusedWithItsPathAndAClosedUnitFailsTheRead)
+{
+    ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
+    CGPS second(receiver.get());
+    EXPECT_EQ(second.OpenSerialPort(), GPS_ERROR_SERIAL_OPEN);
+    EXPECT_NE(second.GetErrorDetail().Find(pty.Path()), -1) << AfxStringToUtf8(second.GetErrorDetail());
+    EXPECT_EQ(CheckSerialPortAvailable(receiver->GetCOMPort()), 5u);
+    const GPSReport report = second.BuildGPSErrorReport(GPS_ERROR_SERIAL_OPEN, 1516);
+    EXPECT_NE(report.strMessage.Find(pty.Path()), -1) << AfxStringToUtf8(report.strMessage);
+
+    pty.CloseMaster();
+    BYTE buffer[8];
+    int nCount = 8;
+    EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_ERROR_RECEIVE);
+    EXPECT_EQ(nCount, 0);
+}
+
+TEST_F(SerialLineTest, WithoutARedirectAPortBelowOneNeverOpens)
+{
+    SetSerialOpenRedirect(CString());
+    receiver->SetCOMPort(0);
+    EXPECT_EQ(gps->OpenSerialPort(), GPS_ERROR_SERIAL_OPEN);
+    EXPECT_EQ(AfxStringToUtf8(gps->GetErrorDetail()), "COM0 names no device of this computer.");
+    // The redirect reaches even a receiver without a port.
+    SetSerialOpenRedirect(pty.Path());
+    EXPECT_EQ(gps->OpenSerialPort(), GPS_OK);
+}
+
+TEST(PacketLogTest, BytesAreRenderedTwoCharactersEach)
+{
+    const struct
+    {
+        std::string bytes;
+        const char* pszRendered;
+    } cases[] = {
+        {"$GPGGA,1", "$_G_P_G_G_A_,_1_"},
+        {std::string("\0\r\n \t\xFF", 6), "/0crlfsptbFF"},
+        {"a.b-c_d#e*", "a_._b_-_c___d_#_e_*_"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGPS::FormatLogBytes(c.bytes.data(), static_cast<int>(c.bytes.size())), c.pszRendered);
+    EXPECT_EQ(CGPS::FormatLogBytes("AB", -1), "A_B_");
+    CGPS gps(nullptr);
+    gps.SetLogging(1);
+    gps.SetLogging(2);
+    EXPECT_TRUE(gps.IsLogging());
+    gps.SetLogging(0);
+    EXPECT_FALSE(gps.IsLogging());
+}
