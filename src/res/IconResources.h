@@ -17,5 +17,8 @@ struct IconResource
 // The small (16 pixels) and large (32 pixels) button icons of the photo viewer, in id order.
 const IconResource* PhotoViewerIcons() noexcept;
 size_t PhotoViewerIconCount() noexcept;
+// The small (16 pixels) row pictures of the lists, in id order.
+const IconResource* ListRowIcons() noexcept;
+size_t ListRowIconCount() noexcept;
 
 } // namespace res
