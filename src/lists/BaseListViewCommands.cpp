@@ -515,6 +515,13 @@ void CBaseListView::OnFilePrintPreview()
     CView::OnFilePrintPreview();
 }
 
+void CBaseListView::OnPrepareDC(CDC* pDC, CPrintInfo*)
+{
+    // No last page is set: the rows end the job, not the base's one-page rule.
+    if (pDC)
+        pDC->SetMapMode(MM_TEXT);
+}
+
 BOOL CBaseListView::OnPreparePrinting(CPrintInfo* pInfo)
 {
     const BOOL bOk = DoPreparePrinting(pInfo);

@@ -4,6 +4,8 @@
 #include "afx/AfxCtrl.h"
 #include "afx/AfxImageList.h"
 #include "afx/AfxOle.h"
+#include "afx/AfxPrint.h"
+#include "afx/AfxPrinter.h"
 #include "columns/Column.h"
 #include "common/DialogScript.h"
 #include "common/ProgramFixture.h"
@@ -21,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -596,6 +600,107 @@ TEST_F(ListViewTest, SelectColumnsFoldsTheCoordinatesAndAppliesAllNoneAndCancel)
     EXPECT_GT(pSet->GetVisibleCount(), nShownBefore);
     EXPECT_EQ(view->GetList().GetHeaderCtrl()->GetItemCount(), pSet->GetVisibleCount());
     SetSelectColumnsRunner(nullptr);
+}
+
+// The print dialog answered with the PDF file printer and a file of the test's own.
+class CPdfPrintPresenter : public AfxPrintPresenter
+{
+public:
+    explicit CPdfPrintPresenter(std::string strFile)
+        : m_strFile(std::move(strFile)), m_pPrevious(AfxSetPrintPresenter(this))
+    {}
+    ~CPdfPrintPresenter() override { AfxSetPrintPresenter(m_pPrevious); }
+    INT_PTR RunPrintDialog(AfxPrintDialogRequest& request, HWND) override
+    {
+        for (size_t i = 0; i < request.printers.size(); ++i)
+            if (AfxIsPdfPrinter(request.printers[i]))
+                request.nPrinter = int(i);
+        request.strOutputFile = CString(AfxUtf8ToString(m_strFile));
+        return IDOK;
+    }
+    void RunPreview(AfxPreviewSession& session, HWND) override
+    {
+        nPreviewPages = static_cast<int>(session.GetPageCount());
+    }
+    int nPreviewPages = -1;
+
+private:
+    std::string m_strFile;
+    AfxPrintPresenter* m_pPrevious;
+};
+
+// The pages' texts, as pdftotext lays them out, one string per page.
+std::vector<std::string> PdfPages(const std::string& strPdf)
+{
+    std::string strText;
+    if (FILE* pPipe = popen(("pdftotext -layout '" + strPdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof(buffer), pPipe)) > 0)
+            strText.append(buffer, n);
+        pclose(pPipe);
+    }
+    std::vector<std::string> pages;
+    size_t nStart = 0;
+    for (size_t nBreak; (nBreak = strText.find('\f', nStart)) != std::string::npos; nStart = nBreak + 1)
+        pages.push_back(strText.substr(nStart, nBreak - nStart));
+    return pages;
+}
+
+TEST_F(ListViewTest, PrintingAListPrintsEveryRowUnderItsHeaderUntilTheRowsRunOut)
+{
+    AfxPrinterInfo pdf;
+    pdf.strName = _T("PDF File");
+    pdf.strDriver = _T("PDF");
+    pdf.strPort = _T("FILE:");
+    AfxSetPrinters({pdf});
+    const std::string strFile = (std::filesystem::temp_directory_path() / "quorvel-list-print.pdf").string();
+    CPdfPrintPresenter presenter(strFile);
+
+    // No rows: one page with its header.
+    Show(6);
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57607, 0);
+    AfxTestProcessEvents();
+    std::vector<std::string> pages = PdfPages(strFile);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Page 1"), std::string::npos);
+
+    // Enough waypoints for several pages: each is printed once, on pages numbered in turn.
+    const int nToken = doc->UndoPointBegin(5029, false);
+    for (int i = 0; i < 150; ++i) {
+        CString strLabel;
+        strLabel.Format(_T("Stop%03d"), i);
+        CWaypoint* pWaypoint = doc->CreateNewWaypoint(CString(), 46 + i * 0.001, 7, 0, 0);
+        pWaypoint->SetStr(doc, nToken, 0, strLabel);
+        doc->WaypointAdd(__LINE__, pWaypoint, nToken);
+    }
+    doc->UndoPointEnd(nToken);
+    Show(1);
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57607, 0);
+    AfxTestProcessEvents();
+    pages = PdfPages(strFile);
+    ASSERT_GE(pages.size(), 2u);
+    std::string strAll;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_NE(pages[i].find("Page " + std::to_string(i + 1)), std::string::npos) << i;
+        EXPECT_NE(pages[i].find("Label"), std::string::npos) << i;
+        strAll += pages[i];
+    }
+    for (int i = 0; i < 150; ++i) {
+        char szLabel[16];
+        std::snprintf(szLabel, sizeof szLabel, "Stop%03d", i);
+        const size_t nAt = strAll.find(szLabel);
+        EXPECT_NE(nAt, std::string::npos) << szLabel;
+        EXPECT_EQ(strAll.find(szLabel, nAt + 1), std::string::npos) << szLabel;
+    }
+
+    // The preview counts the same pages.
+    view->SendMessage(WM_COMMAND, 57609, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(presenter.nPreviewPages, static_cast<int>(pages.size()));
+    std::filesystem::remove(strFile);
 }
 
 } // namespace
