@@ -222,6 +222,7 @@ void CBaseListView::OnInitialUpdate()
     try {
         CResizableFormView::OnInitialUpdate();
         LogValue(_T("CBaseListView::OnInitialUpdate..."), 0);
+        m_dropTarget.Register(this);
         RegisterRowIcons();
         m_wndList.SetEditOnEnter(false);
         m_wndList.SetEditOnF2(true);

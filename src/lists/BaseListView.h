@@ -136,6 +136,13 @@ public:
     void SelectPhotos(CPhotoList* pList);
     void SelectGeocaches(CGeocacheList* pList);
 
+    // Drag and drop: a drag of the selection, and the kind's own format and "GPX" on a drop.
+    virtual void OnBeginDrag(WPARAM wParam, NMLISTVIEW* pNotify, LRESULT* pResult);
+    DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    bool IsDraggingFromThisView() const { return m_bDraggingFromThisView; }
+
     // Printing.
     void OnFilePrint();
     void OnFilePrintPreview();
@@ -261,6 +268,7 @@ protected:
     bool IsShiftHeld() const;
 
     CQuickList m_wndList;
+    COleDropTarget m_dropTarget;
     CComboBox* m_pKindBox = nullptr;
     int m_nListType = 1;
     CString m_strFindText;

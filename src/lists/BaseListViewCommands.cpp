@@ -503,6 +503,87 @@ bool CBaseListView::DoHide()
     }
 }
 
+// ---- Drag and drop ---------------------------------------------------------------------------------
+
+namespace {
+
+// The kind's own drag format: none for routes and tracks, which neither start a drag nor take
+// a drop.
+LPCTSTR OwnDragFormat(int nListType)
+{
+    switch (nListType) {
+    case 1:
+    case 7:
+        return _T("GPX_WPTS");
+    case 6:
+        return _T("GPX_PHOTOS");
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void CBaseListView::OnBeginDrag(WPARAM, NMLISTVIEW*, LRESULT* pResult)
+{
+    *pResult = 0;
+    LPCTSTR lpszOwn = OwnDragFormat(m_nListType);
+    if (!lpszOwn)
+        return;
+    COleDataSourceEx source(this, TRUE);
+    source.AddFormat(RegisterClipboardFormat(lpszOwn));
+    m_bDraggingFromThisView = true;
+    source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    m_bDraggingFromThisView = false;
+}
+
+DROPEFFECT CBaseListView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point)
+{
+    return OnDragOver(pDataObject, dwKeyState, point);
+}
+
+DROPEFFECT CBaseListView::OnDragOver(COleDataObject* pDataObject, DWORD, CPoint)
+{
+    try {
+        LPCTSTR lpszOwn = OwnDragFormat(m_nListType);
+        if (!lpszOwn || !pDataObject)
+            return DROPEFFECT_NONE;
+        if (pDataObject->IsDataAvailable(static_cast<CLIPFORMAT>(RegisterClipboardFormat(lpszOwn))))
+            return m_bDraggingFromThisView ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+        const bool bRoutes = m_nListType != 6 && pDataObject->IsDataAvailable(
+                                                     static_cast<CLIPFORMAT>(RegisterClipboardFormat(_T("GPX_RTES"))));
+        return bRoutes || pDataObject->IsDataAvailable(static_cast<CLIPFORMAT>(GPXFormat())) ? DROPEFFECT_COPY
+                                                                                             : DROPEFFECT_NONE;
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(m_nListType), kSourceFile, __LINE__, "CBaseListView::OnDragOver", e);
+        e->Delete();
+        return DROPEFFECT_NONE;
+    }
+}
+
+BOOL CBaseListView::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point)
+{
+    try {
+        LPCTSTR lpszOwn = OwnDragFormat(m_nListType);
+        if (lpszOwn && pDataObject) {
+            const bool bOwn = m_bDraggingFromThisView &&
+                              pDataObject->IsDataAvailable(static_cast<CLIPFORMAT>(RegisterClipboardFormat(lpszOwn)));
+            if (!bOwn && pDataObject->IsDataAvailable(static_cast<CLIPFORMAT>(GPXFormat()))) {
+                HGLOBAL hGlobal = pDataObject->GetGlobalData(static_cast<CLIPFORMAT>(GPXFormat()));
+                const CString strText = ReadWideText(hGlobal);
+                if (hGlobal)
+                    GlobalFree(hGlobal);
+                if (!strText.IsEmpty())
+                    PasteGPX(strText, m_nListType == 7 ? 5028 : 5595);
+            }
+        }
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(m_nListType), kSourceFile, __LINE__, "CBaseListView::OnDrop", e);
+        e->Delete();
+    }
+    return CResizableFormView::OnDrop(pDataObject, dropEffect, point);
+}
+
 // ---- Printing --------------------------------------------------------------------------------------
 
 void CBaseListView::OnFilePrint()

@@ -156,6 +156,9 @@ BOOL CBaseListView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     case LVN_COLUMNCLICK:
         OnColumnClick(wParam, reinterpret_cast<NMLISTVIEW*>(lParam), pResult);
         break;
+    case LVN_BEGINDRAG:
+        OnBeginDrag(wParam, reinterpret_cast<NMLISTVIEW*>(lParam), pResult);
+        break;
     case LVN_KEYDOWN:
         DoKeyDown(wParam, reinterpret_cast<NMLVKEYDOWN*>(lParam), pResult);
         break;

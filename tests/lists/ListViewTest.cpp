@@ -9,6 +9,7 @@
 #include "columns/Column.h"
 #include "common/DialogScript.h"
 #include "common/ProgramFixture.h"
+#include "controls/OleDataSourceEx.h"
 #include "controls/QuickEdit.h"
 #include "document/UndoState.h"
 #include "foundation/Preferences.h"
@@ -701,6 +702,39 @@ TEST_F(ListViewTest, PrintingAListPrintsEveryRowUnderItsHeaderUntilTheRowsRunOut
     AfxTestProcessEvents();
     EXPECT_EQ(presenter.nPreviewPages, static_cast<int>(pages.size()));
     std::filesystem::remove(strFile);
+}
+
+TEST_F(ListViewTest, WaypointsDroppedOnAnotherDocumentsListAreAddedThereRoutesTakeNoDrop)
+{
+    Show(1);
+    SelectRows({RowOf(_T("Alder Lake"))});
+    CBaseListView* pFrom = view;
+    // What a drag from the list offers: the list's own format and the GPX it renders.
+    auto* pSource = new COleDataSourceEx(pFrom, TRUE);
+    pSource->OfferAllFormats();
+    pSource->AddFormat(RegisterClipboardFormat(_T("GPX_WPTS")));
+    pSource->SetClipboard();
+
+    app->OnFileNew();
+    AfxTestProcessEvents();
+    CTerraDoc* pOther = frame->GetActiveTerraDoc();
+    ASSERT_NE(pOther, doc);
+    auto* pOtherChild = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive());
+    CBaseListView* pTo = pOtherChild->GetBaseListView();
+    pTo->SetListType(1);
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    EXPECT_EQ(pTo->OnDragOver(&data, 0, CPoint(5, 5)), DROPEFFECT_COPY);
+    pTo->SetListType(2);
+    EXPECT_EQ(pTo->OnDragOver(&data, 0, CPoint(5, 5)), DROPEFFECT_NONE);
+    pTo->SetListType(1);
+    pTo->OnDrop(&data, DROPEFFECT_COPY, CPoint(5, 5));
+    AfxTestProcessEvents();
+    ASSERT_EQ(pOther->WaypointGetCount(), 1);
+    CString strLabel;
+    pOther->WaypointGetInFilteredArray(0)->GetStr(pOther, 0, strLabel, 0, 0, true);
+    EXPECT_EQ(AfxStringToUtf8(strLabel), "Alder Lake");
+    EXPECT_TRUE(pOther->GetModifiedState());
 }
 
 } // namespace

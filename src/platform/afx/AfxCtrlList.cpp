@@ -155,11 +155,25 @@ public:
         header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
         viewport()->installEventFilter(this);
         setMouseTracking(true);
+        setDragEnabled(true);
     }
 
     CWnd* Wnd() const { return CWnd::FromHandle(AfxHandleFromWidget(this)); }
     int ColumnHint(int column) const { return sizeHintForColumn(column); }
 
+protected:
+    // A drag of rows is the parent's to run (LVN_BEGINDRAG), not the view's own.
+    void startDrag(Qt::DropActions) override
+    {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_BEGINDRAG;
+        const QModelIndex current = currentIndex();
+        nm.iItem = current.isValid() ? current.row() : -1;
+        nm.iSubItem = current.isValid() ? current.column() : 0;
+        Notify(&nm.hdr);
+    }
+
+public:
     // The control's client coordinates include the header; the view's rows start below it.
     QPoint ViewportOffset() const { return viewport()->geometry().topLeft(); }
 
