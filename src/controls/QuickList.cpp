@@ -404,7 +404,13 @@ void CQuickList::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
         break;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
         const CQuickListCellInfo info = *GetCellInfo(static_cast<int>(pDraw->nmcd.dwItemSpec), pDraw->iSubItem);
-        DrawCell(CDC::FromHandle(pDraw->nmcd.hdc), info);
+        // Cells are drawn in the list's font, not in whatever the context holds.
+        CDC* pDC = CDC::FromHandle(pDraw->nmcd.hdc);
+        CFont* pFont = GetFont();
+        HGDIOBJ hOld = ::SelectObject(pDC->GetSafeHdc(), pFont ? static_cast<HGDIOBJ>(pFont->m_hObject)
+                                                               : GetStockObject(DEFAULT_GUI_FONT));
+        DrawCell(pDC, info);
+        ::SelectObject(pDC->GetSafeHdc(), hOld);
         *pResult = CDRF_SKIPDEFAULT;
         break;
     }

@@ -241,6 +241,13 @@ public:
     void TrackSetSortColumn(int nColumn);
     void PhotoSetSortColumn(int nColumn);
     void GeocacheSetSortColumn(int nColumn);
+    int GetWaypointSortColumn() const { return m_nWaypointSortColumn; }
+    int GetRouteSortColumn() const { return m_nRouteSortColumn; }
+    int GetTrackSortColumn() const { return m_nTrackSortColumn; }
+    int GetPhotoSortColumn() const { return m_nPhotoSortColumn; }
+    int GetGeocacheSortColumn() const { return m_nGeocacheSortColumn; }
+    bool GetWaypointRankAscending() const { return m_bWaypointRankAscending; }
+    bool GetGeocacheRankAscending() const { return m_bGeocacheRankAscending; }
     // The object at a row; null after a report for a row outside the rows.
     CWaypoint* WaypointGetInFilteredArray(int nIndex);
     CRoute* GetRouteInFilteredArray(int nIndex);

@@ -398,6 +398,22 @@ constexpr DialogControl kGeocachePage[] = {
     {u"Static", u"", 3044, 0, 13, 176, 17, SS_LEFT, 0},
 };
 
+constexpr DialogControl kListForm[] = {
+    {u"Static", u"List:", 3049, 4, 4, 18, 8, SS_LEFT, 0},
+    {u"ComboBox", u"", 3045, 24, 2, 86, 120, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 0},
+    {u"Static", u"Find:", 3051, 116, 4, 18, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3052, 136, 2, 62, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"Clear", 3053, 202, 4, 20, 8, SS_LEFT | SS_NOTIFY, 0},
+};
+
+constexpr DialogControl kSelectColumns[] = {
+    {u"Static", u"", 1728, 0, 0, 159, 157, SS_LEFT, 0},
+    {u"Button", u"OK", 1, 176, 7, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 176, 25, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"All", 2086, 176, 119, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"None", 2088, 176, 137, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kPhotoViewerOptions[] = {
     {u"Static", u"Slideshow Interval (seconds):", 3171, 7, 9, 100, 8, SS_LEFT, 0},
     {u"Edit", u"", 3169, 110, 7, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
@@ -652,7 +668,9 @@ constexpr DialogTemplate kTemplates[] = {
     {2552, u"Received Waypoint Types", kSizable, 0, u"Segoe UI", 9, 0, 0, 317, 225, kReceivedWaypointTypes,
      std::size(kReceivedWaypointTypes)},
     {2556, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 200, 165, kSelect, std::size(kSelect)},
+    {2557, u"Select Columns", kSizable, 0, u"Segoe UI", 9, 0, 0, 236, 159, kSelectColumns, std::size(kSelectColumns)},
     {3009, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 176, 30, kGeocachePage, std::size(kGeocachePage)},
+    {3010, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 226, 16, kListForm, std::size(kListForm)},
     {3017, u"Geocaching Settings", kModal, 0, u"Segoe UI", 9, 0, 0, 217, 122, kGeocachingSettings,
      std::size(kGeocachingSettings)},
     {3020, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 212, 64, kCoordinatesSelector, std::size(kCoordinatesSelector)},

@@ -140,6 +140,7 @@ void CQuorvelMDIChildWnd::DoInitialListView(CDocument* pDoc)
         nKind = ChooseInitialListKind(nKind, DYNAMIC_DOWNCAST(CTerraDoc, pDoc));
         if (const int nListType = ListTypeOfKind(nKind))
             m_nListType = nListType;
+        ApplyListType();
     } catch (CException* e) {
         ReportExceptionA(nKind, kSourceFile, __LINE__, "CQuorvelMDIChildWnd::DoInitialListView", e);
         e->Delete();

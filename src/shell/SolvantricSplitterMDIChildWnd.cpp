@@ -6,8 +6,8 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "lists/BaseListView.h"
 #include "mapview/MapView.h"
-#include "shell/QuorvelView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "tiles/ImageTile.h"
 
@@ -70,7 +70,7 @@ int CountOfListKind(const CTerraDoc* pDoc, UINT nKind)
 
 const CRuntimeClass* ListPaneViewClass()
 {
-    return RUNTIME_CLASS(CQuorvelView);
+    return RUNTIME_CLASS(CBaseListView);
 }
 
 const CRuntimeClass* MapPaneViewClass()
@@ -105,6 +105,14 @@ BEGIN_MESSAGE_MAP(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateMapPaneCommand)
     ON_COMMAND_RANGE(4174, 4207, OnChangeMode)
     ON_UPDATE_COMMAND_UI_RANGE(4174, 4207, OnUpdateMode)
+    ON_COMMAND(5745, DoAutoFitColumns)
+    ON_COMMAND(4400, DoSelectColumns)
+    ON_COMMAND_RANGE(5968, 5968, OnFilePrintPreview)
+    ON_UPDATE_COMMAND_UI(4587, OnUpdateListKind)
+    ON_UPDATE_COMMAND_UI(4588, OnUpdateListKind)
+    ON_UPDATE_COMMAND_UI(4589, OnUpdateListKind)
+    ON_UPDATE_COMMAND_UI(4593, OnUpdateListKind)
+    ON_UPDATE_COMMAND_UI(4594, OnUpdateListKind)
     ON_COMMAND(4465, OnWindowNewLatLonMapView)
     ON_COMMAND(4466, OnWindowNewOSMMapView)
     ON_COMMAND(4467, OnWindowNewOSMAerialView)
@@ -161,6 +169,7 @@ void CSolvantricSplitterMDIChildWnd::DoInitialListView(CDocument* pDoc)
         const int nListType = nKind == 4 || nKind == 5 ? pInfo->nListType : ListTypeOfKind(nKind);
         if (nListType != 0)
             m_nListType = nListType;
+        ApplyListType();
     } catch (CException* e) {
         ReportExceptionA(nKind, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::DoInitialListView", e);
         e->Delete();
@@ -187,13 +196,142 @@ void CSolvantricSplitterMDIChildWnd::ShowListKind(UINT nKind, int nListType, BOO
     if (bActivate)
         ActivateListPane();
     m_nListType = nListType;
+    ApplyListType();
+}
+
+CBaseListView* CSolvantricSplitterMDIChildWnd::GetBaseListView()
+{
+    return dynamic_cast<CBaseListView*>(GetListView());
+}
+
+void CSolvantricSplitterMDIChildWnd::ApplyListType()
+{
+    CBaseListView* pList = GetBaseListView();
+    if (pList && pList->GetSafeHwnd() && pList->GetListType() != m_nListType)
+        pList->SetListType(m_nListType);
+}
+
+void CSolvantricSplitterMDIChildWnd::DoAutoFitColumns()
+{
+    if (CBaseListView* pList = GetBaseListView())
+        pList->DoAutoFitColumns();
+}
+
+void CSolvantricSplitterMDIChildWnd::DoSelectColumns()
+{
+    if (CBaseListView* pList = GetBaseListView())
+        pList->SelectColumns();
+}
+
+void CSolvantricSplitterMDIChildWnd::OnFilePrintPreview(UINT nID)
+{
+    CView* pActive = GetActiveView();
+    CBaseListView* pList = GetBaseListView();
+    if (!pActive || !pList || pActive == pList)
+        return;
+    ActivateListPane();
+    pList->SendMessage(WM_COMMAND, nID, 0);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateListKind(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    CBaseListView* pList = GetBaseListView();
+    if (!pList) {
+        pCmdUI->SetCheck(0);
+        return;
+    }
+    int nShown = 1;
+    switch (pCmdUI->m_nID) {
+    case 4588:
+        nShown = 2;
+        break;
+    case 4589:
+        nShown = 3;
+        break;
+    case 4590:
+        nShown = 4;
+        break;
+    case 4591:
+        nShown = 5;
+        break;
+    case 4593:
+        nShown = 6;
+        break;
+    case 4594:
+        nShown = 7;
+        break;
+    case 4595:
+        nShown = 8;
+        break;
+    case 4596:
+        nShown = 9;
+        break;
+    default:
+        break;
+    }
+    pCmdUI->SetCheck(pList->GetListType() == nShown);
+}
+
+void CSolvantricSplitterMDIChildWnd::ViewInList(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
+                                                CShapeList*, CNoteList*, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
+                                                CObList*, BOOL bActivate)
+{
+    try {
+        if (bActivate)
+            ActivateListPane();
+        auto show = [this, bActivate](UINT nKind) {
+            DoListViewImmediate(nKind, bActivate);
+            return GetBaseListView();
+        };
+        if (pWaypoints && !pWaypoints->IsEmpty()) {
+            if (CBaseListView* pList = show(1))
+                pList->SelectWaypoints(pWaypoints);
+        } else if (pRoutes && !pRoutes->IsEmpty()) {
+            if (CBaseListView* pList = show(2))
+                pList->SelectRoutes(pRoutes);
+        } else if (pTracks && !pTracks->IsEmpty()) {
+            if (CBaseListView* pList = show(3))
+                pList->SelectTracks(pTracks);
+        } else if (pPhotos && !pPhotos->IsEmpty()) {
+            if (CBaseListView* pList = show(7))
+                pList->SelectPhotos(pPhotos);
+        } else if (pGeocaches && !pGeocaches->IsEmpty()) {
+            if (CBaseListView* pList = show(8))
+                pList->SelectGeocaches(pGeocaches);
+        }
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::ViewInList", e);
+        e->Delete();
+    }
+}
+
+void CSolvantricSplitterMDIChildWnd::ViewInListByText(CString strText, UINT nKind)
+{
+    try {
+        ActivateListPane();
+        DoListViewImmediate(nKind, TRUE);
+        CBaseListView* pList = GetBaseListView();
+        if (!pList)
+            return;
+        pList->SetAppliedFindText(strText);
+        if (auto* pFind = DYNAMIC_DOWNCAST(CEdit, pList->GetDlgItem(CBaseListView::kFindBoxId))) {
+            pFind->SetWindowText(strText);
+            pFind->SetFocus();
+            pFind->SetSel(0, -1, FALSE);
+        }
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CSolvantricSplitterMDIChildWnd::ViewInList", e);
+        e->Delete();
+    }
 }
 
 void CSolvantricSplitterMDIChildWnd::DoListViewImmediate(UINT nKind, BOOL bActivate)
 {
     try {
         const int nListType = ListTypeOfKind(nKind);
-        if (nListType != 0 && nListType == m_nListType) {
+        CBaseListView* pList = GetBaseListView();
+        if (nListType != 0 && pList && pList->GetListType() == nListType) {
             if (bActivate)
                 ActivateListPane();
             return;
@@ -445,6 +583,8 @@ void CSolvantricSplitterMDIChildWnd::WriteViewReport(FILE* pFile)
 {
     if (!pFile)
         return;
+    if (CBaseListView* pList = GetBaseListView())
+        pList->DumpState(pFile);
     if (CMapView* pMap = GetMapPaneView())
         pMap->WriteReport(pFile);
     std::fputs("\r\n", pFile);

@@ -5,12 +5,15 @@
 // highlights the panes, and fills the list's kind box with the counts.
 
 #include "controls/UsefulResizableSplitterWnd.h"
+#include "document/TerraDoc.h"
 #include "shell/SolvantricMDIChildWnd.h"
 
 #include <cstdio>
 
+class CBaseListView;
 class CCmdUI;
 class CComboBox;
+class CObList;
 class CMapView;
 class CTerraDoc;
 
@@ -27,8 +30,7 @@ const CListKindInfo* FindListKind(UINT nKind);
 // The document's number of objects of a kind; 0 for the kinds without a count, or no document.
 int CountOfListKind(const CTerraDoc* pDoc, UINT nKind);
 
-// The views of the panes. Until the list view exists the template's view class stands in the
-// list pane.
+// The views of the panes.
 const CRuntimeClass* ListPaneViewClass();
 const CRuntimeClass* MapPaneViewClass();
 
@@ -53,6 +55,16 @@ public:
     virtual CView* GetMapView();
     // Shows the kind at once (kinds 1, 2, 3, 7 and 8); only activates when it is shown already.
     virtual void DoListViewImmediate(UINT nKind, BOOL bActivate);
+    // Shows the first non-empty of the lists given selected in the list pane (waypoints,
+    // routes, tracks, photos, geocaches in that order); the shapes, notes and the last list
+    // are not read.
+    virtual void ViewInList(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks, CShapeList* pShapes,
+                            CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches, CObList* pOther,
+                            BOOL bActivate);
+    // Shows the kind with the text in its Find box, taken as already searched.
+    void ViewInListByText(CString strText, UINT nKind);
+    // The list pane's view when it is a list view.
+    CBaseListView* GetBaseListView();
     void RequestCloseView(CView* pView) override;
 
     // Keeps the map's centre in the document (unless the map asked to be closed), stores the
@@ -96,6 +108,13 @@ protected:
     afx_msg void OnWindowNewTrackListView() { ShowListKind(3, 3, TRUE); }
     afx_msg void OnWindowNewPhotoListView() { ShowListKind(7, 6, TRUE); }
     afx_msg void OnWindowNewGeocacheListView() { ShowListKind(8, 7, TRUE); }
+    // AutoFit, Select Columns and the list's print preview reach the list from any pane.
+    afx_msg void DoAutoFitColumns();
+    afx_msg void DoSelectColumns();
+    afx_msg void OnFilePrintPreview(UINT nID);
+    afx_msg void OnUpdateListKind(CCmdUI* pCmdUI);
+    // The list view takes the list type of the frame.
+    void ApplyListType();
     // Map type, Print Map, Print, New Waypoint and the map's other commands of the menus and
     // keys: the map pane takes them whichever pane is active.
     afx_msg void OnMapPaneCommand(UINT nID);

@@ -149,10 +149,10 @@ TEST(CommandNamesTest, TableHasAllItsRowsAndNames)
 // or toolbar that has no row would be logged as a bare number. The table leaves a few
 // commands without a row: the application's About, the map view's Set Active Point at the
 // cursor, the trackpoint, shape point and route waypoint lists, the special offers, Get
-// Help, and the Window menu's three map views.
+// Help, the Window menu's three map views and the geocache page's printing.
 TEST(CommandNamesTest, EveryMenuKeyAndToolbarCommandHasAName)
 {
-    const std::set<UINT> unnamed = {4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875};
+    const std::set<UINT> unnamed = {4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5969};
     std::set<UINT> ids;
     for (size_t m = 0; m < res::kProgramMenuCount; ++m) {
         const res::MenuResource& menu = res::kProgramMenus[m];

@@ -2,6 +2,7 @@
 // name for the message log and its prompt in the string table, wherever its way in is built.
 #include "document/TerraDoc.h"
 #include "foundation/MessageLog.h"
+#include "lists/BaseListView.h"
 #include "mapview/MapView.h"
 #include "res/Resources.h"
 #include "shell/QuorvelApp.h"
@@ -45,6 +46,7 @@ std::map<UINT, std::string> HandledCommands()
     AddCommands("CTerraDoc", MapOf<CTerraDoc>::GetThisMessageMap(), ids);
     AddCommands("CMapView", MapOf<CMapView>::GetThisMessageMap(), ids);
     AddCommands("CQuorvelView", MapOf<CQuorvelView>::GetThisMessageMap(), ids);
+    AddCommands("CBaseListView", MapOf<CBaseListView>::GetThisMessageMap(), ids);
     AddCommands("CQuorvelMDIChildWnd", MapOf<CQuorvelMDIChildWnd>::GetThisMessageMap(), ids);
     AddCommands("CSolvantricSplitterMDIChildWnd", MapOf<CSolvantricSplitterMDIChildWnd>::GetThisMessageMap(), ids);
     AddCommands("CSolvantricMDIChildWnd", MapOf<CSolvantricMDIChildWnd>::GetThisMessageMap(), ids);
@@ -61,20 +63,22 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
 {
     // Commands the name table leaves without a row; they log their number, as do the quick
     // selections of a coordinate format, a unit or a layer.
-    const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5969};
+    const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5968, 5969};
     // The tool range is mapped whole; these of its ids are tools of scanned maps, shapes, notes
     // and stamps that this program does not have, and their update handler greys them.
     const std::set<UINT> toolsNotOffered = {4174, 4175, 4176, 4177, 4178, 4179, 4181, 4183, 4184,
                                             4185, 4186, 4187, 4189, 4190, 4191, 4192, 4193, 4195,
                                             4196, 4197, 4198, 4199, 4200, 4201, 4203, 4205};
     auto isQuickSelect = [](UINT nID) { return nID >= 7000 && nID <= 7499; };
+    // The list's "Clear" link is a static control whose click arrives like a command.
+    const std::set<UINT> controlClicks = {3053};
     std::map<UINT, std::string> ids = HandledCommands();
     ASSERT_GT(ids.size(), 50u);
     for (UINT nID : kUnitsPaneMenu)
         ids.emplace(nID, "the units pane's menu");
     for (const auto& [nID, where] : ids) {
         // The framework's own commands and the system commands carry the framework's texts.
-        if (nID >= 0xE000 || toolsNotOffered.count(nID))
+        if (nID >= 0xE000 || toolsNotOffered.count(nID) || controlClicks.count(nID))
             continue;
         const std::string name = AfxStringToUtf8(GetCommandName(nID));
         if (unnamed.count(nID) == 0 && !isQuickSelect(nID)) {

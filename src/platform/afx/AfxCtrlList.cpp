@@ -155,11 +155,25 @@ public:
         header()->setVisible(!(style & LVS_NOCOLUMNHEADER));
         viewport()->installEventFilter(this);
         setMouseTracking(true);
+        setDragEnabled(true);
     }
 
     CWnd* Wnd() const { return CWnd::FromHandle(AfxHandleFromWidget(this)); }
     int ColumnHint(int column) const { return sizeHintForColumn(column); }
 
+protected:
+    // A drag of rows is the parent's to run (LVN_BEGINDRAG), not the view's own.
+    void startDrag(Qt::DropActions) override
+    {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_BEGINDRAG;
+        const QModelIndex current = currentIndex();
+        nm.iItem = current.isValid() ? current.row() : -1;
+        nm.iSubItem = current.isValid() ? current.column() : 0;
+        Notify(&nm.hdr);
+    }
+
+public:
     // The control's client coordinates include the header; the view's rows start below it.
     QPoint ViewportOffset() const { return viewport()->geometry().topLeft(); }
 
@@ -758,6 +772,35 @@ ListView* ViewOf(const CWnd* pWnd)
     return dynamic_cast<ListView*>(AfxGetWidget(pWnd));
 }
 
+// The header's ends of a column drag and of a divider drag, and a divider's double click,
+// told to the list's parent as the header notifications.
+class HeaderWatcher : public QObject
+{
+public:
+    explicit HeaderWatcher(ListView* view) : QObject(view), m_view(view) {}
+
+    void Moved() { NotifyHeader(HDN_ENDDRAG, -1); }
+    void Resized(int section) { m_resized = section; }
+    void DividerDoubleClicked(int section) { NotifyHeader(HDN_DIVIDERDBLCLICKW, section); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && m_resized >= 0) {
+            const int section = m_resized;
+            m_resized = -1;
+            NotifyHeader(HDN_ENDTRACKW, section);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void NotifyHeader(UINT code, int section);
+
+    ListView* m_view;
+    int m_resized = -1;
+};
+
 QWidget* MakeListView(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
 {
     auto* view = new ListView(parent, static_cast<DWORD>(cs.style));
@@ -771,7 +814,22 @@ QWidget* MakeListView(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
         nm.iSubItem = section;
         view->Notify(&nm.hdr);
     });
+    auto* watcher = new HeaderWatcher(view);
+    view->header()->viewport()->installEventFilter(watcher);
+    QObject::connect(view->header(), &QHeaderView::sectionMoved, watcher, [watcher] { watcher->Moved(); });
+    QObject::connect(view->header(), &QHeaderView::sectionResized, watcher,
+                     [watcher](int section, int, int) { watcher->Resized(section); });
+    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, watcher,
+                     [watcher](int section) { watcher->DividerDoubleClicked(section); });
     return view;
+}
+
+void HeaderWatcher::NotifyHeader(UINT code, int section)
+{
+    NMHEADER nm{};
+    nm.hdr.code = code;
+    nm.iItem = section;
+    m_view->Notify(&nm.hdr);
 }
 
 int ColumnWidth(ListView* view, int column)
@@ -1167,14 +1225,34 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
 {
     int i = static_cast<int>(static_cast<LONG>(wParam));
     switch (message) {
+    case WM_KEYDOWN: {
+        // The parent hears of the key first; the list then handles it as usual.
+        NMLVKEYDOWN nm{};
+        nm.hdr.code = LVN_KEYDOWN;
+        nm.wVKey = static_cast<WORD>(wParam);
+        view->Notify(&nm.hdr);
+        return FALSE;
+    }
     case LVM_GETITEMCOUNT:
         *pResult = view->m_model->rowCount();
         return TRUE;
     case LVM_SETITEMCOUNT:
         if (view->m_model->m_ownerData) {
-            view->m_model->beginResetModel();
-            view->m_model->m_count = std::max(0, i);
-            view->m_model->endResetModel();
+            // Rows are added or taken at the end, so the rows that stay keep their selection
+            // and focus, as an owner-data list keeps them.
+            ListModel* model = view->m_model;
+            const int oldCount = model->m_count;
+            const int newCount = std::max(0, i);
+            if (newCount > oldCount) {
+                model->beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+                model->m_count = newCount;
+                model->endInsertRows();
+            } else if (newCount < oldCount) {
+                model->beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+                model->m_count = newCount;
+                model->endRemoveRows();
+            }
+            view->viewport()->update();
         }
         *pResult = TRUE;
         return TRUE;

@@ -140,6 +140,14 @@ struct NMITEMACTIVATE
 };
 typedef NMITEMACTIVATE* LPNMITEMACTIVATE;
 
+struct NMLVKEYDOWN
+{
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+typedef NMLVKEYDOWN* LPNMLVKEYDOWN;
+
 struct NMLVDISPINFO
 {
     NMHDR hdr;

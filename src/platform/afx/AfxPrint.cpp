@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -332,8 +333,10 @@ HWND OwnerWindow()
 
 // The pages of a job on a printing context, from the first page asked to the last or
 // until the view stops the job. False when the document failed.
-bool PrintPages(CView& view, CDC& dc, CPrintInfo& info, LPCTSTR pszDocName)
+bool PrintPages(CView& view, CDC& dc, CPrintInfo& info, LPCTSTR pszDocName, UINT* pnPages = nullptr)
 {
+    if (pnPages)
+        *pnPages = 0;
     if (dc.StartDoc(pszDocName) < 0)
         return false;
     bool bOk = true;
@@ -349,6 +352,8 @@ bool PrintPages(CView& view, CDC& dc, CPrintInfo& info, LPCTSTR pszDocName)
         }
         info.m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
         view.OnPrint(&dc, &info);
+        if (pnPages)
+            ++*pnPages;
         if (dc.EndPage() < 0) {
             bOk = false;
             break;
@@ -390,8 +395,10 @@ public:
             return false;
         dc.m_bPrinting = TRUE;
         m_info.m_bContinuePrinting = TRUE;
-        const bool bOk = PrintPages(m_view, dc, m_info, _T("Print Preview"));
+        UINT nPages = 0;
+        const bool bOk = PrintPages(m_view, dc, m_info, _T("Print Preview"), &nPages);
         dc.DeleteDC();
+        m_nPagesDrawn = static_cast<int>(nPages);
         return bOk;
     }
 
@@ -414,6 +421,21 @@ public:
 
     UINT GetPageCount() const override
     {
+        // A job without a last page ends where the view stops it: draw it once to count.
+        if (m_info.GetMaxPage() == 0xFFFF) {
+            if (m_nPagesDrawn < 0) {
+                QPrinter printer(QPrinter::HighResolution);
+                auto* self = const_cast<CViewPreview*>(this);
+                if (self->ConfigurePrinter(printer)) {
+                    QTemporaryFile file;
+                    if (file.open()) {
+                        printer.setOutputFileName(file.fileName());
+                        self->Render(printer);
+                    }
+                }
+            }
+            return static_cast<UINT>(std::max(m_nPagesDrawn, 0));
+        }
         return m_info.GetMaxPage() >= m_info.GetMinPage() ? m_info.GetMaxPage() - m_info.GetMinPage() + 1 : 0;
     }
 
@@ -425,6 +447,7 @@ private:
     CPrintInfo& m_info;
     PrinterChoice m_printer;
     bool m_bPrint = false;
+    int m_nPagesDrawn = -1;
 };
 
 } // namespace

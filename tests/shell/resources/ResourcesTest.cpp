@@ -84,15 +84,15 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
         {1000, u"&Help", 3, 6007, u"1"},
         {1000, u"&Help", 7, 6011, u"5"},
         {1000, u"&Help", 15, 4018, u"&About Quorvel..."},
-        {1001, u"&File", 7, 57609, u"Print Pre&view"},
-        {1001, u"&File", 12, 57665, u"E&xit\tCtrl+Q"},
+        {1001, u"&File", 8, 57609, u"Print Pre&view"},
+        {1001, u"&File", 13, 57665, u"E&xit\tCtrl+Q"},
         {1001, u"&Help", 15, 4018, u"&About Quorvel..."},
         {1001, u"&File", 2, 57603, u"&Save\tCtrl+S"},
         {1001, u"&File", 4, 5797, u"I&mport Geocaches...\tCtrl+M"},
         {1001, u"&Edit", 3, 57635, u"Cu&t\tCtrl+X"},
-        {1001, u"&Edit", 12, 4401, u"&Invert Selection"},
-        {1001, u"&Edit", 13, 4402, u"Set &Active Point"},
-        {1001, u"&Edit", 14, 4138, u"&Show All"},
+        {1001, u"&Edit", 11, 4402, u"Set &Active Point"},
+        {1001, u"&Edit", 14, 4401, u"&Invert Selection"},
+        {1001, u"&Edit", 15, 4138, u"&Show All"},
         {1001, u"&Map", 2, 4460, u"Show &White Background\tQ"},
         {1001, u"&Map", 4, 4676, u"Zoom &In\tNum +"},
         {1001, u"&Map", 5, 4678, u"Zoom &Out\tNum -"},
@@ -104,8 +104,8 @@ TEST(MenuResourcesTest, ItemsCarryTheirCommandsAndTexts)
         {1001, u"&GPS", 1, 4050, u"&Receive from GPS..."},
         {1001, u"&Geocache", 0, 5681, u"&Log Your Geocache Find!"},
         {1001, u"&Window", 0, 57648, u"&New Window"},
-        {1001, u"&Window", 2, 4465, u"&White Background Map View"},
-        {1001, u"&Window", 4, 4467, u"&Aerial Photo Map View"},
+        {1001, u"&Window", 8, 4465, u"&White Background Map View"},
+        {1001, u"&Window", 10, 4467, u"&Aerial Photo Map View"},
     };
     for (const Case& c : cases) {
         CMenu menu;
@@ -203,8 +203,9 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
         if (pToolbar->commands[i] != 0)
             ids.insert(pToolbar->commands[i]);
     // The special-offer command, the About command's own id (the framework's About is 57664),
-    // Get Help and the Window menu's three map views have no row in the table.
-    const std::set<UINT> unnamed = {5718, 4018, 5875, 4465, 4466, 4467};
+    // Get Help, the Window menu's three map views and the geocache page's printing have no row
+    // in the table.
+    const std::set<UINT> unnamed = {5718, 4018, 5875, 4465, 4466, 4467, 5969};
     for (UINT nID : ids) {
         CString strNumber;
         strNumber.Format(_T("%u"), nID);

@@ -11,6 +11,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
+#include "lists/BaseListView.h"
 #include "mapview/MapView.h"
 #include "objects/Route.h"
 #include "objects/Shape.h"
@@ -137,7 +138,7 @@ TEST_F(DocumentWindowsTest, StartAndFileNewShowAMaximisedUntitledChildWithThreeP
         ASSERT_NE(pPane, nullptr);
         EXPECT_TRUE(pPane->IsKindOf(pPane == outer.GetPane(0, 1)   ? RUNTIME_CLASS(CMapView)
                                     : pPane == inner.GetPane(0, 0) ? GeocachePaneViewClass()
-                                                                   : RUNTIME_CLASS(CQuorvelView)));
+                                                                   : RUNTIME_CLASS(CBaseListView)));
         EXPECT_EQ(static_cast<CView*>(pPane)->GetDocument(), documents[1]);
     }
     EXPECT_EQ(pChild->GetListView(), inner.GetPane(1, 0));
@@ -267,8 +268,9 @@ TEST_F(DocumentWindowsTest, TitlesNameTheDocumentEachWindowAndTheModifiedMark)
         {"trip.gpx", false, 1, {"trip.gpx"}},
         {"trip.gpx", true, 1, {"trip.gpx*"}},
         {"A very long file name.gpx", true, 1, {"A very long file nam...*"}},
-        {"trip.gpx", true, 2, {"trip.gpx:Quick Map*", "trip.gpx:Quick Map"}},
-        {"trip.gpx", false, 3, {"trip.gpx:Quick Map", "trip.gpx:Quick Map", "trip.gpx:Quick Map"}},
+        // A further window is titled by its list, which reports what it shows last.
+        {"trip.gpx", true, 2, {"trip.gpx:Quick Map*", "trip.gpx:Waypoint List"}},
+        {"trip.gpx", false, 3, {"trip.gpx:Quick Map", "trip.gpx:Waypoint List", "trip.gpx:Waypoint List"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -476,7 +478,7 @@ TEST_F(DocumentWindowsTest, ReplacingTheListPaneKeepsTheDocumentAndTheActivePane
     pChild->ActivateListPane();
     CRect before;
     pChild->GetListView()->GetWindowRect(&before);
-    CView* pNew = pChild->ReplaceSecondPane(RUNTIME_CLASS(CQuorvelView));
+    CView* pNew = pChild->ReplaceSecondPane(RUNTIME_CLASS(CBaseListView));
     ASSERT_NE(pNew, nullptr);
     EXPECT_EQ(pNew, pChild->GetListView());
     EXPECT_EQ(pNew->GetDocument(), pDoc);

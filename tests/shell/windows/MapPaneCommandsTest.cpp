@@ -255,7 +255,9 @@ TEST_F(MapPaneCommandsTest, NewWindowAddsAWindowOnTheDocumentThatTheWindowMenuLi
     // Each window has its own map: the report names the active one's.
     child->ActivateMapPane();
     const std::string report = WrittenBy([this](FILE* pFile) { frame->WriteViewReport(pFile); });
-    EXPECT_EQ(report.rfind("\r\nMap is Active View\r\nMap Type: ", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("\r\nMap is Active View\r\n", 0), 0u) << report;
+    // The list's part comes before the map's.
+    EXPECT_LT(report.find("\r\nList View: Waypoint List"), report.find("\r\nMap Type: ")) << report;
     EXPECT_NE(report.find("\r\nMap Status: "), std::string::npos) << report;
     child->ActivateListPane();
     EXPECT_EQ(WrittenBy([this](FILE* pFile) { frame->WriteViewReport(pFile); }).find("Map is Active View"),

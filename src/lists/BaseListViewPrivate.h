@@ -1,0 +1,116 @@
+#pragma once
+// What the list pane's kinds share: the walk over the selected rows, the selection of given
+// objects, printed records and the cell helpers.
+
+#include "afx/AfxDC.h"
+#include "afx/AfxPrint.h"
+#include "columns/Column.h"
+#include "foundation/Errors.h"
+#include "lists/BaseListView.h"
+
+// The background of the sort column's cells.
+constexpr COLORREF kSortColumnBack = 0xF2F2F2;
+
+template <class List, class Getter>
+int CBaseListView::CollectSelected(List& list, Getter get)
+{
+    const int nSelected = static_cast<int>(m_wndList.GetSelectedCount());
+    int nRow = -1;
+    for (int i = 0; i < nSelected; ++i) {
+        nRow = m_wndList.GetNextItem(nRow, LVNI_SELECTED);
+        if (nRow < 0)
+            break;
+        if (auto* pObject = get(nRow))
+            list.AddTail(pObject);
+    }
+    return nSelected;
+}
+
+template <class List, class Getter>
+void CBaseListView::SelectObjects(List* pList, Getter get)
+{
+    if (!pList)
+        return;
+    const int nRows = m_wndList.GetItemCount();
+    if (pList->GetCount() == nRows) {
+        DoSelectAll();
+        return;
+    }
+    DoClearAll();
+    m_bSuppressSelectionStatus = true;
+    for (POSITION pos = pList->GetHeadPosition(); pos;)
+        pList->GetNext(pos)->SetMarked(true);
+    int nFirst = -1;
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        auto* pObject = get(nRow);
+        if (pObject && pObject->IsMarked()) {
+            m_wndList.SetItemState(nRow, LVIS_SELECTED, LVIS_SELECTED);
+            pObject->SetMarked(false);
+            if (nFirst < 0)
+                nFirst = nRow;
+        }
+    }
+    if (nFirst >= 0) {
+        m_wndList.SetItemState(nFirst, LVIS_FOCUSED, LVIS_FOCUSED);
+        m_wndList.EnsureVisible(nFirst, FALSE);
+    }
+    for (POSITION pos = pList->GetHeadPosition(); pos;)
+        pList->GetNext(pos)->SetMarked(false);
+    m_bSuppressSelectionStatus = false;
+    UpdateSelectionStatus();
+}
+
+// One page of records: each record's visible columns in the header's order, each clipped to
+// its printed width, a column that would pass the right edge starting a new line.
+template <class TextOf>
+void CBaseListView::PrintRecords(CDC* pDC, CPrintInfo* pInfo, int nRecordHeight, int nCount, const char* pszFile,
+                                 TextOf textOf)
+{
+    try {
+        pDC->SetMapMode(MM_TEXT);
+        TEXTMETRIC tm{};
+        pDC->GetTextMetrics(&tm);
+        const int nText = static_cast<int>(tm.tmHeight);
+        const CRect& rect = pInfo->m_rectDraw;
+        const int nHeight = rect.Height() - nText / 2;
+        if (nRecordHeight <= 0)
+            nRecordHeight = 1;
+        const int nPerPage = std::max(nHeight / nRecordHeight, 1);
+        int y = rect.top + (nHeight % nRecordHeight) / 2;
+        CColumn* pSet = GetColumnSet();
+        CHeaderCtrl* pHeader = m_wndList.GetHeaderCtrl();
+        const int nColumns = pHeader ? pHeader->GetItemCount() : 0;
+        std::vector<int> order(static_cast<size_t>(nColumns));
+        if (nColumns > 0)
+            pHeader->GetOrderArray(order.data(), nColumns);
+        const int nFirst = static_cast<int>(pInfo->m_nCurPage - 1) * nPerPage;
+        pDC->SetTextAlign(TA_LEFT | TA_TOP);
+        for (int nRecord = nFirst; nRecord < nFirst + nPerPage; ++nRecord) {
+            if (nRecord >= nCount) {
+                pInfo->m_bContinuePrinting = FALSE;
+                break;
+            }
+            int x = rect.left;
+            for (int nIndex : order) {
+                const int nColumn = pSet ? pSet->GetVisibleColumnId(nIndex) : kNoColumn;
+                if (nColumn == kNoColumn) {
+                    ReportAssertion(nIndex, nColumn, pszFile, __LINE__);
+                    continue;
+                }
+                const CString strText = textOf(nRecord, nColumn);
+                const int nWidth = pSet->GetColumnWidth(nColumn) * m_nPrintScale;
+                if (x + nWidth > rect.right) {
+                    x = nText;
+                    y += nText;
+                }
+                CRect clip(x, y, x + nWidth, y + nText);
+                pDC->ExtTextOut(x, y, ETO_CLIPPED, &clip, strText, nullptr);
+                x += nWidth;
+            }
+            y += nText + nText / 4;
+        }
+    } catch (CException* e) {
+        ReportExceptionA(0, pszFile, __LINE__, "PrintPage", e);
+        e->Delete();
+    }
+}

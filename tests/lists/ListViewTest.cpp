@@ -1,0 +1,740 @@
+// The list pane of a document window in the running program: the kinds and their rows, the
+// cells, the row pictures, the columns and their order, quick find, in-place editing, the
+// clipboard and Select Columns.
+#include "afx/AfxCtrl.h"
+#include "afx/AfxImageList.h"
+#include "afx/AfxOle.h"
+#include "afx/AfxPrint.h"
+#include "afx/AfxPrinter.h"
+#include "columns/Column.h"
+#include "common/DialogScript.h"
+#include "common/ProgramFixture.h"
+#include "controls/OleDataSourceEx.h"
+#include "controls/QuickEdit.h"
+#include "document/UndoState.h"
+#include "foundation/Preferences.h"
+#include "geocaches/Geocache.h"
+#include "lists/BaseListView.h"
+#include "lists/DlgSelectColumns.h"
+#include "objects/Route.h"
+#include "objects/Track.h"
+#include "objects/Waypoint.h"
+#include "shell/QuorvelMDIChildWnd.h"
+#include "styles/SymbolRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kGroundspeak = "http://www.groundspeak.com/cache/1/0/1";
+
+// A waypoint without a name (its label is a computed default), two more, an open and a closed
+// route, two tracks and three caches: found, not found and archived with a found date.
+std::string FixtureGpx()
+{
+    auto cache = [](const char* name, int id, double lat, const char* status, const char* log) {
+        return std::string("<wpt lat=\"") + std::to_string(lat) + "\" lon=\"8.5\"><name>GC" + std::to_string(id) +
+               "</name><extensions><c:cache xmlns:c=\"" + kGroundspeak + "\" id=\"" + std::to_string(id) + "\" " +
+               status + "><c:name>" + name + "</c:name><c:logs>" + log + "</c:logs></c:cache></extensions></wpt>";
+    };
+    auto log = [](int id, const char* type) {
+        return std::string("<c:log id=\"") + std::to_string(id) + "\"><c:date>2024-05-01T10:00:00Z</c:date><c:type>" +
+               type + "</c:type><c:finder id=\"1\">me</c:finder><c:text encoded=\"False\">x</c:text></c:log>";
+    };
+    return std::string("<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
+                       "creator=\"Test\">") +
+           "<wpt lat=\"47.1\" lon=\"8.1\"><name>Alder Lake</name><desc>by the water</desc></wpt>"
+           "<wpt lat=\"47.2\" lon=\"8.2\"><name>Birch A12</name></wpt>"
+           "<wpt lat=\"47.3\" lon=\"8.3\"><desc>no name</desc></wpt>"
+           "<rte><name>Open way</name><rtept lat=\"47.1\" lon=\"8.1\"/><rtept lat=\"47.2\" lon=\"8.2\"/></rte>"
+           "<rte><name>Loop</name><rtept lat=\"47.1\" lon=\"8.1\"/><rtept lat=\"47.2\" lon=\"8.2\"/>"
+           "<rtept lat=\"47.2\" lon=\"8.1\"/><rtept lat=\"47.1\" lon=\"8.1\"/></rte>"
+           "<trk><name>Morning</name><trkseg><trkpt lat=\"47.1\" lon=\"8.1\"/><trkpt lat=\"47.2\" lon=\"8.2\"/>"
+           "</trkseg></trk>"
+           "<trk><name>Evening</name><trkseg><trkpt lat=\"47.3\" lon=\"8.3\"/><trkpt lat=\"47.4\" lon=\"8.4\"/>"
+           "</trkseg></trk>" +
+           cache("Oak", 11, 47.5, "available=\"True\" archived=\"False\"", log(1, "Found it").c_str()) +
+           cache("Elm", 12, 47.6, "available=\"True\" archived=\"False\"", log(2, "Didn't find it").c_str()) +
+           cache("Ash", 13, 47.7, "available=\"False\" archived=\"True\"", log(3, "Found it").c_str()) + "</gpx>";
+}
+
+class ListViewTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        StartProgram(1100, 760);
+        app->OnFileNew();
+        AfxTestProcessEvents();
+        doc = frame->GetActiveTerraDoc();
+        ASSERT_NE(doc, nullptr);
+        child = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive());
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(doc->PasteGPX(CString(AfxUtf8ToString(FixtureGpx())), 5971));
+        AfxTestProcessEvents();
+        view = child->GetBaseListView();
+        ASSERT_NE(view, nullptr);
+    }
+
+    void Show(int nListType)
+    {
+        view->SetListType(nListType);
+        AfxTestProcessEvents();
+    }
+    // The cell as the list control asks for it.
+    CQuickListCellInfo Cell(int nRow, int nColumnIndex)
+    {
+        CQuickListCellInfo info;
+        info.m_nItem = nRow;
+        info.m_nSubItem = nColumnIndex;
+        EXPECT_EQ(view->OnGetListItem(0, reinterpret_cast<LPARAM>(&info)), 0);
+        return info;
+    }
+    int IndexOf(int nColumn) { return view->GetColumnSet()->GetVisibleColumnIndex(nColumn); }
+    int RowOf(const CString& strLabel)
+    {
+        for (int nRow = 0; nRow < view->GetList().GetItemCount(); ++nRow)
+            if (Cell(nRow, IndexOf(0)).m_strText == strLabel)
+                return nRow;
+        return -1;
+    }
+    void SelectRows(std::initializer_list<int> rows)
+    {
+        view->DoClearAll();
+        for (int nRow : rows)
+            view->GetList().SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    // A notification as the list control sends it.
+    void Notify(NMHDR& hdr)
+    {
+        hdr.hwndFrom = view->GetList().GetSafeHwnd();
+        hdr.idFrom = CBaseListView::kListId;
+        view->SendMessage(WM_NOTIFY, CBaseListView::kListId, reinterpret_cast<LPARAM>(&hdr));
+        AfxTestProcessEvents();
+    }
+    int Rows() { return view->GetList().GetItemCount(); }
+    void TypeFind(const char* pszText)
+    {
+        view->SetDlgItemText(CBaseListView::kFindBoxId, CString(AfxUtf8ToString(pszText)));
+        view->OnQuickFind();
+    }
+
+    CTerraDoc* doc = nullptr;
+    CQuorvelMDIChildWnd* child = nullptr;
+    CBaseListView* view = nullptr;
+};
+
+TEST_F(ListViewTest, TheListPaneShowsEachKindWithItsRowsTitleAndColumns)
+{
+    struct Case
+    {
+        UINT nCommand;
+        int nListType;
+        int nRows;
+        const char* pszTitle;
+        const char* pszFirstColumn;
+    };
+    const Case cases[] = {
+        {4588, 2, 2, "Route List", "Label"},          {4589, 3, 2, "Track List", "Label"},
+        {4594, 7, 3, "Geocache List", "Geocache ID"}, {4593, 6, 0, "Photo List", nullptr},
+        {4587, 1, 4, "Waypoint List", "Label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszTitle);
+        // The menu command goes through the frame, as a user's choice does.
+        child->SendMessage(WM_COMMAND, c.nCommand, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(view->GetListType(), c.nListType);
+        EXPECT_EQ(view->GetList().GetItemCount(), c.nRows);
+        EXPECT_EQ(AfxStringToUtf8(view->GetViewTitle()), c.pszTitle);
+        CHeaderCtrl* pHeader = view->GetList().GetHeaderCtrl();
+        ASSERT_NE(pHeader, nullptr);
+        EXPECT_EQ(pHeader->GetItemCount(), view->GetColumnSet()->GetVisibleCount());
+        if (c.pszFirstColumn)
+            EXPECT_EQ(
+                AfxStringToUtf8(CColumn::GetColumnTitle(view->GetColumnSet()->GetVisibleColumnId(0), c.nListType)),
+                c.pszFirstColumn);
+    }
+    // The kind box names the list shown, and its choice is what a new window shows.
+    auto* pBox = DYNAMIC_DOWNCAST(CComboBox, view->GetDlgItem(CBaseListView::kKindBoxId));
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(pBox->GetItemData(pBox->GetCurSel()), 1u);
+    EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("List View"), 0), 1);
+    // A kind without rows says so.
+    Show(6);
+    CQuickListCellInfo cell = Cell(0, 0);
+    EXPECT_TRUE(cell.m_strText.IsEmpty());
+}
+
+TEST_F(ListViewTest, WaypointCellsMarkDefaultsTheSortColumnMatchesAndTheActivePoint)
+{
+    Show(1);
+    // A cell without a stored text shows what the waypoint computes for it, in italics.
+    const int nGPSName = IndexOf(3);
+    ASSERT_GE(nGPSName, 0);
+    for (int nRow = 0; nRow < Rows(); ++nRow) {
+        CWaypoint* pWaypoint = doc->WaypointGetInFilteredArray(nRow);
+        CString strRaw, strShown;
+        pWaypoint->GetRawStr(doc, 3, strRaw, 0, 0, true);
+        pWaypoint->GetStr(doc, 3, strShown, 0, 0, true);
+        const CQuickListCellInfo cell = Cell(nRow, nGPSName);
+        EXPECT_EQ(cell.m_bItalic, strRaw.IsEmpty());
+        EXPECT_EQ(cell.m_strText, strRaw.IsEmpty() ? strShown : strRaw);
+    }
+    const int nAlder = RowOf(_T("Alder Lake"));
+    ASSERT_GE(nAlder, 0);
+    EXPECT_FALSE(Cell(nAlder, IndexOf(0)).m_bItalic);
+    EXPECT_EQ(Cell(nAlder, IndexOf(0)).m_nImage, -1);
+    EXPECT_TRUE(Cell(nAlder, IndexOf(0)).m_bEditable);
+
+    // The sort column's cells are grey; the others keep the list's colour.
+    doc->WaypointSetSortColumn(2);
+    view->InvalidateList();
+    EXPECT_EQ(Cell(0, IndexOf(2)).m_clrBack, 0xF2F2F2u);
+    EXPECT_EQ(Cell(0, IndexOf(0)).m_clrBack, kQuickListColorNotSet);
+
+    // The active point's waypoint shows picture 0 in the first list column.
+    CWaypoint* pAlder = doc->WaypointGetInFilteredArray(RowOf(_T("Alder Lake")));
+    doc->SetActivePoint(pAlder->GetLatitude(), pAlder->GetLongitude(), 0, __FILE__, __LINE__);
+    AfxTestProcessEvents();
+    EXPECT_EQ(Cell(RowOf(_T("Alder Lake")), 0).m_nImage, 0);
+    EXPECT_NE(Cell(RowOf(_T("Birch A12")), 0).m_nImage, 0);
+
+    // A search in force makes the matching cells bold.
+    TypeFind("lake");
+    ASSERT_EQ(view->GetList().GetItemCount(), 1);
+    EXPECT_TRUE(Cell(0, IndexOf(0)).m_bBold);
+    EXPECT_FALSE(Cell(0, IndexOf(1)).m_bBold);
+
+    // Texts with line breaks show on one line; the tip keeps them.
+    CQuickListCellInfo info;
+    CBaseListView::SetCellText(&info, _T("a\r\nb\tc"));
+    EXPECT_EQ(AfxStringToUtf8(info.m_strText), "a  b c");
+    EXPECT_EQ(AfxStringToUtf8(info.m_strTooltip), "a\r\nb\tc");
+}
+
+TEST_F(ListViewTest, GeocacheRowsAreColouredByStateAndTheSortColumnWins)
+{
+    Show(7);
+    auto rowOf = [&](const char* pszName) {
+        for (int nRow = 0; nRow < view->GetList().GetItemCount(); ++nRow)
+            if (AfxStringToUtf8(doc->GeocacheGetInFilteredArray(nRow)->m_strName) == pszName)
+                return nRow;
+        return -1;
+    };
+    const int nName = IndexOf(99);
+    ASSERT_GE(nName, 0);
+    doc->GeocacheGetInFilteredArray(rowOf("Oak"))->m_dFoundDate = 45000;
+    doc->GeocacheGetInFilteredArray(rowOf("Elm"))->m_dDNFDate = 45001;
+    doc->GeocacheGetInFilteredArray(rowOf("Ash"))->m_dFoundDate = 45002;
+    doc->GeocacheSetSortColumn(98);
+    view->InvalidateList();
+    EXPECT_EQ(Cell(rowOf("Oak"), nName).m_clrBack, 0x00FF00u);
+    EXPECT_EQ(Cell(rowOf("Elm"), nName).m_clrBack, 0x6868FFu);
+    // Archived comes before found.
+    EXPECT_EQ(Cell(rowOf("Ash"), nName).m_clrBack, 0x0000FFu);
+    EXPECT_EQ(Cell(rowOf("Ash"), IndexOf(98)).m_clrBack, 0xF2F2F2u);
+    // The type picture in the first column, after the ten cache pictures.
+    EXPECT_EQ(Cell(rowOf("Oak"), 0).m_nImage, 4 + doc->GeocacheGetInFilteredArray(rowOf("Oak"))->GetCacheType());
+}
+
+TEST_F(ListViewTest, RowPicturesBelongToTheKindAndTheBorrowedListIsNeverFreed)
+{
+    CSymbolRegistry* pRegistry = GetSymbolRegistry();
+    ASSERT_NE(pRegistry, nullptr);
+    Show(7);
+    CImageList* pCaches = view->GetRowImageList();
+    ASSERT_NE(pCaches, nullptr);
+    EXPECT_NE(pCaches, pRegistry->GetImageList());
+    EXPECT_EQ(pCaches->GetImageCount(), 10 + pRegistry->GetImageList()->GetImageCount());
+    EXPECT_EQ(view->GetList().GetImageList(LVSIL_SMALL), pCaches);
+
+    Show(1);
+    EXPECT_EQ(view->GetRowImageList(), pRegistry->GetImageList());
+    EXPECT_EQ(view->GetList().GetImageList(LVSIL_SMALL), pRegistry->GetImageList());
+    Show(2);
+    // Leaving the waypoints left the registry's pictures in place.
+    EXPECT_GT(pRegistry->GetImageList()->GetImageCount(), 0);
+    EXPECT_EQ(view->GetRowImageList(), nullptr);
+    EXPECT_NE(view->GetList().GetImageList(LVSIL_SMALL), pCaches);
+}
+
+TEST_F(ListViewTest, ResettingTheListKeepsTheSelectionOnlyWhenAsked)
+{
+    Show(1);
+    SelectRows({0, 2});
+    view->SetKeepSelection();
+    view->InvalidateList();
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 2u);
+    EXPECT_FALSE(view->IsKeepSelection());
+    view->InvalidateList();
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 0u);
+}
+
+TEST_F(ListViewTest, QuickFindSearchesFromTheThirdLetterNarrowsAndShowsAllAgain)
+{
+    Show(1);
+    const int nAll = doc->WaypointGetCount();
+    TypeFind("bi");
+    EXPECT_EQ(Rows(), nAll);
+    TypeFind("bir");
+    EXPECT_EQ(view->GetList().GetItemCount(), 1);
+    EXPECT_EQ(AfxStringToUtf8(view->GetPreviousFindText()), "bir");
+    // Letters match where a word starts only; digits anywhere.
+    TypeFind("ake");
+    EXPECT_EQ(view->GetList().GetItemCount(), 0);
+    TypeFind("a12");
+    EXPECT_EQ(view->GetList().GetItemCount(), 1);
+    // Back to two letters keeps the last result; empty shows everything.
+    TypeFind("a1");
+    EXPECT_EQ(view->GetList().GetItemCount(), 1);
+    TypeFind("");
+    EXPECT_EQ(Rows(), nAll);
+    EXPECT_TRUE(view->GetPreviousFindText().IsEmpty());
+
+    // Switching to a kind whose rows were narrowed shows the hint, which is never searched.
+    TypeFind("alder");
+    Show(2);
+    Show(1);
+    EXPECT_EQ(AfxStringToUtf8(view->GetFindText()), "<Showing prior search results>");
+    view->OnQuickFind();
+    EXPECT_EQ(view->GetList().GetItemCount(), 1);
+    // Clear shows every row; with everything shown and nothing searched it hides again.
+    view->OnClearQuickFind();
+    EXPECT_EQ(Rows(), nAll);
+    EXPECT_TRUE(view->GetFindText().IsEmpty());
+}
+
+TEST_F(ListViewTest, ClickingAHeaderSortsAndAgainReversesTheRows)
+{
+    Show(1);
+    NMLISTVIEW nm{};
+    nm.hdr.code = LVN_COLUMNCLICK;
+    nm.iSubItem = IndexOf(0);
+    Notify(nm.hdr);
+    const CString strFirst = Cell(0, IndexOf(0)).m_strText;
+    Notify(nm.hdr);
+    const CString strReversedLast = Cell(Rows() - 1, IndexOf(0)).m_strText;
+    EXPECT_EQ(doc->GetWaypointSortColumn(), 0);
+    EXPECT_EQ(strFirst, strReversedLast);
+    EXPECT_NE(Cell(0, IndexOf(0)).m_strText, strFirst);
+}
+
+TEST_F(ListViewTest, TheColumnOrderIsStoredAndOnlyAPermutationOfTheColumnsIsApplied)
+{
+    Show(1);
+    CHeaderCtrl* pHeader = view->GetList().GetHeaderCtrl();
+    const int n = pHeader->GetItemCount();
+    ASSERT_GE(n, 3);
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = n - 1 - i;
+    pHeader->SetOrderArray(n, order.data());
+    view->OnSaveColumnOrder();
+    Show(2);
+    Show(1);
+    std::vector<int> restored(static_cast<size_t>(n));
+    pHeader = view->GetList().GetHeaderCtrl();
+    pHeader->GetOrderArray(restored.data(), n);
+    EXPECT_EQ(restored, order);
+    EXPECT_EQ(view->GetColumnIdAtPosition(0), view->GetColumnSet()->GetVisibleColumnId(n - 1));
+    EXPECT_EQ(view->GetColumnPosition(view->GetColumnSet()->GetVisibleColumnId(0)), n - 1);
+
+    // An order with a repeated column, or of another length, is left alone.
+    std::vector<int> repeated(static_cast<size_t>(n), 0);
+    std::vector<int> shorter(static_cast<size_t>(n - 1));
+    for (int i = 0; i < n - 1; ++i)
+        shorter[static_cast<size_t>(i)] = i;
+    for (const std::vector<int>& stored : {repeated, shorter}) {
+        std::vector<BYTE> bytes;
+        for (int v : stored)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<BYTE>((v >> shift) & 0xFF));
+        GetPreferenceProfile()->WriteProfileBinary(_T("Column Order"), _T("Waypoint"), bytes.data(),
+                                                   static_cast<UINT>(bytes.size()));
+        view->UpdateColumns();
+        std::vector<int> now(static_cast<size_t>(n));
+        view->GetList().GetHeaderCtrl()->GetOrderArray(now.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(now[static_cast<size_t>(i)], i);
+    }
+}
+
+TEST(ColumnOrderAfterChoiceTest, KeptColumnsKeepTheirArrangementAndNewOnesFollow)
+{
+    struct Case
+    {
+        std::vector<int> displayed;
+        std::vector<int> shown;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {{32, 0, 1}, {0, 1, 32}, {2, 0, 1}},       // unchanged
+        {{32, 0, 1}, {0, 1, 2, 32}, {3, 0, 1, 2}}, // one more column goes to the right end
+        {{32, 0, 1}, {0, 32}, {1, 0}},             // a hidden one drops out
+        {{}, {0, 1}, {0, 1}},                      // nothing shown before
+        {{7, 3}, {0, 3, 7, 9}, {2, 1, 0, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnOrderAfterChoice(c.displayed, c.shown), c.order);
+}
+
+TEST_F(ListViewTest, AResizedColumnKeepsItsWidthAndAutoFitStaysWithinLimits)
+{
+    Show(1);
+    const int nLabel = IndexOf(0);
+    view->GetList().SetColumnWidth(nLabel, 137);
+    NMHEADER nm{};
+    nm.hdr.code = HDN_ENDTRACKW;
+    nm.iItem = nLabel;
+    Notify(nm.hdr);
+    EXPECT_EQ(view->GetColumnSet()->GetColumnWidth(0), 137);
+
+    view->DoAutoFitColumns();
+    CColumn* pSet = view->GetColumnSet();
+    for (int i = 0; pSet->GetVisibleColumnId(i) != CBaseListView::kNoColumn; ++i) {
+        const int nWidth = pSet->GetColumnWidth(pSet->GetVisibleColumnId(i));
+        EXPECT_GE(nWidth, 10);
+        EXPECT_LE(nWidth, 900);
+        EXPECT_EQ(nWidth, std::clamp(view->GetList().GetColumnWidth(i), 10, 900));
+    }
+}
+
+TEST_F(ListViewTest, F2EditsTheSelectedRowsAndTabMovesOnUndoBringsTheTextBack)
+{
+    Show(1);
+    const int nRow = RowOf(_T("Birch A12"));
+    ASSERT_GE(nRow, 0);
+    SelectRows({nRow});
+    CWaypoint* pBirch = doc->WaypointGetInFilteredArray(nRow);
+    auto label = [&] {
+        CString strText;
+        pBirch->GetRawStr(doc, 0, strText, 0, 0, true);
+        return AfxStringToUtf8(strText);
+    };
+    CQuickEdit* pEdit = view->GetList().EditSubItem(nRow, IndexOf(0));
+    ASSERT_NE(pEdit, nullptr);
+    pEdit->SetWindowText(_T("Birch Hill"));
+    pEdit->SendMessage(WM_CHAR, VK_TAB, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(label(), "Birch Hill");
+    // The row stays selected and the editor opened on the next editable column.
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+    CQuickEdit* pNext = view->GetList().GetEditControl();
+    ASSERT_NE(pNext, nullptr);
+    EXPECT_EQ(view->GetList().GetNavigationColumn(), IndexOf(view->GetColumnIdAtPosition(1)));
+    // Escape changes nothing.
+    pNext->SetWindowText(_T("ignored"));
+    pNext->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(view->GetList().GetEditControl(), nullptr);
+    CString strType;
+    pBirch->GetRawStr(doc, view->GetColumnIdAtPosition(1), strType, 0, 0, true);
+    EXPECT_NE(AfxStringToUtf8(strType), "ignored");
+
+    doc->OnUndo();
+    AfxTestProcessEvents();
+    EXPECT_EQ(label(), "Birch A12");
+}
+
+TEST_F(ListViewTest, CopyPutsTheSelectionOnTheClipboardAsGpxAndPasteAddsIt)
+{
+    Show(1);
+    SelectRows({RowOf(_T("Alder Lake"))});
+    view->DoCopy();
+    const UINT nGPX = RegisterClipboardFormat(_T("GPX"));
+    ASSERT_TRUE(IsClipboardFormatAvailable(nGPX));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto hData = static_cast<HGLOBAL>(GetClipboardData(nGPX));
+    ASSERT_NE(hData, nullptr);
+    const SIZE_T nBytes = GlobalSize(hData);
+    const auto* pBytes = static_cast<const BYTE*>(GlobalLock(hData));
+    std::u16string text;
+    for (SIZE_T i = 0; i + 1 < nBytes; i += 2)
+        text.push_back(static_cast<char16_t>(pBytes[i] | pBytes[i + 1] << 8));
+    GlobalUnlock(hData);
+    CloseClipboard();
+    // UTF-16 with one 16-bit zero at the end, lines joined by CR LF.
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), u'\0');
+    const std::string gpx = AfxStringToUtf8(CString(text.c_str()));
+    EXPECT_NE(gpx.find("<gpx"), std::string::npos);
+    EXPECT_NE(gpx.find("Alder Lake"), std::string::npos);
+    EXPECT_EQ(gpx.find("Birch"), std::string::npos);
+    EXPECT_NE(gpx.find("\r\n"), std::string::npos);
+
+    // Cut takes the copied rows away; Paste brings them back as one step.
+    const int nBefore = doc->WaypointGetCount();
+    view->DoCut();
+    AfxTestProcessEvents();
+    EXPECT_EQ(doc->WaypointGetCount(), nBefore - 1);
+    view->OnPaste();
+    AfxTestProcessEvents();
+    EXPECT_EQ(doc->WaypointGetCount(), nBefore);
+    EXPECT_GE(RowOf(_T("Alder Lake")), 0);
+}
+
+TEST_F(ListViewTest, TheStatusTextCountsTheSelectionAndSumsRouteLengths)
+{
+    Show(2);
+    view->GetList().SetFocus();
+    AfxTestProcessEvents();
+    SelectRows({0});
+    view->UpdateSelectionStatus();
+    EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()).rfind("1 Route Selected Total Distance: ", 0), 0u)
+        << AfxStringToUtf8(view->GetStatusText());
+    view->DoSelectAll();
+    EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()).rfind("2 Routes Selected", 0), 0u);
+    view->DoClearAll();
+    EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()), "0 Routes Selected");
+}
+
+TEST_F(ListViewTest, SelectingGivenObjectsSelectsExactlyThose)
+{
+    Show(3);
+    CTrackList one;
+    one.AddTail(doc->GetTrackInFilteredArray(1));
+    view->SelectTracks(&one);
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+    EXPECT_EQ(view->GetFirstSelectedTrack(), doc->GetTrackInFilteredArray(1));
+    EXPECT_FALSE(doc->GetTrackInFilteredArray(1)->IsMarked());
+    CTrackList none;
+    view->SelectTracks(&none);
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 0u);
+
+    // The frame shows the first kind it is given and selects its objects there.
+    CWaypointList waypoints;
+    waypoints.AddTail(doc->WaypointGetInFilteredArray(0));
+    child->ViewInList(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, TRUE);
+    AfxTestProcessEvents();
+    EXPECT_EQ(view->GetListType(), 1);
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+}
+
+TEST_F(ListViewTest, ClicksOnTwoRowsAreNoDoubleClickButTheListsDoubleClickShowsTheMap)
+{
+    Show(3);
+    child->ActivateListPane();
+    AfxTestProcessEvents();
+    auto notify = [&](UINT nCode, int nRow) {
+        NMITEMACTIVATE click{};
+        click.hdr.code = nCode;
+        click.iItem = nRow;
+        SelectRows({nRow});
+        Notify(click.hdr);
+    };
+    notify(NM_CLICK, 0);
+    notify(NM_CLICK, 1);
+    EXPECT_EQ(child->GetActiveView(), view);
+    // The track is shown on the map, which comes forward.
+    notify(NM_DBLCLK, 1);
+    EXPECT_EQ(child->GetActiveView(), child->GetMapView());
+}
+
+// Select Columns run as a user would, through its own window.
+class CScriptedSelectColumns : public CDlgSelectColumns
+{
+public:
+    using CDlgSelectColumns::CDlgSelectColumns;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL bResult = CDlgSelectColumns::OnInitDialog();
+        StartDialogScript(*this);
+        return bResult;
+    }
+};
+
+void Press(CWnd& dlg, int nId)
+{
+    CWnd* pButton = dlg.GetDlgItem(nId);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), LPARAM(pButton ? pButton->GetSafeHwnd() : nullptr));
+}
+
+TEST_F(ListViewTest, SelectColumnsFoldsTheCoordinatesAndAppliesAllNoneAndCancel)
+{
+    Show(1);
+    CColumn* pSet = view->GetColumnSet();
+    CScriptedSelectColumns probe(pSet, doc, view);
+    const std::vector<int>& ids = probe.GetRowIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 23), ids.end());
+    for (int nFolded = 24; nFolded <= 30; ++nFolded)
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), nFolded), ids.end()) << nFolded;
+
+    const int nShownBefore = pSet->GetVisibleCount();
+    SetDialogScript([](CWnd& w) {
+        Press(w, 2086);
+        Press(w, IDCANCEL);
+    });
+    SetSelectColumnsRunner([](CColumn* pColumns, CTerraDoc* pDocument, CWnd* pParent) {
+        CScriptedSelectColumns dlg(pColumns, pDocument, pParent);
+        return dlg.DoModal();
+    });
+    view->SelectColumns();
+    EXPECT_EQ(pSet->GetVisibleCount(), nShownBefore);
+
+    // None, then OK: the first offered column stays.
+    SetDialogScript([](CWnd& w) {
+        Press(w, 2088);
+        Press(w, IDOK);
+    });
+    view->SelectColumns();
+    AfxTestProcessEvents();
+    EXPECT_EQ(pSet->GetVisibleCount(), 1);
+    EXPECT_EQ(pSet->GetVisibleColumnId(0), pSet->GetColumnIdAt(0));
+    EXPECT_EQ(view->GetList().GetHeaderCtrl()->GetItemCount(), 1);
+
+    // All, then OK: every offered column, the coordinates as the format has them.
+    SetDialogScript([](CWnd& w) {
+        Press(w, 2086);
+        Press(w, IDOK);
+    });
+    view->SelectColumns();
+    AfxTestProcessEvents();
+    EXPECT_GT(pSet->GetVisibleCount(), nShownBefore);
+    EXPECT_EQ(view->GetList().GetHeaderCtrl()->GetItemCount(), pSet->GetVisibleCount());
+    SetSelectColumnsRunner(nullptr);
+}
+
+// The print dialog answered with the PDF file printer and a file of the test's own.
+class CPdfPrintPresenter : public AfxPrintPresenter
+{
+public:
+    explicit CPdfPrintPresenter(std::string strFile)
+        : m_strFile(std::move(strFile)), m_pPrevious(AfxSetPrintPresenter(this))
+    {}
+    ~CPdfPrintPresenter() override { AfxSetPrintPresenter(m_pPrevious); }
+    INT_PTR RunPrintDialog(AfxPrintDialogRequest& request, HWND) override
+    {
+        for (size_t i = 0; i < request.printers.size(); ++i)
+            if (AfxIsPdfPrinter(request.printers[i]))
+                request.nPrinter = int(i);
+        request.strOutputFile = CString(AfxUtf8ToString(m_strFile));
+        return IDOK;
+    }
+    void RunPreview(AfxPreviewSession& session, HWND) override
+    {
+        nPreviewPages = static_cast<int>(session.GetPageCount());
+    }
+    int nPreviewPages = -1;
+
+private:
+    std::string m_strFile;
+    AfxPrintPresenter* m_pPrevious;
+};
+
+// The pages' texts, as pdftotext lays them out, one string per page.
+std::vector<std::string> PdfPages(const std::string& strPdf)
+{
+    std::string strText;
+    if (FILE* pPipe = popen(("pdftotext -layout '" + strPdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof(buffer), pPipe)) > 0)
+            strText.append(buffer, n);
+        pclose(pPipe);
+    }
+    std::vector<std::string> pages;
+    size_t nStart = 0;
+    for (size_t nBreak; (nBreak = strText.find('\f', nStart)) != std::string::npos; nStart = nBreak + 1)
+        pages.push_back(strText.substr(nStart, nBreak - nStart));
+    return pages;
+}
+
+TEST_F(ListViewTest, PrintingAListPrintsEveryRowUnderItsHeaderUntilTheRowsRunOut)
+{
+    AfxPrinterInfo pdf;
+    pdf.strName = _T("PDF File");
+    pdf.strDriver = _T("PDF");
+    pdf.strPort = _T("FILE:");
+    AfxSetPrinters({pdf});
+    const std::string strFile = (std::filesystem::temp_directory_path() / "quorvel-list-print.pdf").string();
+    CPdfPrintPresenter presenter(strFile);
+
+    // No rows: one page with its header.
+    Show(6);
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57607, 0);
+    AfxTestProcessEvents();
+    std::vector<std::string> pages = PdfPages(strFile);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Page 1"), std::string::npos);
+
+    // Enough waypoints for several pages: each is printed once, on pages numbered in turn.
+    const int nToken = doc->UndoPointBegin(5029, false);
+    for (int i = 0; i < 150; ++i) {
+        CString strLabel;
+        strLabel.Format(_T("Stop%03d"), i);
+        CWaypoint* pWaypoint = doc->CreateNewWaypoint(CString(), 46 + i * 0.001, 7, 0, 0);
+        pWaypoint->SetStr(doc, nToken, 0, strLabel);
+        doc->WaypointAdd(__LINE__, pWaypoint, nToken);
+    }
+    doc->UndoPointEnd(nToken);
+    Show(1);
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57607, 0);
+    AfxTestProcessEvents();
+    pages = PdfPages(strFile);
+    ASSERT_GE(pages.size(), 2u);
+    std::string strAll;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_NE(pages[i].find("Page " + std::to_string(i + 1)), std::string::npos) << i;
+        EXPECT_NE(pages[i].find("Label"), std::string::npos) << i;
+        strAll += pages[i];
+    }
+    for (int i = 0; i < 150; ++i) {
+        char szLabel[16];
+        std::snprintf(szLabel, sizeof szLabel, "Stop%03d", i);
+        const size_t nAt = strAll.find(szLabel);
+        EXPECT_NE(nAt, std::string::npos) << szLabel;
+        EXPECT_EQ(strAll.find(szLabel, nAt + 1), std::string::npos) << szLabel;
+    }
+
+    // The preview counts the same pages.
+    view->SendMessage(WM_COMMAND, 57609, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(presenter.nPreviewPages, static_cast<int>(pages.size()));
+    std::filesystem::remove(strFile);
+}
+
+TEST_F(ListViewTest, WaypointsDroppedOnAnotherDocumentsListAreAddedThereRoutesTakeNoDrop)
+{
+    Show(1);
+    SelectRows({RowOf(_T("Alder Lake"))});
+    CBaseListView* pFrom = view;
+    // What a drag from the list offers: the list's own format and the GPX it renders.
+    auto* pSource = new COleDataSourceEx(pFrom, TRUE);
+    pSource->OfferAllFormats();
+    pSource->AddFormat(RegisterClipboardFormat(_T("GPX_WPTS")));
+    pSource->SetClipboard();
+
+    app->OnFileNew();
+    AfxTestProcessEvents();
+    CTerraDoc* pOther = frame->GetActiveTerraDoc();
+    ASSERT_NE(pOther, doc);
+    auto* pOtherChild = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive());
+    CBaseListView* pTo = pOtherChild->GetBaseListView();
+    pTo->SetListType(1);
+    COleDataObject data;
+    ASSERT_TRUE(data.AttachClipboard());
+    EXPECT_EQ(pTo->OnDragOver(&data, 0, CPoint(5, 5)), DROPEFFECT_COPY);
+    pTo->SetListType(2);
+    EXPECT_EQ(pTo->OnDragOver(&data, 0, CPoint(5, 5)), DROPEFFECT_NONE);
+    pTo->SetListType(1);
+    pTo->OnDrop(&data, DROPEFFECT_COPY, CPoint(5, 5));
+    AfxTestProcessEvents();
+    ASSERT_EQ(pOther->WaypointGetCount(), 1);
+    CString strLabel;
+    pOther->WaypointGetInFilteredArray(0)->GetStr(pOther, 0, strLabel, 0, 0, true);
+    EXPECT_EQ(AfxStringToUtf8(strLabel), "Alder Lake");
+    EXPECT_TRUE(pOther->GetModifiedState());
+}
+
+} // namespace

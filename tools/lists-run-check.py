@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The lists of the running program as a new user meets them, on a virtual X screen:
+
+    tools/lists-run-check.py PROGRAM BUILD_FOLDER ROOT
+
+Opens examples/lists.gpx (copied into a fresh home), shows each list kind in the left pane
+(a grab of each goes to BUILD_FOLDER/screenshot/list-<kind>.ppm), sorts the waypoints by a
+click on the Label header, edits the first row's label in place with F2 and undoes it (each
+checked in the file saved after it), opens Select Columns and the print preview of the list,
+then quits with Ctrl+Q. Fails on an error box, a failed check or an error in the message log,
+or a program that does not end.
+"""
+
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# Where the list sits in a frame of 1280 x 800 with the first document maximised: the header
+# of the list pane and its first row (the pane sizes are the defaults of a fresh home).
+LABEL_HEADER = (40, 447)
+FIRST_ROW = (40, 463)
+LISTS = [(4587, "waypoints"), (4588, "routes"), (4589, "tracks"), (4593, "photos"), (4594, "geocaches")]
+
+
+def grab(path, check):
+    raw = path + ".xwd"
+    with open(raw, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(raw)
+    check.write_ppm(path, width, height, rows)
+    os.remove(raw)
+
+
+def labels(path):
+    """The waypoint names of a saved GPX file, in file order."""
+    text = open(path, encoding="utf-8", errors="replace").read()
+    names = []
+    for part in text.split("<wpt")[1:]:
+        start = part.find("<name>")
+        if start >= 0:
+            names.append(part[start + 6:part.find("</name>", start)])
+    return names
+
+
+def waypoints_holding(path, text):
+    """The names of the waypoints of a saved GPX file whose element holds the text."""
+    parts = open(path, encoding="utf-8", errors="replace").read().split("<wpt")[1:]
+    return [names[0] for part in parts if text in part.split("</wpt>")[0] for names in [labels_of(part)] if names]
+
+
+def labels_of(part):
+    start = part.find("<name>")
+    return [part[start + 6:part.find("</name>", start)]] if start >= 0 else []
+
+
+def waypoint_names(names):
+    """The names of the plain waypoints: the caches' codes are shown in their own list."""
+    return [name for name in names if not name.startswith("GC")]
+
+
+def main():
+    program, build, root = sys.argv[1:4]
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    check = load("screenshot_check", os.path.join(root, "tools/screenshot-check.py"))
+    out = os.path.join(build, "lists-run")
+    shots = os.path.join(build, "screenshot")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(os.path.join(out, "home"))
+    os.makedirs(shots, exist_ok=True)
+    document = os.path.join(out, "home", "lists.gpx")
+    shutil.copy(os.path.join(root, "examples/lists.gpx"), document)
+
+    session = run.Session(program, out, "lists", [document])
+    problems = session.problems
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening lists.gpx")
+        popups = run.frame_menu(root)
+
+        def command(nId, what):
+            found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == nId]
+            if not found:
+                problems.append("no menu holds %s" % what)
+                return
+            popup_text, items, index = found[0]
+            session.key(run.menu_keys(popup_text, items, index), what)
+
+        for nId, kind in LISTS:
+            command(nId, "the %s list" % kind)
+            time.sleep(0.5)
+            grab(os.path.join(shots, "list-%s.ppm" % kind), check)
+
+        command(4587, "the waypoint list")
+        saved = labels(document)
+        # Two clicks on the header: the labels descending, the last of them in the first row.
+        session.click(*LABEL_HEADER, "a click on the Label header")
+        session.click(*LABEL_HEADER, "a second click on the Label header")
+        session.click(*FIRST_ROW, "a click on the first row")
+        session.key(["F2"], "F2 on the first row")
+        # The editor opens with its text selected: typing replaces it; Enter ends the edit.
+        run.xdotool("type", "--delay", "20", "Zelkova")
+        run.xdotool("key", "Return")
+        session.settle("Enter in the label's editor")
+        session.key(["ctrl+s"], "Ctrl+S after the edit")
+        # The label is kept beside the name on the GPS, which the example gives the same text: the
+        # edited waypoint is the one whose name is the first or last label.
+        names = waypoint_names(saved)
+        ends = {min(names, key=str.lower), max(names, key=str.lower)} if names else set()
+        edited = waypoints_holding(document, "Zelkova")
+        if len(edited) != 1 or edited[0] not in ends:
+            problems.append("F2 on the first row after sorting by Label did not edit the first or last label of "
+                            "%s but %s" % (sorted(ends), edited))
+        session.key(["ctrl+z"], "Ctrl+Z after the edit")
+        session.key(["ctrl+s"], "Ctrl+S after the undo")
+        if set(labels(document)) != set(saved) or waypoints_holding(document, "Zelkova"):
+            problems.append("Undo did not bring the labels back: %s" % labels(document))
+
+        before = len(session.titles_seen)
+        command(4400, "Select List Columns")
+        if "Select Columns" not in session.titles_seen:
+            problems.append("Select List Columns showed no Select Columns dialog")
+        session.click(*FIRST_ROW, "a click on the first row")
+        command(57609, "Print Preview of the list")
+        if len(session.titles_seen) == before + 1:
+            problems.append("Print Preview of the list showed no preview")
+        session.key(["ctrl+q"], "Ctrl+Q")
+        session.wait_for_end("Ctrl+Q")
+        run.check_clean_exit(out, session, "Ctrl+Q")
+    session.finish()
+    problems += run.message_log_faults(out, root)
+    print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
+    for problem in problems:
+        print("FAULT: " + problem)
+    if problems:
+        return 1
+    print("every list showed, sorted, edited, undid, chose columns and previewed; the program ended cleanly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
