@@ -565,6 +565,8 @@ constexpr DialogControl kEditLine[] = {
     {u"msctls_trackbar32", u"", 2072, 170, 154, 115, 20, TBS_AUTOTICKS | kTab, 0},
     {u"Button", u"OK", 1, 188, 186, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
     {u"Button", u"Cancel", 2, 242, 186, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr uint32_t kGPSList = LBS_SORT | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | kTab;
 
 constexpr DialogControl kAddGPS[] = {
