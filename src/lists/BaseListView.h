@@ -118,6 +118,18 @@ public:
     void DoHeaderItemChanged(WPARAM wParam, NMHEADER* pNotify, LRESULT* pResult);
     void DumpState(FILE* pFile);
 
+    // The selected objects of the shown kind, each kind in its own list.
+    struct SelectedObjects
+    {
+        CWaypointList waypoints;
+        CRouteList routes;
+        CTrackList tracks;
+        CPhotoList photos;
+        CGeocacheList caches;
+    };
+    bool GetSelectedObjects(SelectedObjects& selected);
+    // The one of the command ids given for each kind that names a command on the shown kind.
+    int CommandOfKind(int nWaypoints, int nRoutes, int nTracks, int nPhotos, int nGeocaches) const;
     // The selected objects in row order; the number of selected rows.
     int GetSelectedWaypoints(CWaypointList& list);
     int GetSelectedRoutes(CRouteList& list);

@@ -689,44 +689,59 @@ bool CBaseListView::PasteGPX(CString strText, int nCommandId)
     return bOk;
 }
 
+bool CBaseListView::GetSelectedObjects(SelectedObjects& selected)
+{
+    switch (m_nListType) {
+    case 1:
+        GetSelectedWaypoints(selected.waypoints);
+        return true;
+    case 2:
+        GetSelectedRoutes(selected.routes);
+        return true;
+    case 3:
+        GetSelectedTracks(selected.tracks);
+        return true;
+    case 6:
+        GetSelectedPhotos(selected.photos);
+        return true;
+    case 7:
+        GetSelectedGeocaches(selected.caches);
+        return true;
+    default:
+        ReportAssertion(m_nListType, 0, kSourceFile, __LINE__);
+        return false;
+    }
+}
+
+int CBaseListView::CommandOfKind(int nWaypoints, int nRoutes, int nTracks, int nPhotos, int nGeocaches) const
+{
+    switch (m_nListType) {
+    case 1:
+        return nWaypoints;
+    case 2:
+        return nRoutes;
+    case 3:
+        return nTracks;
+    case 6:
+        return nPhotos;
+    case 7:
+        return nGeocaches;
+    default:
+        return 0;
+    }
+}
+
 void CBaseListView::DoEdit()
 {
     CTerraDoc* pDoc = GetTerraDoc();
     if (!pDoc)
         return;
-    CWaypointList waypoints;
-    CRouteList routes;
-    CTrackList tracks;
-    CPhotoList photos;
-    CGeocacheList caches;
-    int nCommand = 0;
-    switch (m_nListType) {
-    case 1:
-        GetSelectedWaypoints(waypoints);
-        nCommand = 4990;
-        break;
-    case 2:
-        GetSelectedRoutes(routes);
-        nCommand = 4802;
-        break;
-    case 3:
-        GetSelectedTracks(tracks);
-        nCommand = 4922;
-        break;
-    case 6:
-        GetSelectedPhotos(photos);
-        nCommand = 4815;
-        break;
-    case 7:
-        GetSelectedGeocaches(caches);
-        nCommand = 4990;
-        break;
-    default:
-        ReportAssertion(m_nListType, 0, kSourceFile, __LINE__);
+    SelectedObjects selected;
+    if (!GetSelectedObjects(selected))
         return;
-    }
     KeepSelection keep(this);
-    pDoc->EditObjects(&waypoints, &routes, &tracks, nullptr, nullptr, &photos, &caches, nCommand);
+    pDoc->EditObjects(&selected.waypoints, &selected.routes, &selected.tracks, nullptr, nullptr, &selected.photos,
+                      &selected.caches, CommandOfKind(4990, 4802, 4922, 4815, 4990));
 }
 
 void CBaseListView::DoDelete()
@@ -734,39 +749,11 @@ void CBaseListView::DoDelete()
     CTerraDoc* pDoc = GetTerraDoc();
     if (!pDoc)
         return;
-    CWaypointList waypoints;
-    CRouteList routes;
-    CTrackList tracks;
-    CPhotoList photos;
-    CGeocacheList caches;
-    int nCommand = 0;
-    switch (m_nListType) {
-    case 1:
-        GetSelectedWaypoints(waypoints);
-        nCommand = 5002;
-        break;
-    case 2:
-        GetSelectedRoutes(routes);
-        nCommand = 4830;
-        break;
-    case 3:
-        GetSelectedTracks(tracks);
-        nCommand = 4970;
-        break;
-    case 6:
-        GetSelectedPhotos(photos);
-        nCommand = 4813;
-        break;
-    case 7:
-        GetSelectedGeocaches(caches);
-        nCommand = 5548;
-        break;
-    default:
-        ReportAssertion(m_nListType, 0, kSourceFile, __LINE__);
+    SelectedObjects selected;
+    if (!GetSelectedObjects(selected))
         return;
-    }
-    pDoc->DeleteObjects(&waypoints, &routes, &tracks, nullptr, nullptr, &photos, &caches, nullptr, nullptr, TRUE,
-                        nCommand);
+    pDoc->DeleteObjects(&selected.waypoints, &selected.routes, &selected.tracks, nullptr, nullptr, &selected.photos,
+                        &selected.caches, nullptr, nullptr, TRUE, CommandOfKind(5002, 4830, 4970, 4813, 5548));
 }
 
 void CBaseListView::DoViewOnline()
@@ -935,39 +922,11 @@ void CBaseListView::DoCut()
         return;
     if (!CopySelectionToClipboard())
         return;
-    CWaypointList waypoints;
-    CRouteList routes;
-    CTrackList tracks;
-    CPhotoList photos;
-    CGeocacheList caches;
-    int nCommand = 0;
-    switch (m_nListType) {
-    case 1:
-        GetSelectedWaypoints(waypoints);
-        nCommand = 5010;
-        break;
-    case 2:
-        GetSelectedRoutes(routes);
-        nCommand = 4824;
-        break;
-    case 3:
-        GetSelectedTracks(tracks);
-        nCommand = 4964;
-        break;
-    case 6:
-        GetSelectedPhotos(photos);
-        nCommand = 4812;
-        break;
-    case 7:
-        GetSelectedGeocaches(caches);
-        nCommand = 5536;
-        break;
-    default:
-        ReportAssertion(m_nListType, 0, kSourceFile, __LINE__);
+    SelectedObjects selected;
+    if (!GetSelectedObjects(selected))
         return;
-    }
-    pDoc->DeleteObjects(&waypoints, &routes, &tracks, nullptr, nullptr, &photos, &caches, nullptr, nullptr, FALSE,
-                        nCommand);
+    pDoc->DeleteObjects(&selected.waypoints, &selected.routes, &selected.tracks, nullptr, nullptr, &selected.photos,
+                        &selected.caches, nullptr, nullptr, FALSE, CommandOfKind(5010, 4824, 4964, 4812, 5536));
 }
 
 bool CBaseListView::SaveSelectedAs(CString strPath, CFileInfo* pFileInfo, CString& strError)

@@ -1,7 +1,7 @@
 #pragma once
 // The driver of Garmin units, the phones and apps, and the generic NMEA receiver. This version
-// exchanges GPX files with them through the file dialogs; talking to a unit over USB or a
-// serial port is not built yet, and a transfer that needs it says so.
+// exchanges GPX files with them through the file dialogs; the Garmin protocol over USB or the
+// serial line is not built yet, and a transfer that needs it says so.
 
 #include "receivers/GPS.h"
 
