@@ -27,14 +27,34 @@ constexpr TCHAR kItemKind[] = u"coordinate format";
 
 CCoordinateFormat* g_pDefaultFormat = nullptr;
 CCoordinateFormat* g_pFallbackFormat = nullptr;
+unsigned g_nFallbackGeneration = 0;
 
 // Used while no application object exists.
 CCoordinateFormatList g_moduleFormatList;
 bool g_bModuleListLoaded = false;
+unsigned g_nModuleListGeneration = 0;
+
+void DeleteCoordinateFormatListOnly(CCoordinateFormatList& list);
+
+// The fallback format and the module's list outlive an application object, whose end
+// deletes the datums their projections point to.
+void DropFormatsOfDeletedDatums()
+{
+    const unsigned nGeneration = GetDatumListGeneration();
+    if (g_pFallbackFormat && g_nFallbackGeneration != nGeneration) {
+        if (g_pDefaultFormat == g_pFallbackFormat)
+            g_pDefaultFormat = nullptr;
+        delete g_pFallbackFormat;
+        g_pFallbackFormat = nullptr;
+    }
+    if (g_bModuleListLoaded && g_nModuleListGeneration != nGeneration)
+        DeleteCoordinateFormatListOnly(g_moduleFormatList);
+}
 
 // Grid bearings and convergence follow the default format; no fallback is made for them.
 CProjection* DefaultFormatProjection()
 {
+    DropFormatsOfDeletedDatums();
     CCoordinateFormat* pFormat = g_pDefaultFormat ? g_pDefaultFormat : g_pFallbackFormat;
     return pFormat ? pFormat->GetProjection() : nullptr;
 }
@@ -302,6 +322,9 @@ CCoordinateFormatList& GetCoordinateFormatList()
 {
     if (g_pApp)
         return g_pApp->GetCoordinateFormatList();
+    DropFormatsOfDeletedDatums();
+    if (!g_bModuleListLoaded)
+        g_nModuleListGeneration = GetDatumListGeneration();
     RefreshCoordinateFormatList(g_moduleFormatList, g_bModuleListLoaded);
     return g_moduleFormatList;
 }
@@ -376,7 +399,8 @@ void RefreshCoordinateFormatList(CCoordinateFormatList& list, bool& bLoaded)
     }
 }
 
-void DeleteCoordinateFormatList(CCoordinateFormatList& list)
+namespace {
+void DeleteCoordinateFormatListOnly(CCoordinateFormatList& list)
 {
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         CCoordinateFormat* pFormat = list.GetNext(pos);
@@ -387,6 +411,12 @@ void DeleteCoordinateFormatList(CCoordinateFormatList& list)
     list.RemoveAll();
     if (&list == &g_moduleFormatList)
         g_bModuleListLoaded = false;
+}
+} // namespace
+
+void DeleteCoordinateFormatList(CCoordinateFormatList& list)
+{
+    DeleteCoordinateFormatListOnly(list);
 }
 
 CCoordinateFormat* FindCoordinateFormatByName(const CString& strLongName)
@@ -426,6 +456,7 @@ bool RemoveCoordinateFormat(CCoordinateFormat* pFormat)
 
 CCoordinateFormat* GetDefaultCoordinateFormat()
 {
+    DropFormatsOfDeletedDatums();
     if (g_pDefaultFormat)
         return g_pDefaultFormat;
     if (!g_pFallbackFormat) {
@@ -438,6 +469,7 @@ CCoordinateFormat* GetDefaultCoordinateFormat()
             return nullptr;
         }
         g_pFallbackFormat = pFallback;
+        g_nFallbackGeneration = GetDatumListGeneration();
     }
     return g_pFallbackFormat;
 }

@@ -117,9 +117,19 @@ CDatumList& GetDatumList()
     return DatumList();
 }
 
+namespace {
+unsigned g_nDatumListGeneration = 0;
+}
+
 void DeleteDatumList()
 {
     DatumList().DeleteAll();
+    ++g_nDatumListGeneration;
+}
+
+unsigned GetDatumListGeneration()
+{
+    return g_nDatumListGeneration;
 }
 
 CDatum* FindDatumByCode(int nDatumCode, int nLocation)

@@ -84,6 +84,9 @@ typedef CTypedPtrList<CPtrList, CDatum*> CDatumList;
 CDatumList& GetDatumList();
 // Deletes every datum of the list (at the end of the run).
 void DeleteDatumList();
+// Changes at every DeleteDatumList: what keeps datum pointers beyond one run of the
+// application object (the fallback formats) compares it to know they went stale.
+unsigned GetDatumListGeneration();
 
 // ---- Look-ups: the list is walked from its head and the first match wins ----------------
 // By datum code and location, then by the location's parents up the regions tree.

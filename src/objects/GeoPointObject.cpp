@@ -22,9 +22,14 @@ CProjection* GetDefaultColumnProjection()
     SetDefaultProjectionSource(source);
     if (CProjection* pDefault = source ? source() : nullptr)
         return pDefault;
-    // Without a default format the columns are in decimal degrees on WGS 84.
-    static const std::unique_ptr<CProjection> pFallback =
-        std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
+    // Without a default format the columns are in decimal degrees on WGS 84, made anew once
+    // the datums it was made on are deleted (each application object has its own).
+    static std::unique_ptr<CProjection> pFallback;
+    static unsigned nFallbackGeneration = 0;
+    if (!pFallback || nFallbackGeneration != GetDatumListGeneration()) {
+        pFallback = std::make_unique<CProjectionEquirectangular>(GetDatumWGS84(), kLatLonStyleDD);
+        nFallbackGeneration = GetDatumListGeneration();
+    }
     return pFallback.get();
 }
 

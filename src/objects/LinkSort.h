@@ -10,7 +10,22 @@
 // run's head.
 
 #include <algorithm>
+#include <exception>
 #include <vector>
+
+// While a sort runs inside SortFreeingOnThrow, a comparison that throws is kept here and the
+// merges go on without comparing, so the list stays one chain that can be freed whole.
+struct LinkSortFailure
+{
+    bool bCapturing = false;
+    std::exception_ptr pFailure;
+};
+
+inline LinkSortFailure& CurrentLinkSortFailure()
+{
+    thread_local LinkSortFailure failure;
+    return failure;
+}
 
 // Merges two sorted runs; their end nodes are replaced by one new end node.
 template <class TLink>
@@ -26,8 +41,17 @@ TLink* MergeLinkRuns(TLink* pFirst, TLink* pSecond)
             ppTaken = &pSecond;
         } else if (pSecond->IsEnd()) {
             ppTaken = &pFirst;
-        } else {
+        } else if (CurrentLinkSortFailure().pFailure) {
+            ppTaken = &pFirst;
+        } else if (!CurrentLinkSortFailure().bCapturing) {
             ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
+        } else {
+            try {
+                ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
+            } catch (...) {
+                CurrentLinkSortFailure().pFailure = std::current_exception();
+                ppTaken = &pFirst;
+            }
         }
         pTail->m_pNext = *ppTaken;
         pTail = *ppTaken;
@@ -75,21 +99,35 @@ void FreeLinks(TLink* pNode)
     delete pNode;
 }
 
-// Sorts the list with sort (SortLinkList or a kind's own step). The merge leaves the nodes
-// in runs that nothing reaches when a comparison throws, so nodes names every node of the list
-// but its end: those and their comparators are then freed before the exception passes on.
+// Sorts the list with sort (SortLinkList or a kind's own step). A comparison that throws
+// ends the comparing but not the merging, so the whole list (its end included) is then freed
+// before the exception passes on. Should anything else throw, the merge leaves the nodes in
+// runs that nothing reaches: nodes names every node of the list but its end, and those and
+// their comparators are freed.
 template <class TLink, class Sort>
 TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort sort)
 {
+    LinkSortFailure& failure = CurrentLinkSortFailure();
+    const LinkSortFailure outer = failure;
+    failure = LinkSortFailure{true, nullptr};
+    TLink* pSorted = nullptr;
     try {
-        return sort(pFirst);
+        pSorted = sort(pFirst);
     } catch (...) {
+        failure = outer;
         for (TLink* pNode : nodes) {
             delete pNode->m_pPayload;
             delete pNode;
         }
         throw;
     }
+    const std::exception_ptr pFailure = failure.pFailure;
+    failure = outer;
+    if (pFailure) {
+        FreeLinks(pSorted);
+        std::rethrow_exception(pFailure);
+    }
+    return pSorted;
 }
 
 // Places the first nCount objects of the sorted list (all of them when it holds fewer) as the

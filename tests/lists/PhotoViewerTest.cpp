@@ -1,6 +1,8 @@
 // The photo viewer on real JPEG files: the fit of its window to the photo, its keys, buttons
 // and slide show, its options, pictures that arrive late or out of order, camera-sized photos,
 // and the program's own route from a photo action to the viewer.
+#include "EditDialogTestSupport.h"
+
 #include "common/DatumFixtures.h"
 #include "common/ObjectDoubles.h"
 #include "common/ProgramFixture.h"
@@ -270,17 +272,6 @@ TEST_F(PhotoViewerTest, KeysAndButtonsPostTheirPhotoActions)
     EXPECT_EQ(shell.links, std::vector<std::string>{m_folder + "/wide.jpg"}) << "the outside viewer";
 }
 
-// Answers the options dialog once the viewer's modal loop runs it.
-void AnswerOptions(HWND hWnd, UINT, UINT_PTR nId, DWORD)
-{
-    CWnd::FromHandle(hWnd)->KillTimer(nId);
-    auto* pOptions = dynamic_cast<CDlgPhotoViewerOptions*>(CWnd::GetActiveWindow());
-    ASSERT_NE(pOptions, nullptr);
-    pOptions->GetDlgItem(3169)->SetWindowText(_T("2"));
-    pOptions->GetDlgItem(3170)->SetWindowText(_T("0"));
-    pOptions->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
-
 TEST_F(PhotoViewerTest, SlideShowStepsOnItsClockResumesAfterOptionsAndStopsOnClose)
 {
     SetSettingInt(_T("Photo"), _T("Slideshow Delay"), 7);
@@ -295,8 +286,16 @@ TEST_F(PhotoViewerTest, SlideShowStepsOnItsClockResumesAfterOptionsAndStopsOnClo
     ASSERT_TRUE(AfxFireTimer(hWnd, CDlgPhotoViewer::kSlideshowTimer));
     EXPECT_EQ(ActionsPosted(), (std::vector<LPARAM>{2, 2}));
 
-    viewer->SetTimer(0x61, 10, AnswerOptions);
-    viewer->SendMessage(WM_COMMAND, MAKEWPARAM(3158, BN_CLICKED), 0);
+    {
+        CActiveDialogScripts run({[](CDialog& dlg) {
+            ASSERT_NE(dynamic_cast<CDlgPhotoViewerOptions*>(&dlg), nullptr);
+            dlg.GetDlgItem(3169)->SetWindowText(_T("2"));
+            dlg.GetDlgItem(3170)->SetWindowText(_T("0"));
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }});
+        viewer->SendMessage(WM_COMMAND, MAKEWPARAM(3158, BN_CLICKED), 0);
+        EXPECT_EQ(run.Remaining(), 0u) << "the options dialog ran";
+    }
     EXPECT_EQ(GetSettingInt(_T("Photo"), _T("Slideshow Delay"), 3), 2);
     EXPECT_EQ(GetSettingInt(_T("Photo"), _T("Text Overlay Font Size"), 12), 0);
     EXPECT_EQ(viewer->GetCaptionText(), CString()) << "size 0 shows no caption";

@@ -249,6 +249,29 @@ TEST_F(CoordinateFormatTest, FallbackIsDecimalDegreesOnWGS84AndStaysTheSame)
     EXPECT_EQ(GetCoordinateFormatList().Find(pFallback), nullptr);
 }
 
+// The end of an application object deletes the datums; tests and a restarted application
+// make a new list, and a fallback made on the old one must not be used.
+TEST_F(CoordinateFormatTest, TheFallbackIsMadeAnewOnTheDatumsOfTheNextRun)
+{
+    CString strBefore;
+    GetDefaultCoordinateFormat()->GetProjection()->FormatXY(strBefore, 47.5, 8.25, true, -1);
+    ASSERT_FALSE(strBefore.IsEmpty());
+
+    DeleteDatumList();
+    BuildDatumTable();
+
+    // Grid north and the list columns ask through the projection source first.
+    CProjection* pSourced = GetDefaultProjection();
+    EXPECT_TRUE(pSourced == nullptr || pSourced->GetDatum() == GetDatumWGS84());
+
+    CProjection* pProjection = GetDefaultCoordinateFormat()->GetProjection();
+    EXPECT_EQ(pProjection->GetDatum(), GetDatumWGS84());
+    CString strAfter;
+    pProjection->FormatXY(strAfter, 47.5, 8.25, true, -1);
+    EXPECT_EQ(Utf8(strAfter), Utf8(strBefore));
+    EXPECT_EQ(GetDefaultProjection(), pProjection);
+}
+
 TEST_F(CoordinateFormatTest, ChoosingTheDefaultStoresItAndFeedsGridNorth)
 {
     CCoordinateFormat* pUTM = Add(u"World", Row("utm", "utm"), GetDatumWGS84());
