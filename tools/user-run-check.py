@@ -438,7 +438,8 @@ def refused_file_start(program, out):
     answered = set()
     quiet_since = time.monotonic()
     deadline = time.monotonic() + DIALOG_BOUND
-    while time.monotonic() < deadline and time.monotonic() - quiet_since < SETTLE:
+    # The report comes for certain, but late on a slow build: wait for it before settling.
+    while time.monotonic() < deadline and (not answered or time.monotonic() - quiet_since < SETTLE):
         for w in set(session.others()) - answered:
             answered.add(w)
             xdotool("windowfocus", "--sync", w)

@@ -42,6 +42,8 @@ protected:
     void TearDown() override
     {
         receiver->DeleteFromRegistry();
+        // Removing the current receiver on the page made the application a driver of its own.
+        app.SetGPSReceiver(nullptr);
         EditDialogTest::TearDown();
     }
     bool Run(EditDialogScript script)

@@ -50,7 +50,8 @@ void CActiveDialogScripts::Poll()
     CDialog* pLeftOpen = nullptr;
     for (CDialog* pShown : shown) {
         const HWND hWnd = pShown->GetSafeHwnd();
-        if (std::find(m_running.begin(), m_running.end(), hWnd) != m_running.end())
+        if (std::find(m_running.begin(), m_running.end(), hWnd) != m_running.end() ||
+            std::find(m_ignored.begin(), m_ignored.end(), hWnd) != m_ignored.end())
             continue;
         if (std::find(m_done.begin(), m_done.end(), hWnd) == m_done.end())
             pDialog = pShown;

@@ -23,6 +23,8 @@ public:
     CActiveDialogScripts& operator=(const CActiveDialogScripts&) = delete;
 
     size_t Remaining() const { return m_scripts.size(); }
+    // A dialog shown all along (a modeless one) that no script is for.
+    void Ignore(const CWnd& dlg) { m_ignored.push_back(dlg.GetSafeHwnd()); }
 
 private:
     static void OnTimer(HWND hWnd, UINT, UINT_PTR, DWORD);
@@ -32,6 +34,7 @@ private:
     std::deque<EditDialogScript> m_scripts;
     std::vector<HWND> m_running;
     std::vector<HWND> m_done;
+    std::vector<HWND> m_ignored;
     int m_nIdleTicks = 0;
 };
 

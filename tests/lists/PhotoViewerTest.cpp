@@ -293,6 +293,7 @@ TEST_F(PhotoViewerTest, SlideShowStepsOnItsClockResumesAfterOptionsAndStopsOnClo
             dlg.GetDlgItem(3170)->SetWindowText(_T("0"));
             dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }});
+        run.Ignore(*viewer);
         viewer->SendMessage(WM_COMMAND, MAKEWPARAM(3158, BN_CLICKED), 0);
         EXPECT_EQ(run.Remaining(), 0u) << "the options dialog ran";
     }

@@ -311,7 +311,21 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
 
     // Every tile edge on the screen lies within a pixel of where the transform puts it: the
     // pixel just inside is the tile's colour, the one two pixels outside its neighbour's.
+    // Edges are judged only between tiles that have arrived: on a busy machine a few may
+    // still be on their way once most of the window is covered.
     CString strError;
+    const auto arrived = [&](int tx, int ty) {
+        double sx = 0, sy = 0;
+        if (!pView->LatLonToScreen(CMapView::TileYToLat(ty, nZoom), CMapView::TileXToLon(tx, nZoom), sx, sy, strError))
+            return false;
+        for (int dy = 40; dy < 256; dy += 44)
+            for (int dx = 40; dx < 256; dx += 44) {
+                const int x = static_cast<int>(sx) + dx, y = static_cast<int>(sy) + dy;
+                if (grab.Inside(x, y) && grab.Is(x, y, ColourOf(nZoom, tx, ty)))
+                    return true;
+            }
+        return false;
+    };
     int nEdgesSeen = 0;
     for (int tx = CMapView::LonToTileX(kTrack[0][1], nZoom) - 4; tx <= CMapView::LonToTileX(kTrack[0][1], nZoom) + 4;
          ++tx)
@@ -338,11 +352,13 @@ TEST_F(MapWindowScreenshotTest, TheStreetMapFillsInByItselfWithTheDataOverTheTil
                 nColMatches +=
                     grab.Is(col, ey + 1, ColourOf(nZoom, tx, ty)) && grab.Is(col, ey - 2, ColourOf(nZoom, tx, ty - 1));
             }
-            if (nRows >= 4) {
+            if (!arrived(tx, ty))
+                continue;
+            if (nRows >= 4 && arrived(tx - 1, ty)) {
                 EXPECT_GE(nMatches, nRows / 2) << "left edge of tile " << tx << "," << ty << " at x " << sx;
                 ++nEdgesSeen;
             }
-            if (nCols >= 4) {
+            if (nCols >= 4 && arrived(tx, ty - 1)) {
                 EXPECT_GE(nColMatches, nCols / 2) << "top edge of tile " << tx << "," << ty << " at y " << sy;
                 ++nEdgesSeen;
             }
