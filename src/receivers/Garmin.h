@@ -242,6 +242,7 @@ public:
     bool DisconnectUSB();
     int GetPacketUSB(std::unique_ptr<CGarminPacket>& pPacket);
     int GetUsbMode() const { return m_nUsbMode; }
+    uint32_t GetHeldCount() const { return m_nHeld; }
 
     // ---- Transaction ------------------------------------------------------------------------
     int GPSBeginTransaction() override;

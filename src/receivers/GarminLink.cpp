@@ -264,6 +264,8 @@ int CGarmin::GetPacketSerial(std::unique_ptr<CGarminPacket>& pPacket)
             }
             WritePacket(MakeIdPacket(kGarminPidNak, frame.nId));
             nEmptyWaits = 0;
+            if (m_nHeld > 0)
+                continue;
         } else {
             LogValueA("CGarmin::GetPacket Underflow!", m_nHeld);
             if (m_nHeld >= static_cast<uint32_t>(kGarminBufferSize)) {
