@@ -131,7 +131,7 @@ int CGarmin::GPSSendTrackHeader(CTrack* pTrack, CTerraDoc* pDoc)
     if (m_nTrackHeaderType == GARMIN_TRACK_HEADER_NONE)
         return NotCapable(_T("tracks"), true);
     DWORD dwColor = static_cast<DWORD>(pTrack->GetInt(pDoc, kColumnColor));
-    if ((dwColor & 0xFFFFFF) == kAutomaticColor)
+    if (dwColor == kAutomaticColor)
         dwColor = static_cast<DWORD>(pTrack->GetStyleColor(pDoc));
     BYTE nIndex = 0;
     GetNearestGarminColorName(dwColor, &nIndex);
