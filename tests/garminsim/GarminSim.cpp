@@ -310,6 +310,12 @@ Bytes TrackPointRecord(int nType, const TrackPoint& p, bool bPacked)
         if (!bPacked)
             b.resize(28, 0);
         break;
+    case 303:
+        PutF(b, 12, p.fAlt);
+        Put(b, 16, 0, 1);
+        if (!bPacked)
+            b.resize(20, 0);
+        break;
     default:
         break;
     }
@@ -358,6 +364,10 @@ std::vector<Packet> CUnit::Handle(const Packet& packet)
     case 21:
         return replies;
     case 254: {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_nProductRequests;
+        }
         Bytes product = Word(m_unit.nProductId);
         const Bytes version = Word(m_unit.nVersion);
         product.insert(product.end(), version.begin(), version.end());
@@ -490,7 +500,7 @@ CSerialUnit::~CSerialUnit()
 void CSerialUnit::Disconnect()
 {
     m_bStop = true;
-    if (m_thread.joinable())
+    if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id())
         m_thread.join();
     if (m_master >= 0)
         close(m_master);
@@ -545,6 +555,16 @@ void CSerialUnit::SendFront()
         m_bAwaiting = false;
         return;
     }
+    if (m_nHangUpBefore >= 0 && m_nPacketIndex >= m_nHangUpBefore) {
+        // Gone: both sides of the terminal close, so the driver's reads fail.
+        m_bStop = true;
+        ::close(m_master);
+        ::close(m_slave);
+        m_master = m_slave = -1;
+        m_queue.clear();
+        m_bAwaiting = false;
+        return;
+    }
     Bytes frame = SerialFrame(m_queue.front().nId, m_queue.front().data);
     if (m_mangler)
         frame = m_mangler(m_nPacketIndex, m_nAttempt, frame);
@@ -557,7 +577,7 @@ void CSerialUnit::SendFront()
 void CSerialUnit::Run()
 {
     Bytes held;
-    while (!m_bStop) {
+    while (!m_bStop && m_master >= 0) {
         struct pollfd poller = {m_master, POLLIN, 0};
         if (::poll(&poller, 1, 20) <= 0)
             continue;
@@ -630,6 +650,11 @@ void CSerialUnit::Run()
                 continue;
             }
             Write(SerialFrame(6, Word(nId)));
+            // A product request starts a new session: what the last one left unsent is dropped.
+            if (nId == 254) {
+                m_queue.clear();
+                m_bAwaiting = false;
+            }
             const std::vector<Packet> replies = m_unit.Handle(packet);
             m_queue.insert(m_queue.end(), replies.begin(), replies.end());
             if (!m_bAwaiting)

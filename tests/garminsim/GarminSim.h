@@ -111,6 +111,11 @@ public:
     // "id: hex bytes" a line.
     std::vector<std::string> UploadLines() const;
     std::vector<int> Commands() const;
+    int ProductRequests() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_nProductRequests;
+    }
     const Unit& GetUnit() const { return m_unit; }
 
 private:
@@ -121,6 +126,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Packet> m_uploads;
     std::vector<int> m_commands;
+    int m_nProductRequests = 0;
 };
 
 // The core on the master side of a pseudo-terminal. Stop-and-wait: each packet waits for the
@@ -139,6 +145,8 @@ public:
     // The frame as it goes out, by the index of the packet and how often it was sent.
     using Mangler = std::function<Bytes(int nPacket, int nAttempt, const Bytes& frame)>;
     void SetMangler(Mangler mangler);
+    // The unit goes away instead of sending its packet of that index (counted over the run).
+    void SetHangUpBefore(int nPacket) { m_nHangUpBefore = nPacket; }
 
     uint64_t BytesIn() const { return m_nBytesIn; }
     uint64_t BytesOut() const { return m_nBytesOut; }
@@ -162,6 +170,7 @@ private:
     bool m_bAwaiting = false;
     int m_nPacketIndex = 0;
     int m_nAttempt = 0;
+    std::atomic<int> m_nHangUpBefore{-1};
     std::chrono::steady_clock::time_point m_lineFree;
     std::chrono::steady_clock::time_point m_lastSent;
     std::vector<int64_t> m_ackDelays;
