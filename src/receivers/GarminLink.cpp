@@ -145,9 +145,10 @@ GarminParse ParseGarminUsbPacket(const BYTE* p, size_t n, GarminFrame& frame)
         return GarminParse::Underflow;
     if (p[0] != 20)
         return GarminParse::Bad;
+    if (n >= 6)
+        frame.nId = p[4] | (p[5] << 8);
     if (n < static_cast<size_t>(kGarminUsbHeaderSize))
         return GarminParse::Underflow;
-    frame.nId = p[4] | (p[5] << 8);
     const uint32_t nSize =
         static_cast<uint32_t>(p[8]) | (static_cast<uint32_t>(p[9]) << 8) | (static_cast<uint32_t>(p[10]) << 16) |
         (static_cast<uint32_t>(p[11]) << 24);
