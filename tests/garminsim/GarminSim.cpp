@@ -649,6 +649,10 @@ void CSerialUnit::Run()
                     SendFront();
                 continue;
             }
+            if (m_refuse && m_refuse(packet)) {
+                Write(SerialFrame(21, Word(nId)));
+                continue;
+            }
             Write(SerialFrame(6, Word(nId)));
             // A product request starts a new session: what the last one left unsent is dropped.
             if (nId == 254) {

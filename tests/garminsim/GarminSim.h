@@ -145,6 +145,12 @@ public:
     // The frame as it goes out, by the index of the packet and how often it was sent.
     using Mangler = std::function<Bytes(int nPacket, int nAttempt, const Bytes& frame)>;
     void SetMangler(Mangler mangler);
+    // Packets the unit answers with a NAK instead of taking them.
+    void SetRefusal(std::function<bool(const Packet&)> refuse)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_refuse = std::move(refuse);
+    }
     // The unit goes away instead of sending its packet of that index (counted over the run).
     void SetHangUpBefore(int nPacket) { m_nHangUpBefore = nPacket; }
 
@@ -166,6 +172,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::mutex m_lock;
     Mangler m_mangler;
+    std::function<bool(const Packet&)> m_refuse;
     std::deque<Packet> m_queue;
     bool m_bAwaiting = false;
     int m_nPacketIndex = 0;
