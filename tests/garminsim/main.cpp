@@ -3,12 +3,14 @@
 //   garmin-sim [--unit NAME] [--data small|track] [--points N] [--baud N] [--uploads FILE]
 #include "GarminSim.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <unistd.h>
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
         std::cerr << "garmin-sim: no unit named " << strUnit << "\n";
         return 2;
     }
+    // The pacing sleeps twice a packet; the default slack of 50 us would add up to the line's time.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     garminsim::CUnit unit(*pUnit, strData == "track" ? garminsim::TrackData(nPoints) : garminsim::SmallData());
     garminsim::CSerialUnit line(unit, nBaud);
     if (!line.IsOpen()) {
@@ -68,7 +72,13 @@ int main(int argc, char** argv)
                 break;
         }
     }
-    std::cerr << "garmin-sim: bytes in " << line.BytesIn() << ", out " << line.BytesOut() << "\n";
+    std::vector<int64_t> delays = line.AckDelays();
+    std::sort(delays.begin(), delays.end());
+    auto at = [&delays](double dShare) {
+        return delays.empty() ? 0 : delays[std::min(delays.size() - 1, static_cast<size_t>(dShare * delays.size()))];
+    };
+    std::cerr << "bytes-in " << line.BytesIn() << "\nbytes-out " << line.BytesOut() << "\nack-median-us " << at(0.5)
+              << "\nack-p99-us " << at(0.99) << "\n";
     if (!strUploads.empty()) {
         std::ofstream out(strUploads);
         for (const std::string& strLine : unit.UploadLines())
