@@ -97,3 +97,60 @@ TEST_F(GarminCommandsTest, ARefusedRecordsPacketSkipsItsRouteButStaysTheResult)
     ASSERT_EQ(reports.size(), 1u) << "the refusal is the step's result";
     EXPECT_EQ(reports[0].nKind, GPS_REPORT_ERROR);
 }
+
+TEST_F(GarminCommandsTest, DeviceDataTheDriverCannotPlaceFailsTheStepAndNothingOfItIsMerged)
+{
+    // The first frame of the id is replaced by another packet.
+    auto replace = [](int nId, Packet with) {
+        auto bDone = std::make_shared<bool>(false);
+        return [nId, with, bDone](int, int, const Bytes& frame) {
+            if (*bDone || frame[1] != nId)
+                return frame;
+            *bDone = true;
+            return SerialFrame(with.nId, with.data);
+        };
+    };
+    const struct
+    {
+        const char* pszWhat;
+        CSerialUnit::Mangler mangler;
+        int nWaypoints;
+        int nRoutes;
+    } cases[] = {
+        {"a waypoint record of the wrong size", replace(35, {35, Bytes(10, 0)}), 0, 0},
+        {"a route point before any header", replace(29, {30, WaypointRecord(110, SmallData().waypoints[1])}), 3, 0},
+        {"an unexpected packet among the routes", replace(29, {35, Bytes(10, 0)}), 3, 0},
+    };
+    for (const auto& c : cases) {
+        CTerraDocGPS fresh;
+        UseUnit(*FindUnit("modern"), SmallData());
+        line->SetMangler(c.mangler);
+        reports.clear();
+        fresh.OnReceiveFromGPS();
+        EXPECT_EQ(reports.size(), 1u) << c.pszWhat;
+        EXPECT_EQ(fresh.WaypointGetCount(), c.nWaypoints) << c.pszWhat;
+        EXPECT_EQ(fresh.RouteGetCount(), c.nRoutes) << c.pszWhat;
+        EXPECT_EQ(fresh.TrackGetCount(), 0) << c.pszWhat << ": the steps after a failed one are not run";
+        app.SetGPSReceiver(nullptr);
+    }
+}
+
+TEST_F(GarminCommandsTest, AUnitWithoutTrackHeadersIsToldThePointsAlone)
+{
+    UseUnit(*FindUnit("d103"), Data());
+    LoadTrip();
+    GPSChoiceHooks hooks;
+    hooks.send = [](int, int, int, int, GPSSendChoices& choices) {
+        choices.bTracks = true;
+        choices.bWaypoints = choices.bRoutes = choices.bGeocaches = false;
+        return true;
+    };
+    SetGPSChoiceHooks(hooks);
+    doc.OnSendToGPS();
+    EXPECT_TRUE(reports.empty());
+    const std::vector<std::string> lines = sim->UploadLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "27: 03 00") << "three points, no header";
+    EXPECT_EQ(lines[1].substr(0, 3), "34:");
+    EXPECT_EQ(lines[4], "12: 07 00");
+}

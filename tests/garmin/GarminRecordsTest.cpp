@@ -57,6 +57,7 @@ public:
         ParsePCPArray(this, static_cast<int>(entries.size()), bytes.data());
     }
     void SetProduct(int16_t nId) { m_nProductId = nId; }
+    using CGarmin::FitSerialRecord;
 };
 
 class GarminRecordsTest : public GarminFixture
@@ -453,4 +454,19 @@ TEST_F(GarminRecordsTest, RecordsBecomeWaypointsRoutesAndTracks)
               GPS_OK);
     EXPECT_EQ(pPoint, nullptr) << "a point without position";
     EXPECT_FALSE(bNewTrack);
+}
+
+TEST_F(GarminRecordsTest, ARecordBeyondASerialPacketGivesUpItsCommentThenItsName)
+{
+    GarminWaypointRecord r;
+    r.strName = std::string(150, 'n');
+    r.strComment = std::string(150, 'c');
+    layouts->FitSerialRecord(r, GARMIN_D110);
+    EXPECT_EQ(EncodeGarminWaypoint(GARMIN_D110, r).size(), 255u);
+    EXPECT_EQ(r.strName.size(), 150u);
+    EXPECT_EQ(r.strComment.size(), 255u - 68 - 150);
+    r.strName = std::string(250, 'n');
+    layouts->FitSerialRecord(r, GARMIN_D110);
+    EXPECT_TRUE(r.strComment.empty());
+    EXPECT_EQ(r.strName.size(), 255u - 68);
 }
