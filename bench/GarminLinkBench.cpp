@@ -6,9 +6,9 @@
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
 #include "objects/Track.h"
-#include "receivers/Garmin.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/Garmin.h"
 #include "serial/SerialPort.h"
 
 #include <chrono>

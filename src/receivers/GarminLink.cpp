@@ -2,8 +2,8 @@
 // with its underflow and bad-data rules, and the ACK/NAK handshake of serial lines.
 #include "foundation/Errors.h"
 #include "garminusb/GarminUsb.h"
-#include "receivers/Garmin.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/Garmin.h"
 #include "serial/SerialPort.h"
 
 #include <cstring>
@@ -149,9 +149,8 @@ GarminParse ParseGarminUsbPacket(const BYTE* p, size_t n, GarminFrame& frame)
         frame.nId = p[4] | (p[5] << 8);
     if (n < static_cast<size_t>(kGarminUsbHeaderSize))
         return GarminParse::Underflow;
-    const uint32_t nSize =
-        static_cast<uint32_t>(p[8]) | (static_cast<uint32_t>(p[9]) << 8) | (static_cast<uint32_t>(p[10]) << 16) |
-        (static_cast<uint32_t>(p[11]) << 24);
+    const uint32_t nSize = static_cast<uint32_t>(p[8]) | (static_cast<uint32_t>(p[9]) << 8) |
+                           (static_cast<uint32_t>(p[10]) << 16) | (static_cast<uint32_t>(p[11]) << 24);
     if (nSize > static_cast<uint32_t>(kGarminBufferSize - kGarminUsbHeaderSize))
         return GarminParse::Bad;
     if (n < kGarminUsbHeaderSize + static_cast<size_t>(nSize))
@@ -175,9 +174,9 @@ bool CGarmin::WriteBytes(const BYTE* pData, int nCount)
 
 bool CGarmin::WritePacket(const CGarminPacket& packet)
 {
-    const std::vector<BYTE> frame =
-        ConnectsViaUSB() ? BuildGarminUsbFrame(20, packet.GetId(), packet.GetData(), packet.GetSize())
-                         : BuildGarminSerialFrame(packet.GetId(), packet.GetData(), packet.GetSize());
+    const std::vector<BYTE> frame = ConnectsViaUSB()
+                                        ? BuildGarminUsbFrame(20, packet.GetId(), packet.GetData(), packet.GetSize())
+                                        : BuildGarminSerialFrame(packet.GetId(), packet.GetData(), packet.GetSize());
     if (frame.empty()) {
         LogValueA("CGarmin::WritePacket too long", static_cast<DWORD>(packet.GetSize()));
         return false;
@@ -201,8 +200,8 @@ void CGarmin::TakePacket(const GarminFrame& frame, std::unique_ptr<CGarminPacket
     DropHeld(frame.nLength);
     char id[8];
     std::snprintf(id, sizeof id, "%03d\t", frame.nId);
-    m_packetLog.AddTail(CString(id) + CString(FormatLogBytes(frame.data.data(), static_cast<int>(frame.data.size()))
-                                                  .c_str()) +
+    m_packetLog.AddTail(CString(id) +
+                        CString(FormatLogBytes(frame.data.data(), static_cast<int>(frame.data.size())).c_str()) +
                         _T("\r\n"));
 }
 

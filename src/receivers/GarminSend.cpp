@@ -8,8 +8,8 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
-#include "receivers/Garmin.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/Garmin.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -90,8 +90,8 @@ int CGarmin::GPSSendWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int, int nKi
     record.nLongitude = DegreesToSemicircles(pWaypoint->GetLongitude());
     record.fAltitude = ToFloat(pWaypoint->GetElevation());
     record.fDepth = ToFloat(pWaypoint->m_dDepth);
-    record.fProximity = pWaypoint->m_dProximity < 9.99e24 ? static_cast<float>(RadiansToMeters(pWaypoint->m_dProximity))
-                                                          : 1e25f;
+    record.fProximity =
+        pWaypoint->m_dProximity < 9.99e24 ? static_cast<float>(RadiansToMeters(pWaypoint->m_dProximity)) : 1e25f;
     record.fTemperature = ToFloat(pWaypoint->m_dTemperature);
     record.nTime = ToGarminTime(pWaypoint->m_dCreatedTime);
     FitSerialRecord(record, nType);

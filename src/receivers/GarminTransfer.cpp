@@ -12,8 +12,8 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
-#include "receivers/Garmin.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/Garmin.h"
 #include "styles/SymbolRegistry.h"
 
 #include <cstdlib>
@@ -134,8 +134,8 @@ int GetTrackFromTrackHeaderPacket(CGarmin* pGarmin, const CGarminPacket& packet,
     const DWORD dwColor = (nType == GARMIN_D310 || nType == GARMIN_D312) && record.nColorIndex < 16
                               ? GarminColorIndexToARGB(record.nColorIndex)
                               : kAutomaticColor;
-    *ppTrack = new CTrack(AfxAnsiToString(record.strName), CString(), strType, CString(),
-                          static_cast<int32_t>(dwColor));
+    *ppTrack =
+        new CTrack(AfxAnsiToString(record.strName), CString(), strType, CString(), static_cast<int32_t>(dwColor));
     return GPS_OK;
 }
 
@@ -351,8 +351,7 @@ int CGarmin::ReceiveTracks(CPtrList* pTracks, int*, CDlgProgress* pProgress)
                                                           static_cast<int32_t>(kAutomaticColor)));
             CTrackpoint* pRaw = nullptr;
             bool bNewTrack = false;
-            if ((nResult = GetTrackpointFromTrackPacket(this, packet, tracks.back().get(), bNewTrack, &pRaw)) !=
-                GPS_OK)
+            if ((nResult = GetTrackpointFromTrackPacket(this, packet, tracks.back().get(), bNewTrack, &pRaw)) != GPS_OK)
                 return nResult;
             std::unique_ptr<CTrackpoint> pPoint(pRaw);
             if (!pPoint) {

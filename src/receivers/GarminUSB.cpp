@@ -1,10 +1,10 @@
 // Garmin units on USB: the session, packets from the interrupt-in or the bulk-in pipe, and
 // the explanation when no unit is attached.
+#include "garminusb/GarminUsb.h"
+#include "afx/AfxWinApp.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemInformation.h"
-#include "garminusb/GarminUsb.h"
-#include "afx/AfxWinApp.h"
 #include "receivers/Garmin.h"
 
 #include <cstring>
@@ -72,7 +72,8 @@ bool HoldsDeviceDescription(const CString& strRoot)
     std::string strFolder, strFile;
     if (!FindEntryNoCase(AfxStringToUtf8(strRoot), "Garmin", strFolder))
         return false;
-    struct stat info{};
+    struct stat info
+    {};
     return FindEntryNoCase(strFolder, "GarminDevice.xml", strFile) && ::stat(strFile.c_str(), &info) == 0 &&
            S_ISREG(info.st_mode);
 }
@@ -177,8 +178,8 @@ int CGarmin::DiagnoseMissingUsbDevice(DWORD dwError)
             bFound = HoldsDeviceDescription(strRoot);
         }
         if (bFound) {
-            CString strApp = AfxGetApp() && AfxGetApp()->m_pszAppName ? CString(AfxGetApp()->m_pszAppName)
-                                                                        : CString(_T("Quorvel"));
+            CString strApp =
+                AfxGetApp() && AfxGetApp()->m_pszAppName ? CString(AfxGetApp()->m_pszAppName) : CString(_T("Quorvel"));
             CStringUtils::Format(m_strErrorDetail,
                                  _T("Found a different, file-based Garmin GPS attached as %s. Select the correct GPS ")
                                  _T("model in %s and try again."),
@@ -240,7 +241,8 @@ int CGarmin::GetPacketUSB(std::unique_ptr<CGarminPacket>& pPacket)
                     LogValueA("CGarmin::GetPacketUSB read failed", 20);
                     return GPS_ERROR_RECEIVE;
                 }
-            } while (nRead == static_cast<DWORD>(kInterruptChunk) && m_nHeld < static_cast<uint32_t>(kGarminBufferSize));
+            } while (nRead == static_cast<DWORD>(kInterruptChunk) &&
+                     m_nHeld < static_cast<uint32_t>(kGarminBufferSize));
             if (m_nUsbMode == 0) {
                 if (m_nHeld == 0)
                     return GPS_ERROR_NO_DATA;

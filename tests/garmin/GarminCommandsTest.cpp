@@ -6,8 +6,7 @@ using namespace garminsim;
 namespace {
 
 class GarminCommandsTest : public GarminDocumentFixture
-{
-};
+{};
 
 } // namespace
 
@@ -49,8 +48,8 @@ TEST_F(GarminCommandsTest, ASendGoesOutRecordByRecordAsTheUnitExpectsThem)
     std::vector<Packet> uploads = sim->Uploads();
     for (const Packet& packet : uploads)
         ids.push_back(packet.nId);
-    EXPECT_EQ(ids, (std::vector<int>{27, 35, 35, 12, 27, 29, 30, 98, 30, 98, 12, 27, 29, 30, 98, 12, 27, 99, 34, 34, 34,
-                                     12}));
+    EXPECT_EQ(ids, (std::vector<int>{27, 35, 35, 12, 27, 29, 30, 98, 30, 98, 12,
+                                     27, 29, 30, 98, 12, 27, 99, 34, 34, 34, 12}));
     ASSERT_EQ(uploads.size(), 22u);
     EXPECT_EQ(HexOf(uploads[0].data), "02 00");
     // CAMP as D110: fields as the layout fixes them, its symbol the receiver family's code.

@@ -114,4 +114,3 @@ private:
     GPSReportHook m_previousReports;
     GPSChoiceHooks m_previousHooks;
 };
-

@@ -8,9 +8,9 @@
 #include "common/ObjectDoubles.h"
 #include "common/TestSupport.h"
 #include "garminusb/GarminUsb.h"
-#include "receivers/Garmin.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/Garmin.h"
 #include "serial/SerialPort.h"
 
 #include <gtest/gtest.h>

@@ -110,8 +110,7 @@ TEST(GarminRecords, EveryWaypointLayoutHasItsSizeAndReadsBackWhatItHolds)
         const std::vector<BYTE> bytes = EncodeGarminWaypoint(c.nType, r);
         EXPECT_EQ(bytes.size(), c.nSize) << "D-type index " << c.nType;
         GarminWaypointRecord back;
-        ASSERT_EQ(DecodeGarminWaypoint(c.nType, bytes.data(), static_cast<int>(bytes.size()), back), GPS_OK)
-            << c.nType;
+        ASSERT_EQ(DecodeGarminWaypoint(c.nType, bytes.data(), static_cast<int>(bytes.size()), back), GPS_OK) << c.nType;
         EXPECT_EQ(back.strName, r.strName.substr(0, c.nNameLimit)) << c.nType;
         EXPECT_EQ(back.nLatitude, r.nLatitude) << c.nType;
         EXPECT_EQ(back.nLongitude, r.nLongitude) << c.nType;
@@ -170,7 +169,7 @@ TEST(GarminRecords, WaypointFieldsAreWrittenAsTheUnitsExpect)
         size_t nOffset;
         BYTE codes[3]; // display 0, 1, 2
     } displays[] = {
-        {GARMIN_D103, 59, {1, 0, 2}}, {GARMIN_D107, 59, {1, 0, 2}}, {GARMIN_D108, 2, {1, 0, 2}},
+        {GARMIN_D103, 59, {1, 0, 2}}, {GARMIN_D107, 59, {1, 0, 2}},  {GARMIN_D108, 2, {1, 0, 2}},
         {GARMIN_D104, 64, {1, 3, 5}}, {GARMIN_D155, 126, {1, 3, 5}}, {GARMIN_D109, 2, {0x3F, 0x1F, 0x5F}},
     };
     for (const auto& d : displays)
@@ -268,10 +267,8 @@ TEST(GarminRecords, TrackPointsOfEveryLayoutBothWays)
         size_t nPacked;
         bool bNewTrack, bAltitude, bDepth, bTemperature, bHeart;
     } cases[] = {
-        {GARMIN_D300, 13, 13, true, false, false, false, false},
-        {GARMIN_D301, 24, 21, true, true, true, false, false},
-        {GARMIN_D302, 28, 25, true, true, true, true, false},
-        {GARMIN_D303, 20, 17, false, true, false, false, true},
+        {GARMIN_D300, 13, 13, true, false, false, false, false}, {GARMIN_D301, 24, 21, true, true, true, false, false},
+        {GARMIN_D302, 28, 25, true, true, true, true, false},    {GARMIN_D303, 20, 17, false, true, false, false, true},
         {GARMIN_D304, 24, 23, false, true, false, false, true},
     };
     for (const auto& c : cases) {
@@ -343,8 +340,20 @@ TEST(GarminRecords, RouteAndTrackHeadersBothWays)
 
 TEST_F(GarminRecordsTest, TheProtocolArraySelectsTheLayouts)
 {
-    layouts->Set({{'P', 0}, {'L', 1}, {'A', 10}, {'A', 100}, {'D', 108}, {'A', 201}, {'D', 202}, {'D', 108},
-                  {'D', 210}, {'A', 301}, {'D', 312}, {'D', 302}, {'A', 400}, {'D', 108}});
+    layouts->Set({{'P', 0},
+                  {'L', 1},
+                  {'A', 10},
+                  {'A', 100},
+                  {'D', 108},
+                  {'A', 201},
+                  {'D', 202},
+                  {'D', 108},
+                  {'D', 210},
+                  {'A', 301},
+                  {'D', 312},
+                  {'D', 302},
+                  {'A', 400},
+                  {'D', 108}});
     EXPECT_EQ(layouts->GetWaypointType(0), GARMIN_D108);
     EXPECT_EQ(layouts->GetRouteHeaderType(), GARMIN_D202);
     EXPECT_EQ(layouts->GetWaypointType(1), GARMIN_D108) << "D210 after the route point changes nothing";
@@ -411,10 +420,9 @@ TEST_F(GarminRecordsTest, RecordsBecomeWaypointsRoutesAndTracks)
     header.strName = std::string(20, 'N');
     bytes = EncodeGarminRouteHeader(GARMIN_D201, header);
     CRoute* pRoute = nullptr;
-    ASSERT_EQ(GetRouteFromRouteHeaderPacket(layouts.get(), nullptr,
-                                            CGarminPacket(kGarminPidRteHdr, static_cast<int>(bytes.size()),
-                                                          bytes.data()),
-                                            &pRoute),
+    ASSERT_EQ(GetRouteFromRouteHeaderPacket(
+                  layouts.get(), nullptr, CGarminPacket(kGarminPidRteHdr, static_cast<int>(bytes.size()), bytes.data()),
+                  &pRoute),
               GPS_OK);
     std::unique_ptr<CRoute> route(pRoute);
     CString strName;
@@ -431,11 +439,10 @@ TEST_F(GarminRecordsTest, RecordsBecomeWaypointsRoutesAndTracks)
         trackHeader.nColorIndex = c.nIndex;
         bytes = EncodeGarminTrackHeader(GARMIN_D310, trackHeader);
         CTrack* pTrack = nullptr;
-        ASSERT_EQ(GetTrackFromTrackHeaderPacket(layouts.get(),
-                                                CGarminPacket(kGarminPidTrkHdr, static_cast<int>(bytes.size()),
-                                                              bytes.data()),
-                                                &pTrack),
-                  GPS_OK);
+        ASSERT_EQ(
+            GetTrackFromTrackHeaderPacket(
+                layouts.get(), CGarminPacket(kGarminPidTrkHdr, static_cast<int>(bytes.size()), bytes.data()), &pTrack),
+            GPS_OK);
         std::unique_ptr<CTrack> track(pTrack);
         EXPECT_EQ(static_cast<DWORD>(track->GetInt(nullptr, 16)), c.dwColor) << c.nIndex;
     }
@@ -447,10 +454,9 @@ TEST_F(GarminRecordsTest, RecordsBecomeWaypointsRoutesAndTracks)
     CTrack track(CString(), CString(), CString(), CString(), 0xF1F0F1);
     bool bNewTrack = true;
     CTrackpoint* pPoint = nullptr;
-    ASSERT_EQ(GetTrackpointFromTrackPacket(layouts.get(),
-                                           CGarminPacket(kGarminPidTrkData, static_cast<int>(bytes.size()),
-                                                         bytes.data()),
-                                           &track, bNewTrack, &pPoint),
+    ASSERT_EQ(GetTrackpointFromTrackPacket(
+                  layouts.get(), CGarminPacket(kGarminPidTrkData, static_cast<int>(bytes.size()), bytes.data()), &track,
+                  bNewTrack, &pPoint),
               GPS_OK);
     EXPECT_EQ(pPoint, nullptr) << "a point without position";
     EXPECT_FALSE(bNewTrack);

@@ -38,8 +38,14 @@ public:
         m_device.written.emplace_back(pData, pData + nCount);
         return true;
     }
-    bool InterruptRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override { return Take(m_device.interrupt, pBuffer, nMax, nRead); }
-    bool BulkRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override { return Take(m_device.bulk, pBuffer, nMax, nRead); }
+    bool InterruptRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override
+    {
+        return Take(m_device.interrupt, pBuffer, nMax, nRead);
+    }
+    bool BulkRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override
+    {
+        return Take(m_device.bulk, pBuffer, nMax, nRead);
+    }
     void Close() override {}
 
 private:
@@ -117,11 +123,26 @@ TEST_F(GarminUsbTest, UsbPacketsAreReadAsTheyArrive)
          128,
          2,
          ""},
-        {"a first read of type 0 turns to the bulk pipe", {UsbPacket(0, 2, {})}, {UsbPacket(20, 35, {7})}, GPS_OK, 1,
-         1, ""},
-        {"a size beyond the buffer", {Bytes{20, 0, 0, 0, 35, 0, 0, 0, 0x20, 0x4E, 0, 0}}, {}, GPS_ERROR_NOT_UNDERSTOOD,
-         0, 2, ""},
-        {"a short header", {Bytes{20, 0, 0, 0, 35, 0, 0, 0}}, {}, GPS_ERROR_NO_DATA, 0, 2,
+        {"a first read of type 0 turns to the bulk pipe",
+         {UsbPacket(0, 2, {})},
+         {UsbPacket(20, 35, {7})},
+         GPS_OK,
+         1,
+         1,
+         ""},
+        {"a size beyond the buffer",
+         {Bytes{20, 0, 0, 0, 35, 0, 0, 0, 0x20, 0x4E, 0, 0}},
+         {},
+         GPS_ERROR_NOT_UNDERSTOOD,
+         0,
+         2,
+         ""},
+        {"a short header",
+         {Bytes{20, 0, 0, 0, 35, 0, 0, 0}},
+         {},
+         GPS_ERROR_NO_DATA,
+         0,
+         2,
          "14 00 00 00 15 00 00 00 02 00 00 00 23 00"},
         {"nothing at first", {}, {}, GPS_ERROR_NO_DATA, 0, 0, ""},
     };
@@ -174,8 +195,8 @@ TEST_F(GarminUsbTest, TheSessionStartsOrTheConnectionSaysWhy)
         {"held by another program", GarminUsbOpen::Busy, false, true, false, GPS_ERROR_USB_FAILED, "already in use"},
         {"no permission", GarminUsbOpen::NoPermission, false, true, false, GPS_ERROR_USB_FAILED,
          "ATTR{idVendor}==\"091e\""},
-        {"no unit but a described one on a volume", GarminUsbOpen::NoDevice, false, true, true,
-         GPS_ERROR_USB_NO_DEVICE, "Found a different, file-based Garmin GPS attached as"},
+        {"no unit but a described one on a volume", GarminUsbOpen::NoDevice, false, true, true, GPS_ERROR_USB_NO_DEVICE,
+         "Found a different, file-based Garmin GPS attached as"},
     };
     for (const auto& c : cases) {
         device = ScriptedDevice();

@@ -120,9 +120,8 @@ TEST_F(GpsbabelTest, WhatGpsbabelDownloadsIsWhatTheSimulatorHoldsAndWhatTheProgr
         int nTrackPoints = 0;
         for (int i = 0; i < doc.TrackGetCount(); ++i)
             nTrackPoints += doc.GetTrackInFilteredArray(i)->GetPointCount();
-        EXPECT_EQ(nTrackPoints, std::count_if(points.begin(), points.end(), [](const Point& p) {
-                      return p.strKind == "trkpt";
-                  }));
+        EXPECT_EQ(nTrackPoints,
+                  std::count_if(points.begin(), points.end(), [](const Point& p) { return p.strKind == "trkpt"; }));
         ASSERT_EQ(doc.RouteGetCount(), 1);
         EXPECT_EQ(doc.GetRouteInFilteredArray(0)->GetLegCount(), 3);
         doc.OnUndo();
@@ -137,9 +136,9 @@ TEST_F(GpsbabelTest, GpsbabelsUploadMatchesTheProgramsButForWhatTheLayoutsFixDif
     // GPSBabel's upload, one kind a run as a user would.
     UseUnit(*FindUnit("modern"), Data());
     for (const char* pszKind : {"-w", "-r", "-t"})
-        ASSERT_EQ(RunGpsbabel(std::string(pszKind) + " -i gpx -f " + fixture.string() + " -o garmin -F " +
-                              line->SlavePath()),
-                  0)
+        ASSERT_EQ(
+            RunGpsbabel(std::string(pszKind) + " -i gpx -f " + fixture.string() + " -o garmin -F " + line->SlavePath()),
+            0)
             << pszKind;
     const std::vector<Packet> theirs = sim->Uploads();
     // The program's.
@@ -239,8 +238,8 @@ TEST_F(GpsbabelTest, GpsbabelsUploadMatchesTheProgramsButForWhatTheLayoutsFixDif
          std::to_string(links(theirs).size()) + "x" + std::to_string(links(theirs).at(0))},
         {"D202 header size", std::to_string(first(ours, kGarminPidRteHdr).size()),
          std::to_string(first(theirs, kGarminPidRteHdr).size())},
-        {"D310 header size and dspl", std::to_string(first(ours, kGarminPidTrkHdr).size()) + "/" +
-                                          std::to_string(first(ours, kGarminPidTrkHdr)[0]),
+        {"D310 header size and dspl",
+         std::to_string(first(ours, kGarminPidTrkHdr).size()) + "/" + std::to_string(first(ours, kGarminPidTrkHdr)[0]),
          std::to_string(first(theirs, kGarminPidTrkHdr).size()) + "/" +
              std::to_string(first(theirs, kGarminPidTrkHdr)[0])},
         {"Xfer_Cmplt after tracks", lastXfer(ours), lastXfer(theirs)},
@@ -252,15 +251,22 @@ TEST_F(GpsbabelTest, GpsbabelsUploadMatchesTheProgramsButForWhatTheLayoutsFixDif
          HexOf(Bytes(theirWpt.begin() + 44, theirWpt.begin() + 48))},
         {"route point class", std::to_string(first(ours, kGarminPidRteWptData)[1]),
          std::to_string(first(theirs, kGarminPidRteWptData)[1])},
-        {"route point time", HexOf(Bytes(first(ours, kGarminPidRteWptData).begin() + 56,
-                                         first(ours, kGarminPidRteWptData).begin() + 60)),
+        {"route point time",
+         HexOf(Bytes(first(ours, kGarminPidRteWptData).begin() + 56, first(ours, kGarminPidRteWptData).begin() + 60)),
          HexOf(Bytes(first(theirs, kGarminPidRteWptData).begin() + 56,
                      first(theirs, kGarminPidRteWptData).begin() + 60))},
     };
     const std::pair<std::string, std::string> expected[] = {
-        {"3", "6"},         {"3x54", "1x21"}, {"20", "8"},           {"53/1", "7/0"},
-        {"07 00", "06 00"}, {"24", "21"},     {"1e25", "0"},         {"31", "127"},
-        {"20 20 20 20", "00 00 00 00"},       {"0", "128"},
+        {"3", "6"},
+        {"3x54", "1x21"},
+        {"20", "8"},
+        {"53/1", "7/0"},
+        {"07 00", "06 00"},
+        {"24", "21"},
+        {"1e25", "0"},
+        {"31", "127"},
+        {"20 20 20 20", "00 00 00 00"},
+        {"0", "128"},
         {"00 7E FD 15", "FF FF FF FF"},
     };
     for (size_t i = 0; i < std::size(differences); ++i) {

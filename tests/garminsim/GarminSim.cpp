@@ -112,8 +112,8 @@ const std::vector<Unit>& Units()
         list.push_back(packed);
         Unit array = modern;
         array.strName = "array";
-        array.protocols = Array({"P000", "L001", "A010", "A100", "D108", "A201", "D202", "D108", "D210", "A301",
-                                 "D312", "D302", "A400", "D108"});
+        array.protocols = Array({"P000", "L001", "A010", "A100", "D108", "A201", "D202", "D108", "D210", "A301", "D312",
+                                 "D302", "A400", "D108"});
         array.nWaypoint = array.nRouteWaypoint = 108;
         array.nTrackHeader = 312;
         array.nTrackPoint = 302;
@@ -141,8 +141,8 @@ const std::vector<Unit>& Units()
             aviation.strDescription = "Sim Aviation";
             aviation.nProductId = 100;
             const std::string strD = "D" + std::to_string(n);
-            aviation.protocols = Array({"L001", "A010", "A100", strD.c_str(), "A200", "D201", strD.c_str(), "A300",
-                                        "D300"});
+            aviation.protocols =
+                Array({"L001", "A010", "A100", strD.c_str(), "A200", "D201", strD.c_str(), "A300", "D300"});
             aviation.nWaypoint = aviation.nRouteWaypoint = n;
             aviation.nRouteHeader = 201;
             list.push_back(aviation);
@@ -172,8 +172,8 @@ Data SmallData()
     data.routes = {trip};
     Track active{"ACTIVE LOG", 255, {}};
     for (int i = 0; i < 5; ++i)
-        active.points.push_back({Semi(47.0 + i * 0.001), Semi(8.0 + i * 0.001), 1000000000u + 60u * i,
-                                 400.0f + i, i == 0});
+        active.points.push_back(
+            {Semi(47.0 + i * 0.001), Semi(8.0 + i * 0.001), 1000000000u + 60u * i, 400.0f + i, i == 0});
     Track saved{"SAVED 1", 9, {}};
     for (int i = 0; i < 4; ++i)
         saved.points.push_back({Semi(46.0 + i * 0.001), Semi(7.0 + i * 0.001),

@@ -39,7 +39,7 @@ struct Unit
     int nWaypoint = 110;
     int nRouteHeader = 202;
     int nRouteWaypoint = 110;
-    int nLink = 210; // 0: no link records
+    int nLink = 210;        // 0: no link records
     int nTrackHeader = 310; // 0: no headers (A300)
     int nTrackPoint = 301;
     bool bPacked = false; // the published packed sizes (D301 of 21 bytes ...)

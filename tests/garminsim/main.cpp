@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {

@@ -61,10 +61,7 @@ public:
         return true;
     }
 
-    bool InterruptRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override
-    {
-        return Read(true, pBuffer, nMax, nRead);
-    }
+    bool InterruptRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override { return Read(true, pBuffer, nMax, nRead); }
 
     bool BulkRead(BYTE* pBuffer, DWORD nMax, DWORD& nRead) override { return Read(false, pBuffer, nMax, nRead); }
 
@@ -88,11 +85,10 @@ private:
         if (!m_pHandle)
             return false;
         int nDone = 0;
-        const int nResult =
-            bInterrupt ? libusb_interrupt_transfer(m_pHandle, m_nInterruptIn, pBuffer, static_cast<int>(nMax), &nDone,
-                                                   kReadTimeoutMs)
-                       : libusb_bulk_transfer(m_pHandle, m_nBulkIn, pBuffer, static_cast<int>(nMax), &nDone,
-                                              kReadTimeoutMs);
+        const int nResult = bInterrupt ? libusb_interrupt_transfer(m_pHandle, m_nInterruptIn, pBuffer,
+                                                                   static_cast<int>(nMax), &nDone, kReadTimeoutMs)
+                                       : libusb_bulk_transfer(m_pHandle, m_nBulkIn, pBuffer, static_cast<int>(nMax),
+                                                              &nDone, kReadTimeoutMs);
         nRead = static_cast<DWORD>(nDone > 0 ? nDone : 0);
         return nResult == 0 || nResult == LIBUSB_ERROR_TIMEOUT;
     }
