@@ -143,17 +143,13 @@ bool CGarmin::DisconnectUSB()
 {
     const std::vector<BYTE> start = StartSessionPacket();
     if (!m_pUsb || !m_pUsb->BulkWrite(start.data(), static_cast<DWORD>(start.size()))) {
+        // A unit gone away cannot take the closing packet; the device is released all the same, so
+        // the connection is closed and the step's own failure is the one reported.
         m_strErrorDetail.Format(_T("DisconnectUSB - Start Session failed.  %d"), 31);
         LogValue(m_strErrorDetail, 31);
-        // The device is gone or broken: nothing of it is kept for the next transaction.
-        if (m_pUsb)
-            m_pUsb->Close();
-        m_pUsb.reset();
-        m_bPortOpen = false;
-        m_nUsbMode = 0;
-        return false;
     }
-    m_pUsb->Close();
+    if (m_pUsb)
+        m_pUsb->Close();
     m_pUsb.reset();
     m_bPortOpen = false;
     m_nUsbMode = 0;

@@ -153,3 +153,19 @@ TEST_F(GarminCommandsTest, AUnitWithoutTrackHeadersIsToldThePointsAlone)
     EXPECT_EQ(lines[1].substr(0, 3), "34:");
     EXPECT_EQ(lines[4], "12: 07 00");
 }
+
+TEST_F(GarminCommandsTest, AUnitGoneFromUsbDuringTheReceiveIsOneMessageAndNothingChanges)
+{
+    CUnit unit(*FindUnit("modern"), SmallData());
+    CUsbUnit::Options options;
+    options.nGoneAfter = 2; // the product request and the proximity command are answered
+    CUsbUnit device(unit, options);
+    SetGarminUsbFactory([&device] { return device.MakeTransport(); });
+    MakeDriver(true);
+    app.SetGPSReceiver(receiver.get());
+    doc.OnReceiveFromGPS();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(U8(reports[0].strMessage), "An error occurred while receiving data from the GPS!");
+    EXPECT_EQ(doc.WaypointGetCount(), 0);
+    EXPECT_EQ(doc.TrackGetCount(), 0);
+}

@@ -277,7 +277,7 @@ TEST_F(GarminUsbTest, AUnitGoneMidTransferFailsTheRead)
     EXPECT_EQ(garmin->GPSBeginReceiveWaypoints(), GPS_OK);
     uint16_t nCount = 0;
     EXPECT_EQ(garmin->GPSReceiveNumRecords(nCount), GPS_ERROR_RECEIVE);
-    EXPECT_EQ(garmin->GPSEndTransaction(), GPS_NOT_IMPLEMENTED) << "the close cannot reach it";
+    EXPECT_EQ(garmin->GPSEndTransaction(), GPS_OK) << "released though the closing packet cannot reach it";
     EXPECT_FALSE(garmin->IsPortOpen());
 }
 
