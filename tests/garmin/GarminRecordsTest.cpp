@@ -4,6 +4,7 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
+#include "styles/SymbolRegistry.h"
 
 #include <cstring>
 
@@ -475,4 +476,28 @@ TEST_F(GarminRecordsTest, ARecordBeyondASerialPacketGivesUpItsCommentThenItsName
     layouts->FitSerialRecord(r, GARMIN_D110);
     EXPECT_TRUE(r.strComment.empty());
     EXPECT_EQ(r.strName.size(), 255u - 68);
+}
+
+TEST_F(GarminRecordsTest, AnUnknownSymbolIsFlaggedAndNamedInTheDescription)
+{
+    CSymbolRegistry registry;
+    CSymbolRegistry* pPrevious = SetSymbolRegistry(&registry);
+    const uint32_t nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+    registry.SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
+    layouts->Set({{'A', 100}, {'D', 108}});
+    GarminWaypointRecord r = Sample();
+    r.nSymbol = 31999;
+    const std::vector<BYTE> bytes = EncodeGarminWaypoint(GARMIN_D108, r);
+    int nWarnings = 0;
+    CWaypoint* pWaypoint = nullptr;
+    ASSERT_EQ(GetWaypointFromPacket(layouts.get(),
+                                    CGarminPacket(kGarminPidWptData, static_cast<int>(bytes.size()), bytes.data()),
+                                    &nWarnings, 0, 1e25, false, &pWaypoint),
+              GPS_OK);
+    std::unique_ptr<CWaypoint> waypoint(pWaypoint);
+    EXPECT_EQ(nWarnings & GPS_WARNING_UNKNOWN_SYMBOL, GPS_WARNING_UNKNOWN_SYMBOL);
+    EXPECT_NE(U8(waypoint->m_strDescription).find("unknown waypoint symbol (31999)"), std::string::npos)
+        << U8(waypoint->m_strDescription);
+    registry.SetGPSFamily(nPreviousFamily);
+    SetSymbolRegistry(pPrevious);
 }

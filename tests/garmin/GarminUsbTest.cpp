@@ -1,4 +1,5 @@
 #include "GarminFixture.h"
+#include "objects/Track.h"
 #include "objects/Waypoint.h"
 
 #include <deque>
@@ -297,4 +298,25 @@ TEST_F(GarminUsbTest, ARealUnitOnUsbAnswersTheSessionStart)
         bStarted = transport->InterruptRead(reply, sizeof reply, nRead) && nRead >= 6 && reply[4] == 6;
     EXPECT_TRUE(bStarted);
     transport->Close();
+}
+
+TEST_F(GarminUsbTest, ATrackLogOfMoreThan32767RecordsArrivesWhole)
+{
+    CUnit sim(*FindUnit("modern"), TrackData(40000));
+    CUsbUnit unit(sim, CUsbUnit::Options());
+    OnUnit(unit);
+    ASSERT_EQ(garmin->GPSBeginTransaction(), GPS_OK);
+    CString strProduct;
+    ASSERT_EQ(garmin->GPSGetProductString(strProduct), GPS_OK);
+    EXPECT_EQ(U8(strProduct), "Garmin GPS:\r\nSim Unit 10\r\nGPS model 695, version 300");
+    CPtrList tracks;
+    ASSERT_EQ(garmin->ReceiveTracks(&tracks, nullptr, nullptr), GPS_OK);
+    int nPoints = 0;
+    while (!tracks.IsEmpty()) {
+        auto* pTrack = static_cast<CTrack*>(tracks.RemoveHead());
+        nPoints += pTrack->GetPointCount();
+        delete pTrack;
+    }
+    EXPECT_EQ(nPoints, 40000);
+    EXPECT_EQ(garmin->GPSEndTransaction(), GPS_OK);
 }
