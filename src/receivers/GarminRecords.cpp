@@ -3,6 +3,7 @@
 #include "receivers/Garmin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -282,8 +283,10 @@ std::vector<BYTE> EncodeGarminWaypoint(int nType, const GarminWaypointRecord& r)
     const uint32_t nLat = static_cast<uint32_t>(r.nLatitude);
     const uint32_t nLon = static_cast<uint32_t>(r.nLongitude);
     // The 16-bit altitude of the oldest aviation layouts: whole metres, 0 for none.
-    const double dAlt = r.fAltitude > 9.99e24f ? 0.0 : static_cast<double>(r.fAltitude);
-    const uint32_t nShortAlt = static_cast<uint32_t>(static_cast<int64_t>(dAlt)) & 0xFFFF;
+    // A value no integer holds (none, not a number) gives 0 rather than an undefined conversion.
+    const double dAlt = static_cast<double>(r.fAltitude);
+    const bool bWhole = std::isfinite(dAlt) && std::fabs(dAlt) < 9.0e18 && r.fAltitude <= 9.99e24f;
+    const uint32_t nShortAlt = bWhole ? static_cast<uint32_t>(static_cast<int64_t>(dAlt)) & 0xFFFF : 0;
     const uint32_t nSymbol = static_cast<uint32_t>(r.nSymbol) & 0xFFFF;
     const BYTE nDisplay = DisplayCode(nType, r.nDisplay);
     CWriter out;

@@ -6,6 +6,7 @@
 #include "objects/Waypoint.h"
 #include "styles/SymbolRegistry.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -164,6 +165,12 @@ TEST(GarminRecords, WaypointFieldsAreWrittenAsTheUnitsExpect)
     EXPECT_EQ(WordAt(d110, 56), 0xFFFFFFFFu) << "no time";
     EXPECT_EQ(std::string(d110.begin() + 44, d110.begin() + 48), "    ");
     EXPECT_EQ(WordAt(EncodeGarminWaypoint(GARMIN_D154, r), 118, 2), 0u) << "no elevation in 16 bits";
+    for (float fOdd : {std::nanf(""), -1e30f, 1e20f}) {
+        r.fAltitude = fOdd;
+        EXPECT_EQ(WordAt(EncodeGarminWaypoint(GARMIN_D150, r), 17, 2), 0u) << fOdd << " holds no whole number";
+    }
+    r.fAltitude = -5.7f;
+    EXPECT_EQ(WordAt(EncodeGarminWaypoint(GARMIN_D150, r), 17, 2), 0xFFFBu) << "truncated toward zero";
     const struct
     {
         int nType;
