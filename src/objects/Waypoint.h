@@ -145,6 +145,7 @@ public:
     void SetType(const CString& strType) { m_strType = strType; }
     // WaypointDisplay: what a receiver shows of the waypoint.
     void SetDisplayMode(int32_t nMode) { m_nDisplayOnGPS = nMode; }
+    int32_t GetDisplayOnGPS() const { return m_nDisplayOnGPS; }
 
     CString m_strDescription;
     CString m_strGPSName;

@@ -649,7 +649,10 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                     if (RunGPSOperation(GPS_OP_RECEIVE_ROUTES, 2268, &nWarnings, &routes, nToken) != 0) {
                         bFailed = true;
                         bRoutes = bTracks = bSavedTracks = false;
+                        DiscardGarminRoutePoints();
                         DeleteReceived(routes);
+                    } else {
+                        AddGarminRoutePoints(this, nToken);
                     }
                 }
                 if (bTracks && pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS)) {
@@ -721,6 +724,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                              ReceiverName(), CString(), ConnectionText(), ExceptionMessage(e));
         e->Delete();
         ReportCommandError(nToken, strMessage, CString());
+        DiscardGarminRoutePoints();
         DeleteReceived(routes);
         DeleteReceived(tracks);
     }
