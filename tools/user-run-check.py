@@ -6,7 +6,8 @@
 OUT_FOLDER/home is the user's home (fresh or left by an earlier run). The check starts the
 program, waits for its main window, gives every command of the frame's menu, of the
 accelerator table and of the toolbar that opens no file dialog (a dialog that opens is
-answered with Escape), then presses Ctrl+Q. A second start in the same home is closed
+answered with Escape), double-clicks each clickable status pane and chooses each item of the
+menu it opens, then presses Ctrl+Q. A second start in the same home is closed
 through the window's close request. Then, under a window manager (openbox), two more starts
 must find the frame where the one before left it. A last start opens a file the reader
 refuses and presses Ctrl+S: the file must be left as it was, with no window of it. It fails when an error box was shown,
@@ -334,6 +335,98 @@ def toolbar_buttons(root, out):
     return centres
 
 
+def status_panes(root, out):
+    """The screen centres of the status bar's framed panes (the clickable ones), left to right:
+    the panes' top and bottom edges are runs of the frame colour along the bottom rows."""
+    check = load_check_module(root)
+    grab = os.path.join(out, "status.xwd")
+    with open(grab, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(grab)
+
+    def edge(p):
+        return all(abs(v - 184) <= 16 for v in p[:3])
+
+    for y in range(height - 60, height):
+        runs, x = [], 0
+        while x < width:
+            if edge(rows[y][x]):
+                start = x
+                while x < width and edge(rows[y][x]):
+                    x += 1
+                if x - start >= 20:
+                    runs.append((start, x - 1))
+            x += 1
+        if len(runs) < 3:
+            continue
+        for bottom in range(y + 5, min(height, y + 40)):
+            if all(edge(rows[bottom][(a + b) // 2]) for a, b in runs):
+                return [((a + b) // 2, (y + bottom) // 2) for a, b in runs]
+    return []
+
+
+def menu_item_count(window, root, out):
+    """The items of an open popup menu: Down is pressed until the highlight wraps to the top."""
+    check = load_check_module(root)
+    grab = os.path.join(out, "menu.xwd")
+    tops = []
+    for _ in range(120):
+        xdotool("key", "Down")
+        time.sleep(0.15)
+        with open(grab, "wb") as f:
+            subprocess.run(["xwd", "-id", window, "-silent"], stdout=f)
+        width, height, rows = check.read_xwd(grab)
+        lit = [y for y in range(height)
+               if sum(1 for x in range(0, width, 4) if rows[y][x][2] > 150 and rows[y][x][0] < 100) > width // 8]
+        if not lit:
+            return 0
+        if tops and lit[0] <= tops[-1]:
+            return len(tops)
+        tops.append(lit[0])
+    return len(tops)
+
+
+def status_pane_commands(session, root, out):
+    """Double-clicks each clickable status pane, then chooses each item of the menu it opens."""
+    panes = status_panes(root, out)
+    if not panes:
+        session.problems.append("the status bar's clickable panes are not on the screen")
+    for index in range(len(panes)):
+        what = "double-clicking the status pane %d" % (index + 1)
+
+        def open_menu():
+            # The panes fit their texts, which the commands change: they are found again each time.
+            current = status_panes(root, out)
+            if index >= len(current) or session.process.poll() is not None:
+                return None
+            x, y = current[index]
+            session.focus_frame()
+            xdotool("mousemove", "--sync", x, y)
+            xdotool("click", "--repeat", 2, "--delay", 60, 1)
+            deadline = time.monotonic() + DIALOG_BOUND
+            while time.monotonic() < deadline:
+                others = session.look_at_windows(what)
+                if others:
+                    return next(iter(others))
+                time.sleep(0.2)
+            return None
+
+        menu = open_menu()
+        if menu is None:
+            continue  # a pane without a menu, as the scale's
+        count = menu_item_count(menu, root, out)
+        session.answer_dialogs(what)
+        for item in range(1, count + 1):
+            menu = open_menu()
+            if menu is None:
+                session.problems.append("%s did not open its menu again" % what)
+                break
+            xdotool("windowfocus", "--sync", menu)
+            xdotool("key", *(["Down"] * item + ["Return"]))
+            xdotool("mousemove", "--sync", 2, 2)
+            session.settle("item %d of the menu of the status pane %d" % (item, index + 1))
+
+
 def message_log_faults(out, root):
     faults = []
     LOG_FAULTS = load_check_module(root).LOG_FAULTS
@@ -391,6 +484,7 @@ def first_start(program, out, root):
     for index, (x, y) in enumerate(centres):
         if index != 1:
             session.click(x, y, "the toolbar button %d" % (index + 1))
+    status_pane_commands(session, root, out)
     # The recent-command help rows, now that commands have been given.
     help_popup = [p for p, _ in frame_menu(root) if p == "&Help"]
     if help_popup:
