@@ -105,7 +105,6 @@ quorvel_test_unity_group(fileformats_2
 )
 quorvel_test_unity_group(fileformats_3
   fileformats/DocumentSaveTest.cpp
-  fileformats/GPXReaderExtensionsTest.cpp
   fileformats/GPXReaderTest.cpp
   fileformats/GPXRoundTripTest.cpp
   fileformats/SaveReopenValuesTest.cpp
@@ -211,10 +210,6 @@ quorvel_test_unity_group(mapview_paint_1
   mapview/paint/TileArrivalTest.cpp
   mapview/paint/UpdateHintTest.cpp
 )
-quorvel_test_unity_group(mapview_points_1
-  mapview/points/PointLayersTest.cpp
-  mapview/points/VisibleObjectsTest.cpp
-)
 quorvel_test_unity_group(mapview_print_1
   mapview/print/MapPrintTest.cpp
   mapview/print/PrintSupport.cpp
@@ -231,8 +226,11 @@ quorvel_test_unity_group(mapview_tiles_1
 quorvel_test_unity_group(mapview_view_1
   mapview/view/DatumEnvironment.cpp
   mapview/view/MapViewBoundsTest.cpp
+)
+quorvel_test_unity_group(mapview_view_2
   mapview/view/MapViewDataZoomTest.cpp
   mapview/view/MapViewTransformsTest.cpp
+  mapview/view/MapViewZoomTest.cpp
 )
 quorvel_test_unity_group(objects_objbase_1
   objects/objbase/LineObjectTest.cpp
@@ -252,10 +250,11 @@ quorvel_test_unity_group(objects_routes_1
 )
 quorvel_test_unity_group(objects_storage_1
   objects/storage/SegmentTest.cpp
+  objects/storage/StorageEnvironment.cpp
+)
+quorvel_test_unity_group(objects_storage_2
   objects/storage/ShapeGPXTest.cpp
   objects/storage/ShapeOperationsTest.cpp
-  objects/storage/ShapeTest.cpp
-  objects/storage/StorageEnvironment.cpp
 )
 quorvel_test_unity_group(objects_tracks_1
   objects/tracks/FixedTextTest.cpp
@@ -266,11 +265,13 @@ quorvel_test_unity_group(objects_tracks_1
 )
 quorvel_test_unity_group(platform_afx_1
   platform/afx/CollectionsTest.cpp
-  platform/afx/FormatTest.cpp
   platform/afx/GeometryTest.cpp
+  platform/afx/TimeTest.cpp
+)
+quorvel_test_unity_group(platform_afx_2
+  platform/afx/FormatTest.cpp
   platform/afx/ObjectTest.cpp
   platform/afx/StringTest.cpp
-  platform/afx/TimeTest.cpp
 )
 quorvel_test_unity_group(platform_dlg_1
   platform/dlg/ControlsTest.cpp
@@ -308,13 +309,8 @@ quorvel_test_unity_group(platform_win_1
   platform/win/PathTest.cpp
   platform/win/SyncTest.cpp
   platform/win/SystemInfoTest.cpp
-  platform/win/TimeTest.cpp
   platform/win/UrlTest.cpp
   platform/win/WinCrtTest.cpp
-)
-quorvel_test_unity_group(platform_win_2
-  platform/win/RegistryTest.cpp
-  platform/win/SystemTest.cpp
 )
 quorvel_test_unity_group(platform_wnd_1
   platform/wnd/ChildDoubleClickTest.cpp
@@ -349,7 +345,6 @@ quorvel_test_unity_group(shell_services_1
   shell/services/PrintMapBarTest.cpp
   shell/services/ReportRelayTest.cpp
   shell/services/ServicesTestApp.cpp
-  shell/services/TypeRegistryTest.cpp
   shell/services/WebCommandsTest.cpp
 )
 quorvel_test_unity_group(shell_services_2
@@ -365,10 +360,6 @@ quorvel_test_unity_group(shell_startup_1
 quorvel_test_unity_group(shell_windows_1
   shell/windows/DocumentWindowsTest.cpp
   shell/windows/SplitterRulesTest.cpp
-)
-quorvel_test_unity_group(shell_windows_2
-  shell/windows/FailedOpenTest.cpp
-  shell/windows/MapPaneCommandsTest.cpp
 )
 quorvel_test_unity_group(styles_patterns_1
   styles/patterns/PatternTablesTest.cpp
@@ -389,7 +380,6 @@ quorvel_test_unity_group(tiles_1
   tiles/TileUrlTest.cpp
 )
 quorvel_test_unity_group(tiles_download_1
-  tiles/download/DownloadToCacheFileTest.cpp
   tiles/download/DownloadToFileTest.cpp
   tiles/download/PhotoFetchNoticeTest.cpp
 )

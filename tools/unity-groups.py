@@ -6,7 +6,9 @@
 Without --check it prints cmake/TestUnityGroups.cmake: for each folder of tests/, groups of at
 most N sources (8 by default) that may be compiled as one file. Two sources may share a group
 only when no name declared at file scope (in an anonymous or named namespace, static or not:
-functions, classes, variables, aliases, macros) appears in both, and neither defines a macro
+functions, classes, variables, aliases, macros) appears in both, none of them is declared by
+a header of the program or of the tests that the other includes (a helper could silently take
+a call meant for the header's function), and neither defines a macro
 before its first include (that macro would not reach headers another source already
 included). The grouping is then verified by the build itself; a source that still clashes is
 written to EXCLUDED below.
@@ -223,18 +225,28 @@ def record(statement, names):
         names.add(name)
 
 
-def included_test_headers(path, seen=None):
-    """The headers of tests/ that a source includes, directly or through another one."""
+SRC = os.path.join(ROOT, "src")
+HEADER_NAMES = {}
+
+
+def included_headers(path, seen=None):
+    """The headers of tests/ and src/ that a source includes, directly or through another one."""
     seen = set() if seen is None else seen
     for m in re.finditer(r'^\s*#\s*include\s*"([^"]+)"', open(path, encoding="utf-8", errors="replace").read(), re.M):
-        for base in (os.path.dirname(path), TESTS):
+        for base in (os.path.dirname(path), TESTS, SRC, os.path.join(SRC, "platform")):
             header = os.path.normpath(os.path.join(base, m.group(1)))
-            if os.path.exists(header) and header.startswith(TESTS + os.sep):
+            if os.path.isfile(header):
                 if header not in seen:
                     seen.add(header)
-                    included_test_headers(header, seen)
+                    included_headers(header, seen)
                 break
     return seen
+
+
+def header_names(header):
+    if header not in HEADER_NAMES:
+        HEADER_NAMES[header] = file_scope_names(header)[0]
+    return HEADER_NAMES[header]
 
 
 class Source:
@@ -244,19 +256,25 @@ class Source:
         path = os.path.join(TESTS, rel)
         self.rel = rel
         self.own, self.early_macro = file_scope_names(path)
-        self.headers = {}  # name: the headers that declare it
+        self.headers = {}  # name: the test headers that declare it
+        self.program_names = set()  # declared by the program's headers it includes
         stem = os.path.splitext(os.path.basename(rel))[0]
-        for header in included_test_headers(path):
-            names = file_scope_names(header)[0]
-            for name in names:
-                self.headers.setdefault(name, set()).add(header)
+        for header in included_headers(path):
+            names = header_names(header)
+            if header.startswith(TESTS + os.sep):
+                for name in names:
+                    self.headers.setdefault(name, set()).add(header)
+            else:
+                self.program_names |= names
             # A source that defines what its own header declares declares nothing twice.
             if os.path.splitext(os.path.basename(header))[0] == stem:
                 self.own -= names
 
     def clashes(self, other):
         """The names that would be declared twice if both were one file (a header's are once)."""
-        shared = (self.own & (other.own | other.headers.keys())) | (other.own & self.headers.keys())
+        # A helper named as something the other source calls from a header could take the call.
+        shared = (self.own & (other.own | other.headers.keys() | other.program_names)) | \
+                 (other.own & (self.headers.keys() | self.program_names))
         # The same name from two different headers.
         shared |= {n for n in self.headers.keys() & other.headers.keys() if len(self.headers[n] | other.headers[n]) > 1}
         return {n for n in shared if not n.startswith("using namespace ")}
