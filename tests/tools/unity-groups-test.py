@@ -6,6 +6,8 @@ import os
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing is left in the source tree
+
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 spec = importlib.util.spec_from_file_location("unity_groups", os.path.join(root, "tools/unity-groups.py"))
 groups = importlib.util.module_from_spec(spec)
