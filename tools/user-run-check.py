@@ -6,7 +6,8 @@
 OUT_FOLDER/home is the user's home (fresh or left by an earlier run). The check starts the
 program, waits for its main window, gives every command of the frame's menu, of the
 accelerator table and of the toolbar that opens no file dialog (a dialog that opens is
-answered with Escape), then presses Ctrl+Q. A second start in the same home is closed
+answered with Escape), double-clicks each clickable status pane and chooses each item of the
+menu it opens, then presses Ctrl+Q. A second start in the same home is closed
 through the window's close request. Then, under a window manager (openbox), two more starts
 must find the frame where the one before left it. A last start opens a file the reader
 refuses and presses Ctrl+S: the file must be left as it was, with no window of it. It fails when an error box was shown,
@@ -200,14 +201,31 @@ class Session:
         x11.XFlush(display)
         x11.XCloseDisplay(display)
 
+    def quit(self):
+        """Ctrl+Q, given as every other key but not answered with Escape: Escape would cancel a
+        question that the quit asks, and the program would stay."""
+        if self.process.poll() is not None:
+            return
+        self.focus_frame()
+        xdotool("key", "ctrl+q")
+        self.wait_for_end("Ctrl+Q")
+
     def wait_for_end(self, how):
+        """Waits for the program to end. A question it asks on the way (a document the run
+        changed) is a fault of the run; it is answered No, so the program still ends."""
         deadline = time.monotonic() + EXIT_BOUND
+        answered = set()
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 if self.process.returncode != 0:
                     self.problems.append("the program ended with %d after %s" % (self.process.returncode, how))
                 return
-            self.look_at_windows(how)
+            for w, title in self.look_at_windows(how).items():
+                if w not in answered and not is_tooltip(w):
+                    answered.add(w)
+                    self.problems.append("%s asked \"%s\" before the program ended" % (how, title))
+                    xdotool("windowfocus", "--sync", w)
+                    xdotool("key", "alt+n")
             time.sleep(0.2)
         self.problems.append("the program did not end within %d s after %s" % (EXIT_BOUND, how))
         self.process.kill()
@@ -334,6 +352,182 @@ def toolbar_buttons(root, out):
     return centres
 
 
+# The clickable panes, left to right (1015, 1017, 1014, 1016): whether a double-click opens a menu.
+PANE_MENUS = (True, False, True, True)
+
+
+def popup_height(window):
+    """The height of a window that no window manager places (a menu or a tooltip), else None."""
+    info = run("xwininfo", "-id", window)
+    if not re.search(r"Override Redirect State:\s+yes", info):
+        return None
+    m = re.search(r"Height:\s+(\d+)", info)
+    return int(m.group(1)) if m else 0
+
+
+def is_menu(window):
+    height = popup_height(window)
+    return height is not None and height >= 40
+
+
+def is_tooltip(window):
+    height = popup_height(window)
+    return height is not None and height < 40
+
+
+def frame_geometry(frame):
+    """x, y, width, height of a window on the screen."""
+    info = run("xwininfo", "-id", frame)
+    values = [int(re.search(r"%s:\s+(-?\d+)" % key, info).group(1))
+              for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(values)
+
+
+def status_panes(session, root, out):
+    """The status bar's framed (clickable) panes, left to right, as screen points inside each;
+    the number of panes that the frame's right edge cuts off; and how wide the frame is drawn
+    on the screen. A pane is found by its left and right edges, columns of the frame colour
+    over the bar's height; a pane without text is so narrow that its edges touch."""
+    check = load_check_module(root)
+    grab = os.path.join(out, "status.xwd")
+    with open(grab, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(grab)
+    fx, fy, fw, fh = frame_geometry(session.frame)
+    left, right = max(fx, 0), min(width, fx + fw)
+
+    def edge(p):
+        return all(abs(v - 184) <= 16 for v in p[:3])
+
+    def long_run(y):
+        x = left
+        while x < right:
+            start = x
+            while x < right and edge(rows[y][x]):
+                x += 1
+            if x - start >= 20:
+                return (start + x) // 2
+            x += 1
+        return None
+
+    # The bar's bottom edge is the lowest row with a long run of the frame colour, its top edge
+    # the next such row above it in the same column.
+    for bottom in range(min(height, fy + fh) - 1, max(fy + fh - 40, 0), -1):
+        mid = long_run(bottom)
+        if mid is None:
+            continue
+        top = next((y for y in range(bottom - 5, max(bottom - 40, 0), -1) if edge(rows[y][mid])), None)
+        if top is None:
+            continue
+        drawn = max((x for x in range(left, right) if any(rows[(top + bottom) // 2][x][:3])), default=left - 1) - fx + 1
+        columns = [x for x in range(left, right) if all(edge(rows[y][x]) for y in range(top + 1, bottom))]
+        groups = []
+        for x in columns:
+            if groups and x == groups[-1][1] + 1:
+                groups[-1][1] = x
+            else:
+                groups.append([x, x])
+        panes, cut, i = [], 0, 0
+        middle = (top + bottom) // 2
+        while i < len(groups):
+            a, b = groups[i]
+            if b > a:
+                panes.append((a + 1, middle))  # a pane without text
+                i += 1
+            elif i + 1 < len(groups) and groups[i + 1][0] == groups[i + 1][1]:
+                panes.append(((a + groups[i + 1][0]) // 2, middle))
+                i += 2
+            else:
+                cut += 1
+                i += 1
+        return panes, cut, drawn
+    return [], 0, 0
+
+
+def menu_item_count(window, root, out):
+    """The items of an open popup menu: Down is pressed until the highlight wraps to the top."""
+    check = load_check_module(root)
+    grab = os.path.join(out, "menu.xwd")
+    tops = []
+    for _ in range(120):
+        xdotool("key", "Down")
+        time.sleep(0.15)
+        with open(grab, "wb") as f:
+            subprocess.run(["xwd", "-id", window, "-silent"], stdout=f)
+        width, height, rows = check.read_xwd(grab)
+        lit = [y for y in range(height)
+               if sum(1 for x in range(0, width, 4) if rows[y][x][2] > 150 and rows[y][x][0] < 100) > width // 8]
+        if not lit:
+            return 0
+        if tops and lit[0] <= tops[-1]:
+            return len(tops)
+        tops.append(lit[0])
+    return len(tops)
+
+
+def status_pane_commands(session, root, out):
+    """Double-clicks each clickable status pane, then chooses each item of the menu it opens."""
+    panes, cut, drawn = status_panes(session, root, out)
+    asked = frame_geometry(session.frame)[2]
+    if drawn != asked:
+        session.problems.append("the frame is drawn %d pixels wide on the screen, not the %d asked" % (drawn, asked))
+    if len(panes) != len(PANE_MENUS) or cut:
+        session.problems.append("the status bar shows %d whole clickable panes and %d cut off by the frame's edge, "
+                                "not %d whole ones" % (len(panes), cut, len(PANE_MENUS)))
+        return
+    for index, has_menu in enumerate(PANE_MENUS):
+        what = "double-clicking the status pane %d" % (index + 1)
+
+        def open_menu():
+            """The menu the double-click opened; None when nothing opened or the program ended."""
+            # The panes fit their texts, which the commands change: they are found again each time.
+            current = status_panes(session, root, out)[0]
+            if len(current) != len(PANE_MENUS) or session.process.poll() is not None:
+                session.problems.append("%s: the panes are no longer all on the screen" % what)
+                return None
+            x, y = current[index]
+            session.focus_frame()
+            xdotool("mousemove", "--sync", x, y)
+            xdotool("click", "--repeat", 2, "--delay", 60, 1)
+            deadline = time.monotonic() + (DIALOG_BOUND if has_menu else SETTLE * 2)
+            while time.monotonic() < deadline:
+                others = session.look_at_windows(what)
+                menus = [w for w in others if is_menu(w)]
+                if menus:
+                    return menus[0]
+                dialogs = [t for w, t in others.items() if not is_tooltip(w)]
+                if dialogs:
+                    session.problems.append("%s opened %s instead of a menu" % (what, dialogs))
+                    session.answer_dialogs(what)
+                    return None
+                time.sleep(0.2)
+            return None
+
+        menu = open_menu()
+        if not has_menu:
+            if menu is not None:
+                session.problems.append("%s opened a menu; that pane has none" % what)
+                session.answer_dialogs(what)
+            continue
+        if menu is None:
+            session.problems.append("%s opened no menu" % what)
+            continue
+        count = menu_item_count(menu, root, out)
+        print("%s: %s opened a menu of %d items" % (session.name, what, count))
+        session.answer_dialogs(what)
+        if count == 0:
+            session.problems.append("%s opened a menu without items" % what)
+        for item in range(1, count + 1):
+            menu = open_menu()
+            if menu is None:
+                session.problems.append("%s did not open its menu again" % what)
+                break
+            xdotool("windowfocus", "--sync", menu)
+            xdotool("key", *(["Down"] * item + ["Return"]))
+            xdotool("mousemove", "--sync", 2, 2)
+            session.settle("item %d of the menu of the status pane %d" % (item, index + 1))
+
+
 def message_log_faults(out, root):
     faults = []
     LOG_FAULTS = load_check_module(root).LOG_FAULTS
@@ -391,13 +585,13 @@ def first_start(program, out, root):
     for index, (x, y) in enumerate(centres):
         if index != 1:
             session.click(x, y, "the toolbar button %d" % (index + 1))
+    status_pane_commands(session, root, out)
     # The recent-command help rows, now that commands have been given.
     help_popup = [p for p, _ in frame_menu(root) if p == "&Help"]
     if help_popup:
         session.key(["alt+h", "Down", "Down", "Return"], "the first recent-command help row")
 
-    session.key(["ctrl+q"], "Ctrl+Q")
-    session.wait_for_end("Ctrl+Q")
+    session.quit()
     session.finish()
     check_clean_exit(out, session, "Ctrl+Q")
     return session
@@ -453,8 +647,7 @@ def refused_file_start(program, out):
     with open(path, "rb") as f:
         if f.read() != REFUSED_FILE:
             session.problems.append("Ctrl+S changed the file the reader refused")
-    session.key(["ctrl+q"], "Ctrl+Q")
-    session.wait_for_end("Ctrl+Q")
+    session.quit()
     session.finish()
     return session
 
@@ -501,8 +694,7 @@ def placement_starts(program, out):
         run_session = Session(program, out, start)
         if run_session.wait_for_frame():
             run_session.settle("a start under a window manager")
-            run_session.key(["ctrl+q"], "Ctrl+Q")
-            run_session.wait_for_end("Ctrl+Q")
+            run_session.quit()
         run_session.finish()
         session.problems += run_session.problems
         session.titles_seen += run_session.titles_seen
@@ -564,8 +756,7 @@ def map_commands_after_open(program, out, root):
     session.key(["ctrl+p"], "Ctrl+P after the file opened")
     if shown_before or "Print Map" not in session.titles_seen:
         session.problems.append("Ctrl+P did not open the print-map bar after the file opened")
-    session.key(["ctrl+q"], "Ctrl+Q")
-    session.wait_for_end("Ctrl+Q")
+    session.quit()
     session.finish()
     return session
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/user-run-test.sh [BUILD_FOLDER]: runs the built program as a user would, on a virtual X
 # screen with a fresh home: every command of its menu, keys and toolbar that opens no file
-# dialog, then Ctrl+Q; a second start is closed through its window. Fails on an error box, a
-# failed check or an error in the message log, or a program that does not end.
+# dialog, each clickable status pane double-clicked and each item of its menu, then Ctrl+Q; a
+# second start is closed through its window. Fails on an error box, a failed check or an error
+# in the message log, or a program that does not end.
 # Everything it writes goes to BUILD_FOLDER/user-run/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -525,26 +526,98 @@ struct CStatusBar::Impl
         QLabel* pLabel;
     };
 
+    // Holds the panes and places them as the native bar does: each pane keeps its width, the
+    // stretch pane takes the room the others leave (none when there is none), and panes past
+    // the right edge are cut off. The panes' widths never make the frame wider.
+    class Strip : public QWidget
+    {
+    public:
+        Strip(Impl* pImpl, QWidget* pParent) : QWidget(pParent), m_pImpl(pImpl)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
+        QSize sizeHint() const override
+        {
+            return m_pImpl ? QSize(m_pImpl->PanesWidth(), m_pImpl->PaneHeight()) : QSize();
+        }
+        QSize minimumSizeHint() const override { return QSize(0, m_pImpl ? m_pImpl->PaneHeight() : 0); }
+        // The bar's object can go before its window: the frame's layout may still ask.
+        void Detach() { m_pImpl = nullptr; }
+
+    protected:
+        void resizeEvent(QResizeEvent*) override
+        {
+            if (m_pImpl)
+                m_pImpl->Layout();
+        }
+
+    private:
+        Impl* m_pImpl;
+    };
+
+    ~Impl()
+    {
+        if (pStrip)
+            pStrip->Detach();
+    }
+
     QStatusBar* pBar = nullptr;
+    QPointer<Strip> pStrip;
     std::vector<Pane> panes;
 
-    // Room that a pane's frame and margins add around its text.
-    static constexpr int kPaneMargin = 3;
+    // Room between the text and the pane's frame, on each side.
+    static constexpr int kPaneMargin = 2;
+    static constexpr int kPaneGap = 2;
 
     bool Valid(int nIndex) const { return nIndex >= 0 && size_t(nIndex) < panes.size(); }
 
-    void Apply(Pane& pane) const
+    // A pane's width on the bar: its text's width, the margins and the frame.
+    static int PaneWidth(const Pane& pane) { return pane.cxWidth + 2 * (kPaneMargin + pane.pLabel->frameWidth()); }
+
+    int PanesWidth() const
     {
+        int cx = 0;
+        for (const Pane& pane : panes)
+            cx += PaneWidth(pane) + kPaneGap;
+        return std::max(cx - kPaneGap, 0);
+    }
+
+    int PaneHeight() const
+    {
+        int cy = 0;
+        for (const Pane& pane : panes)
+            cy = std::max(cy, pane.pLabel->sizeHint().height());
+        return cy;
+    }
+
+    void Layout()
+    {
+        if (!pStrip)
+            return;
+        int cxExtra = std::max(pStrip->width() - PanesWidth(), 0);
+        int x = 0;
+        for (Pane& pane : panes) {
+            int cx = PaneWidth(pane);
+            if (pane.nStyle & SBPS_STRETCH) {
+                cx += cxExtra;
+                cxExtra = 0;
+            }
+            pane.pLabel->setGeometry(x, 0, cx, pStrip->height());
+            x += cx + kPaneGap;
+        }
+    }
+
+    void Apply(Pane& pane)
+    {
+        if (!pStrip)
+            return; // the window and its panes are gone
         QLabel* pLabel = pane.pLabel;
         pLabel->setText((pane.nStyle & SBPS_DISABLED) ? QString() : pane.shown);
         pLabel->setFrameShape((pane.nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::StyledPanel);
         pLabel->setFrameShadow((pane.nStyle & SBPS_POPOUT) ? QFrame::Raised : QFrame::Sunken);
-        int cx = pane.cxWidth + 2 * kPaneMargin;
-        if (pane.nStyle & SBPS_STRETCH) {
-            pLabel->setMinimumWidth(cx);
-            pLabel->setMaximumWidth(QWIDGETSIZE_MAX);
-        } else
-            pLabel->setFixedWidth(cx);
+        pStrip->updateGeometry();
+        Layout();
     }
 };
 
@@ -587,6 +660,8 @@ QWidget* CStatusBar::CreateWidget(CREATESTRUCT&, QWidget* pParent)
     auto* pBar = new QStatusBar(pParent);
     if (auto* pMain = qobject_cast<QMainWindow*>(pParent))
         pMain->setStatusBar(pBar);
+    m_pImpl->pStrip = new Impl::Strip(m_pImpl.get(), pBar);
+    pBar->addWidget(m_pImpl->pStrip, 1);
     return pBar;
 }
 
@@ -610,18 +685,16 @@ BOOL CStatusBar::CreateEx(CWnd* pParentWnd, DWORD /*dwCtrlStyle*/, DWORD dwStyle
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
 {
     QStatusBar* pBar = m_pImpl->pBar;
-    if (!pBar || nIDCount < 1)
+    if (!pBar || !m_pImpl->pStrip || nIDCount < 1)
         return FALSE;
-    for (Impl::Pane& pane : m_pImpl->panes) {
-        pBar->removeWidget(pane.pLabel);
+    for (Impl::Pane& pane : m_pImpl->panes)
         delete pane.pLabel;
-    }
     m_pImpl->panes.clear();
 
     QFontMetrics metrics(pBar->font());
     for (int i = 0; i < nIDCount; ++i) {
         UINT nID = lpIDArray ? lpIDArray[i] : 0;
-        Impl::Pane pane{nID, SBPS_NORMAL, 0, CString(), QString(), new QLabel(pBar)};
+        Impl::Pane pane{nID, SBPS_NORMAL, 0, CString(), QString(), new QLabel(m_pImpl->pStrip)};
         if (nID != ID_SEPARATOR) {
             pane.strText.LoadString(nID);
             pane.shown = AfxQString(pane.strText);
@@ -630,10 +703,12 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             pane.nStyle = SBPS_NOBORDERS | SBPS_STRETCH;
         // Clicks on a pane are the status bar's own mouse messages.
         pane.pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        pane.pLabel->setContentsMargins(Impl::kPaneMargin - 1, 0, Impl::kPaneMargin - 1, 0);
-        pBar->addWidget(pane.pLabel, (pane.nStyle & SBPS_STRETCH) ? 1 : 0);
-        m_pImpl->Apply(pane);
+        pane.pLabel->setContentsMargins(Impl::kPaneMargin, 0, Impl::kPaneMargin, 0);
+        // A framed label indents its text by half an "x" unless told not to: the text would not fit.
+        pane.pLabel->setIndent(0);
+        pane.pLabel->show();
         m_pImpl->panes.push_back(pane);
+        m_pImpl->Apply(m_pImpl->panes.back());
     }
     return TRUE;
 }
@@ -654,11 +729,12 @@ UINT CStatusBar::GetItemID(int nIndex) const
 void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const
 {
     *lpRect = CRect(0, 0, 0, 0);
-    if (!m_pImpl->Valid(nIndex))
+    if (!m_pImpl->Valid(nIndex) || !m_pImpl->pStrip)
         return;
     if (QLayout* pLayout = m_pImpl->pBar->layout())
         pLayout->activate();
-    QRect r = m_pImpl->panes[size_t(nIndex)].pLabel->geometry();
+    m_pImpl->Layout();
+    QRect r = m_pImpl->panes[size_t(nIndex)].pLabel->geometry().translated(m_pImpl->pStrip->pos());
     *lpRect = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
@@ -684,9 +760,6 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
     pane.nID = nID;
     pane.nStyle = nStyle;
     pane.cxWidth = std::max(cxWidth, 0);
-    m_pImpl->pBar->removeWidget(pane.pLabel);
-    m_pImpl->pBar->insertWidget(nIndex, pane.pLabel, (nStyle & SBPS_STRETCH) ? 1 : 0);
-    pane.pLabel->show();
     m_pImpl->Apply(pane);
 }
 
@@ -703,12 +776,7 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle)
     UINT nOldStyle;
     int cxWidth;
     GetPaneInfo(nIndex, nID, nOldStyle, cxWidth);
-    if (((nOldStyle ^ nStyle) & SBPS_STRETCH) != 0)
-        SetPaneInfo(nIndex, nID, nStyle, cxWidth);
-    else {
-        m_pImpl->panes[size_t(nIndex)].nStyle = nStyle;
-        m_pImpl->Apply(m_pImpl->panes[size_t(nIndex)]);
-    }
+    SetPaneInfo(nIndex, nID, nStyle, cxWidth);
 }
 
 CString CStatusBar::GetPaneText(int nIndex) const
@@ -730,7 +798,7 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate)
     CString strText = pane.strText;
     SendMessage(SB_SETTEXTW, WPARAM(nIndex) | (pane.nStyle & 0xFF00),
                 reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(strText)));
-    if (bUpdate)
+    if (bUpdate && m_pImpl->pStrip)
         pane.pLabel->repaint();
     return TRUE;
 }

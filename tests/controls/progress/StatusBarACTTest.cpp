@@ -135,4 +135,113 @@ TEST_F(StatusBarFixture, AnAutoSizePaneTakesItsTextsWidth)
     }
 }
 
+// The dark columns of a picture of the bar: where its texts have ink.
+struct InkColumns
+{
+    int first = -1;
+    int last = -1;
+};
+
+InkColumns DarkColumns(CDC& dc, const CRect& area)
+{
+    InkColumns ink;
+    for (int x = area.left; x < area.right; ++x)
+        for (int y = area.top; y < area.bottom; ++y) {
+            const COLORREF c = dc.GetPixel(x, y);
+            if (c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 110) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.last = x;
+                break;
+            }
+        }
+    return ink;
+}
+
+TEST_F(StatusBarFixture, AFittedPaneShowsItsWholeText)
+{
+    CStatusBarACT& bar = m_pHost->m_bar;
+    const CString text = _T("1 : 7247879 | zoom = 6");
+    bar.SetPaneText(1, text);
+    m_pHost->UpdateWindow();
+    CRect pane;
+    bar.GetItemRect(1, &pane);
+    CRect client;
+    bar.GetClientRect(&client);
+    ASSERT_LE(pane.right, client.right);
+
+    CClientDC dcBar(&bar);
+    CDC picture;
+    ASSERT_TRUE(picture.CreateCompatibleDC(&dcBar));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dcBar, client.Width(), client.Height()));
+    CGdiObject* pOldBitmap = picture.SelectObject(&bitmap);
+    picture.BitBlt(0, 0, client.Width(), client.Height(), &dcBar, 0, 0, SRCCOPY);
+    const InkColumns shown = DarkColumns(picture, pane);
+
+    // The same text drawn alone in the bar's font, with room to spare.
+    picture.FillSolidRect(0, 0, client.Width(), client.Height(), RGB(255, 255, 255));
+    CFont* pFont = bar.GetFont();
+    CGdiObject* pOldFont = pFont ? picture.SelectObject(pFont) : picture.SelectStockObject(ANSI_VAR_FONT);
+    picture.SetBkMode(TRANSPARENT);
+    picture.TextOut(10, 2, text);
+    const InkColumns alone = DarkColumns(picture, CRect(0, 0, client.Width(), client.Height()));
+    picture.SelectObject(pOldFont);
+    picture.SelectObject(pOldBitmap);
+
+    ASSERT_GE(shown.first, pane.left);
+    ASSERT_GE(alone.first, 0);
+    EXPECT_EQ(shown.last - shown.first, alone.last - alone.first) << "the pane cuts its text off";
+    EXPECT_LT(shown.last, pane.right - 1);
+}
+
+// Panes keep their texts' widths whatever the frame's width: the stretch pane takes what
+// room is left, none when there is none, and the frame never grows to make room.
+TEST_F(StatusBarFixture, TheStretchPaneGivesWayAndPanesNeverWidenTheFrame)
+{
+    CStatusBarACT& bar = m_pHost->m_bar;
+    const struct
+    {
+        int cxFrame;
+        LPCTSTR readout;
+        LPCTSTR scale;
+        bool fits;
+    } cases[] = {
+        {700, _T("N 47 30.000 E 008 15.000"), _T("1 : 25000"), true},
+        {420, _T("N 47 30.000 E 008 15.000"), _T("1 : 7247879 | zoom = 6"), true},
+        {260, _T("N 47 30.000 E 008 15.000 WGS 1984 Lat/Lon Degrees"), _T("1 : 7247879 | zoom = 6"), false},
+    };
+    int nRightMargin = -1;
+    for (const auto& c : cases) {
+        m_pHost->SetWindowPos(nullptr, 0, 0, c.cxFrame, 300, SWP_NOZORDER | SWP_NOMOVE);
+        bar.SetWindowText(_T("Click or drag to begin drawing a new track."));
+        bar.SetPaneText(1, c.readout);
+        bar.SetPaneText(2, c.scale);
+        m_pHost->RecalcLayout();
+        CRect frame;
+        m_pHost->GetWindowRect(&frame);
+        EXPECT_EQ(frame.Width(), c.cxFrame);
+        CRect client;
+        bar.GetClientRect(&client);
+
+        CRect panes[3];
+        for (int i = 0; i < 3; ++i)
+            bar.GetItemRect(i, &panes[i]);
+        UINT nID, nStyle;
+        int cxReadout, cxScale;
+        bar.GetPaneInfo(1, nID, nStyle, cxReadout);
+        bar.GetPaneInfo(2, nID, nStyle, cxScale);
+        EXPECT_GT(panes[1].Width(), cxReadout) << c.cxFrame;
+        EXPECT_EQ(panes[2].Width() - cxScale, panes[1].Width() - cxReadout) << c.cxFrame;
+        EXPECT_LT(panes[0].right, panes[1].left) << c.cxFrame;
+        EXPECT_LT(panes[1].right, panes[2].left) << c.cxFrame;
+        EXPECT_EQ(panes[2].right <= client.right, c.fits) << c.cxFrame;
+        // The stretch pane takes the room left: the last pane keeps its place at the right.
+        if (c.fits && nRightMargin < 0)
+            nRightMargin = client.right - panes[2].right;
+        else if (c.fits)
+            EXPECT_EQ(client.right - panes[2].right, nRightMargin) << c.cxFrame;
+    }
+}
+
 } // namespace

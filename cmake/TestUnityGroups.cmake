@@ -1,0 +1,389 @@
+# Written by tools/unity-groups.py: test sources that are compiled together, one unity file a
+# group. A source in no group (a new one, or one that clashes) is compiled alone.
+quorvel_test_unity_group(catalogue_1
+  catalogue/DynamicFormatsTest.cpp
+  catalogue/ResolveEPSGCodeTest.cpp
+)
+quorvel_test_unity_group(controls_choosers_1
+  controls/choosers/ChoosersTestSupport.cpp
+  controls/choosers/ProgressBarTest.cpp
+  controls/choosers/PropertyPageTest.cpp
+  controls/choosers/ShortcutMenuTest.cpp
+)
+quorvel_test_unity_group(controls_dialogs_1
+  controls/dialogs/DialogsTest.cpp
+  controls/dialogs/DialogsTestSupport.cpp
+  controls/dialogs/WebFavoriteTest.cpp
+)
+quorvel_test_unity_group(controls_fields_1
+  controls/fields/BitmapFileTest.cpp
+  controls/fields/ChildDialogTest.cpp
+  controls/fields/ColourStaticTest.cpp
+  controls/fields/DialogBarTest.cpp
+  controls/fields/DibSectionTest.cpp
+  controls/fields/FieldsTestSupport.cpp
+  controls/fields/HistogramTest.cpp
+  controls/fields/IDComboTest.cpp
+)
+quorvel_test_unity_group(controls_fields_2
+  controls/fields/FileEditCtrlTest.cpp
+  controls/fields/MDITabsTest.cpp
+  controls/fields/OddButtonTest.cpp
+  controls/fields/SimpleBrowserTest.cpp
+  controls/fields/TabCtrlTest.cpp
+  controls/fields/WndImageTest.cpp
+)
+quorvel_test_unity_group(controls_lists_1
+  controls/lists/CopyGPXTest.cpp
+  controls/lists/CustomDrawListTest.cpp
+  controls/lists/InPlaceEditTest.cpp
+  controls/lists/ListsTestSupport.cpp
+  controls/lists/TitleTipTest.cpp
+)
+quorvel_test_unity_group(controls_lists_2
+  controls/lists/DataSourceTest.cpp
+  controls/lists/QuickListTest.cpp
+)
+quorvel_test_unity_group(controls_pickers_1
+  controls/pickers/ColourButtonTest.cpp
+  controls/pickers/ComboBoxTest.cpp
+  controls/pickers/GridPickerTest.cpp
+  controls/pickers/GroupBoxTest.cpp
+  controls/pickers/PickersTestSupport.cpp
+  controls/pickers/SampleButtonTest.cpp
+)
+quorvel_test_unity_group(controls_progress_1
+  controls/progress/ButtonSTTest.cpp
+  controls/progress/ProgressRunnerTest.cpp
+  controls/progress/StatusBarACTTest.cpp
+)
+quorvel_test_unity_group(coordinatedialogs_1
+  coordinatedialogs/AddCoordinateFormatTest.cpp
+  coordinatedialogs/CoordinatePanesTest.cpp
+)
+quorvel_test_unity_group(document_1
+  document/ActivePointAndDrawingTest.cpp
+  document/AddFindTest.cpp
+  document/DeleteCommandTest.cpp
+  document/DocServicesFixture.cpp
+  document/DocumentGeocacheCommandsTest.cpp
+  document/DocumentLabelsAndMapTest.cpp
+  document/DocumentObjectTest.cpp
+  document/DocumentStylesTest.cpp
+)
+quorvel_test_unity_group(document_2
+  document/DefaultTypesTest.cpp
+  document/PostedLogTextTest.cpp
+  document/SortTieOrderTest.cpp
+  document/ViewOnlineAddressTest.cpp
+)
+quorvel_test_unity_group(document_3
+  document/EditCommandsTest.cpp
+  document/FilteredArrayTest.cpp
+  document/MergeTest.cpp
+  document/PasteTest.cpp
+  document/PhotoCommandsTest.cpp
+  document/PhotoFrameMessageTest.cpp
+  document/QuickFindTest.cpp
+  document/TransactionTest.cpp
+)
+quorvel_test_unity_group(fileformats_1
+  fileformats/ArchiveImportTest.cpp
+  fileformats/FITImportTest.cpp
+  fileformats/GPXLoadTest.cpp
+  fileformats/GPXRepairTest.cpp
+  fileformats/LOCImportTest.cpp
+  fileformats/LOCWaypointTest.cpp
+  fileformats/TrackGPXTest.cpp
+  fileformats/WaypointGPXWriterTest.cpp
+)
+quorvel_test_unity_group(fileformats_2
+  fileformats/DocumentOpenTest.cpp
+  fileformats/FitDecoderTest.cpp
+  fileformats/UnusualFileOpenTest.cpp
+  fileformats/WorkerReadTest.cpp
+)
+quorvel_test_unity_group(fileformats_3
+  fileformats/DocumentSaveTest.cpp
+  fileformats/GPXReaderTest.cpp
+  fileformats/GPXRoundTripTest.cpp
+  fileformats/SaveReopenValuesTest.cpp
+  fileformats/WorkerWriteTest.cpp
+)
+quorvel_test_unity_group(foundation_1
+  foundation/CommandNamesTest.cpp
+  foundation/ErrorsTest.cpp
+  foundation/FileReplaceTest.cpp
+  foundation/FileUtilsTest.cpp
+  foundation/MakerIdentityTest.cpp
+  foundation/SeExceptionTest.cpp
+  foundation/StringUtilsPathsTest.cpp
+  foundation/TokenizerTest.cpp
+)
+quorvel_test_unity_group(foundation_2
+  foundation/MessageLogFileTest.cpp
+  foundation/MessageLogTest.cpp
+  foundation/StringUtilsTest.cpp
+)
+quorvel_test_unity_group(foundation_3
+  foundation/NumberTextTest.cpp
+  foundation/TextFileTest.cpp
+  foundation/XMLUtilsTest.cpp
+)
+quorvel_test_unity_group(geocaches_gpx_1
+  geocaches/gpx/GeocacheCommandsTest.cpp
+  geocaches/gpx/GeocacheGPXTest.cpp
+  geocaches/gpx/GeocacheLOCTest.cpp
+)
+quorvel_test_unity_group(geocaches_objects_1
+  geocaches/objects/GeocacheDocumentCallsTest.cpp
+  geocaches/objects/GeocacheEditTest.cpp
+  geocaches/objects/GeocacheLinkTest.cpp
+  geocaches/objects/GeocacheLogTest.cpp
+  geocaches/objects/GeocacheReceiverTest.cpp
+  geocaches/objects/GeocacheTest.cpp
+  geocaches/objects/TravelBugTest.cpp
+)
+quorvel_test_unity_group(geodesy_1
+  geodesy/TimeUtilsTest.cpp
+  geodesy/UnitsTest.cpp
+)
+quorvel_test_unity_group(geodesy_geodesic_1
+  geodesy/geodesic/GeodesicTest.cpp
+  geodesy/geodesic/PositionValidationTest.cpp
+)
+quorvel_test_unity_group(geodesy_places_1
+  geodesy/places/LocationsFormatDatumsTest.cpp
+  geodesy/places/LocationsTest.cpp
+  geodesy/places/MagneticModelTest.cpp
+  geodesy/places/ObjectListCopiesTest.cpp
+)
+quorvel_test_unity_group(geodesy_values_1
+  geodesy/values/BearingTextsTest.cpp
+  geodesy/values/GeocacheCodesTest.cpp
+  geodesy/values/GeocacheTextsTest.cpp
+  geodesy/values/SunTimesTest.cpp
+  geodesy/values/UnitConversionsTest.cpp
+  geodesy/values/ValueTextsTest.cpp
+)
+quorvel_test_unity_group(lists_1
+  lists/DlgEditGeocacheTest.cpp
+  lists/DlgFileInformationTest.cpp
+  lists/DlgGeocachingSettingsTest.cpp
+  lists/EditDialogTestSupport.cpp
+  lists/FileInfoDialogTest.cpp
+  lists/GeocachePageNavigationTest.cpp
+  lists/GeocachePageViewTest.cpp
+  lists/LinkDialogsTest.cpp
+)
+quorvel_test_unity_group(lists_2
+  lists/DlgEditPhotoTest.cpp
+  lists/ListViewTest.cpp
+  lists/PhotoViewerTest.cpp
+)
+quorvel_test_unity_group(maptools_1
+  maptools/DatumEnvironment.cpp
+  maptools/MapDecorationsTest.cpp
+  maptools/MapHitTest.cpp
+  maptools/MapToolsTest.cpp
+)
+quorvel_test_unity_group(mapview_labels_1
+  mapview/labels/CalloutLabelTest.cpp
+  mapview/labels/LabelStyleXmlTest.cpp
+)
+quorvel_test_unity_group(mapview_linelabels_1
+  mapview/linelabels/AreaLabelTest.cpp
+  mapview/linelabels/DatumEnvironment.cpp
+  mapview/linelabels/DirectionMarkerTest.cpp
+  mapview/linelabels/LabelTextTest.cpp
+  mapview/linelabels/LegLabelTest.cpp
+  mapview/linelabels/LineNameTest.cpp
+)
+quorvel_test_unity_group(mapview_lines_1
+  mapview/lines/LineLayersTest.cpp
+  mapview/lines/LongLineStrokeTest.cpp
+)
+quorvel_test_unity_group(mapview_paint_1
+  mapview/paint/MapPaintTest.cpp
+  mapview/paint/MapWindowPaintTest.cpp
+  mapview/paint/PrintedPageTest.cpp
+  mapview/paint/TileArrivalTest.cpp
+  mapview/paint/UpdateHintTest.cpp
+)
+quorvel_test_unity_group(mapview_print_1
+  mapview/print/MapPrintTest.cpp
+  mapview/print/PrintSupport.cpp
+  mapview/print/PrintedPageTest.cpp
+)
+quorvel_test_unity_group(mapview_status_1
+  mapview/status/MapViewRefreshTest.cpp
+  mapview/status/MapViewStatusTest.cpp
+)
+quorvel_test_unity_group(mapview_tiles_1
+  mapview/tiles/DatumEnvironment.cpp
+  mapview/tiles/MapPicturesTest.cpp
+)
+quorvel_test_unity_group(mapview_view_1
+  mapview/view/DatumEnvironment.cpp
+  mapview/view/MapViewBoundsTest.cpp
+)
+quorvel_test_unity_group(mapview_view_2
+  mapview/view/MapViewDataZoomTest.cpp
+  mapview/view/MapViewTransformsTest.cpp
+  mapview/view/MapViewZoomTest.cpp
+)
+quorvel_test_unity_group(objects_objbase_1
+  objects/objbase/LineObjectTest.cpp
+  objects/objbase/NeighbourTest.cpp
+  objects/objbase/NoteTest.cpp
+  objects/objbase/PointsAndBasesTest.cpp
+  objects/objbase/SortTest.cpp
+  objects/objbase/WebLinkAndFileInfoTest.cpp
+)
+quorvel_test_unity_group(objects_routes_1
+  objects/routes/RouteGPXTest.cpp
+  objects/routes/RouteInterfaceTest.cpp
+  objects/routes/RouteLegTest.cpp
+  objects/routes/RouteStatisticsTest.cpp
+  objects/routes/WaypointSortTest.cpp
+  objects/routes/WaypointTest.cpp
+)
+quorvel_test_unity_group(objects_storage_1
+  objects/storage/SegmentTest.cpp
+  objects/storage/StorageEnvironment.cpp
+)
+quorvel_test_unity_group(objects_storage_2
+  objects/storage/ShapeGPXTest.cpp
+  objects/storage/ShapeOperationsTest.cpp
+)
+quorvel_test_unity_group(objects_tracks_1
+  objects/tracks/FixedTextTest.cpp
+  objects/tracks/TrackColumnTest.cpp
+  objects/tracks/TrackEditingTest.cpp
+  objects/tracks/TrackMenuTest.cpp
+  objects/tracks/TrackSVGTest.cpp
+)
+quorvel_test_unity_group(platform_afx_1
+  platform/afx/CollectionsTest.cpp
+  platform/afx/GeometryTest.cpp
+  platform/afx/TimeTest.cpp
+)
+quorvel_test_unity_group(platform_afx_2
+  platform/afx/FormatTest.cpp
+  platform/afx/ObjectTest.cpp
+  platform/afx/StringTest.cpp
+)
+quorvel_test_unity_group(platform_dlg_1
+  platform/dlg/ControlsTest.cpp
+  platform/dlg/DialogTestSupport.cpp
+  platform/dlg/DialogUnitsTest.cpp
+  platform/dlg/FileDialogTest.cpp
+  platform/dlg/TreeCtrlTest.cpp
+)
+quorvel_test_unity_group(platform_frame_1
+  platform/frame/BarsTest.cpp
+  platform/frame/DocTemplateTest.cpp
+  platform/frame/FrameTestSupport.cpp
+  platform/frame/MdiFrameTest.cpp
+  platform/frame/SplitterTest.cpp
+  platform/frame/ViewDropTest.cpp
+)
+quorvel_test_unity_group(platform_gdi_1
+  platform/gdi/DataTransferTest.cpp
+  platform/gdi/DrawTextTest.cpp
+  platform/gdi/DrawingSequenceTest.cpp
+  platform/gdi/GdiObjectTest.cpp
+  platform/gdi/WindowDCTest.cpp
+)
+quorvel_test_unity_group(platform_gdi_2
+  platform/gdi/ImageListTest.cpp
+  platform/gdi/MemoryDCTest.cpp
+)
+quorvel_test_unity_group(platform_gdiplus_1
+  platform/gdiplus/DrawingTest.cpp
+  platform/gdiplus/GraphicsHdcTest.cpp
+)
+quorvel_test_unity_group(platform_win_1
+  platform/win/FileTest.cpp
+  platform/win/OleDateTest.cpp
+  platform/win/PathTest.cpp
+  platform/win/SyncTest.cpp
+  platform/win/SystemInfoTest.cpp
+  platform/win/UrlTest.cpp
+  platform/win/WinCrtTest.cpp
+)
+quorvel_test_unity_group(platform_wnd_1
+  platform/wnd/ChildDoubleClickTest.cpp
+  platform/wnd/MenuTest.cpp
+  platform/wnd/MessageMapTest.cpp
+  platform/wnd/ShellOpenTest.cpp
+  platform/wnd/ThreadTest.cpp
+  platform/wnd/WinAppTest.cpp
+  platform/wnd/WindowTest.cpp
+  platform/wnd/WndTestSupport.cpp
+)
+quorvel_test_unity_group(projections_tm_1
+  projections/tm/BNGTest.cpp
+  projections/tm/EditPanesTest.cpp
+  projections/tm/MGRSTest.cpp
+  projections/tm/UTMTest.cpp
+)
+quorvel_test_unity_group(receivers_1
+  receivers/FileReceiversTest.cpp
+  receivers/MagellanTest.cpp
+  receivers/NMEATest.cpp
+  receivers/SerialLineTest.cpp
+)
+quorvel_test_unity_group(res_1
+  res/CommandTextsTest.cpp
+  res/StringTableTest.cpp
+)
+quorvel_test_unity_group(shell_services_1
+  shell/services/AboutAndServicesTest.cpp
+  shell/services/HelpTest.cpp
+  shell/services/ImageCacheTest.cpp
+  shell/services/PrintMapBarTest.cpp
+  shell/services/ReportRelayTest.cpp
+  shell/services/ServicesTestApp.cpp
+  shell/services/WebCommandsTest.cpp
+)
+quorvel_test_unity_group(shell_services_2
+  shell/services/LinksTest.cpp
+  shell/services/PrinterTest.cpp
+)
+quorvel_test_unity_group(shell_startup_1
+  shell/startup/CoordinatePaneTest.cpp
+  shell/startup/FaultHandlerTest.cpp
+  shell/startup/FirstRunTest.cpp
+  shell/startup/FramePlacementTest.cpp
+)
+quorvel_test_unity_group(shell_windows_1
+  shell/windows/DocumentWindowsTest.cpp
+  shell/windows/SplitterRulesTest.cpp
+)
+quorvel_test_unity_group(styles_patterns_1
+  styles/patterns/PatternTablesTest.cpp
+  styles/patterns/StyleElementsTest.cpp
+  styles/patterns/StyledDrawingTest.cpp
+)
+quorvel_test_unity_group(styles_symbols_1
+  styles/symbols/SymbolDrawingTest.cpp
+  styles/symbols/SymbolRegistryTest.cpp
+  styles/symbols/SymbolTableTest.cpp
+)
+quorvel_test_unity_group(tiles_1
+  tiles/MapFolderTest.cpp
+  tiles/MapTypesTest.cpp
+  tiles/PictureResourceTest.cpp
+  tiles/PictureTest.cpp
+  tiles/TileArrivalTest.cpp
+  tiles/TileUrlTest.cpp
+)
+quorvel_test_unity_group(tiles_download_1
+  tiles/download/DownloadToFileTest.cpp
+  tiles/download/PhotoFetchNoticeTest.cpp
+)
+quorvel_test_unity_group(tiles_wininet_1
+  tiles/wininet/WinInetTest.cpp
+  tiles/wininet/WinInetTlsTest.cpp
+)
