@@ -130,6 +130,12 @@ quorvel_test_unity_group(foundation_3
   foundation/TextFileTest.cpp
   foundation/XMLUtilsTest.cpp
 )
+quorvel_test_unity_group(garmin_1
+  garmin/GarminCommandsTest.cpp
+  garmin/GarminLinkTest.cpp
+  garmin/GarminTransferTest.cpp
+  garmin/GarminUsbTest.cpp
+)
 quorvel_test_unity_group(geocaches_gpx_1
   geocaches/gpx/GeocacheCommandsTest.cpp
   geocaches/gpx/GeocacheGPXTest.cpp
