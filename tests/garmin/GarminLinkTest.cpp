@@ -12,7 +12,7 @@ std::string Frame(int nId, const std::vector<BYTE>& data)
     return std::string(frame.begin(), frame.end());
 }
 
-std::string Bytes(const std::string& strHex)
+std::string HexText(const std::string& strHex)
 {
     const std::vector<BYTE> bytes = Hex(strHex);
     return std::string(bytes.begin(), bytes.end());
@@ -157,7 +157,7 @@ TEST_F(GarminLinkTest, TwoPacketsOfOneReadAreTakenOneAfterTheOther)
 TEST_F(GarminLinkTest, SendingWaitsForTheAcknowledgement)
 {
     const CGarminPacket records(kGarminPidRecords, 2, Hex("01 00").data());
-    const std::string kRecordsFrame = Bytes("10 1B 02 01 00 E2 10 03");
+    const std::string kRecordsFrame = HexText("10 1B 02 01 00 E2 10 03");
     const struct
     {
         const char* pszWhat;
