@@ -279,9 +279,9 @@ TEST_F(DlgEditWaypointTest, TheFirstOpeningOnAFreshProfileCreatesTheBuiltInTypes
     const int32_t nSymbolBefore = hut->GetOwnSymbolIndex();
     CString shownType;
     Edit({CancelAddGPS, [&](CDialog& dlg) {
-        shownType = ItemText(dlg, kType);
-        PressItem(dlg, IDCANCEL);
-    }});
+              shownType = ItemText(dlg, kType);
+              PressItem(dlg, IDCANCEL);
+          }});
     EXPECT_EQ(GetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0), 1);
     const CWaypointStyle* pCampground = app.FindWaypointType(_T("Campground"));
     ASSERT_NE(pCampground, nullptr);

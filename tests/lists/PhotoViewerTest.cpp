@@ -17,9 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
