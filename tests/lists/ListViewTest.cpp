@@ -19,6 +19,8 @@
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "styles/SymbolRegistry.h"
 
@@ -493,6 +495,65 @@ TEST_F(ListViewTest, TheStatusTextCountsTheSelectionAndSumsRouteLengths)
     EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()).rfind("2 Routes Selected", 0), 0u);
     view->DoClearAll();
     EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()), "0 Routes Selected");
+}
+
+// What a command's update handler leaves its item.
+struct EnabledState : CCmdUI
+{
+    void Enable(BOOL bOn) override
+    {
+        bEnabled = bOn;
+        m_bEnableChanged = TRUE;
+    }
+    BOOL bEnabled = FALSE;
+};
+
+// A receiver that can be sent waypoints but not tracks, from the model table.
+int ModelSendingWaypointsOnly()
+{
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
+        if (GPSModelTable::HasCapability(i, GPS_CAN_SEND_WAYPOINTS) &&
+            !GPSModelTable::HasCapability(i, GPS_CAN_SEND_TRACKS))
+            return i;
+    return -1;
+}
+
+TEST_F(ListViewTest, SendSelectedToGPSNeedsASelectionAndWhatTheReceiverCanTake)
+{
+    const int nModel = ModelSendingWaypointsOnly();
+    ASSERT_GE(nModel, 0);
+    CGPSReceiver waypointsOnly(nModel);
+    struct Case
+    {
+        const char* what;
+        int nListType;
+        bool bSelect;
+        CGPSReceiver* pReceiver;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {"waypoints, no receiver", 1, true, nullptr, true},
+        {"waypoints, nothing selected", 1, false, nullptr, false},
+        {"waypoints to a receiver that takes them", 1, true, &waypointsOnly, true},
+        {"routes, no receiver", 2, true, nullptr, true},
+        {"tracks to a receiver that takes none", 3, true, &waypointsOnly, false},
+        {"geocaches ask nothing of the receiver", 7, true, &waypointsOnly, true},
+        {"geocaches, nothing selected", 7, false, nullptr, false},
+        {"photos are never sent", 6, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGPSReceiver* pPrevious = SetCurrentGPSReceiver(c.pReceiver);
+        Show(c.nListType);
+        view->DoClearAll();
+        if (c.bSelect && Rows() > 0)
+            SelectRows({0});
+        EnabledState state;
+        state.m_nID = 4059;
+        static_cast<CCmdTarget*>(view)->OnCmdMsg(4059, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        SetCurrentGPSReceiver(pPrevious);
+        EXPECT_EQ(state.bEnabled != FALSE, c.bEnabled);
+    }
 }
 
 TEST_F(ListViewTest, SelectingGivenObjectsSelectsExactlyThose)
