@@ -99,6 +99,7 @@ class Details:
             rows = [row[max(x, 0):min(x + w, width)] for row in rows[max(y, 0):min(y + h, height)]]
             width = len(rows[0]) if rows else 0
         write_png(os.path.join(self.shots, "details-%s.png" % name), width, rows)
+        return rows
 
     def key(self, window, *keys):
         self.run.xdotool("windowfocus", "--sync", window)
@@ -218,10 +219,11 @@ class Details:
         if not viewer:
             return
         time.sleep(1.0)
-        self.grab("photo-viewer", viewer)
+        first = self.grab("photo-viewer", viewer)
         self.key(viewer, "Right")
         time.sleep(1.0)
-        self.grab("photo-viewer-next", viewer)
+        if self.grab("photo-viewer-next", viewer) == first:
+            self.problems.append("the Right key in the photo viewer showed the same picture again")
         self.press(viewer, 3055, 3158, resized=True)
         options = self.wait_for("Photo Viewer Options", "Options in the photo viewer")
         if options:

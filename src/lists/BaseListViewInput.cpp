@@ -531,7 +531,17 @@ void CBaseListView::DoSendToGPS()
 LRESULT CBaseListView::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 {
     try {
-        UpdateDialogControls(this, FALSE);
+        // The form's controls go through the command update by their ids; none is disabled
+        // for want of a handler.
+        CCmdUI state;
+        for (CWnd* pChild = GetWindow(GW_CHILD); pChild; pChild = pChild->GetWindow(GW_HWNDNEXT)) {
+            const int nId = pChild->GetDlgCtrlID();
+            if (nId <= 0 || nId == 0xFFFF)
+                continue;
+            state.m_nID = static_cast<UINT>(nId);
+            state.m_pOther = pChild;
+            state.DoUpdate(this, FALSE);
+        }
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(m_nListType), kSourceFile, __LINE__, "CBaseListView::OnIdleUpdateCmdUI", e);
         e->Delete();

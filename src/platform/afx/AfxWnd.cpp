@@ -1101,19 +1101,6 @@ CWnd* CWnd::GetNextWindow(UINT nFlag) const
     return GetWindow(nFlag);
 }
 
-void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
-{
-    CCmdUI state;
-    for (CWnd* pChild = GetWindow(GW_CHILD); pChild; pChild = pChild->GetWindow(GW_HWNDNEXT)) {
-        const int nId = pChild->GetDlgCtrlID();
-        if (nId == 0 || nId == -1 || nId == 0xFFFF)
-            continue;
-        state.m_nID = static_cast<UINT>(nId);
-        state.m_pOther = pChild;
-        state.DoUpdate(pTarget, bDisableIfNoHndler);
-    }
-}
-
 BOOL CWnd::IsChild(const CWnd* pWnd) const
 {
     QWidget* pMine = WidgetOf(this);

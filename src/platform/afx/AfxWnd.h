@@ -119,9 +119,6 @@ public:
     CWnd* GetTopWindow() const;
     CWnd* GetWindow(UINT nCmd) const;
     CWnd* GetNextWindow(UINT nFlag = GW_HWNDNEXT) const;
-    // Runs the command-update handlers of pTarget for every child control by its id; with
-    // bDisableIfNoHndler a control whose id has no handler at all is disabled.
-    void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     BOOL IsChild(const CWnd* pWnd) const;
     virtual BOOL IsFrameWnd() const;
     // Defined with the frame windows: the nearest frame among the parents.
