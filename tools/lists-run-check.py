@@ -79,7 +79,8 @@ def main():
     os.makedirs(os.path.join(out, "home"))
     os.makedirs(shots, exist_ok=True)
     document = os.path.join(out, "home", "lists.gpx")
-    shutil.copy(os.path.join(root, "examples/lists.gpx"), document)
+    for name in ("lists.gpx", "birch.jpg", "cedar.jpg"):
+        shutil.copy(os.path.join(root, "examples", name), os.path.join(out, "home", name))
 
     session = run.Session(program, out, "lists", [document])
     problems = session.problems

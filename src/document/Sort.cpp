@@ -50,6 +50,43 @@ bool ComparePointsByRule(SortRule rule, const CGeoPointObject& a, const CGeoPoin
     return IsTextAfter(strA, strB);
 }
 
+PointSortKey PointSortKey::Make(SortRule rule, const CGeoPointObject& point, CTerraDoc* pDoc, int nColumn,
+                                double dRefLat, double dRefLon)
+{
+    PointSortKey key;
+    key.rule = rule;
+    switch (rule) {
+    case SortRule::Number:
+    case SortRule::Integer:
+    case SortRule::ReversedNumber:
+        key.dValue = point.GetDouble(nColumn);
+        break;
+    case SortRule::Distance:
+        key.dValue = point.GetDistanceFrom(dRefLat, dRefLon);
+        break;
+    case SortRule::Bearing:
+        key.dValue = point.GetBearingFrom(dRefLat, dRefLon);
+        break;
+    case SortRule::Text:
+        CheckSortColumn(nColumn, __LINE__);
+        point.GetStr(pDoc, nColumn, key.strText, dRefLat, dRefLon, false);
+        break;
+    }
+    return key;
+}
+
+bool PointSortKey::After(const PointSortKey& other) const
+{
+    switch (rule) {
+    case SortRule::ReversedNumber:
+        return IsAtLeast(other.dValue, dValue);
+    case SortRule::Text:
+        return IsTextAfter(strText, other.strText);
+    default:
+        return IsAtLeast(dValue, other.dValue);
+    }
+}
+
 bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn)
 {
     switch (rule) {

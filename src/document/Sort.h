@@ -13,6 +13,30 @@ class CShape;
 class CRoute;
 class CPhoto;
 class CGeocache;
+class CGeoPointObject;
+
+enum class SortRule
+{
+    Number,
+    ReversedNumber,
+    Integer,
+    Distance,
+    Bearing,
+    Text,
+};
+
+// A point's sort key computed once, so that a sort does not format texts or compute distances
+// at every comparison: After gives what ComparePointsByRule gives for the two points.
+struct PointSortKey
+{
+    SortRule rule = SortRule::Text;
+    double dValue = 0;
+    CString strText;
+
+    static PointSortKey Make(SortRule rule, const CGeoPointObject& point, CTerraDoc* pDoc, int nColumn, double dRefLat,
+                             double dRefLon);
+    bool After(const PointSortKey& other) const;
+};
 
 class CSortWaypoint
 {
@@ -26,6 +50,9 @@ public:
     int m_nColumn;
     double m_dRefLat;
     double m_dRefLon;
+
+private:
+    PointSortKey m_key;
 };
 
 class CSortNote

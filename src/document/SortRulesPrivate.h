@@ -1,21 +1,11 @@
 #pragma once
 // The comparison rules shared by the sort comparators of every kind.
 
-#include "afx/afx.h"
+#include "document/Sort.h"
 
 class CGeoPointObject;
 class CGeoLineObject;
 class CTerraDoc;
-
-enum class SortRule
-{
-    Number,
-    ReversedNumber,
-    Integer,
-    Distance,
-    Bearing,
-    Text,
-};
 
 // Whether a sorts after b (or, except for the text rule, with it).
 bool ComparePointsByRule(SortRule rule, const CGeoPointObject& a, const CGeoPointObject& b, CTerraDoc* pDoc,

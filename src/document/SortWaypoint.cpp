@@ -4,20 +4,13 @@
 #include "document/SortRulesPrivate.h"
 #include "objects/Waypoint.h"
 
-CSortWaypoint::CSortWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon)
-    : m_pWaypoint(pWaypoint), m_pDoc(pDoc), m_nColumn(nColumn), m_dRefLat(dRefLat), m_dRefLon(dRefLon)
+namespace {
+SortRule WaypointSortRule(int nColumn)
 {
-    CheckSortColumn(nColumn, __LINE__);
-}
-
-BOOL CSortWaypoint::Compare(const CSortWaypoint& other) const
-{
-    SortRule rule = GetPointSortRule(m_nColumn);
-    switch (m_nColumn) {
+    switch (nColumn) {
     case COLUMN_ELEVATION:
         // Highest first in the ascending direction.
-        rule = SortRule::ReversedNumber;
-        break;
+        return SortRule::ReversedNumber;
     case COLUMN_TEMPERATURE:
     case COLUMN_DEPTH:
     case COLUMN_CREATED:
@@ -25,10 +18,21 @@ BOOL CSortWaypoint::Compare(const CSortWaypoint& other) const
     case COLUMN_PROXIMITY:
     case COLUMN_SUNRISE:
     case COLUMN_SUNSET:
-        rule = SortRule::Number;
-        break;
+        return SortRule::Number;
     default:
-        break;
+        return GetPointSortRule(nColumn);
     }
-    return ComparePointsByRule(rule, *m_pWaypoint, *other.m_pWaypoint, m_pDoc, m_nColumn, m_dRefLat, m_dRefLon);
+}
+} // namespace
+
+CSortWaypoint::CSortWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon)
+    : m_pWaypoint(pWaypoint), m_pDoc(pDoc), m_nColumn(nColumn), m_dRefLat(dRefLat), m_dRefLon(dRefLon)
+{
+    CheckSortColumn(nColumn, __LINE__);
+    m_key = PointSortKey::Make(WaypointSortRule(nColumn), *pWaypoint, pDoc, nColumn, dRefLat, dRefLon);
+}
+
+BOOL CSortWaypoint::Compare(const CSortWaypoint& other) const
+{
+    return m_key.After(other.m_key);
 }

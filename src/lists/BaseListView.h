@@ -212,6 +212,8 @@ protected:
     afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
     afx_msg void OnUpdateViewOnline(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSendSelectedToGPS(CCmdUI* pCmdUI);
+    afx_msg void DoSendToGPS();
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateSingleGeocache(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSetActivePoint(CCmdUI* pCmdUI);
     afx_msg void OnUpdateViewInPhotoViewer(CCmdUI* pCmdUI);

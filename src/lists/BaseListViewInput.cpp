@@ -16,6 +16,9 @@
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "receivers/TerraDocGPS.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "shell/SolvantricMenu.h"
@@ -72,6 +75,8 @@ BEGIN_MESSAGE_MAP(CBaseListView, CResizableFormView)
     ON_COMMAND(57607, OnFilePrint)
     ON_COMMAND(57609, OnFilePrintPreview)
     ON_COMMAND(5968, OnFilePrintPreview)
+    ON_COMMAND(4059, DoSendToGPS)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
     ON_UPDATE_COMMAND_UI(4120, OnUpdateHasSelection)
     ON_UPDATE_COMMAND_UI(4124, OnUpdateHasSelection)
     ON_UPDATE_COMMAND_UI(57635, OnUpdateHasSelection)
@@ -463,8 +468,85 @@ void CBaseListView::OnUpdateViewOnline(CCmdUI* pCmdUI)
 
 void CBaseListView::OnUpdateSendSelectedToGPS(CCmdUI* pCmdUI)
 {
-    // Sending waits for the receivers to take lists from the views.
-    pCmdUI->Enable(FALSE);
+    const bool bSelected = m_wndList.GetSelectedCount() > 0;
+    uint32_t nCapability = 0;
+    switch (m_nListType) {
+    case 1:
+        nCapability = GPS_CAN_SEND_WAYPOINTS;
+        break;
+    case 2:
+        nCapability = GPS_CAN_SEND_ROUTES;
+        break;
+    case 3:
+        nCapability = GPS_CAN_SEND_TRACKS;
+        break;
+    case 7:
+        // The geocache list asks no capability of the receiver.
+        pCmdUI->Enable(bSelected);
+        return;
+    default:
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const CGPSReceiver* pReceiver = GetCurrentGPSReceiver();
+    pCmdUI->Enable(bSelected && (!pReceiver || pReceiver->HasCapability(nCapability)));
+}
+
+void CBaseListView::DoSendToGPS()
+{
+    auto* pDoc = dynamic_cast<CTerraDocGPS*>(GetTerraDoc());
+    if (!pDoc)
+        return;
+    switch (m_nListType) {
+    case 1: {
+        CWaypointList waypoints;
+        GetSelectedWaypoints(waypoints);
+        pDoc->SendToGPS(4746, &waypoints, nullptr, nullptr, nullptr);
+        break;
+    }
+    case 2: {
+        CRouteList routes;
+        GetSelectedRoutes(routes);
+        pDoc->SendToGPS(4738, nullptr, &routes, nullptr, nullptr);
+        break;
+    }
+    case 3: {
+        CTrackList tracks;
+        GetSelectedTracks(tracks);
+        pDoc->SendToGPS(4742, nullptr, nullptr, &tracks, nullptr);
+        break;
+    }
+    case 7: {
+        CGeocacheList geocaches;
+        GetSelectedGeocaches(geocaches);
+        pDoc->SendToGPS(4747, nullptr, nullptr, nullptr, &geocaches);
+        break;
+    }
+    default:
+        ReportAssertion(m_nListType, 0, kSourceFile, __LINE__);
+        break;
+    }
+}
+
+LRESULT CBaseListView::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    try {
+        // The form's controls go through the command update by their ids; none is disabled
+        // for want of a handler.
+        CCmdUI state;
+        for (CWnd* pChild = GetWindow(GW_CHILD); pChild; pChild = pChild->GetWindow(GW_HWNDNEXT)) {
+            const int nId = pChild->GetDlgCtrlID();
+            if (nId <= 0 || nId == 0xFFFF)
+                continue;
+            state.m_nID = static_cast<UINT>(nId);
+            state.m_pOther = pChild;
+            state.DoUpdate(this, FALSE);
+        }
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(m_nListType), kSourceFile, __LINE__, "CBaseListView::OnIdleUpdateCmdUI", e);
+        e->Delete();
+    }
+    return 0;
 }
 
 void CBaseListView::OnUpdateSingleGeocache(CCmdUI* pCmdUI)

@@ -9,6 +9,8 @@
 #include "gdiplus/Gdiplus.h"
 #include "lists/EditDialogRules.h"
 #include "objects/Waypoint.h"
+#include "receivers/DlgAddGPS.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
@@ -93,6 +95,8 @@ BOOL CDlgEditPoint::OnInitDialog()
         // untyped waypoint follows its type only at OK, inside the opener's command.
         if (GetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0) == 0) {
             SetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 1);
+            if (!GetCurrentGPSReceiver())
+                DoAddGPSReceiverDialog();
             CreateDefaultWaypointTypes();
             if (m_strType.IsEmpty()) {
                 CString strLast;

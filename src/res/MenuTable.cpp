@@ -64,6 +64,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(57600, u"&New\tCtrl+N"),
     Item(57601, u"&Open...\tCtrl+O"),
     Item(57603, u"&Save\tCtrl+S"),
+    Item(4036, u"File In&formation..."),
     Separator(),
     Item(5797, u"I&mport Geocaches...\tCtrl+M"),
     Separator(),

@@ -5,7 +5,9 @@
 
 #include "controls/PickerGPSSymbol.h"
 #include "foundation/Preferences.h"
+#include "receivers/DlgAddGPS.h"
 #include "receivers/GPS.h"
+#include "receivers/GPSReceiver.h"
 #include "styles/WaypointStyle.h"
 
 namespace {
@@ -19,6 +21,13 @@ constexpr int kComment = 1344;
 constexpr int kDescription = 1368;
 constexpr int kDeleteType = 2218;
 constexpr int kEditCommand = 4990;
+
+// The first opening without a receiver asks for one before the point dialog shows.
+void CancelAddGPS(CDialog& dlg)
+{
+    EXPECT_NE(dynamic_cast<CDlgAddGPS*>(&dlg), nullptr) << "expected Add GPS Receiver";
+    PressItem(dlg, IDCANCEL);
+}
 
 class CCapitalsGPS : public CGPS
 {
@@ -269,10 +278,10 @@ TEST_F(DlgEditWaypointTest, TheFirstOpeningOnAFreshProfileCreatesTheBuiltInTypes
     hut->SetStr(&doc, 0, COLUMN_TYPE, CString());
     const int32_t nSymbolBefore = hut->GetOwnSymbolIndex();
     CString shownType;
-    Edit({[&](CDialog& dlg) {
-        shownType = ItemText(dlg, kType);
-        PressItem(dlg, IDCANCEL);
-    }});
+    Edit({CancelAddGPS, [&](CDialog& dlg) {
+              shownType = ItemText(dlg, kType);
+              PressItem(dlg, IDCANCEL);
+          }});
     EXPECT_EQ(GetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0), 1);
     const CWaypointStyle* pCampground = app.FindWaypointType(_T("Campground"));
     ASSERT_NE(pCampground, nullptr);
@@ -280,16 +289,20 @@ TEST_F(DlgEditWaypointTest, TheFirstOpeningOnAFreshProfileCreatesTheBuiltInTypes
     EXPECT_EQ(hut->GetOwnSymbolIndex(), nSymbolBefore) << "Cancel leaves the symbol as it was";
     EXPECT_TRUE(Raw(COLUMN_TYPE).IsEmpty());
 
-    // Later openings leave the types alone: a deleted built-in type is not brought back.
+    // Later openings leave the types alone (a deleted built-in type is not brought back) and
+    // ask for no receiver.
     app.DeleteWaypointType(_T("Campground"));
-    Edit({[](CDialog& dlg) { PressItem(dlg, IDCANCEL); }});
+    Edit({[](CDialog& dlg) {
+        EXPECT_EQ(dynamic_cast<CDlgAddGPS*>(&dlg), nullptr);
+        PressItem(dlg, IDCANCEL);
+    }});
     EXPECT_EQ(app.FindWaypointType(_T("Campground")), nullptr);
 }
 
 TEST_F(DlgEditWaypointTest, TheFirstOpeningsTypeAndSymbolAreGivenAtOkInsideTheCommand)
 {
     SetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0);
-    Edit({[](CDialog& dlg) { PressItem(dlg, IDOK); }});
+    Edit({CancelAddGPS, [](CDialog& dlg) { PressItem(dlg, IDOK); }});
     const CWaypointStyle* pCampground = app.FindWaypointType(_T("Campground"));
     ASSERT_NE(pCampground, nullptr);
     EXPECT_EQ(U8(Raw(COLUMN_TYPE)), "Campground");
@@ -297,6 +310,20 @@ TEST_F(DlgEditWaypointTest, TheFirstOpeningsTypeAndSymbolAreGivenAtOkInsideTheCo
     doc.OnUndo();
     EXPECT_TRUE(Raw(COLUMN_TYPE).IsEmpty());
     EXPECT_EQ(hut->GetOwnSymbolIndex(), -1);
+}
+
+TEST_F(DlgEditWaypointTest, TheFirstOpeningAsksForAReceiverOnlyWhenThereIsNone)
+{
+    CGPSReceiver receiver(0);
+    CGPSReceiver* pPrevious = SetCurrentGPSReceiver(&receiver);
+    SetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0);
+    Edit({[](CDialog& dlg) {
+        EXPECT_EQ(dynamic_cast<CDlgAddGPS*>(&dlg), nullptr);
+        PressItem(dlg, IDCANCEL);
+    }});
+    SetCurrentGPSReceiver(pPrevious);
+    EXPECT_EQ(GetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0), 1);
+    EXPECT_NE(app.FindWaypointType(_T("Campground")), nullptr);
 }
 
 } // namespace

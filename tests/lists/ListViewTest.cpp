@@ -19,6 +19,10 @@
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
+#include "photos/Photo.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "shell/PhotoViewerHost.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "styles/SymbolRegistry.h"
 
@@ -493,6 +497,187 @@ TEST_F(ListViewTest, TheStatusTextCountsTheSelectionAndSumsRouteLengths)
     EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()).rfind("2 Routes Selected", 0), 0u);
     view->DoClearAll();
     EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()), "0 Routes Selected");
+}
+
+// What a command's update handler leaves its item.
+struct EnabledState : CCmdUI
+{
+    void Enable(BOOL bOn) override
+    {
+        bEnabled = bOn;
+        m_bEnableChanged = TRUE;
+    }
+    BOOL bEnabled = FALSE;
+};
+
+// A receiver that can be sent waypoints but not tracks, from the model table.
+int ModelSendingWaypointsOnly()
+{
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
+        if (GPSModelTable::HasCapability(i, GPS_CAN_SEND_WAYPOINTS) &&
+            !GPSModelTable::HasCapability(i, GPS_CAN_SEND_TRACKS))
+            return i;
+    return -1;
+}
+
+TEST_F(ListViewTest, SendSelectedToGPSNeedsASelectionAndWhatTheReceiverCanTake)
+{
+    const int nModel = ModelSendingWaypointsOnly();
+    ASSERT_GE(nModel, 0);
+    CGPSReceiver waypointsOnly(nModel);
+    struct Case
+    {
+        const char* what;
+        int nListType;
+        bool bSelect;
+        CGPSReceiver* pReceiver;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {"waypoints, no receiver", 1, true, nullptr, true},
+        {"waypoints, nothing selected", 1, false, nullptr, false},
+        {"waypoints to a receiver that takes them", 1, true, &waypointsOnly, true},
+        {"routes, no receiver", 2, true, nullptr, true},
+        {"tracks to a receiver that takes none", 3, true, &waypointsOnly, false},
+        {"geocaches ask nothing of the receiver", 7, true, &waypointsOnly, true},
+        {"geocaches, nothing selected", 7, false, nullptr, false},
+        {"photos are never sent", 6, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGPSReceiver* pPrevious = SetCurrentGPSReceiver(c.pReceiver);
+        Show(c.nListType);
+        view->DoClearAll();
+        if (c.bSelect && Rows() > 0)
+            SelectRows({0});
+        EnabledState state;
+        state.m_nID = 4059;
+        static_cast<CCmdTarget*>(view)->OnCmdMsg(4059, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        SetCurrentGPSReceiver(pPrevious);
+        EXPECT_EQ(state.bEnabled != FALSE, c.bEnabled);
+    }
+}
+
+// A viewer that records the photos it is asked to show.
+std::vector<int64_t>& ShownPhotos()
+{
+    static std::vector<int64_t> shown;
+    return shown;
+}
+
+class CRecordingViewer : public CPhotoViewerHost
+{
+public:
+    BOOL Create(CWnd* pParent) override
+    {
+        return m_window.CreateEx(0, nullptr, _T("viewer"), WS_POPUP, 0, 0, 10, 10,
+                                 pParent ? pParent->GetSafeHwnd() : nullptr, nullptr);
+    }
+    void SetPhoto(CTerraDoc*, int64_t nPhotoId) override { ShownPhotos().push_back(nPhotoId); }
+    CWnd* GetWindow() override { return &m_window; }
+
+private:
+    CWnd m_window;
+};
+
+std::unique_ptr<CPhotoViewerHost> MakeRecordingViewer()
+{
+    return std::make_unique<CRecordingViewer>();
+}
+
+class PhotoListTest : public ListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListViewTest::SetUp();
+        m_previousFactory = SetPhotoViewerFactory(MakeRecordingViewer);
+        ShownPhotos().clear();
+        CCommandTransaction command(doc, kCommandOpenGPXFile);
+        for (const char* name : {"/located.jpg", "/nowhere.jpg", "/edited.jpg"}) {
+            auto* pPhoto = new CPhoto(CString((m_folder + name).c_str()));
+            pPhoto->m_dLatitude = pPhoto->m_dCameraLatitude = 47.2;
+            pPhoto->m_dLongitude = pPhoto->m_dCameraLongitude = 8.2;
+            pPhoto->m_bHasLocation = std::string(name) != "/nowhere.jpg";
+            if (std::string(name) == "/edited.jpg")
+                pPhoto->m_nChanged = 1;
+            doc->PhotoAdd(__LINE__, pPhoto, command.GetToken());
+            photos.push_back(pPhoto);
+        }
+    }
+    void TearDown() override
+    {
+        SetPhotoViewerFactory(m_previousFactory);
+        ListViewTest::TearDown();
+    }
+    int RowOfPhoto(const CPhoto* pPhoto)
+    {
+        for (int nRow = 0; nRow < doc->PhotoGetFilteredCount(); ++nRow)
+            if (doc->PhotoGetInFilteredArray(nRow) == pPhoto)
+                return nRow;
+        return -1;
+    }
+
+    std::string m_folder = AfxTestFreshFolder("photolist");
+    std::vector<CPhoto*> photos;
+
+private:
+    PhotoViewerFactory m_previousFactory = nullptr;
+};
+
+TEST_F(PhotoListTest, RowsWithoutALocationAreRedAndUnsavedChangesYellowOverTheSortColumn)
+{
+    Show(6);
+    ASSERT_EQ(Rows(), 3);
+    const int nSortIndex = IndexOf(doc->GetPhotoSortColumn());
+    ASSERT_GE(nSortIndex, 0);
+    const int nOtherIndex = nSortIndex == 0 ? 1 : 0;
+    struct Case
+    {
+        const char* what;
+        CPhoto* pPhoto;
+        COLORREF clrSortBack;
+        COLORREF clrOtherBack;
+        COLORREF clrText;
+    };
+    const Case cases[] = {
+        {"located", photos[0], 0xF2F2F2, kQuickListColorNotSet, kQuickListColorNotSet},
+        {"without a location", photos[1], 0xF2F2F2, kQuickListColorNotSet, 0x0000FF},
+        {"with unsaved changes", photos[2], 0x00EAFF, 0x00EAFF, kQuickListColorNotSet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int nRow = RowOfPhoto(c.pPhoto);
+        ASSERT_GE(nRow, 0);
+        EXPECT_EQ(Cell(nRow, nSortIndex).m_clrBack, c.clrSortBack);
+        EXPECT_EQ(Cell(nRow, nOtherIndex).m_clrBack, c.clrOtherBack);
+        EXPECT_EQ(Cell(nRow, nOtherIndex).m_clrText, c.clrText);
+    }
+}
+
+TEST_F(PhotoListTest, ARowChangeShowsThePhotoOnlyWhileTheViewerIsOnViewInPhotoViewerAlways)
+{
+    Show(6);
+    const int nRow = RowOfPhoto(photos[1]);
+    NMLISTVIEW change{};
+    change.hdr.code = LVN_ITEMCHANGED;
+    change.iItem = nRow;
+    change.uNewState = LVIS_SELECTED | LVIS_FOCUSED;
+    change.uChanged = LVIF_STATE;
+
+    SetSettingInt(_T("Toolbar"), _T("Photo Viewer"), 0);
+    Notify(change.hdr);
+    EXPECT_TRUE(ShownPhotos().empty()) << "the viewer is off";
+    SetSettingInt(_T("Toolbar"), _T("Photo Viewer"), 1);
+    Notify(change.hdr);
+    EXPECT_EQ(ShownPhotos(), std::vector<int64_t>{photos[1]->GetId()});
+
+    ShownPhotos().clear();
+    SetSettingInt(_T("Toolbar"), _T("Photo Viewer"), 0);
+    SelectRows({RowOfPhoto(photos[2])});
+    view->SendMessage(WM_COMMAND, 4142, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(ShownPhotos(), std::vector<int64_t>{photos[2]->GetId()}) << "View in Photo Viewer";
 }
 
 TEST_F(ListViewTest, SelectingGivenObjectsSelectsExactlyThose)

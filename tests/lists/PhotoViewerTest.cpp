@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -406,6 +407,31 @@ TEST_F(PhotoViewerProgramTest, PhotoActionsOfTheMainFrameReachTheViewerAndWrapAr
     AfxTestProcessEvents();
     EXPECT_TRUE(pViewer->IsWindowVisible()) << "the Photo Viewer command shows it again";
     EXPECT_EQ(reports, std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// The icons are the program's own resources: looked up under a null module they were the
+// system's, none was found and every button painted an empty face.
+TEST_F(PhotoViewerTest, EveryToolbarButtonPaintsItsIcon)
+{
+    ShowAndWait(wide);
+    viewer->RedrawWindow();
+    AfxTestProcessEvents();
+    for (int nButton : {1212, 3154, 3155, 3156, 3157, 3158, 3247}) {
+        CWnd* pButton = viewer->GetDlgItem(nButton);
+        ASSERT_NE(pButton, nullptr) << nButton;
+        CRect rect;
+        pButton->GetClientRect(&rect);
+        CClientDC dc(pButton);
+        std::set<COLORREF> colours;
+        for (int y = 0; y < rect.Height(); ++y)
+            for (int x = 0; x < rect.Width(); ++x)
+                colours.insert(dc.GetPixel(x, y));
+        EXPECT_GT(colours.size(), 2u) << "button " << nButton << " shows only its face";
+    }
 }
 
 } // namespace

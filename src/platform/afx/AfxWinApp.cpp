@@ -582,7 +582,12 @@ CWinThread* AfxGetThread()
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    return g_pTheApp ? g_pTheApp->m_hInstance : nullptr;
+    // As on Windows, the program's own module names its resources: a null instance would ask
+    // for the system's pictures instead.
+    static int s_nModule = 0;
+    if (g_pTheApp && g_pTheApp->m_hInstance)
+        return g_pTheApp->m_hInstance;
+    return reinterpret_cast<HINSTANCE>(&s_nModule);
 }
 
 HINSTANCE AfxGetResourceHandle()
