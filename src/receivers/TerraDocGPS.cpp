@@ -23,6 +23,7 @@
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPSGarmin.h"
+#include "receivers/TerraDocGPSMagellan.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 
@@ -650,6 +651,8 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                         bFailed = true;
                         bRoutes = bTracks = bSavedTracks = false;
                         DeleteReceived(routes);
+                    } else {
+                        AddMagellanRouteLegs(this, &routes, &nWarnings, nToken);
                     }
                 }
                 if (bTracks && pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS)) {
@@ -768,6 +771,7 @@ int CTerraDocGPS::RunGPSOperation(int nOperation, int nTextId, int* pWarnings, C
     info.pWarnings = pWarnings;
     info.nToken = nToken;
     RunWithProgress(GPSTransferThreadProc, nTextId, &info, 0, LoadText(2210), THREAD_PRIORITY_NORMAL, AfxGetMainWnd());
+    ReportMagellanStepNotes();
     if (info.nResult != 0 && !info.bReported)
         if (CGPS* pGPS = GetCurrentGPS())
             pGPS->ReportGPSError(info.nResult, static_cast<UINT>(nTextId));
@@ -817,17 +821,21 @@ int DoGPSOperation(CTerraDocGPS* pDoc, int nOperation, CDlgProgress* pProgress, 
     switch (nOperation) {
     case GPS_OP_SEND_WAYPOINTS:
     case GPS_OP_SEND_GEOCACHES:
-        return bGarmin ? OnSendWaypoints(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendWaypoints(pDoc, pWarnings, pList, pProgress)
+                       : OnSendWaypointsMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_WAYPOINTS:
     case GPS_OP_RECEIVE_GEOCACHES:
-        return bGarmin ? OnGPSReceiveWaypointsGarmin(pDoc, pWarnings, pProgress, pList, dNow) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnGPSReceiveWaypointsGarmin(pDoc, pWarnings, pProgress, pList, dNow)
+                       : OnGPSReceiveWaypointsMagellan(pDoc, pWarnings, pProgress, pList, dNow);
     case GPS_OP_SEND_ROUTES:
-        return bGarmin ? OnSendRouteGarmin(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendRouteGarmin(pDoc, pWarnings, pList, pProgress)
+                       : OnSendRouteMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_ROUTES:
         return bGarmin ? OnGPSReceiveRoutesGarmin(pDoc, pWarnings, pProgress, pList, dNow, nToken)
-                       : GPS_NOT_IMPLEMENTED;
+                       : OnGPSReceiveRoutesMagellan(pDoc, pWarnings, pProgress, pList, dNow, nToken);
     case GPS_OP_SEND_TRACKS:
-        return bGarmin ? OnSendTrackGarmin(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendTrackGarmin(pDoc, pWarnings, pList, pProgress)
+                       : OnSendTrackMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_TRACKS:
         return pGPS->ReceiveTracks(pList, pWarnings, pProgress);
     default:

@@ -1,9 +1,21 @@
 #include "receivers/Magellan.h"
+#include "ModelRows.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
+#include "foundation/DlgReportError.h"
+#include "shell/SolvantricApp.h"
+#include "objects/Leg.h"
+#include "objects/Route.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/TerraDocGPS.h"
 #include "serial/SerialPort.h"
+#include "styles/SymbolRegistry.h"
+#include "styles/SymbolTable.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +87,24 @@ private:
     std::thread m_thread;
 };
 
+// Boxes are answered and kept, so that a test sees what the user would have been shown.
+class CReceiverTestApp : public CSolvantricApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
+            errors.push_back(U8(pReport->GetMessage()));
+        return IDOK;
+    }
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        errors.push_back(U8(lpszPrompt));
+        return IDOK;
+    }
+    std::vector<std::string> errors;
+};
+
 class MagellanTest : public ::testing::Test
 {
 protected:
@@ -82,6 +112,13 @@ protected:
     {
         AfxTestEnsureDatumTable();
         ASSERT_TRUE(pty.IsOpen());
+        g_pApp = &app;
+        wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &wnd;
+        registry.Initialize();
+        m_pPreviousRegistry = SetSymbolRegistry(&registry);
+        m_nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+        registry.SetGPSFamily(SYMBOL_FAMILY_MAGELLAN);
         m_previous = SetSerialOpenRedirect(pty.Path());
         // Every look at the clock is two seconds later: a wait ends after a few silent reads.
         m_previousClock = CNMEA::SetClock([this] { return m_now += 2; });
@@ -97,7 +134,35 @@ protected:
         magellan.reset();
         CNMEA::SetClock(m_previousClock);
         SetSerialOpenRedirect(m_previous);
+        registry.SetGPSFamily(m_nPreviousFamily);
+        SetSymbolRegistry(m_pPreviousRegistry);
+        app.m_pMainWnd = nullptr;
+        g_pApp = nullptr;
     }
+    // Connects to a unit answering VERSION, runs the work and disconnects; what the unit got
+    // after the version query.
+    template <class Work>
+    std::vector<std::string> WithUnit(std::map<int, std::string> replies, Work work)
+    {
+        replies[0] = kReplyText;
+        std::vector<std::string> lines;
+        {
+            CScriptedUnit unit(pty, replies);
+            EXPECT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+            work();
+            lines = unit.Lines();
+        }
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+        pty.ReceivedWithin(20);
+        if (!lines.empty())
+            lines.erase(lines.begin());
+        return lines;
+    }
+
+    CReceiverTestApp app;
+    CWnd wnd;
+    CSymbolRegistry registry;
+    static const std::string kReplyText;
 
     CPseudoTerminal pty;
     std::unique_ptr<CGPSReceiver> receiver;
@@ -107,7 +172,11 @@ private:
     CString m_previous;
     CNMEA::Clock m_previousClock;
     time_t m_now = 1000;
+    CSymbolRegistry* m_pPreviousRegistry = nullptr;
+    uint32_t m_nPreviousFamily = 0;
 };
+
+const std::string MagellanTest::kReplyText = Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345");
 
 const std::string kVersion = Sentence("$PMGNCMD,VERSION,2");
 const std::string kReply = Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345");
@@ -182,4 +251,169 @@ TEST_F(MagellanTest, DeleteSendsItsCommandAndCommandsNeedAnOpenLine)
         EXPECT_EQ(unit.Lines(), (std::vector<std::string>{kVersion, Sentence("$PMGNCMD,DELETE,ALL")}));
     }
     magellan->GPSEndTransaction();
+}
+
+namespace {
+
+int32_t SymbolOfCode(CSymbolRegistry& registry, int nCode)
+{
+    int32_t nIndex = -1;
+    EXPECT_TRUE(registry.GetSymbolIndexFromGPSCode(nCode, nIndex)) << nCode;
+    return nIndex;
+}
+
+CWaypoint* NewWaypoint(const char* pszName, double dLat, double dLon, double dElevation, int32_t nSymbol,
+                       const char* pszComment = "")
+{
+    return new CWaypoint(dLat, dLon, static_cast<float>(dElevation), 1e25, nSymbol, u"", W(pszName), u"",
+                         W(pszName), W(pszComment));
+}
+
+std::string Field(const CNMEAPacket& packet, int nIndex)
+{
+    std::string strText;
+    packet.GetField(nIndex, strText);
+    return strText;
+}
+
+} // namespace
+
+TEST_F(MagellanTest, WaypointSentencesCarryRoundedLimitedAltitudesAndSymbolsTheFramingCanHold)
+{
+    const struct
+    {
+        double dElevation;
+        const char* pszAltitude;
+    } altitudes[] = {{13500.4, "13410"}, {-250, "-199"}, {1e25, "0"}, {2.5, "3"}, {-2.5, "-3"}, {12.4, "12"}};
+    const int32_t nBox = SymbolOfCode(registry, 'b');
+    for (const auto& c : altitudes) {
+        std::unique_ptr<CWaypoint> pWaypoint(NewWaypoint("Oak", 47.5, -122.25, c.dElevation, nBox, "by the gate"));
+        const auto pPacket = magellan->WaypointToPacket(pWaypoint.get(), nullptr);
+        EXPECT_EQ(pPacket->BuildSentence(), Sentence(std::string("$PMGNWPL,4730.00000,N,12215.00000,W,") +
+                                                     c.pszAltitude + ",M,Oak,by the gate,b"))
+            << c.dElevation;
+    }
+    // One byte up to 255, two above; a byte the sentence framing would break on gives the
+    // default symbol of the family ("a").
+    const struct
+    {
+        int nCode;
+        std::string strText;
+    } symbols[] = {{97, "a"}, {0x6162, "ab"}, {255, "\xff"}, {0, "a"}, {'\r', "a"}, {'$', "a"},
+                   {0x612A, "a"}, {0x2C62, "a"}, {256, "a"}, {-1, "a"}};
+    for (const auto& c : symbols)
+        EXPECT_EQ(magellan->SymbolText(c.nCode), c.strText) << c.nCode;
+}
+
+TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
+{
+    const struct
+    {
+        const char* pszFields;
+        const char* pszName;
+        const char* pszComment;
+        const char* pszDescription;
+        double dElevation;
+        int nSymbolCode; // -1: none given
+        bool bUnknown;
+    } cases[] = {
+        {"4730.00000,N,12215.00000,W,100,M,OAK,A\x1b"
+         "2CB,b",
+         "OAK", "A B", "A B", 100, 'b', false},
+        {"4730.00000,N,12215.00000,W,100,F,OAK,,b", "OAK", "", "OAK", 30.48, 'b', false},
+        {"4730.00000,N,12215.00000,W,0,M,OAK,,", "OAK", "", "OAK", 0, -1, false},
+        {"4730.00000,N,12215.00000,W,0,M,OAK,,zz", "OAK", "", "", 0, 0x7A7A, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszFields);
+        CNMEAPacket sentence;
+        const std::string strText = Sentence(std::string("$PMGNWPL,") + c.pszFields);
+        const char* pStart = nullptr;
+        int nLength = static_cast<int>(strText.size());
+        ASSERT_EQ(sentence.ParseSentence(false, strText.c_str(), &pStart, nLength), NMEA_PARSED);
+        int nWarnings = 0;
+        std::unique_ptr<CWaypoint> pWaypoint(magellan->PacketToWaypoint(sentence, &nWarnings, 1.5e9));
+        ASSERT_TRUE(pWaypoint);
+        CString strName, strComment, strDescription;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        pWaypoint->GetStr(nullptr, 32, strComment, 0, 0, false);
+        pWaypoint->GetStr(nullptr, 2, strDescription, 0, 0, false);
+        EXPECT_EQ(U8(strName), c.pszName);
+        EXPECT_EQ(U8(strComment), c.pszComment);
+        EXPECT_NEAR(pWaypoint->GetLatitude(), 47.5, 1e-9);
+        EXPECT_NEAR(pWaypoint->GetLongitude(), -122.25, 1e-9);
+        EXPECT_NEAR(pWaypoint->GetElevation(), c.dElevation, 1e-3);
+        EXPECT_DOUBLE_EQ(pWaypoint->GetDouble(11), 1.5e9) << "the time of the receive";
+        if (c.bUnknown) {
+            EXPECT_EQ(nWarnings, GPS_WARNING_UNKNOWN_SYMBOL);
+            EXPECT_NE(U8(strDescription).find("unknown waypoint symbol (31354)"), std::string::npos)
+                << U8(strDescription);
+        } else {
+            EXPECT_EQ(nWarnings, 0);
+            EXPECT_EQ(U8(strDescription), c.pszDescription);
+            if (c.nSymbolCode >= 0) {
+                EXPECT_EQ(pWaypoint->GetOwnSymbolIndex(), SymbolOfCode(registry, c.nSymbolCode));
+            }
+        }
+    }
+}
+
+// A download over the line: the unit's answer to the command, then what the driver makes of
+// it. A sentence lost to its checksum fails the download, as do sentences of another kind or
+// without a position; a position out of range leaves that waypoint out, told once.
+TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTrusted)
+{
+    const std::string kOak = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a");
+    const std::string kElm = Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM,,b");
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    std::string strBadSum = kElm;
+    strBadSum[strBadSum.size() - 3] = strBadSum[strBadSum.size() - 3] == '0' ? '1' : '0';
+    const struct
+    {
+        const char* pszWhat;
+        std::string strAnswer;
+        int nResult;
+        std::vector<std::string> names;
+        bool bPositionReported;
+    } cases[] = {
+        {"two waypoints", kOak + kElm + kEnd, GPS_OK, {"OAK", "ELM"}, false},
+        {"an empty unit", kEnd, GPS_OK, {}, false},
+        {"three acknowledgements", kAck + kAck + kAck, GPS_OK, {}, false},
+        {"two acknowledgements are skipped", kAck + kAck + kOak + kEnd, GPS_OK, {"OAK"}, false},
+        {"a bad checksum", kOak + strBadSum + kEnd, GPS_ERROR_NOT_UNDERSTOOD, {"OAK"}, false},
+        {"another kind", kOak + Sentence("$PMGNTRK,4730.000,N,12215.000,W,00010,M,,A,T,"), GPS_ERROR_RECEIVE,
+         {"OAK"}, false},
+        {"no longitude", Sentence("$PMGNWPL,4730.00000,N,,,10,M,OAK,,a"), GPS_ERROR_RECEIVE, {}, false},
+        {"a position out of range", Sentence("$PMGNWPL,9530.00000,N,12215.00000,W,10,M,BAD,,a") + kElm + kEnd,
+         GPS_OK, {"ELM"}, true},
+        {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        int nResult = -1;
+        std::vector<std::string> names;
+        const auto lines = WithUnit({{1, c.strAnswer}}, [&] {
+            ASSERT_EQ(magellan->GPSBeginReceiveWaypoints(), GPS_OK);
+            int nWarnings = 0;
+            for (int n = 0; n < 10; ++n) {
+                CWaypoint* pWaypoint = nullptr;
+                nResult = magellan->GPSReceiveWaypoint(&pWaypoint, &nWarnings, n, 0);
+                if (!pWaypoint)
+                    break;
+                CString strName;
+                pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+                names.push_back(U8(strName));
+                delete pWaypoint;
+                if (nResult != GPS_OK)
+                    break;
+            }
+        });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,WAYPOINT")});
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(names, c.names);
+        const CString strReport = magellan->TakePositionReport();
+        EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
+        EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
+    }
 }
