@@ -7,6 +7,7 @@
 #include "shell/SolvantricApp.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
+#include "objects/Segment.h"
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
@@ -46,10 +47,13 @@ public:
     CScriptedUnit(CPseudoTerminal& pty, std::map<int, std::string> replies)
         : m_pty(pty), m_replies(std::move(replies)), m_thread([this] { Run(); })
     {}
-    ~CScriptedUnit()
+    ~CScriptedUnit() { Stop(); }
+    // Reads what is still on the line, then ends.
+    void Stop()
     {
         m_bStop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     std::vector<std::string> Lines()
     {
@@ -61,8 +65,13 @@ private:
     void Run()
     {
         std::string strPending;
-        while (!m_bStop) {
+        // What the driver wrote before the test ended is still read: the stop takes effect
+        // only once the line is empty.
+        for (;;) {
+            const bool bStopping = m_bStop;
             const std::string bytes = m_pty.ReceivedWithin(20);
+            if (bytes.empty() && bStopping)
+                break;
             strPending += bytes;
             for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
                 int nIndex = 0;
@@ -150,6 +159,7 @@ protected:
             CScriptedUnit unit(pty, replies);
             EXPECT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
             work();
+            unit.Stop();
             lines = unit.Lines();
         }
         EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
@@ -416,4 +426,238 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
         EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
     }
+}
+
+namespace {
+
+// A document with waypoints named as given, each with the Magellan symbol of its lowercase
+// initial.
+std::unique_ptr<CTerraDocGPS> DocumentWith(CSymbolRegistry& registry, const std::vector<std::string>& names)
+{
+    auto pDoc = std::make_unique<CTerraDocGPS>();
+    const int nToken = pDoc->UndoPointBegin(5029, false);
+    double dLat = 47.5;
+    for (const std::string& strName : names) {
+        pDoc->WaypointAdd(__LINE__,
+                          NewWaypoint(strName.c_str(), dLat, -122.25, 10, SymbolOfCode(registry, std::tolower(strName[0]))),
+                          nToken);
+        dLat += 0.01;
+    }
+    pDoc->UndoPointEnd(nToken);
+    return pDoc;
+}
+
+std::vector<std::string> LegNames(CRoute* pRoute)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < pRoute->GetLegCount(); ++i) {
+        CString strName;
+        pRoute->GetLeg(i)->GetWaypoint()->GetStr(nullptr, 3, strName, 0, 0, false);
+        names.push_back(U8(strName));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(MagellanTest, RoutesGoAsTheirWaypointsThenPairsOfNamesWithTheRouteNumber)
+{
+    auto pDoc = DocumentWith(registry, {"A", "B", "C"});
+    const struct
+    {
+        const char* pszRouteName;
+        std::vector<const char*> legs;
+        int nResult;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"12 abc",
+         {"A", "B", "C"},
+         GPS_OK,
+         {Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"),
+          Sentence("$PMGNWPL,4730.60000,N,12215.00000,W,10,M,B,,b"),
+          Sentence("$PMGNWPL,4731.20000,N,12215.00000,W,10,M,C,,c"), Sentence("$PMGNRTE,2,1,c,12,A,a,B,b"),
+          Sentence("$PMGNRTE,2,2,c,12,C,c")}},
+        {"Lakes",
+         {"B", "A"},
+         GPS_OK,
+         {Sentence("$PMGNWPL,4730.60000,N,12215.00000,W,10,M,B,,b"),
+          Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"), Sentence("$PMGNRTE,1,1,c,0,B,b,A,a")}},
+        {"Empty", {}, GPS_NOT_IMPLEMENTED, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszRouteName);
+        CRoute route(pDoc.get(), W(c.pszRouteName), u"", u"", u"");
+        for (const char* pszLeg : c.legs)
+            pDoc->RouteAddWaypoint(&route, pDoc->FindWaypointByGPSName(W(pszLeg)), 0);
+        int nResult = -1;
+        const auto lines =
+            WithUnit({}, [&] { nResult = magellan->GPSSendRoute(&route, pDoc.get(), 0, 3, nullptr); });
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(lines, c.sent);
+        route.StripLegs(pDoc.get());
+    }
+}
+
+TEST_F(MagellanTest, ReceivedRoutesNameTheirLegsAndAMissingWaypointIsFlagged)
+{
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> document;
+        std::string strAnswer;
+        int nResult;
+        std::vector<std::vector<std::string>> routes;
+        int nWarnings;
+    } cases[] = {
+        {"names with symbols", {"A", "B"}, Sentence("$PMGNRTE,1,1,c,1,A,a,B,b") + kEnd, GPS_OK, {{"A", "B"}}, 0},
+        {"a missing waypoint",
+         {"A"},
+         Sentence("$PMGNRTE,1,1,c,1,A,a,B,b") + kEnd,
+         GPS_OK,
+         {{"A"}},
+         GPS_WARNING_ROUTE_WAYPOINTS_MISSING},
+        {"names only",
+         {"A", "B", "C", "D"},
+         Sentence("$PMGNRTE,1,1,c,1,A,B,C,D") + kEnd,
+         GPS_OK,
+         {{"A", "B", "C", "D"}},
+         0},
+        {"two sentences, then a second route",
+         {"A", "B", "C"},
+         Sentence("$PMGNRTE,2,1,c,1,A,a,B,b") + Sentence("$PMGNRTE,2,2,c,1,C,c") +
+             Sentence("$PMGNRTE,1,1,c,2,C,c,A,a") + kEnd,
+         GPS_OK,
+         {{"A", "B", "C"}, {"C", "A"}},
+         0},
+        {"a route cut short", {"A", "B"}, Sentence("$PMGNRTE,2,1,c,1,A,a,B,b") + kEnd, GPS_OK, {}, 0},
+        {"no route number", {"A"}, Sentence("$PMGNRTE,1,1,c,,A,a") + kEnd, GPS_ERROR_RECEIVE, {}, 0},
+        {"a silent unit", {"A"}, "", GPS_ERROR_NO_DATA, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        auto pDoc = DocumentWith(registry, c.document);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        int nResult = -1;
+        std::vector<std::unique_ptr<CRoute>> routes;
+        const auto lines = WithUnit({{1, c.strAnswer}}, [&] {
+            ASSERT_EQ(magellan->GPSBeginReceiveRoutes(), GPS_OK);
+            for (int n = 0; n < 5; ++n) {
+                CRoute* pRoute = nullptr;
+                nResult = magellan->GPSReceiveRoutes(pDoc.get(), &pRoute, nullptr, nullptr, 0);
+                if (!pRoute)
+                    break;
+                routes.emplace_back(pRoute);
+            }
+        });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,ROUTE")});
+        EXPECT_EQ(nResult, c.nResult);
+        int nWarnings = 0;
+        std::vector<std::vector<std::string>> legs;
+        for (auto& pRoute : routes) {
+            EXPECT_EQ(pRoute->GetLegCount(), 0) << "legs wait for the document's thread";
+            magellan->AddReceivedRouteLegs(pDoc.get(), pRoute.get(), &nWarnings, 0);
+            legs.push_back(LegNames(pRoute.get()));
+            pRoute->StripLegs(pDoc.get());
+        }
+        EXPECT_EQ(legs, c.routes);
+        EXPECT_EQ(nWarnings, c.nWarnings);
+    }
+}
+
+namespace {
+
+std::string TrackSentence(const char* pszName, const char* pszLat, const char* pszTime, const char* pszAltitude = "00010,M")
+{
+    return Sentence(std::string("$PMGNTRK,") + pszLat + ",N,12215.00000,W," + pszAltitude + "," + pszTime + ",A," +
+                    pszName + "," + (*pszTime ? "161226" : ""));
+}
+
+} // namespace
+
+TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndDistance)
+{
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strAnswer;
+        int nResult;
+        // Per track: its name and the points of each segment.
+        std::vector<std::pair<std::string, std::vector<int>>> tracks;
+    } cases[] = {
+        {"names A A B B A",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "100010.00") +
+             TrackSentence("B", "4730.02000", "100020.00") + TrackSentence("B", "4730.03000", "100030.00") +
+             TrackSentence("A", "4730.04000", "100040.00") + kEnd,
+         GPS_OK,
+         {{"A", {2}}, {"B", {2}}, {"A", {1}}}},
+        {"3601 seconds apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "110001.00") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"3600 seconds apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "110000.00") + kEnd,
+         GPS_OK,
+         {{"A", {2}}}},
+        {"21 miles apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4748.30000", "100030.00") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"a point without time",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"another kind ends it, keeping what came",
+         TrackSentence("A", "4730.00000", "100000.00") + Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"),
+         GPS_ERROR_RECEIVE,
+         {{"A", {1}}}},
+        {"the end at once", kEnd, GPS_OK, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        CPtrList tracks;
+        int nResult = -1;
+        const auto lines = WithUnit({{1, c.strAnswer}}, [&] { nResult = magellan->ReceiveTracks(&tracks, nullptr, nullptr); });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,TRACK,2")});
+        EXPECT_EQ(nResult, c.nResult);
+        std::vector<std::pair<std::string, std::vector<int>>> got;
+        while (!tracks.IsEmpty()) {
+            std::unique_ptr<CTrack> pTrack(static_cast<CTrack*>(tracks.RemoveHead()));
+            CString strName, strType;
+            pTrack->GetStr(nullptr, 3, strName, false);
+            EXPECT_EQ(pTrack->GetInt(nullptr, 16), 0xF1F0F1) << "the style's colour";
+            std::vector<int> segments;
+            for (int i = 0; i < pTrack->GetSegmentCount(); ++i)
+                segments.push_back(pTrack->GetSegment(i)->GetCount());
+            got.emplace_back(U8(strName), segments);
+        }
+        EXPECT_EQ(got, c.tracks);
+    }
+}
+
+TEST_F(MagellanTest, TrackPointSentencesRoundTheAltitudeAndCutTheName)
+{
+    const struct
+    {
+        double dElevation;
+        double dTime;
+        std::string strName;
+        std::string strSentence;
+    } cases[] = {
+        {12.4, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00012,M,024000.00,A,Log,140717"},
+        {-7.8, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,-0007,M,024000.00,A,Log,140717"},
+        {1e25, 1e25, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A,Log,"},
+        {0, 1e25, std::string(100, 'x'), "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A," + std::string(80, 'x') + ","},
+    };
+    for (const auto& c : cases) {
+        CTrack track(W(c.strName), u"", u"", u"", 0xF1F0F1);
+        auto* pPoint = new CTrackpoint(&track, 47.5, -122.25, c.dElevation, c.dTime, 1e25, 1e25, 0, 0);
+        CString strError;
+        ASSERT_TRUE(track.AddPoint(nullptr, 0, pPoint, false, 0, false, strError));
+        const auto pPacket = magellan->TrackpointToPacket(pPoint);
+        EXPECT_EQ(pPacket->BuildSentence(), Sentence(c.strSentence)) << c.dElevation;
+    }
+    EXPECT_EQ(magellan->GPSSendTracks(nullptr, false), GPS_ERROR_PROGRAM) << "no open line";
 }
