@@ -2,6 +2,7 @@
 #include "receivers/Magellan.h"
 
 #include "afx/AfxCursor.h"
+#include "afx/AfxDDX.h"
 #include "controls/DlgProgress.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -467,7 +468,7 @@ int CMagellan::GPSSendRoute(CRoute* pRoute, CTerraDoc* pDoc, int nFirstStep, int
     if (pProgress) {
         CString strIdentifier, strStatus;
         pRoute->GetIdentifierText(strIdentifier, -1);
-        CStringUtils::FormatResource(strStatus, 1928, strIdentifier);
+        AfxFormatString1(strStatus, 1928, strIdentifier);
         pProgress->SetStatusText(strStatus);
     }
     int nResult = GPS_NOT_IMPLEMENTED;
@@ -528,7 +529,7 @@ int CMagellan::GPSReceiveRoutes(CTerraDoc* pDoc, CRoute** ppRoute, int*, CDlgPro
             if (pProgress) {
                 CString strCount, strStatus;
                 strCount.Format(_T("%d/%d"), 2 * nNumber - 1, 2 * nTotal - 1);
-                CStringUtils::FormatResource(strStatus, 1924, strCount);
+                AfxFormatString1(strStatus, 1924, strCount);
                 pProgress->SetStatusText(strStatus);
                 pProgress->SetProgress(ProgressPercent(nNumber, nTotal));
             }
@@ -709,7 +710,7 @@ int CMagellan::ReceiveTracks(CPtrList* pTracks, int*, CDlgProgress* pProgress)
             if (pProgress && n % 20 == 0) {
                 CString strCount, strStatus;
                 strCount.Format(_T("%d"), n);
-                CStringUtils::FormatResource(strStatus, 1925, strCount);
+                AfxFormatString1(strStatus, 1925, strCount);
                 pProgress->SetStatusText(strStatus);
                 pProgress->SetProgress(ProgressPercent(n + 1, nCapacity));
             }

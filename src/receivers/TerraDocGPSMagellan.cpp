@@ -1,6 +1,7 @@
 // The Magellan steps of the document's transfers.
 #include "receivers/TerraDocGPSMagellan.h"
 
+#include "afx/AfxDDX.h"
 #include "controls/DlgProgress.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
@@ -27,7 +28,7 @@ void ShowCount(CDlgProgress* pProgress, UINT nTextId, const CString& strCount, i
     if (!pProgress)
         return;
     CString strStatus;
-    CStringUtils::FormatResource(strStatus, nTextId, strCount);
+    AfxFormatString1(strStatus, nTextId, strCount);
     pProgress->SetStatusText(strStatus);
     pProgress->SetProgress(nPercent > 100 ? 100 : nPercent);
 }

@@ -661,3 +661,62 @@ TEST_F(MagellanTest, TrackPointSentencesRoundTheAltitudeAndCutTheName)
     }
     EXPECT_EQ(magellan->GPSSendTracks(nullptr, false), GPS_ERROR_PROGRAM) << "no open line";
 }
+
+// The document's commands with a Magellan unit as the current driver: every step runs behind
+// the real progress dialog.
+TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    auto pDoc = DocumentWith(registry, {"OAK"});
+    {
+        CScriptedUnit unit(
+            pty, {{0, kReplyText},
+                  {1, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                          Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") + kEnd},
+                  {2, Sentence("$PMGNRTE,2,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNRTE,2,2,c,1,ASH,a") + kEnd},
+                  {3, TrackSentence("Walk", "4730.00000", "100000.00") +
+                          TrackSentence("Walk", "4730.01000", "100010.00") + kEnd}});
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        EXPECT_EQ(pDoc->ReceiveFromGPS(true, true, true, true, false, false, nToken), GPS_OK);
+        pDoc->UndoPointEnd(nToken);
+        unit.Stop();
+        EXPECT_EQ(unit.Lines(), (std::vector<std::string>{kVersion, Sentence("$PMGNCMD,WAYPOINT"),
+                                                           Sentence("$PMGNCMD,ROUTE"), Sentence("$PMGNCMD,TRACK,2")}));
+    }
+    EXPECT_FALSE(magellan->IsPortOpen()) << "the disconnect step closed the line";
+    EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 2) << "OAK merged, ELM added";
+    ASSERT_EQ(pDoc->m_pRouteList->GetCount(), 1);
+    EXPECT_EQ(LegNames(pDoc->m_pRouteList->GetHead()), (std::vector<std::string>{"OAK", "ELM"}));
+    EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 1);
+    ASSERT_EQ(boxes.size(), 1u) << "the missing route waypoint";
+    EXPECT_EQ(boxes[0].nKind, GPS_REPORT_WARNING);
+    EXPECT_EQ(boxes[0].nValue, 1006);
+    EXPECT_TRUE(app.errors.empty());
+
+    const size_t nUndo = pDoc->GetUndoList().GetCount();
+    pDoc->OnUndo();
+    EXPECT_EQ(pDoc->GetUndoList().GetCount(), nUndo - 1) << "one step undoes the whole receive";
+    EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1);
+    EXPECT_EQ(pDoc->m_pRouteList->GetCount(), 0);
+    EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 0);
+
+    boxes.clear();
+    std::vector<std::string> lines;
+    {
+        CScriptedUnit unit(pty, {{0, kReplyText}});
+        pDoc->SendToGPS(4058, pDoc->m_pWaypointList, nullptr, nullptr, nullptr);
+        unit.Stop();
+        lines = unit.Lines();
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{kVersion, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,o")}));
+    EXPECT_EQ(U8(pDoc->GetLastStatusText()), "Transfer complete: Successfully sent 1 waypoints to your Magellan " +
+                                                 U8(magellan->GetGPSReceiver()->GetDisplayName()).substr(9));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(app.errors.empty());
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
