@@ -22,6 +22,7 @@
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
 #include "receivers/TerraDocGPSGarmin.h"
 #include "receivers/TerraDocGPSMagellan.h"
 #include "shell/SolvantricApp.h"
@@ -489,7 +490,10 @@ void CTerraDocGPS::SendToGPS(int nCommandId, CWaypointList* pWaypoints, CRouteLi
     };
     add(_T("%d geocaches, "), pGeocaches ? pGeocaches->GetCount() : 0);
     add(_T("%d waypoints, "), pWaypoints ? pWaypoints->GetCount() : 0);
-    add(_T("%d routes, "), pRoutes ? pRoutes->GetCount() : 0);
+    INT_PTR nRoutesSent = pRoutes ? pRoutes->GetCount() : 0;
+    if (auto* pUSR = dynamic_cast<CLowranceFileUSR*>(GetCurrentGPS()))
+        nRoutesSent -= pUSR->GetRoutesNotSent();
+    add(_T("%d routes, "), nRoutesSent);
     add(_T("%d tracks, "), pTracks ? pTracks->GetCount() : 0);
     if (strCounts.IsEmpty()) {
         ShowStatus(_T("Transfer complete: Nothing was sent to your ") + ReceiverName());
