@@ -361,7 +361,9 @@ void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
                 d = in.Read<uint8_t>();
         }
     }
-    track.nColor = static_cast<int32_t>(LowranceColorIndexToARGB(static_cast<signed char>(nColor & 0xFF)));
+    const uint32_t nCode = nColor & 0xFF;
+    track.nColor = nCode > 15 ? kAutomaticColor
+                              : static_cast<int32_t>(LowranceColorIndexToARGB(static_cast<signed char>(nCode)));
     const uint32_t nPoints = in.Read<uint32_t>();
     bool bContinuous = true;
     double dPrevious = 5e9;
