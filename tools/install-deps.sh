@@ -14,7 +14,7 @@ packages=(
   xvfb xauth x11-apps xdotool openbox
   desktop-file-utils shared-mime-info
   openssl python3
-  poppler-utils
+  poppler-utils gpsbabel
   clang llvm libclang-rt-dev lld
 )
 

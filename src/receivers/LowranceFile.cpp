@@ -357,8 +357,13 @@ void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
             descriptors[1] = 47;
             descriptors[2] = 40;
         } else {
-            for (uint8_t& d : descriptors)
-                d = in.Read<uint8_t>();
+            // One byte per datum; other writers give fewer than three (GPSBabel gives none),
+            // and the missing ones keep what was there.
+            for (uint32_t i = 0; i < nDataCount && in.Good(); ++i) {
+                const uint8_t nDescriptor = in.Read<uint8_t>();
+                if (i < 3)
+                    descriptors[i] = nDescriptor;
+            }
         }
     }
     const uint32_t nCode = nColor & 0xFF;
@@ -389,7 +394,9 @@ void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
         }
         if (!in.Good())
             return;
-        const bool bKept = nFlag == 1 || (nFlag == 3 && nPoint == 0) || (nFlag == 5 && nPoint + 1 == nPoints);
+        // Flag 0 is what GPSBabel writes for every point: an ordinary one.
+        const bool bKept =
+            nFlag == 1 || nFlag == 0 || (nFlag == 3 && nPoint == 0) || (nFlag == 5 && nPoint + 1 == nPoints);
         if (!bKept || nTime == 1) {
             bContinuous = false;
             continue;

@@ -530,3 +530,100 @@ TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
         }
     }
 }
+
+namespace {
+
+// What a command prints, or nothing when it cannot be run; it has ended when this returns.
+std::string Output(const std::string& strCommand)
+{
+    std::string strOut;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+        strOut.append(buffer, n);
+    pclose(pPipe);
+    return strOut;
+}
+
+size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
+        ++n;
+    return n;
+}
+
+const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="45.000000" lon="-90.000000"><ele>100</ele><name>Oak</name><cmt>by the gate</cmt></wpt>
+<wpt lat="45.100000" lon="-90.100000"><name>Elm</name></wpt>
+<rte><name>Loop</name><rtept lat="45.000000" lon="-90.000000"><name>Oak</name></rtept>
+<rtept lat="45.100000" lon="-90.100000"><name>Elm</name></rtept></rte>
+<trk><name>Walk</name><trkseg>
+<trkpt lat="45.000" lon="-90.000"><time>2017-07-14T02:40:00Z</time></trkpt>
+<trkpt lat="45.001" lon="-90.000"><time>2017-07-14T02:40:10Z</time></trkpt>
+<trkpt lat="45.002" lon="-90.000"><time>2017-07-14T02:40:20Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+)";
+
+} // namespace
+
+// GPSBabel as the other side: its versions 2, 3 and 4 of a fixture read here with the
+// fixture's objects and positions, and it reads ours of versions 2 and 4 the same.
+TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
+{
+    if (Output("gpsbabel -V 2>/dev/null").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const fs::path fixture = folder / "fixture.gpx";
+    std::ofstream(fixture) << kFixture;
+    auto pDriver = Driver(true);
+    ASSERT_TRUE(pDriver);
+    for (int nVersion : {2, 3, 4}) {
+        SCOPED_TRACE(nVersion);
+        const fs::path usr = folder / ("babel" + std::to_string(nVersion) + ".usr");
+        Output("gpsbabel -i gpx -f '" + fixture.string() + "' -o lowranceusr,wversion=" + std::to_string(nVersion) +
+               " -F '" + usr.string() + "'");
+        ASSERT_TRUE(fs::exists(usr));
+        CTerraDocGPS doc;
+        const int nToken = doc.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        CString strError;
+        ASSERT_TRUE(pDriver->GPSReadFromFileInternal(&doc, W(usr.string()), options, strError)) << U8(strError);
+        doc.UndoPointEnd(nToken);
+        EXPECT_TRUE(app.errors.empty());
+        ASSERT_EQ(doc.m_pWaypointList->GetCount(), 2);
+        EXPECT_EQ(doc.m_pRouteList->GetCount(), 1);
+        ASSERT_EQ(doc.m_pTrackList->GetCount(), 1);
+        EXPECT_EQ(doc.m_pTrackList->GetHead()->GetPointCount(), 3);
+        CWaypoint* pOak = doc.FindWaypointByGPSName(u"Oak");
+        ASSERT_TRUE(pOak);
+        // A metre is about 9e-6 degrees of latitude.
+        EXPECT_NEAR(pOak->GetLatitude(), 45.0, 9e-6);
+        EXPECT_NEAR(pOak->GetLongitude(), -90.0, 1.3e-5);
+        auto* pLast = doc.m_pTrackList->GetHead()->GetPoint(__LINE__, 2);
+        EXPECT_NEAR(pLast->GetLatitude(), 45.002, 9e-6);
+    }
+
+    for (bool bVersion4 : {false, true}) {
+        SCOPED_TRACE(bVersion4 ? "ours, version 4" : "ours, version 2");
+        auto pWriter = Driver(bVersion4);
+        CTerraDocGPS doc;
+        ASSERT_TRUE(doc.OnOpenDocument(W(fixture.string())));
+        const CString strPath = W((folder / "ours.usr").string());
+        CString strError;
+        ASSERT_TRUE(pWriter->StoreUSR(&doc, strPath, doc.m_pWaypointList, doc.m_pRouteList, doc.m_pTrackList,
+                                      nullptr, strError));
+        const std::string strGPX = Output("gpsbabel -w -r -t -i lowranceusr -f '" + U8(strPath) + "' -o gpx -F -");
+        EXPECT_EQ(Count(strGPX, "<wpt "), 2u) << strGPX;
+        EXPECT_EQ(Count(strGPX, "<rte>"), bVersion4 ? 0u : 1u);
+        EXPECT_EQ(Count(strGPX, "<trkpt "), 3u);
+        EXPECT_NE(strGPX.find("<name>Oak</name>"), std::string::npos);
+        const size_t nAt = strGPX.find("<wpt lat=\"");
+        ASSERT_NE(nAt, std::string::npos);
+        EXPECT_NEAR(std::atof(strGPX.c_str() + nAt + 10), 45.0, 9e-6) << "within a metre";
+    }
+}
