@@ -22,12 +22,17 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -719,4 +724,161 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     EXPECT_TRUE(app.errors.empty());
     app.m_pGPS = nullptr;
     SetGPSReportHook(previousHook);
+}
+
+namespace {
+
+// A unit with a memory of sentences that answers by command word: VERSION with its version,
+// WAYPOINT with its memory and the end. With handshaking on (HANDON) it acknowledges every
+// sentence it gets with the sentence's checksum, as GPSBabel expects when it uploads.
+class CMemoryUnit
+{
+public:
+    CMemoryUnit(CPseudoTerminal& pty, std::string strMemory)
+        : m_pty(pty), m_strMemory(std::move(strMemory)), m_thread([this] { Run(); })
+    {}
+    ~CMemoryUnit() { Stop(); }
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    void Run()
+    {
+        std::string strPending;
+        bool bHandshaking = false;
+        for (;;) {
+            const bool bStopping = m_bStop;
+            const std::string bytes = m_pty.ReceivedWithin(20);
+            if (bytes.empty() && bStopping)
+                break;
+            strPending += bytes;
+            for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
+                const std::string strLine = strPending.substr(0, nEnd + 2);
+                strPending.erase(0, nEnd + 2);
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_lines.push_back(strLine);
+                }
+                const std::string strBody = strLine.substr(0, strLine.find('*'));
+                if (bHandshaking && strBody.rfind("$PMGNCSM", 0) != 0) {
+                    char szAck[32];
+                    std::snprintf(szAck, sizeof szAck, "$PMGNCSM,%02X", CNMEAPacket::ComputeChecksum(strBody.c_str()));
+                    m_pty.Send(Sentence(szAck));
+                }
+                if (strBody.rfind("$PMGNCMD,VERSION", 0) == 0)
+                    m_pty.Send(Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345"));
+                else if (strBody == "$PMGNCMD,HANDON")
+                    bHandshaking = true;
+                else if (strBody == "$PMGNCMD,HANDOFF")
+                    bHandshaking = false;
+                else if (strBody == "$PMGNCMD,WAYPOINT")
+                    m_pty.Send(m_strMemory + Sentence("$PMGNCMD,END"));
+            }
+        }
+    }
+
+    CPseudoTerminal& m_pty;
+    std::string m_strMemory;
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+std::string RunGPSBabel(const std::string& strArguments)
+{
+    std::string strOut;
+    FILE* pPipe = popen(("gpsbabel " + strArguments + " 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+        strOut.append(buffer, n);
+    pclose(pPipe);
+    return strOut;
+}
+
+// The waypoints of a GPX text as name and position, in order.
+std::vector<std::string> GPXWaypoints(const std::string& strGPX)
+{
+    std::vector<std::string> waypoints;
+    for (size_t at = strGPX.find("<wpt lat=\""); at != std::string::npos; at = strGPX.find("<wpt lat=\"", at + 1)) {
+        const double dLat = std::atof(strGPX.c_str() + at + 10);
+        const size_t nLon = strGPX.find("lon=\"", at);
+        const double dLon = std::atof(strGPX.c_str() + nLon + 5);
+        const size_t nName = strGPX.find("<name>", at);
+        const std::string strName = strGPX.substr(nName + 6, strGPX.find("</name>", nName) - nName - 6);
+        char sz[128];
+        std::snprintf(sz, sizeof sz, "%s %.5f %.5f", strName.c_str(), dLat, dLon);
+        waypoints.push_back(sz);
+    }
+    return waypoints;
+}
+
+} // namespace
+
+// GPSBabel on the same line: what it downloads from a unit is what this driver receives from
+// it, and what this driver sends reads in GPSBabel as the waypoints sent.
+TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
+{
+    if (RunGPSBabel("-V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const std::string strMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,by the gate,a") +
+                                  Sentence("$PMGNWPL,4731.50000,S,00215.25000,E,0,M,ELM,,b");
+    const std::string strSlave = U8(pty.Path());
+    std::vector<std::string> theirs;
+    {
+        CMemoryUnit unit(pty, strMemory);
+        theirs = GPXWaypoints(RunGPSBabel("-w -i magellan -f " + strSlave + " -o gpx -F -"));
+    }
+    std::vector<std::string> ours;
+    {
+        CMemoryUnit unit(pty, strMemory);
+        ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+        ASSERT_EQ(magellan->GPSBeginReceiveWaypoints(), GPS_OK);
+        for (int n = 0; n < 5; ++n) {
+            CWaypoint* pWaypoint = nullptr;
+            ASSERT_EQ(magellan->GPSReceiveWaypoint(&pWaypoint, nullptr, n, 0), GPS_OK);
+            if (!pWaypoint)
+                break;
+            CString strName;
+            pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+            char sz[128];
+            std::snprintf(sz, sizeof sz, "%s %.5f %.5f", U8(strName).c_str(), pWaypoint->GetLatitude(),
+                          pWaypoint->GetLongitude());
+            ours.push_back(sz);
+            delete pWaypoint;
+        }
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+    }
+    EXPECT_EQ(theirs, (std::vector<std::string>{"OAK 47.50000 -122.25000", "ELM -47.52500 2.25417"}));
+    EXPECT_EQ(ours, theirs);
+
+    // Our upload as the unit recorded it, read by GPSBabel as a file of sentences.
+    std::vector<std::string> lines;
+    {
+        CMemoryUnit unit(pty, "");
+        ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+        std::unique_ptr<CWaypoint> pOak(NewWaypoint("OAK", 47.5, -122.25, 10, SymbolOfCode(registry, 'a'), "gate"));
+        std::unique_ptr<CWaypoint> pElm(NewWaypoint("ELM", -47.525, 2.254167, 0, SymbolOfCode(registry, 'b')));
+        EXPECT_EQ(magellan->GPSSendWaypoint(pOak.get(), nullptr, 0, 0), GPS_OK);
+        EXPECT_EQ(magellan->GPSSendWaypoint(pElm.get(), nullptr, 1, 0), GPS_OK);
+        // The line is closed before the unit has read the upload: closing must not drop it.
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+        unit.Stop();
+        lines = unit.Lines();
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const fs::path upload = fs::path(AfxTestTempDir()) / "magellan-upload.txt";
+    std::ofstream(upload, std::ios::binary) << lines[1] << lines[2];
+    EXPECT_EQ(GPXWaypoints(RunGPSBabel("-w -i magellan -f '" + upload.string() + "' -o gpx -F -")), theirs);
 }
