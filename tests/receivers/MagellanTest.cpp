@@ -14,6 +14,7 @@
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/TerraDocGPS.h"
+#include "receivers/TerraDocGPSMagellan.h"
 #include "serial/SerialPort.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/SymbolTable.h"
@@ -881,4 +882,89 @@ TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
     const fs::path upload = fs::path(AfxTestTempDir()) / "magellan-upload.txt";
     std::ofstream(upload, std::ios::binary) << lines[1] << lines[2];
     EXPECT_EQ(GPXWaypoints(RunGPSBabel("-w -i magellan -f '" + upload.string() + "' -o gpx -F -")), theirs);
+}
+
+namespace {
+
+// A driver that records what the Magellan steps hand it and answers from a script.
+class CRecordingGPS : public CGPS
+{
+public:
+    explicit CRecordingGPS(CGPSReceiver* pReceiver) : CGPS(pReceiver) {}
+    int GPSSendRoute(CRoute*, CTerraDoc*, int nFirstStep, int nStepCount, CDlgProgress*) override
+    {
+        routeCalls.emplace_back(nFirstStep, nStepCount);
+        return Next();
+    }
+    int GPSSendTracks(void*, bool) override
+    {
+        ++nPoints;
+        return Next();
+    }
+    int GPSSendWaypoint(CWaypoint*, CTerraDoc*, int, int) override
+    {
+        ++nWaypoints;
+        return Next();
+    }
+    int Next()
+    {
+        if (results.empty())
+            return GPS_OK;
+        const int nResult = results.front();
+        results.erase(results.begin());
+        return nResult;
+    }
+    std::vector<int> results;
+    std::vector<std::pair<int, int>> routeCalls;
+    int nPoints = 0;
+    int nWaypoints = 0;
+};
+
+} // namespace
+
+// The Magellan send steps: every route and every track is sent whatever became of the one
+// before, the step fails when any did; a failed waypoint ends the waypoint step.
+TEST_F(MagellanTest, SendStepsGoOnPastAFailedRouteOrTrackAndFailTheStep)
+{
+    CRecordingGPS recorder(receiver.get());
+    app.m_pGPS = &recorder;
+    auto pDoc = DocumentWith(registry, {"A"});
+    CWaypoint* pA = pDoc->FindWaypointByGPSName(u"A");
+    std::vector<std::unique_ptr<CRoute>> routes;
+    CPtrList routeList;
+    for (int nLegs : {10, 5, 7}) {
+        routes.push_back(std::make_unique<CRoute>(pDoc.get(), u"R", u"", u"", u""));
+        for (int i = 0; i < nLegs; ++i)
+            pDoc->RouteAddWaypoint(routes.back().get(), pA, 0);
+        routeList.AddTail(routes.back().get());
+    }
+    recorder.results = {GPS_OK, GPS_ERROR_SEND, GPS_OK};
+    EXPECT_EQ(OnSendRouteMagellan(pDoc.get(), nullptr, &routeList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.routeCalls, (std::vector<std::pair<int, int>>{{0, 22}, {10, 22}, {15, 22}}));
+
+    std::vector<std::unique_ptr<CTrack>> tracks;
+    CPtrList trackList;
+    for (int t = 0; t < 2; ++t) {
+        tracks.push_back(std::make_unique<CTrack>(u"T", u"", u"", u"", 0xF1F0F1));
+        CString strError;
+        for (int i = 0; i < 3; ++i)
+            tracks.back()->AddPoint(nullptr, 0,
+                                    new CTrackpoint(tracks.back().get(), 47.5, -122.25 + i * 0.001, 1e25, 1e25,
+                                                    1e25, 1e25, 0, 0),
+                                    false, 0, false, strError);
+        trackList.AddTail(tracks.back().get());
+    }
+    recorder.results = {GPS_OK, GPS_ERROR_SEND, GPS_OK, GPS_OK, GPS_OK};
+    EXPECT_EQ(OnSendTrackMagellan(pDoc.get(), nullptr, &trackList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.nPoints, 5) << "the failed track's last point is left out, the next track is sent whole";
+
+    CPtrList waypointList;
+    waypointList.AddTail(pA);
+    waypointList.AddTail(pA);
+    recorder.results = {GPS_ERROR_SEND};
+    EXPECT_EQ(OnSendWaypointsMagellan(pDoc.get(), nullptr, &waypointList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.nWaypoints, 1);
+    for (auto& pRoute : routes)
+        pRoute->StripLegs(pDoc.get());
+    app.m_pGPS = nullptr;
 }
