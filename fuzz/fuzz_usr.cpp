@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GPSReadOptions options;
         options.nToken = nToken;
         CString strError;
-        const bool bRead = driver.GPSReadFromFileInternal(&doc, AfxUtf8ToString(FuzzWriteFile("in.usr", data, size).c_str()),
-                                                          options, strError);
+        const bool bRead = driver.GPSReadFromFileInternal(
+            &doc, AfxUtf8ToString(FuzzWriteFile("in.usr", data, size).c_str()), options, strError);
         doc.UndoPointEnd(nToken);
         if (!bRead)
             return;

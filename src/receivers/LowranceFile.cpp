@@ -367,8 +367,8 @@ void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
         }
     }
     const uint32_t nCode = nColor & 0xFF;
-    track.nColor = nCode > 15 ? kAutomaticColor
-                              : static_cast<int32_t>(LowranceColorIndexToARGB(static_cast<signed char>(nCode)));
+    track.nColor =
+        nCode > 15 ? kAutomaticColor : static_cast<int32_t>(LowranceColorIndexToARGB(static_cast<signed char>(nCode)));
     const uint32_t nPoints = in.Read<uint32_t>();
     bool bContinuous = true;
     double dPrevious = 5e9;
@@ -544,8 +544,8 @@ void StoreWaypointUSR23(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint, 
         nCode = pRegistry->GetGPSCodeFromSymbolIndex(SymbolOf(pDoc, pWaypoint), false, nSymbolSet);
         // A code of 0 would make the reader expect a substitute pair.
         if (nCode == 0)
-            nCode = pRegistry->GetGPSCodeFromSymbolIndex(pRegistry->GetDefaultSymbolIndex(nSymbolSet), true,
-                                                         nSymbolSet);
+            nCode =
+                pRegistry->GetGPSCodeFromSymbolIndex(pRegistry->GetDefaultSymbolIndex(nSymbolSet), true, nSymbolSet);
     }
     out.Put<uint16_t>(nCode);
     out.Put<uint16_t>(0);
@@ -567,8 +567,8 @@ void StoreWaypointUSR45(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint)
     out.Put<int32_t>(nNorthing);
     out.Put<uint32_t>(pWaypoint->m_nDisplayOnGPS == DISPLAY_SYMBOL_ONLY ? 1u : 2u);
     CSymbolRegistry* pRegistry = GetSymbolRegistry();
-    out.Put<uint16_t>(
-        static_cast<uint16_t>(pRegistry ? pRegistry->GetLowranceUSR45CodeFromSymbolIndex(SymbolOf(pDoc, pWaypoint)) : 0));
+    out.Put<uint16_t>(static_cast<uint16_t>(
+        pRegistry ? pRegistry->GetLowranceUSR45CodeFromSymbolIndex(SymbolOf(pDoc, pWaypoint)) : 0));
     out.Put<uint16_t>(0);
     out.Unicode(strComment);
     const double dProximity = pWaypoint->m_dProximity;
@@ -988,7 +988,7 @@ bool CLowranceFileUSR::StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWay
     for (UINT nId : kOrder) {
         if (std::find(exceeded.begin(), exceeded.end(), nId) == exceeded.end())
             continue;
-        const int nLimit = nId == 2468 ? limits.nWaypoints
+        const int nLimit = nId == 2468   ? limits.nWaypoints
                            : nId == 2462 ? limits.nRoutes
                            : nId == 2466 ? limits.nTracks
                            : nId == 2460 ? limits.nRouteWaypoints
@@ -999,8 +999,8 @@ bool CLowranceFileUSR::StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWay
         CString strNames;
         for (const CString& strName : droppedRoutes)
             strNames += (strNames.IsEmpty() ? _T("") : _T(", ")) + strName;
-        const CString strRoutes = _T("Your GPS's USR files cannot hold routes.\r\nThese routes were not transferred: ") +
-                                  strNames + _T(".");
+        const CString strRoutes =
+            _T("Your GPS's USR files cannot hold routes.\r\nThese routes were not transferred: ") + strNames + _T(".");
         strWarning = strWarning.IsEmpty() ? strRoutes : strWarning + _T("\r\n\r\n") + strRoutes;
     }
     if (!strWarning.IsEmpty()) {
@@ -1021,16 +1021,15 @@ bool CLowranceFileUSR::StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWay
 }
 
 bool CLowranceFileUSR::GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes,
-                                      CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strError,
-                                      CString&)
+                                      CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strError, CString&)
 {
     m_bCancelled = false;
     m_nRoutesNotSent = 0;
     CString strFilter, strBar;
     strFilter.LoadString(1400);
     strBar.LoadString(1392);
-    CFileDialog dlg(FALSE, _T("usr"), OfferedFileName(pDoc), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    strFilter + strBar, nullptr);
+    CFileDialog dlg(FALSE, _T("usr"), OfferedFileName(pDoc), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, strFilter + strBar,
+                    nullptr);
     dlg.m_ofn.nFilterIndex = 1;
     if (dlg.DoModal() != IDOK) {
         m_bCancelled = true;

@@ -6,12 +6,12 @@
 #include "controls/DlgProgress.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/ReceiverEncodings.h"
 #include "geodesy/TimeUtils.h"
-#include "foundation/MathConstants.h"
 #include "geodesy/Units.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
@@ -333,8 +333,12 @@ CWaypoint* CMagellan::PacketToWaypoint(const CNMEAPacket& sentence, int* pWarnin
         sentence.GetField(7, strComment);
         CString strWideName = AfxAnsiToString(strName.c_str());
         CString strWideComment = AfxAnsiToString(strComment.c_str());
-        strWideName.Replace(_T("\x1b") _T("2C"), _T(" "));
-        strWideComment.Replace(_T("\x1b") _T("2C"), _T(" "));
+        strWideName.Replace(_T("\x1b")
+                            _T("2C"),
+                            _T(" "));
+        strWideComment.Replace(_T("\x1b")
+                               _T("2C"),
+                               _T(" "));
         const CString strDescription = strWideComment.IsEmpty() ? strWideName : strWideComment;
         int32_t nSymbol = -1;
         bool bKnown = true;
@@ -641,9 +645,9 @@ CTrackpoint* CMagellan::PacketToTrackpoint(const CNMEAPacket& sentence, CPtrList
         const CTrackpointBase* pLast = pTrack->GetPoint(__LINE__, pTrack->GetPointCount() - 1);
         const auto* pLastPoint = static_cast<const CTrackpoint*>(pLast);
         const double dLastTime = pLastPoint->GetTime();
-        bNewSegment = std::fabs(dTime - dLastTime) > kSegmentSeconds ||
-                      RadiansToMiles(GetDistance(pLast->GetLatitude(), pLast->GetLongitude(), dLat, dLon)) >
-                          kSegmentMiles;
+        bNewSegment =
+            std::fabs(dTime - dLastTime) > kSegmentSeconds ||
+            RadiansToMiles(GetDistance(pLast->GetLatitude(), pLast->GetLongitude(), dLat, dLon)) > kSegmentMiles;
     }
     CString strLastName;
     if (pTrack)

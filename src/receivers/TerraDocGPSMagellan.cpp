@@ -40,8 +40,7 @@ int Percent(long long nDone, long long nTotal)
 
 } // namespace
 
-int OnGPSReceiveWaypointsMagellan(CTerraDocGPS*, int* pWarnings, CDlgProgress* pProgress, CPtrList* pList,
-                                  double dNow)
+int OnGPSReceiveWaypointsMagellan(CTerraDocGPS*, int* pWarnings, CDlgProgress* pProgress, CPtrList* pList, double dNow)
 {
     CGPS* pGPS = Driver();
     int nResult = GPS_ERROR_PROGRAM;
@@ -69,8 +68,8 @@ int OnGPSReceiveWaypointsMagellan(CTerraDocGPS*, int* pWarnings, CDlgProgress* p
     return nResult;
 }
 
-int OnGPSReceiveRoutesMagellan(CTerraDocGPS* pDoc, int* pWarnings, CDlgProgress* pProgress, CPtrList* pList,
-                               double, int nToken)
+int OnGPSReceiveRoutesMagellan(CTerraDocGPS* pDoc, int* pWarnings, CDlgProgress* pProgress, CPtrList* pList, double,
+                               int nToken)
 {
     CGPS* pGPS = Driver();
     int nResult = GPS_ERROR_PROGRAM;

@@ -4,7 +4,6 @@
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
 #include "foundation/DlgReportError.h"
-#include "shell/SolvantricApp.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Segment.h"
@@ -16,6 +15,7 @@
 #include "receivers/TerraDocGPS.h"
 #include "receivers/TerraDocGPSMagellan.h"
 #include "serial/SerialPort.h"
+#include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/SymbolTable.h"
 
@@ -281,8 +281,8 @@ int32_t SymbolOfCode(CSymbolRegistry& registry, int nCode)
 CWaypoint* NewWaypoint(const char* pszName, double dLat, double dLon, double dElevation, int32_t nSymbol,
                        const char* pszComment = "")
 {
-    return new CWaypoint(dLat, dLon, static_cast<float>(dElevation), 1e25, nSymbol, u"", W(pszName), u"",
-                         W(pszName), W(pszComment));
+    return new CWaypoint(dLat, dLon, static_cast<float>(dElevation), 1e25, nSymbol, u"", W(pszName), u"", W(pszName),
+                         W(pszComment));
 }
 
 std::string Field(const CNMEAPacket& packet, int nIndex)
@@ -315,8 +315,8 @@ TEST_F(MagellanTest, WaypointSentencesCarryRoundedLimitedAltitudesAndSymbolsTheF
     {
         int nCode;
         std::string strText;
-    } symbols[] = {{97, "a"}, {0x6162, "ab"}, {255, "\xff"}, {0, "a"}, {'\r', "a"}, {'$', "a"},
-                   {0x612A, "a"}, {0x2C62, "a"}, {256, "a"}, {-1, "a"}};
+    } symbols[] = {{97, "a"},  {0x6162, "ab"}, {255, "\xff"}, {0, "a"},   {'\r', "a"},
+                   {'$', "a"}, {0x612A, "a"},  {0x2C62, "a"}, {256, "a"}, {-1, "a"}};
     for (const auto& c : symbols)
         EXPECT_EQ(magellan->SymbolText(c.nCode), c.strText) << c.nCode;
 }
@@ -397,11 +397,17 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         {"three acknowledgements", kAck + kAck + kAck, GPS_OK, {}, false},
         {"two acknowledgements are skipped", kAck + kAck + kOak + kEnd, GPS_OK, {"OAK"}, false},
         {"a bad checksum", kOak + strBadSum + kEnd, GPS_ERROR_NOT_UNDERSTOOD, {"OAK"}, false},
-        {"another kind", kOak + Sentence("$PMGNTRK,4730.000,N,12215.000,W,00010,M,,A,T,"), GPS_ERROR_RECEIVE,
-         {"OAK"}, false},
+        {"another kind",
+         kOak + Sentence("$PMGNTRK,4730.000,N,12215.000,W,00010,M,,A,T,"),
+         GPS_ERROR_RECEIVE,
+         {"OAK"},
+         false},
         {"no longitude", Sentence("$PMGNWPL,4730.00000,N,,,10,M,OAK,,a"), GPS_ERROR_RECEIVE, {}, false},
-        {"a position out of range", Sentence("$PMGNWPL,9530.00000,N,12215.00000,W,10,M,BAD,,a") + kElm + kEnd,
-         GPS_OK, {"ELM"}, true},
+        {"a position out of range",
+         Sentence("$PMGNWPL,9530.00000,N,12215.00000,W,10,M,BAD,,a") + kElm + kEnd,
+         GPS_OK,
+         {"ELM"},
+         true},
         {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
     };
     for (const auto& c : cases) {
@@ -444,9 +450,9 @@ std::unique_ptr<CTerraDocGPS> DocumentWith(CSymbolRegistry& registry, const std:
     const int nToken = pDoc->UndoPointBegin(5029, false);
     double dLat = 47.5;
     for (const std::string& strName : names) {
-        pDoc->WaypointAdd(__LINE__,
-                          NewWaypoint(strName.c_str(), dLat, -122.25, 10, SymbolOfCode(registry, std::tolower(strName[0]))),
-                          nToken);
+        pDoc->WaypointAdd(
+            __LINE__, NewWaypoint(strName.c_str(), dLat, -122.25, 10, SymbolOfCode(registry, std::tolower(strName[0]))),
+            nToken);
         dLat += 0.01;
     }
     pDoc->UndoPointEnd(nToken);
@@ -496,8 +502,7 @@ TEST_F(MagellanTest, RoutesGoAsTheirWaypointsThenPairsOfNamesWithTheRouteNumber)
         for (const char* pszLeg : c.legs)
             pDoc->RouteAddWaypoint(&route, pDoc->FindWaypointByGPSName(W(pszLeg)), 0);
         int nResult = -1;
-        const auto lines =
-            WithUnit({}, [&] { nResult = magellan->GPSSendRoute(&route, pDoc.get(), 0, 3, nullptr); });
+        const auto lines = WithUnit({}, [&] { nResult = magellan->GPSSendRoute(&route, pDoc.get(), 0, 3, nullptr); });
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(lines, c.sent);
         route.StripLegs(pDoc.get());
@@ -573,7 +578,8 @@ TEST_F(MagellanTest, ReceivedRoutesNameTheirLegsAndAMissingWaypointIsFlagged)
 
 namespace {
 
-std::string TrackSentence(const char* pszName, const char* pszLat, const char* pszTime, const char* pszAltitude = "00010,M")
+std::string TrackSentence(const char* pszName, const char* pszLat, const char* pszTime,
+                          const char* pszAltitude = "00010,M")
 {
     return Sentence(std::string("$PMGNTRK,") + pszLat + ",N,12215.00000,W," + pszAltitude + "," + pszTime + ",A," +
                     pszName + "," + (*pszTime ? "161226" : ""));
@@ -625,7 +631,8 @@ TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndD
         magellan = std::make_unique<CMagellan>(receiver.get());
         CPtrList tracks;
         int nResult = -1;
-        const auto lines = WithUnit({{1, c.strAnswer}}, [&] { nResult = magellan->ReceiveTracks(&tracks, nullptr, nullptr); });
+        const auto lines =
+            WithUnit({{1, c.strAnswer}}, [&] { nResult = magellan->ReceiveTracks(&tracks, nullptr, nullptr); });
         EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,TRACK,2")});
         EXPECT_EQ(nResult, c.nResult);
         std::vector<std::pair<std::string, std::vector<int>>> got;
@@ -655,7 +662,8 @@ TEST_F(MagellanTest, TrackPointSentencesRoundTheAltitudeAndCutTheName)
         {12.4, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00012,M,024000.00,A,Log,140717"},
         {-7.8, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,-0007,M,024000.00,A,Log,140717"},
         {1e25, 1e25, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A,Log,"},
-        {0, 1e25, std::string(100, 'x'), "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A," + std::string(80, 'x') + ","},
+        {0, 1e25, std::string(100, 'x'),
+         "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A," + std::string(80, 'x') + ","},
     };
     for (const auto& c : cases) {
         CTrack track(W(c.strName), u"", u"", u"", 0xF1F0F1);
@@ -679,19 +687,19 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     const std::string kEnd = Sentence("$PMGNCMD,END");
     auto pDoc = DocumentWith(registry, {"OAK"});
     {
-        CScriptedUnit unit(
-            pty, {{0, kReplyText},
-                  {1, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
-                          Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") + kEnd},
-                  {2, Sentence("$PMGNRTE,2,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNRTE,2,2,c,1,ASH,a") + kEnd},
-                  {3, TrackSentence("Walk", "4730.00000", "100000.00") +
-                          TrackSentence("Walk", "4730.01000", "100010.00") + kEnd}});
+        CScriptedUnit unit(pty,
+                           {{0, kReplyText},
+                            {1, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                    Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") + kEnd},
+                            {2, Sentence("$PMGNRTE,2,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNRTE,2,2,c,1,ASH,a") + kEnd},
+                            {3, TrackSentence("Walk", "4730.00000", "100000.00") +
+                                    TrackSentence("Walk", "4730.01000", "100010.00") + kEnd}});
         const int nToken = pDoc->UndoPointBegin(4730, false);
         EXPECT_EQ(pDoc->ReceiveFromGPS(true, true, true, true, false, false, nToken), GPS_OK);
         pDoc->UndoPointEnd(nToken);
         unit.Stop();
         EXPECT_EQ(unit.Lines(), (std::vector<std::string>{kVersion, Sentence("$PMGNCMD,WAYPOINT"),
-                                                           Sentence("$PMGNCMD,ROUTE"), Sentence("$PMGNCMD,TRACK,2")}));
+                                                          Sentence("$PMGNCMD,ROUTE"), Sentence("$PMGNCMD,TRACK,2")}));
     }
     EXPECT_FALSE(magellan->IsPortOpen()) << "the disconnect step closed the line";
     EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 2) << "OAK merged, ELM added";
@@ -948,10 +956,10 @@ TEST_F(MagellanTest, SendStepsGoOnPastAFailedRouteOrTrackAndFailTheStep)
         tracks.push_back(std::make_unique<CTrack>(u"T", u"", u"", u"", 0xF1F0F1));
         CString strError;
         for (int i = 0; i < 3; ++i)
-            tracks.back()->AddPoint(nullptr, 0,
-                                    new CTrackpoint(tracks.back().get(), 47.5, -122.25 + i * 0.001, 1e25, 1e25,
-                                                    1e25, 1e25, 0, 0),
-                                    false, 0, false, strError);
+            tracks.back()->AddPoint(
+                nullptr, 0,
+                new CTrackpoint(tracks.back().get(), 47.5, -122.25 + i * 0.001, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0,
+                false, strError);
         trackList.AddTail(tracks.back().get());
     }
     recorder.results = {GPS_OK, GPS_ERROR_SEND, GPS_OK, GPS_OK, GPS_OK};

@@ -1,4 +1,3 @@
-#include "receivers/LowranceFile.h"
 #include "ModelRows.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
@@ -11,6 +10,7 @@
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
 #include "receivers/TerraDocGPS.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
@@ -234,8 +234,8 @@ TEST_F(USRFileTest, AVersion2FileOfOneWaypointIsByteForByteTheLayout)
     USRWriteLimits limits;
     limits.nSymbolSet = receiver->GetSymbolSet();
     const std::string bytes = BuildUSRFile(&doc, 2, limits, &waypoints, nullptr, nullptr, nullptr, exceeded, dropped);
-    const uint16_t nCode = registry.GetGPSCodeFromSymbolIndex(waypoint.GetSymbolIndex(&doc, true), false,
-                                                              receiver->GetSymbolSet());
+    const uint16_t nCode =
+        registry.GetGPSCodeFromSymbolIndex(waypoint.GetSymbolIndex(&doc, true), false, receiver->GetSymbolSet());
     ASSERT_NE(nCode, 0) << "a waypoint without a symbol gets the set's code";
     CBytes expected;
     expected.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(1).Put<uint16_t>(0);
@@ -273,9 +273,12 @@ TEST_F(USRFileTest, RefusedVersionsAndDamagedFilesLeaveTheDocumentAsItWas)
         std::string strBytes;
         const char* pszError; // the start of the error text, empty for a damaged file
     } cases[] = {
-        {"version 7", std::string("\x07\x00\x00\x00", 4), "This release of Quorvel does not support Lowrance USR version 7"},
-        {"version 0", std::string("\x00\x00\x00\x00", 4), "This does not appear to be a valid Lowrance GPS user data file"},
-        {"version 8", std::string("\x08\x00\x00\x00", 4), "This does not appear to be a valid Lowrance GPS user data file"},
+        {"version 7", std::string("\x07\x00\x00\x00", 4),
+         "This release of Quorvel does not support Lowrance USR version 7"},
+        {"version 0", std::string("\x00\x00\x00\x00", 4),
+         "This does not appear to be a valid Lowrance GPS user data file"},
+        {"version 8", std::string("\x08\x00\x00\x00", 4),
+         "This does not appear to be a valid Lowrance GPS user data file"},
         {"a trail cut short", strShort, ""},
         {"a block of no points", zeroBlock.text, ""},
         {"two bytes", std::string("\x02\x00", 2), "This does not appear"},
@@ -521,8 +524,8 @@ TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
         // A file that cannot be written leaves the old one as it was.
         const std::string before = ReadBack(strPath);
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        const bool bRefused = !pDriver->StoreUSR(&target, strPath, target.m_pWaypointList, nullptr, nullptr,
-                                                 nullptr, strError);
+        const bool bRefused =
+            !pDriver->StoreUSR(&target, strPath, target.m_pWaypointList, nullptr, nullptr, nullptr, strError);
         fs::permissions(folder, fs::perms::owner_all);
         if (geteuid() != 0) {
             EXPECT_TRUE(bRefused);
@@ -615,8 +618,8 @@ TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
         ASSERT_TRUE(doc.OnOpenDocument(W(fixture.string())));
         const CString strPath = W((folder / "ours.usr").string());
         CString strError;
-        ASSERT_TRUE(pWriter->StoreUSR(&doc, strPath, doc.m_pWaypointList, doc.m_pRouteList, doc.m_pTrackList,
-                                      nullptr, strError));
+        ASSERT_TRUE(pWriter->StoreUSR(&doc, strPath, doc.m_pWaypointList, doc.m_pRouteList, doc.m_pTrackList, nullptr,
+                                      strError));
         const std::string strGPX = Output("gpsbabel -w -r -t -i lowranceusr -f '" + U8(strPath) + "' -o gpx -F -");
         EXPECT_EQ(Count(strGPX, "<wpt "), 2u) << strGPX;
         EXPECT_EQ(Count(strGPX, "<rte>"), bVersion4 ? 0u : 1u);

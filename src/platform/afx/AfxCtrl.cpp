@@ -1177,8 +1177,8 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override
     {
         QListWidget::keyPressEvent(pEvent);
-        static const int kMoves[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
-                                     Qt::Key_PageDown};
+        static const int kMoves[] = {Qt::Key_Home, Qt::Key_End,    Qt::Key_Up,
+                                     Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
         if (selectionMode() != QAbstractItemView::SingleSelection ||
             std::find(std::begin(kMoves), std::end(kMoves), pEvent->key()) == std::end(kMoves))
             return;

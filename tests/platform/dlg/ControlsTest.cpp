@@ -32,8 +32,8 @@ const res::DialogControl kControls[] = {
 };
 
 const res::DialogTemplate kTemplates[] = {
-    {kControlsDialog, u"Controls", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 222, 115,
-     kControls, std::size(kControls)},
+    {kControlsDialog, u"Controls", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 222,
+     115, kControls, std::size(kControls)},
 };
 
 // A combo box that hears its own drop-down notifications before its parent does.
