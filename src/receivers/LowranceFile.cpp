@@ -548,6 +548,12 @@ void StoreWaypointUSR23(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint, 
                 pRegistry->GetGPSCodeFromSymbolIndex(pRegistry->GetDefaultSymbolIndex(nSymbolSet), true, nSymbolSet);
     }
     out.Put<uint16_t>(nCode);
+    // Readers take a code 0 of a waypoint with a time and no "(" in its name for a substitute
+    // pair that follows: one is written when 0 is all there is.
+    if (nCode == 0 && nTime != 0 && strName.Find('(') < 0) {
+        out.Put<uint16_t>(0);
+        out.Put<uint16_t>(0);
+    }
     out.Put<uint16_t>(0);
     out.Put<uint16_t>(pWaypoint->m_nDisplayOnGPS == DISPLAY_SYMBOL_ONLY ? 1 : 0);
 }

@@ -79,9 +79,13 @@ int LeadingNumber(const CString& strText)
     return nValue;
 }
 
-int RoundHalfAwayFromZero(double dValue)
+// Rounded and held within the range given (not a number gives 0).
+int RoundWithin(double dValue, int nLow, int nHigh)
 {
-    return static_cast<int>(dValue >= 0 ? dValue + 0.5 : dValue - 0.5);
+    if (!std::isfinite(dValue))
+        return 0;
+    const double dRounded = dValue >= 0 ? dValue + 0.5 : dValue - 0.5;
+    return dRounded < nLow ? nLow : (dRounded > nHigh ? nHigh : static_cast<int>(dRounded));
 }
 
 int ProgressPercent(long long nDone, long long nTotal)
@@ -299,8 +303,7 @@ std::unique_ptr<CNMEAPacket> CMagellan::WaypointToPacket(CWaypoint* pWaypoint, C
     ConvertGPSComment(strGPSComment, strComment);
     const int nCode = pWaypoint->GetGPSSymbolIndex(pDoc, false);
     const double dElevation = pWaypoint->GetElevation() > kNoValueLimit ? 0.0 : pWaypoint->GetElevation();
-    int nAltitude = RoundHalfAwayFromZero(dElevation);
-    nAltitude = nAltitude < -199 ? -199 : (nAltitude > 13410 ? 13410 : nAltitude);
+    const int nAltitude = RoundWithin(dElevation, -199, 13410);
     char szLat[NMEA_COORDINATE_TEXT_SIZE], szNS[2], szLon[NMEA_COORDINATE_TEXT_SIZE], szEW[2];
     FormatNMEALatLon(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), szLat, szNS, szLon, szEW);
     auto pPacket = std::make_unique<CNMEAPacket>(NMEA_PMGNWPL);
@@ -583,7 +586,9 @@ std::unique_ptr<CNMEAPacket> CMagellan::TrackpointToPacket(CTrackpoint* pPoint)
         return nullptr;
     }
     const double dElevation = pPoint->GetElevation() > kNoValueLimit ? 0.0 : pPoint->GetElevation();
-    const int nAltitude = static_cast<int>(dElevation + 0.5);
+    // Toward zero after adding a half, as the units expect; only the int range is kept.
+    const double dShifted = std::isfinite(dElevation) ? dElevation + 0.5 : 0.0;
+    const int nAltitude = dShifted <= -2e9 ? -2000000000 : (dShifted >= 2e9 ? 2000000000 : static_cast<int>(dShifted));
     CString strName;
     pPoint->GetTrack()->GetStr(nullptr, kColumnGPSName, strName, false);
     std::string strNarrowName = AfxStringToAnsi(strName);

@@ -300,7 +300,8 @@ TEST_F(MagellanTest, WaypointSentencesCarryRoundedLimitedAltitudesAndSymbolsTheF
     {
         double dElevation;
         const char* pszAltitude;
-    } altitudes[] = {{13500.4, "13410"}, {-250, "-199"}, {1e25, "0"}, {2.5, "3"}, {-2.5, "-3"}, {12.4, "12"}};
+    } altitudes[] = {{13500.4, "13410"}, {-250, "-199"}, {1e25, "0"},       {2.5, "3"},
+                     {-2.5, "-3"},       {12.4, "12"},   {8.2e18, "13410"}, {-8.2e18, "-199"}};
     const int32_t nBox = SymbolOfCode(registry, 'b');
     for (const auto& c : altitudes) {
         std::unique_ptr<CWaypoint> pWaypoint(NewWaypoint("Oak", 47.5, -122.25, c.dElevation, nBox, "by the gate"));

@@ -248,6 +248,23 @@ TEST_F(USRFileTest, AVersion2FileOfOneWaypointIsByteForByteTheLayout)
     EXPECT_EQ(Hex(empty2), "02 00 00 00 00 00 00 00 00 00 00 00 ");
     const std::string empty4 = BuildUSRFile(&doc, 4, limits, nullptr, nullptr, nullptr, nullptr, exceeded, dropped);
     EXPECT_EQ(Hex(empty4.substr(0, 8)), "04 00 00 00 0A 00 00 00 ");
+    // Without a code for the symbol, a waypoint with a time gets the substitute pair the
+    // readers expect after a 0.
+    {
+        CSymbolRegistry* pRegistry = SetSymbolRegistry(nullptr);
+        CWaypoint timed(45.0, -90.0, 1e25f, 1.5e9, -1, u"", u"T", u"", u"T", u"");
+        CGPSWaypointList one;
+        one.AddTail(&timed);
+        one.AddTail(&waypoint);
+        const std::string strTimed = BuildUSRFile(&doc, 2, limits, &one, nullptr, nullptr, nullptr, exceeded, dropped);
+        SetSymbolRegistry(pRegistry);
+        one.RemoveAll();
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(strTimed, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.waypoints.size(), 2u);
+        EXPECT_EQ(U8(contents.waypoints[1].strName), "A");
+    }
     EXPECT_EQ(pDriver->GetFileMajorVersion(), 2);
     EXPECT_EQ(Driver(true)->GetFileMajorVersion(), 4);
     waypoints.RemoveAll();
