@@ -44,6 +44,7 @@ constexpr LPCSTR kSourceFile = "src\\gps\\LowranceFile";
 constexpr int kFailureLine = 810;
 constexpr int32_t kAutomaticColor = 0xF1F0F1;
 constexpr double kSplitSeconds = 3600.0;
+constexpr uint32_t kLastJulianDay = 5373484; // 9999-12-31
 
 bool IsNone(double dValue)
 {
@@ -182,8 +183,9 @@ bool ReadWaypointUSR45(CUSRReader& in, int nMajor, USRWaypoint& w)
     if (!in.Good())
         return false;
     LowranceMercatorToLatLon(nNorthing, nEasting, w.dLatitude, w.dLongitude);
-    // The writer writes date 0 for a waypoint without time.
-    if (nDate != 0)
+    // The writer writes date 0 for a waypoint without time; days after the year 9999 are no
+    // date either.
+    if (nDate != 0 && nDate <= kLastJulianDay)
         w.dTime = JulianDayToUnixTime(static_cast<int>(nDate), nTimeOfDay);
     if (fDepth != 99999.0f)
         w.dDepth = FeetToMeters(fDepth);

@@ -441,7 +441,9 @@ TEST_F(USRFileTest, RoutePointsOfVersion5NameEveryWaypointOfTheirFirstLinkId)
             if (nMajor >= 5)
                 b.Put<uint32_t>(0);
             b.Put<int32_t>(-9985163).Put<int32_t>(5602673 + (*pszName - 'A') * 1000).Put<uint32_t>(2);
-            b.Put<uint16_t>(0).Put<uint16_t>(0).Unicode("").Put<float>(0).Put<uint32_t>(0).Put<uint32_t>(0);
+            // B's date lies beyond the year 9999.
+            b.Put<uint16_t>(0).Put<uint16_t>(0).Unicode("").Put<float>(0);
+            b.Put<uint32_t>(*pszName == 'A' ? 0u : 0xFFFFFFFFu).Put<uint32_t>(0);
             b.Put<uint8_t>(0).Put<float>(99999.0f).Put<int32_t>(-1).Put<int32_t>(0).Put<int32_t>(0);
         }
         b.Put<int32_t>(1);
@@ -466,6 +468,7 @@ TEST_F(USRFileTest, RoutePointsOfVersion5NameEveryWaypointOfTheirFirstLinkId)
         ASSERT_EQ(contents.routes.size(), 1u);
         EXPECT_EQ(contents.routes[0].points.size(), nMajor == 4 ? 1u : 2u);
         EXPECT_GT(contents.waypoints[0].dTime, 9.99e24) << "date 0 is no time";
+        EXPECT_GT(contents.waypoints[1].dTime, 9.99e24) << "nor is a date past the year 9999";
         EXPECT_GT(contents.waypoints[0].dDepth, 9.99e24) << "99999 feet is no depth";
     }
 }
