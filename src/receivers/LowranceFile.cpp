@@ -520,6 +520,14 @@ public:
     std::string m_bytes;
 };
 
+// The poles themselves have no Mercator northing: they are written a hair short of them.
+void ToLowranceMercator(double dLatitude, double dLongitude, int& nNorthing, int& nEasting)
+{
+    const double dLimit = 89.999999;
+    dLatitude = dLatitude > dLimit ? dLimit : (dLatitude < -dLimit ? -dLimit : dLatitude);
+    LatLonToLowranceMercator(dLatitude, dLongitude, nNorthing, nEasting);
+}
+
 int32_t SymbolOf(CTerraDoc* pDoc, CWaypoint* pWaypoint)
 {
     return pWaypoint->GetSymbolIndex(pDoc, true);
@@ -528,7 +536,7 @@ int32_t SymbolOf(CTerraDoc* pDoc, CWaypoint* pWaypoint)
 void StoreWaypointUSR23(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint, uint32_t nSymbolSet)
 {
     int nNorthing = 0, nEasting = 0;
-    LatLonToLowranceMercator(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), nNorthing, nEasting);
+    ToLowranceMercator(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), nNorthing, nEasting);
     out.Put<int32_t>(nNorthing);
     out.Put<int32_t>(nEasting);
     const double dElevation = IsNone(pWaypoint->GetElevation()) ? 0.0 : pWaypoint->GetElevation();
@@ -570,7 +578,7 @@ void StoreWaypointUSR45(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint)
     pWaypoint->GetStr(pDoc, COLUMN_COMMENT, strComment, 0, 0, false);
     out.Unicode(strName);
     int nNorthing = 0, nEasting = 0;
-    LatLonToLowranceMercator(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), nNorthing, nEasting);
+    ToLowranceMercator(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), nNorthing, nEasting);
     out.Put<int32_t>(nEasting);
     out.Put<int32_t>(nNorthing);
     out.Put<uint32_t>(pWaypoint->m_nDisplayOnGPS == DISPLAY_SYMBOL_ONLY ? 1u : 2u);
@@ -754,7 +762,7 @@ std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limi
                 for (int i = nFirst; i < nFirst + nBlock; ++i) {
                     CTrackpointBase* pPoint = pTrack->GetPoint(__LINE__, i);
                     int nNorthing = 0, nEasting = 0;
-                    LatLonToLowranceMercator(pPoint->GetLatitude(), pPoint->GetLongitude(), nNorthing, nEasting);
+                    ToLowranceMercator(pPoint->GetLatitude(), pPoint->GetLongitude(), nNorthing, nEasting);
                     out.Put<int32_t>(nNorthing);
                     out.Put<int32_t>(nEasting);
                     const int nBefore = i == 0 ? 0 : segments[static_cast<size_t>(i - 1)];

@@ -265,6 +265,18 @@ TEST_F(USRFileTest, AVersion2FileOfOneWaypointIsByteForByteTheLayout)
         ASSERT_EQ(contents.waypoints.size(), 2u);
         EXPECT_EQ(U8(contents.waypoints[1].strName), "A");
     }
+    {
+        CWaypoint pole(-90.0, 0.0, 1e25f, 1e25, -1, u"", u"S", u"", u"S", u"");
+        CGPSWaypointList one;
+        one.AddTail(&pole);
+        const std::string strPole = BuildUSRFile(&doc, 2, limits, &one, nullptr, nullptr, nullptr, exceeded, dropped);
+        one.RemoveAll();
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(strPole, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.waypoints.size(), 1u);
+        EXPECT_LT(contents.waypoints[0].dLatitude, -89.99) << "the pole is written just short of it";
+    }
     EXPECT_EQ(pDriver->GetFileMajorVersion(), 2);
     EXPECT_EQ(Driver(true)->GetFileMajorVersion(), 4);
     waypoints.RemoveAll();
