@@ -1,4 +1,5 @@
-// quorvel_opensave FILE [--save-gpx OUT]: opens a file through the program's own open path,
+// quorvel_opensave FILE [--save-gpx OUT]: opens a file through the program's own open path
+// (a .usr file as a Lowrance receive reads it),
 // prints what the document then holds, and saves it as GPX when asked. No display, no main
 // frame, a settings and data home of its own; every box goes to the error stream with its
 // default answer. Exit status 0 when all succeeded, 1 when the open or the save failed, 2 for
@@ -12,6 +13,9 @@
 #include "geodesy/DatumCatalogue.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
 #include "shell/SolvantricApp.h"
 
 #include <QCoreApplication>
@@ -155,6 +159,19 @@ bool Open(CTerraDoc& doc, const CString& strPath)
         else
             CTerraDoc::ImportDroppedFile(&doc, strPath, transaction.GetToken());
         if (!bOk)
+            Say("error", strError);
+    } else if (strExtension == _T(".usr")) {
+        int nModel = 0;
+        while (nModel + 1 < GPSModelTable::GetModelCount() && GPSModelTable::GetFamily(nModel) != GPS_FAMILY_LOWRANCE)
+            ++nModel;
+        CGPSReceiver receiver(nModel);
+        CLowranceFileUSR driver(&receiver);
+        CCommandTransaction transaction(&doc, 4730, true);
+        GPSReadOptions options;
+        options.nToken = transaction.GetToken();
+        CString strError;
+        bOk = driver.GPSReadFromFileInternal(&doc, strPath, options, strError);
+        if (!bOk && !strError.IsEmpty())
             Say("error", strError);
     } else {
         bOk = doc.OnOpenDocument(strPath) != FALSE;

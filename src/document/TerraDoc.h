@@ -310,6 +310,8 @@ public:
     // A received route point: TRUE with the document's waypoint that stands for it, else it
     // is added and is its own result.
     BOOL WaypointFindOrAdd(CWaypoint* pReceived, CWaypoint** ppExisting, int nToken);
+    // The first waypoint whose GPS name, as this document shows it, is exactly the text.
+    CWaypoint* FindWaypointByGPSName(const CString& strName);
 
     // ---- Finding objects ----------------------------------------------------------------
     // The first waypoint (never a geocache) whose GPS name is exactly the text.

@@ -215,6 +215,18 @@ void CTerraDoc::PhotoMerge(const CPhotoList* pIncoming, CPhotoList* pAllResults,
         DeleteIncoming<CPhoto>);
 }
 
+CWaypoint* CTerraDoc::FindWaypointByGPSName(const CString& strName)
+{
+    for (POSITION pos = m_pWaypointList->GetHeadPosition(); pos != nullptr;) {
+        CWaypoint* pWaypoint = m_pWaypointList->GetNext(pos);
+        CString strGPSName;
+        pWaypoint->GetStr(this, 3, strGPSName, 0, 0, false);
+        if (strGPSName == strName)
+            return pWaypoint;
+    }
+    return nullptr;
+}
+
 BOOL CTerraDoc::WaypointFindOrAdd(CWaypoint* pReceived, CWaypoint** ppExisting, int nToken)
 {
     const CString strName = GPSNameOf(pReceived);

@@ -9,6 +9,7 @@
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPXFileBasedGPSReceiver.h"
 #include "receivers/Garmin.h"
+#include "receivers/LowranceFile.h"
 #include "receivers/Magellan.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
@@ -59,10 +60,9 @@ void WriteValue(const CString& strKey, LPCTSTR lpszValue, int nValue)
     SetCommonSettingString(kSection, strKey, lpszValue, strText);
 }
 
-// The USR file driver, when this build has one.
-CGPS* CreateUSRFileDriver(CGPSReceiver*)
+CGPS* CreateUSRFileDriver(CGPSReceiver* pReceiver)
 {
-    return nullptr;
+    return new CLowranceFileUSR(pReceiver);
 }
 
 void MakeCurrent(CGPSReceiver* pReceiver)

@@ -100,8 +100,12 @@ int CGPS::OpenSerialPort()
 bool CGPS::CloseSerialPort()
 {
     if (m_pSerial) {
+        // What the last sentences wrote may still be on its way at the line's speed, and on a
+        // pseudo-terminal an output purge drops what the other end has not read yet: only
+        // the input is dropped, once the output is gone.
+        m_pSerial->WaitUntilSent();
         m_pSerial->SetControlLines(false, true);
-        m_pSerial->Purge(true, true);
+        m_pSerial->Purge(true, false);
         m_pSerial->Close();
         m_pSerial.reset();
     }

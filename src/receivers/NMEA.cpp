@@ -140,6 +140,7 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
             return GPS_OK;
         }
         case NMEA_BAD_CHECKSUM:
+            ++m_nBadChecksums;
             OnRawData("\r\nBAD_CHECKSUM\r\n", 16);
             LogPacket("!<", "Bad Checksum", 0, -1);
             Consume(nUsed);

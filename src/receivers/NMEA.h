@@ -37,6 +37,8 @@ public:
     const CStringList& GetSentList() const { return m_sent; }
     const CStringList& GetReceivedList() const { return m_received; }
     int GetBufferedLength() const { return m_nDataLength; }
+    // Sentences dropped for their checksum since the line was opened.
+    int GetBadChecksumCount() const { return m_nBadChecksums; }
 
     // The seconds GetPacketOrTimeout counts; tests advance a clock of their own. Returns the
     // previous one; an empty one is the system clock.
@@ -51,6 +53,7 @@ protected:
 
     char m_buffer[kNMEABufferSize + 1] = {};
     int m_nDataLength = 0;
+    int m_nBadChecksums = 0;
     CStringList m_sent;
     CStringList m_received;
 };

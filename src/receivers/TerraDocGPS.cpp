@@ -22,7 +22,9 @@
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
 #include "receivers/TerraDocGPSGarmin.h"
+#include "receivers/TerraDocGPSMagellan.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 
@@ -488,7 +490,10 @@ void CTerraDocGPS::SendToGPS(int nCommandId, CWaypointList* pWaypoints, CRouteLi
     };
     add(_T("%d geocaches, "), pGeocaches ? pGeocaches->GetCount() : 0);
     add(_T("%d waypoints, "), pWaypoints ? pWaypoints->GetCount() : 0);
-    add(_T("%d routes, "), pRoutes ? pRoutes->GetCount() : 0);
+    INT_PTR nRoutesSent = pRoutes ? pRoutes->GetCount() : 0;
+    if (auto* pUSR = dynamic_cast<CLowranceFileUSR*>(GetCurrentGPS()))
+        nRoutesSent -= pUSR->GetRoutesNotSent();
+    add(_T("%d routes, "), nRoutesSent);
     add(_T("%d tracks, "), pTracks ? pTracks->GetCount() : 0);
     if (strCounts.IsEmpty()) {
         ShowStatus(_T("Transfer complete: Nothing was sent to your ") + ReceiverName());
@@ -653,6 +658,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                         DeleteReceived(routes);
                     } else {
                         AddGarminRoutePoints(this, nToken);
+                        AddMagellanRouteLegs(this, &routes, &nWarnings, nToken);
                     }
                 }
                 if (bTracks && pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS)) {
@@ -772,6 +778,7 @@ int CTerraDocGPS::RunGPSOperation(int nOperation, int nTextId, int* pWarnings, C
     info.pWarnings = pWarnings;
     info.nToken = nToken;
     RunWithProgress(GPSTransferThreadProc, nTextId, &info, 0, LoadText(2210), THREAD_PRIORITY_NORMAL, AfxGetMainWnd());
+    ReportMagellanStepNotes();
     if (info.nResult != 0 && !info.bReported)
         if (CGPS* pGPS = GetCurrentGPS())
             pGPS->ReportGPSError(info.nResult, static_cast<UINT>(nTextId));
@@ -821,17 +828,21 @@ int DoGPSOperation(CTerraDocGPS* pDoc, int nOperation, CDlgProgress* pProgress, 
     switch (nOperation) {
     case GPS_OP_SEND_WAYPOINTS:
     case GPS_OP_SEND_GEOCACHES:
-        return bGarmin ? OnSendWaypoints(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendWaypoints(pDoc, pWarnings, pList, pProgress)
+                       : OnSendWaypointsMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_WAYPOINTS:
     case GPS_OP_RECEIVE_GEOCACHES:
-        return bGarmin ? OnGPSReceiveWaypointsGarmin(pDoc, pWarnings, pProgress, pList, dNow) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnGPSReceiveWaypointsGarmin(pDoc, pWarnings, pProgress, pList, dNow)
+                       : OnGPSReceiveWaypointsMagellan(pDoc, pWarnings, pProgress, pList, dNow);
     case GPS_OP_SEND_ROUTES:
-        return bGarmin ? OnSendRouteGarmin(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendRouteGarmin(pDoc, pWarnings, pList, pProgress)
+                       : OnSendRouteMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_ROUTES:
         return bGarmin ? OnGPSReceiveRoutesGarmin(pDoc, pWarnings, pProgress, pList, dNow, nToken)
-                       : GPS_NOT_IMPLEMENTED;
+                       : OnGPSReceiveRoutesMagellan(pDoc, pWarnings, pProgress, pList, dNow, nToken);
     case GPS_OP_SEND_TRACKS:
-        return bGarmin ? OnSendTrackGarmin(pDoc, pWarnings, pList, pProgress) : GPS_NOT_IMPLEMENTED;
+        return bGarmin ? OnSendTrackGarmin(pDoc, pWarnings, pList, pProgress)
+                       : OnSendTrackMagellan(pDoc, pWarnings, pList, pProgress);
     case GPS_OP_RECEIVE_TRACKS:
         return pGPS->ReceiveTracks(pList, pWarnings, pProgress);
     default:

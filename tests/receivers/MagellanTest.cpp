@@ -1,20 +1,39 @@
 #include "receivers/Magellan.h"
+#include "ModelRows.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
+#include "foundation/DlgReportError.h"
+#include "objects/Leg.h"
+#include "objects/Route.h"
+#include "objects/Segment.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
+#include "receivers/TerraDocGPS.h"
+#include "receivers/TerraDocGPSMagellan.h"
 #include "serial/SerialPort.h"
+#include "shell/SolvantricApp.h"
+#include "styles/SymbolRegistry.h"
+#include "styles/SymbolTable.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,10 +53,13 @@ public:
     CScriptedUnit(CPseudoTerminal& pty, std::map<int, std::string> replies)
         : m_pty(pty), m_replies(std::move(replies)), m_thread([this] { Run(); })
     {}
-    ~CScriptedUnit()
+    ~CScriptedUnit() { Stop(); }
+    // Reads what is still on the line, then ends.
+    void Stop()
     {
         m_bStop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     std::vector<std::string> Lines()
     {
@@ -49,8 +71,13 @@ private:
     void Run()
     {
         std::string strPending;
-        while (!m_bStop) {
+        // What the driver wrote before the test ended is still read: the stop takes effect
+        // only once the line is empty.
+        for (;;) {
+            const bool bStopping = m_bStop;
             const std::string bytes = m_pty.ReceivedWithin(20);
+            if (bytes.empty() && bStopping)
+                break;
             strPending += bytes;
             for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
                 int nIndex = 0;
@@ -75,6 +102,24 @@ private:
     std::thread m_thread;
 };
 
+// Boxes are answered and kept, so that a test sees what the user would have been shown.
+class CReceiverTestApp : public CSolvantricApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
+            errors.push_back(U8(pReport->GetMessage()));
+        return IDOK;
+    }
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        errors.push_back(U8(lpszPrompt));
+        return IDOK;
+    }
+    std::vector<std::string> errors;
+};
+
 class MagellanTest : public ::testing::Test
 {
 protected:
@@ -82,6 +127,13 @@ protected:
     {
         AfxTestEnsureDatumTable();
         ASSERT_TRUE(pty.IsOpen());
+        g_pApp = &app;
+        wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &wnd;
+        registry.Initialize();
+        m_pPreviousRegistry = SetSymbolRegistry(&registry);
+        m_nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+        registry.SetGPSFamily(SYMBOL_FAMILY_MAGELLAN);
         m_previous = SetSerialOpenRedirect(pty.Path());
         // Every look at the clock is two seconds later: a wait ends after a few silent reads.
         m_previousClock = CNMEA::SetClock([this] { return m_now += 2; });
@@ -97,7 +149,36 @@ protected:
         magellan.reset();
         CNMEA::SetClock(m_previousClock);
         SetSerialOpenRedirect(m_previous);
+        registry.SetGPSFamily(m_nPreviousFamily);
+        SetSymbolRegistry(m_pPreviousRegistry);
+        app.m_pMainWnd = nullptr;
+        g_pApp = nullptr;
     }
+    // Connects to a unit answering VERSION, runs the work and disconnects; what the unit got
+    // after the version query.
+    template <class Work>
+    std::vector<std::string> WithUnit(std::map<int, std::string> replies, Work work)
+    {
+        replies[0] = kReplyText;
+        std::vector<std::string> lines;
+        {
+            CScriptedUnit unit(pty, replies);
+            EXPECT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+            work();
+            unit.Stop();
+            lines = unit.Lines();
+        }
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+        pty.ReceivedWithin(20);
+        if (!lines.empty())
+            lines.erase(lines.begin());
+        return lines;
+    }
+
+    CReceiverTestApp app;
+    CWnd wnd;
+    CSymbolRegistry registry;
+    static const std::string kReplyText;
 
     CPseudoTerminal pty;
     std::unique_ptr<CGPSReceiver> receiver;
@@ -107,7 +188,11 @@ private:
     CString m_previous;
     CNMEA::Clock m_previousClock;
     time_t m_now = 1000;
+    CSymbolRegistry* m_pPreviousRegistry = nullptr;
+    uint32_t m_nPreviousFamily = 0;
 };
+
+const std::string MagellanTest::kReplyText = Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345");
 
 const std::string kVersion = Sentence("$PMGNCMD,VERSION,2");
 const std::string kReply = Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345");
@@ -182,4 +267,713 @@ TEST_F(MagellanTest, DeleteSendsItsCommandAndCommandsNeedAnOpenLine)
         EXPECT_EQ(unit.Lines(), (std::vector<std::string>{kVersion, Sentence("$PMGNCMD,DELETE,ALL")}));
     }
     magellan->GPSEndTransaction();
+}
+
+namespace {
+
+int32_t SymbolOfCode(CSymbolRegistry& registry, int nCode)
+{
+    int32_t nIndex = -1;
+    EXPECT_TRUE(registry.GetSymbolIndexFromGPSCode(nCode, nIndex)) << nCode;
+    return nIndex;
+}
+
+CWaypoint* NewWaypoint(const char* pszName, double dLat, double dLon, double dElevation, int32_t nSymbol,
+                       const char* pszComment = "")
+{
+    return new CWaypoint(dLat, dLon, static_cast<float>(dElevation), 1e25, nSymbol, u"", W(pszName), u"", W(pszName),
+                         W(pszComment));
+}
+
+std::string Field(const CNMEAPacket& packet, int nIndex)
+{
+    std::string strText;
+    packet.GetField(nIndex, strText);
+    return strText;
+}
+
+} // namespace
+
+TEST_F(MagellanTest, WaypointSentencesCarryRoundedLimitedAltitudesAndSymbolsTheFramingCanHold)
+{
+    const struct
+    {
+        double dElevation;
+        const char* pszAltitude;
+    } altitudes[] = {{13500.4, "13410"}, {-250, "-199"}, {1e25, "0"},       {2.5, "3"},
+                     {-2.5, "-3"},       {12.4, "12"},   {8.2e18, "13410"}, {-8.2e18, "-199"}};
+    const int32_t nBox = SymbolOfCode(registry, 'b');
+    for (const auto& c : altitudes) {
+        std::unique_ptr<CWaypoint> pWaypoint(NewWaypoint("Oak", 47.5, -122.25, c.dElevation, nBox, "by the gate"));
+        const auto pPacket = magellan->WaypointToPacket(pWaypoint.get(), nullptr);
+        EXPECT_EQ(pPacket->BuildSentence(), Sentence(std::string("$PMGNWPL,4730.00000,N,12215.00000,W,") +
+                                                     c.pszAltitude + ",M,Oak,by the gate,b"))
+            << c.dElevation;
+    }
+    // One byte up to 255, two above; a byte the sentence framing would break on gives the
+    // default symbol of the family ("a").
+    const struct
+    {
+        int nCode;
+        std::string strText;
+    } symbols[] = {{97, "a"},  {0x6162, "ab"}, {255, "\xff"}, {0, "a"},   {'\r', "a"},
+                   {'$', "a"}, {0x612A, "a"},  {0x2C62, "a"}, {256, "a"}, {-1, "a"}};
+    for (const auto& c : symbols)
+        EXPECT_EQ(magellan->SymbolText(c.nCode), c.strText) << c.nCode;
+}
+
+TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
+{
+    const struct
+    {
+        const char* pszFields;
+        const char* pszName;
+        const char* pszComment;
+        const char* pszDescription;
+        double dElevation;
+        int nSymbolCode; // -1: none given
+        bool bUnknown;
+    } cases[] = {
+        {"4730.00000,N,12215.00000,W,100,M,OAK,A\x1b"
+         "2CB,b",
+         "OAK", "A B", "A B", 100, 'b', false},
+        {"4730.00000,N,12215.00000,W,100,F,OAK,,b", "OAK", "", "OAK", 30.48, 'b', false},
+        {"4730.00000,N,12215.00000,W,0,M,OAK,,", "OAK", "", "OAK", 0, -1, false},
+        {"4730.00000,N,12215.00000,W,0,M,OAK,,zz", "OAK", "", "", 0, 0x7A7A, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszFields);
+        CNMEAPacket sentence;
+        const std::string strText = Sentence(std::string("$PMGNWPL,") + c.pszFields);
+        const char* pStart = nullptr;
+        int nLength = static_cast<int>(strText.size());
+        ASSERT_EQ(sentence.ParseSentence(false, strText.c_str(), &pStart, nLength), NMEA_PARSED);
+        int nWarnings = 0;
+        std::unique_ptr<CWaypoint> pWaypoint(magellan->PacketToWaypoint(sentence, &nWarnings, 1.5e9));
+        ASSERT_TRUE(pWaypoint);
+        CString strName, strComment, strDescription;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        pWaypoint->GetStr(nullptr, 32, strComment, 0, 0, false);
+        pWaypoint->GetStr(nullptr, 2, strDescription, 0, 0, false);
+        EXPECT_EQ(U8(strName), c.pszName);
+        EXPECT_EQ(U8(strComment), c.pszComment);
+        EXPECT_NEAR(pWaypoint->GetLatitude(), 47.5, 1e-9);
+        EXPECT_NEAR(pWaypoint->GetLongitude(), -122.25, 1e-9);
+        EXPECT_NEAR(pWaypoint->GetElevation(), c.dElevation, 1e-3);
+        EXPECT_DOUBLE_EQ(pWaypoint->GetDouble(11), 1.5e9) << "the time of the receive";
+        if (c.bUnknown) {
+            EXPECT_EQ(nWarnings, GPS_WARNING_UNKNOWN_SYMBOL);
+            EXPECT_NE(U8(strDescription).find("unknown waypoint symbol (31354)"), std::string::npos)
+                << U8(strDescription);
+        } else {
+            EXPECT_EQ(nWarnings, 0);
+            EXPECT_EQ(U8(strDescription), c.pszDescription);
+            if (c.nSymbolCode >= 0) {
+                EXPECT_EQ(pWaypoint->GetOwnSymbolIndex(), SymbolOfCode(registry, c.nSymbolCode));
+            }
+        }
+    }
+}
+
+// A download over the line: the unit's answer to the command, then what the driver makes of
+// it. A sentence lost to its checksum fails the download, as do sentences of another kind or
+// without a position; a position out of range leaves that waypoint out, told once.
+TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTrusted)
+{
+    const std::string kOak = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a");
+    const std::string kElm = Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM,,b");
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    std::string strBadSum = kElm;
+    strBadSum[strBadSum.size() - 3] = strBadSum[strBadSum.size() - 3] == '0' ? '1' : '0';
+    const struct
+    {
+        const char* pszWhat;
+        std::string strAnswer;
+        int nResult;
+        std::vector<std::string> names;
+        bool bPositionReported;
+    } cases[] = {
+        {"two waypoints", kOak + kElm + kEnd, GPS_OK, {"OAK", "ELM"}, false},
+        {"an empty unit", kEnd, GPS_OK, {}, false},
+        {"three acknowledgements", kAck + kAck + kAck, GPS_OK, {}, false},
+        {"two acknowledgements are skipped", kAck + kAck + kOak + kEnd, GPS_OK, {"OAK"}, false},
+        {"a bad checksum", kOak + strBadSum + kEnd, GPS_ERROR_NOT_UNDERSTOOD, {"OAK"}, false},
+        {"another kind",
+         kOak + Sentence("$PMGNTRK,4730.000,N,12215.000,W,00010,M,,A,T,"),
+         GPS_ERROR_RECEIVE,
+         {"OAK"},
+         false},
+        {"no longitude", Sentence("$PMGNWPL,4730.00000,N,,,10,M,OAK,,a"), GPS_ERROR_RECEIVE, {}, false},
+        {"a position out of range",
+         Sentence("$PMGNWPL,9530.00000,N,12215.00000,W,10,M,BAD,,a") + kElm + kEnd,
+         GPS_OK,
+         {"ELM"},
+         true},
+        {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        int nResult = -1;
+        std::vector<std::string> names;
+        const auto lines = WithUnit({{1, c.strAnswer}}, [&] {
+            ASSERT_EQ(magellan->GPSBeginReceiveWaypoints(), GPS_OK);
+            int nWarnings = 0;
+            for (int n = 0; n < 10; ++n) {
+                CWaypoint* pWaypoint = nullptr;
+                nResult = magellan->GPSReceiveWaypoint(&pWaypoint, &nWarnings, n, 0);
+                if (!pWaypoint)
+                    break;
+                CString strName;
+                pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+                names.push_back(U8(strName));
+                delete pWaypoint;
+                if (nResult != GPS_OK)
+                    break;
+            }
+        });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,WAYPOINT")});
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(names, c.names);
+        const CString strReport = magellan->TakePositionReport();
+        EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
+        EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
+    }
+}
+
+namespace {
+
+// A document with waypoints named as given, each with the Magellan symbol of its lowercase
+// initial.
+std::unique_ptr<CTerraDocGPS> DocumentWith(CSymbolRegistry& registry, const std::vector<std::string>& names)
+{
+    auto pDoc = std::make_unique<CTerraDocGPS>();
+    const int nToken = pDoc->UndoPointBegin(5029, false);
+    double dLat = 47.5;
+    for (const std::string& strName : names) {
+        pDoc->WaypointAdd(
+            __LINE__, NewWaypoint(strName.c_str(), dLat, -122.25, 10, SymbolOfCode(registry, std::tolower(strName[0]))),
+            nToken);
+        dLat += 0.01;
+    }
+    pDoc->UndoPointEnd(nToken);
+    return pDoc;
+}
+
+std::vector<std::string> LegNames(CRoute* pRoute)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < pRoute->GetLegCount(); ++i) {
+        CString strName;
+        pRoute->GetLeg(i)->GetWaypoint()->GetStr(nullptr, 3, strName, 0, 0, false);
+        names.push_back(U8(strName));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(MagellanTest, RoutesGoAsTheirWaypointsThenPairsOfNamesWithTheRouteNumber)
+{
+    auto pDoc = DocumentWith(registry, {"A", "B", "C"});
+    const struct
+    {
+        const char* pszRouteName;
+        std::vector<const char*> legs;
+        int nResult;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"12 abc",
+         {"A", "B", "C"},
+         GPS_OK,
+         {Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"),
+          Sentence("$PMGNWPL,4730.60000,N,12215.00000,W,10,M,B,,b"),
+          Sentence("$PMGNWPL,4731.20000,N,12215.00000,W,10,M,C,,c"), Sentence("$PMGNRTE,2,1,c,12,A,a,B,b"),
+          Sentence("$PMGNRTE,2,2,c,12,C,c")}},
+        {"Lakes",
+         {"B", "A"},
+         GPS_OK,
+         {Sentence("$PMGNWPL,4730.60000,N,12215.00000,W,10,M,B,,b"),
+          Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"), Sentence("$PMGNRTE,1,1,c,0,B,b,A,a")}},
+        {"Empty", {}, GPS_NOT_IMPLEMENTED, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszRouteName);
+        CRoute route(pDoc.get(), W(c.pszRouteName), u"", u"", u"");
+        for (const char* pszLeg : c.legs)
+            pDoc->RouteAddWaypoint(&route, pDoc->FindWaypointByGPSName(W(pszLeg)), 0);
+        int nResult = -1;
+        const auto lines = WithUnit({}, [&] { nResult = magellan->GPSSendRoute(&route, pDoc.get(), 0, 3, nullptr); });
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(lines, c.sent);
+        route.StripLegs(pDoc.get());
+    }
+}
+
+TEST_F(MagellanTest, ReceivedRoutesNameTheirLegsAndAMissingWaypointIsFlagged)
+{
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> document;
+        std::string strAnswer;
+        int nResult;
+        std::vector<std::vector<std::string>> routes;
+        int nWarnings;
+    } cases[] = {
+        {"names with symbols", {"A", "B"}, Sentence("$PMGNRTE,1,1,c,1,A,a,B,b") + kEnd, GPS_OK, {{"A", "B"}}, 0},
+        {"a missing waypoint",
+         {"A"},
+         Sentence("$PMGNRTE,1,1,c,1,A,a,B,b") + kEnd,
+         GPS_OK,
+         {{"A"}},
+         GPS_WARNING_ROUTE_WAYPOINTS_MISSING},
+        {"names only",
+         {"A", "B", "C", "D"},
+         Sentence("$PMGNRTE,1,1,c,1,A,B,C,D") + kEnd,
+         GPS_OK,
+         {{"A", "B", "C", "D"}},
+         0},
+        {"two sentences, then a second route",
+         {"A", "B", "C"},
+         Sentence("$PMGNRTE,2,1,c,1,A,a,B,b") + Sentence("$PMGNRTE,2,2,c,1,C,c") +
+             Sentence("$PMGNRTE,1,1,c,2,C,c,A,a") + kEnd,
+         GPS_OK,
+         {{"A", "B", "C"}, {"C", "A"}},
+         0},
+        {"a route cut short", {"A", "B"}, Sentence("$PMGNRTE,2,1,c,1,A,a,B,b") + kEnd, GPS_OK, {}, 0},
+        {"no route number", {"A"}, Sentence("$PMGNRTE,1,1,c,,A,a") + kEnd, GPS_ERROR_RECEIVE, {}, 0},
+        {"a silent unit", {"A"}, "", GPS_ERROR_NO_DATA, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        auto pDoc = DocumentWith(registry, c.document);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        int nResult = -1;
+        std::vector<std::unique_ptr<CRoute>> routes;
+        const auto lines = WithUnit({{1, c.strAnswer}}, [&] {
+            ASSERT_EQ(magellan->GPSBeginReceiveRoutes(), GPS_OK);
+            for (int n = 0; n < 5; ++n) {
+                CRoute* pRoute = nullptr;
+                nResult = magellan->GPSReceiveRoutes(pDoc.get(), &pRoute, nullptr, nullptr, 0);
+                if (!pRoute)
+                    break;
+                routes.emplace_back(pRoute);
+            }
+        });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,ROUTE")});
+        EXPECT_EQ(nResult, c.nResult);
+        int nWarnings = 0;
+        std::vector<std::vector<std::string>> legs;
+        for (auto& pRoute : routes) {
+            EXPECT_EQ(pRoute->GetLegCount(), 0) << "legs wait for the document's thread";
+            magellan->AddReceivedRouteLegs(pDoc.get(), pRoute.get(), &nWarnings, 0);
+            legs.push_back(LegNames(pRoute.get()));
+            pRoute->StripLegs(pDoc.get());
+        }
+        EXPECT_EQ(legs, c.routes);
+        EXPECT_EQ(nWarnings, c.nWarnings);
+    }
+}
+
+namespace {
+
+std::string TrackSentence(const char* pszName, const char* pszLat, const char* pszTime,
+                          const char* pszAltitude = "00010,M")
+{
+    return Sentence(std::string("$PMGNTRK,") + pszLat + ",N,12215.00000,W," + pszAltitude + "," + pszTime + ",A," +
+                    pszName + "," + (*pszTime ? "161226" : ""));
+}
+
+} // namespace
+
+TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndDistance)
+{
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strAnswer;
+        int nResult;
+        // Per track: its name and the points of each segment.
+        std::vector<std::pair<std::string, std::vector<int>>> tracks;
+    } cases[] = {
+        {"names A A B B A",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "100010.00") +
+             TrackSentence("B", "4730.02000", "100020.00") + TrackSentence("B", "4730.03000", "100030.00") +
+             TrackSentence("A", "4730.04000", "100040.00") + kEnd,
+         GPS_OK,
+         {{"A", {2}}, {"B", {2}}, {"A", {1}}}},
+        {"3601 seconds apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "110001.00") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"3600 seconds apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "110000.00") + kEnd,
+         GPS_OK,
+         {{"A", {2}}}},
+        {"21 miles apart",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4748.30000", "100030.00") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"a point without time",
+         TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "") + kEnd,
+         GPS_OK,
+         {{"A", {1, 1}}}},
+        {"another kind ends it, keeping what came",
+         TrackSentence("A", "4730.00000", "100000.00") + Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,A,,a"),
+         GPS_ERROR_RECEIVE,
+         {{"A", {1}}}},
+        {"the end at once", kEnd, GPS_OK, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        CPtrList tracks;
+        int nResult = -1;
+        const auto lines =
+            WithUnit({{1, c.strAnswer}}, [&] { nResult = magellan->ReceiveTracks(&tracks, nullptr, nullptr); });
+        EXPECT_EQ(lines, std::vector<std::string>{Sentence("$PMGNCMD,TRACK,2")});
+        EXPECT_EQ(nResult, c.nResult);
+        std::vector<std::pair<std::string, std::vector<int>>> got;
+        while (!tracks.IsEmpty()) {
+            std::unique_ptr<CTrack> pTrack(static_cast<CTrack*>(tracks.RemoveHead()));
+            CString strName, strType;
+            pTrack->GetStr(nullptr, 3, strName, false);
+            EXPECT_EQ(pTrack->GetInt(nullptr, 16), 0xF1F0F1) << "the style's colour";
+            std::vector<int> segments;
+            for (int i = 0; i < pTrack->GetSegmentCount(); ++i)
+                segments.push_back(pTrack->GetSegment(i)->GetCount());
+            got.emplace_back(U8(strName), segments);
+        }
+        EXPECT_EQ(got, c.tracks);
+    }
+}
+
+TEST_F(MagellanTest, TrackPointSentencesRoundTheAltitudeAndCutTheName)
+{
+    const struct
+    {
+        double dElevation;
+        double dTime;
+        std::string strName;
+        std::string strSentence;
+    } cases[] = {
+        {12.4, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00012,M,024000.00,A,Log,140717"},
+        {-7.8, 1.5e9, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,-0007,M,024000.00,A,Log,140717"},
+        {1e25, 1e25, "Log", "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A,Log,"},
+        {0, 1e25, std::string(100, 'x'),
+         "$PMGNTRK,4730.00000,N,12215.00000,W,00000,M,,A," + std::string(80, 'x') + ","},
+    };
+    for (const auto& c : cases) {
+        CTrack track(W(c.strName), u"", u"", u"", 0xF1F0F1);
+        auto* pPoint = new CTrackpoint(&track, 47.5, -122.25, c.dElevation, c.dTime, 1e25, 1e25, 0, 0);
+        CString strError;
+        ASSERT_TRUE(track.AddPoint(nullptr, 0, pPoint, false, 0, false, strError));
+        const auto pPacket = magellan->TrackpointToPacket(pPoint);
+        EXPECT_EQ(pPacket->BuildSentence(), Sentence(c.strSentence)) << c.dElevation;
+    }
+    EXPECT_EQ(magellan->GPSSendTracks(nullptr, false), GPS_ERROR_PROGRAM) << "no open line";
+}
+
+// The document's commands with a Magellan unit as the current driver: every step runs behind
+// the real progress dialog.
+TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const std::string kEnd = Sentence("$PMGNCMD,END");
+    auto pDoc = DocumentWith(registry, {"OAK"});
+    {
+        CScriptedUnit unit(pty,
+                           {{0, kReplyText},
+                            {1, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                    Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") + kEnd},
+                            {2, Sentence("$PMGNRTE,2,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNRTE,2,2,c,1,ASH,a") + kEnd},
+                            {3, TrackSentence("Walk", "4730.00000", "100000.00") +
+                                    TrackSentence("Walk", "4730.01000", "100010.00") + kEnd}});
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        EXPECT_EQ(pDoc->ReceiveFromGPS(true, true, true, true, false, false, nToken), GPS_OK);
+        pDoc->UndoPointEnd(nToken);
+        unit.Stop();
+        EXPECT_EQ(unit.Lines(), (std::vector<std::string>{kVersion, Sentence("$PMGNCMD,WAYPOINT"),
+                                                          Sentence("$PMGNCMD,ROUTE"), Sentence("$PMGNCMD,TRACK,2")}));
+    }
+    EXPECT_FALSE(magellan->IsPortOpen()) << "the disconnect step closed the line";
+    EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 2) << "OAK merged, ELM added";
+    ASSERT_EQ(pDoc->m_pRouteList->GetCount(), 1);
+    EXPECT_EQ(LegNames(pDoc->m_pRouteList->GetHead()), (std::vector<std::string>{"OAK", "ELM"}));
+    EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 1);
+    ASSERT_EQ(boxes.size(), 1u) << "the missing route waypoint";
+    EXPECT_EQ(boxes[0].nKind, GPS_REPORT_WARNING);
+    EXPECT_EQ(boxes[0].nValue, 1006);
+    EXPECT_TRUE(app.errors.empty());
+
+    const size_t nUndo = pDoc->GetUndoList().GetCount();
+    pDoc->OnUndo();
+    EXPECT_EQ(pDoc->GetUndoList().GetCount(), nUndo - 1) << "one step undoes the whole receive";
+    EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1);
+    EXPECT_EQ(pDoc->m_pRouteList->GetCount(), 0);
+    EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 0);
+
+    boxes.clear();
+    std::vector<std::string> lines;
+    {
+        CScriptedUnit unit(pty, {{0, kReplyText}});
+        pDoc->SendToGPS(4058, pDoc->m_pWaypointList, nullptr, nullptr, nullptr);
+        unit.Stop();
+        lines = unit.Lines();
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{kVersion, Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,o")}));
+    EXPECT_EQ(U8(pDoc->GetLastStatusText()), "Transfer complete: Successfully sent 1 waypoints to your Magellan " +
+                                                 U8(magellan->GetGPSReceiver()->GetDisplayName()).substr(9));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(app.errors.empty());
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
+namespace {
+
+// A unit with a memory of sentences that answers by command word: VERSION with its version,
+// WAYPOINT with its memory and the end. With handshaking on (HANDON) it acknowledges every
+// sentence it gets with the sentence's checksum, as GPSBabel expects when it uploads.
+class CMemoryUnit
+{
+public:
+    CMemoryUnit(CPseudoTerminal& pty, std::string strMemory)
+        : m_pty(pty), m_strMemory(std::move(strMemory)), m_thread([this] { Run(); })
+    {}
+    ~CMemoryUnit() { Stop(); }
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    void Run()
+    {
+        std::string strPending;
+        bool bHandshaking = false;
+        for (;;) {
+            const bool bStopping = m_bStop;
+            const std::string bytes = m_pty.ReceivedWithin(20);
+            if (bytes.empty() && bStopping)
+                break;
+            strPending += bytes;
+            for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
+                const std::string strLine = strPending.substr(0, nEnd + 2);
+                strPending.erase(0, nEnd + 2);
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_lines.push_back(strLine);
+                }
+                const std::string strBody = strLine.substr(0, strLine.find('*'));
+                if (bHandshaking && strBody.rfind("$PMGNCSM", 0) != 0) {
+                    char szAck[32];
+                    std::snprintf(szAck, sizeof szAck, "$PMGNCSM,%02X", CNMEAPacket::ComputeChecksum(strBody.c_str()));
+                    m_pty.Send(Sentence(szAck));
+                }
+                if (strBody.rfind("$PMGNCMD,VERSION", 0) == 0)
+                    m_pty.Send(Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345"));
+                else if (strBody == "$PMGNCMD,HANDON")
+                    bHandshaking = true;
+                else if (strBody == "$PMGNCMD,HANDOFF")
+                    bHandshaking = false;
+                else if (strBody == "$PMGNCMD,WAYPOINT")
+                    m_pty.Send(m_strMemory + Sentence("$PMGNCMD,END"));
+            }
+        }
+    }
+
+    CPseudoTerminal& m_pty;
+    std::string m_strMemory;
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+std::string RunGPSBabel(const std::string& strArguments)
+{
+    std::string strOut;
+    FILE* pPipe = popen(("gpsbabel " + strArguments + " 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+        strOut.append(buffer, n);
+    pclose(pPipe);
+    return strOut;
+}
+
+// The waypoints of a GPX text as name and position, in order.
+std::vector<std::string> GPXWaypoints(const std::string& strGPX)
+{
+    std::vector<std::string> waypoints;
+    for (size_t at = strGPX.find("<wpt lat=\""); at != std::string::npos; at = strGPX.find("<wpt lat=\"", at + 1)) {
+        const double dLat = std::atof(strGPX.c_str() + at + 10);
+        const size_t nLon = strGPX.find("lon=\"", at);
+        const double dLon = std::atof(strGPX.c_str() + nLon + 5);
+        const size_t nName = strGPX.find("<name>", at);
+        const std::string strName = strGPX.substr(nName + 6, strGPX.find("</name>", nName) - nName - 6);
+        char sz[128];
+        std::snprintf(sz, sizeof sz, "%s %.5f %.5f", strName.c_str(), dLat, dLon);
+        waypoints.push_back(sz);
+    }
+    return waypoints;
+}
+
+} // namespace
+
+// GPSBabel on the same line: what it downloads from a unit is what this driver receives from
+// it, and what this driver sends reads in GPSBabel as the waypoints sent.
+TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
+{
+    if (RunGPSBabel("-V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const std::string strMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,by the gate,a") +
+                                  Sentence("$PMGNWPL,4731.50000,S,00215.25000,E,0,M,ELM,,b");
+    const std::string strSlave = U8(pty.Path());
+    std::vector<std::string> theirs;
+    {
+        CMemoryUnit unit(pty, strMemory);
+        theirs = GPXWaypoints(RunGPSBabel("-w -i magellan -f " + strSlave + " -o gpx -F -"));
+    }
+    std::vector<std::string> ours;
+    {
+        CMemoryUnit unit(pty, strMemory);
+        ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+        ASSERT_EQ(magellan->GPSBeginReceiveWaypoints(), GPS_OK);
+        for (int n = 0; n < 5; ++n) {
+            CWaypoint* pWaypoint = nullptr;
+            ASSERT_EQ(magellan->GPSReceiveWaypoint(&pWaypoint, nullptr, n, 0), GPS_OK);
+            if (!pWaypoint)
+                break;
+            CString strName;
+            pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+            char sz[128];
+            std::snprintf(sz, sizeof sz, "%s %.5f %.5f", U8(strName).c_str(), pWaypoint->GetLatitude(),
+                          pWaypoint->GetLongitude());
+            ours.push_back(sz);
+            delete pWaypoint;
+        }
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+    }
+    EXPECT_EQ(theirs, (std::vector<std::string>{"OAK 47.50000 -122.25000", "ELM -47.52500 2.25417"}));
+    EXPECT_EQ(ours, theirs);
+
+    // Our upload as the unit recorded it, read by GPSBabel as a file of sentences.
+    std::vector<std::string> lines;
+    {
+        CMemoryUnit unit(pty, "");
+        ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
+        std::unique_ptr<CWaypoint> pOak(NewWaypoint("OAK", 47.5, -122.25, 10, SymbolOfCode(registry, 'a'), "gate"));
+        std::unique_ptr<CWaypoint> pElm(NewWaypoint("ELM", -47.525, 2.254167, 0, SymbolOfCode(registry, 'b')));
+        EXPECT_EQ(magellan->GPSSendWaypoint(pOak.get(), nullptr, 0, 0), GPS_OK);
+        EXPECT_EQ(magellan->GPSSendWaypoint(pElm.get(), nullptr, 1, 0), GPS_OK);
+        // The line is closed before the unit has read the upload: closing must not drop it.
+        EXPECT_EQ(magellan->GPSEndTransaction(), GPS_OK);
+        unit.Stop();
+        lines = unit.Lines();
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const fs::path upload = fs::path(AfxTestTempDir()) / "magellan-upload.txt";
+    std::ofstream(upload, std::ios::binary) << lines[1] << lines[2];
+    EXPECT_EQ(GPXWaypoints(RunGPSBabel("-w -i magellan -f '" + upload.string() + "' -o gpx -F -")), theirs);
+}
+
+namespace {
+
+// A driver that records what the Magellan steps hand it and answers from a script.
+class CRecordingGPS : public CGPS
+{
+public:
+    explicit CRecordingGPS(CGPSReceiver* pReceiver) : CGPS(pReceiver) {}
+    int GPSSendRoute(CRoute*, CTerraDoc*, int nFirstStep, int nStepCount, CDlgProgress*) override
+    {
+        routeCalls.emplace_back(nFirstStep, nStepCount);
+        return Next();
+    }
+    int GPSSendTracks(void*, bool) override
+    {
+        ++nPoints;
+        return Next();
+    }
+    int GPSSendWaypoint(CWaypoint*, CTerraDoc*, int, int) override
+    {
+        ++nWaypoints;
+        return Next();
+    }
+    int Next()
+    {
+        if (results.empty())
+            return GPS_OK;
+        const int nResult = results.front();
+        results.erase(results.begin());
+        return nResult;
+    }
+    std::vector<int> results;
+    std::vector<std::pair<int, int>> routeCalls;
+    int nPoints = 0;
+    int nWaypoints = 0;
+};
+
+} // namespace
+
+// The Magellan send steps: every route and every track is sent whatever became of the one
+// before, the step fails when any did; a failed waypoint ends the waypoint step.
+TEST_F(MagellanTest, SendStepsGoOnPastAFailedRouteOrTrackAndFailTheStep)
+{
+    CRecordingGPS recorder(receiver.get());
+    app.m_pGPS = &recorder;
+    auto pDoc = DocumentWith(registry, {"A"});
+    CWaypoint* pA = pDoc->FindWaypointByGPSName(u"A");
+    std::vector<std::unique_ptr<CRoute>> routes;
+    CPtrList routeList;
+    for (int nLegs : {10, 5, 7}) {
+        routes.push_back(std::make_unique<CRoute>(pDoc.get(), u"R", u"", u"", u""));
+        for (int i = 0; i < nLegs; ++i)
+            pDoc->RouteAddWaypoint(routes.back().get(), pA, 0);
+        routeList.AddTail(routes.back().get());
+    }
+    recorder.results = {GPS_OK, GPS_ERROR_SEND, GPS_OK};
+    EXPECT_EQ(OnSendRouteMagellan(pDoc.get(), nullptr, &routeList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.routeCalls, (std::vector<std::pair<int, int>>{{0, 22}, {10, 22}, {15, 22}}));
+
+    std::vector<std::unique_ptr<CTrack>> tracks;
+    CPtrList trackList;
+    for (int t = 0; t < 2; ++t) {
+        tracks.push_back(std::make_unique<CTrack>(u"T", u"", u"", u"", 0xF1F0F1));
+        CString strError;
+        for (int i = 0; i < 3; ++i)
+            tracks.back()->AddPoint(
+                nullptr, 0,
+                new CTrackpoint(tracks.back().get(), 47.5, -122.25 + i * 0.001, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0,
+                false, strError);
+        trackList.AddTail(tracks.back().get());
+    }
+    recorder.results = {GPS_OK, GPS_ERROR_SEND, GPS_OK, GPS_OK, GPS_OK};
+    EXPECT_EQ(OnSendTrackMagellan(pDoc.get(), nullptr, &trackList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.nPoints, 5) << "the failed track's last point is left out, the next track is sent whole";
+
+    CPtrList waypointList;
+    waypointList.AddTail(pA);
+    waypointList.AddTail(pA);
+    recorder.results = {GPS_ERROR_SEND};
+    EXPECT_EQ(OnSendWaypointsMagellan(pDoc.get(), nullptr, &waypointList, nullptr), GPS_ERROR_SEND);
+    EXPECT_EQ(recorder.nWaypoints, 1);
+    for (auto& pRoute : routes)
+        pRoute->StripLegs(pDoc.get());
+    app.m_pGPS = nullptr;
 }

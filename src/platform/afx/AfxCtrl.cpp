@@ -1169,6 +1169,26 @@ class ListBoxWidget : public QListWidget
 public:
     using QListWidget::QListWidget;
     int m_programmatic = 0;
+
+protected:
+    // A single-selection list box selects the row its caret lands on, also when the caret
+    // does not move (Home on the first row of a list without selection), as the user expects
+    // from the keyboard.
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        QListWidget::keyPressEvent(pEvent);
+        static const int kMoves[] = {Qt::Key_Home, Qt::Key_End,    Qt::Key_Up,
+                                     Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (selectionMode() != QAbstractItemView::SingleSelection ||
+            std::find(std::begin(kMoves), std::end(kMoves), pEvent->key()) == std::end(kMoves))
+            return;
+        QListWidgetItem* pCurrent = currentItem();
+        if (!pCurrent && count() > 0)
+            setCurrentRow(pEvent->key() == Qt::Key_End || pEvent->key() == Qt::Key_PageDown ? count() - 1 : 0);
+        pCurrent = currentItem();
+        if (pCurrent && !pCurrent->isSelected())
+            pCurrent->setSelected(true);
+    }
 };
 
 QWidget* MakeListBox(CWnd*, const CREATESTRUCT& cs, QWidget* parent)

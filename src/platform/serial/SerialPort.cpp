@@ -2,6 +2,7 @@
 #include "serial/SerialPort.h"
 
 // termios2 carries any speed; it cannot be declared beside <termios.h>.
+#include <algorithm>
 #include <asm/termbits.h>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -159,6 +161,26 @@ bool CSerialPort::Purge(bool bInput, bool bOutput)
         return false;
     const int nQueue = bInput && bOutput ? TCIOFLUSH : (bInput ? TCIFLUSH : TCOFLUSH);
     return ::ioctl(m_fd, TCFLSH, nQueue) == 0;
+}
+
+bool CSerialPort::WaitUntilSent()
+{
+    if (m_fd < 0)
+        return false;
+    int nPending = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &nPending) != 0)
+        return false;
+    const int nBaud = GetBaudRate() > 0 ? GetBaudRate() : 9600;
+    const long long nLineMs = static_cast<long long>(nPending) * 10 * 1000 / nBaud;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::min(nLineMs, 60000LL) + 500);
+    while (nPending > 0) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (::ioctl(m_fd, TIOCOUTQ, &nPending) != 0)
+            return false;
+    }
+    return true;
 }
 
 DWORD CSerialPort::Read(BYTE* pBuffer, DWORD nCount, DWORD& nRead, int nTotalMs, int nGapMs)

@@ -31,6 +31,9 @@ public:
     bool SetControlLines(bool bDTR, bool bRTS);
     // Drops what waits in the input, the output or both.
     bool Purge(bool bInput, bool bOutput);
+    // Waits until what was written has left the line, for the time the bytes still waiting
+    // take at the line's speed and a margin; false when they had not all gone by then.
+    bool WaitUntilSent();
 
     // Reads at most nCount bytes: waits up to the total time-out for the first byte, then
     // returns once the line pauses for the gap or the count is reached. 0 with nRead set,

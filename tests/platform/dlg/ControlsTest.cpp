@@ -2,6 +2,8 @@
 #include "afx/AfxDialog.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
+#include "win/WinInput.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ enum : UINT
     kIdDrop = 1702,
     kIdBar = 1703,
     kIdGroup = 1704,
+    kIdSingle = 1705,
 };
 
 const res::DialogControl kControls[] = {
@@ -25,11 +28,12 @@ const res::DialogControl kControls[] = {
     {u"msctls_progress32", u"", kIdBar, 115, 30, 100, 10, 0, 0},
     {u"Button", u"OK", IDOK, 165, 50, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"Options", kIdGroup, 115, 45, 45, 20, BS_GROUPBOX, 0},
+    {u"ListBox", u"", kIdSingle, 7, 70, 100, 40, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
 };
 
 const res::DialogTemplate kTemplates[] = {
-    {kControlsDialog, u"Controls", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 222, 70,
-     kControls, std::size(kControls)},
+    {kControlsDialog, u"Controls", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 222,
+     115, kControls, std::size(kControls)},
 };
 
 // A combo box that hears its own drop-down notifications before its parent does.
@@ -49,6 +53,33 @@ BEGIN_MESSAGE_MAP(CReflectingCombo, CComboBox)
     ON_CONTROL_REFLECT(CBN_DROPDOWN, OnDropDown)
     ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
 END_MESSAGE_MAP()
+
+// A list box that hears its own selection notifications.
+class CReflectingList : public CListBox
+{
+public:
+    int m_nSelChanges = 0;
+
+protected:
+    afx_msg void OnSelChange() { ++m_nSelChanges; }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReflectingList, CListBox)
+    ON_CONTROL_REFLECT(LBN_SELCHANGE, OnSelChange)
+END_MESSAGE_MAP()
+
+void PressKey(WORD wVk)
+{
+    for (DWORD dwFlags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = wVk;
+        input.ki.dwFlags = dwFlags;
+        SendInput(1, &input, sizeof(INPUT));
+    }
+}
 
 class ControlsFixture : public ::testing::Test
 {
@@ -143,3 +174,33 @@ TEST_F(ControlsFixture, ProgressBarSteppingAndColours)
 }
 
 } // namespace
+
+// Keys that move the caret of a single-selection list box select the row it lands on and
+// tell the parent, also when the caret stays where it was.
+TEST_F(ControlsFixture, CaretKeysOfASingleSelectionListSelectAndNotify)
+{
+    CReflectingList list;
+    ASSERT_TRUE(list.SubclassDlgItem(kIdSingle, &m_dlg));
+    for (LPCTSTR s : {u"one", u"two", u"three"})
+        list.AddString(s);
+    m_dlg.SetActiveWindow();
+    list.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &list);
+    const struct
+    {
+        WORD wKey;
+        int nSelected;
+    } keys[] = {{VK_HOME, 0}, {VK_END, 2}, {VK_UP, 1}, {VK_HOME, 0}, {VK_DOWN, 1}};
+    int nHeard = 0;
+    for (const auto& k : keys) {
+        PressKey(k.wKey);
+        EXPECT_EQ(list.GetCurSel(), k.nSelected) << k.wKey;
+        EXPECT_EQ(list.m_nSelChanges, ++nHeard) << k.wKey;
+    }
+    list.SetCurSel(-1);
+    nHeard = list.m_nSelChanges;
+    PressKey(VK_HOME);
+    EXPECT_EQ(list.GetCurSel(), 0) << "the caret was on the first row already";
+    EXPECT_EQ(list.m_nSelChanges, nHeard + 1);
+    list.UnsubclassWindow();
+}

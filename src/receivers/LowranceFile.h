@@ -1,0 +1,130 @@
+#pragma once
+// Lowrance, Eagle, Simrad and B&G units exchange USR data files on their cards: versions 1 to
+// 6 are read, 2 and 4 written. A file is read whole into plain records first; only a file
+// read without fault reaches the document.
+
+#include "receivers/GPS.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct USRWaypoint
+{
+    double dLatitude = 0;
+    double dLongitude = 0;
+    double dElevation = 1e25;
+    double dTime = 1e25;
+    double dDepth = 1e25;
+    double dProximity = 1e25; // radians
+    int32_t nSymbol = -1;
+    bool bSymbolKnown = true;
+    int nSymbolCode = 0;
+    bool bSymbolOnly = false;
+    CString strName;
+    CString strComment;
+    int64_t nLinkId = 0;
+    int64_t nFirstLinkId = 0;
+    bool bIcon = false;
+};
+
+struct USRTrackPoint
+{
+    double dLatitude = 0;
+    double dLongitude = 0;
+    double dElevation = 1e25;
+    double dTime = 1e25;
+    double dTemperature = 1e25;
+    double dDepth = 1e25;
+    bool bNewSegment = false;
+};
+
+struct USRTrack
+{
+    CString strName;
+    CString strDescription;
+    int32_t nColor = 0xF1F0F1;
+    std::vector<USRTrackPoint> points;
+};
+
+struct USRRoute
+{
+    CString strName;
+    std::vector<USRWaypoint> points;
+};
+
+struct USRContents
+{
+    int nMajor = 0;
+    int nMinor = 0;
+    std::vector<USRWaypoint> waypoints;
+    std::vector<USRRoute> routes;
+    std::vector<USRWaypoint> icons;
+    std::vector<USRTrack> tracks;
+    // The first invalid trail point position, told once per file.
+    CString strPositionReport;
+    // Where a damaged file stopped making sense, for the failure report.
+    int nWaypoint = 0, nWaypointCount = 0, nRoute = 0, nRouteCount = 0, nIcon = 0, nIconCount = 0, nTrack = 0,
+        nTrackCount = 0, nPoint = 0;
+};
+
+enum class EUSRRead
+{
+    Read,
+    Refused, // a version this program does not read: strError tells
+    Damaged,
+};
+
+// Reads the bytes of a USR file. Without icons the USR 2/3 icon section is taken as absent
+// (version 3.0 files that lack it). Symbol codes are looked up in the registry when there is
+// one.
+EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& contents, CString& strError);
+
+// The bytes of a USR file of major version 2 or 4 for the lists (geocaches first); which
+// limits cut what is listed in the warnings, last exceeded last.
+struct USRWriteLimits
+{
+    int nWaypoints = 1000;
+    int nRoutes = 99;
+    int nTracks = 11;
+    int nRouteWaypoints = 99;
+    int nTrackPoints = 9999;
+    uint32_t nSymbolSet = 0;
+};
+std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limits, CGPSWaypointList* pWaypoints,
+                         CGPSRouteList* pRoutes, CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches,
+                         std::vector<UINT>& exceededMessages, std::vector<CString>& droppedRoutes);
+
+class CLowranceFileUSR : public CGPS
+{
+public:
+    explicit CLowranceFileUSR(CGPSReceiver* pReceiver);
+
+    bool GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
+                        CGPSGeocacheList* pGeocaches, CString& strError, CString& strErrorDetails) override;
+    bool GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError,
+                         CString& strErrorDetails) override;
+    // One file into the document within the open transaction; false, the document as it was,
+    // for a refused file (strError tells) or a damaged one (reported here).
+    bool GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& strPath, const GPSReadOptions& options,
+                                 CString& strError) override;
+    // Every track of a USR file is a saved track.
+    bool IsSavedTrack(CTrack*) override { return true; }
+
+    // Writes the file at the path (through a temporary file beside it); false, the old file
+    // as it was, when it cannot be written. The warning box names what did not fit.
+    bool StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes,
+                  CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strError);
+
+    int GetFileMajorVersion() const;
+    // Routes of the last send that the file could not hold: not sent.
+    int GetRoutesNotSent() const { return m_nRoutesNotSent; }
+
+private:
+    uint32_t m_nSymbolSet = 0;
+    int m_nRoutesNotSent = 0;
+};
+
+// The support sentence of the USR messages: " to <address>" or, without one, " to the
+// program's support".
+CString USRSupportAddress();

@@ -1,0 +1,664 @@
+#include "ModelRows.h"
+#include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
+#include "foundation/DlgReportError.h"
+#include "foundation/Errors.h"
+#include "objects/Leg.h"
+#include "objects/Route.h"
+#include "objects/Segment.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
+#include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
+#include "receivers/TerraDocGPS.h"
+#include "shell/SolvantricApp.h"
+#include "styles/SymbolRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CUSRTestApp : public CSolvantricApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        if (auto* pReport = dynamic_cast<CDlgReportError*>(&dlg))
+            errors.push_back(U8(pReport->GetMessage()));
+        return IDOK;
+    }
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+    {
+        errors.push_back(U8(lpszPrompt));
+        return IDOK;
+    }
+    std::vector<std::string> errors;
+};
+
+// Little-endian bytes of a hand-made file.
+struct CBytes
+{
+    template <class T>
+    CBytes& Put(T value)
+    {
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        text.append(bytes, sizeof(T));
+        return *this;
+    }
+    CBytes& Ansi(const std::string& s)
+    {
+        Put<int32_t>(static_cast<int32_t>(s.size()));
+        text += s;
+        return *this;
+    }
+    CBytes& Unicode(const std::string& s)
+    {
+        Put<int32_t>(static_cast<int32_t>(s.size() * 2));
+        for (char c : s)
+            Put<uint16_t>(static_cast<uint16_t>(c));
+        return *this;
+    }
+    std::string text;
+};
+
+std::string Hex(const std::string& bytes)
+{
+    std::string strHex;
+    char sz[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(sz, sizeof sz, "%02X ", c);
+        strHex += sz;
+    }
+    return strHex;
+}
+
+// The USR 4.0 header up to the waypoint count.
+CBytes Header45(int nMajor)
+{
+    CBytes b;
+    b.Put<uint16_t>(static_cast<uint16_t>(nMajor)).Put<uint16_t>(0).Put<int32_t>(10);
+    b.Ansi("Navico export data file").Ansi("01/01/2014").Put<int32_t>(1).Put<int32_t>(1).Put<uint8_t>(0);
+    b.Put<uint32_t>(0xFFFFFFFF).Ansi("Waypoints, routes, and trails");
+    return b;
+}
+
+// A 4.0 trail of points with the flags and times given, at 45 N, 90 W moving north.
+void Trail45(CBytes& b, uint32_t nColor, const std::vector<std::pair<uint8_t, uint32_t>>& points)
+{
+    b.Put<uint32_t>(0).Put<int64_t>(500).Put<uint16_t>(3).Unicode("T").Put<uint32_t>(0).Put<uint32_t>(nColor);
+    b.Unicode("").Put<uint32_t>(0).Put<uint32_t>(0).Put<uint8_t>(0).Put<uint8_t>(1).Put<uint8_t>(0);
+    b.Put<uint32_t>(3).Put<uint8_t>(76).Put<uint8_t>(47).Put<uint8_t>(40);
+    b.Put<uint32_t>(static_cast<uint32_t>(points.size()));
+    double dLat = 45.0;
+    for (const auto& p : points) {
+        b.Put<uint16_t>(3).Put<uint8_t>(p.first).Put<uint32_t>(p.second);
+        b.Put<double>(-90.0 * 0.017453292519943295).Put<double>(dLat * 0.017453292519943295);
+        b.Put<uint32_t>(3);
+        for (int i = 0; i < 3; ++i)
+            b.Put<uint8_t>(0).Put<float>(0);
+        dLat += 0.001;
+    }
+}
+
+std::vector<std::vector<int>> Segments(const USRContents& c)
+{
+    std::vector<std::vector<int>> tracks;
+    for (const USRTrack& t : c.tracks) {
+        std::vector<int> segments{0};
+        for (const USRTrackPoint& p : t.points) {
+            if (p.bNewSegment)
+                segments.push_back(0);
+            ++segments.back();
+        }
+        tracks.push_back(segments);
+    }
+    return tracks;
+}
+
+class USRFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AfxTestEnsureDatumTable();
+        // The 4/5 dates are local: every case runs in one zone with summer time.
+        const char* pszZone = std::getenv("TZ");
+        m_strPreviousZone = pszZone ? pszZone : "";
+        m_bHadZone = pszZone != nullptr;
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+        g_pApp = &app;
+        wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        app.m_pMainWnd = &wnd;
+        registry.Initialize();
+        m_pPreviousRegistry = SetSymbolRegistry(&registry);
+        m_nPreviousFamily = CSymbolRegistry::GetGPSFamily();
+        m_previousHook = SetGPSReportHook([this](const GPSReport& report) { boxes.push_back(report); });
+        m_previousPresenter = SetErrorReportPresenter([this](const CString& strMessage, const CString&) {
+            app.errors.push_back(U8(strMessage));
+            return false;
+        });
+        folder = fs::path(AfxTestTempDir()) / "usr";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        SetGPSReportHook(m_previousHook);
+        SetErrorReportPresenter(m_previousPresenter);
+        registry.SetGPSFamily(m_nPreviousFamily);
+        SetSymbolRegistry(m_pPreviousRegistry);
+        app.m_pMainWnd = nullptr;
+        g_pApp = nullptr;
+        if (m_bHadZone)
+            setenv("TZ", m_strPreviousZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    // A driver for the first model whose symbol set is (or is not) the USR 4/5 one: every row of
+    // the USR families has it, so version 2 files are written for others only.
+    std::unique_ptr<CLowranceFileUSR> Driver(bool bVersion4)
+    {
+        for (int i = 0; i < GPSModelTable::GetModelCount(); ++i) {
+            const uint32_t nFamily = GPSModelTable::GetFamily(i);
+            const bool bUSRFamily = nFamily == GPS_FAMILY_LOWRANCE || nFamily == GPS_FAMILY_EAGLE ||
+                                    nFamily == GPS_FAMILY_SIMRAD || nFamily == GPS_FAMILY_BANDG;
+            if (bVersion4 && !bUSRFamily)
+                continue;
+            if ((GPSModelTable::GetSymbolSet(i) == 0x20000000) != bVersion4)
+                continue;
+            receiver = std::make_unique<CGPSReceiver>(i);
+            registry.SetGPSFamily(receiver->GetSymbolSet());
+            return std::make_unique<CLowranceFileUSR>(receiver.get());
+        }
+        ADD_FAILURE() << "no such model";
+        return nullptr;
+    }
+    CString Write(const std::string& strName, const std::string& bytes)
+    {
+        const fs::path path = folder / strName;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return W(path.string());
+    }
+    static std::string ReadBack(const CString& strPath)
+    {
+        std::ifstream in(U8(strPath), std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    CUSRTestApp app;
+    CWnd wnd;
+    CSymbolRegistry registry;
+    std::unique_ptr<CGPSReceiver> receiver;
+    std::vector<GPSReport> boxes;
+    fs::path folder;
+
+private:
+    CSymbolRegistry* m_pPreviousRegistry = nullptr;
+    uint32_t m_nPreviousFamily = 0;
+    GPSReportHook m_previousHook;
+    ErrorReportPresenter m_previousPresenter;
+    std::string m_strPreviousZone;
+    bool m_bHadZone = false;
+};
+
+} // namespace
+
+TEST_F(USRFileTest, AVersion2FileOfOneWaypointIsByteForByteTheLayout)
+{
+    auto pDriver = Driver(false);
+    ASSERT_TRUE(pDriver);
+    CTerraDocGPS doc;
+    CGPSWaypointList waypoints;
+    CWaypoint waypoint(45.0, -90.0, 1e25f, 1e25, -1, u"", u"A", u"", u"A", u"");
+    waypoints.AddTail(&waypoint);
+    std::vector<UINT> exceeded;
+    std::vector<CString> dropped;
+    USRWriteLimits limits;
+    limits.nSymbolSet = receiver->GetSymbolSet();
+    const std::string bytes = BuildUSRFile(&doc, 2, limits, &waypoints, nullptr, nullptr, nullptr, exceeded, dropped);
+    const uint16_t nCode =
+        registry.GetGPSCodeFromSymbolIndex(waypoint.GetSymbolIndex(&doc, true), false, receiver->GetSymbolSet());
+    ASSERT_NE(nCode, 0) << "a waypoint without a symbol gets the set's code";
+    CBytes expected;
+    expected.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(1).Put<uint16_t>(0);
+    expected.Put<int32_t>(5602673).Put<int32_t>(-9985163).Put<int32_t>(0).Ansi("A").Ansi("").Put<uint32_t>(0);
+    expected.Put<uint16_t>(nCode).Put<uint32_t>(0).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0);
+    EXPECT_EQ(Hex(bytes), Hex(expected.text));
+    EXPECT_TRUE(exceeded.empty());
+
+    const std::string empty2 = BuildUSRFile(&doc, 2, limits, nullptr, nullptr, nullptr, nullptr, exceeded, dropped);
+    EXPECT_EQ(Hex(empty2), "02 00 00 00 00 00 00 00 00 00 00 00 ");
+    const std::string empty4 = BuildUSRFile(&doc, 4, limits, nullptr, nullptr, nullptr, nullptr, exceeded, dropped);
+    EXPECT_EQ(Hex(empty4.substr(0, 8)), "04 00 00 00 0A 00 00 00 ");
+    // Without a code for the symbol, a waypoint with a time gets the substitute pair the
+    // readers expect after a 0.
+    {
+        CSymbolRegistry* pRegistry = SetSymbolRegistry(nullptr);
+        CWaypoint timed(45.0, -90.0, 1e25f, 1.5e9, -1, u"", u"T", u"", u"T", u"");
+        CGPSWaypointList one;
+        one.AddTail(&timed);
+        one.AddTail(&waypoint);
+        const std::string strTimed = BuildUSRFile(&doc, 2, limits, &one, nullptr, nullptr, nullptr, exceeded, dropped);
+        SetSymbolRegistry(pRegistry);
+        one.RemoveAll();
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(strTimed, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.waypoints.size(), 2u);
+        EXPECT_EQ(U8(contents.waypoints[1].strName), "A");
+    }
+    {
+        CWaypoint pole(-90.0, 0.0, 1e25f, 1e25, -1, u"", u"S", u"", u"S", u"");
+        CGPSWaypointList one;
+        one.AddTail(&pole);
+        const std::string strPole = BuildUSRFile(&doc, 2, limits, &one, nullptr, nullptr, nullptr, exceeded, dropped);
+        one.RemoveAll();
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(strPole, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.waypoints.size(), 1u);
+        EXPECT_LT(contents.waypoints[0].dLatitude, -89.99) << "the pole is written just short of it";
+    }
+    EXPECT_EQ(pDriver->GetFileMajorVersion(), 2);
+    EXPECT_EQ(Driver(true)->GetFileMajorVersion(), 4);
+    waypoints.RemoveAll();
+}
+
+TEST_F(USRFileTest, RefusedVersionsAndDamagedFilesLeaveTheDocumentAsItWas)
+{
+    auto pDriver = Driver(false);
+    ASSERT_TRUE(pDriver);
+    CBytes good;
+    good.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(1).Put<uint16_t>(0);
+    good.Put<int32_t>(5602673).Put<int32_t>(-9985163).Put<int32_t>(0).Ansi("A").Ansi("").Put<uint32_t>(0);
+    good.Put<uint16_t>(5).Put<uint32_t>(0).Put<uint16_t>(0).Put<uint16_t>(0);
+    // A trail that promises three points and holds two.
+    good.Put<uint16_t>(1).Ansi("T").Put<uint8_t>(1).Put<uint16_t>(3).Put<uint16_t>(3).Put<uint16_t>(3);
+    const std::string strShort = good.text + std::string(18, '\0');
+    CBytes zeroBlock;
+    zeroBlock.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0);
+    zeroBlock.Put<uint16_t>(1).Ansi("T").Put<uint8_t>(1).Put<uint16_t>(3).Put<uint16_t>(3).Put<uint16_t>(0);
+    const struct
+    {
+        const char* pszWhat;
+        std::string strBytes;
+        const char* pszError; // the start of the error text, empty for a damaged file
+    } cases[] = {
+        {"version 7", std::string("\x07\x00\x00\x00", 4),
+         "This release of Quorvel does not support Lowrance USR version 7"},
+        {"version 0", std::string("\x00\x00\x00\x00", 4),
+         "This does not appear to be a valid Lowrance GPS user data file"},
+        {"version 8", std::string("\x08\x00\x00\x00", 4),
+         "This does not appear to be a valid Lowrance GPS user data file"},
+        {"a trail cut short", strShort, ""},
+        {"a block of no points", zeroBlock.text, ""},
+        {"two bytes", std::string("\x02\x00", 2), "This does not appear"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTerraDocGPS doc;
+        app.errors.clear();
+        const int nToken = doc.UndoPointBegin(4730, false);
+        CString strError;
+        GPSReadOptions options;
+        options.nToken = nToken;
+        EXPECT_FALSE(pDriver->GPSReadFromFileInternal(&doc, Write("bad.usr", c.strBytes), options, strError));
+        doc.UndoPointEnd(nToken);
+        EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0) << "the waypoint before the damage stays out";
+        EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+        if (*c.pszError) {
+            EXPECT_EQ(U8(strError).rfind(c.pszError, 0), 0u) << U8(strError);
+            EXPECT_TRUE(app.errors.empty());
+        } else {
+            ASSERT_EQ(app.errors.size(), 1u);
+            EXPECT_NE(app.errors[0].find("A program error occurred while reading the Lowrance USR file."),
+                      std::string::npos);
+            EXPECT_NE(app.errors[0].find("\r\n02000000"), std::string::npos) << "the file's first bytes in hex";
+        }
+    }
+}
+
+// The USR 2/3 records: the substitute symbol pair, version 3's depth in every waypoint
+// record, the extra word of an empty trail, and the icon section version 3.0 files may lack.
+TEST_F(USRFileTest, USR23RecordsFollowTheirVersionsOptionalFields)
+{
+    auto waypoint = [](CBytes& b, const std::string& strName, uint32_t nTime, uint16_t nCode, bool bPair, int nMajor,
+                       uint16_t nDisplay = 0) {
+        b.Put<int32_t>(5602673).Put<int32_t>(-9985163).Put<int32_t>(328).Ansi(strName).Ansi("c").Put<uint32_t>(nTime);
+        b.Put<uint16_t>(nCode);
+        if (bPair)
+            b.Put<uint16_t>(9).Put<uint16_t>(7);
+        b.Put<uint16_t>(0).Put<uint16_t>(nDisplay);
+        if (nMajor >= 3)
+            b.Put<float>(10.0f);
+    };
+    {
+        CBytes b;
+        b.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(3);
+        b.Put<uint16_t>(0);
+        waypoint(b, "P", 100, 0, true, 2);
+        b.Put<uint16_t>(1);
+        waypoint(b, "Q(1)", 100, 0, false, 2, 1);
+        b.Put<uint16_t>(2);
+        waypoint(b, "R", 0, 0, false, 2);
+        b.Put<uint16_t>(0).Put<uint16_t>(0);
+        b.Put<uint16_t>(2).Ansi("E").Put<uint8_t>(1).Put<uint16_t>(0).Put<uint16_t>(9999).Put<uint16_t>(0);
+        b.Ansi("F").Put<uint8_t>(1).Put<uint16_t>(0).Put<uint16_t>(5);
+        USRContents c;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(b.text, false, c, strError), EUSRRead::Read);
+        ASSERT_EQ(c.waypoints.size(), 3u);
+        EXPECT_EQ(c.waypoints[0].nSymbolCode, 7) << "the pair's second value";
+        EXPECT_EQ(c.waypoints[1].nSymbolCode, 0);
+        EXPECT_TRUE(c.waypoints[1].bSymbolOnly);
+        EXPECT_FALSE(c.waypoints[0].bSymbolOnly);
+        EXPECT_NEAR(c.waypoints[0].dElevation, 99.97, 0.01);
+        EXPECT_NEAR(c.waypoints[0].dLatitude, 44.99999625, 1e-8);
+        EXPECT_NEAR(c.waypoints[0].dLongitude, -89.99999833, 1e-8);
+        EXPECT_GT(c.waypoints[0].dDepth, 9.99e24) << "no depth before version 3";
+        EXPECT_TRUE(c.tracks.empty());
+    }
+    {
+        // Version 3.0 without icons: the trail count follows the routes, and the first trail's
+        // name length reads as a tiny northing.
+        CBytes b;
+        b.Put<uint16_t>(3).Put<uint16_t>(0).Put<uint16_t>(1).Put<uint16_t>(0);
+        waypoint(b, "P", 0, 3, false, 3);
+        b.Put<uint16_t>(0);
+        b.Put<uint16_t>(2);
+        for (const char* pszName : {"Walks", "Rides"}) {
+            b.Ansi(pszName).Put<uint8_t>(1).Put<uint16_t>(2).Put<uint16_t>(2).Put<uint16_t>(2);
+            for (int i = 0; i < 2; ++i)
+                b.Put<int32_t>(5602673 + i * 100).Put<int32_t>(-9985163).Put<uint8_t>(1);
+        }
+        USRContents c;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(b.text, false, c, strError), EUSRRead::Read);
+        ASSERT_EQ(c.waypoints.size(), 1u);
+        EXPECT_NEAR(c.waypoints[0].dDepth, 3.048, 1e-4) << "version 3 has depth";
+        EXPECT_TRUE(c.icons.empty());
+        ASSERT_EQ(c.tracks.size(), 2u);
+        EXPECT_EQ(U8(c.tracks[1].strName), "Rides");
+        EXPECT_EQ(c.tracks[0].points.size(), 2u);
+    }
+}
+
+TEST_F(USRFileTest, USR45TrailsKeepFlaggedPointsAndSplitAtLongGaps)
+{
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::pair<uint8_t, uint32_t>> points;
+        std::vector<std::vector<int>> segments;
+    } cases[] = {
+        {"3 1 1 5", {{3, 1000}, {1, 1010}, {1, 1020}, {5, 1030}}, {{4}}},
+        {"3 1 5 3 1 5", {{3, 1000}, {1, 1010}, {5, 1020}, {3, 1030}, {1, 1040}, {5, 1050}}, {{2, 2}}},
+        {"a gap of 3990 seconds", {{3, 1000}, {1, 1010}, {5, 5000}}, {{2}, {1}}},
+        {"a gap of 3600 seconds", {{3, 1000}, {5, 4600}}, {{2}}},
+        {"a break time", {{3, 1000}, {1, 1}, {1, 1020}, {5, 1030}}, {{1, 2}}},
+        {"time 0 does not split", {{3, 1000}, {1, 0}, {5, 4700}}, {{2}, {1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CBytes b = Header45(4);
+        b.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(1);
+        Trail45(b, 4, c.points);
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(b.text, false, contents, strError), EUSRRead::Read);
+        EXPECT_EQ(Segments(contents), c.segments);
+        ASSERT_FALSE(contents.tracks.empty());
+        EXPECT_EQ(static_cast<uint32_t>(contents.tracks[0].nColor), 0xFFFF0000u) << "code 4 is red";
+    }
+    for (uint32_t nCode : {16u, 0x80u}) {
+        CBytes b = Header45(4);
+        b.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(1);
+        Trail45(b, nCode, {{3, 1000}});
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(b.text, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.tracks.size(), 1u);
+        EXPECT_EQ(contents.tracks[0].nColor, 0xF1F0F1) << nCode;
+    }
+}
+
+TEST_F(USRFileTest, RoutePointsOfVersion5NameEveryWaypointOfTheirFirstLinkId)
+{
+    for (int nMajor : {4, 5}) {
+        SCOPED_TRACE(nMajor);
+        CBytes b = Header45(nMajor);
+        b.Put<int32_t>(2);
+        for (const char* pszName : {"A", "B"}) {
+            if (nMajor >= 5)
+                b.Put<int64_t>(77).Put<int64_t>(0);
+            b.Put<uint32_t>(0).Put<int64_t>(77).Put<uint16_t>(2).Unicode(pszName);
+            if (nMajor >= 5)
+                b.Put<uint32_t>(0);
+            b.Put<int32_t>(-9985163).Put<int32_t>(5602673 + (*pszName - 'A') * 1000).Put<uint32_t>(2);
+            // B's date lies beyond the year 9999.
+            b.Put<uint16_t>(0).Put<uint16_t>(0).Unicode("").Put<float>(0);
+            b.Put<uint32_t>(*pszName == 'A' ? 0u : 0xFFFFFFFFu).Put<uint32_t>(0);
+            b.Put<uint8_t>(0).Put<float>(99999.0f).Put<int32_t>(-1).Put<int32_t>(0).Put<int32_t>(0);
+        }
+        b.Put<int32_t>(1);
+        if (nMajor >= 5)
+            for (int i = 0; i < 4; ++i)
+                b.Put<uint32_t>(0);
+        b.Put<uint32_t>(0).Put<int64_t>(1).Put<uint16_t>(0).Unicode("R");
+        if (nMajor >= 5)
+            b.Put<uint32_t>(0);
+        b.Put<uint32_t>(1);
+        if (nMajor == 4)
+            b.Put<uint32_t>(0).Put<int64_t>(77);
+        else
+            b.Put<int64_t>(77).Put<int64_t>(0);
+        b.Put<uint8_t>(0);
+        if (nMajor >= 5)
+            b.Put<uint32_t>(0).Put<uint8_t>(0).Put<uint32_t>(0);
+        b.Put<int32_t>(0);
+        USRContents contents;
+        CString strError;
+        ASSERT_EQ(ReadUSRContents(b.text, false, contents, strError), EUSRRead::Read);
+        ASSERT_EQ(contents.routes.size(), 1u);
+        EXPECT_EQ(contents.routes[0].points.size(), nMajor == 4 ? 1u : 2u);
+        EXPECT_GT(contents.waypoints[0].dTime, 9.99e24) << "date 0 is no time";
+        EXPECT_GT(contents.waypoints[1].dTime, 9.99e24) << "nor is a date past the year 9999";
+        EXPECT_GT(contents.waypoints[0].dDepth, 9.99e24) << "99999 feet is no depth";
+    }
+}
+
+// Our files read back as they were written, both versions, through the driver into a
+// document; what a version-4 file cannot hold is named and not counted as sent.
+TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
+{
+    for (bool bVersion4 : {false, true}) {
+        SCOPED_TRACE(bVersion4 ? "version 4" : "version 2");
+        auto pDriver = Driver(bVersion4);
+        ASSERT_TRUE(pDriver);
+        boxes.clear();
+        CTerraDocGPS source;
+        int nToken = source.UndoPointBegin(5029, false);
+        auto* pA = new CWaypoint(45.0, -90.0, 100.0f, 1.5e9, -1, u"", u"A", u"", u"A", u"first");
+        auto* pB = new CWaypoint(45.1, -90.1, 1e25f, 1e25, -1, u"", u"B", u"", u"B", u"");
+        source.WaypointAdd(__LINE__, pA, nToken);
+        source.WaypointAdd(__LINE__, pB, nToken);
+        auto* pRoute = new CRoute(&source, u"Loop", u"", u"", u"");
+        source.RouteAddWaypoint(pRoute, pA, nToken);
+        source.RouteAddWaypoint(pRoute, pB, nToken);
+        source.RouteAdd(__LINE__, pRoute, nToken, FALSE);
+        auto* pTrack = new CTrack(u"Walk", u"", u"", u"", static_cast<int32_t>(0xFF0000FF));
+        CString strAddError;
+        for (int i = 0; i < 5; ++i)
+            pTrack->AddPoint(nullptr, 0,
+                             new CTrackpoint(pTrack, 45.0 + i * 0.001, -90.0, 1e25, 1.5e9 + i, 1e25, 1e25, 0, 0),
+                             i == 3 && !bVersion4, 0, false, strAddError);
+        source.TrackAdd(__LINE__, pTrack, nToken, FALSE);
+        source.UndoPointEnd(nToken);
+
+        const CString strPath = W((folder / (bVersion4 ? "v4.usr" : "v2.usr")).string());
+        CString strError;
+        ASSERT_TRUE(pDriver->StoreUSR(&source, strPath, source.m_pWaypointList, source.m_pRouteList,
+                                      source.m_pTrackList, nullptr, strError))
+            << U8(strError);
+        if (bVersion4) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(U8(boxes[0].strMessage).find("Loop"), std::string::npos) << U8(boxes[0].strMessage);
+            EXPECT_EQ(pDriver->GetRoutesNotSent(), 1);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(pDriver->GetRoutesNotSent(), 0);
+        }
+
+        CTerraDocGPS target;
+        nToken = target.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        ASSERT_TRUE(pDriver->GPSReadFromFileInternal(&target, strPath, options, strError)) << U8(strError);
+        target.UndoPointEnd(nToken);
+        EXPECT_TRUE(app.errors.empty());
+        ASSERT_EQ(target.m_pWaypointList->GetCount(), 2);
+        CWaypoint* pRead = target.FindWaypointByGPSName(u"A");
+        ASSERT_TRUE(pRead);
+        EXPECT_NEAR(pRead->GetLatitude(), 45.0, 1e-5);
+        EXPECT_NEAR(pRead->GetLongitude(), -90.0, 1e-5);
+        EXPECT_NEAR(pRead->m_dCreatedTime, 1.5e9, bVersion4 ? 0.001 : 0.0);
+        CString strComment;
+        pRead->GetStr(&target, 32, strComment, 0, 0, false);
+        EXPECT_EQ(U8(strComment), "first");
+        EXPECT_EQ(target.m_pRouteList->GetCount(), bVersion4 ? 0 : 1);
+        ASSERT_EQ(target.m_pTrackList->GetCount(), 1);
+        CTrack* pReadTrack = target.m_pTrackList->GetHead();
+        EXPECT_EQ(pReadTrack->GetPointCount(), 5);
+        // Version 4 files flag a segment's first point 3, which readers take as a break
+        // everywhere but at a trail's start: the round trip keeps one segment only.
+        EXPECT_EQ(pReadTrack->GetSegmentCount(), bVersion4 ? 1 : 2);
+        if (bVersion4)
+            EXPECT_EQ(static_cast<uint32_t>(pReadTrack->GetInt(&target, 16)), 0xFF0000FFu) << "blue is code 1";
+
+        // A file that cannot be written leaves the old one as it was.
+        const std::string before = ReadBack(strPath);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        const bool bRefused =
+            !pDriver->StoreUSR(&target, strPath, target.m_pWaypointList, nullptr, nullptr, nullptr, strError);
+        fs::permissions(folder, fs::perms::owner_all);
+        if (geteuid() != 0) {
+            EXPECT_TRUE(bRefused);
+            EXPECT_EQ(ReadBack(strPath), before);
+        }
+    }
+}
+
+namespace {
+
+// What a command prints, or nothing when it cannot be run; it has ended when this returns.
+std::string Output(const std::string& strCommand)
+{
+    std::string strOut;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+        strOut.append(buffer, n);
+    pclose(pPipe);
+    return strOut;
+}
+
+size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
+        ++n;
+    return n;
+}
+
+const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="45.000000" lon="-90.000000"><ele>100</ele><name>Oak</name><cmt>by the gate</cmt></wpt>
+<wpt lat="45.100000" lon="-90.100000"><name>Elm</name></wpt>
+<rte><name>Loop</name><rtept lat="45.000000" lon="-90.000000"><name>Oak</name></rtept>
+<rtept lat="45.100000" lon="-90.100000"><name>Elm</name></rtept></rte>
+<trk><name>Walk</name><trkseg>
+<trkpt lat="45.000" lon="-90.000"><time>2017-07-14T02:40:00Z</time></trkpt>
+<trkpt lat="45.001" lon="-90.000"><time>2017-07-14T02:40:10Z</time></trkpt>
+<trkpt lat="45.002" lon="-90.000"><time>2017-07-14T02:40:20Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+)";
+
+} // namespace
+
+// GPSBabel as the other side: its versions 2, 3 and 4 of a fixture read here with the
+// fixture's objects and positions, and it reads ours of versions 2 and 4 the same.
+TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
+{
+    if (Output("gpsbabel -V 2>/dev/null").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const fs::path fixture = folder / "fixture.gpx";
+    std::ofstream(fixture) << kFixture;
+    auto pDriver = Driver(true);
+    ASSERT_TRUE(pDriver);
+    for (int nVersion : {2, 3, 4}) {
+        SCOPED_TRACE(nVersion);
+        const fs::path usr = folder / ("babel" + std::to_string(nVersion) + ".usr");
+        Output("gpsbabel -i gpx -f '" + fixture.string() + "' -o lowranceusr,wversion=" + std::to_string(nVersion) +
+               " -F '" + usr.string() + "'");
+        ASSERT_TRUE(fs::exists(usr));
+        CTerraDocGPS doc;
+        const int nToken = doc.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        CString strError;
+        ASSERT_TRUE(pDriver->GPSReadFromFileInternal(&doc, W(usr.string()), options, strError)) << U8(strError);
+        doc.UndoPointEnd(nToken);
+        EXPECT_TRUE(app.errors.empty());
+        ASSERT_EQ(doc.m_pWaypointList->GetCount(), 2);
+        EXPECT_EQ(doc.m_pRouteList->GetCount(), 1);
+        ASSERT_EQ(doc.m_pTrackList->GetCount(), 1);
+        EXPECT_EQ(doc.m_pTrackList->GetHead()->GetPointCount(), 3);
+        CWaypoint* pOak = doc.FindWaypointByGPSName(u"Oak");
+        ASSERT_TRUE(pOak);
+        // A metre is about 9e-6 degrees of latitude.
+        EXPECT_NEAR(pOak->GetLatitude(), 45.0, 9e-6);
+        EXPECT_NEAR(pOak->GetLongitude(), -90.0, 1.3e-5);
+        auto* pLast = doc.m_pTrackList->GetHead()->GetPoint(__LINE__, 2);
+        EXPECT_NEAR(pLast->GetLatitude(), 45.002, 9e-6);
+    }
+
+    for (bool bVersion4 : {false, true}) {
+        SCOPED_TRACE(bVersion4 ? "ours, version 4" : "ours, version 2");
+        auto pWriter = Driver(bVersion4);
+        CTerraDocGPS doc;
+        ASSERT_TRUE(doc.OnOpenDocument(W(fixture.string())));
+        const CString strPath = W((folder / "ours.usr").string());
+        CString strError;
+        ASSERT_TRUE(pWriter->StoreUSR(&doc, strPath, doc.m_pWaypointList, doc.m_pRouteList, doc.m_pTrackList, nullptr,
+                                      strError));
+        const std::string strGPX = Output("gpsbabel -w -r -t -i lowranceusr -f '" + U8(strPath) + "' -o gpx -F -");
+        EXPECT_EQ(Count(strGPX, "<wpt "), 2u) << strGPX;
+        EXPECT_EQ(Count(strGPX, "<rte>"), bVersion4 ? 0u : 1u);
+        EXPECT_EQ(Count(strGPX, "<trkpt "), 3u);
+        EXPECT_NE(strGPX.find("<name>Oak</name>"), std::string::npos);
+        const size_t nAt = strGPX.find("<wpt lat=\"");
+        ASSERT_NE(nAt, std::string::npos);
+        EXPECT_NEAR(std::atof(strGPX.c_str() + nAt + 10), 45.0, 9e-6) << "within a metre";
+    }
+}
