@@ -204,6 +204,8 @@ bool MTP_RecursiveScanDevice(bool bIncludeArchive, CProgressBar* pProgress, CStr
             const CString strLower = Lower(info.strName);
             if (bGarminMode)
                 bEnter = InGarminFilter(strLower, bIncludeArchive);
+            else if (info.bStorage)
+                bEnter = true; // the phone's storages lie above the app's folders
             else if (strFolderPath == _T("*")) {
                 bEnter = true;
                 bFolderReached = true;
@@ -261,7 +263,8 @@ CString MTP_RecursiveFindFileOnDevice(CString strIndent, CString& strTargetName,
             return strObjectId;
         bEnter = false;
         const CString strLower = Lower(info.strName);
-        if (bGarminMode && (strLower == _T("internal storage") || strLower == _T("primary")))
+        if ((bGarminMode && (strLower == _T("internal storage") || strLower == _T("primary"))) ||
+            (!bGarminMode && info.bStorage))
             bEnter = true;
         else {
             const CString strFirst = TakeFirstComponent(strFolderPath);

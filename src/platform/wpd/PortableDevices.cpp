@@ -76,6 +76,7 @@ public:
             return E_FAIL;
         info.strName = it->second.pObject->strName;
         info.bFolder = it->second.pObject->bFolder;
+        info.bStorage = it->second.strPath == info.strName;
         info.dModified = it->second.pObject->dModified;
         info.nSize = static_cast<LONGLONG>(it->second.pObject->data.size());
         return S_OK;
@@ -86,7 +87,7 @@ public:
         if (m_pDevice->bBusy)
             return WPD_E_BUSY;
         auto it = m_objects.find(strId);
-        if (it == m_objects.end() || it->second.pObject->bFolder)
+        if (it == m_objects.end() || it->second.pObject->bFolder || it->second.pObject->bUnreadable)
             return E_FAIL;
         const int fd = CreateExclusive(strLocalPath);
         if (fd < 0)
@@ -227,6 +228,7 @@ public:
                 if (p->id == nStorage) {
                     info.strName = Utf8(p->StorageDescription);
                     info.bFolder = true;
+                    info.bStorage = true;
                     return S_OK;
                 }
             return E_FAIL;

@@ -26,7 +26,8 @@ struct WpdObjectInfo
 {
     CString strName; // the original file name; empty for the device object
     bool bFolder = false;
-    double dModified = 0; // seconds since 1970 UTC, 0 when unknown
+    bool bStorage = false; // a child of "DEVICE"
+    double dModified = 0;  // seconds since 1970 UTC, 0 when unknown
     LONGLONG nSize = 0;
 };
 
@@ -55,6 +56,7 @@ struct WpdMemoryObject
     bool bFolder = false;
     double dModified = 0;
     std::string data;
+    bool bUnreadable = false; // its copy fails
     std::vector<WpdMemoryObject> children;
 };
 
