@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils shared-mime-info
   openssl python3
   poppler-utils
+  gpsbabel
   clang llvm libclang-rt-dev lld
 )
 

@@ -402,7 +402,7 @@ bool CGarmin::ReportNotConnected(const CString& strDrivesSearched, LPCTSTR pszHe
     if (DrivePrompt())
         bOK = DrivePrompt()(strHelpPage, strAnswer);
     else {
-        CString strPrompt = _T("Enter the folder or the volume name under which your GPS appears in the file manager. "
+        CString strPrompt = _T("Enter the drive letter or name that Windows has assigned to your GPS in My Computer. "
                                "If it isn't listed, press Cancel.");
         CDlgGenericGetText dlg(1474, &strPrompt, &strAnswer, strHelpPage, nullptr);
         bOK = dlg.DoModal() == IDOK;
@@ -431,7 +431,7 @@ bool CGarmin::ReportNotConnected(const CString& strDrivesSearched, LPCTSTR pszHe
     CStringUtils::Format(strError, _T("%s could not connect to your %s."), ProgramName(), strName);
     strError += _T("  Plug it into your computer's USB cable, turn it on, and enable Mass Storage Mode on the GPS.  "
                    "Wait for your GPS to appear as a removable drive on your computer before retrying.");
-    strError += _T("\r\nYou should be able to view the files on your GPS in the file manager.");
+    strError += _T("\r\nYou should be able to view the files on your GPS using Windows File Explorer.");
     if (!strDrivesSearched.IsEmpty())
         strError += _T("\r\nDrives searched: ") + strDrivesSearched;
     CStringUtils::Format(strHelpPage, pszHelpPattern, strName, strDrivesSearched, strAnswer);
