@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GarminDeviceDescription mounted;
         CString strError;
         if (CGarmin::ParseGarminDeviceXML(strRoot, strPath, mounted, strError)) {
-            for (const CString* p : {&mounted.GPXCurrent, &mounted.GPXSaved, &mounted.TCX, &mounted.ADM,
-                                     &mounted.FITActivity, &mounted.FITCourses, &mounted.FITLocations,
-                                     &mounted.GPXInputFolder})
+            for (const CString* p :
+                 {&mounted.GPXCurrent, &mounted.GPXSaved, &mounted.TCX, &mounted.ADM, &mounted.FITActivity,
+                  &mounted.FITCourses, &mounted.FITLocations, &mounted.GPXInputFolder})
                 CheckBelow(strRoot, *p);
         }
         GarminDeviceDescription onDevice;
         if (CGarmin::ParseGarminDeviceXML(CString(), strPath, onDevice, strError)) {
-            for (const CString* p : {&onDevice.GPXCurrent, &onDevice.GPXSaved, &onDevice.TCX, &onDevice.ADM,
-                                     &onDevice.FITActivity, &onDevice.FITCourses, &onDevice.FITLocations,
-                                     &onDevice.GPXInputFolder})
+            for (const CString* p :
+                 {&onDevice.GPXCurrent, &onDevice.GPXSaved, &onDevice.TCX, &onDevice.ADM, &onDevice.FITActivity,
+                  &onDevice.FITCourses, &onDevice.FITLocations, &onDevice.GPXInputFolder})
                 CheckRelative(*p);
         }
     });
