@@ -52,15 +52,6 @@ bool InGarminFilter(const CString& strLowerName, bool bIncludeArchive)
     return bIncludeArchive && strLowerName == _T("archive");
 }
 
-CString ExceptionText(CException* e)
-{
-    TCHAR szText[1001] = {};
-    e->GetErrorMessage(szText, 1000);
-    CString strText(szText);
-    strText.Replace(_T('_'), _T(' '));
-    return strText;
-}
-
 bool IsPhone(CGPSReceiver* pReceiver)
 {
     const uint32_t nFamily = pReceiver ? pReceiver->GetModelFamily() : 0;
@@ -99,6 +90,20 @@ void ProgressText(CProgressBar* pProgress, const CString& strText)
 }
 
 } // namespace
+
+// No device: a unit on a volume switches the receiver to files, else the not-connected text.
+static bool ReportNoMTPDevice(CGarmin* pGarmin, LPCTSTR pszCommand, CString& strError, CString& strHelpPage)
+{
+    if (!pGarmin->MTPCheckIfInMassStorageMode(strError)) {
+        CGPSReceiver* pReceiver = pGarmin->GetGPSReceiver();
+        CStringUtils::Format(strHelpPage, _T("garmin-mtp-not-connected.asp?type=err&gps=%s&cmd=%s"),
+                             pReceiver ? pReceiver->GetDisplayName() : CString(), CString(pszCommand));
+        const CString strBefore = strError;
+        CStringUtils::Format(strError, _T("No Garmin GPS devices appear to be connected to your computer.\r\n%s"),
+                             strBefore);
+    }
+    return false;
+}
 
 MTPDeviceChooser SetMTPDeviceChooser(MTPDeviceChooser chooser)
 {
@@ -367,16 +372,8 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
     const bool bGarmin = m_pReceiver && m_pReceiver->IsGarmin();
     try {
         std::unique_ptr<CWpdDevice> pDevice = MTP_OpenDevice(bGarmin);
-        if (!pDevice) {
-            if (!MTPCheckIfInMassStorageMode(strError)) {
-                CStringUtils::Format(strHelpPage, _T("garmin-mtp-not-connected.asp?type=err&gps=%s&cmd=send-to-gps"),
-                                     strName);
-                const CString strBefore = strError;
-                CStringUtils::Format(
-                    strError, _T("No Garmin GPS devices appear to be connected to your computer.\r\n%s"), strBefore);
-            }
-            return false;
-        }
+        if (!pDevice)
+            return ReportNoMTPDevice(this, _T("send-to-gps"), strError, strHelpPage);
         const CString strWork = MTP_WorkFolder();
         std::vector<CString> folders;
         if (bGarmin) {
@@ -436,7 +433,7 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
         return bWritten && bUploaded;
     } catch (CException* e) {
         CStringUtils::Format(strError, _T("An exception occurred while writing to your Garmin over MTP. %s"),
-                             ExceptionText(e));
+                             GarminExceptionText(e));
         e->Delete();
     }
     return false;
@@ -449,16 +446,8 @@ bool CGarmin::GPSReceiveViaMTP(CTerraDoc* pDoc, const GPSReadOptions& options, C
     const bool bGarmin = m_pReceiver && m_pReceiver->IsGarmin();
     try {
         std::unique_ptr<CWpdDevice> pDevice = MTP_OpenDevice(bGarmin);
-        if (!pDevice) {
-            if (!MTPCheckIfInMassStorageMode(strError)) {
-                CStringUtils::Format(strHelpPage,
-                                     _T("garmin-mtp-not-connected.asp?type=err&gps=%s&cmd=receive-from-gps"), strName);
-                const CString strBefore = strError;
-                CStringUtils::Format(
-                    strError, _T("No Garmin GPS devices appear to be connected to your computer.\r\n%s"), strBefore);
-            }
-            return false;
-        }
+        if (!pDevice)
+            return ReportNoMTPDevice(this, _T("receive-from-gps"), strError, strHelpPage);
         std::unique_ptr<CProgressBar> pProgress;
         if (CProgressBar::GetStatusBar())
             pProgress = std::make_unique<CProgressBar>(_T("Reading from your MTP device..."));
@@ -564,7 +553,7 @@ bool CGarmin::GPSReceiveViaMTP(CTerraDoc* pDoc, const GPSReadOptions& options, C
         return bResult;
     } catch (CException* e) {
         CStringUtils::Format(strError, _T("An exception occurred while reading from your Garmin over MTP. %s"),
-                             ExceptionText(e));
+                             GarminExceptionText(e));
         e->Delete();
     }
     return false;

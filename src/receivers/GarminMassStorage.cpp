@@ -58,16 +58,6 @@ CString SupportAddress()
     return strAddress.IsEmpty() ? CString(_T("the program's support")) : strAddress;
 }
 
-// The exception's own text, at most 1000 characters, with "_" read as blanks.
-CString ExceptionText(CException* e)
-{
-    TCHAR szText[1001] = {};
-    e->GetErrorMessage(szText, 1000);
-    CString strText(szText);
-    strText.Replace(_T('_'), _T(' '));
-    return strText;
-}
-
 CString ReceiverName(CGPSReceiver* pReceiver)
 {
     return pReceiver ? pReceiver->GetDisplayName() : CString();
@@ -212,6 +202,15 @@ double FileTime(const CString& strPath)
 }
 
 } // namespace
+
+CString GarminExceptionText(CException* e)
+{
+    TCHAR szText[1001] = {};
+    e->GetErrorMessage(szText, 1000);
+    CString strText(szText);
+    strText.Replace(_T('_'), _T(' '));
+    return strText;
+}
 
 GarminDrivePrompt SetGarminDrivePrompt(GarminDrivePrompt prompt)
 {
@@ -377,7 +376,7 @@ bool CGarmin::ParseGarminDeviceXML(CString strDriveRoot, CString strDescriptionP
         return true;
     } catch (CException* e) {
         CStringUtils::Format(strError, _T("An exception occurred while reading GarminDevice.xml at %s.\r\n%s"),
-                             strDescriptionPath, ExceptionText(e));
+                             strDescriptionPath, GarminExceptionText(e));
         e->Delete();
     } catch (const _com_error&) {
         strError = LoadText(2788);
@@ -503,7 +502,7 @@ bool CGarmin::GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPS
         nStep = 3768;
         return bResult;
     } catch (CException* e) {
-        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, ExceptionText(e));
+        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, GarminExceptionText(e));
         e->Delete();
     }
     return false;
@@ -528,20 +527,26 @@ bool CGarmin::WriteGPXFiles(const CString& strFolder, const CString& strExtensio
                 pWritten->push_back(strPath);
         }
         nStep = 3817;
+        // One file a route or track, named after it.
+        auto writeLine = [&](CGeoLineObject* pLine, CString strIdentifier, LPCTSTR pszFallback,
+                             CGPSRouteList* pOneRoute, CGPSTrackList* pOneTrack) {
+            CString strName;
+            pLine->GetStr(pDoc, kColumnGPSName, strName, false);
+            bOK = WriteUnderFreeName(pDoc, strFolder,
+                                     LineTitle(strName, strIdentifier, pszFallback) + _T("_") + StampNow(),
+                                     strExtension, nullptr, pOneRoute, pOneTrack, nullptr, strPath, strError);
+            if (bOK && pWritten)
+                pWritten->push_back(strPath);
+        };
         for (POSITION pos = pRoutes ? pRoutes->GetHeadPosition() : nullptr; bOK && pos;) {
             nStep = 3826;
             CRoute* pRoute = pRoutes->GetNext(pos);
-            CString strName, strIdentifier;
-            pRoute->GetStr(pDoc, kColumnGPSName, strName, false);
+            CString strIdentifier;
             pRoute->GetIdentifierText(strIdentifier, -1);
             CGPSRouteList one;
             one.AddTail(pRoute);
             nStep = 3851;
-            bOK = WriteUnderFreeName(pDoc, strFolder,
-                                     LineTitle(strName, strIdentifier, _T("Route")) + _T("_") + StampNow(),
-                                     strExtension, nullptr, &one, nullptr, nullptr, strPath, strError);
-            if (bOK && pWritten)
-                pWritten->push_back(strPath);
+            writeLine(pRoute, strIdentifier, _T("Route"), &one, nullptr);
             nStep = 3854;
         }
         nStep = 3862;
@@ -549,22 +554,17 @@ bool CGarmin::WriteGPXFiles(const CString& strFolder, const CString& strExtensio
             nStep = 3865;
             for (POSITION pos = pTracks->GetHeadPosition(); bOK && pos;) {
                 CTrack* pTrack = pTracks->GetNext(pos);
-                CString strName, strIdentifier;
-                pTrack->GetStr(pDoc, kColumnGPSName, strName, false);
+                CString strIdentifier;
                 pTrack->GetIdentifierText(strIdentifier, -1);
                 CGPSTrackList one;
                 one.AddTail(pTrack);
                 nStep = 3893;
-                bOK = WriteUnderFreeName(pDoc, strFolder,
-                                         LineTitle(strName, strIdentifier, _T("Track")) + _T("_") + StampNow(),
-                                         strExtension, nullptr, nullptr, &one, nullptr, strPath, strError);
-                if (bOK && pWritten)
-                    pWritten->push_back(strPath);
+                writeLine(pTrack, strIdentifier, _T("Track"), nullptr, &one);
                 nStep = 3896;
             }
         }
     } catch (CException* e) {
-        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, ExceptionText(e));
+        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, GarminExceptionText(e));
         e->Delete();
         bOK = false;
     }
@@ -673,7 +673,7 @@ bool CGarmin::GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& options, CS
     } catch (CException* e) {
         LogValueA("CGarmin::GPSReadFromFile", static_cast<DWORD>(nStep));
         ReportExceptionA(static_cast<DWORD>(nStep), kSource, __LINE__, "CGarmin::GPSReadFromFile", e);
-        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, ExceptionText(e));
+        CStringUtils::Format(strError, _T("An exception occurred on line %d. %s"), nStep, GarminExceptionText(e));
         e->Delete();
     }
     // A receive cut short by an exception is no success: the caller must not store the time.

@@ -23,6 +23,11 @@ struct GarminDeviceDescription
     CString SoftwareVersion;
 };
 
+class CException;
+
+// The exception's own text, at most 1000 characters, with "_" read as blanks.
+CString GarminExceptionText(CException* e);
+
 // The prompt for where the unit is, when no description was found: false when cancelled.
 // A test answers in place of the user; null restores the dialog. Returns the previous one.
 using GarminDrivePrompt = std::function<bool(const CString& strHelpPage, CString& strAnswer)>;
