@@ -26,6 +26,7 @@
 #include "styles/RouteStyle.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
+#include "win/WinVolumes.h"
 
 #include <charconv>
 #include <cmath>
@@ -152,38 +153,6 @@ bool IsRegularFile(const CString& strPath)
     struct stat info
     {};
     return ::stat(AfxStringToUtf8(strPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-// The mounted removable media, in the order the system lists its mounts: the drives a
-// receiver's file may name its photos on.
-std::vector<CString> RemovableMediaMounts()
-{
-    std::vector<CString> mounts;
-    std::ifstream file("/proc/self/mounts");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string mount;
-        if (!(fields >> device >> mount))
-            continue;
-        // Blanks and other specials are written as octal escapes.
-        std::string decoded;
-        for (size_t i = 0; i < mount.size(); ++i) {
-            if (mount[i] == '\\' && i + 3 < mount.size()) {
-                const std::string octal = mount.substr(i + 1, 3);
-                if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
-                    decoded += static_cast<char>(std::stoi(octal, nullptr, 8));
-                    i += 3;
-                    continue;
-                }
-            }
-            decoded += mount[i];
-        }
-        const CString strMount = AfxUtf8ToString(decoded);
-        if (IsOnRemovableMedia(strMount + _T("/")))
-            mounts.push_back(strMount);
-    }
-    return mounts;
 }
 } // namespace
 
@@ -590,7 +559,7 @@ CString CSAXLoadGPX::ResolveHref(const CString& strRead, bool bSearchReceiverFol
                 else {
                     CString strRelative = strHref;
                     strRelative.Replace(_T("\\"), _T("/"));
-                    for (const CString& strMount : RemovableMediaMounts()) {
+                    for (const CString& strMount : AfxRemovableMediaMounts()) {
                         const CString strOnMedium = strMount + _T("/") + strRelative;
                         if (CFileUtils::FileExists(strOnMedium)) {
                             strHref = strOnMedium;

@@ -18,6 +18,7 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMenu.h"
 #include "tiles/InternetUtils.h"
+#include "win/WinVolumes.h"
 
 #include <memory>
 #include <mutex>
@@ -37,12 +38,6 @@ PhotoEditPresenter& EditPresenter()
 {
     static PhotoEditPresenter presenter;
     return presenter;
-}
-
-std::vector<CString>& RemovableMediaRoots()
-{
-    static std::vector<CString> roots = {CString(_T("/media/")), CString(_T("/run/media/"))};
-    return roots;
 }
 
 int BearingReference()
@@ -107,18 +102,15 @@ PhotoEditPresenter SetPhotoEditPresenter(PhotoEditPresenter presenter)
 
 void SetRemovableMediaRoots(const CStringArray& roots)
 {
-    RemovableMediaRoots().clear();
+    std::vector<CString> list;
     for (INT_PTR i = 0; i < roots.GetSize(); ++i)
-        RemovableMediaRoots().push_back(roots[i]);
+        list.push_back(roots[i]);
+    AfxSetRemovableRoots(list);
 }
 
 bool IsOnRemovableMedia(const CString& strPath)
 {
-    for (const CString& strRoot : RemovableMediaRoots()) {
-        if (!strRoot.IsEmpty() && strPath.Left(strRoot.GetLength()) == strRoot)
-            return true;
-    }
-    return false;
+    return AfxIsUnderRemovableRoot(strPath);
 }
 
 CPhoto::CPhoto(const CString& strPath)

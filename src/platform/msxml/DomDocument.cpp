@@ -4,6 +4,8 @@
 #include "msxml/MsXmlClassesInternal.h"
 #include "msxml/XmlParserInternal.h"
 
+#include <algorithm>
+
 using namespace MSXML2;
 using namespace std::string_view_literals;
 
@@ -206,6 +208,51 @@ void* IXMLDOMDocument::InterfaceFor(REFIID riid)
 void* IXMLDOMDocument2::InterfaceFor(REFIID riid)
 {
     return riid == IID_IXMLDOMDocument2 ? this : IXMLDOMDocument::InterfaceFor(riid);
+}
+
+void* IXMLDOMSchemaCollection::InterfaceFor(REFIID riid)
+{
+    return riid == IID_IXMLDOMSchemaCollection ? this : nullptr;
+}
+
+LONG IXMLDOMSchemaCollection::Getlength()
+{
+    return static_cast<LONG>(m_uris.size());
+}
+
+_bstr_t IXMLDOMSchemaCollection::GetnamespaceURI(LONG index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_uris.size())
+        return _bstr_t();
+    return _bstr_t(m_uris[static_cast<size_t>(index)]);
+}
+
+IXMLDOMSchemaCollectionPtr IXMLDOMDocument2::Getnamespaces()
+{
+    IXMLDOMSchemaCollectionPtr collection(new IXMLDOMSchemaCollection);
+    std::vector<const IXMLDOMNode*> pending;
+    const std::vector<IXMLDOMNodePtr>& top = DomTree::Children(*this);
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        pending.push_back(*it);
+    while (!pending.empty()) {
+        const IXMLDOMNode* node = pending.back();
+        pending.pop_back();
+        if (DomTree::Type(*node) != NODE_ELEMENT)
+            continue;
+        for (const IXMLDOMAttributePtr& attribute : DomTree::Attributes(*node)) {
+            const DomName* name = DomTree::Name(*attribute);
+            if (!name || name->uri != kXmlnsUri)
+                continue;
+            const std::u16string& uri = DomTree::Value(*attribute);
+            if (!uri.empty() &&
+                std::find(collection->m_uris.begin(), collection->m_uris.end(), uri) == collection->m_uris.end())
+                collection->m_uris.push_back(uri);
+        }
+        const std::vector<IXMLDOMNodePtr>& children = DomTree::Children(*node);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return collection;
 }
 
 IXMLDOMElementPtr IXMLDOMDocument::GetdocumentElement()

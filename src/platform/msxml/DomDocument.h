@@ -47,6 +47,7 @@ inline constexpr IID IID_IXMLDOMDocument2 = AfxMakeIid(29);
 inline constexpr IID IID_IXMLDOMNodeList = AfxMakeIid(30);
 inline constexpr IID IID_IXMLDOMNamedNodeMap = AfxMakeIid(31);
 inline constexpr IID IID_IXMLDOMParseError = AfxMakeIid(32);
+inline constexpr IID IID_IXMLDOMSchemaCollection = AfxMakeIid(33);
 
 enum DOMNodeType
 {
@@ -69,6 +70,7 @@ class IXMLDOMDocument2;
 class IXMLDOMNodeList;
 class IXMLDOMNamedNodeMap;
 class IXMLDOMParseError;
+class IXMLDOMSchemaCollection;
 
 typedef _com_ptr_t<IXMLDOMNode> IXMLDOMNodePtr;
 typedef _com_ptr_t<IXMLDOMElement> IXMLDOMElementPtr;
@@ -79,6 +81,7 @@ typedef _com_ptr_t<IXMLDOMDocument2> IXMLDOMDocument2Ptr;
 typedef _com_ptr_t<IXMLDOMNodeList> IXMLDOMNodeListPtr;
 typedef _com_ptr_t<IXMLDOMNamedNodeMap> IXMLDOMNamedNodeMapPtr;
 typedef _com_ptr_t<IXMLDOMParseError> IXMLDOMParseErrorPtr;
+typedef _com_ptr_t<IXMLDOMSchemaCollection> IXMLDOMSchemaCollectionPtr;
 
 class IXMLDOMNode : public AfxComObject<IUnknown>
 {
@@ -343,9 +346,30 @@ private:
     IXMLDOMParseErrorPtr m_parseError;
 };
 
+// The namespace URIs of a document, as Getnamespaces gives them.
+class IXMLDOMSchemaCollection : public AfxComObject<IUnknown>
+{
+public:
+    LONG Getlength();
+    // Empty past the end.
+    _bstr_t GetnamespaceURI(LONG index);
+
+protected:
+    void* InterfaceFor(REFIID riid) override;
+
+private:
+    friend class IXMLDOMDocument2;
+    IXMLDOMSchemaCollection() = default;
+
+    std::vector<std::u16string> m_uris;
+};
+
 class IXMLDOMDocument2 : public IXMLDOMDocument
 {
 public:
+    // The URIs that the document's namespace declarations bind, in document order, each
+    // once (the empty xmlns="" is none).
+    IXMLDOMSchemaCollectionPtr Getnamespaces();
     // "SelectionNamespaces" and "SelectionLanguage" ("XPath"), and the safety settings
     // "ProhibitDTD" (only true is accepted), "AllowXsltScript" and "AllowDocumentFunction"
     // (kept; there is no XSLT here). Another name fails with E_INVALIDARG.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace MSXML2;
 
@@ -393,3 +394,29 @@ TEST(ComValues, VariantsReadAsTextWithAPointAndNullDoesNot)
 }
 
 } // namespace
+
+TEST_F(DomDocumentTest, TheNamespaceCollectionListsTheDeclaredURIsInDocumentOrderOnce)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<std::string> uris;
+    };
+    const Case cases[] = {
+        {u"<r/>", {}},
+        {u"<r xmlns=\"urn:a\"><b:x xmlns:b=\"urn:b\"><y xmlns=\"urn:a\"/></b:x><z xmlns:c=\"urn:c\" xmlns:d=\"urn:b\"/></r>",
+         {"urn:a", "urn:b", "urn:c"}},
+        // An undeclared default namespace binds nothing; a declaration deep down still counts.
+        {u"<r><s xmlns=\"\"><t xmlns:q=\"urn:q\"/></s></r>", {"urn:q"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AfxStringToUtf8(c.text));
+        ASSERT_EQ(VARIANT_TRUE, doc->loadXML(c.text));
+        IXMLDOMSchemaCollectionPtr namespaces = doc->Getnamespaces();
+        std::vector<std::string> uris;
+        for (LONG i = 0; i < namespaces->Getlength(); ++i)
+            uris.push_back(U8(namespaces->GetnamespaceURI(i)));
+        EXPECT_EQ(uris, c.uris);
+        EXPECT_EQ(U8(namespaces->GetnamespaceURI(namespaces->Getlength())), "");
+    }
+}
