@@ -336,7 +336,6 @@ quorvel_test_unity_group(projections_tm_1
 )
 quorvel_test_unity_group(receivers_1
   receivers/FileReceiversTest.cpp
-  receivers/MagellanTest.cpp
   receivers/NMEATest.cpp
   receivers/SerialLineTest.cpp
 )
