@@ -695,6 +695,7 @@ public:
     afx_msg void DoGeocacheDecryptHint();
     afx_msg void DoGeocacheHTML();
     afx_msg void DoLogGeocache();
+    afx_msg void DoSendToGPS();
     bool HasSelection() const;
     // The selected points, and each single selected line with a marker.
     int CountActivePointCandidates() const;

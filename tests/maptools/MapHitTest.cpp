@@ -8,6 +8,10 @@
 #include "foundation/Preferences.h"
 #include "geodesy/Geodesic.h"
 #include "mapview/MapView.h"
+#include "objects/Track.h"
+#include "receivers/GPS.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +538,58 @@ TEST_F(MapHitTest, TheMapsCommandsAreEnabledByWhatIsSelected)
     doc.OnUndo();
     EXPECT_EQ(doc.WaypointGetCount(), 2);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MapHitTest, SendSelectedToGpsFollowsTheReceiversKindsOfData)
+{
+    CWaypoint* a = AddWaypoint(_T("A"), 45.0, 7.0);
+    CTrack* pTrack = NewTrack(_T("Ride"), {0.0, 0.01});
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+    }
+    auto enabled = [this] {
+        CEnabledCmdUI ui;
+        ui.m_nID = 4059;
+        ui.bEnabled = true;
+        map->OnCmdMsg(4059, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.bEnabled;
+    };
+    // One model that takes tracks and one that does not, from the model table itself.
+    int nWithTracks = -1, nWithoutTracks = -1;
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i) {
+        if (!GPSModelTable::HasCapability(i, GPS_CAN_SEND_WAYPOINTS))
+            continue;
+        int& nSlot = GPSModelTable::HasCapability(i, GPS_CAN_SEND_TRACKS) ? nWithTracks : nWithoutTracks;
+        if (nSlot < 0)
+            nSlot = i;
+    }
+    ASSERT_GE(nWithTracks, 0);
+    ASSERT_GE(nWithoutTracks, 0);
+    CGPSReceiver tracks(nWithTracks), noTracks(nWithoutTracks);
+    CGPS withTracks(&tracks), withoutTracks(&noTracks);
+    struct Case
+    {
+        CGPS* pGPS;
+        bool bWaypoint, bTrack;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {nullptr, true, true, false},        {&withTracks, false, false, false},
+        {&withTracks, true, false, true},    {&withTracks, false, true, true},
+        {&withoutTracks, false, true, false}, {&withoutTracks, true, true, true},
+    };
+    for (const Case& c : cases) {
+        app.m_pGPS = c.pGPS;
+        map->ClearSelection();
+        if (c.bWaypoint)
+            map->SelectWaypoint(a, false);
+        if (c.bTrack)
+            map->SelectTrack(pTrack, false);
+        EXPECT_EQ(enabled(), c.bEnabled) << (c.pGPS == &withTracks ? "tracks " : "no tracks ") << c.bWaypoint
+                                         << c.bTrack;
+    }
+    app.m_pGPS = nullptr;
 }
 
 } // namespace
