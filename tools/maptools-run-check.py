@@ -89,6 +89,15 @@ def main():
     session = run.Session(program, out, "maptools", [document])
     problems = session.problems
     popups = run.frame_menu(root)
+    began = time.monotonic()
+    settle = session.settle
+
+    def timed_settle(what):
+        answered_all = settle(what)
+        print("%6.1f s  %s" % (time.monotonic() - began, what), flush=True)
+        return answered_all
+
+    session.settle = timed_settle
 
     def command(nId, what):
         found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == nId]
