@@ -235,3 +235,29 @@ BOOL CMapView::RenderGPX(CFile* pFile)
     pFile->Write(strText.GetString(), static_cast<UINT>(strText.GetLength() * sizeof(char16_t)));
     return TRUE;
 }
+
+void CMapView::OnDropFiles(HDROP hDropInfo)
+{
+    try {
+        CPoint point;
+        GetCursorPos(&point);
+        ScreenToClient(&point);
+        double x = 0, y = 0, dLat = 0, dLon = 0, dLatAbove = 0, dLonAbove = 0;
+        UnrotateScreenPoint(point.x, point.y, x, y);
+        CString strError;
+        if (!ScreenToLatLon(x, y, dLat, dLon, strError) || !ScreenToLatLon(x, y - 16, dLatAbove, dLonAbove, strError)) {
+            DragFinish(hDropInfo);
+            ReportFatalError(0, kSourceFile, __LINE__, strError);
+            return;
+        }
+        // The document places the photos by the window point and the 16 pixels above it.
+        if (CTerraDoc* pDoc = GetTerraDoc())
+            pDoc->AddDroppedPhotos(hDropInfo, point, 16);
+        else
+            DragFinish(hDropInfo);
+        InvalidateMap();
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnDropFiles", e);
+        e->Delete();
+    }
+}

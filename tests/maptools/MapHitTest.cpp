@@ -434,8 +434,9 @@ TEST_F(MapHitTest, ADoubleClickRunsTheActionItsKindIsSetTo)
         EXPECT_EQ(map->m_listSelWaypoints.GetCount(), 1);
         CString strTitle;
         g_pApp->GetMessageLog().GetLastCommandHelpMenu(1, strTitle);
-        if (c.pszHelp)
+        if (c.pszHelp) {
             EXPECT_EQ(Name(strTitle), std::string("Learn more about ") + c.pszHelp);
+        }
         // 1 edits (the dialog shows and is cancelled), 2 makes the waypoint the active point.
         EXPECT_EQ(dialogs.shown.size(), nShown + (c.nSetting == 1 ? 1 : 0));
         double dLat = 0, dLon = 0;
