@@ -15,6 +15,7 @@
 #include "win/WinFile.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
@@ -73,22 +74,26 @@ bool CMapView::GetSelectionGPXText(CString& strText, CString& strError)
         info.m_strBaseDirectory = CStringUtils::GetFolder(pDoc->GetPathName());
         info.m_strBaseUrl = pDoc->GetFileInfo()->m_strBaseUrl;
     }
-    // A file of a name no one else has, made by this call and removed by it.
-    TCHAR szFolder[MAX_PATH] = {}, szPath[MAX_PATH] = {};
-    if (!GetTempPath(MAX_PATH, szFolder) || !GetTempFileName(szFolder, _T("qgx"), 0, szPath)) {
-        strError = _T("No temporary file could be made for the copy.");
+    if (!g_pApp) {
+        strError = _T("The program is not running.");
         return false;
     }
-    const CString strPath(szPath);
-    bool bOk = SaveSelectionAsGPX(strPath, &info, strError);
-    if (bOk) {
-        CTextFileRead file(strPath, CTextFileBase::ENCODING_UTF8);
-        bOk = file.ReadAll(strText, _T("\r\n"));
-        if (!bOk)
-            strError = _T("The copied GPX text could not be read back.");
+    // The bytes the file would hold, read back as the file would be.
+    std::string bytes;
+    if (!g_pApp->SaveGPX(CString(), &info, &m_listSelWaypoints, &m_listSelRoutes, &m_listSelTracks, &m_listSelShapes,
+                         &m_listSelNotes, &m_listSelPhotos, &m_listSelGeocaches, pDoc, strError, false, false, &bytes))
+        return false;
+    if (bytes.size() >= 0xFFFFFFFFull) {
+        strError = _T("The selection is too large to be placed on the clipboard.");
+        return false;
     }
-    DeleteFile(strPath);
-    return bOk;
+    CMemFile memory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CTextFileRead file(&memory, CTextFileBase::ENCODING_UTF8);
+    if (!file.ReadAll(strText, _T("\r\n"))) {
+        strError = _T("The copied GPX text could not be read back.");
+        return false;
+    }
+    return true;
 }
 
 bool CMapView::CopyToClipboard()

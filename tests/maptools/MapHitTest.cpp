@@ -6,6 +6,9 @@
 #include "document/ScriptedEditDialogs.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "common/TestSupport.h"
+#include "foundation/TextFile.h"
+#include "objects/FileInfo.h"
 #include "geodesy/Geodesic.h"
 #include "mapview/MapView.h"
 #include "objects/Track.h"
@@ -626,11 +629,19 @@ TEST_F(MapHitTest, CopyPlacesTheSelectionsGpxAndPasteOrADropImportsIt)
     ASSERT_TRUE(clipboard.IsDataAvailable(cfGPX));
     HGLOBAL hData = clipboard.GetGlobalData(cfGPX);
     ASSERT_NE(hData, nullptr);
-    const std::string strGPX = U8(CString(static_cast<LPCTSTR>(GlobalLock(hData))));
+    const CString strCopied(static_cast<LPCTSTR>(GlobalLock(hData)));
+    const std::string strGPX = U8(strCopied);
     GlobalUnlock(hData);
     GlobalFree(hData);
     clipboard.Release();
     EXPECT_EQ(strGPX.rfind("<?xml", 0), 0u);
+    // Rendered in memory, the text is what the selection written to a file and read back gives.
+    const std::string path = AfxTestFreshFolder("map-copy") + "/selection.gpx";
+    CFileInfo info;
+    CString strError, strFromFile;
+    ASSERT_TRUE(map->SaveSelectionAsGPX(CString(path.c_str()), &info, strError)) << U8(strError);
+    ASSERT_TRUE(CTextFileRead(CString(path.c_str()), CTextFileBase::ENCODING_UTF8).ReadAll(strFromFile, _T("\r\n")));
+    EXPECT_EQ(U8(strCopied), U8(strFromFile));
     EXPECT_NE(strGPX.find("Alpha"), std::string::npos);
     EXPECT_NE(strGPX.find("Bravo"), std::string::npos);
     EXPECT_EQ(strGPX.find("Charlie"), std::string::npos);
