@@ -74,8 +74,7 @@ class BenchApp : public CSolvantricApp
 public:
     BenchApp(int* pArgc, char** argv, std::function<void()> atEnd)
         : m_pArgc(pArgc), m_argv(argv), m_atEnd(std::move(atEnd))
-    {
-    }
+    {}
     BOOL InitInstance() override
     {
         g_pApp = this;

@@ -74,10 +74,7 @@ struct Scene
         dc.SelectObject(pOld);
     }
     // Two positions a pixel apart, so that no move is skipped as standing still.
-    void Move(CPoint point, int n)
-    {
-        view.OnMouseMove(0, CPoint(point.x + (n & 1), point.y));
-    }
+    void Move(CPoint point, int n) { view.OnMouseMove(0, CPoint(point.x + (n & 1), point.y)); }
     void Click(CPoint point)
     {
         view.OnLButtonDown(MK_LBUTTON, point);
@@ -147,7 +144,8 @@ void BM_FillTest(benchmark::State& state)
     const CPoint point(scene.on.x, (scene.box.top + scene.box.bottom) / 2);
     bool bInside = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bInside = scene.view.TrackShapeHitTestFill(&scene.doc, scene.pTrack, point.x, point.y));
+        benchmark::DoNotOptimize(bInside =
+                                     scene.view.TrackShapeHitTestFill(&scene.doc, scene.pTrack, point.x, point.y));
     state.counters["filled"] = scene.pTrack->IsFilled(&scene.doc);
 }
 BENCHMARK(BM_FillTest)->Unit(benchmark::kMillisecond);

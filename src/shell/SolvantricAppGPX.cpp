@@ -241,8 +241,8 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
             if (!bGPX10) {
                 IXMLDOMElementPtr pParent = w.NewParent(_T("gpx"));
                 IXMLDOMElementPtr pMetadata =
-                    pFileInfo->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, &w.dwNamespaces, dMinLat,
-                                        dMinLon, dMaxLat, dMaxLon, strError);
+                    pFileInfo->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, &w.dwNamespaces, dMinLat, dMinLon,
+                                        dMaxLat, dMaxLon, strError);
                 if (pMetadata) {
                     out.WriteNode(pMetadata);
                     out.Write(kLineBreak);
@@ -260,29 +260,28 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
         // Photos of the waypoints written are written inside them.
         std::unordered_set<int64_t> writtenWaypoints;
         auto storeWaypoint = [&](CWaypoint* p, IXMLDOMElement* pParent) {
-            w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                  &w.dwNamespaces, WAYPOINT_ELEMENT_WPT, strError)
-                                  : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                &w.dwNamespaces, WAYPOINT_ELEMENT_WPT, bSend, strError));
+            w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                                  WAYPOINT_ELEMENT_WPT, strError)
+                                  : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                                WAYPOINT_ELEMENT_WPT, bSend, strError));
             writtenWaypoints.insert(p->GetId());
         };
         nLine = 600;
         w.WriteList(pWaypoints, _T("gpx"), storeWaypoint);
         nLine = 700;
-        w.WriteList(pGeocaches, _T("gpx"),
-                    [&](CGeocache* p, IXMLDOMElement* pParent) { storeWaypoint(p, pParent); });
+        w.WriteList(pGeocaches, _T("gpx"), [&](CGeocache* p, IXMLDOMElement* pParent) { storeWaypoint(p, pParent); });
         nLine = 800;
         w.WriteList(pRoutes, _T("gpx"), [&](CRoute* p, IXMLDOMElement* pParent) {
-            w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                  &w.dwNamespaces, strError)
-                                  : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                &w.dwNamespaces, bSend, strError));
+            w.WriteElement(
+                bGPX10
+                    ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, strError)
+                    : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bSend, strError));
         });
         nLine = 900;
         w.WriteList(pTracks, _T("gpx"), [&](CTrack* p, IXMLDOMElement* pParent) {
             nLine = bGPX10 ? 904 : 906;
-            if (p->WriteGPX(out, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bGPX10,
-                            bSend, strError))
+            if (p->WriteGPX(out, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bGPX10, bSend,
+                            strError))
                 out.Write(kLineBreak);
             else
                 w.bOk = false;

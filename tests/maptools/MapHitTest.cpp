@@ -2,15 +2,15 @@
 // and Track tools do with it, and that each drawing is one step that one Undo takes back.
 #include "afx/AfxOle.h"
 #include "afx/AfxOleMemory.h"
+#include "common/TestSupport.h"
 #include "document/DocumentTestSupport.h"
 #include "document/ScriptedEditDialogs.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
-#include "common/TestSupport.h"
 #include "foundation/TextFile.h"
-#include "objects/FileInfo.h"
 #include "geodesy/Geodesic.h"
 #include "mapview/MapView.h"
+#include "objects/FileInfo.h"
 #include "objects/Track.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
@@ -579,9 +579,8 @@ TEST_F(MapHitTest, SendSelectedToGpsFollowsTheReceiversKindsOfData)
         bool bEnabled;
     };
     const Case cases[] = {
-        {nullptr, true, true, false},        {&withTracks, false, false, false},
-        {&withTracks, true, false, true},    {&withTracks, false, true, true},
-        {&withoutTracks, false, true, false}, {&withoutTracks, true, true, true},
+        {nullptr, true, true, false},     {&withTracks, false, false, false},   {&withTracks, true, false, true},
+        {&withTracks, false, true, true}, {&withoutTracks, false, true, false}, {&withoutTracks, true, true, true},
     };
     for (const Case& c : cases) {
         app.m_pGPS = c.pGPS;

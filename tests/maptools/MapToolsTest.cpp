@@ -245,9 +245,12 @@ TEST_F(MapToolsTest, TheOnlineMapsKeyPathFlipsTheZoomToolsOnAltAndHandsOtherKeys
         int nSubmodeAfter;
     };
     const Case cases[] = {
-        {4206, VK_MENU, 4206, 101}, {4207, VK_MENU, 4207, 100}, {4180, VK_MENU, 4180, 0},
+        {4206, VK_MENU, 4206, 101},
+        {4207, VK_MENU, 4207, 100},
+        {4180, VK_MENU, 4180, 0},
         // Letters reach the second step; Enter is used up by the first.
-        {4180, 'S', 4194, 105},     {4194, VK_RETURN, 4194, 105},
+        {4180, 'S', 4194, 105},
+        {4194, VK_RETURN, 4194, 105},
     };
     for (const Case& c : cases) {
         map->OnSelectTool(c.nTool);

@@ -44,8 +44,7 @@ TEST_F(MapWindowTest, APhotoFileDroppedOnTheMapIsAddedAndOneUndoTakesItBack)
     SetCursorPos(middle.x, middle.y);
     const CString strPhoto(photo.c_str());
     LPCTSTR files[] = {strPhoto};
-    pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})),
-                      0);
+    pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})), 0);
     AfxTestProcessEvents();
     EXPECT_EQ(pDoc->PhotoGetCount(), 1);
     pDoc->OnUndo();
