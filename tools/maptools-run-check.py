@@ -68,8 +68,71 @@ def frame_edges(rows):
     return edges
 
 
+def red_near(rows, point, reach=60):
+    x, y = point
+    return sum(1 for py in range(y - reach, y + reach) for px in range(x - reach, x + reach)
+               if rows[py][px][0] > 180 and rows[py][px][1] < 90 and rows[py][px][2] < 90)
+
+
 def waypoint_names(text):
     return [m for part in text.split("<wpt")[1:] for m in re.findall(r"<name>(.*?)</name>", part.split("</wpt>")[0])]
+
+
+def grab_screen(check, out, shots, name):
+    """The screen's pixels, kept as shots/maptools-NAME.ppm."""
+    raw = os.path.join(out, name + ".xwd")
+    with open(raw, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(raw)
+    check.write_ppm(os.path.join(shots, "maptools-%s.ppm" % name), width, height, rows)
+    os.remove(raw)
+    return rows
+
+
+def magenta_count(rows):
+    """The pixels of the example's route (drawn magenta) on the map."""
+    x0, y0, x1, y1 = MAP
+    return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
+               if rows[y][x][0] > 200 and rows[y][x][1] < 80 and rows[y][x][2] > 200)
+
+
+def zoom_out_start(run, check, program, out, shots, document):
+    """Zoom Out has no menu item, button or key: it comes back from the letter z stored as the
+    last tool. A start with it stored zooms out at a click."""
+    settings = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(settings, encoding="utf-8").read()
+    start = text.index("\\Quorvel\\Map]")
+    end = text.find("\n[", start)
+    end = len(text) if end < 0 else end
+    section = re.sub(r'"Tool"=dword:[0-9a-f]+', '"Tool"=dword:0000007a', text[start:end])
+    if '"Tool"' not in section:
+        return ["no stored tool in the settings after the first start"]
+    open(settings, "w", encoding="utf-8").write(text[:start] + section + text[end:])
+    session = run.Session(program, out, "maptools-zoom-out", [document])
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening trip.gpx with Zoom Out stored")
+
+        def grab(name):
+            return grab_screen(check, out, shots, name)
+
+        # The map is drawn a while after the frame shows.
+        deadline = time.monotonic() + BOUND
+        before = grab("before-zoom-out")
+        while time.monotonic() < deadline and not magenta_count(before):
+            time.sleep(0.5)
+            before = grab("before-zoom-out")
+        session.click(1000, 500, "a Zoom Out click")
+        after = grab("after-zoom-out")
+        # Zoomed out, the example's route gets shorter: fewer of its magenta pixels show.
+        magenta = [magenta_count(before), magenta_count(after)]
+        if not magenta[1] < magenta[0] * 0.8:
+            session.problems.append("a click with the stored Zoom Out tool did not zoom out (route pixels %s)" % magenta)
+        session.key(["ctrl+q"], "Ctrl+Q")
+        session.wait_for_end("Ctrl+Q")
+    session.finish()
+    return ["zoom out start: " + p for p in session.problems]
 
 
 def main():
@@ -111,13 +174,7 @@ def main():
         command(TOOLS[name], "the %s tool" % name)
 
     def grab(name):
-        raw = os.path.join(out, name + ".xwd")
-        with open(raw, "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], stdout=f)
-        width, height, rows = check.read_xwd(raw)
-        check.write_ppm(os.path.join(shots, "maptools-%s.ppm" % name), width, height, rows)
-        os.remove(raw)
-        return rows
+        return grab_screen(check, out, shots, name)
 
     saves = []
 
@@ -320,6 +377,26 @@ def main():
         for _ in range(ZOOM_OUT_STEPS):
             session.key(["Prior"], "Page Up on the map")
 
+        # The active point: a Shift+double-click with Move Map makes Lookout the active point,
+        # circled red; Escape clears the selection, the next Escape the active point.
+        tool("move map")
+        plain = grab("before-active-point")
+        session.focus_frame()
+        pointer("mousemove", "--sync", *LOOKOUT)
+        pointer("keydown", "shift")
+        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        pointer("keyup", "shift")
+        answered("a Shift+double-click on Lookout", None)
+        circled = red_near(grab("active-point"), LOOKOUT) - red_near(plain, LOOKOUT)
+        if circled < 30:
+            problems.append("a Shift+double-click on Lookout drew no red active-point circle (%d red pixels)" % circled)
+        session.key(["Escape"], "the first Escape")
+        if red_near(grab("active-point-after-escape"), LOOKOUT) - red_near(plain, LOOKOUT) < circled // 2:
+            problems.append("the first Escape cleared the active point before the selection")
+        session.key(["Escape"], "the second Escape")
+        if red_near(grab("active-point-cleared"), LOOKOUT) - red_near(plain, LOOKOUT) > circled // 4:
+            problems.append("the second Escape left the active point's circle")
+
         tool("zoom")
         # A lone Alt press flips the Zoom tool and is swallowed: the menu bar stays inactive,
         # so Down opens no menu.
@@ -354,6 +431,8 @@ def main():
         session.wait_for_end("Ctrl+Q")
         run.check_clean_exit(out, session, "Ctrl+Q")
     session.finish()
+    if not problems:
+        problems += zoom_out_start(run, check, program, out, shots, document)
     problems += run.message_log_faults(out, root)
     print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
     for problem in problems:
