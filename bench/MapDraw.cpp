@@ -2,48 +2,17 @@
 // winds back and forth across the whole view, zoomed to show all of it, into a 1920 x 1080
 // memory DC. "cold_ms" is the first paint (nothing cached yet), the measured time a redraw,
 // and "points_kept" the points the track's line kept after thinning.
-#include "afx/afxwin.h"
+#include "MapBenchScene.h"
 #include "document/TerraDoc.h"
-#include "geodesy/Datum.h"
-#include "geodesy/DatumCatalogue.h"
 #include "mapview/MapView.h"
-#include "objects/Track.h"
-#include "objects/Trackpoint.h"
-#include "shell/SolvantricApp.h"
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kPoints = 1000000;
-constexpr int kRows = 100;
-constexpr int kWidth = 1920, kHeight = 1080;
-
-// Rows from west to east and back, each with a small wave, from south to north.
-CTrack* NewWindingTrack()
-{
-    auto* pTrack = new CTrack(_T("Winding"), CString(), CString(), _T("Winding"), 0xF1F1F1);
-    CString strError;
-    const int nPerRow = kPoints / kRows;
-    for (int i = 0; i < kPoints; ++i) {
-        const int nRow = i / nPerRow, nStep = i % nPerRow;
-        const double t = static_cast<double>(nStep) / (nPerRow - 1);
-        const double dLon = -120.0 + 2.0 * (nRow % 2 ? 1.0 - t : t);
-        const double dLat = 38.0 + nRow * 0.01 + 0.003 * std::sin(t * 60.0);
-        pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, dLat, dLon, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0, false,
-                         strError);
-    }
-    return pTrack;
-}
+using mapbench::kHeight;
+using mapbench::kWidth;
 
 struct Scene
 {
@@ -57,7 +26,7 @@ struct Scene
         pOld = dc.SelectObject(&bitmap);
         {
             CCommandTransaction command(&doc, 4802);
-            doc.TrackAdd(__LINE__, NewWindingTrack(), command.GetToken(), FALSE);
+            doc.TrackAdd(__LINE__, mapbench::NewWindingTrack(), command.GetToken(), FALSE);
         }
         doc.AddView(&view);
         view.SetScreenCenter(kWidth / 2, kHeight / 2);
@@ -99,58 +68,9 @@ void BM_RedrawMillionPointTrack(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawMillionPointTrack)->Unit(benchmark::kMillisecond);
 
-// Settings and logs of the run go to a folder of its own, never the user's.
-std::string UsePrivateHome()
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string root = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/quorvel-mapdraw-XXXXXX";
-    if (!mkdtemp(root.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    for (const char* pszVariable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const std::string path = root + "/" + pszVariable;
-        std::filesystem::create_directories(path);
-        setenv(pszVariable, path.c_str(), 1);
-    }
-    return root;
-}
-
 } // namespace
-
-// The benchmark runs inside the application object, which brings up the windowing system and
-// gives the document and the view their services.
-class MapDrawApp : public CSolvantricApp
-{
-public:
-    MapDrawApp(int* pArgc, char** argv) : m_pArgc(pArgc), m_argv(argv) {}
-    BOOL InitInstance() override
-    {
-        g_pApp = this;
-        BuildDatumTable();
-        benchmark::Initialize(m_pArgc, m_argv);
-        if (!benchmark::ReportUnrecognizedArguments(*m_pArgc, m_argv))
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_pScene.reset();
-        return FALSE;
-    }
-
-private:
-    int* m_pArgc;
-    char** m_argv;
-};
 
 int main(int argc, char** argv)
 {
-    const std::string home = UsePrivateHome();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int nResult = 0;
-    {
-        MapDrawApp app(&argc, argv);
-        nResult = AfxWinMain(argc, argv);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return nResult;
+    return mapbench::RunInApp(argc, argv, "mapdraw", [] { g_pScene.reset(); });
 }

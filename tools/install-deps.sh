@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgeographiclib-dev libproj-dev
   fonts-dejavu-core locales
-  xvfb xauth x11-apps xdotool openbox
+  xvfb xauth x11-apps xdotool openbox xclip
   desktop-file-utils shared-mime-info
   openssl python3
   poppler-utils

@@ -2,6 +2,7 @@
 #include "foundation/TextFile.h"
 
 #include "afx/AfxFile.h"
+#include "afx/AfxOleMemory.h"
 
 #include <memory>
 #include <string>
@@ -44,7 +45,8 @@ CTextFileBase::~CTextFileBase()
 
 bool CTextFileBase::IsOpen() const
 {
-    return m_pFile && m_pFile->m_hFile != CFile::hFileNull;
+    // A file in memory has no handle and is open all the same.
+    return m_pFile && (m_pFile->m_hFile != CFile::hFileNull || m_pFile->IsKindOf(RUNTIME_CLASS(CMemFile)));
 }
 
 void CTextFileBase::Close()

@@ -602,6 +602,9 @@ public:
     bool OnKeyDownBegin(UINT nChar, UINT nRepCnt, UINT nFlags);
     // Zoom keys, View in List, New Waypoint and the tool letters; also the keys of the list.
     void OnKeyDownEnd(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // The online map's key path: logged, the first step, then the Alt flip of the Zoom tools
+    // or the second step.
+    void OnKeyDownOSM(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg LRESULT OnMapKeyDownEnd(WPARAM wParam, LPARAM lParam);
     afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -686,6 +689,7 @@ public:
     DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+    afx_msg void OnDropFiles(HDROP hDropInfo);
     BOOL RenderGPX(CFile* pFile) override;
 
     // ---- Select All, Invert and enabling (MapViewEnabling.cpp) -------------------------------
@@ -695,6 +699,7 @@ public:
     afx_msg void DoGeocacheDecryptHint();
     afx_msg void DoGeocacheHTML();
     afx_msg void DoLogGeocache();
+    afx_msg void DoSendToGPS();
     bool HasSelection() const;
     // The selected points, and each single selected line with a marker.
     int CountActivePointCandidates() const;

@@ -15,6 +15,7 @@
 #include "win/WinFile.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
@@ -73,22 +74,26 @@ bool CMapView::GetSelectionGPXText(CString& strText, CString& strError)
         info.m_strBaseDirectory = CStringUtils::GetFolder(pDoc->GetPathName());
         info.m_strBaseUrl = pDoc->GetFileInfo()->m_strBaseUrl;
     }
-    // A file of a name no one else has, made by this call and removed by it.
-    TCHAR szFolder[MAX_PATH] = {}, szPath[MAX_PATH] = {};
-    if (!GetTempPath(MAX_PATH, szFolder) || !GetTempFileName(szFolder, _T("qgx"), 0, szPath)) {
-        strError = _T("No temporary file could be made for the copy.");
+    if (!g_pApp) {
+        strError = _T("The program is not running.");
         return false;
     }
-    const CString strPath(szPath);
-    bool bOk = SaveSelectionAsGPX(strPath, &info, strError);
-    if (bOk) {
-        CTextFileRead file(strPath, CTextFileBase::ENCODING_UTF8);
-        bOk = file.ReadAll(strText, _T("\r\n"));
-        if (!bOk)
-            strError = _T("The copied GPX text could not be read back.");
+    // The bytes the file would hold, read back as the file would be.
+    std::string bytes;
+    if (!g_pApp->SaveGPX(CString(), &info, &m_listSelWaypoints, &m_listSelRoutes, &m_listSelTracks, &m_listSelShapes,
+                         &m_listSelNotes, &m_listSelPhotos, &m_listSelGeocaches, pDoc, strError, false, false, &bytes))
+        return false;
+    if (bytes.size() >= 0xFFFFFFFFull) {
+        strError = _T("The selection is too large to be placed on the clipboard.");
+        return false;
     }
-    DeleteFile(strPath);
-    return bOk;
+    CMemFile memory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CTextFileRead file(&memory, CTextFileBase::ENCODING_UTF8);
+    if (!file.ReadAll(strText, _T("\r\n"))) {
+        strError = _T("The copied GPX text could not be read back.");
+        return false;
+    }
+    return true;
 }
 
 bool CMapView::CopyToClipboard()
@@ -234,4 +239,30 @@ BOOL CMapView::RenderGPX(CFile* pFile)
     }
     pFile->Write(strText.GetString(), static_cast<UINT>(strText.GetLength() * sizeof(char16_t)));
     return TRUE;
+}
+
+void CMapView::OnDropFiles(HDROP hDropInfo)
+{
+    try {
+        CPoint point;
+        GetCursorPos(&point);
+        ScreenToClient(&point);
+        double x = 0, y = 0, dLat = 0, dLon = 0, dLatAbove = 0, dLonAbove = 0;
+        UnrotateScreenPoint(point.x, point.y, x, y);
+        CString strError;
+        if (!ScreenToLatLon(x, y, dLat, dLon, strError) || !ScreenToLatLon(x, y - 16, dLatAbove, dLonAbove, strError)) {
+            DragFinish(hDropInfo);
+            ReportFatalError(0, kSourceFile, __LINE__, strError);
+            return;
+        }
+        // The document places the photos by the window point and the 16 pixels above it.
+        if (CTerraDoc* pDoc = GetTerraDoc())
+            pDoc->AddDroppedPhotos(hDropInfo, point, 16);
+        else
+            DragFinish(hDropInfo);
+        InvalidateMap();
+    } catch (CException* e) {
+        ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnDropFiles", e);
+        e->Delete();
+    }
 }

@@ -17,6 +17,7 @@
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+#include "receivers/TerraDocGPS.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMenu.h"
 
@@ -143,6 +144,23 @@ void CMapView::DoShowAll()
         pDoc->WaypointShowAll();
         pDoc->GeocacheShowAll();
     }
+}
+
+void CMapView::DoSendToGPS()
+{
+    auto* pDoc = dynamic_cast<CTerraDocGPS*>(GetTerraDoc());
+    if (!pDoc)
+        return;
+    // Copies: the transfer may update the views, which can change the selection lists.
+    CWaypointList waypoints;
+    CRouteList routes;
+    CTrackList tracks;
+    CGeocacheList geocaches;
+    waypoints.AddTail(&m_listSelWaypoints);
+    routes.AddTail(&m_listSelRoutes);
+    tracks.AddTail(&m_listSelTracks);
+    geocaches.AddTail(&m_listSelGeocaches);
+    pDoc->SendToGPS(2318, &waypoints, &routes, &tracks, &geocaches);
 }
 
 void CMapView::DoViewOnline()

@@ -14,6 +14,9 @@
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+#include "receivers/GPS.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
@@ -225,8 +228,16 @@ void CMapView::OnUpdateSetActivePoint(CCmdUI* pCmdUI)
 
 void CMapView::OnUpdateSendToGPS(CCmdUI* pCmdUI)
 {
-    // Sending from the map waits for the receivers' transfer of a selection.
-    pCmdUI->Enable(FALSE);
+    CGPS* pGPS = GetCurrentGPS();
+    const CGPSReceiver* pReceiver = pGPS ? pGPS->GetGPSReceiver() : nullptr;
+    if (!pReceiver) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    const bool bWaypoints = pReceiver->HasCapability(GPS_CAN_SEND_WAYPOINTS);
+    pCmdUI->Enable((bWaypoints && !m_listSelGeocaches.IsEmpty()) || (bWaypoints && !m_listSelWaypoints.IsEmpty()) ||
+                   (pReceiver->HasCapability(GPS_CAN_SEND_ROUTES) && !m_listSelRoutes.IsEmpty()) ||
+                   (pReceiver->HasCapability(GPS_CAN_SEND_TRACKS) && !m_listSelTracks.IsEmpty()));
 }
 
 void CMapView::OnUpdateViewOnlineGeocache(CCmdUI* pCmdUI)

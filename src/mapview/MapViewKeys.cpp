@@ -67,6 +67,22 @@ void CMapView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
 }
 
+void CMapView::OnKeyDownOSM(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (g_pApp)
+        g_pApp->GetMessageLog().LogEvent('K', nChar, nFlags, 1);
+    if (OnKeyDownBegin(nChar, nRepCnt, nFlags))
+        return;
+    if (nChar == VK_MENU) {
+        if (m_nCurrentTool == kToolZoom)
+            SetSubmode(__LINE__, 101);
+        else if (m_nCurrentTool == kToolZoomOut)
+            SetSubmode(__LINE__, 100);
+        return;
+    }
+    OnKeyDownEnd(nChar, nRepCnt, nFlags);
+}
+
 bool CMapView::OnKeyDownBegin(UINT nChar, UINT, UINT)
 {
     try {

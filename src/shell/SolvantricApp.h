@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Gdiplus {
@@ -185,15 +186,17 @@ public:
                  CTypedPtrList<CPtrList, CRoute*>* pRoutes, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                  CTypedPtrList<CPtrList, CShape*>* pShapes, CTypedPtrList<CPtrList, CNote*>* pNotes,
                  CTypedPtrList<CPtrList, CPhoto*>* pPhotos, CTypedPtrList<CPtrList, CGeocache*>* pGeocaches,
-                 CTerraDoc* pDoc, CString& strError, bool bGPX10, bool bSend);
+                 CTerraDoc* pDoc, CString& strError, bool bGPX10, bool bSend, std::string* pMemory = nullptr);
     // The writer itself, with the link bases chosen by the caller; the XML document it
-    // builds the fragments in is left in pXmlDoc for the caller to release.
+    // builds the fragments in is left in pXmlDoc for the caller to release. With pMemory the
+    // file's bytes go there and no file is written (strPath then only names the links' base).
     bool StoreGPX(const CString& strPath, MSXML2::IXMLDOMDocument2Ptr& pXmlDoc, const CString& strBaseFolder,
                   const CString& strBaseUrl, bool bGPX10, CFileInfo* pFileInfo,
                   CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CRoute*>* pRoutes,
                   CTypedPtrList<CPtrList, CTrack*>* pTracks, CTypedPtrList<CPtrList, CShape*>* pShapes,
                   CTypedPtrList<CPtrList, CNote*>* pNotes, CTypedPtrList<CPtrList, CPhoto*>* pPhotos,
-                  CTypedPtrList<CPtrList, CGeocache*>* pGeocaches, CTerraDoc* pDoc, bool bSend, CString& strError);
+                  CTypedPtrList<CPtrList, CGeocache*>* pGeocaches, CTerraDoc* pDoc, bool bSend, CString& strError,
+                  std::string* pMemory = nullptr);
 
     double m_dActivePointLatitude = 0;
     double m_dActivePointLongitude = 0;

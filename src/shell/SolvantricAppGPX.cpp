@@ -150,11 +150,11 @@ bool CSolvantricApp::SaveGPX(const CString& strPath, CFileInfo* pFileInfo,
                              CTypedPtrList<CPtrList, CTrack*>* pTracks, CTypedPtrList<CPtrList, CShape*>* pShapes,
                              CTypedPtrList<CPtrList, CNote*>* pNotes, CTypedPtrList<CPtrList, CPhoto*>* pPhotos,
                              CTypedPtrList<CPtrList, CGeocache*>* pGeocaches, CTerraDoc* pDoc, CString& strError,
-                             bool bGPX10, bool bSend)
+                             bool bGPX10, bool bSend, std::string* pMemory)
 {
     int nLine = -1;
     const CString strFolder = CStringUtils::GetFolder(strPath);
-    if (CFileUtils::PathIsMissing(strFolder)) {
+    if (!pMemory && CFileUtils::PathIsMissing(strFolder)) {
         CStringUtils::Format(strError,
                              _T("Could not save %s. Could not locate the parent directory or drive.  Error %d."),
                              strPath, static_cast<int>(GetLastErrorCode()));
@@ -177,7 +177,7 @@ bool CSolvantricApp::SaveGPX(const CString& strPath, CFileInfo* pFileInfo,
         }
         nLine = 4;
         bOk = StoreGPX(strPath, pXmlDoc, strBaseFolder, strBaseUrl, bGPX10, pFileInfo, pWaypoints, pRoutes, pTracks,
-                       pShapes, pNotes, pPhotos, pGeocaches, pDoc, bSend, strError);
+                       pShapes, pNotes, pPhotos, pGeocaches, pDoc, bSend, strError, pMemory);
         nLine = 5;
     } catch (CException* e) {
         TCHAR szMessage[1001] = {};
@@ -204,7 +204,7 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
                               CTypedPtrList<CPtrList, CShape*>* pShapes, CTypedPtrList<CPtrList, CNote*>* pNotes,
                               CTypedPtrList<CPtrList, CPhoto*>* pPhotos,
                               CTypedPtrList<CPtrList, CGeocache*>* pGeocaches, CTerraDoc* pDoc, bool bSend,
-                              CString& strError)
+                              CString& strError, std::string* pMemory)
 {
     int nLine = 1;
     CSaveProgress progress;
@@ -225,6 +225,118 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
     SetRootAttributes(pXmlDoc, pRoot, bGPX10, CreatorText(m_strVersionText, bSend), dwRootNamespaces, nLine);
     nLine = 2100;
 
+    // Everything between the declaration and the end of the root, into a file or memory.
+    auto writeBody = [&](CGPXOutput& out, CGPXWrite& w) {
+        out.Write(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        const CString strRoot = static_cast<LPCTSTR>(pRoot->Getxml());
+        out.Write(strRoot.Left(strRoot.GetLength() - 6));
+
+        if (pFileInfo) {
+            nLine = 300;
+            double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+            if (!GetBounds(pWaypoints, pRoutes, pTracks, pShapes, pNotes, pPhotos, pGeocaches, nullptr, nullptr,
+                           dMinLat, dMinLon, dMaxLat, dMaxLon, nullptr, nullptr, strError))
+                w.bOk = false;
+            nLine = 301;
+            if (!bGPX10) {
+                IXMLDOMElementPtr pParent = w.NewParent(_T("gpx"));
+                IXMLDOMElementPtr pMetadata =
+                    pFileInfo->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, &w.dwNamespaces, dMinLat, dMinLon,
+                                        dMaxLat, dMaxLon, strError);
+                if (pMetadata) {
+                    out.WriteNode(pMetadata);
+                    out.Write(kLineBreak);
+                } else {
+                    w.bOk = false;
+                }
+            }
+        }
+
+        nLine = 400;
+        const int nObjects = CountOf(pWaypoints) + CountOf(pRoutes) + CountOf(pTracks) + CountOf(pShapes) +
+                             CountOf(pNotes) + CountOf(pPhotos) + CountOf(pGeocaches);
+        w.nProgressStep = nObjects / 100 + 1;
+
+        // Photos of the waypoints written are written inside them.
+        std::unordered_set<int64_t> writtenWaypoints;
+        auto storeWaypoint = [&](CWaypoint* p, IXMLDOMElement* pParent) {
+            w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                                  WAYPOINT_ELEMENT_WPT, strError)
+                                  : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                                WAYPOINT_ELEMENT_WPT, bSend, strError));
+            writtenWaypoints.insert(p->GetId());
+        };
+        nLine = 600;
+        w.WriteList(pWaypoints, _T("gpx"), storeWaypoint);
+        nLine = 700;
+        w.WriteList(pGeocaches, _T("gpx"), [&](CGeocache* p, IXMLDOMElement* pParent) { storeWaypoint(p, pParent); });
+        nLine = 800;
+        w.WriteList(pRoutes, _T("gpx"), [&](CRoute* p, IXMLDOMElement* pParent) {
+            w.WriteElement(
+                bGPX10
+                    ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, strError)
+                    : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bSend, strError));
+        });
+        nLine = 900;
+        w.WriteList(pTracks, _T("gpx"), [&](CTrack* p, IXMLDOMElement* pParent) {
+            nLine = bGPX10 ? 904 : 906;
+            if (p->WriteGPX(out, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bGPX10, bSend,
+                            strError))
+                out.Write(kLineBreak);
+            else
+                w.bOk = false;
+            nLine = bGPX10 ? 905 : 907;
+        });
+
+        if (bGPX10) {
+            // Shapes, notes and photos have no GPX 1.0 form; they still count as written.
+            for (int i = CountOf(pShapes) + CountOf(pNotes) + CountOf(pPhotos); i > 0; --i)
+                w.Advance();
+        } else if (pShapes || pNotes || pPhotos) {
+            nLine = 1000;
+            out.Write(std::string_view("<extensions>\r\n"));
+            nLine = 1100;
+            w.WriteList(pShapes, _T("extensions"), [&](CShape* p, IXMLDOMElement* pParent) {
+                w.WriteElement(p->StoreGPX(pXmlDoc, pParent, pDoc, &w.dwNamespaces, strError));
+            });
+            nLine = 1200;
+            w.WriteList(pNotes, _T("extensions"), [&](CNote* p, IXMLDOMElement* pParent) {
+                w.WriteElement(p->StoreGPX(pXmlDoc, pParent, pDoc, &w.dwNamespaces, strError));
+            });
+            nLine = 1260;
+            w.WriteList(pPhotos, _T("extensions"), [&](CPhoto* p, IXMLDOMElement* pParent) {
+                if (p->GetWaypointId() != 0 && writtenWaypoints.count(p->GetWaypointId()))
+                    return;
+                w.WriteElement(
+                    p->StoreGPX(pXmlDoc, pParent, false, strBaseFolder, strBaseUrl, &w.dwNamespaces, strError));
+            });
+            out.Write(std::string_view("</extensions>\r\n"));
+        }
+        out.Write(std::string_view("</gpx>\r\n"));
+    };
+    auto exceptionText = [&](CException* e) {
+        TCHAR szMessage[1001] = {};
+        e->GetErrorMessage(szMessage, 1001);
+        e->Delete();
+        CString strMessage = szMessage;
+        strMessage.Replace(_T('_'), _T(' '));
+        CStringUtils::Format(strError, _T("An exception occurred while writing the GPX file. Line %d %s"), nLine,
+                             strMessage);
+    };
+    if (pMemory) {
+        CGPXOutput out(nullptr);
+        CGPXWrite w{pXmlDoc,          out,      strBaseFolder, strBaseUrl, bGPX10, bSend, pDoc,
+                    dwRootNamespaces, strError, nLine,         progress};
+        try {
+            writeBody(out, w);
+        } catch (CException* e) {
+            exceptionText(e);
+            return false;
+        }
+        *pMemory = out.GetText();
+        return w.bOk;
+    }
+
     bool bOpened = false;
     DWORD dwError = 0;
     const EFileReplaceResult result = ReplaceFileContents(
@@ -241,101 +353,9 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
             CGPXWrite w{pXmlDoc,          out,      strBaseFolder, strBaseUrl, bGPX10, bSend, pDoc,
                         dwRootNamespaces, strError, nLine,         progress};
             try {
-                out.Write(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
-                const CString strRoot = static_cast<LPCTSTR>(pRoot->Getxml());
-                out.Write(strRoot.Left(strRoot.GetLength() - 6));
-
-                if (pFileInfo) {
-                    nLine = 300;
-                    double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
-                    if (!GetBounds(pWaypoints, pRoutes, pTracks, pShapes, pNotes, pPhotos, pGeocaches, nullptr, nullptr,
-                                   dMinLat, dMinLon, dMaxLat, dMaxLon, nullptr, nullptr, strError))
-                        w.bOk = false;
-                    nLine = 301;
-                    if (!bGPX10) {
-                        IXMLDOMElementPtr pParent = w.NewParent(_T("gpx"));
-                        IXMLDOMElementPtr pMetadata =
-                            pFileInfo->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, &w.dwNamespaces, dMinLat,
-                                                dMinLon, dMaxLat, dMaxLon, strError);
-                        if (pMetadata) {
-                            out.WriteNode(pMetadata);
-                            out.Write(kLineBreak);
-                        } else {
-                            w.bOk = false;
-                        }
-                    }
-                }
-
-                nLine = 400;
-                const int nObjects = CountOf(pWaypoints) + CountOf(pRoutes) + CountOf(pTracks) + CountOf(pShapes) +
-                                     CountOf(pNotes) + CountOf(pPhotos) + CountOf(pGeocaches);
-                w.nProgressStep = nObjects / 100 + 1;
-
-                // Photos of the waypoints written are written inside them.
-                std::unordered_set<int64_t> writtenWaypoints;
-                auto storeWaypoint = [&](CWaypoint* p, IXMLDOMElement* pParent) {
-                    w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                          &w.dwNamespaces, WAYPOINT_ELEMENT_WPT, strError)
-                                          : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                        &w.dwNamespaces, WAYPOINT_ELEMENT_WPT, bSend, strError));
-                    writtenWaypoints.insert(p->GetId());
-                };
-                nLine = 600;
-                w.WriteList(pWaypoints, _T("gpx"), storeWaypoint);
-                nLine = 700;
-                w.WriteList(pGeocaches, _T("gpx"),
-                            [&](CGeocache* p, IXMLDOMElement* pParent) { storeWaypoint(p, pParent); });
-                nLine = 800;
-                w.WriteList(pRoutes, _T("gpx"), [&](CRoute* p, IXMLDOMElement* pParent) {
-                    w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                          &w.dwNamespaces, strError)
-                                          : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc,
-                                                        &w.dwNamespaces, bSend, strError));
-                });
-                nLine = 900;
-                w.WriteList(pTracks, _T("gpx"), [&](CTrack* p, IXMLDOMElement* pParent) {
-                    nLine = bGPX10 ? 904 : 906;
-                    if (p->WriteGPX(out, pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bGPX10,
-                                    bSend, strError))
-                        out.Write(kLineBreak);
-                    else
-                        w.bOk = false;
-                    nLine = bGPX10 ? 905 : 907;
-                });
-
-                if (bGPX10) {
-                    // Shapes, notes and photos have no GPX 1.0 form; they still count as written.
-                    for (int i = CountOf(pShapes) + CountOf(pNotes) + CountOf(pPhotos); i > 0; --i)
-                        w.Advance();
-                } else if (pShapes || pNotes || pPhotos) {
-                    nLine = 1000;
-                    out.Write(std::string_view("<extensions>\r\n"));
-                    nLine = 1100;
-                    w.WriteList(pShapes, _T("extensions"), [&](CShape* p, IXMLDOMElement* pParent) {
-                        w.WriteElement(p->StoreGPX(pXmlDoc, pParent, pDoc, &w.dwNamespaces, strError));
-                    });
-                    nLine = 1200;
-                    w.WriteList(pNotes, _T("extensions"), [&](CNote* p, IXMLDOMElement* pParent) {
-                        w.WriteElement(p->StoreGPX(pXmlDoc, pParent, pDoc, &w.dwNamespaces, strError));
-                    });
-                    nLine = 1260;
-                    w.WriteList(pPhotos, _T("extensions"), [&](CPhoto* p, IXMLDOMElement* pParent) {
-                        if (p->GetWaypointId() != 0 && writtenWaypoints.count(p->GetWaypointId()))
-                            return;
-                        w.WriteElement(
-                            p->StoreGPX(pXmlDoc, pParent, false, strBaseFolder, strBaseUrl, &w.dwNamespaces, strError));
-                    });
-                    out.Write(std::string_view("</extensions>\r\n"));
-                }
-                out.Write(std::string_view("</gpx>\r\n"));
+                writeBody(out, w);
             } catch (CException* e) {
-                TCHAR szMessage[1001] = {};
-                e->GetErrorMessage(szMessage, 1001);
-                e->Delete();
-                CString strMessage = szMessage;
-                strMessage.Replace(_T('_'), _T(' '));
-                CStringUtils::Format(strError, _T("An exception occurred while writing the GPX file. Line %d %s"),
-                                     nLine, strMessage);
+                exceptionText(e);
                 file.Abort();
                 return false;
             }

@@ -2,12 +2,19 @@
 // and Track tools do with it, and that each drawing is one step that one Undo takes back.
 #include "afx/AfxOle.h"
 #include "afx/AfxOleMemory.h"
+#include "common/TestSupport.h"
 #include "document/DocumentTestSupport.h"
 #include "document/ScriptedEditDialogs.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
+#include "foundation/TextFile.h"
 #include "geodesy/Geodesic.h"
 #include "mapview/MapView.h"
+#include "objects/FileInfo.h"
+#include "objects/Track.h"
+#include "receivers/GPS.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -430,8 +437,9 @@ TEST_F(MapHitTest, ADoubleClickRunsTheActionItsKindIsSetTo)
         EXPECT_EQ(map->m_listSelWaypoints.GetCount(), 1);
         CString strTitle;
         g_pApp->GetMessageLog().GetLastCommandHelpMenu(1, strTitle);
-        if (c.pszHelp)
+        if (c.pszHelp) {
             EXPECT_EQ(Name(strTitle), std::string("Learn more about ") + c.pszHelp);
+        }
         // 1 edits (the dialog shows and is cancelled), 2 makes the waypoint the active point.
         EXPECT_EQ(dialogs.shown.size(), nShown + (c.nSetting == 1 ? 1 : 0));
         double dLat = 0, dLon = 0;
@@ -536,6 +544,57 @@ TEST_F(MapHitTest, TheMapsCommandsAreEnabledByWhatIsSelected)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(MapHitTest, SendSelectedToGpsFollowsTheReceiversKindsOfData)
+{
+    CWaypoint* a = AddWaypoint(_T("A"), 45.0, 7.0);
+    CTrack* pTrack = NewTrack(_T("Ride"), {0.0, 0.01});
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+    }
+    auto enabled = [this] {
+        CEnabledCmdUI ui;
+        ui.m_nID = 4059;
+        ui.bEnabled = true;
+        map->OnCmdMsg(4059, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.bEnabled;
+    };
+    // One model that takes tracks and one that does not, from the model table itself.
+    int nWithTracks = -1, nWithoutTracks = -1;
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i) {
+        if (!GPSModelTable::HasCapability(i, GPS_CAN_SEND_WAYPOINTS))
+            continue;
+        int& nSlot = GPSModelTable::HasCapability(i, GPS_CAN_SEND_TRACKS) ? nWithTracks : nWithoutTracks;
+        if (nSlot < 0)
+            nSlot = i;
+    }
+    ASSERT_GE(nWithTracks, 0);
+    ASSERT_GE(nWithoutTracks, 0);
+    CGPSReceiver tracks(nWithTracks), noTracks(nWithoutTracks);
+    CGPS withTracks(&tracks), withoutTracks(&noTracks);
+    struct Case
+    {
+        CGPS* pGPS;
+        bool bWaypoint, bTrack;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {nullptr, true, true, false},     {&withTracks, false, false, false},   {&withTracks, true, false, true},
+        {&withTracks, false, true, true}, {&withoutTracks, false, true, false}, {&withoutTracks, true, true, true},
+    };
+    for (const Case& c : cases) {
+        app.m_pGPS = c.pGPS;
+        map->ClearSelection();
+        if (c.bWaypoint)
+            map->SelectWaypoint(a, false);
+        if (c.bTrack)
+            map->SelectTrack(pTrack, false);
+        EXPECT_EQ(enabled(), c.bEnabled) << (c.pGPS == &withTracks ? "tracks " : "no tracks ") << c.bWaypoint
+                                         << c.bTrack;
+    }
+    app.m_pGPS = nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -569,11 +628,19 @@ TEST_F(MapHitTest, CopyPlacesTheSelectionsGpxAndPasteOrADropImportsIt)
     ASSERT_TRUE(clipboard.IsDataAvailable(cfGPX));
     HGLOBAL hData = clipboard.GetGlobalData(cfGPX);
     ASSERT_NE(hData, nullptr);
-    const std::string strGPX = U8(CString(static_cast<LPCTSTR>(GlobalLock(hData))));
+    const CString strCopied(static_cast<LPCTSTR>(GlobalLock(hData)));
+    const std::string strGPX = U8(strCopied);
     GlobalUnlock(hData);
     GlobalFree(hData);
     clipboard.Release();
     EXPECT_EQ(strGPX.rfind("<?xml", 0), 0u);
+    // Rendered in memory, the text is what the selection written to a file and read back gives.
+    const std::string path = AfxTestFreshFolder("map-copy") + "/selection.gpx";
+    CFileInfo info;
+    CString strError, strFromFile;
+    ASSERT_TRUE(map->SaveSelectionAsGPX(CString(path.c_str()), &info, strError)) << U8(strError);
+    ASSERT_TRUE(CTextFileRead(CString(path.c_str()), CTextFileBase::ENCODING_UTF8).ReadAll(strFromFile, _T("\r\n")));
+    EXPECT_EQ(U8(strCopied), U8(strFromFile));
     EXPECT_NE(strGPX.find("Alpha"), std::string::npos);
     EXPECT_NE(strGPX.find("Bravo"), std::string::npos);
     EXPECT_EQ(strGPX.find("Charlie"), std::string::npos);

@@ -235,6 +235,32 @@ TEST_F(MapToolsTest, AltFlipsZoomInAndOutAndOnlyTheFlippingPressIsSwallowed)
     map->OnAltKeyUp();
 }
 
+TEST_F(MapToolsTest, TheOnlineMapsKeyPathFlipsTheZoomToolsOnAltAndHandsOtherKeysOn)
+{
+    struct Case
+    {
+        UINT nTool;
+        UINT nKey;
+        UINT nModeAfter;
+        int nSubmodeAfter;
+    };
+    const Case cases[] = {
+        {4206, VK_MENU, 4206, 101},
+        {4207, VK_MENU, 4207, 100},
+        {4180, VK_MENU, 4180, 0},
+        // Letters reach the second step; Enter is used up by the first.
+        {4180, 'S', 4194, 105},
+        {4194, VK_RETURN, 4194, 105},
+    };
+    for (const Case& c : cases) {
+        map->OnSelectTool(c.nTool);
+        map->OnKeyDownOSM(c.nKey, 1, 0);
+        EXPECT_EQ(map->GetMode(), c.nModeAfter) << c.nTool << " " << c.nKey;
+        EXPECT_EQ(map->GetSubmode(), c.nSubmodeAfter) << c.nTool << " " << c.nKey;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(MapToolsTest, ClickEndsAtFifteenPixelsOfTravel)
 {
     for (const auto& [nTravel, bClick] :
@@ -627,8 +653,9 @@ TEST_F(MapToolsTest, TheActivePointIsCircledInRedWhenItIsInView)
         for (int d = -1; d <= 1; ++d)
             nRed += isRed(cx + 15 + d, cy) + isRed(cx - 15 + d, cy) + isRed(cx, cy + 15 + d) + isRed(cx, cy - 15 + d);
         EXPECT_EQ(nRed >= 4, c.bDrawn) << c.dLat << ", " << c.dLon << ": " << nRed;
-        if (c.bDrawn)
+        if (c.bDrawn) {
             EXPECT_FALSE(isRed(cx, cy));
+        }
     }
 }
 

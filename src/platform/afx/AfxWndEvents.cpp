@@ -288,8 +288,14 @@ private:
     bool Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent);
     bool KeyPress(QKeyEvent* pEvent);
     bool KeyRelease(QKeyEvent* pEvent);
+    bool AltShortcutOverride(QKeyEvent* pEvent);
     bool Mouse(QMouseEvent* pEvent);
     bool Drop(QDropEvent* pEvent);
+
+    // An Alt press already handed to the window at its shortcut override, and whether the
+    // window swallowed it.
+    bool m_bAltPressGiven = false;
+    bool m_bAltPressSwallowed = false;
 };
 
 bool AfxWndEventFilter::Dispatch(UINT nMsg, WPARAM wParam, LPARAM lParam, QEvent* pEvent, bool bNotification)
@@ -322,8 +328,28 @@ bool AfxWndEventFilter::Translate(UINT nMsg, WPARAM wParam, LPARAM lParam, QEven
     return Dispatch(msg.message, msg.wParam, msg.lParam, pEvent, false);
 }
 
+// The menu bar takes a lone Alt to itself at its shortcut override, before the key press
+// reaches the window: so the window gets its WM_SYSKEYDOWN then, and a press it swallows (no
+// default processing) never reaches the menu bar.
+bool AfxWndEventFilter::AltShortcutOverride(QKeyEvent* pEvent)
+{
+    if (pEvent->key() != Qt::Key_Alt || pEvent->isAutoRepeat())
+        return false;
+    m_bAltPressGiven = false;
+    m_bAltPressSwallowed = KeyPress(pEvent);
+    m_bAltPressGiven = true;
+    return m_bAltPressSwallowed;
+}
+
 bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
 {
+    if (m_bAltPressGiven && pEvent->key() == Qt::Key_Alt) {
+        m_bAltPressGiven = false;
+        if (m_bAltPressSwallowed)
+            pEvent->accept();
+        return m_bAltPressSwallowed;
+    }
+    m_bAltPressGiven = false;
     const HWND hWnd = m_pState->m_hWnd;
     const UINT nVirtualKey = VirtualKeyOf(pEvent);
     const bool bAlt = (pEvent->modifiers() & Qt::AltModifier) != 0;
@@ -559,6 +585,8 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
                                          static_cast<WORD>(static_cast<short>(nDelta)));
         return Translate(WM_MOUSEWHEEL, wParam, PointParam(pWheel->globalPosition().toPoint()), pEvent);
     }
+    case QEvent::ShortcutOverride:
+        return AltShortcutOverride(static_cast<QKeyEvent*>(pEvent));
     case QEvent::KeyPress:
         return KeyPress(static_cast<QKeyEvent*>(pEvent));
     case QEvent::KeyRelease:

@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""The map's tools in the running program as a user meets them, on a virtual X screen:
+
+    tools/maptools-run-check.py PROGRAM BUILD_FOLDER ROOT
+
+Opens a copy of examples/trip.gpx in a fresh home and uses the tools on the map: Waypoint
+places two waypoints (Shift without the dialog, one with it answered), Route links them and a
+double-click ends it, Track draws a drag and ends with a double-click; each of these is undone
+by one Ctrl+Z, checked in the file Ctrl+S saves. Select takes one waypoint by a click and two
+by a rubber band (checked in the clipboard's GPX after Ctrl+C), Move Map pans by a drag and
+selects by a click, Zoom zooms by a click and a box, Move Selected drags the print frame after
+Print Map, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
+waypoint shows its tip. Grabs go to BUILD_FOLDER/screenshot/maptools-*.ppm. Fails on an error
+box, a failed check or an error in the message log, or a program that does not end.
+"""
+
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# The map pane of a 1280 x 800 frame with the document maximised (a fresh home's pane sizes),
+# and spots on it that hold nothing of the example file.
+MAP = (690, 110, 1260, 760)
+FIRST, SECOND, THIRD = (800, 250), (950, 660), (1150, 660)
+LOOKOUT = (1022, 424)
+LOOKOUT_HOVER = "Bench with a view over the water."
+TOOLS = {"move map": 4180, "zoom": 4206, "select": 4194, "waypoint": 4204, "route": 4188, "track": 4202}
+BOUND = 30
+ZOOM_OUT_STEPS = 2
+
+
+def normalized(text):
+    """The saved file without what each save writes anew: the metadata (its time and bounds)
+    and the times of the last change."""
+    text = re.sub(r"<metadata>.*?</metadata>", "", text, flags=re.S)
+    return re.sub(r'<time xmlns="[^"]*gpx_modified[^"]*">[^<]*</time>\s*', "", text)
+
+
+def count(text, element):
+    return len(re.findall(r"<%s[ >]" % element, text))
+
+
+def yellow(c):
+    return c[0] > 200 and c[1] > 200 and c[2] < 90
+
+
+def frame_edges(rows):
+    """The vertical edges of the yellow print frame on the map: (x, the rows it covers),
+    one per run of neighbouring columns."""
+    x0, y0, x1, y1 = MAP
+    edges = []
+    for x in range(x0, x1):
+        covered = [y for y in range(y0, y1) if yellow(rows[y][x])]
+        if len(covered) > 40 and not (edges and x - edges[-1][0] <= 3):
+            edges.append((x, covered))
+    return edges
+
+
+def red_near(rows, point, reach=60):
+    x, y = point
+    return sum(1 for py in range(y - reach, y + reach) for px in range(x - reach, x + reach)
+               if rows[py][px][0] > 180 and rows[py][px][1] < 90 and rows[py][px][2] < 90)
+
+
+def waypoint_names(text):
+    return [m for part in text.split("<wpt")[1:] for m in re.findall(r"<name>(.*?)</name>", part.split("</wpt>")[0])]
+
+
+def grab_screen(check, out, shots, name):
+    """The screen's pixels, kept as shots/maptools-NAME.ppm."""
+    raw = os.path.join(out, name + ".xwd")
+    with open(raw, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+    width, height, rows = check.read_xwd(raw)
+    check.write_ppm(os.path.join(shots, "maptools-%s.ppm" % name), width, height, rows)
+    os.remove(raw)
+    return rows
+
+
+def magenta_count(rows):
+    """The pixels of the example's route (drawn magenta) on the map."""
+    x0, y0, x1, y1 = MAP
+    return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
+               if rows[y][x][0] > 200 and rows[y][x][1] < 80 and rows[y][x][2] > 200)
+
+
+def zoom_out_start(run, check, program, out, shots, document):
+    """Zoom Out has no menu item, button or key: it comes back from the letter z stored as the
+    last tool. A start with it stored zooms out at a click."""
+    settings = os.path.join(out, "home/.config/Solvantric/Quorvel.reg")
+    text = open(settings, encoding="utf-8").read()
+    start = text.index("\\Quorvel\\Map]")
+    end = text.find("\n[", start)
+    end = len(text) if end < 0 else end
+    section = re.sub(r'"Tool"=dword:[0-9a-f]+', '"Tool"=dword:0000007a', text[start:end])
+    if '"Tool"' not in section:
+        return ["no stored tool in the settings after the first start"]
+    open(settings, "w", encoding="utf-8").write(text[:start] + section + text[end:])
+    session = run.Session(program, out, "maptools-zoom-out", [document])
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening trip.gpx with Zoom Out stored")
+
+        def grab(name):
+            return grab_screen(check, out, shots, name)
+
+        # The map is drawn a while after the frame shows.
+        deadline = time.monotonic() + BOUND
+        before = grab("before-zoom-out")
+        while time.monotonic() < deadline and not magenta_count(before):
+            time.sleep(0.5)
+            before = grab("before-zoom-out")
+        session.click(1000, 500, "a Zoom Out click")
+        after = grab("after-zoom-out")
+        # Zoomed out, the example's route gets shorter: fewer of its magenta pixels show.
+        magenta = [magenta_count(before), magenta_count(after)]
+        if not magenta[1] < magenta[0] * 0.8:
+            session.problems.append("a click with the stored Zoom Out tool did not zoom out (route pixels %s)" % magenta)
+        session.key(["ctrl+q"], "Ctrl+Q")
+        session.wait_for_end("Ctrl+Q")
+    session.finish()
+    return ["zoom out start: " + p for p in session.problems]
+
+
+def main():
+    program, build, root = sys.argv[1:4]
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    # Nothing here opens a window late: a shorter quiet time keeps the run short.
+    run.SETTLE = 0.8
+    check = load("screenshot_check", os.path.join(root, "tools/screenshot-check.py"))
+    out = os.path.join(build, "maptools-run")
+    shots = os.path.join(build, "screenshot")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(os.path.join(out, "home"))
+    os.makedirs(shots, exist_ok=True)
+    document = os.path.join(out, "home", "trip.gpx")
+    shutil.copy(os.path.join(root, "examples/trip.gpx"), document)
+
+    session = run.Session(program, out, "maptools", [document])
+    problems = session.problems
+    popups = run.frame_menu(root)
+    began = time.monotonic()
+    settle = session.settle
+
+    def timed_settle(what):
+        answered_all = settle(what)
+        print("%6.1f s  %s" % (time.monotonic() - began, what), flush=True)
+        return answered_all
+
+    session.settle = timed_settle
+
+    def command(nId, what):
+        found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == nId]
+        if not found:
+            problems.append("no menu holds %s" % what)
+            return
+        popup_text, items, index = found[0]
+        session.key(run.menu_keys(popup_text, items, index), what)
+
+    def tool(name):
+        command(TOOLS[name], "the %s tool" % name)
+
+    def grab(name):
+        return grab_screen(check, out, shots, name)
+
+    saves = []
+
+    def saved(what):
+        session.key(["ctrl+s"], "Ctrl+S " + what)
+        saves.append(what)
+        shutil.copy(document, os.path.join(out, "saved-%02d.gpx" % len(saves)))
+        return open(document, encoding="utf-8", errors="replace").read()
+
+    def pointer(*args):
+        run.xdotool(*args)
+        time.sleep(0.15)
+
+    def click(point, what, modifier=None, answer=None):
+        """A click on the map; answer is the key for a dialog the click opens (Escape when None)."""
+        session.focus_frame()
+        pointer("mousemove", "--sync", *point)
+        if modifier:
+            pointer("keydown", modifier)
+        pointer("click", 1)
+        if modifier:
+            pointer("keyup", modifier)
+        answered(what, answer)
+
+    def double_click(point, what, answer=None):
+        session.focus_frame()
+        pointer("mousemove", "--sync", *point)
+        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        answered(what, answer)
+
+    def drag(start, end, what, steps=8, modifier=None, settle=True):
+        session.focus_frame()
+        pointer("mousemove", "--sync", *start)
+        if modifier:
+            pointer("keydown", modifier)
+        pointer("mousedown", 1)
+        for i in range(1, steps + 1):
+            pointer("mousemove", "--sync", start[0] + (end[0] - start[0]) * i // steps,
+                    start[1] + (end[1] - start[1]) * i // steps)
+        pointer("mouseup", 1)
+        if modifier:
+            pointer("keyup", modifier)
+        if settle:
+            answered(what, None)
+
+    def answered(what, key):
+        """Answers a dialog that opened with key (as a user would), then settles."""
+        if key:
+            deadline = time.monotonic() + BOUND
+            while time.monotonic() < deadline and not session.others():
+                time.sleep(0.1)
+            others = session.look_at_windows(what)
+            if not others:
+                problems.append("no dialog opened after %s" % what)
+            for w in others:
+                run.xdotool("windowfocus", "--sync", w)
+                run.xdotool("key", key)
+        pointer("mousemove", "--sync", MAP[0] + 5, MAP[3] - 5)
+        session.settle(what)
+
+    def clipboard_gpx(what):
+        session.key(["ctrl+c"], "Ctrl+C " + what)
+        data = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "application/gpx+xml"],
+                              capture_output=True, timeout=BOUND).stdout
+        for encoding in ("utf-16-le", "utf-8"):
+            text = data.decode(encoding, errors="replace")
+            if "<gpx" in text:
+                return text
+        return ""
+
+    def empty_clipboard():
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], timeout=BOUND)
+
+    def undone(what, before):
+        session.key(["ctrl+z"], "Ctrl+Z after " + what)
+        after = saved("after undoing " + what)
+        if normalized(after) != normalized(before):
+            problems.append("one Ctrl+Z did not take back %s: the saved file differs from the one before" % what)
+
+    def map_changed(before, after):
+        x0, y0, x1, y1 = MAP
+        return sum(1 for y in range(y0, y1, 3) for x in range(x0, x1, 3) if not check.close(before[y][x], after[y][x]))
+
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening trip.gpx")
+        start = grab("start")
+        # The grid: dark vertical lines across the map, their labels on the white frame above,
+        # and the scale bracket with its label at the bottom left.
+        x0, y0, x1, y1 = MAP
+        lines = [x for x in range(x0, x1) if sum(1 for y in range(y0, y1, 4) if sum(start[y][x]) < 450) > 0.7 *
+                 (y1 - y0) / 4]
+        if not lines:
+            problems.append("the screen map shows no grid line")
+        if check.text_in(start, x0, x1, 88, 100) < 20:
+            problems.append("the grid has no labels on the white frame above the map")
+        if check.text_in(start, x0, x0 + 120, y1 - 30, y1 + 10) < 20:
+            problems.append("the map shows no scale bracket with its label")
+
+        original = saved("after opening")
+        waypoints = count(original, "wpt")
+
+        tool("waypoint")
+        click(FIRST, "a Shift+click of the Waypoint tool", modifier="shift")
+        text = saved("after a Shift+click of the Waypoint tool")
+        if count(text, "wpt") != waypoints + 1:
+            problems.append("a Shift+click of the Waypoint tool did not add one waypoint")
+        undone("the Shift+click waypoint", original)
+        click(FIRST, "a Shift+click of the Waypoint tool", modifier="shift")
+        click(SECOND, "a click of the Waypoint tool", answer="Return")
+        placed = saved("after placing two waypoints")
+        if count(placed, "wpt") != waypoints + 2:
+            problems.append("two clicks of the Waypoint tool did not add two waypoints")
+
+        tool("route")
+        click(FIRST, "a Route click on the first new waypoint")
+        double_click(SECOND, "a Route double-click on the second new waypoint", answer="Escape")
+        text = saved("after drawing a route")
+        routes = [r for r in re.findall(r"<rte>.*?</rte>", text, flags=re.S)]
+        if count(text, "rte") != count(placed, "rte") + 1 or count(routes[-1] if routes else "", "rtept") != 2:
+            problems.append("the Route tool did not add one route of two points")
+        undone("the drawn route", placed)
+
+        tool("track")
+        drag((760, 700), (900, 720), "a Track drag")
+        double_click((1000, 700), "a Track double-click", answer="Escape")
+        text = saved("after drawing a track")
+        if count(text, "trk") != count(placed, "trk") + 1:
+            problems.append("the Track tool did not add one track")
+        undone("the drawn track", placed)
+
+        new_names = [n for n in waypoint_names(placed) if n not in waypoint_names(original)]
+        tool("select")
+        empty_clipboard()
+        click(FIRST, "a Select click on the first new waypoint")
+        copied = clipboard_gpx("after a Select click")
+        if count(copied, "wpt") != 1:
+            problems.append("a Select click and Ctrl+C placed %d waypoints on the clipboard" % count(copied, "wpt"))
+        empty_clipboard()
+        drag((FIRST[0] - 30, FIRST[1] - 30), (SECOND[0] + 30, SECOND[1] + 30), "a Select rubber band")
+        copied = clipboard_gpx("after a Select rubber band")
+        if count(copied, "wpt") < 2 or any(n not in copied for n in new_names):
+            problems.append("a rubber band around both new waypoints did not copy both of them (%s)" % new_names)
+        session.key(["Escape"], "Escape after selecting")
+
+        tool("move map")
+        before = grab("before-pan")
+        drag((1100, 700), (1000, 600), "a Move Map drag")
+        if map_changed(before, grab("after-pan")) < 100:
+            problems.append("a Move Map drag did not move the map")
+        empty_clipboard()
+        click((FIRST[0] - 100, FIRST[1] - 100), "a Move Map click on the moved waypoint")
+        if count(clipboard_gpx("after a Move Map click"), "wpt") != 1:
+            problems.append("a Move Map click on the waypoint where the drag took it did not select it")
+        drag((1000, 600), (1100, 700), "a Move Map drag back")
+        session.key(["Escape"], "Escape after the Move Map click")
+
+        # Hover: the title tip over a waypoint is a window titled with its hover text.
+        session.focus_frame()
+        pointer("mousemove", "--sync", LOOKOUT[0] - 3, LOOKOUT[1])
+        pointer("mousemove", "--sync", *LOOKOUT)
+        deadline = time.monotonic() + BOUND
+        tip = None
+        while time.monotonic() < deadline and not tip:
+            tip = next((t for t in session.others().values() if LOOKOUT_HOVER in t), None)
+            time.sleep(0.2)
+        if not tip:
+            problems.append("hovering over Lookout showed no tip with its hover text")
+        pointer("mousemove", "--sync", MAP[0] + 5, MAP[3] - 5)
+        session.settle("hovering")
+
+        # Move Selected: Print Map selects the print frame around the map shown, drawn in yellow;
+        # zoomed out, the whole frame shows, and a drag of its edge moves it. The print-map
+        # bar that opens stays until the frame has been dragged.
+        session.focus_frame()
+        run.xdotool("key", "ctrl+p")
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and "Print Map" not in session.others().values():
+            time.sleep(0.1)
+        for _ in range(ZOOM_OUT_STEPS):
+            session.focus_frame()
+            run.xdotool("key", "Next")
+            time.sleep(0.5)
+        time.sleep(1)
+        edges = frame_edges(grab("print-frame"))
+        if len(edges) < 2:
+            problems.append("Print Map drew no whole print frame on the map (edges at %s)" % edges)
+        else:
+            # The right edge: the print-map bar lies over the left part of the map.
+            right, rows = edges[-1]
+            middle = rows[len(rows) // 2]
+            drag((right, middle), (right - 60, middle), "a Move Selected drag of the print frame", settle=False)
+            time.sleep(1)
+            moved = frame_edges(grab("print-frame-moved"))
+            if not moved or not 40 <= right - moved[-1][0] <= 80:
+                problems.append("a drag of the print frame's right edge by 60 pixels moved it from %d to %s" %
+                                (right, moved[-1][0] if moved else "nowhere"))
+        session.settle("moving the print frame")
+        for _ in range(ZOOM_OUT_STEPS):
+            session.key(["Prior"], "Page Up on the map")
+
+        # The active point: a Shift+double-click with Move Map makes Lookout the active point,
+        # circled red; Escape clears the selection, the next Escape the active point.
+        tool("move map")
+        plain = grab("before-active-point")
+        session.focus_frame()
+        pointer("mousemove", "--sync", *LOOKOUT)
+        pointer("keydown", "shift")
+        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        pointer("keyup", "shift")
+        answered("a Shift+double-click on Lookout", None)
+        circled = red_near(grab("active-point"), LOOKOUT) - red_near(plain, LOOKOUT)
+        if circled < 30:
+            problems.append("a Shift+double-click on Lookout drew no red active-point circle (%d red pixels)" % circled)
+        session.key(["Escape"], "the first Escape")
+        if red_near(grab("active-point-after-escape"), LOOKOUT) - red_near(plain, LOOKOUT) < circled // 2:
+            problems.append("the first Escape cleared the active point before the selection")
+        session.key(["Escape"], "the second Escape")
+        if red_near(grab("active-point-cleared"), LOOKOUT) - red_near(plain, LOOKOUT) > circled // 4:
+            problems.append("the second Escape left the active point's circle")
+
+        tool("zoom")
+        # A lone Alt press flips the Zoom tool and is swallowed: the menu bar stays inactive,
+        # so Down opens no menu.
+        session.focus_frame()
+        pointer("mousemove", "--sync", 1000, 500)
+        run.xdotool("key", "alt")
+        run.xdotool("key", "Down")
+        time.sleep(1)
+        if session.others():
+            problems.append("an Alt press with the Zoom tool activated the menu bar: %s" %
+                            list(session.others().values()))
+            run.xdotool("key", "Escape")
+            run.xdotool("key", "Escape")
+        session.settle("Alt with the Zoom tool")
+        before = grab("before-zoom")
+        click((1000, 500), "a Zoom click")
+        zoomed = grab("after-zoom-click")
+        if map_changed(before, zoomed) < 100:
+            problems.append("a Zoom click did not zoom the map")
+        drag((900, 400), (1100, 600), "a Zoom box")
+        if map_changed(zoomed, grab("after-zoom-box")) < 100:
+            problems.append("a Zoom box did not zoom the map")
+
+        session.key(["ctrl+q"], "Ctrl+Q")
+        # Quitting asks whether to save the changed file: No.
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and session.process.poll() is None and not session.others():
+            time.sleep(0.1)
+        for w in session.others():
+            run.xdotool("windowfocus", "--sync", w)
+            run.xdotool("key", "n")
+        session.wait_for_end("Ctrl+Q")
+        run.check_clean_exit(out, session, "Ctrl+Q")
+    session.finish()
+    if not problems:
+        problems += zoom_out_start(run, check, program, out, shots, document)
+    problems += run.message_log_faults(out, root)
+    print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
+    for problem in problems:
+        print("FAULT: " + problem)
+    if problems:
+        return 1
+    print("every map tool worked on the running program, each edit undone by one Ctrl+Z; it ended cleanly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
