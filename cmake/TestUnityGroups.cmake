@@ -192,6 +192,7 @@ quorvel_test_unity_group(maptools_1
   maptools/MapDecorationsTest.cpp
   maptools/MapHitTest.cpp
   maptools/MapToolsTest.cpp
+  maptools/MapWindowTest.cpp
 )
 quorvel_test_unity_group(mapview_labels_1
   mapview/labels/CalloutLabelTest.cpp
