@@ -6,12 +6,11 @@
 #include "foundation/StringUtils.h"
 #include "foundation/SystemInformation.h"
 #include "receivers/Garmin.h"
+#include "win/WinVolumes.h"
 
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -29,23 +28,13 @@ std::vector<BYTE> StartSessionPacket()
     return BuildGarminUsbFrame(0, kGarminPidStartSession, nullptr, 0);
 }
 
-// Mounts a user's desktop puts removable media under.
+// The removable volumes, as the mass-storage search sees them.
 std::vector<std::pair<CString, CString>> MountedMedia()
 {
     std::vector<std::pair<CString, CString>> volumes;
-    std::ifstream file("/proc/self/mounts");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string device, mount;
-        if (!(fields >> device >> mount))
-            continue;
-        if (mount.rfind("/media/", 0) != 0 && mount.rfind("/run/media/", 0) != 0)
-            continue;
-        const CString strMount = AfxUtf8ToString(mount);
-        const int nSlash = strMount.ReverseFind(_T('/'));
-        volumes.emplace_back(strMount + _T("/"), strMount.Mid(nSlash + 1));
-    }
+    for (const AfxVolume& volume : AfxListVolumes())
+        if (volume.bRemovable)
+            volumes.emplace_back(volume.strRoot, volume.strLabel);
     return volumes;
 }
 
