@@ -223,15 +223,25 @@ def main():
     def answered(what, key):
         """Answers a dialog that opened with key (as a user would), then settles."""
         if key:
-            deadline = time.monotonic() + BOUND
-            while time.monotonic() < deadline and not session.others():
-                time.sleep(0.1)
-            others = session.look_at_windows(what)
-            if not others:
-                problems.append("no dialog opened after %s" % what)
-            for w in others:
-                run.xdotool("windowfocus", "--sync", w)
-                run.xdotool("key", key)
+            # The first point dialog of a fresh home asks for a GPS receiver first: a new
+            # user cancels that and answers the dialog that follows.
+            for _ in range(2):
+                deadline = time.monotonic() + BOUND
+                while time.monotonic() < deadline and not session.others():
+                    time.sleep(0.1)
+                others = session.look_at_windows(what)
+                if not others:
+                    problems.append("no dialog opened after %s" % what)
+                    break
+                asked = [w for w, title in others.items() if title == "Add GPS"]
+                for w in asked or others:
+                    run.xdotool("windowfocus", "--sync", w)
+                    run.xdotool("key", "Escape" if asked else key)
+                if not asked:
+                    break
+                deadline = time.monotonic() + BOUND
+                while time.monotonic() < deadline and any(w in session.others() for w in asked):
+                    time.sleep(0.1)
         pointer("mousemove", "--sync", MAP[0] + 5, MAP[3] - 5)
         session.settle(what)
 
