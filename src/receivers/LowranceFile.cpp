@@ -791,14 +791,16 @@ std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limi
             out.Put<uint8_t>(76);
             out.Put<uint8_t>(47);
             out.Put<uint8_t>(40);
-            out.Put<uint32_t>(static_cast<uint32_t>(nPoints));
-            for (int i = 0; i < nPoints; ++i) {
-                auto* pPoint = static_cast<CTrackpoint*>(pTrack->GetPoint(__LINE__, i));
-                const int nSegment = segments[static_cast<size_t>(i)];
-                const bool bFirst = i == 0 || segments[static_cast<size_t>(i - 1)] != nSegment;
-                const bool bLast = i + 1 == nPoints || segments[static_cast<size_t>(i + 1)] != nSegment;
+            // Readers take a 3 after a trail's first point and a 5 before its last as a break
+            // point and skip it, so a segment join is written as a break record (a copy of
+            // the next point flagged 3) ahead of that point, which keeps every point.
+            int nJoins = 0;
+            for (int i = 1; i < nPoints; ++i)
+                nJoins += segments[static_cast<size_t>(i)] != segments[static_cast<size_t>(i - 1)];
+            out.Put<uint32_t>(static_cast<uint32_t>(nPoints + nJoins));
+            const auto putPoint = [&](CTrackpoint* pPoint, uint8_t nFlag) {
                 out.Put<uint16_t>(3);
-                out.Put<uint8_t>(bFirst ? 3 : (bLast ? 5 : 1));
+                out.Put<uint8_t>(nFlag);
                 const double dTime = pPoint->GetTime();
                 out.Put<uint32_t>(IsNone(dTime) ? 0u : static_cast<uint32_t>(static_cast<int64_t>(dTime)));
                 out.Put<double>(pPoint->GetLongitude() * 0.017453292519943295);
@@ -812,6 +814,13 @@ std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limi
                 out.Put<float>(IsNone(dTemperature) ? 0.0f : static_cast<float>(dTemperature));
                 out.Put<uint8_t>(0);
                 out.Put<float>(0.0f);
+            };
+            for (int i = 0; i < nPoints; ++i) {
+                auto* pPoint = static_cast<CTrackpoint*>(pTrack->GetPoint(__LINE__, i));
+                const bool bJoin = i > 0 && segments[static_cast<size_t>(i - 1)] != segments[static_cast<size_t>(i)];
+                if (bJoin)
+                    putPoint(pPoint, 3);
+                putPoint(pPoint, i == 0 ? 3 : (i + 1 == nPoints ? 5 : 1));
             }
         }
     }

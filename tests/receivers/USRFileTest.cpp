@@ -509,7 +509,7 @@ TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
         for (int i = 0; i < 5; ++i)
             pTrack->AddPoint(nullptr, 0,
                              new CTrackpoint(pTrack, 45.0 + i * 0.001, -90.0, 1e25, 1.5e9 + i, 1e25, 1e25, 0, 0),
-                             i == 3 && !bVersion4, 0, false, strAddError);
+                             i == 3, 0, false, strAddError);
         source.TrackAdd(__LINE__, pTrack, nToken, FALSE);
         source.UndoPointEnd(nToken);
 
@@ -547,9 +547,9 @@ TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
         ASSERT_EQ(target.m_pTrackList->GetCount(), 1);
         CTrack* pReadTrack = target.m_pTrackList->GetHead();
         EXPECT_EQ(pReadTrack->GetPointCount(), 5);
-        // Version 4 files flag a segment's first point 3, which readers take as a break
-        // everywhere but at a trail's start: the round trip keeps one segment only.
-        EXPECT_EQ(pReadTrack->GetSegmentCount(), bVersion4 ? 1 : 2);
+        // Version 4 trails have no segments of their own: the join is a break record, and
+        // no point of either segment is lost to it.
+        EXPECT_EQ(pReadTrack->GetSegmentCount(), 2);
         if (bVersion4)
             EXPECT_EQ(static_cast<uint32_t>(pReadTrack->GetInt(&target, 16)), 0xFF0000FFu) << "blue is code 1";
 
