@@ -34,8 +34,6 @@ CCoordinateFormatList g_moduleFormatList;
 bool g_bModuleListLoaded = false;
 unsigned g_nModuleListGeneration = 0;
 
-void DeleteCoordinateFormatListOnly(CCoordinateFormatList& list);
-
 // The fallback format and the module's list outlive an application object, whose end
 // deletes the datums their projections point to.
 void DropFormatsOfDeletedDatums()
@@ -48,7 +46,7 @@ void DropFormatsOfDeletedDatums()
         g_pFallbackFormat = nullptr;
     }
     if (g_bModuleListLoaded && g_nModuleListGeneration != nGeneration)
-        DeleteCoordinateFormatListOnly(g_moduleFormatList);
+        DeleteCoordinateFormatList(g_moduleFormatList);
 }
 
 // Grid bearings and convergence follow the default format; no fallback is made for them.
@@ -399,8 +397,7 @@ void RefreshCoordinateFormatList(CCoordinateFormatList& list, bool& bLoaded)
     }
 }
 
-namespace {
-void DeleteCoordinateFormatListOnly(CCoordinateFormatList& list)
+void DeleteCoordinateFormatList(CCoordinateFormatList& list)
 {
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         CCoordinateFormat* pFormat = list.GetNext(pos);
@@ -411,12 +408,6 @@ void DeleteCoordinateFormatListOnly(CCoordinateFormatList& list)
     list.RemoveAll();
     if (&list == &g_moduleFormatList)
         g_bModuleListLoaded = false;
-}
-} // namespace
-
-void DeleteCoordinateFormatList(CCoordinateFormatList& list)
-{
-    DeleteCoordinateFormatListOnly(list);
 }
 
 CCoordinateFormat* FindCoordinateFormatByName(const CString& strLongName)

@@ -8,8 +8,6 @@
 #include "receivers/Garmin.h"
 #include "win/WinVolumes.h"
 
-#include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -38,33 +36,12 @@ std::vector<std::pair<CString, CString>> MountedMedia()
     return volumes;
 }
 
-// The entry of the folder whose name matches without regard to case.
-bool FindEntryNoCase(const std::string& strFolder, const char* pszName, std::string& strFound)
-{
-    DIR* pDir = ::opendir(strFolder.c_str());
-    if (!pDir)
-        return false;
-    bool bFound = false;
-    while (dirent* pEntry = ::readdir(pDir)) {
-        if (::strcasecmp(pEntry->d_name, pszName) == 0) {
-            strFound = strFolder + (strFolder.empty() || strFolder.back() == '/' ? "" : "/") + pEntry->d_name;
-            bFound = true;
-            break;
-        }
-    }
-    ::closedir(pDir);
-    return bFound;
-}
-
 bool HoldsDeviceDescription(const CString& strRoot)
 {
-    std::string strFolder, strFile;
-    if (!FindEntryNoCase(AfxStringToUtf8(strRoot), "Garmin", strFolder))
-        return false;
+    const std::string strFile = AfxStringToUtf8(AfxResolvePathNoCase(strRoot, _T("Garmin/GarminDevice.xml")));
     struct stat info
     {};
-    return FindEntryNoCase(strFolder, "GarminDevice.xml", strFile) && ::stat(strFile.c_str(), &info) == 0 &&
-           S_ISREG(info.st_mode);
+    return !strFile.empty() && ::stat(strFile.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
