@@ -31,6 +31,7 @@ inline LinkSortFailure& CurrentLinkSortFailure()
 template <class TLink>
 TLink* MergeLinkRuns(TLink* pFirst, TLink* pSecond)
 {
+    LinkSortFailure& failure = CurrentLinkSortFailure();
     TLink* pHead = new TLink();
     TLink* pTail = pHead;
     for (;;) {
@@ -41,15 +42,15 @@ TLink* MergeLinkRuns(TLink* pFirst, TLink* pSecond)
             ppTaken = &pSecond;
         } else if (pSecond->IsEnd()) {
             ppTaken = &pFirst;
-        } else if (CurrentLinkSortFailure().pFailure) {
+        } else if (failure.pFailure) {
             ppTaken = &pFirst;
-        } else if (!CurrentLinkSortFailure().bCapturing) {
+        } else if (!failure.bCapturing) {
             ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
         } else {
             try {
                 ppTaken = pSecond->m_pPayload->Compare(*pFirst->m_pPayload) ? &pFirst : &pSecond;
             } catch (...) {
-                CurrentLinkSortFailure().pFailure = std::current_exception();
+                failure.pFailure = std::current_exception();
                 ppTaken = &pFirst;
             }
         }
