@@ -321,13 +321,13 @@ quorvel_test_unity_group(platform_win_1
 )
 quorvel_test_unity_group(platform_wnd_1
   platform/wnd/ChildDoubleClickTest.cpp
+  platform/wnd/GestureTest.cpp
   platform/wnd/MenuTest.cpp
   platform/wnd/MessageMapTest.cpp
   platform/wnd/ShellOpenTest.cpp
   platform/wnd/ThreadTest.cpp
   platform/wnd/WinAppTest.cpp
   platform/wnd/WindowTest.cpp
-  platform/wnd/WndTestSupport.cpp
 )
 quorvel_test_unity_group(projections_tm_1
   projections/tm/BNGTest.cpp

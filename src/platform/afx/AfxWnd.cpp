@@ -8,6 +8,7 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "afx/AfxWndTouchPrivate.h"
 #include "win/WinSystem.h"
 
 #include <QApplication>
@@ -836,6 +837,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow();
         return 0;
+    case WM_GESTURE:
+        return AfxDefaultGesture(this, wParam, lParam);
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE:

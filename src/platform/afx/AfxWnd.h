@@ -14,6 +14,7 @@ class CDC;
 class CFont;
 class QWidget;
 class CFrameWnd;
+class CGestureConfig;
 class CMenu;
 class CRgn;
 class CScrollBar;
@@ -136,6 +137,9 @@ public:
     BOOL SetForegroundWindow();
     BOOL BringWindowToTop();
     static CWnd* WindowFromPoint(POINT point);
+    // Touch gestures the window takes (AfxGesture.h).
+    BOOL SetGestureConfig(CGestureConfig* pConfig);
+    BOOL GetGestureConfig(CGestureConfig* pConfig);
     CWnd* ChildWindowFromPoint(POINT point) const;
 
     // Text

@@ -7,6 +7,7 @@
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndKeysPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "afx/AfxWndTouchPrivate.h"
 #include "win/WinInputInternal.h"
 #include "win/WinSystem.h"
 #include "win/WinTime.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimerEvent>
+#include <QTouchEvent>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -291,6 +293,8 @@ private:
     bool AltShortcutOverride(QKeyEvent* pEvent);
     bool Mouse(QMouseEvent* pEvent);
     bool Drop(QDropEvent* pEvent);
+
+    AfxTouchGestures m_touch;
 
     // An Alt press already handed to the window at its shortcut override, and whether the
     // window swallowed it.
@@ -576,6 +580,12 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
         return Mouse(static_cast<QMouseEvent*>(pEvent));
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return m_touch.Event(m_pState, static_cast<QTouchEvent*>(pEvent),
+                             [this](QMouseEvent* pMouse) { Mouse(pMouse); });
     case QEvent::Wheel: {
         auto* pWheel = static_cast<QWheelEvent*>(pEvent);
         const int nDelta = pWheel->angleDelta().y();

@@ -2,6 +2,7 @@
 // The state behind a window handle, the handle table, and the per-thread record of the
 // message being handled. Shared by the AfxWnd*.cpp, AfxMenu.cpp and AfxWinApp.cpp files.
 
+#include "afx/AfxGesture.h"
 #include "afx/AfxWndPrivate.h"
 
 #include <QObject>
@@ -35,6 +36,13 @@ public:
     // What the window's WM_NCCALCSIZE keeps of its widget for a frame of its own (left, top,
     // right, bottom); all 0 for the usual window, whose client area is its whole widget.
     RECT m_rcNonClient{0, 0, 0, 0};
+    // The gestures the window asked for; it takes touch once it has asked. The default
+    // processing of WM_GESTURE keeps the spread of the last wheel notch and whether it
+    // holds the middle button down for a pan.
+    bool m_bGestureConfigSet = false;
+    GESTURECONFIG m_gestures[CGestureConfig::kCount]{};
+    double m_dGestureZoomSpread = 0.0;
+    bool m_bGesturePanning = false;
 };
 
 // Asks the window for its client area (WM_NCCALCSIZE) after SWP_FRAMECHANGED or a new size.

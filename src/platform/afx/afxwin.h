@@ -18,6 +18,7 @@
 #include "afx/AfxFrame.h"
 #include "afx/AfxFrameMDI.h"
 #include "afx/AfxGdi.h"
+#include "afx/AfxGesture.h"
 #include "afx/AfxImageList.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxMsg.h"

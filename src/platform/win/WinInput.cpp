@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -35,6 +36,32 @@ struct InputState
     QPoint ptLastPress;
     bool bLastWasDouble = false;
 };
+
+// The input being put in: its time (0 for now) and the device its extra information names.
+struct CurrentInput
+{
+    quint64 nTime = 0;
+    const QPointingDevice* pDevice = nullptr;
+};
+CurrentInput g_current;
+
+quint64 InputTime()
+{
+    return g_current.nTime ? g_current.nTime : GetTickCount64();
+}
+
+// Pen and touch drivers put their mouse input in with these signatures (low 7 bits free).
+const QPointingDevice* DeviceOfExtraInfo(ULONG_PTR dwExtraInfo)
+{
+    switch (static_cast<uint32_t>(dwExtraInfo) & 0xFFFFFF80u) {
+    case 0xFF515700u:
+        return AfxSyntheticPenDevice();
+    case 0xFF515780u:
+        return AfxSyntheticTouchDevice();
+    default:
+        return QPointingDevice::primaryPointingDevice();
+    }
+}
 
 InputState& State()
 {
@@ -77,8 +104,9 @@ bool SendMouse(QEvent::Type type, Qt::MouseButton button)
     InputState& state = State();
     const QPointF ptGlobal(state.ptCursor);
     const QPointF ptLocal = pTarget->mapFromGlobal(ptGlobal);
-    QMouseEvent event(type, ptLocal, ptGlobal, button, state.buttons, Modifiers());
-    event.setTimestamp(GetTickCount64());
+    QMouseEvent event(type, ptLocal, pTarget->window()->mapFromGlobal(ptGlobal), ptGlobal, button, state.buttons,
+                      Modifiers(), g_current.pDevice ? g_current.pDevice : QPointingDevice::primaryPointingDevice());
+    event.setTimestamp(InputTime());
     QApplication::sendEvent(pTarget, &event);
     return true;
 }
@@ -89,7 +117,7 @@ bool Press(Qt::MouseButton button)
     state.buttons |= button;
     if (!state.pPressTarget || QWidget::mouseGrabber() == nullptr)
         state.pPressTarget = QApplication::widgetAt(state.ptCursor);
-    const quint64 nNow = GetTickCount64();
+    const quint64 nNow = InputTime();
     const QStyleHints* pHints = QGuiApplication::styleHints();
     const bool bDouble = button == state.lastButton && !state.bLastWasDouble &&
                          nNow - state.nLastPressTime <= static_cast<quint64>(pHints->mouseDoubleClickInterval()) &&
@@ -138,6 +166,7 @@ bool Wheel(int nDelta)
 
 bool Mouse(const MOUSEINPUT& input)
 {
+    g_current = CurrentInput{input.time, DeviceOfExtraInfo(input.dwExtraInfo)};
     InputState& state = State();
     bool bDelivered = true;
     if (input.dwFlags & MOUSEEVENTF_MOVE) {

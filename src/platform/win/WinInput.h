@@ -29,8 +29,8 @@ struct MOUSEINPUT
     LONG dy;
     DWORD mouseData; // the wheel's delta (multiples of WHEEL_DELTA) with MOUSEEVENTF_WHEEL
     DWORD dwFlags;
-    DWORD time;
-    ULONG_PTR dwExtraInfo;
+    DWORD time;            // the event's time in milliseconds, 0 for now
+    ULONG_PTR dwExtraInfo; // 0xFF515700 for a pen, 0xFF515780 for a finger (GetMessageExtraInfo)
 };
 
 struct KEYBDINPUT
