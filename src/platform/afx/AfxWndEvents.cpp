@@ -486,9 +486,11 @@ bool AfxWndEventFilter::Mouse(QMouseEvent* pEvent)
     UINT nMsg = WM_MOUSEMOVE;
     if (pEvent->type() == QEvent::MouseButtonDblClick) {
         // Some window systems send this in place of the second press, others after it; a
-        // press already taken as the second click has made the message.
+        // press already taken as the second click has made the message, and one given as a
+        // plain press makes none: a press is never both.
         const bool bTaken = g_lastPress.pWidget && pWidget->isAncestorOf(g_lastPress.pWidget) &&
-                            g_lastPress.bWasDouble && g_lastPress.button == pEvent->button();
+                            g_lastPress.button == pEvent->button() &&
+                            (g_lastPress.bWasDouble || g_lastPress.nTimestamp == pEvent->timestamp());
         if (bTaken)
             return false;
         g_lastPress =

@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 // What the synthesised devices hold down, and where their pointer is.
@@ -121,7 +123,8 @@ bool Press(Qt::MouseButton button)
     const QStyleHints* pHints = QGuiApplication::styleHints();
     const bool bDouble = button == state.lastButton && !state.bLastWasDouble &&
                          nNow - state.nLastPressTime <= static_cast<quint64>(pHints->mouseDoubleClickInterval()) &&
-                         (state.ptCursor - state.ptLastPress).manhattanLength() <= pHints->mouseDoubleClickDistance();
+                         std::abs(state.ptCursor.x() - state.ptLastPress.x()) <= pHints->mouseDoubleClickDistance() &&
+                         std::abs(state.ptCursor.y() - state.ptLastPress.y()) <= pHints->mouseDoubleClickDistance();
     state.lastButton = button;
     state.nLastPressTime = nNow;
     state.ptLastPress = state.ptCursor;

@@ -29,4 +29,24 @@ TEST(ChildDoubleClickTest, TheChildGetsTheDoubleClickThoughItsPressesGoOnToThePa
               ButtonMessages(child.m_seen));
 }
 
+// The window system may pair two presses that the window's own rule keeps apart: the
+// second is then one press, never a press and a double click.
+TEST(ChildDoubleClickTest, EachSecondPressIsEitherAPressOrADoubleClickNeverBoth)
+{
+    const struct
+    {
+        CPoint second;
+        UINT nSecondDown;
+    } kCases[] = {{CPoint(41, 30), WM_LBUTTONDBLCLK}, {CPoint(44, 34), WM_LBUTTONDOWN}};
+    for (const auto& test : kCases) {
+        CRecordingWnd wnd;
+        ASSERT_TRUE(wnd.CreateTopLevel());
+        Click(&wnd, CPoint(40, 30));
+        Click(&wnd, test.second);
+        EXPECT_EQ((std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, test.nSecondDown, WM_LBUTTONUP}),
+                  ButtonMessages(wnd.m_seen));
+        wnd.DestroyWindow();
+    }
+}
+
 } // namespace

@@ -224,8 +224,9 @@ TEST_F(GestureTest, TwoFingersMovedTogetherAreAMiddleButtonDragOfTheirCentre)
     EXPECT_EQ(wnd.m_input.front().dwGesture, static_cast<DWORD>(GID_BEGIN));
     EXPECT_EQ(moves.back(), CPoint(180, 150));
     for (const CTouchWnd::Seen& seen : wnd.m_input) {
-        if (seen.nMsg == WM_MBUTTONDOWN)
+        if (seen.nMsg == WM_MBUTTONDOWN) {
             EXPECT_EQ(seen.point, CPoint(120, 100));
+        }
     }
 }
 
@@ -239,8 +240,9 @@ TEST_F(GestureTest, ASecondFingerTappedBesideAHeldOneIsARightClickAtTheHeldOne)
     EXPECT_EQ(wnd.Buttons(), (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP}));
     EXPECT_EQ(wnd.Gestures(), (std::vector<DWORD>{GID_BEGIN, GID_PRESSANDTAP, GID_END}));
     for (const CTouchWnd::Seen& seen : wnd.m_input) {
-        if (seen.nMsg == WM_RBUTTONDOWN || seen.nMsg == WM_RBUTTONUP)
+        if (seen.nMsg == WM_RBUTTONDOWN || seen.nMsg == WM_RBUTTONUP) {
             EXPECT_EQ(seen.point, CPoint(80, 90));
+        }
     }
 }
 
