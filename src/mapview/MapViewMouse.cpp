@@ -3,6 +3,7 @@
 #include "mapview/MapView.h"
 
 #include "afx/AfxConv.h"
+#include "afx/AfxGesture.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
@@ -17,6 +18,20 @@
 namespace {
 constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
+
+// A finger gets every gesture; a pen or mouse none, so that it is never taken for one.
+void ConfigureGestures(CWnd& wnd, bool bEnable)
+{
+    if (!wnd.GetSafeHwnd())
+        return;
+    CGestureConfig config;
+    config.EnableZoom(bEnable);
+    config.EnableRotate(bEnable);
+    config.EnableTwoFingerTap(bEnable);
+    config.EnablePressAndTap(bEnable);
+    config.EnablePan(bEnable, 0);
+    wnd.SetGestureConfig(&config);
+}
 
 } // namespace
 
@@ -38,8 +53,10 @@ void CMapView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     int nStep = 0;
     try {
-        if (m_nInputDevice == 0)
+        if (m_nInputDevice == 0) {
             m_nInputDevice = GetPointerKind();
+            ConfigureGestures(*this, m_nInputDevice == 2);
+        }
         DrawingToken(__LINE__);
         m_wndTitleTip.Hide();
         nStep = 1;
@@ -347,6 +364,8 @@ void CMapView::OnMouseMove(UINT nFlags, CPoint point)
     try {
         if ((m_bMouseCaptured && nFlags == 0) || m_bInDoubleClick)
             return;
+        if (GetPointerKind() == 2)
+            ConfigureGestures(*this, true);
         double x = 0, y = 0;
         UnrotateScreenPoint(point.x, point.y, x, y);
         if (x == m_dDownX && y == m_dDownY)
