@@ -1,11 +1,13 @@
 // Menus and accelerator tables.
 #include "afx/AfxMenu.h"
 
+#include "afx/AfxSynthInput.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "res/MenuResources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -730,4 +732,15 @@ int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
         }
     }
     return 0;
+}
+
+BOOL EndMenu()
+{
+    bool bEnded = false;
+    // A submenu is the innermost popup: its parents close after it.
+    while (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        pMenu->close();
+        bEnded = true;
+    }
+    return bEnded ? TRUE : FALSE;
 }

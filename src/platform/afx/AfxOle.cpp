@@ -1,5 +1,6 @@
 // Clipboard and drag and drop with data sources and drop targets.
 #include "afx/AfxOle.h"
+#include "afx/AfxSynthInput.h"
 
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"
@@ -1077,4 +1078,50 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint poi
 {
     CView* pView = AsView(pWnd);
     return pView ? pView->OnDragScroll(dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+// --- a drag put in --------------------------------------------------------------------------
+
+DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptClient, DWORD dwEffects, DWORD dwKeyState)
+{
+    QWidget* pWidget = pWnd ? AfxGetWidget(pWnd) : nullptr;
+    if (!pSource || !pWidget)
+        return DROPEFFECT_NONE;
+    OleMimeData mime(pSource, false);
+    const QPointF pt(ptClient.x, ptClient.y);
+    const Qt::DropActions actions = ToQtActions(dwEffects);
+    Qt::MouseButtons buttons;
+    if (dwKeyState & MK_LBUTTON)
+        buttons |= Qt::LeftButton;
+    if (dwKeyState & MK_RBUTTON)
+        buttons |= Qt::RightButton;
+    Qt::KeyboardModifiers modifiers;
+    if (dwKeyState & MK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (dwKeyState & MK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (dwKeyState & MK_ALT)
+        modifiers |= Qt::AltModifier;
+    QPointer<QWidget> guard(pWidget);
+    // A target that refuses the data at the entry or over the point sees the drag leave.
+    auto refused = [&](const QDragMoveEvent& event) {
+        if (guard && event.isAccepted() && event.dropAction() != Qt::IgnoreAction)
+            return false;
+        if (guard) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(pWidget, &leave);
+        }
+        return true;
+    };
+    QDragEnterEvent enter(pt.toPoint(), actions, &mime, buttons, modifiers);
+    QApplication::sendEvent(pWidget, &enter);
+    if (refused(enter))
+        return DROPEFFECT_NONE;
+    QDragMoveEvent move(pt.toPoint(), actions, &mime, buttons, modifiers);
+    QApplication::sendEvent(pWidget, &move);
+    if (refused(move))
+        return DROPEFFECT_NONE;
+    QDropEvent drop(pt, actions, &mime, buttons, modifiers);
+    QApplication::sendEvent(pWidget, &drop);
+    return drop.isAccepted() ? FromQtActions(drop.dropAction()) : DROPEFFECT_NONE;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Input that a user makes with the window system's own machinery, put in by a test or a
+// scripted run: a data source dragged onto a window and dropped there, and the end of the
+// menu being tracked (as Esc would end it).
+
+#include "afx/AfxOle.h"
+#include "afx/AfxWnd.h"
+
+// Enters the window's client point with the data, moves there and drops it (dwKeyState:
+// MK_LBUTTON, MK_SHIFT, MK_CONTROL, MK_ALT). The effect the window's drop target took:
+// DROPEFFECT_NONE when it refused the data or has no drop target.
+DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptClient,
+                               DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE, DWORD dwKeyState = MK_LBUTTON);
+
+// Ends the popup menu that this thread tracks; FALSE when none is open.
+BOOL EndMenu();
