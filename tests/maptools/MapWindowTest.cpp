@@ -1,57 +1,340 @@
-// The map of a document window of the running program: files dropped on it from the desktop.
+// The map of a document window of the running program: files and data dropped on it, and
+// fingers, pens and mice that the window system passes on in its own ways.
+#include "afx/AfxSynthInput.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
+#include "foundation/Preferences.h"
 #include "mapview/MapView.h"
+#include "objects/Track.h"
+#include "photos/Photo.h"
 #include "platform/imaging/JpegFixtures.h"
 #include "win/WinInput.h"
+#include "win/WinTouch.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
+
 namespace {
 
+constexpr ULONG_PTR kPen = 0xFF515700u;
+
 class MapWindowTest : public ProgramTest
-{};
+{
+protected:
+    void OpenMap()
+    {
+        StartProgram(900, 700);
+        app->OnFileNew();
+        AfxTestProcessEvents();
+        pDoc = frame->GetActiveTerraDoc();
+        ASSERT_NE(pDoc, nullptr);
+        pMap = ViewOf<CMapView>(pDoc);
+        ASSERT_NE(pMap, nullptr);
+        pMap->GetClientRect(&client);
+        // The view's own pairing is not to hang on the speed of the machine.
+        pMap->m_nDoubleClickTime = 3600 * 1000;
+    }
+    // A photo file with its own position, dropped from the desktop.
+    void AddPhotoFile()
+    {
+        const std::string folder = AfxTestFreshFolder("map-drop");
+        const std::string plain = folder + "/plain.jpg", photo = folder + "/harbour.jpg";
+        jpegfixtures::MakeJpeg(plain, 40, 30);
+        jpegfixtures::Blocks blocks;
+        blocks.exif = [](HISEXIFWRITER w) {
+            const BYTE version[4] = {2, 2, 0, 0};
+            is6_EXIFWriterAddTag(w, 0, IS_EXIF_BYTE, 4, version, 4);
+            jpegfixtures::AddAscii(w, 1, "N", 4);
+            jpegfixtures::AddRationals(w, 2, {46, 1, 31, 1, 0, 1}, 4);
+            jpegfixtures::AddAscii(w, 3, "E", 4);
+            jpegfixtures::AddRationals(w, 4, {6, 1, 38, 1, 0, 1}, 4);
+        };
+        ASSERT_TRUE(jpegfixtures::AddBlocks(plain, photo, blocks));
+        CPoint middle = client.CenterPoint();
+        pMap->ClientToScreen(&middle);
+        SetCursorPos(middle.x, middle.y);
+        const CString strPhoto(photo.c_str());
+        LPCTSTR files[] = {strPhoto};
+        pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})),
+                          0);
+        AfxTestProcessEvents();
+    }
+    CPoint Screen(CPoint ptClient) const
+    {
+        pMap->ClientToScreen(&ptClient);
+        return ptClient;
+    }
+    // Mouse input at a client point, at a time of its own, from the device the extra
+    // information names.
+    void Mouse(DWORD dwFlags, CPoint ptClient, DWORD dwTime, ULONG_PTR dwExtra = 0)
+    {
+        const CPoint screen = Screen(ptClient);
+        SetCursorPos(screen.x, screen.y);
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = dwFlags;
+        input.mi.time = dwTime;
+        input.mi.dwExtraInfo = dwExtra;
+        ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
+    }
+    void Click(CPoint ptClient, DWORD dwTime, ULONG_PTR dwExtra = 0)
+    {
+        Mouse(MOUSEEVENTF_LEFTDOWN, ptClient, dwTime, dwExtra);
+        Mouse(MOUSEEVENTF_LEFTUP, ptClient, dwTime + 50, dwExtra);
+    }
+    bool Touch(std::initializer_list<std::pair<CPoint, POINTER_FLAGS>> contacts)
+    {
+        std::vector<POINTER_TOUCH_INFO> infos;
+        UINT32 nId = 0;
+        for (const auto& [point, flags] : contacts) {
+            POINTER_TOUCH_INFO info{};
+            info.pointerInfo.pointerType = PT_TOUCH;
+            info.pointerInfo.pointerId = nId++;
+            info.pointerInfo.pointerFlags = flags;
+            info.pointerInfo.ptPixelLocation = Screen(point);
+            infos.push_back(info);
+        }
+        return InjectTouchInput(static_cast<UINT32>(infos.size()), infos.data()) != FALSE;
+    }
+    // The data of one format as a drag carries it: UTF-16 text and its zero.
+    static HGLOBAL GlobalText(const CString& strText)
+    {
+        const SIZE_T nBytes = static_cast<SIZE_T>(strText.GetLength() + 1) * sizeof(char16_t);
+        HGLOBAL hData = GlobalAlloc(GMEM_MOVEABLE, nBytes);
+        std::memcpy(GlobalLock(hData), strText.GetString(), nBytes);
+        GlobalUnlock(hData);
+        return hData;
+    }
+    CPoint Pixel(double dLat, double dLon)
+    {
+        double x = 0, y = 0;
+        CString strError;
+        EXPECT_TRUE(pMap->LatLonToScreen(dLat, dLon, x, y, strError)) << AfxStringToUtf8(strError);
+        return CPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    }
+    void ExpectNoErrors()
+    {
+        EXPECT_EQ(reports, std::vector<std::string>{});
+        EXPECT_EQ(app->commandErrors, std::vector<std::string>{});
+    }
+
+    CTerraDoc* pDoc = nullptr;
+    CMapView* pMap = nullptr;
+    CRect client;
+};
 
 TEST_F(MapWindowTest, APhotoFileDroppedOnTheMapIsAddedAndOneUndoTakesItBack)
 {
-    StartProgram(900, 700);
-    app->OnFileNew();
-    AfxTestProcessEvents();
-    CTerraDoc* pDoc = frame->GetActiveTerraDoc();
-    ASSERT_NE(pDoc, nullptr);
-    auto* pMap = ViewOf<CMapView>(pDoc);
-    ASSERT_NE(pMap, nullptr);
-    const std::string folder = AfxTestFreshFolder("map-drop");
+    OpenMap();
     // A photo with its own position: the document adds only photos that have one.
-    const std::string plain = folder + "/plain.jpg", photo = folder + "/harbour.jpg";
-    jpegfixtures::MakeJpeg(plain, 40, 30);
-    jpegfixtures::Blocks blocks;
-    blocks.exif = [](HISEXIFWRITER w) {
-        const BYTE version[4] = {2, 2, 0, 0};
-        is6_EXIFWriterAddTag(w, 0, IS_EXIF_BYTE, 4, version, 4);
-        jpegfixtures::AddAscii(w, 1, "N", 4);
-        jpegfixtures::AddRationals(w, 2, {46, 1, 31, 1, 0, 1}, 4);
-        jpegfixtures::AddAscii(w, 3, "E", 4);
-        jpegfixtures::AddRationals(w, 4, {6, 1, 38, 1, 0, 1}, 4);
-    };
-    ASSERT_TRUE(jpegfixtures::AddBlocks(plain, photo, blocks));
-    // Dropped where the pointer is, in the middle of the map.
-    CRect client;
-    pMap->GetClientRect(&client);
-    CPoint middle = client.CenterPoint();
-    pMap->ClientToScreen(&middle);
-    SetCursorPos(middle.x, middle.y);
-    const CString strPhoto(photo.c_str());
-    LPCTSTR files[] = {strPhoto};
-    pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})), 0);
-    AfxTestProcessEvents();
+    AddPhotoFile();
     EXPECT_EQ(pDoc->PhotoGetCount(), 1);
     pDoc->OnUndo();
     AfxTestProcessEvents();
     EXPECT_EQ(pDoc->PhotoGetCount(), 0);
     EXPECT_EQ(reports, std::vector<std::string>{});
     EXPECT_EQ(app->commandErrors, std::vector<std::string>{});
+}
+
+TEST_F(MapWindowTest, DroppedGPXDataIsPastedAndDroppedPhotoDataMovesThePhotoToTheDropPointEachOneUndo)
+{
+    OpenMap();
+    const auto cfGPX = static_cast<CLIPFORMAT>(RegisterClipboardFormat(_T("GPX")));
+    const auto cfPhotos = static_cast<CLIPFORMAT>(RegisterClipboardFormat(_T("GPX_PHOTOS")));
+    // Text without the GPX format is no data the map imports: refused, nothing added.
+    {
+        COleDataSource source;
+        source.CacheGlobalData(CF_UNICODETEXT, GlobalText(_T("<gpx/>")));
+        EXPECT_EQ(AfxDragDropOnWindow(&source, pMap, client.CenterPoint()), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+    }
+    const CString strGPX = _T("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")
+                           _T("<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n")
+                           _T("<wpt lat=\"46.5\" lon=\"6.6\"><name>Quay</name></wpt>\r\n</gpx>\r\n");
+    {
+        COleDataSource source;
+        source.CacheGlobalData(cfGPX, GlobalText(strGPX));
+        AfxDragDropOnWindow(&source, pMap, client.CenterPoint());
+    }
+    AfxTestProcessEvents();
+    ASSERT_EQ(pDoc->WaypointGetCount(), 1);
+    pDoc->OnUndo();
+    AfxTestProcessEvents();
+    EXPECT_EQ(pDoc->WaypointGetCount(), 0);
+
+    // A photo dragged from a list: the map's own GPX of it, with the photo format.
+    AddPhotoFile();
+    ASSERT_EQ(pDoc->PhotoGetCount(), 1);
+    const double dLat0 = pDoc->m_pPhotoList->GetHead()->GetLatitude();
+    const double dLon0 = pDoc->m_pPhotoList->GetHead()->GetLongitude();
+    pMap->m_listSelPhotos.AddTail(pDoc->m_pPhotoList->GetHead());
+    CString strPhotoGPX, strError;
+    ASSERT_TRUE(pMap->GetSelectionGPXText(strPhotoGPX, strError)) << AfxStringToUtf8(strError);
+    pMap->ClearSelection();
+    const CPoint drop(client.left + client.Width() / 4, client.top + client.Height() / 3);
+    double dLat = 0, dLon = 0;
+    ASSERT_TRUE(pMap->ScreenToLatLon(drop.x, drop.y, dLat, dLon, strError));
+    ASSERT_GT(std::abs(dLat - dLat0) + std::abs(dLon - dLon0), 1e-6);
+    {
+        COleDataSource source;
+        source.CacheGlobalData(cfGPX, GlobalText(strPhotoGPX));
+        source.CacheGlobalData(cfPhotos, GlobalText(strPhotoGPX));
+        AfxDragDropOnWindow(&source, pMap, drop);
+    }
+    AfxTestProcessEvents();
+    ASSERT_EQ(pDoc->PhotoGetCount(), 1);
+    EXPECT_NEAR(pDoc->m_pPhotoList->GetHead()->GetLatitude(), dLat, 1e-9);
+    EXPECT_NEAR(pDoc->m_pPhotoList->GetHead()->GetLongitude(), dLon, 1e-9);
+    pDoc->OnUndo();
+    AfxTestProcessEvents();
+    ASSERT_EQ(pDoc->PhotoGetCount(), 1);
+    EXPECT_NEAR(pDoc->m_pPhotoList->GetHead()->GetLatitude(), dLat0, 1e-9);
+    EXPECT_NEAR(pDoc->m_pPhotoList->GetHead()->GetLongitude(), dLon0, 1e-9);
+    ExpectNoErrors();
+}
+
+TEST_F(MapWindowTest, APinchOfTwoFingersZoomsAboutItsCentreAndNoFingerActsAsTheMouse)
+{
+    OpenMap();
+    ASSERT_TRUE(InitializeTouchInjection(2, TOUCH_FEEDBACK_NONE));
+    constexpr POINTER_FLAGS kDown = POINTER_FLAG_DOWN | POINTER_FLAG_INRANGE | POINTER_FLAG_INCONTACT;
+    constexpr POINTER_FLAGS kMove = POINTER_FLAG_UPDATE | POINTER_FLAG_INRANGE | POINTER_FLAG_INCONTACT;
+    // The first tap is the window system's mouse: from it the map knows a finger and asks
+    // for the gestures.
+    const int nClicks = GetSettingInt(_T("Stats"), _T("Map Click"), 0);
+    const CPoint tap(client.left + 60, client.top + 60);
+    ASSERT_TRUE(Touch({{tap, kDown}}));
+    ASSERT_TRUE(Touch({{tap, POINTER_FLAG_UP}}));
+    ASSERT_EQ(GetSettingInt(_T("Stats"), _T("Map Click"), 0), nClicks + 1);
+
+    const CPoint centre(client.left + client.Width() / 3, client.top + client.Height() / 3);
+    double dLat = 0, dLon = 0;
+    CString strError;
+    ASSERT_TRUE(pMap->ScreenToLatLon(centre.x, centre.y, dLat, dLon, strError));
+    const double dScale = pMap->GetScale();
+    // 40 pixels apart to 80, in steps, about the same centre: twice as near.
+    ASSERT_TRUE(Touch({{centre + CPoint(-20, 0), kDown}}));
+    ASSERT_TRUE(Touch({{centre + CPoint(-20, 0), kMove}, {centre + CPoint(20, 0), kDown}}));
+    for (int d = 22; d <= 40; d += 2)
+        ASSERT_TRUE(Touch({{centre + CPoint(-d, 0), kMove}, {centre + CPoint(d, 0), kMove}}));
+    ASSERT_TRUE(Touch({{centre + CPoint(-40, 0), POINTER_FLAG_UP}, {centre + CPoint(40, 0), POINTER_FLAG_UP}}));
+    AfxTestProcessEvents();
+    EXPECT_NEAR(pMap->GetScale(), dScale / 2, dScale * 1e-6);
+    const CPoint after = Pixel(dLat, dLon);
+    EXPECT_LE(std::abs(after.x - centre.x), 1);
+    EXPECT_LE(std::abs(after.y - centre.y), 1);
+    EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Map Click"), 0), nClicks + 1);
+    EXPECT_FALSE(pMap->m_bMouseCaptured);
+    ExpectNoErrors();
+}
+
+bool g_bMenuEnded = false;
+CWnd* g_pTimerWnd = nullptr;
+constexpr UINT_PTR kEndMenuTimer = 4711;
+
+void EndMenuSoon(HWND, UINT, UINT_PTR, DWORD)
+{
+    g_pTimerWnd->KillTimer(kEndMenuTimer);
+    g_bMenuEnded = EndMenu() != FALSE;
+}
+
+TEST_F(MapWindowTest, APensPressAndHoldSurvivesSmallMovesAndDropsThePointsOfItsPress)
+{
+    OpenMap();
+    const HWND hWnd = pMap->GetSafeHwnd();
+    const struct
+    {
+        const char* name;
+        ULONG_PTR dwExtra;
+        bool bHolds;
+    } kCases[] = {{"pen", kPen, true}, {"mouse", 0, false}};
+    DWORD dwTime = 100000;
+    int nRow = 0;
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        pMap->OnSelectTool(4202);
+        // Far apart in place and time: nothing pairs into a double click.
+        const int x = client.left + 40, y = client.top + 100 + 200 * nRow++;
+        Click(CPoint(x, y), dwTime += 10000, test.dwExtra);
+        Click(CPoint(x + 80, y), dwTime += 10000, test.dwExtra);
+        CTrack* pTrack = pMap->m_pDrawTrack;
+        ASSERT_NE(pTrack, nullptr);
+        const int nClicked = pTrack->GetPointCount();
+        ASSERT_EQ(nClicked, 2);
+        Mouse(MOUSEEVENTF_LEFTDOWN, CPoint(x + 80, y + 60), dwTime += 10000, test.dwExtra);
+        EXPECT_EQ(pTrack->GetPointCount(), nClicked + 1);
+        EXPECT_EQ(AfxGetTimerInterval(hWnd, 1022), 1000u);
+        // Nine pixels in three moves: short of a drag, each far enough for a stroke point.
+        for (int dx = 3; dx <= 9; dx += 3)
+            Mouse(MOUSEEVENTF_MOVE, CPoint(x + 80 + dx, y + 60), dwTime += 20, test.dwExtra);
+        EXPECT_GT(pTrack->GetPointCount(), nClicked + 1);
+        EXPECT_EQ(AfxGetTimerInterval(hWnd, 1022) != 0, test.bHolds);
+        if (test.bHolds) {
+            // The hold shows the context menu, which is ended as soon as it waits.
+            g_bMenuEnded = false;
+            g_pTimerWnd = pMap;
+            pMap->SetTimer(kEndMenuTimer, 0, EndMenuSoon);
+            ASSERT_TRUE(AfxFireTimer(hWnd, 1022));
+            EXPECT_TRUE(g_bMenuEnded);
+            EXPECT_EQ(pMap->m_nUndoTransaction, -1);
+            ASSERT_EQ(pDoc->TrackGetCount(), 1);
+            EXPECT_EQ(pTrack->GetPointCount(), nClicked);
+            Mouse(MOUSEEVENTF_LEFTUP, CPoint(x + 89, y + 60), dwTime += 20, test.dwExtra);
+            EXPECT_EQ(pTrack->GetPointCount(), nClicked);
+        } else {
+            // A mouse's hold ends at its first move: the stroke stays when the tool changes.
+            Mouse(MOUSEEVENTF_LEFTUP, CPoint(x + 89, y + 60), dwTime += 20, test.dwExtra);
+            pMap->OnSelectTool(4180);
+            ASSERT_EQ(pDoc->TrackGetCount(), 1);
+            EXPECT_GT(pTrack->GetPointCount(), nClicked);
+        }
+        // One drawing, one step.
+        pDoc->OnUndo();
+        AfxTestProcessEvents();
+        EXPECT_EQ(pDoc->TrackGetCount(), 0);
+    }
+    ExpectNoErrors();
+}
+
+TEST_F(MapWindowTest, ASecondPressPairsIntoOneDoubleClickWhetherTheWindowSystemReportedItOrNot)
+{
+    OpenMap();
+    pMap->OnSelectTool(4180);
+    const int nDistance = GetSystemMetrics(SM_CYDOUBLECLK);
+    ASSERT_GE(nDistance, 4);
+    const struct
+    {
+        const char* name;
+        CPoint offset;
+        DWORD dwLater;
+        int nSelectClicks; // the first release's and, once, the double click's
+        int nMapClicks;    // releases not swallowed after a double click
+    } kCases[] = {
+        {"reported by the window system", CPoint(1, 0), 100, 2, 1},
+        {"seen as one by the window system, not by its window", CPoint(4, 4), 100, 2, 1},
+        {"too slow for the window system", CPoint(1, 1), 5000, 2, 1},
+        {"too far for the map", CPoint(nDistance + 15, 0), 100, 2, 2},
+    };
+    DWORD dwTime = 100000;
+    int nRow = 0;
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        const int nSelects =
+            GetSettingInt(_T("Stats"), _T("Select"), 0) + GetSettingInt(_T("Stats"), _T("Select Miss"), 0);
+        const int nClicks = GetSettingInt(_T("Stats"), _T("Map Click"), 0);
+        const CPoint first(client.left + 20 + 25 * nRow++, client.top + 200);
+        Click(first, dwTime += 100000);
+        Click(first + test.offset, dwTime += test.dwLater);
+        EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Select"), 0) + GetSettingInt(_T("Stats"), _T("Select Miss"), 0) -
+                      nSelects,
+                  test.nSelectClicks);
+        EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Map Click"), 0) - nClicks, test.nMapClicks);
+        EXPECT_EQ(AfxGetTimerInterval(pMap->GetSafeHwnd(), 1022), 0u);
+    }
+    ExpectNoErrors();
 }
 
 } // namespace
