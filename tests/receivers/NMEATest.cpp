@@ -1,4 +1,5 @@
 #include "receivers/NMEA.h"
+#include "GPSUnit.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
 #include "receivers/GPSModelTable.h"
@@ -145,7 +146,6 @@ protected:
         AfxTestEnsureDatumTable();
         ASSERT_TRUE(pty.IsOpen());
         m_previous = SetSerialOpenRedirect(pty.Path());
-        m_previousClock = CNMEA::SetClock([this] { return m_now++; });
         receiver =
             std::make_unique<CGPSReceiver>(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
         nmea = std::make_unique<CNMEA>(receiver.get());
@@ -154,7 +154,6 @@ protected:
     void TearDown() override
     {
         nmea.reset();
-        CNMEA::SetClock(m_previousClock);
         SetSerialOpenRedirect(m_previous);
     }
     std::string Next(int* pResult = nullptr)
@@ -167,13 +166,13 @@ protected:
     }
 
     CPseudoTerminal pty;
+    // The serial waits' time: a read finding nothing gives up at once.
+    gpsunit::CVirtualClock clock;
     std::unique_ptr<CGPSReceiver> receiver;
     std::unique_ptr<CNMEA> nmea;
 
 private:
     CString m_previous;
-    CNMEA::Clock m_previousClock;
-    time_t m_now = 1000;
 };
 
 } // namespace
