@@ -27,6 +27,10 @@ int CNMEA::GPSBeginTransaction()
     }
     m_sent.RemoveAll();
     m_received.RemoveAll();
+    // What the last connection left unread belongs to it, not to this one.
+    m_nDataLength = 0;
+    m_buffer[0] = 0;
+    m_nBadChecksums = 0;
     return GPS_OK;
 }
 

@@ -700,6 +700,81 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     SetGPSReportHook(previousHook);
 }
 
+// The unit's faults during a receive through the document's command: each ends in one
+// clear message, and the document stays as it was; a sentence that comes in two halves with
+// a pause between them is still read.
+TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsItWas)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    // Sentences the unit sends: 1 the version, 2 to 4 the waypoints, 5 the end.
+    const std::string kMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") +
+                                Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    using gpsunit::Fault;
+    const struct
+    {
+        const char* pszWhat;
+        Fault fault;
+        int nAt;
+        int nReported; // the result the error box gives; 0: none
+    } cases[] = {
+        {"none", Fault::None, 0, 0},
+        {"a sentence split by a pause", Fault::Split, 3, 0},
+        {"silent", Fault::Silent, 0, GPS_ERROR_NO_DATA},
+        {"stops after the second waypoint", Fault::StopAfter, 3, GPS_ERROR_NO_DATA},
+        {"garbage", Fault::Garbage, 0, GPS_ERROR_NO_DATA},
+        {"a wrong checksum", Fault::Checksum, 3, GPS_ERROR_RECEIVE}, // 23 shows as 20
+        {"an unknown sentence", Fault::Unknown, 3, GPS_ERROR_NMEA_DATA},
+        {"the line goes away", Fault::Close, 3, GPS_ERROR_RECEIVE},
+        {"handshaking without a version", Fault::HandshakeWrong, 0, GPS_ERROR_RECEIVE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        auto pDoc = DocumentWith(registry, {"PINE"});
+        const size_t nUndo = pDoc->GetUndoList().GetCount();
+        gpsunit::Script script = gpsunit::Script::Magellan(kMemory);
+        script.fault = c.fault;
+        script.nFaultAt = c.nAt;
+        script.bHandshaking = c.fault == Fault::HandshakeWrong;
+        // The line that goes away is the unit's own; the others share the fixture's.
+        std::unique_ptr<gpsunit::CLineUnit> pUnit;
+        if (c.fault == Fault::Close) {
+            pUnit = std::make_unique<gpsunit::CLineUnit>(script);
+            SetSerialOpenRedirect(AfxUtf8ToString(pUnit->SlavePath().c_str()));
+        } else
+            pUnit = std::make_unique<gpsunit::CLineUnit>(pty, script);
+        const int64_t nStart = clock->NowMs();
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        pDoc->ReceiveFromGPS(true, false, false, false, false, false, nToken);
+        pDoc->UndoPointEnd(nToken);
+        EXPECT_FALSE(magellan->IsPortOpen());
+        const std::vector<std::string> lines = pUnit->Lines();
+        pUnit.reset();
+        SetSerialOpenRedirect(pty.Path());
+        pty.ReceivedWithin(20);
+        if (c.nReported == 0) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 4);
+            EXPECT_EQ(pDoc->GetUndoList().GetCount(), nUndo + 1);
+            EXPECT_LT(clock->NowMs() - nStart, 4000) << "a unit that answers is not waited out";
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(lines);
+            EXPECT_EQ(boxes[0].nKind, GPS_REPORT_ERROR);
+            EXPECT_EQ(boxes[0].nValue, c.nReported) << U8(boxes[0].strMessage);
+            EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1) << "nothing of a failed receive is kept";
+            EXPECT_EQ(pDoc->GetLastStatusText().Find(_T("Transfer complete")), -1);
+        }
+        EXPECT_TRUE(app.errors.empty());
+        app.errors.clear();
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
 namespace {
 
 std::string RunGPSBabel(const std::string& strArguments)

@@ -242,3 +242,22 @@ TEST_F(NMEADriverTest, ATooLongSentenceIsNotSent)
     EXPECT_EQ(nmea->SendPacket(packet), GPS_ERROR_SEND);
     EXPECT_EQ(nmea->GetSentList().GetCount(), 0);
 }
+
+TEST_F(NMEADriverTest, ANewConnectionStartsWithNothingTheLastOneLeft)
+{
+    const std::string strFirst = WithChecksum("$GPGLL,4916.45,N,12311.12,W");
+    pty.Send(strFirst + WithChecksum("$GPGGA,1,,3") + "$GPGLL,1*00\r\n" + "$PMGNWPL,49");
+    int nResult = -1;
+    EXPECT_EQ(Next(&nResult), strFirst);
+    EXPECT_EQ(Next(&nResult), WithChecksum("$GPGGA,1,,3"));
+    EXPECT_EQ(Next(&nResult), "") << "the bad checksum";
+    EXPECT_EQ(nmea->GetBadChecksumCount(), 1);
+    ASSERT_EQ(nmea->GPSEndTransaction(), GPS_OK);
+    ASSERT_EQ(nmea->GPSBeginTransaction(), GPS_OK);
+    EXPECT_EQ(nmea->GetBufferedLength(), 0);
+    EXPECT_EQ(nmea->GetBadChecksumCount(), 0);
+    const std::string strNext = WithChecksum("$GPGGA,2,,4");
+    pty.Send(strNext);
+    EXPECT_EQ(Next(&nResult), strNext) << "not joined to the end of the last connection";
+    EXPECT_EQ(nResult, GPS_OK);
+}
