@@ -2,6 +2,7 @@
 #include "GPSUnit.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/NMEAPacket.h"
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,4 +266,99 @@ TEST_F(NMEADriverTest, ANewConnectionStartsWithNothingTheLastOneLeft)
     pty.Send(strNext);
     EXPECT_EQ(Next(&nResult), strNext) << "not joined to the end of the last connection";
     EXPECT_EQ(nResult, GPS_OK);
+}
+
+namespace {
+
+std::string Output(const std::string& strCommand)
+{
+    std::string strOut;
+    FILE* pPipe = popen((strCommand + " 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return strOut;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+        strOut.append(buffer, n);
+    pclose(pPipe);
+    return strOut;
+}
+
+// "47.50000 -122.25000" of a position in the sentences' ddmm.mmm form.
+std::string Position(const std::string& strLat, const std::string& strNS, const std::string& strLon,
+                     const std::string& strEW)
+{
+    auto degrees = [](const std::string& strValue, int nDegreeDigits) {
+        return std::atof(strValue.substr(0, static_cast<size_t>(nDegreeDigits)).c_str()) +
+               std::atof(strValue.substr(static_cast<size_t>(nDegreeDigits)).c_str()) / 60;
+    };
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", degrees(strLat, 2) * (strNS == "S" ? -1 : 1),
+                  degrees(strLon, 3) * (strEW == "W" ? -1 : 1));
+    return sz;
+}
+
+} // namespace
+
+// A unit streaming a log GPSBabel wrote: the driver reads every sentence in turn with result
+// 0 and the positions GPSBabel wrote, and GPSBabel itself takes one of them from the stream.
+TEST(NMEAStreamTest, AStreamingUnitsLogReadsSentenceBySentenceWithGPSBabelsPositions)
+{
+    if (Output("gpsbabel -V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    AfxTestEnsureDatumTable();
+    namespace fs = std::filesystem;
+    const fs::path gpx = fs::path(AfxTestTempDir()) / "stream.gpx";
+    std::ofstream(gpx) << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>Walk</name><trkseg>"
+                          "<trkpt lat=\"47.5\" lon=\"-122.25\"><ele>10</ele><time>2024-05-01T10:00:00Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt>"
+                          "<trkpt lat=\"47.501\" lon=\"-122.251\"><ele>11</ele><time>2024-05-01T10:00:10Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt>"
+                          "<trkpt lat=\"-33.9\" lon=\"18.4\"><ele>12</ele><time>2024-05-01T10:00:20Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt></trkseg></trk></gpx>\n";
+    gpsunit::Script script;
+    script.bNMEA = true;
+    script.strLog = Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o nmea -F -");
+    std::vector<std::string> logLines;
+    for (size_t at = 0, end; (end = script.strLog.find('\n', at)) != std::string::npos; at = end + 1)
+        logLines.push_back(script.strLog.substr(at, end - at));
+    ASSERT_GE(logLines.size(), 6u) << script.strLog;
+    const std::vector<std::string> kPositions = {"47.50000 -122.25000", "47.50100 -122.25100", "-33.90000 18.40000"};
+
+    CGPSReceiver receiver(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
+    {
+        gpsunit::CVirtualClock clock;
+        gpsunit::CLineUnit unit(script);
+        const CString strPrevious = SetSerialOpenRedirect(AfxUtf8ToString(unit.SlavePath().c_str()));
+        CNMEA nmea(&receiver);
+        ASSERT_EQ(nmea.GPSBeginTransaction(), GPS_OK);
+        std::vector<std::string> positions;
+        // Once round the log and into its second round.
+        for (size_t i = 0; i < logLines.size() + 2; ++i) {
+            SCOPED_TRACE(logLines[i % logLines.size()]);
+            std::unique_ptr<CNMEAPacket> pPacket;
+            ASSERT_EQ(nmea.GetPacketOrTimeout(pPacket, 2), GPS_OK);
+            ASSERT_TRUE(pPacket);
+            EXPECT_EQ(AfxStringToUtf8(nmea.GetReceivedList().GetTail()), logLines[i % logLines.size()] + "\r\n")
+                << "sent as the log has it, ended by CR LF";
+            const std::vector<std::string> fields = Fields(*pPacket);
+            if (logLines[i % logLines.size()].rfind("$GPRMC", 0) == 0 && i < logLines.size()) {
+                ASSERT_GE(fields.size(), 6u);
+                positions.push_back(Position(fields[2], fields[3], fields[4], fields[5]));
+            }
+        }
+        EXPECT_EQ(positions, kPositions);
+        EXPECT_EQ(nmea.GPSEndTransaction(), GPS_OK);
+        SetSerialOpenRedirect(strPrevious);
+    }
+
+    // GPSBabel waits in real time: so does this unit.
+    gpsunit::CLineUnit unit(script);
+    const std::string strGPX = Output("timeout 60 gpsbabel -i nmea,get_posn -f " + unit.SlavePath() + " -o gpx -F -");
+    const size_t nAt = strGPX.find("<wpt lat=\"");
+    ASSERT_NE(nAt, std::string::npos) << strGPX;
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", std::atof(strGPX.c_str() + nAt + 10),
+                  std::atof(strGPX.c_str() + strGPX.find("lon=\"", nAt) + 5));
+    EXPECT_NE(std::find(kPositions.begin(), kPositions.end(), sz), kPositions.end()) << sz;
 }

@@ -438,13 +438,23 @@ void CLineUnit::Stop()
         Step(m_pClock->NowUs());
 }
 
-int64_t CLineUnit::ByteUs()
+int CLineUnit::Baud()
 {
     const int nBaud = m_pty.IsOpen() ? LineSpeed(m_pty.Master()) : 0;
     if (nBaud > 0)
         m_stats.nBaud = nBaud;
-    return nBaud > 0 ? 10'000'000 / nBaud : 0;
+    return nBaud;
 }
+
+namespace {
+
+// The microseconds n bytes take on the line, 10 bits each.
+int64_t LineUs(int64_t nBytes, int nBaud)
+{
+    return nBaud > 0 ? nBytes * 10'000'000 / nBaud : 0;
+}
+
+} // namespace
 
 bool CLineUnit::Step(int64_t nNowUs)
 {
@@ -456,7 +466,9 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
 {
     if (!m_pty.IsOpen())
         return false;
-    const int64_t nByteUs = ByteUs();
+    if (m_nLineFreeUs == 0)
+        m_nLineFreeUs = nNowUs;
+    const int nBaud = Baud();
     // A read also takes in what the host wrote but the kernel has not handed over yet.
     for (;;) {
         char buffer[4096];
@@ -465,18 +477,27 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             break;
         if (m_nFirstInUs < 0)
             m_nFirstInUs = nNowUs;
-        m_nInFreeUs = std::max(m_nInFreeUs, nNowUs) + n * nByteUs;
+        m_nInFreeUs = std::max(m_nInFreeUs, nNowUs) + LineUs(n, nBaud);
         m_stats.nBytesIn += static_cast<uint64_t>(n);
         m_unit.Take(std::string(buffer, static_cast<size_t>(n)));
     }
+    for (CUnit::Piece piece; m_unit.HasQueued() && m_unit.NextPiece(piece);)
+        m_ready.emplace_back(std::move(piece), nNowUs);
     bool bWrote = false;
     for (;;) {
         if (m_strOut.empty() && !m_bHangUpDue) {
-            CUnit::Piece piece;
-            if (!m_unit.NextPiece(piece))
-                break;
-            // A reply goes out once what it answers has come in whole.
-            m_nDueUs = std::max({nNowUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
+            if (m_ready.empty()) {
+                // The stream goes on where its last sentence ended.
+                CUnit::Piece piece;
+                if (!m_unit.NextPiece(piece))
+                    break;
+                m_ready.emplace_back(std::move(piece), std::min(nNowUs, m_nLineFreeUs));
+            }
+            auto [piece, nReadyUs] = std::move(m_ready.front());
+            m_ready.pop_front();
+            // On the line's fixed schedule: a piece follows the one before it without a gap
+            // however late this runs, and a reply goes out once what it answers came whole.
+            m_nDueUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
             m_strOut = std::move(piece.bytes);
             m_bHangUpDue = piece.bHangUp;
         }
@@ -490,8 +511,9 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         }
         // Every byte due by now, on the line's fixed schedule.
         const size_t nDue =
-            nByteUs > 0 ? std::min<size_t>(m_strOut.size(), static_cast<size_t>((nNowUs - m_nDueUs) / nByteUs) + 1)
-                        : m_strOut.size();
+            nBaud > 0
+                ? std::min<size_t>(m_strOut.size(), static_cast<size_t>((nNowUs - m_nDueUs) * nBaud / 10'000'000) + 1)
+                : m_strOut.size();
         const ssize_t n = ::write(m_pty.Master(), m_strOut.data(), nDue);
         if (n <= 0) {
             // The host does not read: the line stands until it does.
@@ -509,7 +531,7 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         bWrote = true;
         m_stats.nBytesOut += static_cast<uint64_t>(n);
         m_strOut.erase(0, static_cast<size_t>(n));
-        m_nDueUs += n * nByteUs;
+        m_nDueUs += LineUs(n, nBaud);
         m_nLineFreeUs = m_nDueUs;
         m_nLastOutUs = std::max(nNowUs, m_nDueUs);
     }

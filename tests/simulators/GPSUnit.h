@@ -77,7 +77,10 @@ public:
         bool bHangUp = false; // the line goes away here
     };
     void Take(const std::string& bytes);
-    // The next piece to send; false when there is none now.
+    // Whether pieces wait besides the stream.
+    bool HasQueued() const { return !m_out.empty(); }
+    // The next piece to send; a streaming unit makes its next sentence when nothing else
+    // waits. False when there is none now.
     bool NextPiece(Piece& piece);
 
     const std::vector<std::string>& Lines() const { return m_lines; }
@@ -171,13 +174,15 @@ public:
 private:
     void Serve();
     bool StepLocked(int64_t nNowUs);
-    int64_t ByteUs();
+    int Baud();
 
     std::unique_ptr<CPty> m_pOwnPty;
     CPty& m_pty;
     CUnit m_unit;
     CVirtualClock* m_pClock = nullptr;
     std::mutex m_lock;
+    // Pieces with the time they became ready: each goes once the line is free after that.
+    std::deque<std::pair<CUnit::Piece, int64_t>> m_ready;
     std::string m_strOut;
     int64_t m_nDueUs = 0;      // of m_strOut's first byte
     int64_t m_nLineFreeUs = 0; // the last byte out has left the line
