@@ -870,6 +870,115 @@ TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
 
 namespace {
 
+// "lat lon" of each element of the tag in a GPX text (wpt, rtept, trkpt), with its name when
+// it has one before the element ends.
+std::vector<std::string> GPXPoints(const std::string& strGPX, const std::string& strTag)
+{
+    std::vector<std::string> points;
+    const std::string strOpen = "<" + strTag + " lat=\"";
+    for (size_t at = strGPX.find(strOpen); at != std::string::npos; at = strGPX.find(strOpen, at + 1)) {
+        const size_t nEnd = strGPX.find("</" + strTag + ">", at);
+        const size_t nName = strGPX.find("<name>", at);
+        char sz[128];
+        std::snprintf(sz, sizeof sz, "%.5f %.5f", std::atof(strGPX.c_str() + at + strOpen.size()),
+                      std::atof(strGPX.c_str() + strGPX.find("lon=\"", at) + 5));
+        std::string strPoint = sz;
+        if (nName < nEnd)
+            strPoint = strGPX.substr(nName + 6, strGPX.find("</name>", nName) - nName - 6) + " " + strPoint;
+        points.push_back(strPoint);
+    }
+    return points;
+}
+
+std::string PointText(const CString& strName, double dLat, double dLon)
+{
+    char sz[128];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", dLat, dLon);
+    return strName.IsEmpty() ? std::string(sz) : U8(strName) + " " + sz;
+}
+
+} // namespace
+
+// A unit whose memory is GPSBabel's own files of waypoints, a route and a track: what GPSBabel
+// downloads from it is what a receive through the document's command puts in the document.
+TEST_F(MagellanTest, GPSBabelAndThisProgramReceiveTheSameRoutesAndTracksFromAUnit)
+{
+    if (RunGPSBabel("-V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const fs::path gpx = fs::path(AfxTestTempDir()) / "unit-memory.gpx";
+    std::ofstream(gpx) << R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="47.5" lon="-122.25"><name>OAK</name></wpt>
+<wpt lat="47.6" lon="-122.3"><name>ELM</name></wpt>
+<wpt lat="-33.55" lon="18.2"><name>ASH</name></wpt>
+<rte><name>R1</name><rtept lat="47.5" lon="-122.25"><name>OAK</name></rtept>
+<rtept lat="47.6" lon="-122.3"><name>ELM</name></rtept><rtept lat="-33.55" lon="18.2"><name>ASH</name></rtept></rte>
+<trk><name>Walk</name><trkseg>
+<trkpt lat="47.5" lon="-122.25"><ele>10</ele><time>2024-05-01T10:00:00Z</time></trkpt>
+<trkpt lat="47.501" lon="-122.251"><ele>11</ele><time>2024-05-01T10:00:10Z</time></trkpt>
+<trkpt lat="47.502" lon="-122.252"><ele>12</ele><time>2024-05-01T10:00:20Z</time></trkpt>
+</trkseg></trk></gpx>
+)";
+    // One kind a run; the route run repeats its waypoints, which the memory holds once.
+    const std::string strInput = "-i gpx -f '" + gpx.string() + "' -o magellan -F -";
+    std::string strMemory = RunGPSBabel("-w " + strInput);
+    const std::string strRoutes = RunGPSBabel("-r " + strInput);
+    for (size_t at = strRoutes.find("$PMGNRTE"); at != std::string::npos; at = strRoutes.find("$PMGNRTE", at + 1))
+        strMemory += strRoutes.substr(at, strRoutes.find('\n', at) + 1 - at);
+    strMemory += RunGPSBabel("-t " + strInput);
+
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    auto pDoc = DocumentWith(registry, {});
+    {
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        EXPECT_EQ(pDoc->ReceiveFromGPS(true, true, true, true, false, false, nToken), GPS_OK);
+        pDoc->UndoPointEnd(nToken);
+    }
+    app.m_pGPS = nullptr;
+    EXPECT_TRUE(app.errors.empty());
+    std::vector<std::string> waypoints, routePoints, trackPoints;
+    for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
+        CWaypoint* pWaypoint = pDoc->m_pWaypointList->GetNext(pos);
+        CString strName;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        waypoints.push_back(PointText(strName, pWaypoint->GetLatitude(), pWaypoint->GetLongitude()));
+    }
+    ASSERT_EQ(pDoc->m_pRouteList->GetCount(), 1);
+    CRoute* pRoute = pDoc->m_pRouteList->GetHead();
+    for (int i = 0; i < pRoute->GetLegCount(); ++i) {
+        CWaypoint* pWaypoint = pRoute->GetLeg(i)->GetWaypoint();
+        CString strName;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        routePoints.push_back(PointText(strName, pWaypoint->GetLatitude(), pWaypoint->GetLongitude()));
+    }
+    for (POSITION pos = pDoc->m_pTrackList->GetHeadPosition(); pos;) {
+        CTrack* pTrack = pDoc->m_pTrackList->GetNext(pos);
+        for (int i = 0; i < pTrack->GetSegmentCount(); ++i)
+            for (int j = 0; j < pTrack->GetSegment(i)->GetCount(); ++j) {
+                const CTrackpointBase* pPoint = pTrack->GetSegment(i)->GetPoint(__LINE__, j);
+                trackPoints.push_back(PointText(CString(), pPoint->GetLatitude(), pPoint->GetLongitude()));
+            }
+    }
+
+    // GPSBabel waits in real time: so does the unit.
+    clock.reset();
+    std::string strTheirs;
+    {
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
+        strTheirs = RunGPSBabel("-w -r -t -i magellan -f " + U8(pty.Path()) + " -o gpx -F -");
+    }
+    EXPECT_EQ(
+        GPXPoints(strTheirs, "wpt"),
+        (std::vector<std::string>{"OAK 47.50000 -122.25000", "ELM 47.60000 -122.30000", "ASH -33.55000 18.20000"}));
+    EXPECT_EQ(waypoints, GPXPoints(strTheirs, "wpt"));
+    EXPECT_EQ(routePoints, GPXPoints(strTheirs, "rtept"));
+    EXPECT_EQ(trackPoints, GPXPoints(strTheirs, "trkpt"));
+}
+
+namespace {
+
 // A driver that records what the Magellan steps hand it and answers from a script.
 class CRecordingGPS : public CGPS
 {
