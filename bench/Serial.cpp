@@ -135,6 +135,7 @@ void ReceiveWaypoints(benchmark::State& state)
                 state.SkipWithError("no download");
                 return;
             }
+            const Clock::time_point start = Clock::now();
             for (;;) {
                 CWaypoint* pWaypoint = nullptr;
                 if (magellan.GPSReceiveWaypoint(&pWaypoint, nullptr, nReceived, 0) != GPS_OK || !pWaypoint)
@@ -142,6 +143,7 @@ void ReceiveWaypoints(benchmark::State& state)
                 delete pWaypoint;
                 ++nReceived;
             }
+            state.counters["received_wall_s"] = std::chrono::duration<double>(Clock::now() - start).count();
             magellan.GPSEndTransaction();
             line.unit.Stop();
             const gpsunit::CLineUnit::Stats stats = line.unit.GetStats();

@@ -477,7 +477,13 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             break;
         if (m_nFirstInUs < 0)
             m_nFirstInUs = nNowUs;
-        m_nInFreeUs = std::max(m_nInFreeUs, nNowUs) + LineUs(n, nBaud);
+        // Bytes that come while the line is still busy follow the ones before without a gap.
+        if (m_nInFreeUs < nNowUs) {
+            m_nInBaseUs = nNowUs;
+            m_nInBytes = 0;
+        }
+        m_nInBytes += n;
+        m_nInFreeUs = m_nInBaseUs + LineUs(m_nInBytes, nBaud);
         m_stats.nBytesIn += static_cast<uint64_t>(n);
         m_unit.Take(std::string(buffer, static_cast<size_t>(n)));
     }
@@ -497,7 +503,12 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             m_ready.pop_front();
             // On the line's fixed schedule: a piece follows the one before it without a gap
             // however late this runs, and a reply goes out once what it answers came whole.
-            m_nDueUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
+            const int64_t nDueUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
+            if (nDueUs != m_nDueUs) {
+                m_nOutBaseUs = nDueUs;
+                m_nOutBytes = 0;
+            }
+            m_nDueUs = nDueUs;
             m_strOut = std::move(piece.bytes);
             m_bHangUpDue = piece.bHangUp;
         }
@@ -523,7 +534,8 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         }
         if (m_nBlockedSinceUs >= 0) {
             m_dHeldBackUs += static_cast<double>(nNowUs - m_nBlockedSinceUs);
-            m_nDueUs = nNowUs;
+            m_nDueUs = m_nOutBaseUs = nNowUs;
+            m_nOutBytes = 0;
             m_nBlockedSinceUs = -1;
         }
         if (m_nFirstOutUs < 0)
@@ -531,7 +543,8 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         bWrote = true;
         m_stats.nBytesOut += static_cast<uint64_t>(n);
         m_strOut.erase(0, static_cast<size_t>(n));
-        m_nDueUs += LineUs(n, nBaud);
+        m_nOutBytes += n;
+        m_nDueUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
         m_nLineFreeUs = m_nDueUs;
         m_nLastOutUs = std::max(nNowUs, m_nDueUs);
     }

@@ -187,6 +187,11 @@ private:
     int64_t m_nDueUs = 0;      // of m_strOut's first byte
     int64_t m_nLineFreeUs = 0; // the last byte out has left the line
     int64_t m_nInFreeUs = 0;   // the last byte in has arrived whole
+    // Both schedules count bytes from a start, so that no rounding adds up.
+    int64_t m_nOutBaseUs = 0;
+    int64_t m_nOutBytes = 0;
+    int64_t m_nInBaseUs = 0;
+    int64_t m_nInBytes = 0;
     bool m_bHangUpDue = false;
     bool m_bHungUp = false;
     int64_t m_nBlockedSinceUs = -1;
