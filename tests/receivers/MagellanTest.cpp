@@ -1,4 +1,5 @@
 #include "receivers/Magellan.h"
+#include "CommandOutput.h"
 #include "GPSUnit.h"
 #include "ModelRows.h"
 #include "PseudoTerminal.h"
@@ -779,15 +780,7 @@ namespace {
 
 std::string RunGPSBabel(const std::string& strArguments)
 {
-    std::string strOut;
-    FILE* pPipe = popen(("gpsbabel " + strArguments + " 2>/dev/null").c_str(), "r");
-    if (!pPipe)
-        return strOut;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
-        strOut.append(buffer, n);
-    pclose(pPipe);
-    return strOut;
+    return CommandOutput("gpsbabel " + strArguments + " 2>/dev/null");
 }
 
 // The waypoints of a GPX text as name and position, in order.

@@ -1,4 +1,5 @@
 #include "receivers/NMEA.h"
+#include "CommandOutput.h"
 #include "GPSUnit.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
@@ -272,15 +273,7 @@ namespace {
 
 std::string Output(const std::string& strCommand)
 {
-    std::string strOut;
-    FILE* pPipe = popen((strCommand + " 2>/dev/null").c_str(), "r");
-    if (!pPipe)
-        return strOut;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
-        strOut.append(buffer, n);
-    pclose(pPipe);
-    return strOut;
+    return CommandOutput(strCommand + " 2>/dev/null");
 }
 
 // "47.50000 -122.25000" of a position in the sentences' ddmm.mmm form.
