@@ -780,7 +780,8 @@ namespace {
 
 std::string RunGPSBabel(const std::string& strArguments)
 {
-    return CommandOutput("gpsbabel " + strArguments + " 2>/dev/null");
+    // A unit that stops answering must not keep the test: GPSBabel is ended after a while.
+    return CommandOutput("timeout 120 gpsbabel " + strArguments + " 2>/dev/null");
 }
 
 // The waypoints of a GPX text as name and position, in order.

@@ -564,6 +564,7 @@ int64_t CLineUnit::NextDueUs()
 void CLineUnit::Serve()
 {
     int64_t nQuietSinceUs = -1;
+    int64_t nStopSinceUs = -1;
     for (;;) {
         const int64_t nNowUs = WallUs();
         {
@@ -576,7 +577,11 @@ void CLineUnit::Serve()
             // has been quiet a while.
             if (m_stats.nBytesIn != nBefore || nQuietSinceUs < 0)
                 nQuietSinceUs = nNowUs;
-            if (m_bStop && nNowUs - nQuietSinceUs >= 20'000)
+            // A host that never stops writing does not keep the unit: the stop takes at
+            // most a few seconds.
+            if (m_bStop && nStopSinceUs < 0)
+                nStopSinceUs = nNowUs;
+            if (m_bStop && (nNowUs - nQuietSinceUs >= 20'000 || nNowUs - nStopSinceUs >= 5'000'000))
                 return;
         }
         int64_t nWaitUs = 20'000;
