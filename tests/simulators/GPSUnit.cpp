@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -503,28 +504,36 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             m_ready.pop_front();
             // On the line's fixed schedule: a piece follows the one before it without a gap
             // however late this runs, and a reply goes out once what it answers came whole.
-            const int64_t nDueUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
-            if (nDueUs != m_nDueUs) {
-                m_nOutBaseUs = nDueUs;
+            const int64_t nStartUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
+            if (nStartUs != m_nOutBaseUs + LineUs(m_nOutBytes, nBaud)) {
+                m_nOutBaseUs = nStartUs;
                 m_nOutBytes = 0;
             }
-            m_nDueUs = nDueUs;
             m_strOut = std::move(piece.bytes);
             m_bHangUpDue = piece.bHangUp;
+            // A byte reaches the host once its last bit is on the line.
+            m_nDueUs = m_bHangUpDue ? nStartUs : m_nOutBaseUs + LineUs(m_nOutBytes + 1, nBaud);
         }
         if (m_nDueUs > nNowUs)
             break;
         if (m_strOut.empty()) {
+            // Closing drops what the host has not read yet: the line goes once it has read
+            // what came before, at the earliest on a later step than the last bytes.
+            int nWaiting = 0;
+            if (bWrote || ::ioctl(m_pty.Slave(), FIONREAD, &nWaiting) != 0 || nWaiting > 0) {
+                m_nDueUs = nNowUs + 1000;
+                break;
+            }
             m_pty.CloseMaster();
             m_bHungUp = true;
             m_bHangUpDue = false;
             return true;
         }
-        // Every byte due by now, on the line's fixed schedule.
-        const size_t nDue =
-            nBaud > 0
-                ? std::min<size_t>(m_strOut.size(), static_cast<size_t>((nNowUs - m_nDueUs) * nBaud / 10'000'000) + 1)
-                : m_strOut.size();
+        size_t nDue = m_strOut.size();
+        if (nBaud > 0) {
+            const int64_t nDone = (nNowUs - m_nOutBaseUs) * nBaud / 10'000'000 - m_nOutBytes;
+            nDue = std::min<size_t>(m_strOut.size(), static_cast<size_t>(std::max<int64_t>(nDone, 1)));
+        }
         const ssize_t n = ::write(m_pty.Master(), m_strOut.data(), nDue);
         if (n <= 0) {
             // The host does not read: the line stands until it does.
@@ -534,19 +543,19 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         }
         if (m_nBlockedSinceUs >= 0) {
             m_dHeldBackUs += static_cast<double>(nNowUs - m_nBlockedSinceUs);
-            m_nDueUs = m_nOutBaseUs = nNowUs;
+            m_nOutBaseUs = nNowUs;
             m_nOutBytes = 0;
             m_nBlockedSinceUs = -1;
         }
         if (m_nFirstOutUs < 0)
-            m_nFirstOutUs = m_nDueUs;
+            m_nFirstOutUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
         bWrote = true;
         m_stats.nBytesOut += static_cast<uint64_t>(n);
         m_strOut.erase(0, static_cast<size_t>(n));
         m_nOutBytes += n;
-        m_nDueUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
-        m_nLineFreeUs = m_nDueUs;
-        m_nLastOutUs = std::max(nNowUs, m_nDueUs);
+        m_nLineFreeUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
+        m_nDueUs = m_nOutBaseUs + LineUs(m_nOutBytes + 1, nBaud);
+        m_nLastOutUs = m_nLineFreeUs;
     }
     return bWrote;
 }

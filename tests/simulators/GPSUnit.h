@@ -118,6 +118,7 @@ public:
     CPty& operator=(const CPty&) = delete;
     bool IsOpen() const { return m_master >= 0; }
     int Master() const { return m_master; }
+    int Slave() const { return m_slave; }
     const std::string& SlavePath() const { return m_strSlave; }
     // All of the bytes, waiting while the line is full.
     bool Write(const std::string& bytes);
@@ -184,7 +185,7 @@ private:
     // Pieces with the time they became ready: each goes once the line is free after that.
     std::deque<std::pair<CUnit::Piece, int64_t>> m_ready;
     std::string m_strOut;
-    int64_t m_nDueUs = 0;      // of m_strOut's first byte
+    int64_t m_nDueUs = 0;      // m_strOut's first byte has reached the host
     int64_t m_nLineFreeUs = 0; // the last byte out has left the line
     int64_t m_nInFreeUs = 0;   // the last byte in has arrived whole
     // Both schedules count bytes from a start, so that no rounding adds up.
