@@ -24,7 +24,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TESTS = os.path.join(ROOT, "tests")
 LIST = os.path.join(ROOT, "cmake", "TestUnityGroups.cmake")
-SKIPPED_DIRS = ("common", "fixtures", "garminsim")
+SKIPPED_DIRS = ("common", "fixtures", "garminsim", "simulators")
 # Sources that the scan let through but that do not compile together with others.
 EXCLUDED = set()
 

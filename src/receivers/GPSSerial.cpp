@@ -3,6 +3,7 @@
 #include "receivers/GPS.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/SerialPortList.h"
+#include "serial/SerialClock.h"
 #include "serial/SerialPort.h"
 
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -120,7 +120,7 @@ bool CGPS::WriteToGPS(const BYTE* pData, int nCount)
     DWORD nWritten = 0;
     DWORD dwError = m_pSerial->Write(pData, static_cast<DWORD>(nCount), nWritten);
     if (dwError != 0) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        GetSerialClock().Sleep(2000);
         dwError = m_pSerial->Write(pData, static_cast<DWORD>(nCount), nWritten);
     }
     if (dwError != 0) {

@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "garminusb/GarminUsb.h"
 #include "receivers/GPSReceiver.h"
+#include "serial/SerialClock.h"
 
 #include <cstring>
 #include <mutex>
@@ -43,7 +44,7 @@ CGarmin::Clock CGarmin::SetClock(Clock clock)
 time_t CGarmin::Now()
 {
     std::lock_guard<std::mutex> guard(g_clockLock);
-    return g_clock ? g_clock() : std::time(nullptr);
+    return g_clock ? g_clock() : static_cast<time_t>(GetSerialClock().NowMs() / 1000);
 }
 
 GarminWaypointType GarminWaypointTypeOfNumber(int nNumber)

@@ -285,7 +285,7 @@ public:
     int GPSSendTracks(void* pTrackOrPoint, bool bFlag) override;
 
     // The seconds the link's waits count; tests advance a clock of their own. Returns the
-    // previous one; an empty one is the system clock.
+    // previous one; an empty one counts the serial clock's seconds.
     using Clock = std::function<time_t()>;
     static Clock SetClock(Clock clock);
     // The removable volumes (root, label) the USB diagnosis looks through for a unit that

@@ -2,39 +2,20 @@
 #include "receivers/NMEA.h"
 
 #include "foundation/Errors.h"
+#include "serial/SerialClock.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
 constexpr char kSourceFile[] = "receivers/NMEA";
 constexpr int kLoggedSentences = 20;
 
-CNMEA::Clock& CurrentClock()
-{
-    static CNMEA::Clock clock;
-    return clock;
-}
-
-time_t Now()
-{
-    return CurrentClock() ? CurrentClock()() : std::time(nullptr);
-}
-
 } // namespace
 
 CNMEA::CNMEA(CGPSReceiver* pReceiver) : CTrackingGPS(pReceiver)
 {
     SetLogging(1);
-}
-
-CNMEA::Clock CNMEA::SetClock(Clock clock)
-{
-    Clock previous = std::move(CurrentClock());
-    CurrentClock() = std::move(clock);
-    return previous;
 }
 
 int CNMEA::GPSBeginTransaction()
@@ -46,6 +27,10 @@ int CNMEA::GPSBeginTransaction()
     }
     m_sent.RemoveAll();
     m_received.RemoveAll();
+    // What the last connection left unread belongs to it, not to this one.
+    m_nDataLength = 0;
+    m_buffer[0] = 0;
+    m_nBadChecksums = 0;
     return GPS_OK;
 }
 
@@ -159,7 +144,7 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
         }
         if (nTry == 2)
             return GPS_ERROR_NO_DATA;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        GetSerialClock().Sleep(100);
         const int nResult = Fill();
         if (nResult != GPS_OK)
             return nResult;
@@ -168,12 +153,13 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
 
 int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds)
 {
-    const time_t start = Now();
+    CSerialClock& clock = GetSerialClock();
+    const int64_t nStart = clock.NowMs();
     for (;;) {
         const int nResult = GetPacket(pPacket);
         if (nResult != GPS_ERROR_NO_DATA)
             return nResult;
-        if (Now() - start >= nSeconds)
+        if (clock.NowMs() - nStart >= static_cast<int64_t>(nSeconds) * 1000)
             return GPS_ERROR_NO_DATA;
     }
 }

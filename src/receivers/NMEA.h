@@ -6,8 +6,6 @@
 #include "receivers/GPS.h"
 #include "receivers/NMEAPacket.h"
 
-#include <ctime>
-#include <functional>
 #include <memory>
 
 constexpr int kNMEABufferSize = 4096;
@@ -31,7 +29,8 @@ public:
     // The next sentence: 0 with the packet, 22 when no whole sentence is there (also after a
     // bad checksum), 24 for a sentence of an unknown type, 20 or the line's result.
     int GetPacket(std::unique_ptr<CNMEAPacket>& pPacket);
-    // GetPacket until a sentence or another result than 22 comes, or the seconds have passed.
+    // GetPacket until a sentence or another result than 22 comes, or the seconds have passed
+    // on the serial clock.
     int GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds);
 
     const CStringList& GetSentList() const { return m_sent; }
@@ -39,11 +38,6 @@ public:
     int GetBufferedLength() const { return m_nDataLength; }
     // Sentences dropped for their checksum since the line was opened.
     int GetBadChecksumCount() const { return m_nBadChecksums; }
-
-    // The seconds GetPacketOrTimeout counts; tests advance a clock of their own. Returns the
-    // previous one; an empty one is the system clock.
-    using Clock = std::function<time_t()>;
-    static Clock SetClock(Clock clock);
 
 protected:
     // Moves the bytes after the first nUsed to the buffer's start.

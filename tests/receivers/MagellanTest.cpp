@@ -1,4 +1,6 @@
 #include "receivers/Magellan.h"
+#include "CommandOutput.h"
+#include "GPSUnit.h"
 #include "ModelRows.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
@@ -21,16 +23,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <spawn.h>
 #include <string>
-#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,62 +49,14 @@ std::string Sentence(const std::string& strBody)
     return strBody + sum;
 }
 
-// A unit on the master side of the pseudo-terminal: it records every line it gets and
-// answers the n-th line with the script's reply for n (nothing when there is none). It
-// stops with the test, whatever the outcome.
-class CScriptedUnit
+// A unit that answers the n-th line it gets with the script's reply for n (nothing when
+// there is none) and records every line. It moves with the test's clock.
+class CScriptedUnit : public gpsunit::CLineUnit
 {
 public:
     CScriptedUnit(CPseudoTerminal& pty, std::map<int, std::string> replies)
-        : m_pty(pty), m_replies(std::move(replies)), m_thread([this] { Run(); })
+        : CLineUnit(pty, gpsunit::Script::Replies(std::move(replies)))
     {}
-    ~CScriptedUnit() { Stop(); }
-    // Reads what is still on the line, then ends.
-    void Stop()
-    {
-        m_bStop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-private:
-    void Run()
-    {
-        std::string strPending;
-        // What the driver wrote before the test ended is still read: the stop takes effect
-        // only once the line is empty.
-        for (;;) {
-            const bool bStopping = m_bStop;
-            const std::string bytes = m_pty.ReceivedWithin(20);
-            if (bytes.empty() && bStopping)
-                break;
-            strPending += bytes;
-            for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
-                int nIndex = 0;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    m_lines.push_back(strPending.substr(0, nEnd + 2));
-                    nIndex = static_cast<int>(m_lines.size()) - 1;
-                }
-                strPending.erase(0, nEnd + 2);
-                const auto reply = m_replies.find(nIndex);
-                if (reply != m_replies.end())
-                    m_pty.Send(reply->second);
-            }
-        }
-    }
-
-    CPseudoTerminal& m_pty;
-    std::map<int, std::string> m_replies;
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
 };
 
 // Boxes are answered and kept, so that a test sees what the user would have been shown.
@@ -135,8 +92,7 @@ protected:
         m_nPreviousFamily = CSymbolRegistry::GetGPSFamily();
         registry.SetGPSFamily(SYMBOL_FAMILY_MAGELLAN);
         m_previous = SetSerialOpenRedirect(pty.Path());
-        // Every look at the clock is two seconds later: a wait ends after a few silent reads.
-        m_previousClock = CNMEA::SetClock([this] { return m_now += 2; });
+        clock = std::make_unique<gpsunit::CVirtualClock>();
         int nModel = -1;
         for (int i = 0; i < GPSModelTable::GetModelCount() && nModel < 0; ++i)
             if (GPSModelTable::GetFamily(i) == GPS_FAMILY_MAGELLAN)
@@ -147,7 +103,7 @@ protected:
     void TearDown() override
     {
         magellan.reset();
-        CNMEA::SetClock(m_previousClock);
+        clock.reset();
         SetSerialOpenRedirect(m_previous);
         registry.SetGPSFamily(m_nPreviousFamily);
         SetSymbolRegistry(m_pPreviousRegistry);
@@ -181,13 +137,13 @@ protected:
     static const std::string kReplyText;
 
     CPseudoTerminal pty;
+    // The serial waits' time: a silent unit's time-outs pass at once.
+    std::unique_ptr<gpsunit::CVirtualClock> clock;
     std::unique_ptr<CGPSReceiver> receiver;
     std::unique_ptr<CMagellan> magellan;
 
 private:
     CString m_previous;
-    CNMEA::Clock m_previousClock;
-    time_t m_now = 1000;
     CSymbolRegistry* m_pPreviousRegistry = nullptr;
     uint32_t m_nPreviousFamily = 0;
 };
@@ -232,9 +188,18 @@ TEST_F(MagellanTest, TheConnectionAsksForTheVersionAndTurnsHandshakingOff)
         SCOPED_TRACE(c.pszWhat);
         magellan = std::make_unique<CMagellan>(receiver.get());
         std::vector<std::string> lines;
+        const int64_t nStart = clock->NowMs();
         {
             CScriptedUnit unit(pty, c.replies);
             EXPECT_EQ(magellan->GPSBeginTransaction(), c.nResult);
+            // Two version queries of 4 seconds each for a silent unit; no wait for one that answers.
+            const int64_t nElapsed = clock->NowMs() - nStart;
+            if (c.nResult == GPS_ERROR_NO_DATA) {
+                EXPECT_GE(nElapsed, 8000);
+                EXPECT_LT(nElapsed, 9500);
+            } else {
+                EXPECT_LT(nElapsed, 1000);
+            }
             EXPECT_EQ(magellan->IsPortOpen(), c.nResult == GPS_OK) << "a failed begin leaves no open line";
             lines = unit.Lines();
         }
@@ -736,85 +701,87 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     SetGPSReportHook(previousHook);
 }
 
-namespace {
-
-// A unit with a memory of sentences that answers by command word: VERSION with its version,
-// WAYPOINT with its memory and the end. With handshaking on (HANDON) it acknowledges every
-// sentence it gets with the sentence's checksum, as GPSBabel expects when it uploads.
-class CMemoryUnit
+// The unit's faults during a receive through the document's command: each ends in one
+// clear message, and the document stays as it was; a sentence that comes in two halves with
+// a pause between them is still read.
+TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsItWas)
 {
-public:
-    CMemoryUnit(CPseudoTerminal& pty, std::string strMemory)
-        : m_pty(pty), m_strMemory(std::move(strMemory)), m_thread([this] { Run(); })
-    {}
-    ~CMemoryUnit() { Stop(); }
-    void Stop()
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    // Sentences the unit sends: 1 the version, 2 to 4 the waypoints, 5 the end.
+    const std::string kMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") +
+                                Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    using gpsunit::Fault;
+    const struct
     {
-        m_bStop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-private:
-    void Run()
-    {
-        std::string strPending;
-        bool bHandshaking = false;
-        for (;;) {
-            const bool bStopping = m_bStop;
-            const std::string bytes = m_pty.ReceivedWithin(20);
-            if (bytes.empty() && bStopping)
-                break;
-            strPending += bytes;
-            for (size_t nEnd; (nEnd = strPending.find("\r\n")) != std::string::npos;) {
-                const std::string strLine = strPending.substr(0, nEnd + 2);
-                strPending.erase(0, nEnd + 2);
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    m_lines.push_back(strLine);
-                }
-                const std::string strBody = strLine.substr(0, strLine.find('*'));
-                if (bHandshaking && strBody.rfind("$PMGNCSM", 0) != 0) {
-                    char szAck[32];
-                    std::snprintf(szAck, sizeof szAck, "$PMGNCSM,%02X", CNMEAPacket::ComputeChecksum(strBody.c_str()));
-                    m_pty.Send(Sentence(szAck));
-                }
-                if (strBody.rfind("$PMGNCMD,VERSION", 0) == 0)
-                    m_pty.Send(Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345"));
-                else if (strBody == "$PMGNCMD,HANDON")
-                    bHandshaking = true;
-                else if (strBody == "$PMGNCMD,HANDOFF")
-                    bHandshaking = false;
-                else if (strBody == "$PMGNCMD,WAYPOINT")
-                    m_pty.Send(m_strMemory + Sentence("$PMGNCMD,END"));
-            }
+        const char* pszWhat;
+        Fault fault;
+        int nAt;
+        int nReported; // the result the error box gives; 0: none
+    } cases[] = {
+        {"none", Fault::None, 0, 0},
+        {"a sentence split by a pause", Fault::Split, 3, 0},
+        {"silent", Fault::Silent, 0, GPS_ERROR_NO_DATA},
+        {"stops after the second waypoint", Fault::StopAfter, 3, GPS_ERROR_NO_DATA},
+        {"garbage", Fault::Garbage, 0, GPS_ERROR_NO_DATA},
+        {"a wrong checksum", Fault::Checksum, 3, GPS_ERROR_RECEIVE}, // 23 shows as 20
+        {"an unknown sentence", Fault::Unknown, 3, GPS_ERROR_NMEA_DATA},
+        {"the line goes away", Fault::Close, 3, GPS_ERROR_RECEIVE},
+        {"handshaking without a version", Fault::HandshakeWrong, 0, GPS_ERROR_RECEIVE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        auto pDoc = DocumentWith(registry, {"PINE"});
+        const size_t nUndo = pDoc->GetUndoList().GetCount();
+        gpsunit::Script script = gpsunit::Script::Magellan(kMemory);
+        script.fault = c.fault;
+        script.nFaultAt = c.nAt;
+        script.bHandshaking = c.fault == Fault::HandshakeWrong;
+        // The line that goes away is the unit's own; the others share the fixture's.
+        std::unique_ptr<gpsunit::CLineUnit> pUnit;
+        if (c.fault == Fault::Close) {
+            pUnit = std::make_unique<gpsunit::CLineUnit>(script);
+            SetSerialOpenRedirect(AfxUtf8ToString(pUnit->SlavePath().c_str()));
+        } else
+            pUnit = std::make_unique<gpsunit::CLineUnit>(pty, script);
+        const int64_t nStart = clock->NowMs();
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        pDoc->ReceiveFromGPS(true, false, false, false, false, false, nToken);
+        pDoc->UndoPointEnd(nToken);
+        EXPECT_FALSE(magellan->IsPortOpen());
+        const std::vector<std::string> lines = pUnit->Lines();
+        pUnit.reset();
+        SetSerialOpenRedirect(pty.Path());
+        pty.ReceivedWithin(20);
+        if (c.nReported == 0) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 4);
+            EXPECT_EQ(pDoc->GetUndoList().GetCount(), nUndo + 1);
+            EXPECT_LT(clock->NowMs() - nStart, 4000) << "a unit that answers is not waited out";
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(lines);
+            EXPECT_EQ(boxes[0].nKind, GPS_REPORT_ERROR);
+            EXPECT_EQ(boxes[0].nValue, c.nReported) << U8(boxes[0].strMessage);
+            EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1) << "nothing of a failed receive is kept";
+            EXPECT_EQ(pDoc->GetLastStatusText().Find(_T("Transfer complete")), -1);
         }
+        EXPECT_TRUE(app.errors.empty());
+        app.errors.clear();
     }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
 
-    CPseudoTerminal& m_pty;
-    std::string m_strMemory;
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
+namespace {
 
 std::string RunGPSBabel(const std::string& strArguments)
 {
-    std::string strOut;
-    FILE* pPipe = popen(("gpsbabel " + strArguments + " 2>/dev/null").c_str(), "r");
-    if (!pPipe)
-        return strOut;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
-        strOut.append(buffer, n);
-    pclose(pPipe);
-    return strOut;
+    // A unit that stops answering must not keep the test: GPSBabel is ended after a while.
+    return CommandOutput("timeout 120 gpsbabel " + strArguments + " 2>/dev/null");
 }
 
 // The waypoints of a GPX text as name and position, in order.
@@ -842,17 +809,19 @@ TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
 {
     if (RunGPSBabel("-V").find("GPSBabel") == std::string::npos)
         GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    // GPSBabel waits in real time: so does the unit.
+    clock.reset();
     const std::string strMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,by the gate,a") +
                                   Sentence("$PMGNWPL,4731.50000,S,00215.25000,E,0,M,ELM,,b");
     const std::string strSlave = U8(pty.Path());
     std::vector<std::string> theirs;
     {
-        CMemoryUnit unit(pty, strMemory);
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
         theirs = GPXWaypoints(RunGPSBabel("-w -i magellan -f " + strSlave + " -o gpx -F -"));
     }
     std::vector<std::string> ours;
     {
-        CMemoryUnit unit(pty, strMemory);
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
         ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
         ASSERT_EQ(magellan->GPSBeginReceiveWaypoints(), GPS_OK);
         for (int n = 0; n < 5; ++n) {
@@ -876,7 +845,7 @@ TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
     // Our upload as the unit recorded it, read by GPSBabel as a file of sentences.
     std::vector<std::string> lines;
     {
-        CMemoryUnit unit(pty, "");
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(""));
         ASSERT_EQ(magellan->GPSBeginTransaction(), GPS_OK);
         std::unique_ptr<CWaypoint> pOak(NewWaypoint("OAK", 47.5, -122.25, 10, SymbolOfCode(registry, 'a'), "gate"));
         std::unique_ptr<CWaypoint> pElm(NewWaypoint("ELM", -47.525, 2.254167, 0, SymbolOfCode(registry, 'b')));
@@ -891,6 +860,115 @@ TEST_F(MagellanTest, GPSBabelAndThisDriverAgreeOnAUnitsWaypoints)
     const fs::path upload = fs::path(AfxTestTempDir()) / "magellan-upload.txt";
     std::ofstream(upload, std::ios::binary) << lines[1] << lines[2];
     EXPECT_EQ(GPXWaypoints(RunGPSBabel("-w -i magellan -f '" + upload.string() + "' -o gpx -F -")), theirs);
+}
+
+namespace {
+
+// "lat lon" of each element of the tag in a GPX text (wpt, rtept, trkpt), with its name when
+// it has one before the element ends.
+std::vector<std::string> GPXPoints(const std::string& strGPX, const std::string& strTag)
+{
+    std::vector<std::string> points;
+    const std::string strOpen = "<" + strTag + " lat=\"";
+    for (size_t at = strGPX.find(strOpen); at != std::string::npos; at = strGPX.find(strOpen, at + 1)) {
+        const size_t nEnd = strGPX.find("</" + strTag + ">", at);
+        const size_t nName = strGPX.find("<name>", at);
+        char sz[128];
+        std::snprintf(sz, sizeof sz, "%.5f %.5f", std::atof(strGPX.c_str() + at + strOpen.size()),
+                      std::atof(strGPX.c_str() + strGPX.find("lon=\"", at) + 5));
+        std::string strPoint = sz;
+        if (nName < nEnd)
+            strPoint = strGPX.substr(nName + 6, strGPX.find("</name>", nName) - nName - 6) + " " + strPoint;
+        points.push_back(strPoint);
+    }
+    return points;
+}
+
+std::string PointText(const CString& strName, double dLat, double dLon)
+{
+    char sz[128];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", dLat, dLon);
+    return strName.IsEmpty() ? std::string(sz) : U8(strName) + " " + sz;
+}
+
+} // namespace
+
+// A unit whose memory is GPSBabel's own files of waypoints, a route and a track: what GPSBabel
+// downloads from it is what a receive through the document's command puts in the document.
+TEST_F(MagellanTest, GPSBabelAndThisProgramReceiveTheSameRoutesAndTracksFromAUnit)
+{
+    if (RunGPSBabel("-V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    const fs::path gpx = fs::path(AfxTestTempDir()) / "unit-memory.gpx";
+    std::ofstream(gpx) << R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="47.5" lon="-122.25"><name>OAK</name></wpt>
+<wpt lat="47.6" lon="-122.3"><name>ELM</name></wpt>
+<wpt lat="-33.55" lon="18.2"><name>ASH</name></wpt>
+<rte><name>R1</name><rtept lat="47.5" lon="-122.25"><name>OAK</name></rtept>
+<rtept lat="47.6" lon="-122.3"><name>ELM</name></rtept><rtept lat="-33.55" lon="18.2"><name>ASH</name></rtept></rte>
+<trk><name>Walk</name><trkseg>
+<trkpt lat="47.5" lon="-122.25"><ele>10</ele><time>2024-05-01T10:00:00Z</time></trkpt>
+<trkpt lat="47.501" lon="-122.251"><ele>11</ele><time>2024-05-01T10:00:10Z</time></trkpt>
+<trkpt lat="47.502" lon="-122.252"><ele>12</ele><time>2024-05-01T10:00:20Z</time></trkpt>
+</trkseg></trk></gpx>
+)";
+    // One kind a run; the route run repeats its waypoints, which the memory holds once.
+    const std::string strInput = "-i gpx -f '" + gpx.string() + "' -o magellan -F -";
+    std::string strMemory = RunGPSBabel("-w " + strInput);
+    const std::string strRoutes = RunGPSBabel("-r " + strInput);
+    for (size_t at = strRoutes.find("$PMGNRTE"); at != std::string::npos; at = strRoutes.find("$PMGNRTE", at + 1))
+        strMemory += strRoutes.substr(at, strRoutes.find('\n', at) + 1 - at);
+    strMemory += RunGPSBabel("-t " + strInput);
+
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    auto pDoc = DocumentWith(registry, {});
+    {
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
+        const int nToken = pDoc->UndoPointBegin(4730, false);
+        EXPECT_EQ(pDoc->ReceiveFromGPS(true, true, true, true, false, false, nToken), GPS_OK);
+        pDoc->UndoPointEnd(nToken);
+    }
+    app.m_pGPS = nullptr;
+    EXPECT_TRUE(app.errors.empty());
+    std::vector<std::string> waypoints, routePoints, trackPoints;
+    for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
+        CWaypoint* pWaypoint = pDoc->m_pWaypointList->GetNext(pos);
+        CString strName;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        waypoints.push_back(PointText(strName, pWaypoint->GetLatitude(), pWaypoint->GetLongitude()));
+    }
+    ASSERT_EQ(pDoc->m_pRouteList->GetCount(), 1);
+    CRoute* pRoute = pDoc->m_pRouteList->GetHead();
+    for (int i = 0; i < pRoute->GetLegCount(); ++i) {
+        CWaypoint* pWaypoint = pRoute->GetLeg(i)->GetWaypoint();
+        CString strName;
+        pWaypoint->GetStr(nullptr, 3, strName, 0, 0, false);
+        routePoints.push_back(PointText(strName, pWaypoint->GetLatitude(), pWaypoint->GetLongitude()));
+    }
+    for (POSITION pos = pDoc->m_pTrackList->GetHeadPosition(); pos;) {
+        CTrack* pTrack = pDoc->m_pTrackList->GetNext(pos);
+        for (int i = 0; i < pTrack->GetSegmentCount(); ++i)
+            for (int j = 0; j < pTrack->GetSegment(i)->GetCount(); ++j) {
+                const CTrackpointBase* pPoint = pTrack->GetSegment(i)->GetPoint(__LINE__, j);
+                trackPoints.push_back(PointText(CString(), pPoint->GetLatitude(), pPoint->GetLongitude()));
+            }
+    }
+
+    // GPSBabel waits in real time: so does the unit.
+    clock.reset();
+    std::string strTheirs;
+    {
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Magellan(strMemory));
+        strTheirs = RunGPSBabel("-w -r -t -i magellan -f " + U8(pty.Path()) + " -o gpx -F -");
+    }
+    EXPECT_EQ(
+        GPXPoints(strTheirs, "wpt"),
+        (std::vector<std::string>{"OAK 47.50000 -122.25000", "ELM 47.60000 -122.30000", "ASH -33.55000 18.20000"}));
+    EXPECT_EQ(waypoints, GPXPoints(strTheirs, "wpt"));
+    EXPECT_EQ(routePoints, GPXPoints(strTheirs, "rtept"));
+    EXPECT_EQ(trackPoints, GPXPoints(strTheirs, "trkpt"));
 }
 
 namespace {
@@ -976,4 +1054,174 @@ TEST_F(MagellanTest, SendStepsGoOnPastAFailedRouteOrTrackAndFailTheStep)
     for (auto& pRoute : routes)
         pRoute->StripLegs(pDoc.get());
     app.m_pGPS = nullptr;
+}
+
+namespace {
+
+// The program gpsunit run as its own process on a script: its standard input ends it, and it
+// ends, whatever the test's outcome, with the object.
+class CUnitProcess
+{
+public:
+    explicit CUnitProcess(const std::vector<std::string>& arguments)
+    {
+        m_strErrors = (fs::path(AfxTestTempDir()) / "gpsunit-errors.txt").string();
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, m_strErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> args = {QUORVEL_GPSUNIT};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& strArg : args)
+            argv.push_back(strArg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, QUORVEL_GPSUNIT, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_nInput = in[1];
+        // The first line is the terminal's path; a unit that refused its script prints none.
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            m_strPath += c;
+        close(out[0]);
+    }
+    ~CUnitProcess()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+        Finish();
+    }
+    const std::string& Path() const { return m_strPath; }
+    // Ends the unit; its exit status.
+    int Finish()
+    {
+        if (m_nInput >= 0)
+            close(m_nInput);
+        m_nInput = -1;
+        if (m_pid > 0) {
+            int nStatus = 0;
+            while (waitpid(m_pid, &nStatus, 0) < 0 && errno == EINTR) {}
+            m_pid = -1;
+            m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        }
+        return m_nExit;
+    }
+    std::string Errors() const
+    {
+        std::ifstream in(m_strErrors);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_nInput = -1;
+    int m_nExit = -1;
+    std::string m_strPath;
+    std::string m_strErrors;
+};
+
+std::string WriteTempFile(const char* pszName, const std::string& strText)
+{
+    const fs::path path = fs::path(AfxTestTempDir()) / pszName;
+    std::ofstream(path, std::ios::binary) << strText;
+    return path.string();
+}
+
+} // namespace
+
+// The program's scripts against the driver, in real time and on a line that really goes away
+// with the unit's process: a pause that outlasts the read's gap, a handshaking unit that
+// records the upload, and the exit status that says whether the driver did what the script
+// expects.
+TEST_F(MagellanTest, TheUnitProgramsScriptsJudgeTheDriverOnARealLine)
+{
+    clock.reset();
+    const std::string strMemory =
+        WriteTempFile("gpsunit-memory.txt", Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                                Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b"));
+    const std::string strUpload = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,gate,a") +
+                                  Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,0,M,ELM,,b");
+    const std::string strExpectedUpload = WriteTempFile("gpsunit-expected.txt", strUpload);
+    enum Work
+    {
+        kDownload,
+        kUpload
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> script;
+        Work work;
+        int nResult;
+        int nWaypoints;
+        int nExit;
+        const char* pszComplaint;
+    } cases[] = {
+        {"a download as expected",
+         {"memory", strMemory, "expect", "PMGNCMD,VERSION,2", "expect", "PMGNCMD,WAYPOINT"},
+         kDownload,
+         GPS_OK,
+         2,
+         0,
+         ""},
+        {"an expectation the driver does not meet",
+         {"memory", strMemory, "expect", "PMGNCMD,ROUTE"},
+         kDownload,
+         GPS_OK,
+         2,
+         1,
+         "PMGNCMD,ROUTE"},
+        {"a sentence split by a pause", {"memory", strMemory, "fault", "split", "2"}, kDownload, GPS_OK, 2, 0, ""},
+        {"the unit goes away", {"memory", strMemory, "fault", "close", "2"}, kDownload, GPS_ERROR_RECEIVE, 1, 0, ""},
+        {"an upload to a handshaking unit",
+         {"handshaking", "expect", "PMGNCMD,HANDOFF", "expect-record", strExpectedUpload},
+         kUpload,
+         GPS_OK,
+         0,
+         0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CUnitProcess unit(c.script);
+        ASSERT_FALSE(unit.Path().empty()) << unit.Errors();
+        SetSerialOpenRedirect(AfxUtf8ToString(unit.Path().c_str()));
+        magellan = std::make_unique<CMagellan>(receiver.get());
+        int nResult = magellan->GPSBeginTransaction();
+        int nWaypoints = 0;
+        if (nResult == GPS_OK && c.work == kDownload) {
+            nResult = magellan->GPSBeginReceiveWaypoints();
+            for (int n = 0; nResult == GPS_OK && n < 10; ++n) {
+                CWaypoint* pWaypoint = nullptr;
+                nResult = magellan->GPSReceiveWaypoint(&pWaypoint, nullptr, n, 0);
+                if (!pWaypoint)
+                    break;
+                ++nWaypoints;
+                delete pWaypoint;
+            }
+        } else if (nResult == GPS_OK) {
+            std::unique_ptr<CWaypoint> pOak(NewWaypoint("OAK", 47.5, -122.25, 10, SymbolOfCode(registry, 'a'), "gate"));
+            std::unique_ptr<CWaypoint> pElm(NewWaypoint("ELM", 47.6666666667, -122.25, 0, SymbolOfCode(registry, 'b')));
+            nResult = magellan->GPSSendWaypoint(pOak.get(), nullptr, 0, 0);
+            if (nResult == GPS_OK)
+                nResult = magellan->GPSSendWaypoint(pElm.get(), nullptr, 1, 0);
+        }
+        if (magellan->IsPortOpen())
+            magellan->GPSEndTransaction();
+        SetSerialOpenRedirect(pty.Path());
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(nWaypoints, c.nWaypoints);
+        EXPECT_EQ(unit.Finish(), c.nExit) << unit.Errors();
+        EXPECT_NE(unit.Errors().find(c.pszComplaint), std::string::npos) << unit.Errors();
+    }
+    CUnitProcess refused({"fault", "nosuch"});
+    EXPECT_TRUE(refused.Path().empty());
+    EXPECT_EQ(refused.Finish(), 2);
 }

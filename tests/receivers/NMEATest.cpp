@@ -1,6 +1,9 @@
 #include "receivers/NMEA.h"
+#include "CommandOutput.h"
+#include "GPSUnit.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
+#include "common/TestSupport.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/NMEAPacket.h"
@@ -8,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,7 +153,6 @@ protected:
         AfxTestEnsureDatumTable();
         ASSERT_TRUE(pty.IsOpen());
         m_previous = SetSerialOpenRedirect(pty.Path());
-        m_previousClock = CNMEA::SetClock([this] { return m_now++; });
         receiver =
             std::make_unique<CGPSReceiver>(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
         nmea = std::make_unique<CNMEA>(receiver.get());
@@ -154,7 +161,6 @@ protected:
     void TearDown() override
     {
         nmea.reset();
-        CNMEA::SetClock(m_previousClock);
         SetSerialOpenRedirect(m_previous);
     }
     std::string Next(int* pResult = nullptr)
@@ -167,13 +173,13 @@ protected:
     }
 
     CPseudoTerminal pty;
+    // The serial waits' time: a read finding nothing gives up at once.
+    gpsunit::CVirtualClock clock;
     std::unique_ptr<CGPSReceiver> receiver;
     std::unique_ptr<CNMEA> nmea;
 
 private:
     CString m_previous;
-    CNMEA::Clock m_previousClock;
-    time_t m_now = 1000;
 };
 
 } // namespace
@@ -242,4 +248,110 @@ TEST_F(NMEADriverTest, ATooLongSentenceIsNotSent)
         packet.SetField(i, std::string(40, 'a').c_str());
     EXPECT_EQ(nmea->SendPacket(packet), GPS_ERROR_SEND);
     EXPECT_EQ(nmea->GetSentList().GetCount(), 0);
+}
+
+TEST_F(NMEADriverTest, ANewConnectionStartsWithNothingTheLastOneLeft)
+{
+    const std::string strFirst = WithChecksum("$GPGLL,4916.45,N,12311.12,W");
+    pty.Send(strFirst + WithChecksum("$GPGGA,1,,3") + "$GPGLL,1*00\r\n" + "$PMGNWPL,49");
+    int nResult = -1;
+    EXPECT_EQ(Next(&nResult), strFirst);
+    EXPECT_EQ(Next(&nResult), WithChecksum("$GPGGA,1,,3"));
+    EXPECT_EQ(Next(&nResult), "") << "the bad checksum";
+    EXPECT_EQ(nmea->GetBadChecksumCount(), 1);
+    ASSERT_EQ(nmea->GPSEndTransaction(), GPS_OK);
+    ASSERT_EQ(nmea->GPSBeginTransaction(), GPS_OK);
+    EXPECT_EQ(nmea->GetBufferedLength(), 0);
+    EXPECT_EQ(nmea->GetBadChecksumCount(), 0);
+    const std::string strNext = WithChecksum("$GPGGA,2,,4");
+    pty.Send(strNext);
+    EXPECT_EQ(Next(&nResult), strNext) << "not joined to the end of the last connection";
+    EXPECT_EQ(nResult, GPS_OK);
+}
+
+namespace {
+
+std::string Output(const std::string& strCommand)
+{
+    return CommandOutput(strCommand + " 2>/dev/null");
+}
+
+// "47.50000 -122.25000" of a position in the sentences' ddmm.mmm form.
+std::string Position(const std::string& strLat, const std::string& strNS, const std::string& strLon,
+                     const std::string& strEW)
+{
+    auto degrees = [](const std::string& strValue, int nDegreeDigits) {
+        return std::atof(strValue.substr(0, static_cast<size_t>(nDegreeDigits)).c_str()) +
+               std::atof(strValue.substr(static_cast<size_t>(nDegreeDigits)).c_str()) / 60;
+    };
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", degrees(strLat, 2) * (strNS == "S" ? -1 : 1),
+                  degrees(strLon, 3) * (strEW == "W" ? -1 : 1));
+    return sz;
+}
+
+} // namespace
+
+// A unit streaming a log GPSBabel wrote: the driver reads every sentence in turn with result
+// 0 and the positions GPSBabel wrote, and GPSBabel itself takes one of them from the stream.
+TEST(NMEAStreamTest, AStreamingUnitsLogReadsSentenceBySentenceWithGPSBabelsPositions)
+{
+    if (Output("gpsbabel -V").find("GPSBabel") == std::string::npos)
+        GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
+    AfxTestEnsureDatumTable();
+    namespace fs = std::filesystem;
+    const fs::path gpx = fs::path(AfxTestTempDir()) / "stream.gpx";
+    std::ofstream(gpx) << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>Walk</name><trkseg>"
+                          "<trkpt lat=\"47.5\" lon=\"-122.25\"><ele>10</ele><time>2024-05-01T10:00:00Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt>"
+                          "<trkpt lat=\"47.501\" lon=\"-122.251\"><ele>11</ele><time>2024-05-01T10:00:10Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt>"
+                          "<trkpt lat=\"-33.9\" lon=\"18.4\"><ele>12</ele><time>2024-05-01T10:00:20Z</time>"
+                          "<fix>3d</fix><sat>8</sat></trkpt></trkseg></trk></gpx>\n";
+    gpsunit::Script script;
+    script.bNMEA = true;
+    script.strLog = Output("gpsbabel -t -i gpx -f '" + gpx.string() + "' -o nmea -F -");
+    std::vector<std::string> logLines;
+    for (size_t at = 0, end; (end = script.strLog.find('\n', at)) != std::string::npos; at = end + 1)
+        logLines.push_back(script.strLog.substr(at, end - at));
+    ASSERT_GE(logLines.size(), 6u) << script.strLog;
+    const std::vector<std::string> kPositions = {"47.50000 -122.25000", "47.50100 -122.25100", "-33.90000 18.40000"};
+
+    CGPSReceiver receiver(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
+    {
+        gpsunit::CVirtualClock clock;
+        gpsunit::CLineUnit unit(script);
+        const CString strPrevious = SetSerialOpenRedirect(AfxUtf8ToString(unit.SlavePath().c_str()));
+        CNMEA nmea(&receiver);
+        ASSERT_EQ(nmea.GPSBeginTransaction(), GPS_OK);
+        std::vector<std::string> positions;
+        // Once round the log and into its second round.
+        for (size_t i = 0; i < logLines.size() + 2; ++i) {
+            SCOPED_TRACE(logLines[i % logLines.size()]);
+            std::unique_ptr<CNMEAPacket> pPacket;
+            ASSERT_EQ(nmea.GetPacketOrTimeout(pPacket, 2), GPS_OK);
+            ASSERT_TRUE(pPacket);
+            EXPECT_EQ(AfxStringToUtf8(nmea.GetReceivedList().GetTail()), logLines[i % logLines.size()] + "\r\n")
+                << "sent as the log has it, ended by CR LF";
+            const std::vector<std::string> fields = Fields(*pPacket);
+            if (logLines[i % logLines.size()].rfind("$GPRMC", 0) == 0 && i < logLines.size()) {
+                ASSERT_GE(fields.size(), 6u);
+                positions.push_back(Position(fields[2], fields[3], fields[4], fields[5]));
+            }
+        }
+        EXPECT_EQ(positions, kPositions);
+        EXPECT_EQ(nmea.GPSEndTransaction(), GPS_OK);
+        SetSerialOpenRedirect(strPrevious);
+    }
+
+    // GPSBabel waits in real time: so does this unit.
+    gpsunit::CLineUnit unit(script);
+    const std::string strGPX = Output("timeout 60 gpsbabel -i nmea,get_posn -f " + unit.SlavePath() + " -o gpx -F -");
+    const size_t nAt = strGPX.find("<wpt lat=\"");
+    ASSERT_NE(nAt, std::string::npos) << strGPX;
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%.5f %.5f", std::atof(strGPX.c_str() + nAt + 10),
+                  std::atof(strGPX.c_str() + strGPX.find("lon=\"", nAt) + 5));
+    EXPECT_NE(std::find(kPositions.begin(), kPositions.end(), sz), kPositions.end()) << sz;
 }

@@ -1,3 +1,4 @@
+#include "GPSUnit.h"
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
 #include "receivers/GPS.h"
@@ -85,6 +86,42 @@ TEST_F(SerialLineTest, ASilentUnitGivesNothingAfterTheTimeOut)
     pty.Send("$GPGLL");
     EXPECT_EQ(gps->GPSCheckForData(), GPS_OK);
     EXPECT_FALSE(gps->IsPortOpen());
+}
+
+// The same waits on a test clock, against a unit at 4800 baud whose answer is split by a
+// pause: nothing for the whole time-out, then a read that ends at the gap after the first
+// half, then the rest.
+TEST_F(SerialLineTest, ReadsWaitOnTheSerialClock)
+{
+    gpsunit::CVirtualClock clock;
+    const std::string strAnswer = gpsunit::Sentence("$PMGNVER,33,4.01,eXplorist 500,,12345");
+    gpsunit::Script script = gpsunit::Script::Replies({{0, strAnswer}});
+    script.fault = gpsunit::Fault::Split;
+    script.nFaultAt = 1;
+    gpsunit::CLineUnit unit(pty, script);
+    receiver->SetBaudRate(4800);
+    ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
+    BYTE buffer[128];
+    int nCount = sizeof buffer;
+    int64_t nStart = clock.NowMs();
+    EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+    EXPECT_EQ(nCount, 0);
+    EXPECT_EQ(clock.NowMs() - nStart, 500);
+
+    ASSERT_TRUE(gps->WriteToGPS(reinterpret_cast<const BYTE*>("$PMGNCMD,VERSION*0E\r\n"), 21));
+    const size_t nHalf = strAnswer.size() / 2;
+    nStart = clock.NowMs();
+    nCount = sizeof buffer;
+    EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), nCount), strAnswer.substr(0, nHalf));
+    // The question's and the half answer's time on the line, then the gap.
+    const int64_t nLineMs = static_cast<int64_t>((21 + nHalf) * 10 * 1000 / 4800);
+    EXPECT_GE(clock.NowMs() - nStart, nLineMs + 50);
+    EXPECT_LE(clock.NowMs() - nStart, nLineMs + 52);
+    nCount = sizeof buffer;
+    EXPECT_EQ(gps->ReadFromGPS(buffer, nCount), GPS_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), nCount), strAnswer.substr(nHalf));
+    gps->CloseSerialPort();
 }
 
 TEST_F(SerialLineTest, AHeldPortIsRefusedWithItsPathAndAClosedUnitFailsTheRead)

@@ -1,3 +1,4 @@
+#include "CommandOutput.h"
 #include "ModelRows.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
@@ -568,20 +569,6 @@ TEST_F(USRFileTest, WrittenFilesReadBackIntoADocument)
 
 namespace {
 
-// What a command prints, or nothing when it cannot be run; it has ended when this returns.
-std::string Output(const std::string& strCommand)
-{
-    std::string strOut;
-    FILE* pPipe = popen(strCommand.c_str(), "r");
-    if (!pPipe)
-        return strOut;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
-        strOut.append(buffer, n);
-    pclose(pPipe);
-    return strOut;
-}
-
 size_t Count(const std::string& strText, const std::string& strWhat)
 {
     size_t n = 0;
@@ -610,7 +597,7 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 // fixture's objects and positions, and it reads ours of versions 2 and 4 the same.
 TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
 {
-    if (Output("gpsbabel -V 2>/dev/null").find("GPSBabel") == std::string::npos)
+    if (CommandOutput("gpsbabel -V 2>/dev/null").find("GPSBabel") == std::string::npos)
         GTEST_SKIP() << "gpsbabel is not installed (tools/install-deps.sh installs it)";
     const fs::path fixture = folder / "fixture.gpx";
     std::ofstream(fixture) << kFixture;
@@ -619,8 +606,8 @@ TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
     for (int nVersion : {2, 3, 4}) {
         SCOPED_TRACE(nVersion);
         const fs::path usr = folder / ("babel" + std::to_string(nVersion) + ".usr");
-        Output("gpsbabel -i gpx -f '" + fixture.string() + "' -o lowranceusr,wversion=" + std::to_string(nVersion) +
-               " -F '" + usr.string() + "'");
+        CommandOutput("gpsbabel -i gpx -f '" + fixture.string() +
+                      "' -o lowranceusr,wversion=" + std::to_string(nVersion) + " -F '" + usr.string() + "'");
         ASSERT_TRUE(fs::exists(usr));
         CTerraDocGPS doc;
         const int nToken = doc.UndoPointBegin(4730, false);
@@ -652,7 +639,8 @@ TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
         CString strError;
         ASSERT_TRUE(pWriter->StoreUSR(&doc, strPath, doc.m_pWaypointList, doc.m_pRouteList, doc.m_pTrackList, nullptr,
                                       strError));
-        const std::string strGPX = Output("gpsbabel -w -r -t -i lowranceusr -f '" + U8(strPath) + "' -o gpx -F -");
+        const std::string strGPX =
+            CommandOutput("gpsbabel -w -r -t -i lowranceusr -f '" + U8(strPath) + "' -o gpx -F -");
         EXPECT_EQ(Count(strGPX, "<wpt "), 2u) << strGPX;
         EXPECT_EQ(Count(strGPX, "<rte>"), bVersion4 ? 0u : 1u);
         EXPECT_EQ(Count(strGPX, "<trkpt "), 3u);

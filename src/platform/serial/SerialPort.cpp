@@ -1,18 +1,16 @@
 // The serial line over the kernel's terminal interface.
 #include "serial/SerialPort.h"
+#include "serial/SerialClock.h"
 
 // termios2 carries any speed; it cannot be declared beside <termios.h>.
 #include <algorithm>
 #include <asm/termbits.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,14 +25,6 @@ CString& Redirect()
 {
     static CString path;
     return path;
-}
-
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 } // namespace
@@ -170,13 +160,14 @@ bool CSerialPort::WaitUntilSent()
     int nPending = 0;
     if (::ioctl(m_fd, TIOCOUTQ, &nPending) != 0)
         return false;
+    CSerialClock& clock = GetSerialClock();
     const int nBaud = GetBaudRate() > 0 ? GetBaudRate() : 9600;
-    const long long nLineMs = static_cast<long long>(nPending) * 10 * 1000 / nBaud;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::min(nLineMs, 60000LL) + 500);
+    const int64_t nLineMs = static_cast<int64_t>(nPending) * 10 * 1000 / nBaud;
+    const int64_t nDeadline = clock.NowMs() + std::min<int64_t>(nLineMs, 60000) + 500;
     while (nPending > 0) {
-        if (Clock::now() >= deadline)
+        if (clock.NowMs() >= nDeadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        clock.Sleep(5);
         if (::ioctl(m_fd, TIOCOUTQ, &nPending) != 0)
             return false;
     }
@@ -188,30 +179,34 @@ DWORD CSerialPort::Read(BYTE* pBuffer, DWORD nCount, DWORD& nRead, int nTotalMs,
     nRead = 0;
     if (m_fd < 0)
         return Fail(EBADF, "read");
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTotalMs);
+    CSerialClock& clock = GetSerialClock();
+    // Before the first byte the whole time-out counts; after it only the pause since the last.
+    int64_t nDeadline = clock.NowMs() + nTotalMs;
+    bool bHungUp = false;
     while (nRead < nCount) {
-        // Before the first byte the whole time-out counts; after it only the pause between bytes.
-        const int nWait = nRead == 0 ? MillisecondsLeft(deadline) : nGapMs;
-        struct pollfd poller = {m_fd, POLLIN, 0};
-        const int nReady = ::poll(&poller, 1, nWait);
-        if (nReady < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(errno, "wait for");
-        }
-        if (nReady == 0)
-            break;
+        // The line is read before every wait: a read also takes in what the far end of a
+        // pseudo-terminal has written but the kernel has not handed over yet.
         const ssize_t nGot = ::read(m_fd, pBuffer + nRead, nCount - nRead);
         if (nGot > 0) {
             nRead += static_cast<DWORD>(nGot);
+            nDeadline = clock.NowMs() + nGapMs;
             continue;
         }
-        if (nGot < 0 && (errno == EAGAIN || errno == EINTR))
+        const int nError = nGot < 0 ? errno : 0;
+        if (nError == EINTR)
             continue;
+        // Raw without a minimum count, an empty line reads as 0 bytes.
+        if ((nGot == 0 || nError == EAGAIN) && !bHungUp) {
+            const int64_t nLeft = nDeadline - clock.NowMs();
+            if (nLeft <= 0)
+                break;
+            bHungUp = clock.WaitForLine(m_fd, false, nLeft);
+            continue;
+        }
         // The other end went away (a pseudo-terminal's master closed gives EIO).
         if (nRead > 0)
             break;
-        return Fail(nGot < 0 ? errno : EIO, "read");
+        return Fail(nError != 0 && nError != EAGAIN ? nError : EIO, "read");
     }
     return 0;
 }
@@ -221,7 +216,8 @@ DWORD CSerialPort::Write(const BYTE* pData, DWORD nCount, DWORD& nWritten, int n
     nWritten = 0;
     if (m_fd < 0)
         return Fail(EBADF, "write");
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTotalMs);
+    CSerialClock& clock = GetSerialClock();
+    const int64_t nDeadline = clock.NowMs() + nTotalMs;
     while (nWritten < nCount) {
         const ssize_t nPut = ::write(m_fd, pData + nWritten, nCount - nWritten);
         if (nPut > 0) {
@@ -230,11 +226,10 @@ DWORD CSerialPort::Write(const BYTE* pData, DWORD nCount, DWORD& nWritten, int n
         }
         if (nPut < 0 && errno != EAGAIN && errno != EINTR)
             return Fail(errno, "write");
-        const int nLeft = MillisecondsLeft(deadline);
-        if (nLeft == 0)
+        const int64_t nLeft = nDeadline - clock.NowMs();
+        if (nLeft <= 0)
             break;
-        struct pollfd poller = {m_fd, POLLOUT, 0};
-        ::poll(&poller, 1, nLeft);
+        clock.WaitForLine(m_fd, true, nLeft);
     }
     return 0;
 }
