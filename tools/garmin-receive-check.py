@@ -332,19 +332,26 @@ class Steps:
         return 1 if session.problems else 0
 
 
-def main():
-    program, build, root = sys.argv[1:4]
-    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+def prepare(build, name):
+    """The run's folder, emptied; None when a tool the run needs is missing."""
     opensave = os.path.join(build, "bench", "quorvel_opensave")
     if not shutil.which("gpsbabel"):
         print("FAULT: gpsbabel is missing (tools/install-deps.sh)")
-        return 1
+        return None
     if not os.access(opensave, os.X_OK):
         print("FAULT: no quorvel_opensave at %s (build the target quorvel_opensave)" % opensave)
-        return 1
-
-    out = os.path.join(build, "garmin-receive")
+        return None
+    out = os.path.join(build, name)
     shutil.rmtree(out, ignore_errors=True)
+    return out
+
+
+def main():
+    program, build, root = sys.argv[1:4]
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    out = prepare(build, "garmin-receive")
+    if not out:
+        return 1
     home = os.path.join(out, "home")
     media = os.path.join(out, "media")
     unit = os.path.join(media, "GARMIN")

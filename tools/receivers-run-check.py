@@ -115,15 +115,9 @@ def main():
     program, build, root = sys.argv[1:4]
     run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
     garmin = load("garmin_receive_check", os.path.join(root, "tools/garmin-receive-check.py"))
-    if not shutil.which("gpsbabel"):
-        print("FAULT: gpsbabel is missing (tools/install-deps.sh)")
+    out = garmin.prepare(build, "receivers-run")
+    if not out:
         return 1
-    if not os.access(os.path.join(build, "bench", "quorvel_opensave"), os.X_OK):
-        print("FAULT: no quorvel_opensave in %s/bench (build the target quorvel_opensave)" % build)
-        return 1
-
-    out = os.path.join(build, "receivers-run")
-    shutil.rmtree(out, ignore_errors=True)
     home = os.path.join(out, "home")
     media = os.path.join(out, "media")
     lowrance_card = os.path.join(media, "LOWRANCE")
