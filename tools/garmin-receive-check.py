@@ -7,12 +7,13 @@ A folder is laid out as a unit's storage (Garmin/GarminDevice.xml of an Oregon 7
 files in Garmin/GPX, one with a track, and a FIT activity written by gpsbabel) under a folder
 that the fresh home's settings name as a removable root, so the volume list offers it as a
 removable volume. The program is started; in Preferences the receiver is added (Add GPS, the
-Garmin maker, the model Oregon 750t, OK); a new document receives waypoints, routes and tracks
-from the GPS menu; a grab of the map goes to BUILD_FOLDER/screenshot/garmin-receive.ppm;
+maker Garmin Outdoors, the model Oregon 750t, OK); a new document receives waypoints, routes
+and tracks from the GPS menu; a grab of the map goes to BUILD_FOLDER/screenshot/garmin-receive.ppm;
 Ctrl+S saves the document, whose objects quorvel_opensave counts against the unit's files.
-Send to GPS then writes new GPX files onto the unit, which gpsbabel reads with the same counts.
-Fails on an error box, an error in the message log, a count that differs or a program that does
-not end.
+Send to GPS then writes a new GPX file onto the unit, which gpsbabel reads with the same counts.
+Fails on any box, an error in the message log, a count that differs or a program that does
+not end. The steps (Preferences, Add GPS, the transfer dialogs, the file dialogs) are shared
+with tools/receivers-run-check.py.
 """
 
 import glob
@@ -27,8 +28,13 @@ import time
 PREFERENCES_COMMAND = 4012
 RECEIVE_COMMAND = 4050
 SEND_COMMAND = 4058
+NEW_COMMAND = 57600
+MAKER = "Garmin Outdoors"
 MODEL = "Oregon 750t"
-BOUND = 30
+# The Tracks box of both transfer dialogs, in the dialog, as their template places it here.
+TRACKS_BOX = (32, 85)
+SAVED_TRACKS_BOX = (47, 103)
+COUNTED = ("waypoints", "routes", "route_points", "tracks", "track_points")
 
 DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
 <Device xmlns="http://www.garmin.com/xmlschemas/GarminDevice/v2">
@@ -90,241 +96,337 @@ def load(name, path):
     return module
 
 
-def grab(path, check):
-    raw = path + ".xwd"
-    with open(raw, "wb") as f:
-        subprocess.run(["xwd", "-root", "-silent"], stdout=f)
-    width, height, rows = check.read_xwd(raw)
-    check.write_ppm(path, width, height, rows)
-    os.remove(raw)
-
-
-def counts(opensave, path, home):
-    """What quorvel_opensave finds in a file: {"waypoints": n, "tracks": n, ...}."""
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
-               XDG_CACHE_HOME=home + "/.cache", LC_ALL="C")
-    result = subprocess.run([opensave, path], capture_output=True, text=True, env=env, timeout=120)
-    m = re.search(r"waypoints (\d+) routes (\d+) route_points (\d+) tracks (\d+) track_points (\d+)", result.stdout)
-    if not m:
-        return None
-    return dict(zip(["waypoints", "routes", "route_points", "tracks", "track_points"], map(int, m.groups())))
-
-
 def gpx_counts(text):
-    return {"waypoints": text.count("<wpt "), "routes": text.count("<rte>"), "tracks": text.count("<trk>"),
-            "track_points": text.count("<trkpt ")}
+    """The objects of a GPX text, counted as quorvel_opensave prints them."""
+    return {"waypoints": len(re.findall(r"<wpt[ >]", text)), "routes": len(re.findall(r"<rte[ >]", text)),
+            "route_points": len(re.findall(r"<rtept[ >]", text)), "tracks": len(re.findall(r"<trk[ >]", text)),
+            "track_points": len(re.findall(r"<trkpt[ >]", text))}
+
+
+def total(counts):
+    result = dict.fromkeys(COUNTED, 0)
+    for found in counts:
+        for key in COUNTED:
+            result[key] += found[key]
+    return result
 
 
 def step(text):
     print(time.strftime("%H:%M:%S ") + text, flush=True)
 
 
-def wait(what, condition, problems):
-    deadline = time.monotonic() + BOUND
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    problems.append("%s did not happen within %d s" % (what, BOUND))
-    return None
+def write_settings(home, removable_root, serial_ports=None):
+    """The fresh home's common settings: the folder whose sub-folders the volume list takes
+    for removable volumes, and the virtual serial ports the port list offers."""
+    def quoted(text):
+        return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+    os.makedirs(os.path.join(home, ".config", "Solvantric"), exist_ok=True)
+    text = ("Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Solvantric\\Common\\Removable Media]\n"
+            '"Roots"=%s\n' % quoted(removable_root.rstrip("/") + "/"))
+    if serial_ports:
+        text += ("\n[HKEY_CURRENT_USER\\Software\\Solvantric\\Common\\Serial Ports]\n"
+                 '"Virtual"=%s\n' % quoted(";".join(serial_ports)))
+    open(os.path.join(home, ".config", "Solvantric", "Common.reg"), "w").write(text)
+
+
+def common_settings(home):
+    path = os.path.join(home, ".config", "Solvantric", "Common.reg")
+    return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
+
+
+class Steps:
+    """What a user does with receivers in the running program, step by step; every wait is
+    bounded and a step that does not come to its end leaves a problem in the session."""
+
+    def __init__(self, run, session, build, root):
+        self.run = run
+        self.session = session
+        self.root = root
+        self.shots = os.path.join(build, "screenshot")
+        self.opensave = os.path.join(build, "bench", "quorvel_opensave")
+        self.scratch = os.path.join(session.out, "count-home")
+        os.makedirs(self.shots, exist_ok=True)
+
+    @property
+    def problems(self):
+        return self.session.problems
+
+    def shot(self, name, window=None, folder=None):
+        """A grab kept as screenshot/NAME.ppm, taken again while it is mostly black: a window
+        shown on this X server is black until it has painted."""
+        path = os.path.join(folder or self.shots, name + ".ppm")
+
+        def painted():
+            time.sleep(0.5)
+            width, height, rows = self.run.grab(self.root, path, window)
+            black = sum(1 for y in range(0, height, 4) for x in range(0, width, 4) if rows[y][x] == (0, 0, 0))
+            return (width, height, rows) if black * 32 < width * height else None
+
+        picture = self.run.poll(painted)
+        if not picture:
+            self.problems.append("the grab %s stayed black" % name)
+        return picture
+
+    def command(self, command, title, what):
+        """A command from the menu bar that opens a window titled title; that window."""
+        keys = self.run.command_keys(self.root, command)
+        if not keys:
+            self.problems.append("no menu item gives %s" % what)
+            return None
+        self.session.give(keys)
+        window = self.session.wait_for_window(title, what)
+        if not window:
+            self.shot("failed-" + re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-"))
+        return window
+
+    def new_document(self):
+        before = self.run.xdotool("getwindowname", self.session.frame).strip()
+        self.session.key(["ctrl+n"], "Ctrl+N")
+        if not self.run.poll(lambda: self.run.xdotool("getwindowname", self.session.frame).strip() != before):
+            self.problems.append("Ctrl+N showed no new document (the frame stayed \"%s\")" % before)
+
+    def preferences(self):
+        return self.command(PREFERENCES_COMMAND, "Preferences", "the Preferences sheet from the Edit menu")
+
+    def close_preferences(self, sheet):
+        """OK on the sheet: Return goes to its default button."""
+        self.session.give(["Return"], sheet)
+        self.session.wait_for_close(sheet, "the Preferences sheet")
+
+    def add_receiver(self, sheet, maker, model, shot=None, settings=None):
+        """Add GPS on the receiver page, the maker and the model typed into their lists, OK;
+        settings answers the GPS Settings dialog when the model asks for its connection."""
+        self.session.give(["alt+a"], sheet)
+        add = self.session.wait_for_window(lambda t: t in ("Add GPS", "Add GPS Receiver"),
+                                           "the Add GPS Receiver dialog")
+        if not add:
+            return False
+        # The dialog opens in the makers' list; the models' list is the next tab stop. Each
+        # list selects the row its typed text begins.
+        for keys, text in (([], maker), (["Tab"], model)):
+            self.session.give(keys, add)
+            time.sleep(0.3)
+            self.run.xdotool("type", "--delay", "40", text)
+            time.sleep(0.6)
+        if shot:
+            self.shot(shot, add)
+        self.session.give(["Return"], add)
+        if settings:
+            window = self.session.wait_for_window("GPS Settings", "the GPS Settings dialog of %s %s" % (maker, model))
+            if not window:
+                return False
+            settings(window)
+        if not self.session.wait_for_close(add, "the Add GPS Receiver dialog"):
+            return False
+        return True
+
+    def current_receiver(self, name):
+        """Whether the common settings make name the current receiver."""
+        return self.run.poll(lambda: '"Default GPS"="%s"' % name in common_settings(self.session_home()))
+
+    def session_home(self):
+        return os.path.join(self.session.out, "home")
+
+    def checked(self, dialog, box):
+        """Whether the check box centred at box (in the dialog) shows its mark: dark pixels
+        inside its frame."""
+        width, height, rows = self.run.grab(self.root, os.path.join(self.session.out, "box.ppm"), dialog)
+        x0, y0 = box
+        return any(sum(rows[y][x]) < 300 for y in range(y0 - 3, y0 + 4) for x in range(x0 - 3, x0 + 4))
+
+    def transfer(self, command, title, boxes=(TRACKS_BOX,), shot=None):
+        """Send to GPS or Receive from GPS: the dialog, the boxes given checked (a click on
+        each that is not: their texts have no letter to press), OK. Returns whether the
+        dialog came and went."""
+        dialog = self.command(command, title, "the %s dialog" % title)
+        if not dialog:
+            return False
+        self.shot("transfer", dialog, self.session.out)
+        for box in boxes:
+            if self.checked(dialog, box):
+                continue
+            self.run.xdotool("mousemove", "--window", dialog, *box)
+            self.run.xdotool("click", "1")
+            self.run.xdotool("mousemove", "2", "2")
+            if not self.run.poll(lambda: self.checked(dialog, box)):
+                self.problems.append("a click did not check the box at %s in %s" % (box, title))
+        if shot:
+            self.shot(shot, dialog)
+        self.session.give(["Return"], dialog)
+        return self.session.wait_for_close(dialog, "the %s dialog" % title)
+
+    def file_dialog(self, path, what, known=()):
+        """The file dialog that a step opens, answered with a path typed into its name box."""
+        known = set(known) | {self.session.frame}
+        dialog = self.run.poll(lambda: next((w for w in self.session.others() if w not in known
+                                             and not self.run.is_tooltip(w)), None))
+        if not dialog:
+            self.problems.append("%s showed no file dialog" % what)
+            return False
+        time.sleep(0.5)
+        self.session.give(["ctrl+a"], dialog)
+        self.run.xdotool("type", "--delay", "10", path)
+        time.sleep(0.3)
+        self.run.xdotool("key", "Return")
+        return self.session.wait_for_close(dialog, "the file dialog of %s" % what)
+
+    def quiet(self, what, allowed=()):
+        """Waits until the step shows nothing more; a window that comes is a problem unless
+        its title is allowed, and is answered with Return."""
+        seen = []
+        quiet_since = time.monotonic()
+        deadline = time.monotonic() + self.run.DIALOG_BOUND * 2
+        while time.monotonic() < deadline and time.monotonic() - quiet_since < self.run.SETTLE * 2:
+            for w, title in self.session.look_at_windows(what).items():
+                if self.run.is_tooltip(w):
+                    continue
+                quiet_since = time.monotonic()
+                if title.startswith("Operation in Progress"):
+                    continue
+                seen.append(title)
+                if title not in allowed:
+                    self.problems.append("%s showed \"%s\"" % (what, title))
+                self.session.give(["Return"], w)
+                self.session.wait_for_close(w, "\"%s\" after %s" % (title, what))
+            time.sleep(0.2)
+        return seen
+
+    def save_as(self, path, what):
+        self.session.give(["ctrl+s"])
+        self.file_dialog(path, what)
+        self.quiet(what)
+        return self.run.poll(lambda: os.path.exists(path)) is not None
+
+    def counts(self, path):
+        """What quorvel_opensave finds in a file, or None when it cannot read it."""
+        home = self.scratch
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+                   XDG_CACHE_HOME=home + "/.cache", LC_ALL="C")
+        result = subprocess.run([self.opensave, path], capture_output=True, text=True, env=env, timeout=120)
+        m = re.search(r"waypoints (\d+) routes (\d+) route_points (\d+) tracks (\d+) track_points (\d+)", result.stdout)
+        if not m:
+            self.problems.append("quorvel_opensave could not read %s: %s" % (path, result.stderr.strip()))
+            return None
+        return dict(zip(COUNTED, map(int, m.groups())))
+
+    def babel(self, path, fmt):
+        """gpsbabel's GPX reading of a file, or None when it refuses it."""
+        result = subprocess.run(["gpsbabel", "-w", "-r", "-t", "-i", fmt, "-f", path, "-o", "gpx", "-F", "-"],
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            self.problems.append("gpsbabel could not read %s: %s" % (path, result.stderr.strip()))
+            return None
+        return result.stdout
+
+    def finish(self, out):
+        session = self.session
+        if session.process.poll() is None:
+            session.quit()
+        session.finish()
+        self.run.check_clean_exit(out, session, "Ctrl+Q")
+        session.problems += self.run.message_log_faults(out, self.root)
+        print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
+        for problem in session.problems:
+            print("FAULT: " + problem)
+        return 1 if session.problems else 0
+
+
+def prepare(build, name):
+    """The run's folder, emptied; None when a tool the run needs is missing."""
+    opensave = os.path.join(build, "bench", "quorvel_opensave")
+    if not shutil.which("gpsbabel"):
+        print("FAULT: gpsbabel is missing (tools/install-deps.sh)")
+        return None
+    if not os.access(opensave, os.X_OK):
+        print("FAULT: no quorvel_opensave at %s (build the target quorvel_opensave)" % opensave)
+        return None
+    out = os.path.join(build, name)
+    shutil.rmtree(out, ignore_errors=True)
+    return out
 
 
 def main():
     program, build, root = sys.argv[1:4]
     run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
-    check = load("screenshot_check", os.path.join(root, "tools/screenshot-check.py"))
-    opensave = os.path.join(build, "bench", "quorvel_opensave")
-    problems = []
-    if not shutil.which("gpsbabel"):
-        print("FAULT: gpsbabel is missing (tools/install-deps.sh)")
+    out = prepare(build, "garmin-receive")
+    if not out:
         return 1
-    if not os.access(opensave, os.X_OK):
-        print("FAULT: no quorvel_opensave at %s (build the target quorvel_opensave)" % opensave)
-        return 1
-
-    out = os.path.join(build, "garmin-receive")
-    shots = os.path.join(build, "screenshot")
-    shutil.rmtree(out, ignore_errors=True)
     home = os.path.join(out, "home")
     media = os.path.join(out, "media")
     unit = os.path.join(media, "GARMIN")
-    os.makedirs(os.path.join(home, ".config", "Solvantric"))
-    os.makedirs(shots, exist_ok=True)
-    os.makedirs(os.path.join(unit, "Garmin", "GPX", "Current"))
+    gpx_folder = os.path.join(unit, "Garmin", "GPX")
+    os.makedirs(os.path.join(gpx_folder, "Current"))
     os.makedirs(os.path.join(unit, "Garmin", "Activities"))
     open(os.path.join(unit, "Garmin", "GarminDevice.xml"), "w").write(DESCRIPTION)
-    open(os.path.join(unit, "Garmin", "GPX", "Waypoints_01-MAY-24.gpx"), "w").write(WAYPOINTS)
-    open(os.path.join(unit, "Garmin", "GPX", "Track_2024-05-01 070000.gpx"), "w").write(TRACK)
+    open(os.path.join(gpx_folder, "Waypoints_01-MAY-24.gpx"), "w").write(WAYPOINTS)
+    open(os.path.join(gpx_folder, "Track_2024-05-01 070000.gpx"), "w").write(TRACK)
     ride = os.path.join(out, "ride.gpx")
     open(ride, "w").write(RIDE)
     fit = os.path.join(unit, "Garmin", "Activities", "2024-05-02-10-00-00.fit")
     subprocess.run(["gpsbabel", "-t", "-i", "gpx", "-f", ride, "-o", "garmin_fit", "-F", fit], check=True, timeout=60)
-    # The settings of the volume list: the folder that holds the unit is a removable root.
-    open(os.path.join(home, ".config", "Solvantric", "Common.reg"), "w").write(
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_CURRENT_USER\\Software\\Solvantric\\Common\\Removable Media]\n"
-        '"Roots"="%s/"\n' % media.replace("\\", "\\\\").replace('"', '\\"'))
-
-    expected = {"waypoints": 0, "routes": 0, "tracks": 0, "track_points": 0}
-    scratch = os.path.join(out, "count-home")
-    for path in sorted(glob.glob(os.path.join(unit, "Garmin", "GPX", "*.gpx")) + [fit]):
-        found = counts(opensave, path, scratch)
-        if found is None:
-            problems.append("quorvel_opensave could not read the unit's file %s" % path)
-            continue
-        for key in expected:
-            expected[key] += found[key]
+    write_settings(home, media)
 
     session = run.Session(program, out, "garmin")
-    problems += session.problems
-    session.problems = problems
-    if session.wait_for_frame():
-        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
-        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
-        session.settle("start-up")
+    steps = Steps(run, session, build, root)
+    problems = session.problems
+    # What the program's readers make of each file (the FIT activity gives its laps as
+    # waypoints beside its track).
+    unit_files = sorted(glob.glob(os.path.join(gpx_folder, "*.gpx"))) + [fit]
+    expected = total(steps.counts(path) or dict.fromkeys(COUNTED, 0) for path in unit_files)
+    if not session.wait_for_frame():
+        return steps.finish(out)
+    run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+    run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+    session.settle("start-up")
+    step("started")
 
-        def command(nId, what):
-            """The menu item by its popup's mnemonic and then Up from the bottom, one step per
-            entry below it (a submenu is one entry): mnemonics depend on what is greyed now."""
-            popups = run.frame_menu(root)
-            found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == nId]
-            if not found:
-                problems.append("no menu holds %s" % what)
-                return False
-            popup_text, items, index = found[0]
-            below = []
-            for _, _, submenu in items[index + 1:]:
-                if submenu is None or submenu not in below:
-                    below.append(submenu or len(below))
-            session.focus_frame()
-            run.xdotool("key", "alt+" + run.mnemonic(popup_text))
-            if not wait("the %s menu" % popup_text.replace("&", ""), popup, problems):
-                return False
-            for key in ["Up"] * (len(below) + 1) + ["Return"]:
-                run.xdotool("key", key)
-            return True
+    sheet = steps.preferences()
+    if sheet:
+        steps.add_receiver(sheet, MAKER, MODEL, shot="garmin-add-gps")
+        steps.close_preferences(sheet)
+    if not steps.current_receiver("Garmin " + MODEL):
+        problems.append("the receiver Garmin %s was not added and made current" % MODEL)
+        return steps.finish(out)
+    step("receiver added")
 
-        def popup():
-            for w, title in session.windows().items():
-                if w != session.frame and title.lower() in ("", "quorvel"):
-                    return w
-            return None
+    steps.new_document()
+    # The unit's GPX files hold saved tracks, received when Saved Tracks is checked.
+    if steps.transfer(RECEIVE_COMMAND, "Receive from GPS", (TRACKS_BOX, SAVED_TRACKS_BOX), "garmin-receive-dialog"):
+        steps.quiet("Receive from GPS")
+    step("received")
+    steps.shot("garmin-receive")
 
-        def window_titled(title):
-            return next((w for w, t in session.others().items() if t == title), None)
+    saved = os.path.join(out, "received.gpx")
+    if not steps.save_as(saved, "Ctrl+S after the receive"):
+        problems.append("Ctrl+S did not save the received document")
+        return steps.finish(out)
+    found = steps.counts(saved)
+    if found != expected:
+        problems.append("the saved document holds %s, the unit %s" % (found, expected))
+    else:
+        print("received and saved: %s" % found)
+    step("saved")
 
-        def keys(window, *names):
-            run.xdotool("windowfocus", "--sync", window)
-            time.sleep(0.3)
-            run.xdotool("key", *names)
-
-        def gone(window, what):
-            wait(what, lambda: window not in session.others(), problems)
-
-        step("start-up done")
-        # A new document first, so the menu bar is the document's, whose items the keys name.
-        session.key(["ctrl+n"], "Ctrl+N")
-        step("new document")
-        # Preferences: the receiver page comes first; Add GPS, the model, OK.
-        if command(PREFERENCES_COMMAND, "Preferences"):
-            sheet = wait("the Preferences sheet", lambda: window_titled("Preferences"), problems)
-            if sheet:
-                keys(sheet, "alt+a")
-                add = wait("the Add GPS Receiver dialog", lambda: window_titled("Add GPS Receiver"), problems)
-                if add:
-                    keys(add, "alt+d")
-                    run.xdotool("type", "--delay", "30", MODEL)
-                    time.sleep(0.5)
-                    run.xdotool("key", "Return")
-                    gone(add, "the Add GPS Receiver dialog to close")
-                keys(sheet, "Escape")
-                gone(sheet, "the Preferences sheet to close")
-        session.settle("adding the receiver")
-        common = open(os.path.join(home, ".config", "Solvantric", "Common.reg"), errors="replace").read()
-        if '"Default GPS"="Garmin %s"' % MODEL not in common:
-            problems.append("the receiver Garmin %s was not added and made current" % MODEL)
-
-        step("receiver added")
-        if command(RECEIVE_COMMAND, "Receive from GPS"):
-            dialog = wait("the Receive from GPS dialog",
-                          lambda: next((w for w, t in session.others().items() if "Receive" in t), None), problems)
-            if dialog:
-                keys(dialog, "alt+t")
-                time.sleep(0.3)
-                run.xdotool("key", "Return")
-                gone(dialog, "the Receive from GPS dialog to close")
-        session.settle("Receive from GPS")
-        time.sleep(1)
-        step("received")
-        grab(os.path.join(shots, "garmin-receive.ppm"), check)
-
-        saved = os.path.join(home, "received.gpx")
-        session.focus_frame()
-        run.xdotool("key", "ctrl+s")
-        dialog = wait("the Save As dialog", lambda: next(iter(session.others()), None), problems)
-        if dialog:
-            run.xdotool("windowfocus", "--sync", dialog)
-            time.sleep(0.5)
-            run.xdotool("key", "ctrl+a")
-            run.xdotool("type", "--delay", "10", saved)
-            run.xdotool("key", "Return")
-            gone(dialog, "the Save As dialog to close")
-        session.settle("Ctrl+S")
-        if wait("the received document to be saved", lambda: os.path.exists(saved), problems):
-            found = counts(opensave, saved, scratch)
-            wanted = {k: expected[k] for k in ("waypoints", "tracks", "track_points")}
-            if found is None or {k: found[k] for k in wanted} != wanted:
-                problems.append("the saved document holds %s, the unit %s" % (found, wanted))
-            else:
-                print("received and saved: %s" % wanted)
-
-        step("saved")
-        before = set(glob.glob(os.path.join(unit, "Garmin", "GPX", "*")))
-        if command(SEND_COMMAND, "Send to GPS"):
-            dialog = wait("the Send to GPS dialog",
-                          lambda: next((w for w, t in session.others().items() if "Send" in t), None), problems)
-            if dialog:
-                keys(dialog, "alt+t")
-                time.sleep(0.3)
-                run.xdotool("key", "Return")
-                gone(dialog, "the Send to GPS dialog to close")
-        session.settle("Send to GPS")
-        written = sorted(set(glob.glob(os.path.join(unit, "Garmin", "GPX", "*"))) - before)
-        if not written:
-            problems.append("Send to GPS wrote no file on the unit")
+    before = set(glob.glob(os.path.join(gpx_folder, "*")))
+    if steps.transfer(SEND_COMMAND, "Send to GPS", shot="garmin-send-dialog"):
+        steps.quiet("Send to GPS")
+    written = sorted(set(glob.glob(os.path.join(gpx_folder, "*"))) - before)
+    if not written:
+        problems.append("Send to GPS wrote no file on the unit")
+    elif any(not path.upper().endswith(".GPX") for path in written):
+        problems.append("Send to GPS left other files on the unit: %s" % [os.path.basename(p) for p in written])
+    else:
+        sent = total(gpx_counts(steps.babel(path, "gpx") or "") for path in written)
+        if sent != found:
+            problems.append("gpsbabel reads %s in %s, the document holds %s" % (sent, written, found))
         else:
-            total = {"waypoints": 0, "routes": 0, "tracks": 0, "track_points": 0}
-            for path in written:
-                if not path.upper().endswith(".GPX"):
-                    problems.append("Send to GPS left %s on the unit" % os.path.basename(path))
-                    continue
-                result = subprocess.run(["gpsbabel", "-w", "-r", "-t", "-i", "gpx", "-f", path, "-o", "gpx", "-F", "-"],
-                                        capture_output=True, text=True, timeout=60)
-                if result.returncode != 0:
-                    problems.append("gpsbabel could not read %s: %s" % (path, result.stderr.strip()))
-                for key, value in gpx_counts(result.stdout).items():
-                    total[key] += value
-            found = counts(opensave, saved, scratch) if os.path.exists(saved) else None
-            wanted = {k: found[k] for k in ("waypoints", "tracks", "track_points")} if found else None
-            if wanted is None or {k: total[k] for k in wanted} != wanted:
-                problems.append("gpsbabel reads %s in the files sent, the document holds %s" % (total, wanted))
-            else:
-                print("sent %d files, gpsbabel reads %s" % (len(written), wanted))
-
-        step("sent")
-        session.key(["ctrl+q"], "Ctrl+Q")
-        session.wait_for_end("Ctrl+Q")
-        run.check_clean_exit(out, session, "Ctrl+Q")
-    session.finish()
-    problems += run.message_log_faults(out, root)
-    print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
-    for problem in problems:
-        print("FAULT: " + problem)
-    if problems:
-        return 1
-    print("the unit's objects were received, saved and sent back; the program ended cleanly")
-    return 0
+            print("sent %d file(s), gpsbabel reads %s" % (len(written), sent))
+    step("sent")
+    status = steps.finish(out)
+    if status == 0:
+        print("the unit's objects were received, saved and sent back; the program ended cleanly")
+    return status
 
 
 if __name__ == "__main__":

@@ -158,6 +158,29 @@ class Session:
     def focus_frame(self):
         xdotool("windowfocus", "--sync", self.frame)
 
+    def window_titled(self, title):
+        """A window over the frame whose title is title (or, given a function, passes it)."""
+        test = title if callable(title) else (lambda t: t == title)
+        return next((w for w, t in self.look_at_windows("waiting for %s" % title).items() if test(t)), None)
+
+    def wait_for_window(self, title, what, bound=DIALOG_BOUND):
+        """Polls for a window over the frame until bound; a problem when none came."""
+        window = poll(lambda: self.process.poll() is None and self.window_titled(title), bound)
+        if not window:
+            self.problems.append("%s did not show within %d s" % (what, bound))
+        return window or None
+
+    def wait_for_close(self, window, what, bound=DIALOG_BOUND):
+        if not poll(lambda: window not in self.others(), bound):
+            self.problems.append("%s did not close within %d s" % (what, bound))
+            return False
+        return True
+
+    def give(self, keys, window=None):
+        """Keys to the frame (or a window), leaving whatever they open for the caller to answer."""
+        xdotool("windowfocus", "--sync", window or self.frame)
+        xdotool("key", *keys)
+
     def key(self, keys, what):
         if self.process.poll() is not None:
             return
@@ -292,6 +315,46 @@ def accelerators(root):
         key = m.group(3).lower() if m.group(3) else KEY_NAMES[m.group(2)]
         keys.append((int(m.group(4)), MODIFIERS[m.group(1)] + key))
     return keys
+
+
+def command_keys(root, command, menu="kDocumentMenu"):
+    """The menu keys that give a command of the frame's menu bar, or None when no item has it.
+    A popup whose letter another popup shares (GPS and Geocache) is reached from the first
+    popup with Right: the bar takes such a letter for the next of them at each press, so what
+    it opens would depend on the presses before."""
+    popups = frame_menu(root, menu)
+    for position, (popup_text, items) in enumerate(popups):
+        for index, item in enumerate(items):
+            if item[0] != command:
+                continue
+            keys = menu_keys(popup_text, items, index)
+            letter = mnemonic(popup_text)
+            if keys and sum(1 for p, _ in popups if mnemonic(p) == letter) > 1:
+                keys = ["alt+" + mnemonic(popups[0][0])] + ["Right"] * position + keys[1:]
+            return keys
+    return None
+
+
+def poll(condition, bound=DIALOG_BOUND):
+    """condition's first true value within bound seconds, else None."""
+    deadline = time.monotonic() + bound
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value or None
+        time.sleep(0.2)
+
+
+def grab(root, path, window=None):
+    """The screen (or one window) kept as a PPM picture; returns (width, height, rows)."""
+    check = load_check_module(root)
+    raw = path + ".xwd"
+    with open(raw, "wb") as f:
+        subprocess.run(["xwd", "-silent"] + (["-id", str(window)] if window else ["-root"]), stdout=f)
+    width, height, rows = check.read_xwd(raw)
+    check.write_ppm(path, width, height, rows)
+    os.remove(raw)
+    return width, height, rows
 
 
 def mnemonic(text):

@@ -8,12 +8,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -162,10 +165,48 @@ public:
     {
         QObject::connect(pMenu, &QMenu::aboutToShow, this, [this] { AboutToShow(); });
         QObject::connect(pMenu, &QMenu::hovered, this, [this](QAction* pAction) { Hovered(pAction); });
+        pMenu->installEventFilter(this);
         Populate();
     }
 
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pObject == m_pMenu && pEvent->type() == QEvent::KeyPress)
+            return SharedMnemonic(*static_cast<QKeyEvent*>(pEvent));
+        return QObject::eventFilter(pObject, pEvent);
+    }
+
 private:
+    // A letter that several items share moves to the next of them that is enabled, as each
+    // press does in a Windows menu. Qt's menu goes to the first of them only, and when that
+    // one is greyed it goes nowhere: an enabled item after it could never be reached.
+    bool SharedMnemonic(const QKeyEvent& event)
+    {
+        if (event.text().size() != 1 || (event.modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier)))
+            return false;
+        const char16_t chLetter = event.text().at(0).toUpper().unicode();
+        std::vector<QAction*> sharing;
+        for (QAction* pAction : m_pMenu->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(pAction->text());
+            if (!pAction->isSeparator() && pAction->isVisible() && !mnemonic.isEmpty() &&
+                (mnemonic[0].toCombined() & 0xFFFF) == chLetter)
+                sharing.push_back(pAction);
+        }
+        if (sharing.size() < 2)
+            return false;
+        const auto current = std::find(sharing.begin(), sharing.end(), m_pMenu->activeAction());
+        const size_t nStart = current == sharing.end() ? 0 : static_cast<size_t>(current - sharing.begin()) + 1;
+        for (size_t n = 0; n < sharing.size(); ++n) {
+            QAction* pAction = sharing[(nStart + n) % sharing.size()];
+            if (pAction->isEnabled()) {
+                m_pMenu->setActiveAction(pAction);
+                break;
+            }
+        }
+        return true;
+    }
+
     void AboutToShow()
     {
         if (m_pState->bNotify && Valid(m_hMenu))

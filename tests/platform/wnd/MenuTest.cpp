@@ -198,6 +198,44 @@ TEST(MenuTest, APopupIsUpdatedByItsOwnerBeforeItShowsAndReturnsTheChoice)
     EXPECT_EQ(0, f.Track(TPM_RETURNCMD));
 }
 
+// A letter shared by several items moves to the next enabled one of them at each press; a
+// greyed first one ("&Edit" before "Pr&eferences") must not leave the later ones unreachable.
+TEST(MenuTest, ALetterThatItemsShareMovesToTheNextEnabledOneOfThem)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<std::pair<UINT, const TCHAR*>> items;
+        std::vector<WORD> keys;
+        int nChosen;
+    };
+    const std::vector<std::pair<UINT, const TCHAR*>> greyedFirst = {{7100, _T("&Edit")}, {7101, _T("Pr&eferences")}};
+    // The update gives 7102 the text "km/&hr\tK".
+    const std::vector<std::pair<UINT, const TCHAR*>> twoEnabled = {{7101, _T("&Hours")}, {7102, _T("")}};
+    const Case cases[] = {
+        {"one press passes over the greyed item", greyedFirst, {'E', VK_RETURN}, 7101},
+        {"a second press stays on the one enabled item", greyedFirst, {'E', 'E', VK_RETURN}, 7101},
+        {"presses go from one enabled item to the next", twoEnabled, {'H', 'H', VK_RETURN}, 7102},
+        {"and back to the first after the last", twoEnabled, {'H', 'H', 'H', VK_RETURN}, 7101},
+        {"a letter of one item chooses it at once", {{7100, _T("&Edit")}, {7101, _T("&Knots")}}, {'K'}, 7101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CMenuOwnerWnd owner;
+        owner.CreateTopLevel();
+        CMenu popup;
+        popup.CreatePopupMenu();
+        for (const auto& [nId, pszText] : c.items)
+            popup.AppendMenu(MF_STRING, nId, pszText);
+        // Escape ends a menu that the keys left open.
+        owner.m_keysToPress = c.keys;
+        owner.m_keysToPress.push_back(VK_ESCAPE);
+        CPoint pt(10, 10);
+        owner.ClientToScreen(&pt);
+        EXPECT_EQ(c.nChosen, popup.TrackPopupMenu(TPM_RETURNCMD, pt.x, pt.y, &owner));
+    }
+}
+
 TEST(MenuTest, WithoutReturnCmdTheChoiceArrivesAsAMenuCommandAfterTheMenuCloses)
 {
     PopupFixture f;

@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Receivers set up and used in the running program as a user would, on a virtual X screen:
+
+    tools/receivers-run-check.py PROGRAM BUILD_FOLDER ROOT
+
+A fresh home names a folder as a removable root (its sub-folders are the units' cards) and a
+pseudo-terminal that this check holds open as a virtual serial port. In Preferences, My GPS
+Receivers, Add GPS adds a Lowrance HDS-10, which is listed and current, and whose Settings
+offer the memory card without a baud rate row. In a new document Receive from GPS reads a USR
+file that gpsbabel wrote from a small GPX fixture onto the card; the document saved with Ctrl+S
+holds the fixture's objects (counted by quorvel_opensave). Send to GPS saves a USR file back,
+which gpsbabel reads with the fixture's waypoints and track at their positions; the only box
+allowed is the warning naming the route the file cannot hold. The same round trip follows for
+a Magellan eXplorist through GPX files. Last, the generic NMEA receiver is added on the
+virtual port at 4800 baud and its Receive from GPS dialog is opened and cancelled.
+Pictures of Add GPS Receiver, GPS Settings, Send and Receive go to BUILD_FOLDER/screenshot/.
+Fails on any other box, an error in the message log, a count or position that differs, or a
+program that does not end.
+"""
+
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+FIXTURE = """<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="fixture" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="45.500000" lon="-73.600000"><ele>50</ele><name>Oak</name><cmt>by the gate</cmt></wpt>
+<wpt lat="45.510000" lon="-73.610000"><name>Elm</name></wpt>
+<wpt lat="45.520000" lon="-73.590000"><name>Pine</name></wpt>
+<rte><name>Loop</name>
+<rtept lat="45.500000" lon="-73.600000"><name>Oak</name></rtept>
+<rtept lat="45.510000" lon="-73.610000"><name>Elm</name></rtept>
+</rte>
+<trk><name>Walk</name><trkseg>
+<trkpt lat="45.500000" lon="-73.600000"><time>2024-06-01T08:00:00Z</time></trkpt>
+<trkpt lat="45.501000" lon="-73.601000"><time>2024-06-01T08:01:00Z</time></trkpt>
+<trkpt lat="45.502000" lon="-73.602500"><time>2024-06-01T08:02:00Z</time></trkpt>
+<trkpt lat="45.503500" lon="-73.603000"><time>2024-06-01T08:03:00Z</time></trkpt>
+<trkpt lat="45.505000" lon="-73.604000"><time>2024-06-01T08:04:00Z</time></trkpt>
+</trkseg></trk>
+</gpx>
+"""
+ROUTE = "Loop"
+# Within a metre: a metre is about 9e-6 degrees of latitude, 1.3e-5 of longitude here.
+NEAR = (9e-6, 1.3e-5)
+NMEA_BAUD = 4800
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class VirtualPort:
+    """A pseudo-terminal pair held open for the run; the program knows the slave end only by
+    its path, listed in the settings as a virtual serial port. Nothing is sent on it: the run
+    goes as far as the Receive dialog, which opens no port."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            os.close(fd)
+
+
+def positions(text):
+    """The waypoints by name and the track points in order of a GPX text, as (lat, lon)."""
+    waypoints = {}
+    for m in re.finditer(r'<wpt lat="([-\d.]+)" lon="([-\d.]+)">(.*?)</wpt>', text, re.S):
+        name = re.search(r"<name>(.*?)</name>", m.group(3))
+        waypoints[name.group(1) if name else ""] = (float(m.group(1)), float(m.group(2)))
+    points = [(float(a), float(b)) for a, b in re.findall(r'<trkpt lat="([-\d.]+)" lon="([-\d.]+)"', text)]
+    return waypoints, points
+
+
+def far(a, b):
+    return abs(a[0] - b[0]) > NEAR[0] or abs(a[1] - b[1]) > NEAR[1]
+
+
+def compare_positions(got, what, problems):
+    waypoints, points = positions(got)
+    wanted_waypoints, wanted_points = positions(FIXTURE)
+    if set(waypoints) != set(wanted_waypoints):
+        problems.append("%s holds the waypoints %s, the fixture %s"
+                        % (what, sorted(waypoints), sorted(wanted_waypoints)))
+    for name in set(waypoints) & set(wanted_waypoints):
+        if far(waypoints[name], wanted_waypoints[name]):
+            problems.append("%s has %s at %s, the fixture at %s"
+                            % (what, name, waypoints[name], wanted_waypoints[name]))
+    if len(points) != len(wanted_points) or any(far(a, b) for a, b in zip(points, wanted_points)):
+        problems.append("%s has the track points %s, the fixture %s" % (what, points, wanted_points))
+
+
+def label_bands(rows, width, height):
+    """Counts the bands of text down the left quarter of the GPS Settings dialog: the prompt,
+    Connect via and, when shown, Baud Rate (the combo boxes and buttons lie further right)."""
+    bands, inside = 0, False
+    for y in range(height):
+        dark = any(sum(rows[y][x]) < 240 for x in range(4, width // 4))
+        if dark and not inside:
+            bands += 1
+        inside = dark
+    return bands
+
+
+def main():
+    program, build, root = sys.argv[1:4]
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    garmin = load("garmin_receive_check", os.path.join(root, "tools/garmin-receive-check.py"))
+    out = garmin.prepare(build, "receivers-run")
+    if not out:
+        return 1
+    home = os.path.join(out, "home")
+    media = os.path.join(out, "media")
+    lowrance_card = os.path.join(media, "LOWRANCE")
+    magellan_card = os.path.join(media, "MAGELLAN")
+    for folder in (os.path.join(lowrance_card, "Data"), os.path.join(magellan_card, "Geocaches")):
+        os.makedirs(folder)
+    fixture = os.path.join(out, "fixture.gpx")
+    open(fixture, "w").write(FIXTURE)
+    babel_usr = os.path.join(lowrance_card, "Data", "Trip.usr")
+    subprocess.run(["gpsbabel", "-w", "-r", "-t", "-i", "gpx", "-f", fixture, "-o", "lowranceusr,wversion=4",
+                    "-F", babel_usr], check=True, timeout=60)
+    shutil.copy(fixture, os.path.join(magellan_card, "Trip.GPX"))
+    port = VirtualPort()
+    garmin.write_settings(home, media, [port.path])
+    expected = garmin.gpx_counts(FIXTURE)
+
+    session = run.Session(program, out, "receivers")
+    steps = garmin.Steps(run, session, build, root)
+    problems = session.problems
+    try:
+        if session.wait_for_frame():
+            run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+            run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+            session.settle("start-up")
+            exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port)
+        status = steps.finish(out)
+        if status == 0:
+            print("the receivers were added, received from and sent to; the program ended cleanly")
+        return status
+    finally:
+        port.close()
+
+
+def add(garmin, steps, maker, model, shot=None, settings=None):
+    """The receiver added on the receiver page and made current; the page's sheet is left open."""
+    sheet = steps.preferences()
+    if not sheet:
+        return None
+    steps.add_receiver(sheet, maker, model, shot, settings)
+    if not steps.current_receiver("%s %s" % (maker, model)):
+        steps.problems.append("Add GPS did not make %s %s the current receiver" % (maker, model))
+    return sheet
+
+
+def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shots):
+    """A new document receives from the card's file, is saved and counted, and is sent to a
+    new file on the card; the counts of what was saved."""
+    problems = steps.problems
+    steps.new_document()
+    boxes = (garmin.TRACKS_BOX, garmin.SAVED_TRACKS_BOX)
+    if steps.transfer(garmin.RECEIVE_COMMAND, "Receive from GPS", boxes, shots and "receivers-receive-" + name):
+        steps.file_dialog(receive_path, "Receive from GPS of the %s receiver" % name)
+        steps.quiet("Receive from GPS of the %s receiver" % name)
+    saved = os.path.join(out, "%s-received.gpx" % name)
+    if not steps.save_as(saved, "Ctrl+S after the %s receive" % name):
+        problems.append("Ctrl+S did not save the document the %s receiver filled" % name)
+        return None
+    found = steps.counts(saved)
+    if found != expected:
+        problems.append("the %s receive saved %s, the fixture holds %s" % (name, found, expected))
+    else:
+        print("%s: received and saved %s" % (name, found))
+    seen = []
+    if steps.transfer(garmin.SEND_COMMAND, "Send to GPS", (garmin.TRACKS_BOX,), shots and "receivers-send-" + name):
+        steps.file_dialog(send_path, "Send to GPS of the %s receiver" % name)
+        seen = steps.quiet("Send to GPS of the %s receiver" % name, allowed=("GPS",))
+    if not os.path.exists(send_path):
+        problems.append("Send to GPS of the %s receiver wrote no %s" % (name, send_path))
+    return seen
+
+
+def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port):
+    problems = steps.problems
+    home = os.path.join(out, "home")
+
+    # Lowrance: USR files on its card.
+    sheet = add(garmin, steps, "Lowrance", "HDS-10", shot="receivers-add-gps")
+    if not sheet:
+        return
+    settings = None
+    steps.session.give(["alt+s"], sheet)
+    window = steps.session.wait_for_window("GPS Settings", "Settings of the Lowrance HDS-10")
+    if window:
+        settings = steps.shot("receivers-gps-settings-lowrance", window)
+        steps.session.give(["Escape"], window)
+        steps.session.wait_for_close(window, "the Lowrance GPS Settings")
+    steps.close_preferences(sheet)
+
+    sent_usr = os.path.join(lowrance_card, "Data", "Sent.usr")
+    seen = round_trip(garmin, steps, out, "lowrance", babel_usr, sent_usr, expected, True)
+    log = run.last_log_text(out)
+    if seen is not None and (seen != ["GPS"] or not re.search(r"\b%s\b" % ROUTE, log)):
+        problems.append("Send to the Lowrance showed %s, not the one warning naming the route %s" % (seen, ROUTE))
+    if os.path.exists(sent_usr):
+        text = steps.babel(sent_usr, "lowranceusr") or ""
+        counts = garmin.gpx_counts(text)
+        wanted = dict(expected, routes=0, route_points=0)
+        if counts != wanted:
+            problems.append("gpsbabel reads %s in the USR file sent, not %s" % (counts, wanted))
+        compare_positions(text, "the USR file sent", problems)
+
+    # Magellan eXplorist: GPX files on its card.
+    sheet = add(garmin, steps, "Magellan", "eXplorist 710")
+    if sheet:
+        steps.close_preferences(sheet)
+        sent_gpx = os.path.join(magellan_card, "Sent.gpx")
+        seen = round_trip(garmin, steps, out, "magellan", os.path.join(magellan_card, "Trip.GPX"), sent_gpx, expected,
+                          False)
+        if seen:
+            problems.append("Send to the Magellan showed %s" % seen)
+        if os.path.exists(sent_gpx):
+            text = steps.babel(sent_gpx, "gpx") or ""
+            if garmin.gpx_counts(text) != expected:
+                problems.append("gpsbabel reads %s in the GPX file sent, not %s" % (garmin.gpx_counts(text), expected))
+            compare_positions(text, "the GPX file sent", problems)
+
+    # The generic NMEA receiver on the virtual port: its connection chosen when it is added.
+    nmea_settings = []
+
+    def choose_port(window):
+        # The dialog opens in the connections, where the virtual ports come last; the rates
+        # are the next tab stop, where the rate is typed.
+        steps.session.give(["End"], window)
+        time.sleep(0.3)
+        steps.session.give(["Tab"], window)
+        run.xdotool("type", "--delay", "40", str(NMEA_BAUD))
+        nmea_settings.append(steps.shot("receivers-gps-settings-nmea", window))
+        steps.session.give(["Return"], window)
+        steps.session.wait_for_close(window, "the NMEA receiver's GPS Settings")
+
+    sheet = add(garmin, steps, "Windows", "Generic NMEA GPS Receiver", settings=choose_port)
+    if sheet:
+        steps.close_preferences(sheet)
+    common = garmin.common_settings(home)
+    numbers = re.findall(r'"COM (\d+)"="%s"' % re.escape(port.path), common)
+    if not numbers:
+        problems.append("the virtual port %s was given no COM number in the common settings" % port.path)
+    else:
+        head = "\\GPS Receivers\\Windows Generic NMEA GPS Receiver]"
+        section = common.split(head, 1)[1].split("\n[", 1)[0] if head in common else ""
+        for value in ('"COM Port"="%s"' % numbers[0], '"Baud Rate"="%d"' % NMEA_BAUD):
+            if value not in section:
+                problems.append("the NMEA receiver's settings do not hold %s" % value)
+    dialog = steps.command(garmin.RECEIVE_COMMAND, "Receive from GPS", "Receive from GPS of the NMEA receiver")
+    if dialog:
+        steps.shot("receivers-receive-nmea", dialog)
+        steps.session.give(["Escape"], dialog)
+        steps.session.wait_for_close(dialog, "the NMEA receiver's Receive from GPS")
+    steps.quiet("cancelling Receive from GPS")
+    if numbers:
+        print("the NMEA receiver is on COM %s (%s) at %d baud" % (numbers[0], port.path, NMEA_BAUD))
+
+    # Memory Card has no rate: the Lowrance settings show one band of text fewer than the NMEA's.
+    if settings and nmea_settings:
+        bands = [label_bands(rows, width, height) for width, height, rows in (settings, nmea_settings[0])]
+        if bands[0] != bands[1] - 1:
+            problems.append("the GPS Settings show %d labels for the memory card and %d for a serial port, "
+                            "not one fewer" % tuple(bands))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

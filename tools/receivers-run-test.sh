@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# tools/receivers-run-test.sh [BUILD_FOLDER]: receivers added, received from and sent to in the
+# running program on a virtual X screen with a fresh home (see tools/receivers-run-check.py);
+# grabs of the GPS dialogs go to BUILD_FOLDER/screenshot/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+program="$build/src/quorvel"
+[ -x "$program" ] || { echo "no program at $program (build the target quorvel first)" >&2; exit 2; }
+for tool in xvfb-run xdotool xwd python3 gpsbabel; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh)" >&2; exit 2; }
+done
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" python3 "$root/tools/receivers-run-check.py" "$program" "$build" "$root"
