@@ -227,6 +227,21 @@ void BM_RubberBandWaypoints(benchmark::State& state)
 }
 BENCHMARK(BM_RubberBandWaypoints)->Unit(benchmark::kMillisecond);
 
+// The first move after a paint over a million waypoints: the hit tests' grid is made anew.
+void BM_MouseMoveWaypointsAfterPaint(benchmark::State& state)
+{
+    if (!g_pWaypointScene)
+        g_pWaypointScene = std::make_unique<Scene>(Kind::Waypoints);
+    Scene& scene = *g_pWaypointScene;
+    scene.view.ClearSelection();
+    int n = 0;
+    for (auto _ : state) {
+        ++scene.view.m_nOnscreenGeneration;
+        scene.Move(scene.on, n++);
+    }
+}
+BENCHMARK(BM_MouseMoveWaypointsAfterPaint)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -23,7 +23,11 @@ public:
         Clear();
         m_nGeneration = nGeneration;
         m_nCount = list.GetCount();
-        std::vector<Entry> symbols;
+        // The buffers keep their memory from one build to the next: a paint of a million
+        // points is followed by a build of the same size.
+        std::vector<Entry>& symbols = m_symbols;
+        symbols.clear();
+        m_objects.reserve(static_cast<size_t>(m_nCount));
         uint32_t nOrder = 0;
         for (POSITION pos = list.GetHeadPosition(); pos; ++nOrder) {
             T* pObject = list.GetNext(pos);
@@ -116,6 +120,8 @@ private:
 
     void Place(const std::vector<Entry>& symbols)
     {
+        std::vector<uint32_t>& cells = m_cells;
+        std::vector<uint32_t>& next = m_next;
         if (symbols.empty())
             return;
         double dSouth = symbols[0].dLat, dNorth = dSouth, dWest = symbols[0].dLon, dEast = dWest;
@@ -133,7 +139,7 @@ private:
         m_dCellHeight = dNorth > dSouth ? (dNorth - dSouth) / nSide : 1.0;
         m_dCellWidth = dEast > dWest ? (dEast - dWest) / nSide : 1.0;
         const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
-        std::vector<uint32_t> cells(symbols.size());
+        cells.resize(symbols.size());
         m_cellStart.assign(nCells + 1, 0);
         for (size_t i = 0; i < symbols.size(); ++i) {
             cells[i] = static_cast<uint32_t>(Row(symbols[i].dLat)) * m_nColumns + Column(symbols[i].dLon);
@@ -142,7 +148,7 @@ private:
         for (size_t c = 0; c < nCells; ++c)
             m_cellStart[c + 1] += m_cellStart[c];
         m_entries.resize(symbols.size());
-        std::vector<uint32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
+        next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
         for (size_t i = 0; i < symbols.size(); ++i)
             m_entries[next[cells[i]]++] = symbols[i];
     }
@@ -154,6 +160,8 @@ private:
     std::vector<void*> m_labelled;
     std::vector<Entry> m_entries;
     std::vector<uint32_t> m_cellStart;
+    std::vector<Entry> m_symbols;
+    std::vector<uint32_t> m_cells, m_next;
     int m_nColumns = 0, m_nRows = 0;
     double m_dSouth = 0, m_dWest = 0, m_dCellHeight = 1, m_dCellWidth = 1;
 };
