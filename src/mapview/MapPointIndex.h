@@ -165,3 +165,16 @@ private:
     int m_nColumns = 0, m_nRows = 0;
     double m_dSouth = 0, m_dWest = 0, m_dCellHeight = 1, m_dCellWidth = 1;
 };
+
+// The latitude/longitude boxes of a route's legs, a run of them at a time, so that a hit test
+// passes over the runs far from the pointer.
+struct CLegRunBoxes
+{
+    static constexpr int kRun = 256;
+    struct Box
+    {
+        double dMinLat, dMinLon, dMaxLat, dMaxLon;
+    };
+    int nLegs = -1;
+    std::vector<Box> boxes;
+};

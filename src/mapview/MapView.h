@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -868,6 +869,8 @@ public:
     // Grids over the on-screen points, made anew after each collection or document change.
     unsigned m_nOnscreenGeneration = 0;
     CPointHitIndex m_waypointIndex, m_geocacheIndex, m_noteIndex, m_photoIndex;
+    unsigned m_nLegBoxesGeneration = 0;
+    std::unordered_map<const CRoute*, CLegRunBoxes> m_routeLegBoxes;
 
     // Style cache, print area, bounds and device resolution
     CString m_strStyleCacheType;

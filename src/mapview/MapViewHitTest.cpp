@@ -132,6 +132,46 @@ struct SegmentFilter
     }
 };
 
+SegmentFilter FilterAround(CMapView& view, int x, int y, int t)
+{
+    SegmentFilter filter;
+    CString strError;
+    filter.bValid =
+        view.GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon, strError) &&
+        filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
+    return filter;
+}
+
+// The boxes of each run of legs: the positions of both ends of every leg in the run.
+void MakeLegRunBoxes(CRoute* pRoute, CLegRunBoxes& runs)
+{
+    const int nLegs = pRoute->GetLegCount();
+    runs.nLegs = nLegs;
+    runs.boxes.clear();
+    for (int i = 0; i < nLegs; ++i) {
+        if (i % CLegRunBoxes::kRun == 0)
+            runs.boxes.push_back({HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+        CLegRunBoxes::Box& box = runs.boxes.back();
+        CLeg* pLeg = pRoute->GetLeg(i);
+        for (CLeg* pEnd : {pLeg, pLeg->GetNextLeg()}) {
+            CWaypoint* pWaypoint = pEnd ? pEnd->GetWaypoint() : nullptr;
+            if (!pWaypoint)
+                continue;
+            const double dLat = pWaypoint->GetLatitude(), dLon = pWaypoint->GetLongitude();
+            // A position that is not a number can be near nothing: the run then is never
+            // passed over.
+            if (std::isnan(dLat) || std::isnan(dLon)) {
+                box = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+                continue;
+            }
+            box.dMinLat = std::min(box.dMinLat, dLat);
+            box.dMinLon = std::min(box.dMinLon, dLon);
+            box.dMaxLat = std::max(box.dMaxLat, dLat);
+            box.dMaxLon = std::max(box.dMaxLon, dLon);
+        }
+    }
+}
+
 } // namespace
 
 bool CMapView::HitTestSegment(double dLat1, double dLon1, double dLat2, double dLon2, int x, int y)
@@ -230,7 +270,31 @@ bool CMapView::RouteHitTest(CRoute* pRoute, int x, int y, double& dAlong)
     double dLat = 0, dLon = 0;
     bool bConverted = false;
     const int nLegs = pRoute->GetLegCount();
+    // The hover runs this on every move: runs of legs whose ends all lie beyond one side of
+    // the point's box hold no near leg, as the leg test itself would find one by one.
+    const CLegRunBoxes* pRuns = nullptr;
+    SegmentFilter filter;
+    if (nLegs >= CLegRunBoxes::kRun) {
+        if (m_nLegBoxesGeneration != m_nOnscreenGeneration) {
+            m_routeLegBoxes.clear();
+            m_nLegBoxesGeneration = m_nOnscreenGeneration;
+        }
+        CLegRunBoxes& runs = m_routeLegBoxes[pRoute];
+        if (runs.nLegs != nLegs)
+            MakeLegRunBoxes(pRoute, runs);
+        pRuns = &runs;
+        filter = FilterAround(*this, x, y, m_nLegHitTolerance);
+    }
     for (int i = 0; i < nLegs; ++i) {
+        if (pRuns && i % CLegRunBoxes::kRun == 0) {
+            const CLegRunBoxes::Box& box = pRuns->boxes[static_cast<size_t>(i / CLegRunBoxes::kRun)];
+            if (filter.Rejects(box.dMinLat, box.dMinLon, box.dMaxLat, box.dMaxLon)) {
+                if (bFound)
+                    return true;
+                i += CLegRunBoxes::kRun - 1;
+                continue;
+            }
+        }
         CLeg* pLeg = pRoute->GetLeg(i);
         CLeg* pNext = pLeg->GetNextLeg();
         if (!pNext)
@@ -270,13 +334,7 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
     double dBest = kNothingNear;
     bool bFound = false;
     const int t = m_nLegHitTolerance;
-    SegmentFilter filter;
-    {
-        CString strError;
-        filter.bValid =
-            GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon, strError) &&
-            filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
-    }
+    const SegmentFilter filter = FilterAround(*this, x, y, t);
     double dLat = 0, dLon = 0;
     bool bConverted = false;
     double dLength = -1.0;

@@ -921,3 +921,91 @@ TEST_F(MapHitTest, OnAMapOfManyWaypointsAClickFollowsAWaypointMovedSinceThePaint
 }
 
 } // namespace
+
+namespace {
+
+// The leg walk that the runs' boxes shorten: the first run of legs near the point, the
+// nearest of them.
+bool WalkRoute(CMapView& map, CRoute* pRoute, int x, int y, double& dAlong)
+{
+    double dBest = 9999999999.9, dLat = 0, dLon = 0;
+    CString strError;
+    if (!map.ScreenToLatLon(x, y, dLat, dLon, strError))
+        return false;
+    bool bFound = false;
+    for (int i = 0; i + 1 < pRoute->GetLegCount(); ++i) {
+        CLeg* pLeg = pRoute->GetLeg(i);
+        CLeg* pNext = pLeg->GetNextLeg();
+        CWaypoint *pA = pLeg->GetWaypoint(), *pB = pNext->GetWaypoint();
+        if (!map.HitTestSegment(pA->GetLatitude(), pA->GetLongitude(), pB->GetLatitude(), pB->GetLongitude(), x, y)) {
+            if (bFound)
+                return true;
+            continue;
+        }
+        double dLegAlong = 0, dDistance = 0;
+        if (ProjectPointOntoSegment(dLat, dLon, pA->GetLatitude(), pA->GetLongitude(),
+                                    pLeg->GetDouble(COLUMN_LEG_CUMULATIVE_DISTANCE), i == 0, pB->GetLatitude(),
+                                    pB->GetLongitude(), pNext->GetDouble(COLUMN_LEG_CUMULATIVE_DISTANCE),
+                                    map.m_dHitToleranceAngle, &dLegAlong, &dDistance) &&
+            dDistance < dBest) {
+            bFound = true;
+            dBest = dDistance;
+            dAlong = dLegAlong;
+        }
+    }
+    return bFound;
+}
+
+TEST_F(MapHitTest, ALongRoutesLegTestAnswersAsTheWalkAtATableOfPointsAndRandomOnes)
+{
+    // 3000 legs in rows across the view, back and forth, each row a little wavy, and a last
+    // row crossing the others.
+    CWaypointList waypoints;
+    std::vector<CWaypoint*> stops;
+    for (int i = 0; i < 3000; ++i) {
+        const int nRow = i / 300, nStep = i % 300;
+        const double t = nStep / 299.0;
+        const double dLon = 6.76 + 0.48 * (nRow % 2 ? 1.0 - t : t);
+        const double dLat = nRow == 9 ? 44.89 + 0.22 * t : 44.9 + nRow * 0.022 + 0.002 * std::sin(t * 40.0);
+        stops.push_back(NewWaypoint(_T("R"), dLat, nRow == 9 ? 6.8 + 0.4 * t : dLon));
+        waypoints.AddTail(stops.back());
+    }
+    CRoute* pRoute = nullptr;
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+        pRoute = new CRoute(&doc, _T("Long"), CString(), CString(), _T("Long"));
+        for (CWaypoint* pStop : stops)
+            pRoute->AddWaypoint(&doc, 0, pStop);
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+    }
+    Collect();
+    std::vector<CPoint> points = {WindowOf(stops[5]->GetLatitude(), stops[5]->GetLongitude()),
+                                  WindowOf(stops[1500]->GetLatitude(), stops[1500]->GetLongitude()),
+                                  WindowOf(stops[2999]->GetLatitude(), stops[2999]->GetLongitude()),
+                                  WindowOf(stops[2750]->GetLatitude(), stops[2750]->GetLongitude()),
+                                  CPoint(5, 5),
+                                  CPoint(250, 239)};
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> x(0, 499), y(0, 239), stop(0, 2999), shift(-10, 10);
+    for (int i = 0; i < 300; ++i)
+        points.push_back(CPoint(x(random), y(random)));
+    for (int i = 0; i < 300; ++i) {
+        const CWaypoint* pNear = stops[static_cast<size_t>(stop(random))];
+        const CPoint at = WindowOf(pNear->GetLatitude(), pNear->GetLongitude());
+        points.push_back(CPoint(at.x + shift(random), at.y + shift(random)));
+    }
+    int nNear = 0;
+    for (const CPoint& point : points) {
+        double dWalk = -1, dRuns = -1;
+        const bool bWalk = WalkRoute(*map, pRoute, point.x, point.y, dWalk);
+        ASSERT_EQ(map->RouteHitTest(pRoute, point.x, point.y, dRuns), bWalk) << point.x << "," << point.y;
+        if (bWalk)
+            EXPECT_DOUBLE_EQ(dRuns, dWalk) << point.x << "," << point.y;
+        nNear += bWalk;
+    }
+    EXPECT_GT(nNear, 100);
+    EXPECT_LT(nNear, static_cast<int>(points.size()) - 100);
+}
+
+} // namespace
