@@ -162,27 +162,27 @@ CPoint Where(Scene& scene, int64_t nWhere)
     return scene.away;
 }
 
-void BM_MouseMove(benchmark::State& state)
+void BM_MouseMove(benchmark::State& state, Scene& (*scene)())
 {
-    Scene& scene = TrackScene();
-    const CPoint point = Where(scene, state.range(0));
+    Scene& shown = scene();
+    const CPoint point = Where(shown, state.range(0));
     int n = 0;
     for (auto _ : state)
-        scene.Move(point, n++);
-    CountHits(state, scene, point);
+        shown.Move(point, n++);
+    CountHits(state, shown, point);
 }
-BENCHMARK(BM_MouseMove)->ArgName("on_beside_away")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-void BM_MouseMoveRoute(benchmark::State& state)
-{
-    Scene& scene = RouteScene();
-    const CPoint point = Where(scene, state.range(0));
-    int n = 0;
-    for (auto _ : state)
-        scene.Move(point, n++);
-    CountHits(state, scene, point);
-}
-BENCHMARK(BM_MouseMoveRoute)->ArgName("on_beside_away")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MouseMove, track, TrackScene)
+    ->ArgName("on_beside_away")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MouseMove, route, RouteScene)
+    ->ArgName("on_beside_away")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SelectClick(benchmark::State& state)
 {

@@ -182,8 +182,9 @@ def check_print_preview(rows, page, scale):
             elif band:
                 break
         columns = [x for x in range(a, b) if any(ink(rows[yy][x]) for yy in band)]
-        print("print preview: page %s, scale bar at row %d from %d to %d in %d runs, caption rows %s, columns %s" %
-              (page, y, a, b, segments, band and (band[0], band[-1]), columns and (columns[0], columns[-1])),
+        print("print preview: page %s, scale bar at row %d from %d to %d in %d runs, caption rows %s, columns %s, "
+              "its text at least %r" % (page, y, a, b, segments, band and (band[0], band[-1]),
+                                        columns and (columns[0], columns[-1]), expected),
               flush=True)
         if not columns:
             problems.append("the printed scale bar has no caption under it (expected %r)" % expected)
