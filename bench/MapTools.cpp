@@ -41,8 +41,8 @@ struct Scene
         pOld = dc.SelectObject(&bitmap);
         {
             CCommandTransaction command(&doc, 4802);
-            if (kind == Kind::Waypoints) {
-                CWaypointList waypoints;
+            CWaypointList waypoints;
+            if (kind != Kind::Track) {
                 for (int i = 0; i < mapbench::kPoints; ++i) {
                     double dLat = 0, dLon = 0;
                     mapbench::WindingPoint(i, dLat, dLon);
@@ -50,20 +50,13 @@ struct Scene
                         new CWaypoint(dLat, dLon, 0.0f, 1e25, -1, CString(), _T("W"), CString(), _T("W"), CString()));
                 }
                 doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
-            } else if (kind == Kind::Route) {
-                CWaypointList waypoints;
-                for (int i = 0; i < mapbench::kPoints; ++i) {
-                    double dLat = 0, dLon = 0;
-                    mapbench::WindingPoint(i, dLat, dLon);
-                    waypoints.AddTail(
-                        new CWaypoint(dLat, dLon, 0.0f, 1e25, -1, CString(), _T("R"), CString(), _T("R"), CString()));
-                }
-                doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+            }
+            if (kind == Kind::Route) {
                 pRoute = new CRoute(&doc, _T("Winding"), CString(), CString(), _T("Winding"));
                 for (POSITION pos = waypoints.GetHeadPosition(); pos;)
                     pRoute->AddWaypoint(&doc, 0, waypoints.GetNext(pos));
                 doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
-            } else {
+            } else if (kind == Kind::Track) {
                 pTrack = mapbench::NewWindingTrack(true);
                 doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
             }
