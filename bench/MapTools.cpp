@@ -2,10 +2,13 @@
 // 1920 x 1080 view after one paint, with the track selected: a mouse move (readout, hover
 // and feedback) on, beside and away from the track, a select click on and beside it, the
 // fill test of the track closed and filled, and a rubber band around the whole track and
-// around a million waypoints. Each is timed through the view's own handlers.
+// around a million waypoints. Each is timed through the view's own handlers. The hover never
+// looks at tracks, so the same moves are timed over a million-leg route too, the line that
+// the hover does walk; each line reports what the hit tests find at its points.
 #include "MapBenchScene.h"
 #include "document/TerraDoc.h"
 #include "mapview/MapView.h"
+#include "objects/Route.h"
 #include "objects/Waypoint.h"
 
 #include <memory>
@@ -17,10 +20,18 @@ using mapbench::kWidth;
 
 constexpr UINT kSelectTool = 4194;
 
+enum class Kind
+{
+    Track,
+    Waypoints,
+    Route
+};
+
 struct Scene
 {
-    // bWaypoints: a million waypoints along the track's path instead of the track.
-    explicit Scene(bool bWaypoints)
+    // A million waypoints along the track's path, or a route through them, instead of the
+    // track.
+    explicit Scene(Kind kind)
     {
         doc.m_bAutoDelete = FALSE;
         doc.m_defaultTrackStyle.SetFillPattern(1);
@@ -30,8 +41,8 @@ struct Scene
         pOld = dc.SelectObject(&bitmap);
         {
             CCommandTransaction command(&doc, 4802);
-            if (bWaypoints) {
-                CWaypointList waypoints;
+            CWaypointList waypoints;
+            if (kind != Kind::Track) {
                 for (int i = 0; i < mapbench::kPoints; ++i) {
                     double dLat = 0, dLon = 0;
                     mapbench::WindingPoint(i, dLat, dLon);
@@ -39,7 +50,13 @@ struct Scene
                         new CWaypoint(dLat, dLon, 0.0f, 1e25, -1, CString(), _T("W"), CString(), _T("W"), CString()));
                 }
                 doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
-            } else {
+            }
+            if (kind == Kind::Route) {
+                pRoute = new CRoute(&doc, _T("Winding"), CString(), CString(), _T("Winding"));
+                for (POSITION pos = waypoints.GetHeadPosition(); pos;)
+                    pRoute->AddWaypoint(&doc, 0, waypoints.GetNext(pos));
+                doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+            } else if (kind == Kind::Track) {
                 pTrack = mapbench::NewWindingTrack(true);
                 doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
             }
@@ -53,6 +70,8 @@ struct Scene
         view.DoDraw(&dc, &doc, &area, false, true, true, false, true);
         if (pTrack)
             view.SelectTrack(pTrack, false);
+        if (pRoute)
+            view.SelectRoute(pRoute, false);
         // On the line: the window position of a point in the middle of a row.
         double dLat = 0, dLon = 0, x = 0, y = 0;
         CString strError;
@@ -94,17 +113,36 @@ struct Scene
     CBitmap bitmap;
     CBitmap* pOld = nullptr;
     CTrack* pTrack = nullptr;
+    CRoute* pRoute = nullptr;
     CPoint on, away;
     CRect box;
 };
 
-std::unique_ptr<Scene> g_pTrackScene, g_pWaypointScene;
+std::unique_ptr<Scene> g_pTrackScene, g_pWaypointScene, g_pRouteScene;
 
 Scene& TrackScene()
 {
     if (!g_pTrackScene)
-        g_pTrackScene = std::make_unique<Scene>(false);
+        g_pTrackScene = std::make_unique<Scene>(Kind::Track);
     return *g_pTrackScene;
+}
+
+Scene& RouteScene()
+{
+    if (!g_pRouteScene)
+        g_pRouteScene = std::make_unique<Scene>(Kind::Route);
+    return *g_pRouteScene;
+}
+
+// What the hit tests find at the point: the track or route line under it (1 or 0), and
+// whether the hover found an object there (the route line; it never looks at tracks).
+void CountHits(benchmark::State& state, Scene& scene, CPoint point)
+{
+    double dAlong = 0;
+    if (scene.pTrack)
+        state.counters["on_track"] = scene.view.TrackShapeHitTest(scene.pTrack, point.x, point.y, dAlong);
+    if (scene.pRoute)
+        state.counters["on_route"] = scene.view.RouteHitTestLines(point.x, point.y, dAlong) == scene.pRoute;
 }
 
 // 0 on the line, 1 beside it (a few pixels off, inside the tolerance), 2 away from it.
@@ -117,15 +155,27 @@ CPoint Where(Scene& scene, int64_t nWhere)
     return scene.away;
 }
 
-void BM_MouseMove(benchmark::State& state)
+void BM_MouseMove(benchmark::State& state, Scene& (*scene)())
 {
-    Scene& scene = TrackScene();
-    const CPoint point = Where(scene, state.range(0));
+    Scene& shown = scene();
+    const CPoint point = Where(shown, state.range(0));
     int n = 0;
     for (auto _ : state)
-        scene.Move(point, n++);
+        shown.Move(point, n++);
+    CountHits(state, shown, point);
 }
-BENCHMARK(BM_MouseMove)->ArgName("on_beside_away")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MouseMove, track, TrackScene)
+    ->ArgName("on_beside_away")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MouseMove, route, RouteScene)
+    ->ArgName("on_beside_away")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SelectClick(benchmark::State& state)
 {
@@ -134,6 +184,7 @@ void BM_SelectClick(benchmark::State& state)
     for (auto _ : state)
         scene.Click(point);
     state.counters["track_selected"] = scene.view.m_listSelTracks.GetCount();
+    CountHits(state, scene, point);
 }
 BENCHMARK(BM_SelectClick)->ArgName("on_beside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -162,12 +213,27 @@ BENCHMARK(BM_RubberBandTrack)->Unit(benchmark::kMillisecond);
 void BM_RubberBandWaypoints(benchmark::State& state)
 {
     if (!g_pWaypointScene)
-        g_pWaypointScene = std::make_unique<Scene>(true);
+        g_pWaypointScene = std::make_unique<Scene>(Kind::Waypoints);
     for (auto _ : state)
         g_pWaypointScene->RubberBand();
     state.counters["waypoints"] = g_pWaypointScene->view.m_listSelWaypoints.GetCount();
 }
 BENCHMARK(BM_RubberBandWaypoints)->Unit(benchmark::kMillisecond);
+
+// The first move after a paint over a million waypoints: the hit tests' grid is made anew.
+void BM_MouseMoveWaypointsAfterPaint(benchmark::State& state)
+{
+    if (!g_pWaypointScene)
+        g_pWaypointScene = std::make_unique<Scene>(Kind::Waypoints);
+    Scene& scene = *g_pWaypointScene;
+    scene.view.ClearSelection();
+    int n = 0;
+    for (auto _ : state) {
+        ++scene.view.m_nOnscreenGeneration;
+        scene.Move(scene.on, n++);
+    }
+}
+BENCHMARK(BM_MouseMoveWaypointsAfterPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -176,5 +242,6 @@ int main(int argc, char** argv)
     return mapbench::RunInApp(argc, argv, "maptools", [] {
         g_pTrackScene.reset();
         g_pWaypointScene.reset();
+        g_pRouteScene.reset();
     });
 }

@@ -9,7 +9,8 @@ double-click ends it, Track draws a drag and ends with a double-click; each of t
 by one Ctrl+Z, checked in the file Ctrl+S saves. Select takes one waypoint by a click and two
 by a rubber band (checked in the clipboard's GPX after Ctrl+C), Move Map pans by a drag and
 selects by a click, Zoom zooms by a click and a box, Move Selected drags the print frame after
-Print Map, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
+Print Map and File > Print Preview shows the page's north arrow and segmented scale bar with
+its caption, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
 waypoint shows its tip. Grabs go to BUILD_FOLDER/screenshot/maptools-*.ppm. Fails on an error
 box, a failed check or an error in the message log, or a program that does not end.
 """
@@ -94,6 +95,118 @@ def magenta_count(rows):
     x0, y0, x1, y1 = MAP
     return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
                if rows[y][x][0] > 200 and rows[y][x][1] < 80 and rows[y][x][2] > 200)
+
+
+def white(c):
+    return c[0] > 245 and c[1] > 245 and c[2] > 245
+
+
+def page_box(rows, area):
+    """The printed page inside the preview: the longest runs of white rows and columns
+    within area (x0, y0, x1, y1), the grey around the page excluded."""
+    x0, y0, x1, y1 = area
+
+    def longest(flags, base):
+        best, start = (0, 0), None
+        for i, f in enumerate(flags + [False]):
+            if f and start is None:
+                start = i
+            elif not f and start is not None:
+                best = max(best, (i - start, start))
+                start = None
+        return base + best[1], base + best[1] + best[0]
+
+    left, right = longest([any(white(rows[y][x]) for y in range(y0, y1, 5)) for x in range(x0, x1)], x0)
+    top, bottom = longest([any(white(rows[y][x]) for x in range(left, right, 5)) for y in range(y0, y1)], y0)
+    return left, top, right, bottom
+
+
+def ink(c):
+    """Anything but the paper's white: thin printed lines show light grey when scaled down."""
+    return sum(c) < 700
+
+
+def ink_runs(row, x0, x1):
+    """The runs of inked pixels along a row between x0 and x1, as (start, end) pairs."""
+    runs, start = [], None
+    for x in range(x0, x1 + 1):
+        inked = x < x1 and ink(row[x])
+        if inked and start is None:
+            start = x
+        elif not inked and start is not None:
+            runs.append((start, x))
+            start = None
+    return runs
+
+
+def check_print_preview(rows, page, scale):
+    """The legend under the printed map: the segmented scale bar with its caption under it
+    and the north arrow at the right. Returns what is missing."""
+    left, top, right, bottom = page
+    width, height = right - left, bottom - top
+    if width < 200 or height < 200:
+        return ["the print preview shows no page (page box %s)" % (page,)]
+    # The map's frame: its lowest row of ink across most of the page; the legend lies below.
+    frame = [y for y in range(top, bottom) if any(b - a > 0.7 * width for a, b in ink_runs(rows[y], left, right))]
+    if not frame:
+        return ["the printed page shows no map frame"]
+    legend = (frame[-1] + 12, bottom - 2)
+    problems = []
+    # The bar: the upper edge of its box, one run across a good part of the page, with a row
+    # of at least six runs (its segments' halves between the ticks) just under it.
+    bar = None
+    for y in range(*legend):
+        for a, b in ink_runs(rows[y], left + 2, right - 2):
+            if b - a > 0.3 * width:
+                inside = max(len(ink_runs(rows[y + d], a + 2, b - 2)) for d in range(1, 6))
+                if inside >= 6:
+                    bar = (y, a, b, inside)
+                    break
+        if bar:
+            break
+    expected = "Scale: 1 : %d." % scale if scale else "Scale: 1 : ..."
+    if not bar:
+        problems.append("the printed page shows no segmented scale bar in its legend")
+    else:
+        y, a, b, segments = bar
+        # The caption, "Scale: 1 : N." and whatever follows, is a line of text centred under
+        # the bar, below the box's lower edge.
+        below = y + 2
+        while below < legend[1] and not any(rb - ra > 0.8 * (b - a) for ra, rb in ink_runs(rows[below], a, b)):
+            below += 1
+        below += 1
+        band = []
+        for yy in range(below, min(legend[1], below + 12)):
+            if ink_runs(rows[yy], a, b):
+                band.append(yy)
+            elif band:
+                break
+        columns = [x for x in range(a, b) if any(ink(rows[yy][x]) for yy in band)]
+        print("print preview: page %s, scale bar at row %d from %d to %d in %d runs, caption rows %s, columns %s, "
+              "its text at least %r" % (page, y, a, b, segments, band and (band[0], band[-1]),
+                                        columns and (columns[0], columns[-1]), expected),
+              flush=True)
+        if not columns:
+            problems.append("the printed scale bar has no caption under it (expected %r)" % expected)
+        else:
+            text_height = band[-1] - band[0] + 1
+            text_width = columns[-1] - columns[0] + 1
+            centre = (columns[0] + columns[-1]) / 2
+            # A proportional face sets a character in about half its height or more.
+            if text_width < 0.25 * text_height * len(expected) or abs(centre - (a + b) / 2) > 0.1 * width:
+                problems.append("the caption under the printed scale bar is not a centred line as long as %r "
+                                "(%d x %d pixels centred at %.0f, the bar at %.0f)" %
+                                (expected, text_width, text_height, centre, (a + b) / 2))
+    # The north arrow: a line up the legend's right end with its letters.
+    x0 = right - width // 6
+    inked_rows = [yy for yy in range(*legend) if any(ink(rows[yy][x]) for x in range(x0, right - 2))]
+    inked = sum(1 for yy in range(*legend) for x in range(x0, right - 2) if ink(rows[yy][x]))
+    print("print preview: the arrow's corner has %d inked pixels on %d of %d rows" %
+          (inked, len(inked_rows), legend[1] - legend[0]), flush=True)
+    if inked < 30 or not inked_rows or inked_rows[-1] - inked_rows[0] < 0.5 * (legend[1] - legend[0]):
+        problems.append("the printed page shows no north arrow at the right of its legend (%d inked pixels on %d "
+                        "rows)" % (inked, len(inked_rows)))
+    return problems
 
 
 def zoom_out_start(run, check, program, out, shots, document):
@@ -302,7 +415,7 @@ def main():
 
         tool("route")
         click(FIRST, "a Route click on the first new waypoint")
-        double_click(SECOND, "a Route double-click on the second new waypoint", answer="Escape")
+        double_click(SECOND, "a Route double-click on the second new waypoint", answer="Return")
         text = saved("after drawing a route")
         routes = [r for r in re.findall(r"<rte>.*?</rte>", text, flags=re.S)]
         if count(text, "rte") != count(placed, "rte") + 1 or count(routes[-1] if routes else "", "rtept") != 2:
@@ -384,6 +497,47 @@ def main():
                 problems.append("a drag of the print frame's right edge by 60 pixels moved it from %d to %s" %
                                 (right, moved[-1][0] if moved else "nowhere"))
         session.settle("moving the print frame")
+
+        # File > Print Preview shows the printed page: its north arrow and its segmented scale
+        # bar with the caption, whose scale the program wrote into its settings.
+        found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == 57609]
+        if not found:
+            problems.append("no menu holds Print Preview")
+        else:
+            session.focus_frame()
+            run.xdotool("key", *run.menu_keys(*found[0]))
+            deadline = time.monotonic() + BOUND
+            preview = None
+            while time.monotonic() < deadline and not preview:
+                preview = next((w for w, t in session.others().items() if t == "Print Preview"), None)
+                time.sleep(0.2)
+            if not preview:
+                problems.append("File > Print Preview opened no preview: %s" % list(session.others().values()))
+            else:
+                session.note(session.others(), "Print Preview")
+                run.xdotool("windowmove", "--sync", preview, 0, 0)
+                run.xdotool("windowsize", "--sync", preview, 1280, 800)
+                area = run.frame_geometry(preview)
+                inside = (area[0] + 10, area[1] + 10, area[0] + area[2] - 10, area[1] + area[3] - 60)
+                # The page is drawn a while after the window shows: until the arrow's corner
+                # holds something, within the bound.
+                deadline = time.monotonic() + BOUND
+                while True:
+                    time.sleep(1)
+                    shown = grab("print-preview")
+                    found_problems = check_print_preview(shown, page_box(shown, inside),
+                                                         run.setting_value(out, "Print", "Scale"))
+                    if not found_problems or time.monotonic() > deadline:
+                        break
+                problems.extend(found_problems)
+                run.xdotool("windowfocus", "--sync", preview)
+                run.xdotool("key", "Escape")
+                deadline = time.monotonic() + BOUND
+                while time.monotonic() < deadline and preview in session.others():
+                    time.sleep(0.1)
+                if preview in session.others():
+                    problems.append("Escape did not close the print preview")
+            session.settle("closing the print preview")
         for _ in range(ZOOM_OUT_STEPS):
             session.key(["Prior"], "Page Up on the map")
 

@@ -322,26 +322,14 @@ bool CDlgEditLine::OnOKLine()
         return true;
     if (m_strType.IsEmpty())
         m_strType = kind.pszFallback;
+    // The working style was named while the type was still empty, that is "Default": stored
+    // under that name it would restyle every untyped line of every document.
+    m_pStyle->SetName(m_strType);
     if (m_pRoute) {
-        if (m_pDoc->GetRouteStyle(m_strType, FALSE)) {
-            m_pDoc->SaveRouteStyle(m_pStyle.get());
-        } else {
-            CRouteStyle copy;
-            copy.Copy(m_pStyle.get());
-            copy.SetName(m_strType);
-            m_pDoc->SaveRouteStyle(&copy);
-        }
+        m_pDoc->SaveRouteStyle(m_pStyle.get());
         m_pRoute->SetStr(m_pDoc, m_nCommandHint, COLUMN_TYPE, m_strType);
     } else {
-        auto* pTrackStyle = static_cast<CTrackStyle*>(m_pStyle.get());
-        if (m_pDoc->GetTrackStyle(m_strType, FALSE)) {
-            m_pDoc->SaveTrackStyle(pTrackStyle);
-        } else {
-            CTrackStyle copy;
-            copy.Copy(pTrackStyle);
-            copy.SetName(m_strType);
-            m_pDoc->SaveTrackStyle(&copy);
-        }
+        m_pDoc->SaveTrackStyle(static_cast<CTrackStyle*>(m_pStyle.get()));
         if (m_pTrack)
             m_pTrack->SetStr(m_pDoc, m_nCommandHint, COLUMN_TYPE, m_strType);
         else

@@ -10,10 +10,12 @@
 #include "controls/OleDataSourceEx.h"
 #include "controls/TitleTip.h"
 #include "gdiplus/Gdiplus.h"
+#include "mapview/MapPointIndex.h"
 #include "shell/ShellServices.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -864,6 +866,11 @@ public:
     CTypedPtrList<CPtrList, CPhoto*> m_listOnscreenPhotos{10};
     CTypedPtrList<CPtrList, CGeocache*> m_listSelGeocaches{10};
     CTypedPtrList<CPtrList, CGeocache*> m_listOnscreenGeocaches{10};
+    // Grids over the on-screen points, made anew after each collection or document change.
+    unsigned m_nOnscreenGeneration = 0;
+    CPointHitIndex m_waypointIndex, m_geocacheIndex, m_noteIndex, m_photoIndex;
+    unsigned m_nLegBoxesGeneration = 0;
+    std::unordered_map<const CRoute*, CLegRunBoxes> m_routeLegBoxes;
 
     // Style cache, print area, bounds and device resolution
     CString m_strStyleCacheType;

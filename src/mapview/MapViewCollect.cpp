@@ -59,6 +59,7 @@ bool CMapView::IsBoxOnscreen(double dMinLat, double dMinLon, double dMaxLat, dou
 
 void CMapView::GetOnscreenWaypoints(CTerraDoc* pDoc)
 {
+    ++m_nOnscreenGeneration;
     try {
         SetTags(m_listSelWaypoints, true);
         if (!pDoc->m_pWaypointList)
@@ -224,6 +225,7 @@ void CMapView::GetOnscreenShapes(CTerraDoc* pDoc)
 
 void CMapView::EmptyOnscreenLists()
 {
+    ++m_nOnscreenGeneration;
     m_listOnscreenWaypoints.RemoveAll();
     m_listOnscreenRoutes.RemoveAll();
     m_listOnscreenFilledTracks.RemoveAll();

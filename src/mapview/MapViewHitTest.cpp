@@ -9,6 +9,7 @@
 #include "geocaches/Geocache.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/PositionValidation.h"
+#include "mapview/MapSelectionMerge.h"
 #include "mapview/MapTools.h"
 #include "objects/Leg.h"
 #include "objects/Note.h"
@@ -35,16 +36,37 @@ bool StrictlyInside(const CGeoPointObject* pPoint, double dMinLat, double dMinLo
     return dMinLat < dLat && dLat < dMaxLat && dMinLon < dLon && dLon < dMaxLon;
 }
 
+// The grid over a long on-screen list, made anew when the list was collected again since.
 template <class T>
-T* FirstSymbolInside(const CTypedPtrList<CPtrList, T*>& list, double dMinLat, double dMinLon, double dMaxLat,
-                     double dMaxLon)
+const CPointHitIndex* GridOf(const CTypedPtrList<CPtrList, T*>& list, CPointHitIndex& index, unsigned nGeneration)
 {
+    if (list.GetCount() < CPointHitIndex::kIndexFrom)
+        return nullptr;
+    if (!index.IsCurrent(list.GetCount(), nGeneration))
+        index.Build(list, nGeneration);
+    return &index;
+}
+
+template <class T, class Accept>
+T* FirstSymbolInside(const CTypedPtrList<CPtrList, T*>& list, const CPointHitIndex* pGrid, double dMinLat,
+                     double dMinLon, double dMaxLat, double dMaxLon, Accept accept)
+{
+    if (pGrid)
+        return pGrid->FirstSymbolInside<T>(dMinLat, dMinLon, dMaxLat, dMaxLon, accept);
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         T* pObject = list.GetNext(pos);
-        if ((pObject->IsDrawn() & kDrawnSymbol) && StrictlyInside(pObject, dMinLat, dMinLon, dMaxLat, dMaxLon))
+        if ((pObject->IsDrawn() & kDrawnSymbol) && StrictlyInside(pObject, dMinLat, dMinLon, dMaxLat, dMaxLon) &&
+            accept(pObject))
             return pObject;
     }
     return nullptr;
+}
+
+template <class T>
+T* FirstSymbolInside(const CTypedPtrList<CPtrList, T*>& list, const CPointHitIndex* pGrid, double dMinLat,
+                     double dMinLon, double dMaxLat, double dMaxLon)
+{
+    return FirstSymbolInside(list, pGrid, dMinLat, dMinLon, dMaxLat, dMaxLon, [](T*) { return true; });
 }
 
 bool LabelContains(CGeoPointObject* pObject, int x, int y)
@@ -60,8 +82,10 @@ bool LabelContains(CGeoPointObject* pObject, int x, int y)
 }
 
 template <class T>
-T* FirstLabelAt(const CTypedPtrList<CPtrList, T*>& list, int x, int y)
+T* FirstLabelAt(const CTypedPtrList<CPtrList, T*>& list, const CPointHitIndex* pGrid, int x, int y)
 {
+    if (pGrid)
+        return pGrid->FirstLabelled<T>([x, y](T* pObject) { return LabelContains(pObject, x, y); });
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         T* pObject = list.GetNext(pos);
         if (LabelContains(pObject, x, y))
@@ -108,6 +132,46 @@ struct SegmentFilter
     }
 };
 
+SegmentFilter FilterAround(CMapView& view, int x, int y, int t)
+{
+    SegmentFilter filter;
+    CString strError;
+    filter.bValid =
+        view.GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon, strError) &&
+        filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
+    return filter;
+}
+
+// The boxes of each run of legs: the positions of both ends of every leg in the run.
+void MakeLegRunBoxes(CRoute* pRoute, CLegRunBoxes& runs)
+{
+    const int nLegs = pRoute->GetLegCount();
+    runs.nLegs = nLegs;
+    runs.boxes.clear();
+    for (int i = 0; i < nLegs; ++i) {
+        if (i % CLegRunBoxes::kRun == 0)
+            runs.boxes.push_back({HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+        CLegRunBoxes::Box& box = runs.boxes.back();
+        CLeg* pLeg = pRoute->GetLeg(i);
+        for (CLeg* pEnd : {pLeg, pLeg->GetNextLeg()}) {
+            CWaypoint* pWaypoint = pEnd ? pEnd->GetWaypoint() : nullptr;
+            if (!pWaypoint)
+                continue;
+            const double dLat = pWaypoint->GetLatitude(), dLon = pWaypoint->GetLongitude();
+            // A position that is not a number can be near nothing: the run then is never
+            // passed over.
+            if (std::isnan(dLat) || std::isnan(dLon)) {
+                box = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+                continue;
+            }
+            box.dMinLat = std::min(box.dMinLat, dLat);
+            box.dMinLon = std::min(box.dMinLon, dLon);
+            box.dMaxLat = std::max(box.dMaxLat, dLat);
+            box.dMaxLon = std::max(box.dMaxLon, dLon);
+        }
+    }
+}
+
 } // namespace
 
 bool CMapView::HitTestSegment(double dLat1, double dLon1, double dLat2, double dLon2, int x, int y)
@@ -148,50 +212,52 @@ CWaypoint* CMapView::WaypointHitTestSymbol(double dMinLat, double dMinLon, doubl
                                            bool bRouteEndsOnly)
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    for (POSITION pos = m_listOnscreenWaypoints.GetHeadPosition(); pos;) {
-        CWaypoint* pWaypoint = m_listOnscreenWaypoints.GetNext(pos);
-        if (!(pWaypoint->IsDrawn() & kDrawnSymbol) || !StrictlyInside(pWaypoint, dMinLat, dMinLon, dMaxLat, dMaxLon))
-            continue;
-        if (bRouteEndsOnly && (!pDoc || !pDoc->RouteGetEndingAtWaypoint(pWaypoint)))
-            continue;
-        return pWaypoint;
-    }
-    return nullptr;
+    return FirstSymbolInside(m_listOnscreenWaypoints,
+                             GridOf(m_listOnscreenWaypoints, m_waypointIndex, m_nOnscreenGeneration), dMinLat, dMinLon,
+                             dMaxLat, dMaxLon, [pDoc, bRouteEndsOnly](CWaypoint* pWaypoint) {
+                                 return !bRouteEndsOnly || (pDoc && pDoc->RouteGetEndingAtWaypoint(pWaypoint));
+                             });
 }
 
 CNote* CMapView::NoteHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
-    return FirstSymbolInside(m_listOnscreenNotes, dMinLat, dMinLon, dMaxLat, dMaxLon);
+    return FirstSymbolInside(m_listOnscreenNotes, GridOf(m_listOnscreenNotes, m_noteIndex, m_nOnscreenGeneration),
+                             dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 CPhoto* CMapView::PhotoHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
-    return FirstSymbolInside(m_listOnscreenPhotos, dMinLat, dMinLon, dMaxLat, dMaxLon);
+    return FirstSymbolInside(m_listOnscreenPhotos, GridOf(m_listOnscreenPhotos, m_photoIndex, m_nOnscreenGeneration),
+                             dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 CGeocache* CMapView::GeocacheHitTestSymbol(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
 {
-    return FirstSymbolInside(m_listOnscreenGeocaches, dMinLat, dMinLon, dMaxLat, dMaxLon);
+    return FirstSymbolInside(m_listOnscreenGeocaches,
+                             GridOf(m_listOnscreenGeocaches, m_geocacheIndex, m_nOnscreenGeneration), dMinLat, dMinLon,
+                             dMaxLat, dMaxLon);
 }
 
 CWaypoint* CMapView::WaypointHitTestLabel(int x, int y)
 {
-    return FirstLabelAt(m_listOnscreenWaypoints, x, y);
+    return FirstLabelAt(m_listOnscreenWaypoints,
+                        GridOf(m_listOnscreenWaypoints, m_waypointIndex, m_nOnscreenGeneration), x, y);
 }
 
 CNote* CMapView::NoteHitTestLabel(int x, int y)
 {
-    return FirstLabelAt(m_listOnscreenNotes, x, y);
+    return FirstLabelAt(m_listOnscreenNotes, GridOf(m_listOnscreenNotes, m_noteIndex, m_nOnscreenGeneration), x, y);
 }
 
 CPhoto* CMapView::PhotoHitTestLabel(int x, int y)
 {
-    return FirstLabelAt(m_listOnscreenPhotos, x, y);
+    return FirstLabelAt(m_listOnscreenPhotos, GridOf(m_listOnscreenPhotos, m_photoIndex, m_nOnscreenGeneration), x, y);
 }
 
 CGeocache* CMapView::GeocacheHitTestLabel(int x, int y)
 {
-    return FirstLabelAt(m_listOnscreenGeocaches, x, y);
+    return FirstLabelAt(m_listOnscreenGeocaches,
+                        GridOf(m_listOnscreenGeocaches, m_geocacheIndex, m_nOnscreenGeneration), x, y);
 }
 
 // ---- Lines and fills -----------------------------------------------------------------------
@@ -204,7 +270,31 @@ bool CMapView::RouteHitTest(CRoute* pRoute, int x, int y, double& dAlong)
     double dLat = 0, dLon = 0;
     bool bConverted = false;
     const int nLegs = pRoute->GetLegCount();
+    // The hover runs this on every move: runs of legs whose ends all lie beyond one side of
+    // the point's box hold no near leg, as the leg test itself would find one by one.
+    const CLegRunBoxes* pRuns = nullptr;
+    SegmentFilter filter;
+    if (nLegs >= CLegRunBoxes::kRun) {
+        if (m_nLegBoxesGeneration != m_nOnscreenGeneration) {
+            m_routeLegBoxes.clear();
+            m_nLegBoxesGeneration = m_nOnscreenGeneration;
+        }
+        CLegRunBoxes& runs = m_routeLegBoxes[pRoute];
+        if (runs.nLegs != nLegs)
+            MakeLegRunBoxes(pRoute, runs);
+        pRuns = &runs;
+        filter = FilterAround(*this, x, y, m_nLegHitTolerance);
+    }
     for (int i = 0; i < nLegs; ++i) {
+        if (pRuns && i % CLegRunBoxes::kRun == 0) {
+            const CLegRunBoxes::Box& box = pRuns->boxes[static_cast<size_t>(i / CLegRunBoxes::kRun)];
+            if (filter.Rejects(box.dMinLat, box.dMinLon, box.dMaxLat, box.dMaxLon)) {
+                if (bFound)
+                    return true;
+                i += CLegRunBoxes::kRun - 1;
+                continue;
+            }
+        }
         CLeg* pLeg = pRoute->GetLeg(i);
         CLeg* pNext = pLeg->GetNextLeg();
         if (!pNext)
@@ -244,13 +334,7 @@ bool CMapView::TrackShapeHitTest(CTrackShapeBase* pLine, int x, int y, double& d
     double dBest = kNothingNear;
     bool bFound = false;
     const int t = m_nLegHitTolerance;
-    SegmentFilter filter;
-    {
-        CString strError;
-        filter.bValid =
-            GetHitBox(x, y, t + 2, filter.dMinLat, filter.dMinLon, filter.dMaxLat, filter.dMaxLon, strError) &&
-            filter.dMinLon >= -180.0 && filter.dMaxLon <= 180.0;
-    }
+    const SegmentFilter filter = FilterAround(*this, x, y, t);
     double dLat = 0, dLon = 0;
     bool bConverted = false;
     double dLength = -1.0;
@@ -607,25 +691,25 @@ bool CMapView::SelectClick()
 
 namespace {
 
-// The shown objects of one kind strictly inside the box, handed to the selection's merge;
+// The shown objects of one kind strictly inside the box, merged into the kind's selection;
 // false when there are none.
-template <class T, class Get, class Add>
-bool SelectInside(CTerraDoc* pDoc, int nCount, Get get, Add add, double dMinLat, double dMinLon, double dMaxLat,
-                  double dMaxLon, T** ppOnly = nullptr)
+template <class T, class Get>
+bool SelectInside(CTerraDoc* pDoc, int nCount, Get get, CTypedPtrList<CPtrList, T*>& selected, double dMinLat,
+                  double dMinLon, double dMaxLat, double dMaxLon, T** ppOnly = nullptr)
 {
     if (!pDoc)
         return false;
-    CTypedPtrList<CPtrList, T*> found(10);
+    std::vector<T*> found;
     for (int i = 0; i < nCount; ++i) {
         T* pObject = get(i);
         if (pObject && StrictlyInside(pObject, dMinLat, dMinLon, dMaxLat, dMaxLon))
-            found.AddTail(pObject);
+            found.push_back(pObject);
     }
-    if (found.IsEmpty())
+    if (found.empty())
         return false;
-    add(found);
+    MergeIntoSelection(selected, found);
     if (ppOnly)
-        *ppOnly = found.GetCount() == 1 ? found.GetHead() : nullptr;
+        *ppOnly = found.size() == 1 ? found.front() : nullptr;
     return true;
 }
 
@@ -637,8 +721,8 @@ bool CMapView::RectSelectGeocaches(double dMinLat, double dMinLon, double dMaxLa
     CGeocache* pOnly = nullptr;
     const bool bFound = SelectInside<CGeocache>(
         pDoc, pDoc ? pDoc->GeocacheGetFilteredCount() : 0,
-        [pDoc](int i) { return pDoc->GeocacheGetInFilteredArray(i); },
-        [this](const auto& found) { AddGeocachesToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon, &pOnly);
+        [pDoc](int i) { return pDoc->GeocacheGetInFilteredArray(i); }, m_listSelGeocaches, dMinLat, dMinLon, dMaxLat,
+        dMaxLon, &pOnly);
     if (pOnly)
         ShowGeocacheInFrame(pOnly);
     return bFound;
@@ -649,8 +733,8 @@ bool CMapView::RectSelectWaypoints(double dMinLat, double dMinLon, double dMaxLa
     CTerraDoc* pDoc = GetTerraDoc();
     return SelectInside<CWaypoint>(
         pDoc, pDoc ? pDoc->WaypointGetFilteredCount() : 0,
-        [pDoc](int i) { return pDoc->WaypointGetInFilteredArray(i); },
-        [this](const auto& found) { AddWaypointsToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
+        [pDoc](int i) { return pDoc->WaypointGetInFilteredArray(i); }, m_listSelWaypoints, dMinLat, dMinLon, dMaxLat,
+        dMaxLon);
 }
 
 bool CMapView::RectSelectNotes(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
@@ -658,7 +742,7 @@ bool CMapView::RectSelectNotes(double dMinLat, double dMinLon, double dMaxLat, d
     CTerraDoc* pDoc = GetTerraDoc();
     return SelectInside<CNote>(
         pDoc, pDoc ? pDoc->NoteGetFilteredCount() : 0, [pDoc](int i) { return pDoc->NoteGetInFilteredArray(i); },
-        [this](const auto& found) { AddNotesToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
+        m_listSelNotes, dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 bool CMapView::RectSelectPhotos(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon)
@@ -666,7 +750,7 @@ bool CMapView::RectSelectPhotos(double dMinLat, double dMinLon, double dMaxLat, 
     CTerraDoc* pDoc = GetTerraDoc();
     return SelectInside<CPhoto>(
         pDoc, pDoc ? pDoc->PhotoGetFilteredCount() : 0, [pDoc](int i) { return pDoc->PhotoGetInFilteredArray(i); },
-        [this](const auto& found) { AddPhotosToSelection(found); }, dMinLat, dMinLon, dMaxLat, dMaxLon);
+        m_listSelPhotos, dMinLat, dMinLon, dMaxLat, dMaxLon);
 }
 
 namespace {

@@ -151,6 +151,8 @@ void CMapView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
 
 void CMapView::OnUpdate(CView*, LPARAM lHint, CObject*)
 {
+    // Any change of the document may move a point the grids hold.
+    ++m_nOnscreenGeneration;
     try {
         CTerraDoc* pDoc = GetTerraDoc();
         if (!pDoc)

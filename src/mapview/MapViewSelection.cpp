@@ -2,6 +2,8 @@
 // objects at once, and the summary the message pane shows.
 #include "mapview/MapView.h"
 
+#include "mapview/MapSelectionMerge.h"
+
 #include "foundation/MathConstants.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/ValueTexts.h"
@@ -23,34 +25,6 @@ bool SelectOne(CTypedPtrList<CPtrList, T*>& list, T* pObject, bool bToggle)
         return false;
     }
     list.AddTail(pObject);
-    return true;
-}
-
-template <class T>
-void MarkAll(CTypedPtrList<CPtrList, T*>& list, bool bMarked)
-{
-    for (POSITION pos = list.GetHeadPosition(); pos;)
-        list.GetNext(pos)->SetMarked(bMarked);
-}
-
-// The marks make the merge cost the sum of the two lengths, not their product.
-template <class T>
-bool AddAll(CTypedPtrList<CPtrList, T*>& selected, const CTypedPtrList<CPtrList, T*>& incoming)
-{
-    MarkAll(selected, true);
-    try {
-        for (POSITION pos = incoming.GetHeadPosition(); pos;) {
-            T* pObject = incoming.GetNext(pos);
-            if (!pObject->IsMarked()) {
-                selected.AddTail(pObject);
-                pObject->SetMarked(true);
-            }
-        }
-    } catch (...) {
-        MarkAll(selected, false);
-        throw;
-    }
-    MarkAll(selected, false);
     return true;
 }
 
@@ -114,19 +88,23 @@ bool CMapView::SelectGeocache(CGeocache* pGeocache, bool bToggle)
 
 bool CMapView::AddWaypointsToSelection(const CTypedPtrList<CPtrList, CWaypoint*>& list)
 {
-    return AddAll(m_listSelWaypoints, list);
+    MergeIntoSelection(m_listSelWaypoints, list);
+    return true;
 }
 bool CMapView::AddNotesToSelection(const CTypedPtrList<CPtrList, CNote*>& list)
 {
-    return AddAll(m_listSelNotes, list);
+    MergeIntoSelection(m_listSelNotes, list);
+    return true;
 }
 bool CMapView::AddPhotosToSelection(const CTypedPtrList<CPtrList, CPhoto*>& list)
 {
-    return AddAll(m_listSelPhotos, list);
+    MergeIntoSelection(m_listSelPhotos, list);
+    return true;
 }
 bool CMapView::AddGeocachesToSelection(const CTypedPtrList<CPtrList, CGeocache*>& list)
 {
-    return AddAll(m_listSelGeocaches, list);
+    MergeIntoSelection(m_listSelGeocaches, list);
+    return true;
 }
 
 void CMapView::UpdateSelectionStatus()

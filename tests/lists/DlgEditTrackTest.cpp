@@ -170,6 +170,35 @@ TEST_F(DlgEditTrackTest, OkAtOnceOnAnUntypedRouteGivesItTheRouteTypeAsOneUndoSte
     EXPECT_NE(app.FindRouteType(_T("Route")), nullptr) << "the type store is outside Undo";
 }
 
+// The second time the fallback type exists already: the unchanged style must go to it, not to
+// the "Default" style that every untyped line of the file is drawn and saved with.
+TEST_F(DlgEditTrackTest, OkOnAnUntypedLineWhoseFallbackTypeExistsLeavesUntypedLinesUnstyled)
+{
+    struct Case
+    {
+        CGeoLineObject* pLine;
+        LPCTSTR pszFallback;
+        std::function<CRouteStyle*(const CString&)> find;
+    };
+    const Case cases[] = {
+        {route, _T("Route"), [this](const CString& s) { return app.FindRouteType(s); }},
+        {track, _T("Track"), [this](const CString& s) { return app.FindTrackType(s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.pszFallback));
+        for (int nRound = 0; nRound < 2; ++nRound) {
+            Edit(c.pLine, {[](CDialog& dlg) { PressItem(dlg, IDOK); }});
+            EXPECT_EQ(Raw(c.pLine, COLUMN_TYPE), U8(c.pszFallback));
+            doc.OnUndo();
+            EXPECT_EQ(Raw(c.pLine, COLUMN_TYPE), "");
+        }
+        EXPECT_NE(c.find(c.pszFallback), nullptr);
+        EXPECT_EQ(c.find(_T("Default")), nullptr) << "an unchanged OK made a style for untyped lines";
+    }
+    EXPECT_EQ(doc.GetRouteStyle(CString(), TRUE), nullptr);
+    EXPECT_EQ(doc.GetTrackStyle(CString(), TRUE), nullptr);
+}
+
 TEST_F(DlgEditTrackTest, AChangedColourWithoutATypeProposesOneAndTheSecondOkStoresIt)
 {
     CString proposed;

@@ -776,3 +776,236 @@ TEST_F(MapHitTest, TheRouteToolsHoverSnapsToWaypointsAndTellsARouteEndFromAnyOth
 }
 
 } // namespace
+
+namespace {
+
+// The walk the grid stands in for: the first in list order drawn with its symbol strictly
+// inside the box that accept takes.
+template <class Accept>
+CWaypoint* WalkFirstInside(const CTypedPtrList<CPtrList, CWaypoint*>& list, double dMinLat, double dMinLon,
+                           double dMaxLat, double dMaxLon, Accept accept)
+{
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        CWaypoint* p = list.GetNext(pos);
+        const double dLat = p->GetLatitude(), dLon = p->GetLongitude();
+        if ((p->IsDrawn() & kDrawnSymbol) && dMinLat < dLat && dLat < dMaxLat && dMinLon < dLon && dLon < dMaxLon &&
+            accept(p))
+            return p;
+    }
+    return nullptr;
+}
+
+TEST(PointHitIndexTest, TheGridAnswersAsTheWalkForATableOfBoxesAndForRandomOnes)
+{
+    std::vector<std::unique_ptr<CWaypoint>> owned;
+    CTypedPtrList<CPtrList, CWaypoint*> list;
+    auto add = [&](double dLat, double dLon, uint8_t nDrawn) {
+        owned.emplace_back(
+            new CWaypoint(dLat, dLon, 0.0f, 1e25, -1, CString(), _T("W"), CString(), _T("W"), CString()));
+        owned.back()->SetDrawn(nDrawn);
+        list.AddTail(owned.back().get());
+    };
+    // Two at one place (the first in the list wins), one drawn with its label only, one on
+    // the edge of the boxes below, then a spread of random ones.
+    add(50.0, 60.0, kDrawnSymbol);
+    add(50.0, 60.0, kDrawnSymbol);
+    add(50.5, 60.5, kDrawnLabel);
+    add(51.0, 61.0, kDrawnSymbol);
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> lat(9.0, 12.0), lon(19.0, 22.0);
+    for (int i = 0; i < 5000; ++i)
+        add(lat(random), lon(random), i % 7 == 0 ? 0 : kDrawnSymbol | (i % 3 == 0 ? kDrawnLabel : 0));
+    CPointHitIndex grid;
+    grid.Build(list, 1);
+    auto any = [](CWaypoint*) { return true; };
+    const struct
+    {
+        double dMinLat, dMinLon, dMaxLat, dMaxLon;
+        CWaypoint* pExpected;
+    } cases[] = {
+        {49.99, 59.99, 50.01, 60.01, owned[0].get()},
+        {50.49, 60.49, 50.51, 60.51, nullptr},        // only a label there
+        {50.99, 60.99, 51.0, 61.0, nullptr},          // on the edge is outside
+        {50.0, 60.0, 50.0, 60.0, nullptr},            // a box without area
+        {-40.0, -50.0, -39.0, -49.0, nullptr},        // beyond every point
+        {-90.0, -180.0, 90.0, 180.0, owned[0].get()}, // everything
+        {std::nan(""), 19.0, 12.0, 22.0, nullptr},    // no box at all
+        {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL, owned[0].get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dMinLat << " " << c.dMinLon << " " << c.dMaxLat << " " << c.dMaxLon);
+        EXPECT_EQ(grid.FirstSymbolInside<CWaypoint>(c.dMinLat, c.dMinLon, c.dMaxLat, c.dMaxLon, any), c.pExpected);
+        EXPECT_EQ(WalkFirstInside(list, c.dMinLat, c.dMinLon, c.dMaxLat, c.dMaxLon, any), c.pExpected);
+    }
+    // Random boxes from a pixel's size to the whole spread, with and without a choosy test.
+    std::uniform_real_distribution<double> size(0.0005, 2.0);
+    auto everyOther = [&](CWaypoint* p) { return ((p - owned[0].get()) & 1) == 0 || p->GetLatitude() > 10.5; };
+    int nFound = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double dLat = lat(random), dLon = lon(random), h = size(random), w = size(random);
+        CWaypoint* pWalk = WalkFirstInside(list, dLat, dLon, dLat + h, dLon + w, any);
+        ASSERT_EQ(grid.FirstSymbolInside<CWaypoint>(dLat, dLon, dLat + h, dLon + w, any), pWalk) << i;
+        ASSERT_EQ(grid.FirstSymbolInside<CWaypoint>(dLat, dLon, dLat + h, dLon + w, everyOther),
+                  WalkFirstInside(list, dLat, dLon, dLat + h, dLon + w, everyOther))
+            << i;
+        nFound += pWalk != nullptr;
+    }
+    EXPECT_GT(nFound, 1000) << "the random boxes should mostly hold points";
+    // The labelled ones keep the list's order.
+    CWaypoint* pFirstLabel = grid.FirstLabelled<CWaypoint>([](CWaypoint*) { return true; });
+    EXPECT_EQ(pFirstLabel, owned[2].get());
+}
+
+TEST_F(MapHitTest, OnAMapOfManyWaypointsAClickFollowsAWaypointMovedSinceThePaint)
+{
+    CWaypointList waypoints;
+    CWaypoint* pMoved = nullptr;
+    // A waypoint every 25 pixels, 80 rows on the 2000 x 2000 pixels shown, 90 columns of
+    // which 80 show.
+    CWaypoint* pEast = nullptr;
+    for (int i = 0; i < 80; ++i) {
+        for (int j = 0; j < 90; ++j) {
+            auto* p = NewWaypoint(_T("W"), 44.0 + i * 0.025 + 0.0125, 6.0 + j * 0.025 + 0.0125);
+            waypoints.AddTail(p);
+            if (i == 40 && j == 40)
+                pMoved = p;
+            if (i == 40 && j == 80)
+                pEast = p;
+        }
+    }
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+    }
+    map->SetScreenCenter(1000, 1000);
+    auto collect = [this] {
+        CString strError;
+        map->EmptyOnscreenLists();
+        ASSERT_TRUE(map->UpdateBounds(Gdiplus::RectF(0, 0, 2000, 2000), strError));
+        map->GetOnscreenWaypoints(&doc);
+        for (POSITION pos = map->m_listOnscreenWaypoints.GetHeadPosition(); pos;)
+            map->m_listOnscreenWaypoints.GetNext(pos)->SetDrawn(kDrawnSymbol);
+    };
+    collect();
+    ASSERT_GE(map->m_listOnscreenWaypoints.GetCount(), CPointHitIndex::kIndexFrom);
+    map->OnSelectTool(4194);
+    const CPoint before = WindowOf(pMoved->GetLatitude(), pMoved->GetLongitude());
+    Click(before);
+    ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelWaypoints.GetHead(), pMoved);
+
+    // Moved half a spacing off the grid of the others.
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.UndoPointModifyWaypoint(__LINE__, pMoved, command.GetToken());
+        pMoved->SetPosition(&doc, command.GetToken(), pMoved->GetLatitude() + 0.0125, pMoved->GetLongitude() + 0.0125,
+                            nullptr);
+    }
+    // The paint after the move collects the same number of waypoints again.
+    collect();
+    Click(WindowOf(pMoved->GetLatitude(), pMoved->GetLongitude()));
+    ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelWaypoints.GetHead(), pMoved);
+    Click(before);
+    EXPECT_TRUE(map->m_listSelWaypoints.IsEmpty());
+
+    // A pan by one column shows as many waypoints as before, one column of them new.
+    const INT_PTR nShown = map->m_listOnscreenWaypoints.GetCount();
+    CString strError;
+    ASSERT_TRUE(map->SetCenter(45, 7.025, strError, __FILE__, __LINE__));
+    collect();
+    ASSERT_EQ(map->m_listOnscreenWaypoints.GetCount(), nShown);
+    Click(WindowOf(pEast->GetLatitude(), pEast->GetLongitude()));
+    ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
+    EXPECT_EQ(map->m_listSelWaypoints.GetHead(), pEast);
+}
+
+} // namespace
+
+namespace {
+
+// The leg walk that the runs' boxes shorten: the first run of legs near the point, the
+// nearest of them.
+bool WalkRoute(CMapView& map, CRoute* pRoute, int x, int y, double& dAlong)
+{
+    double dBest = 9999999999.9, dLat = 0, dLon = 0;
+    CString strError;
+    if (!map.ScreenToLatLon(x, y, dLat, dLon, strError))
+        return false;
+    bool bFound = false;
+    for (int i = 0; i + 1 < pRoute->GetLegCount(); ++i) {
+        CLeg* pLeg = pRoute->GetLeg(i);
+        CLeg* pNext = pLeg->GetNextLeg();
+        CWaypoint *pA = pLeg->GetWaypoint(), *pB = pNext->GetWaypoint();
+        if (!map.HitTestSegment(pA->GetLatitude(), pA->GetLongitude(), pB->GetLatitude(), pB->GetLongitude(), x, y)) {
+            if (bFound)
+                return true;
+            continue;
+        }
+        double dLegAlong = 0, dDistance = 0;
+        if (ProjectPointOntoSegment(dLat, dLon, pA->GetLatitude(), pA->GetLongitude(),
+                                    pLeg->GetDouble(COLUMN_LEG_CUMULATIVE_DISTANCE), i == 0, pB->GetLatitude(),
+                                    pB->GetLongitude(), pNext->GetDouble(COLUMN_LEG_CUMULATIVE_DISTANCE),
+                                    map.m_dHitToleranceAngle, &dLegAlong, &dDistance) &&
+            dDistance < dBest) {
+            bFound = true;
+            dBest = dDistance;
+            dAlong = dLegAlong;
+        }
+    }
+    return bFound;
+}
+
+TEST_F(MapHitTest, ALongRoutesLegTestAnswersAsTheWalkAtATableOfPointsAndRandomOnes)
+{
+    // 3000 legs in rows across the view, back and forth, each row a little wavy, and a last
+    // row crossing the others.
+    CWaypointList waypoints;
+    std::vector<CWaypoint*> stops;
+    for (int i = 0; i < 3000; ++i) {
+        const int nRow = i / 300, nStep = i % 300;
+        const double t = nStep / 299.0;
+        const double dLon = 6.76 + 0.48 * (nRow % 2 ? 1.0 - t : t);
+        const double dLat = nRow == 9 ? 44.89 + 0.22 * t : 44.9 + nRow * 0.022 + 0.002 * std::sin(t * 40.0);
+        stops.push_back(NewWaypoint(_T("R"), dLat, nRow == 9 ? 6.8 + 0.4 * t : dLon));
+        waypoints.AddTail(stops.back());
+    }
+    CRoute* pRoute = nullptr;
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+        pRoute = new CRoute(&doc, _T("Long"), CString(), CString(), _T("Long"));
+        for (CWaypoint* pStop : stops)
+            pRoute->AddWaypoint(&doc, 0, pStop);
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+    }
+    Collect();
+    std::vector<CPoint> points = {WindowOf(stops[5]->GetLatitude(), stops[5]->GetLongitude()),
+                                  WindowOf(stops[1500]->GetLatitude(), stops[1500]->GetLongitude()),
+                                  WindowOf(stops[2999]->GetLatitude(), stops[2999]->GetLongitude()),
+                                  WindowOf(stops[2750]->GetLatitude(), stops[2750]->GetLongitude()),
+                                  CPoint(5, 5),
+                                  CPoint(250, 239)};
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> x(0, 499), y(0, 239), stop(0, 2999), shift(-10, 10);
+    for (int i = 0; i < 300; ++i)
+        points.push_back(CPoint(x(random), y(random)));
+    for (int i = 0; i < 300; ++i) {
+        const CWaypoint* pNear = stops[static_cast<size_t>(stop(random))];
+        const CPoint at = WindowOf(pNear->GetLatitude(), pNear->GetLongitude());
+        points.push_back(CPoint(at.x + shift(random), at.y + shift(random)));
+    }
+    int nNear = 0;
+    for (const CPoint& point : points) {
+        double dWalk = -1, dRuns = -1;
+        const bool bWalk = WalkRoute(*map, pRoute, point.x, point.y, dWalk);
+        ASSERT_EQ(map->RouteHitTest(pRoute, point.x, point.y, dRuns), bWalk) << point.x << "," << point.y;
+        if (bWalk)
+            EXPECT_DOUBLE_EQ(dRuns, dWalk) << point.x << "," << point.y;
+        nNear += bWalk;
+    }
+    EXPECT_GT(nNear, 100);
+    EXPECT_LT(nNear, static_cast<int>(points.size()) - 100);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#pragma once
+// A grid over the positions of the points one paint drew, so that a hit test on a million
+// waypoints looks at the few near the pointer instead of walking them all. Its answers are
+// exactly the walk's: the first object in the list's order whose symbol was drawn strictly
+// inside the box, and the labelled objects in that order.
+#include "afx/afxwin.h"
+#include "objects/GeoObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+class CPointHitIndex
+{
+public:
+    // Below this many objects the walk itself is quick enough.
+    static constexpr INT_PTR kIndexFrom = 2048;
+
+    template <class T>
+    void Build(const CTypedPtrList<CPtrList, T*>& list, unsigned nGeneration)
+    {
+        Clear();
+        m_nGeneration = nGeneration;
+        m_nCount = list.GetCount();
+        // The buffers keep their memory from one build to the next: a paint of a million
+        // points is followed by a build of the same size.
+        std::vector<Entry>& symbols = m_symbols;
+        symbols.clear();
+        m_objects.reserve(static_cast<size_t>(m_nCount));
+        uint32_t nOrder = 0;
+        for (POSITION pos = list.GetHeadPosition(); pos; ++nOrder) {
+            T* pObject = list.GetNext(pos);
+            m_objects.push_back(pObject);
+            const int nDrawn = pObject->IsDrawn();
+            if (nDrawn & kDrawnLabel)
+                m_labelled.push_back(pObject);
+            const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
+            // A position that is not finite is strictly inside no box.
+            if ((nDrawn & kDrawnSymbol) && std::isfinite(dLat) && std::isfinite(dLon))
+                symbols.push_back(Entry{dLat, dLon, nOrder});
+        }
+        Place(symbols);
+        m_bBuilt = true;
+    }
+
+    bool IsCurrent(INT_PTR nCount, unsigned nGeneration) const
+    {
+        return m_bBuilt && m_nGeneration == nGeneration && m_nCount == nCount;
+    }
+
+    void Clear()
+    {
+        m_bBuilt = false;
+        m_objects.clear();
+        m_labelled.clear();
+        m_entries.clear();
+        m_cellStart.clear();
+        m_nColumns = m_nRows = 0;
+    }
+
+    // The first object in list order with its symbol strictly inside the box for which
+    // accept(object) holds; null when there is none.
+    template <class T, class Accept>
+    T* FirstSymbolInside(double dMinLat, double dMinLon, double dMaxLat, double dMaxLon, Accept accept) const
+    {
+        if (m_entries.empty() || !(dMinLat < dMaxLat) || !(dMinLon < dMaxLon))
+            return nullptr;
+        const int c0 = Column(dMinLon), c1 = Column(dMaxLon), r0 = Row(dMinLat), r1 = Row(dMaxLat);
+        std::vector<uint32_t> found;
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                const size_t nCell = static_cast<size_t>(r) * m_nColumns + c;
+                for (uint32_t i = m_cellStart[nCell]; i < m_cellStart[nCell + 1]; ++i) {
+                    const Entry& e = m_entries[i];
+                    if (dMinLat < e.dLat && e.dLat < dMaxLat && dMinLon < e.dLon && e.dLon < dMaxLon)
+                        found.push_back(e.nOrder);
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        for (uint32_t nOrder : found) {
+            T* pObject = static_cast<T*>(m_objects[nOrder]);
+            if (accept(pObject))
+                return pObject;
+        }
+        return nullptr;
+    }
+
+    // The objects whose label the paint drew, in list order.
+    template <class T, class F>
+    T* FirstLabelled(F test) const
+    {
+        for (void* p : m_labelled)
+            if (test(static_cast<T*>(p)))
+                return static_cast<T*>(p);
+        return nullptr;
+    }
+
+private:
+    struct Entry
+    {
+        double dLat, dLon;
+        uint32_t nOrder;
+    };
+
+    int Column(double dLon) const { return Cell(dLon, m_dWest, m_dCellWidth, m_nColumns); }
+    int Row(double dLat) const { return Cell(dLat, m_dSouth, m_dCellHeight, m_nRows); }
+    // One expression for the entries and the box's edges keeps the cells monotonic, so every
+    // point strictly inside the box lies in the cells between those of its edges.
+    static int Cell(double v, double dOrigin, double dSize, int nCells)
+    {
+        const double f = (v - dOrigin) / dSize;
+        if (!(f > 0.0))
+            return 0;
+        if (f >= nCells)
+            return nCells - 1;
+        return std::min(nCells - 1, static_cast<int>(f));
+    }
+
+    void Place(const std::vector<Entry>& symbols)
+    {
+        std::vector<uint32_t>& cells = m_cells;
+        std::vector<uint32_t>& next = m_next;
+        if (symbols.empty())
+            return;
+        double dSouth = symbols[0].dLat, dNorth = dSouth, dWest = symbols[0].dLon, dEast = dWest;
+        for (const Entry& e : symbols) {
+            dSouth = std::min(dSouth, e.dLat);
+            dNorth = std::max(dNorth, e.dLat);
+            dWest = std::min(dWest, e.dLon);
+            dEast = std::max(dEast, e.dLon);
+        }
+        // About eight points to a cell when they are spread evenly.
+        const int nSide = std::clamp(static_cast<int>(std::sqrt(symbols.size() / 8.0)), 1, 1024);
+        m_nColumns = m_nRows = nSide;
+        m_dSouth = dSouth;
+        m_dWest = dWest;
+        m_dCellHeight = dNorth > dSouth ? (dNorth - dSouth) / nSide : 1.0;
+        m_dCellWidth = dEast > dWest ? (dEast - dWest) / nSide : 1.0;
+        const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
+        cells.resize(symbols.size());
+        m_cellStart.assign(nCells + 1, 0);
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            cells[i] = static_cast<uint32_t>(Row(symbols[i].dLat)) * m_nColumns + Column(symbols[i].dLon);
+            ++m_cellStart[cells[i] + 1];
+        }
+        for (size_t c = 0; c < nCells; ++c)
+            m_cellStart[c + 1] += m_cellStart[c];
+        m_entries.resize(symbols.size());
+        next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+        for (size_t i = 0; i < symbols.size(); ++i)
+            m_entries[next[cells[i]]++] = symbols[i];
+    }
+
+    bool m_bBuilt = false;
+    unsigned m_nGeneration = 0;
+    INT_PTR m_nCount = 0;
+    std::vector<void*> m_objects;
+    std::vector<void*> m_labelled;
+    std::vector<Entry> m_entries;
+    std::vector<uint32_t> m_cellStart;
+    std::vector<Entry> m_symbols;
+    std::vector<uint32_t> m_cells, m_next;
+    int m_nColumns = 0, m_nRows = 0;
+    double m_dSouth = 0, m_dWest = 0, m_dCellHeight = 1, m_dCellWidth = 1;
+};
+
+// The latitude/longitude boxes of a route's legs, a run of them at a time, so that a hit test
+// passes over the runs far from the pointer.
+struct CLegRunBoxes
+{
+    static constexpr int kRun = 256;
+    struct Box
+    {
+        double dMinLat, dMinLon, dMaxLat, dMaxLon;
+    };
+    int nLegs = -1;
+    std::vector<Box> boxes;
+};
