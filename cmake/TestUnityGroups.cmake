@@ -105,6 +105,7 @@ quorvel_test_unity_group(fileformats_2
 )
 quorvel_test_unity_group(fileformats_3
   fileformats/DocumentSaveTest.cpp
+  fileformats/GPXReaderExtensionsTest.cpp
   fileformats/GPXReaderTest.cpp
   fileformats/GPXRoundTripTest.cpp
   fileformats/SaveReopenValuesTest.cpp
@@ -133,8 +134,13 @@ quorvel_test_unity_group(foundation_3
 quorvel_test_unity_group(garmin_1
   garmin/GarminCommandsTest.cpp
   garmin/GarminLinkTest.cpp
+  garmin/GarminRecordsTest.cpp
   garmin/GarminTransferTest.cpp
   garmin/GarminUsbTest.cpp
+)
+quorvel_test_unity_group(garminstorage_1
+  garminstorage/MTPTest.cpp
+  garminstorage/MassStorageTest.cpp
 )
 quorvel_test_unity_group(geocaches_gpx_1
   geocaches/gpx/GeocacheCommandsTest.cpp
@@ -185,6 +191,9 @@ quorvel_test_unity_group(lists_1
 quorvel_test_unity_group(lists_2
   lists/DlgEditPhotoTest.cpp
   lists/ListViewTest.cpp
+)
+quorvel_test_unity_group(lists_3
+  lists/DlgEditTrackTest.cpp
   lists/PhotoViewerTest.cpp
 )
 quorvel_test_unity_group(maptools_1
@@ -217,6 +226,10 @@ quorvel_test_unity_group(mapview_paint_1
   mapview/paint/TileArrivalTest.cpp
   mapview/paint/UpdateHintTest.cpp
 )
+quorvel_test_unity_group(mapview_points_1
+  mapview/points/PointLayersTest.cpp
+  mapview/points/VisibleObjectsTest.cpp
+)
 quorvel_test_unity_group(mapview_print_1
   mapview/print/MapPrintTest.cpp
   mapview/print/PrintSupport.cpp
@@ -236,7 +249,6 @@ quorvel_test_unity_group(mapview_view_1
 )
 quorvel_test_unity_group(mapview_view_2
   mapview/view/MapViewDataZoomTest.cpp
-  mapview/view/MapViewTransformsTest.cpp
   mapview/view/MapViewZoomTest.cpp
 )
 quorvel_test_unity_group(objects_objbase_1
@@ -257,11 +269,10 @@ quorvel_test_unity_group(objects_routes_1
 )
 quorvel_test_unity_group(objects_storage_1
   objects/storage/SegmentTest.cpp
-  objects/storage/StorageEnvironment.cpp
-)
-quorvel_test_unity_group(objects_storage_2
   objects/storage/ShapeGPXTest.cpp
   objects/storage/ShapeOperationsTest.cpp
+  objects/storage/ShapeTest.cpp
+  objects/storage/StorageEnvironment.cpp
 )
 quorvel_test_unity_group(objects_tracks_1
   objects/tracks/FixedTextTest.cpp
@@ -316,7 +327,12 @@ quorvel_test_unity_group(platform_win_1
   platform/win/PathTest.cpp
   platform/win/SyncTest.cpp
   platform/win/SystemInfoTest.cpp
+  platform/win/SystemTest.cpp
+  platform/win/TimeTest.cpp
   platform/win/UrlTest.cpp
+)
+quorvel_test_unity_group(platform_win_2
+  platform/win/RegistryTest.cpp
   platform/win/WinCrtTest.cpp
 )
 quorvel_test_unity_group(platform_wnd_1
@@ -333,6 +349,7 @@ quorvel_test_unity_group(projections_tm_1
   projections/tm/BNGTest.cpp
   projections/tm/EditPanesTest.cpp
   projections/tm/MGRSTest.cpp
+  projections/tm/TransverseMercatorTest.cpp
   projections/tm/UTMTest.cpp
 )
 quorvel_test_unity_group(receivers_1
@@ -351,6 +368,7 @@ quorvel_test_unity_group(shell_services_1
   shell/services/PrintMapBarTest.cpp
   shell/services/ReportRelayTest.cpp
   shell/services/ServicesTestApp.cpp
+  shell/services/TypeRegistryTest.cpp
   shell/services/WebCommandsTest.cpp
 )
 quorvel_test_unity_group(shell_services_2
@@ -367,6 +385,10 @@ quorvel_test_unity_group(shell_windows_1
   shell/windows/DocumentWindowsTest.cpp
   shell/windows/SplitterRulesTest.cpp
 )
+quorvel_test_unity_group(shell_windows_2
+  shell/windows/FailedOpenTest.cpp
+  shell/windows/MapPaneCommandsTest.cpp
+)
 quorvel_test_unity_group(styles_patterns_1
   styles/patterns/PatternTablesTest.cpp
   styles/patterns/StyleElementsTest.cpp
@@ -374,7 +396,6 @@ quorvel_test_unity_group(styles_patterns_1
 )
 quorvel_test_unity_group(styles_symbols_1
   styles/symbols/SymbolDrawingTest.cpp
-  styles/symbols/SymbolRegistryTest.cpp
   styles/symbols/SymbolTableTest.cpp
 )
 quorvel_test_unity_group(tiles_1
@@ -386,6 +407,7 @@ quorvel_test_unity_group(tiles_1
   tiles/TileUrlTest.cpp
 )
 quorvel_test_unity_group(tiles_download_1
+  tiles/download/DownloadToCacheFileTest.cpp
   tiles/download/DownloadToFileTest.cpp
   tiles/download/PhotoFetchNoticeTest.cpp
 )

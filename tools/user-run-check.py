@@ -22,6 +22,7 @@ import glob
 import importlib.util
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -37,7 +38,8 @@ LAST_COMMAND_HELP = set(range(6007, 6012))
 
 START_BOUND = 120     # seconds for the main window to be shown
 DIALOG_BOUND = 30     # seconds for a dialog to go after it was answered
-SETTLE = 1.5          # seconds without a new window after a command before the next one
+SETTLE = 1.5          # seconds without a new window after a command, when the program gives no sign
+QUIET = 0.3           # seconds without a new window after the program said it handled the command
 EXIT_BOUND = 120      # seconds for the process to end after Ctrl+Q
 
 
@@ -74,6 +76,140 @@ def xdotool(*args):
     return run("xdotool", *[str(a) for a in args])
 
 
+class XClient:
+    """A connection of the check's own to the X display: it finds a program's windows without
+    starting a process for each look, and asks a window's program whether it has handled
+    everything sent before (the _NET_WM_PING protocol of the window managers): the program
+    answers only from its event loop, after the events queued ahead of the ping, so an answer
+    means the command given before it was handled and whatever it showed was mapped."""
+
+    def __init__(self):
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                           ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        # A window that went away between the search and the ping is no fault of the run.
+        self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        x11.XSetErrorHandler(self.ignore_errors)
+        self.root = x11.XDefaultRootWindow(self.display)
+        self.protocols = x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.ping_atom = x11.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        self.pid_atom = x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        self.net_name_atom = x11.XInternAtom(self.display, b"_NET_WM_NAME", 0)
+        self.name_atom = x11.XInternAtom(self.display, b"WM_NAME", 0)
+        # The answers are sent to the root for StructureNotify (Qt) or SubstructureNotify (the protocol's text).
+        x11.XSelectInput(self.display, self.root, (1 << 17) | (1 << 19))
+        self.serial = 0
+
+    def property(self, window, atom):
+        """The raw bytes and format of a window's property, (None, 0) when it has none."""
+        actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x11.XGetWindowProperty(self.display, window, atom, 0, 1 << 16, 0, 0, ctypes.byref(actual_type),
+                                       ctypes.byref(actual_format), ctypes.byref(count), ctypes.byref(after),
+                                       ctypes.byref(data)) != 0 or not data.value:
+            return None, 0
+        try:
+            if actual_format.value == 32:  # Xlib hands 32-bit items over as longs
+                return list((ctypes.c_long * count.value).from_address(data.value)), 32
+            return ctypes.string_at(data.value, count.value * actual_format.value // 8), actual_format.value
+        finally:
+            self.x11.XFree(data)
+
+    def windows_of(self, pid):
+        """{window: title} of the mapped windows whose _NET_WM_PID is pid, in the order
+        "xdotool search --onlyvisible --pid" gives them."""
+        found = {}
+        pending = [self.root]
+        attributes = WindowAttributes()
+        while pending:
+            window = pending.pop(0)
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not self.x11.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                       ctypes.byref(children), ctypes.byref(count)):
+                continue
+            ids = [children[i] for i in range(count.value)]
+            if children:
+                self.x11.XFree(children)
+            for child in ids:
+                pending.append(child)
+                value, _ = self.property(child, self.pid_atom)
+                if not value or value[0] != pid:
+                    continue
+                if not self.x11.XGetWindowAttributes(self.display, child, ctypes.byref(attributes)) or \
+                        attributes.map_state != 2:  # IsViewable
+                    continue
+                name, _ = self.property(child, self.net_name_atom)
+                if not name:
+                    name, _ = self.property(child, self.name_atom)
+                found[str(child)] = (name or b"").decode("utf-8", errors="replace")
+        return found
+
+    def ping(self, window, bound, alive):
+        """True when the program owning window answered within bound seconds (while alive())."""
+        self.serial += 1
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(window)
+        event.message_type = self.protocols
+        event.format = 32
+        event.data[0] = self.ping_atom
+        event.data[1] = self.serial  # the time field, which the answer carries back
+        event.data[2] = int(window)
+        self.x11.XSendEvent(self.display, int(window), 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.display)
+        deadline = time.monotonic() + bound
+        received = ClientMessage()
+        while True:
+            while self.x11.XPending(self.display):
+                self.x11.XNextEvent(self.display, ctypes.byref(received))
+                if (received.type == 33 and received.message_type == self.protocols and
+                        received.data[0] == self.ping_atom and received.data[1] == self.serial):
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0 or not alive():
+                return False
+            select.select([self.x11.XConnectionNumber(self.display)], [], [], min(left, 0.5))
+
+
+class WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
 class Session:
     def __init__(self, program, out, name, files=()):
         self.out = out
@@ -89,10 +225,21 @@ class Session:
                                         preexec_fn=end_with_parent)
         STARTED.append(self.process)
         self.frame = None
+        self.x = None
 
     def windows(self):
+        if self.connect():
+            return self.x.windows_of(self.process.pid)
         ids = xdotool("search", "--onlyvisible", "--pid", self.process.pid).split()
         return {w: xdotool("getwindowname", w).strip() for w in ids}
+
+    def connect(self):
+        if self.x is None:
+            try:
+                self.x = XClient()
+            except (OSError, AttributeError):
+                self.x = False
+        return self.x
 
     def wait_for_frame(self):
         deadline = time.monotonic() + START_BOUND
@@ -142,17 +289,35 @@ class Session:
             return False
         return True
 
+    def handled(self):
+        """True when the program said it handled what was sent before: two pings answered, so
+        what the command posted for later was handled too."""
+        def alive():
+            return self.process.poll() is None
+
+        return bool(self.connect() and self.frame and alive() and self.x.ping(self.frame, DIALOG_BOUND, alive) and
+                    self.x.ping(self.frame, DIALOG_BOUND, alive))
+
     def settle(self, what):
-        """Waits until no new window has come for a while, then answers what came."""
+        """Waits until no new window has come for a while, then answers what came. The while is
+        short when the program said it handled the command, before it and again after it (work
+        that went on past the first answer holds back the second), SETTLE when it gave no answer."""
+        quiet = QUIET if self.handled() else SETTLE
         quiet_since = time.monotonic()
         seen = set(self.others())
         deadline = time.monotonic() + DIALOG_BOUND
-        while time.monotonic() < deadline and time.monotonic() - quiet_since < SETTLE:
-            now = set(self.others())
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            if time.monotonic() - quiet_since >= quiet and (quiet == SETTLE or self.handled()):
+                now = set(self.others())
+                if now == seen:
+                    break
+            else:
+                now = set(self.others())
             if now != seen:
                 seen = now
+                quiet = QUIET if self.handled() else SETTLE
                 quiet_since = time.monotonic()
-            time.sleep(0.1)
         return self.answer_dialogs(what)
 
     def focus_frame(self):
@@ -552,7 +717,9 @@ def status_pane_commands(session, root, out):
             session.focus_frame()
             xdotool("mousemove", "--sync", x, y)
             xdotool("click", "--repeat", 2, "--delay", 60, 1)
-            deadline = time.monotonic() + (DIALOG_BOUND if has_menu else SETTLE * 2)
+            # A pane without a menu: once the program said it handled the clicks, a short while.
+            wait = DIALOG_BOUND if has_menu else (QUIET if session.handled() else SETTLE * 2)
+            deadline = time.monotonic() + wait
             while time.monotonic() < deadline:
                 others = session.look_at_windows(what)
                 menus = [w for w in others if is_menu(w)]

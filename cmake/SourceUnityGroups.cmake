@@ -1,0 +1,601 @@
+# Written by tools/unity-groups.py: program sources that are compiled together, one unity file a
+# group. A source in no group (a new one, or one that clashes) is compiled alone.
+quorvel_unity_group(catalogue_1
+  catalogue/BuildDynamicFormats.cpp
+  catalogue/DynamicFormats.cpp
+  catalogue/EPSGRemapTable.cpp
+  catalogue/NationalGridRows.cpp
+  catalogue/ResolveEPSGCode.cpp
+  catalogue/UTMZoneRows.cpp
+)
+quorvel_unity_group(columns_1
+  columns/Column.cpp
+  columns/GeocacheColumn.cpp
+)
+quorvel_unity_group(controls_1
+  controls/BitmapFileHeader.cpp
+  controls/BitmapPickerCombo.cpp
+  controls/ButtonGroupCtl.cpp
+  controls/ButtonST.cpp
+  controls/CheckableGroupBox.cpp
+  controls/ColorButton.cpp
+  controls/ColourPopup.cpp
+  controls/ComboCompletion.cpp
+)
+quorvel_unity_group(controls_2
+  controls/DIBSection.cpp
+  controls/DIBSectionLite.cpp
+  controls/DialogBarEx.cpp
+  controls/DlgDataExchange.cpp
+  controls/DlgGenericGetText.cpp
+  controls/DlgGenericMessage.cpp
+  controls/DlgMessages.cpp
+  controls/DlgProgress.cpp
+)
+quorvel_unity_group(controls_3
+  controls/DlgSelect.cpp
+  controls/EditKeys.cpp
+  controls/FileEditCtrl.cpp
+  controls/FontSize.cpp
+  controls/GenericPicker.cpp
+  controls/GenericPickerPopup.cpp
+  controls/HistogramCtrl.cpp
+  controls/HyperLink.cpp
+)
+quorvel_unity_group(controls_4
+  controls/IDCombo.cpp
+  controls/InPlaceEdit.cpp
+  controls/Label.cpp
+  controls/ListCtrlWithCustomDraw.cpp
+  controls/MBitmap.cpp
+  controls/MDITabs.cpp
+  controls/MemoryDC.cpp
+  controls/OddButton.cpp
+)
+quorvel_unity_group(controls_5
+  controls/OleDataSourceEx.cpp
+  controls/PickerGPSSymbol.cpp
+  controls/PickerMessages.cpp
+  controls/ProgressBar.cpp
+  controls/ProgressRunner.cpp
+  controls/QuickEdit.cpp
+  controls/QuickList.cpp
+  controls/RHGenericChildDialog.cpp
+)
+quorvel_unity_group(controls_6
+  controls/ResizableSolvantricDialog.cpp
+  controls/RouteStyleSampleButton.cpp
+  controls/SimpleBrowser.cpp
+  controls/SolvantricDialog.cpp
+  controls/StatusBarACT.cpp
+  controls/TabCtrlSSL.cpp
+  controls/TabPageSSL.cpp
+  controls/TitleTip.cpp
+)
+quorvel_unity_group(controls_7
+  controls/UrlTarget.cpp
+  controls/UsefulResizableSplitterWnd.cpp
+  controls/WndImage.cpp
+  controls/XColorStatic.cpp
+)
+quorvel_unity_group(coordinatedialogs_1
+  coordinatedialogs/DlgAddCoordinateFormat.cpp
+  coordinatedialogs/DlgEditCoordinates.cpp
+  coordinatedialogs/DlgEditCoordinatesLatLon.cpp
+)
+quorvel_unity_group(coordinatedialogs_2
+  coordinatedialogs/DlgEditCoordinatesBNG.cpp
+  coordinatedialogs/DlgEditCoordinatesSelector.cpp
+)
+quorvel_unity_group(document_1
+  document/BuiltInWaypointTypes.cpp
+  document/DefaultLineTypes.cpp
+  document/PhotoLink.cpp
+  document/PostedLogText.cpp
+  document/RouteLink.cpp
+  document/Sort.cpp
+  document/SortGeocache.cpp
+  document/SortPhoto.cpp
+)
+quorvel_unity_group(document_2
+  document/SortRoute.cpp
+  document/SortShape.cpp
+  document/SortTrack.cpp
+  document/SortWaypoint.cpp
+  document/TerraDoc.cpp
+  document/TerraDocActivePoint.cpp
+  document/TerraDocAdd.cpp
+  document/TerraDocArrays.cpp
+)
+quorvel_unity_group(document_3
+  document/TerraDocCommand.cpp
+  document/TerraDocDraw.cpp
+  document/TerraDocFind.cpp
+  document/TerraDocGeocache.cpp
+  document/TerraDocLabels.cpp
+  document/TerraDocMap.cpp
+  document/TerraDocMerge.cpp
+  document/TerraDocPaste.cpp
+)
+quorvel_unity_group(document_4
+  document/TerraDocDelete.cpp
+  document/ViewOnlineAddress.cpp
+)
+quorvel_unity_group(document_5
+  document/TerraDocEdit.cpp
+  document/TerraDocRouteTrackCommands.cpp
+)
+quorvel_unity_group(document_6
+  document/TerraDocPhotos.cpp
+  document/TerraDocQuickFind.cpp
+  document/TerraDocRecord.cpp
+  document/TerraDocStyles.cpp
+  document/UndoState.cpp
+)
+quorvel_unity_group(fileformats_1
+  fileformats/ArchiveImport.cpp
+  fileformats/DocumentOpen.cpp
+  fileformats/DocumentSave.cpp
+  fileformats/DroppedFiles.cpp
+  fileformats/FITImport.cpp
+  fileformats/FitDecoder.cpp
+  fileformats/FitMessageTable.cpp
+  fileformats/GPXDocumentWriter.cpp
+)
+quorvel_unity_group(fileformats_2
+  fileformats/GPXNamespaces.cpp
+  fileformats/GPXRepair.cpp
+  fileformats/GPXSaveProgress.cpp
+  fileformats/LOCImport.cpp
+  fileformats/SAXHandlers.cpp
+  fileformats/SAXHandlersExtensions.cpp
+  fileformats/SAXSchemaReport.cpp
+  fileformats/TCXImport.cpp
+)
+quorvel_unity_group(fileformats_3
+  fileformats/ImportGeocaches.cpp
+  fileformats/SAXHandlersElements.cpp
+  fileformats/WaypointGPXWriter.cpp
+)
+quorvel_unity_group(fileformats_4
+  fileformats/SAXHandlersOverlay.cpp
+  fileformats/WaypointKML.cpp
+)
+quorvel_unity_group(foundation_1
+  foundation/CommandNames.cpp
+  foundation/DlgReportError.cpp
+  foundation/Errors.cpp
+  foundation/FileReplace.cpp
+  foundation/MakerIdentity.cpp
+  foundation/MessageLog.cpp
+  foundation/MessageLogFile.cpp
+  foundation/NumberText.cpp
+)
+quorvel_unity_group(foundation_2
+  foundation/FileUtils.cpp
+  foundation/OSVersion.cpp
+  foundation/Preferences.cpp
+  foundation/SeException.cpp
+  foundation/StringUtils.cpp
+  foundation/StringUtilsPaths.cpp
+  foundation/StringUtilsText.cpp
+  foundation/SystemInformation.cpp
+)
+quorvel_unity_group(foundation_3
+  foundation/TextFile.cpp
+  foundation/Tokenizer.cpp
+)
+quorvel_unity_group(geocaches_1
+  geocaches/Geocache.cpp
+  geocaches/GeocacheColumns.cpp
+  geocaches/GeocacheCommands.cpp
+  geocaches/GeocacheGPX.cpp
+  geocaches/GeocacheLOC.cpp
+  geocaches/GeocacheLink.cpp
+  geocaches/GeocacheLog.cpp
+  geocaches/TravelBug.cpp
+)
+quorvel_unity_group(geodesy_1
+  geodesy/BearingTexts.cpp
+  geodesy/CoordinateFormat.cpp
+  geodesy/Datum.cpp
+  geodesy/DatumCatalogue.cpp
+  geodesy/DatumTableRows.cpp
+  geodesy/GeocacheCodes.cpp
+  geodesy/GeocacheTexts.cpp
+  geodesy/Geodesic.cpp
+)
+quorvel_unity_group(geodesy_2
+  geodesy/DatumShift.cpp
+  geodesy/Locations.cpp
+  geodesy/LocationsFormatDatums.cpp
+  geodesy/LocationsTables.cpp
+  geodesy/MagneticModelCoefficients.cpp
+  geodesy/PositionValidation.cpp
+  geodesy/ReceiverEncodings.cpp
+  geodesy/SunTimes.cpp
+)
+quorvel_unity_group(geodesy_3
+  geodesy/MagneticModel.cpp
+  geodesy/TimeUtils.cpp
+  geodesy/Units.cpp
+  geodesy/ValueTexts.cpp
+)
+quorvel_unity_group(lists_1
+  lists/BaseListView.cpp
+  lists/DlgEditGeocache.cpp
+  lists/DlgEditLine.cpp
+  lists/DlgEditLink.cpp
+  lists/DlgFileInformation.cpp
+  lists/DlgGeocachingSettings.cpp
+  lists/DlgManageLinks.cpp
+  lists/DlgWebLinksOptions.cpp
+)
+quorvel_unity_group(lists_2
+  lists/BaseListViewCommands.cpp
+  lists/DlgEditPhoto.cpp
+  lists/DlgEditPoint.cpp
+  lists/DlgEditTrack.cpp
+  lists/EditDialogRules.cpp
+  lists/EditDialogs.cpp
+  lists/GeocacheHTMLView.cpp
+  lists/GeocachePageNavigation.cpp
+)
+quorvel_unity_group(lists_3
+  lists/BaseListViewInput.cpp
+  lists/DlgEditWaypoint.cpp
+  lists/DlgPhotoViewer.cpp
+  lists/LinkPaths.cpp
+  lists/PhotoButton.cpp
+  lists/PhotoPictureReader.cpp
+  lists/RouteTrackListView.cpp
+)
+quorvel_unity_group(lists_4
+  lists/DlgPhotoViewerOptions.cpp
+  lists/DlgSelectColumns.cpp
+)
+quorvel_unity_group(mapview_1
+  mapview/MapCursorData.cpp
+  mapview/MapGlobals.cpp
+  mapview/MapLabels.cpp
+  mapview/MapPictureData.cpp
+  mapview/MapView.cpp
+  mapview/MapViewActivePoint.cpp
+  mapview/MapViewHitTest.cpp
+)
+quorvel_unity_group(mapview_2
+  mapview/MapViewBounds.cpp
+  mapview/MapViewShellRequests.cpp
+)
+quorvel_unity_group(objects_1
+  objects/FileInfo.cpp
+  objects/FixedText.cpp
+  objects/GeoBase.cpp
+  objects/GeoLineObject.cpp
+  objects/GeoObject.cpp
+  objects/GeoPoint3d.cpp
+  objects/GeoPointObject.cpp
+  objects/Leg.cpp
+)
+quorvel_unity_group(objects_2
+  objects/Note.cpp
+  objects/Route.cpp
+  objects/RouteMenu.cpp
+  objects/Segment.cpp
+  objects/SegmentManager.cpp
+  objects/Shape.cpp
+  objects/ShapeGPX.cpp
+  objects/Shapepoint.cpp
+)
+quorvel_unity_group(objects_3
+  objects/RouteGPX.cpp
+  objects/Track.cpp
+  objects/TrackColumn.cpp
+  objects/TrackEditing.cpp
+  objects/TrackGPX.cpp
+  objects/TrackMenu.cpp
+  objects/TrackSVG.cpp
+  objects/TrackShapeBase.cpp
+)
+quorvel_unity_group(objects_4
+  objects/RouteStatistics.cpp
+  objects/TrackStatistics.cpp
+  objects/TrackTCX.cpp
+  objects/TrackpointBase.cpp
+  objects/TrackpointPool.cpp
+  objects/Waypoint.cpp
+  objects/WaypointColumn.cpp
+  objects/WaypointLOC.cpp
+)
+quorvel_unity_group(objects_5
+  objects/Trackpoint.cpp
+  objects/WaypointMenu.cpp
+  objects/WaypointTCX.cpp
+  objects/WebLink.cpp
+)
+quorvel_unity_group(photos_1
+  photos/Photo.cpp
+  photos/PhotoGPX.cpp
+  photos/PhotoKit.cpp
+  photos/PhotoLoad.cpp
+  photos/PhotoSave.cpp
+)
+quorvel_unity_group(platform_afx_1
+  platform/afx/AfxBars.cpp
+  platform/afx/AfxBeep.cpp
+  platform/afx/AfxBrowser.cpp
+  platform/afx/AfxClipboard.cpp
+  platform/afx/AfxColl.cpp
+  platform/afx/AfxConv.cpp
+  platform/afx/AfxCtrl.cpp
+  platform/afx/AfxCtrlColorDialog.cpp
+)
+quorvel_unity_group(platform_afx_2
+  platform/afx/AfxCmdTarget.cpp
+  platform/afx/AfxCtrlList.cpp
+  platform/afx/AfxCtrlMembers.cpp
+  platform/afx/AfxCtrlPopup.cpp
+  platform/afx/AfxCtrlSlider.cpp
+  platform/afx/AfxCtrlTab.cpp
+  platform/afx/AfxCursor.cpp
+  platform/afx/AfxDC.cpp
+)
+quorvel_unity_group(platform_afx_3
+  platform/afx/AfxCtrlTree.cpp
+  platform/afx/AfxDCDraw.cpp
+  platform/afx/AfxDCText.cpp
+  platform/afx/AfxDCWindow.cpp
+  platform/afx/AfxDDX.cpp
+  platform/afx/AfxDialog.cpp
+  platform/afx/AfxDialogBar.cpp
+  platform/afx/AfxDialogUnits.cpp
+)
+quorvel_unity_group(platform_afx_4
+  platform/afx/AfxDib.cpp
+  platform/afx/AfxDocTemplate.cpp
+  platform/afx/AfxDocument.cpp
+  platform/afx/AfxException.cpp
+  platform/afx/AfxFile.cpp
+  platform/afx/AfxFileDialog.cpp
+  platform/afx/AfxFormView.cpp
+  platform/afx/AfxFormat.cpp
+)
+quorvel_unity_group(platform_afx_5
+  platform/afx/AfxFrame.cpp
+  platform/afx/AfxFrameEdge.cpp
+  platform/afx/AfxFrameMDI.cpp
+  platform/afx/AfxGdi.cpp
+  platform/afx/AfxGdiSystem.cpp
+  platform/afx/AfxInet.cpp
+  platform/afx/AfxMenu.cpp
+  platform/afx/AfxMsgBox.cpp
+)
+quorvel_unity_group(platform_afx_6
+  platform/afx/AfxImageList.cpp
+  platform/afx/AfxObject.cpp
+  platform/afx/AfxOle.cpp
+  platform/afx/AfxOleMemory.cpp
+  platform/afx/AfxOlePicture.cpp
+  platform/afx/AfxPrint.cpp
+  platform/afx/AfxPrinter.cpp
+  platform/afx/AfxProfile.cpp
+)
+quorvel_unity_group(platform_afx_7
+  platform/afx/AfxPropSheet.cpp
+  platform/afx/AfxResource.cpp
+  platform/afx/AfxScrollView.cpp
+  platform/afx/AfxShellOpen.cpp
+  platform/afx/AfxSplitter.cpp
+  platform/afx/AfxString.cpp
+  platform/afx/AfxSync.cpp
+  platform/afx/AfxTime.cpp
+)
+quorvel_unity_group(platform_afx_8
+  platform/afx/AfxUiThread.cpp
+  platform/afx/AfxVectorState.cpp
+  platform/afx/AfxView.cpp
+  platform/afx/AfxWinApp.cpp
+  platform/afx/AfxWinAppDoc.cpp
+  platform/afx/AfxWinAppPrinter.cpp
+  platform/afx/AfxWinAppThread.cpp
+  platform/afx/AfxWnd.cpp
+)
+quorvel_unity_group(platform_afx_9
+  platform/afx/AfxWndEnum.cpp
+  platform/afx/AfxWndEvents.cpp
+  platform/afx/AfxWndHandlers.cpp
+  platform/afx/AfxWndIcon.cpp
+  platform/afx/AfxWndKeys.cpp
+)
+quorvel_unity_group(platform_gdiplus_1
+  platform/gdiplus/GdiplusBrush.cpp
+  platform/gdiplus/GdiplusGraphics.cpp
+  platform/gdiplus/GdiplusImage.cpp
+  platform/gdiplus/GdiplusMatrix.cpp
+  platform/gdiplus/GdiplusPath.cpp
+  platform/gdiplus/GdiplusPen.cpp
+  platform/gdiplus/GdiplusStroke.cpp
+  platform/gdiplus/GdiplusText.cpp
+)
+quorvel_unity_group(platform_imaging_1
+  platform/imaging/ImgSourceDecode.cpp
+  platform/imaging/ImgSourceExif.cpp
+  platform/imaging/ImgSourceIptc.cpp
+  platform/imaging/ImgSourcePlanes.cpp
+  platform/imaging/ImgSourceStreams.cpp
+)
+quorvel_unity_group(platform_msxml_1
+  platform/msxml/ComBase.cpp
+  platform/msxml/DomDocument.cpp
+  platform/msxml/DomNode.cpp
+  platform/msxml/DomSerializer.cpp
+  platform/msxml/DomXPath.cpp
+  platform/msxml/SaxReader.cpp
+  platform/msxml/Variant.cpp
+  platform/msxml/XmlParser.cpp
+)
+quorvel_unity_group(platform_resizable_1
+  platform/resizable/ResizableDialog.cpp
+  platform/resizable/ResizableFormView.cpp
+  platform/resizable/ResizableLayout.cpp
+  platform/resizable/ResizablePage.cpp
+  platform/resizable/ResizableSplitterWnd.cpp
+)
+quorvel_unity_group(platform_win_1
+  platform/win/OleDate.cpp
+  platform/win/Registry.cpp
+  platform/win/SettingsStore.cpp
+  platform/win/WinChar.cpp
+  platform/win/WinCrt.cpp
+  platform/win/WinCrtFaults.cpp
+  platform/win/WinError.cpp
+  platform/win/WinGeo.cpp
+)
+quorvel_unity_group(platform_win_2
+  platform/win/ReplacementFile.cpp
+  platform/win/WinHandle.cpp
+  platform/win/WinInput.cpp
+  platform/win/WinMonitor.cpp
+  platform/win/WinSeh.cpp
+  platform/win/WinShellLink.cpp
+  platform/win/WinSync.cpp
+  platform/win/WinSystem.cpp
+)
+quorvel_unity_group(platform_win_3
+  platform/win/WinFile.cpp
+  platform/win/WinSystemInfo.cpp
+  platform/win/WinTime.cpp
+  platform/win/WinUrl.cpp
+  platform/win/WinUrlMon.cpp
+  platform/win/WinVolumes.cpp
+)
+quorvel_unity_group(platform_win_4
+  platform/win/WinPath.cpp
+  platform/win/WinShell.cpp
+)
+quorvel_unity_group(projections_1
+  projections/Projection.cpp
+  projections/ProjectionBNG.cpp
+  projections/ProjectionFactory.cpp
+  projections/ProjectionLambert.cpp
+  projections/ProjectionMGRS.cpp
+  projections/ProjectionMercator.cpp
+  projections/ProjectionTMNationalGrid.cpp
+  projections/ProjectionUTM.cpp
+)
+quorvel_unity_group(projections_2
+  projections/ProjectionEquirectangular.cpp
+  projections/ProjectionPolyconic.cpp
+  projections/ProjectionStereographic.cpp
+  projections/ProjectionWKT.cpp
+)
+quorvel_unity_group(receivers_1
+  receivers/DlgAddGPS.cpp
+  receivers/GPSConnectionTexts.cpp
+  receivers/GPSModelTable.cpp
+  receivers/GPSModelTableRows.cpp
+  receivers/GPSReceiver.cpp
+  receivers/GPSSerial.cpp
+  receivers/Garmin.cpp
+  receivers/GarminLink.cpp
+)
+quorvel_unity_group(receivers_2
+  receivers/DlgGPSReceive.cpp
+  receivers/GarminMTP.cpp
+  receivers/GarminRecords.cpp
+  receivers/GarminUSB.cpp
+  receivers/NMEAPacket.cpp
+)
+quorvel_unity_group(receivers_3
+  receivers/DlgGPSSend.cpp
+  receivers/GarminMassStorage.cpp
+)
+quorvel_unity_group(receivers_4
+  receivers/DlgGPSSettings.cpp
+  receivers/SerialPortList.cpp
+)
+quorvel_unity_group(res_1
+  res/AcceleratorTable.cpp
+  res/DialogTemplates.cpp
+  res/FrameIcons.cpp
+  res/HtmlResources.cpp
+  res/MenuResources.cpp
+  res/MenuTable.cpp
+  res/StringTable.cpp
+  res/ToolbarBitmaps.cpp
+)
+quorvel_unity_group(res_2
+  res/ListRowIcons.cpp
+  res/ToolbarResources.cpp
+)
+quorvel_unity_group(shell_1
+  shell/DlgAppAbout.cpp
+  shell/DlgPrintMap.cpp
+  shell/ErrorReportRelay.cpp
+  shell/PagePrefsCoordinateFormats.cpp
+  shell/PagePrefsGeneric.cpp
+  shell/PagePrefsGenericFolder.cpp
+  shell/PagePrefsGeocachingUsername.cpp
+  shell/PagePrefsMapFolder.cpp
+)
+quorvel_unity_group(shell_2
+  shell/PagePrefsGPSReceivers.cpp
+  shell/PagePrefsUnits.cpp
+  shell/PrefsChoices.cpp
+  shell/QuorvelApp.cpp
+  shell/QuorvelAppCommands.cpp
+  shell/QuorvelMDIChildWnd.cpp
+  shell/QuorvelView.cpp
+  shell/ReceivedWaypointsDialog.cpp
+)
+quorvel_unity_group(shell_3
+  shell/ReceivedWaypointsListCtrl.cpp
+  shell/ShellServices.cpp
+  shell/ShellSite.cpp
+  shell/SolvantricApp.cpp
+  shell/SolvantricAppDocServices.cpp
+  shell/SolvantricAppFileCommands.cpp
+  shell/SolvantricAppLinks.cpp
+  shell/SolvantricAppLists.cpp
+)
+quorvel_unity_group(shell_4
+  shell/SolvantricAppPrintBar.cpp
+  shell/SolvantricAppPrinter.cpp
+  shell/SolvantricAppServices.cpp
+  shell/SolvantricAppWeb.cpp
+  shell/SolvantricMDIChildWnd.cpp
+  shell/SolvantricMDIFrameWnd.cpp
+  shell/SolvantricMDIFrameWndDrop.cpp
+  shell/SolvantricMDIFrameWndKeys.cpp
+)
+quorvel_unity_group(shell_5
+  shell/SolvantricMDIFrameWndMap.cpp
+  shell/SolvantricMenu.cpp
+  shell/SolvantricMultiDocTemplate.cpp
+  shell/SolvantricPropertyPage.cpp
+  shell/TypeRegistry.cpp
+  shell/VersionReply.cpp
+)
+quorvel_unity_group(styles_1
+  styles/FillPattern.cpp
+  styles/LinePattern.cpp
+  styles/RouteStyle.cpp
+  styles/SymbolRegistry.cpp
+  styles/SymbolStripData.cpp
+  styles/SymbolTable.cpp
+)
+quorvel_unity_group(tiles_1
+  tiles/HTTPThreadManager.cpp
+  tiles/ImageTileLists.cpp
+  tiles/ImageTileMapTypes.cpp
+  tiles/ImageTileUrl.cpp
+  tiles/InternetUtilsDownload.cpp
+  tiles/MapServerSettings.cpp
+  tiles/Picture.cpp
+  tiles/SolvantricAppTiles.cpp
+)
+quorvel_unity_group(tiles_2
+  tiles/ImageTile.cpp
+  tiles/SolvantricAppMapFolder.cpp
+  tiles/SolvantricImage.cpp
+)
