@@ -366,14 +366,14 @@ quorvel_unity_group(platform_afx_5
   platform/afx/AfxFrameMDI.cpp
   platform/afx/AfxGdi.cpp
   platform/afx/AfxGdiSystem.cpp
+  platform/afx/AfxGesture.cpp
   platform/afx/AfxInet.cpp
   platform/afx/AfxMenu.cpp
-  platform/afx/AfxMsgBox.cpp
 )
 quorvel_unity_group(platform_afx_6
   platform/afx/AfxImageList.cpp
+  platform/afx/AfxMsgBox.cpp
   platform/afx/AfxObject.cpp
-  platform/afx/AfxOle.cpp
   platform/afx/AfxOleMemory.cpp
   platform/afx/AfxOlePicture.cpp
   platform/afx/AfxPrint.cpp
@@ -381,6 +381,7 @@ quorvel_unity_group(platform_afx_6
   platform/afx/AfxProfile.cpp
 )
 quorvel_unity_group(platform_afx_7
+  platform/afx/AfxOle.cpp
   platform/afx/AfxPropSheet.cpp
   platform/afx/AfxResource.cpp
   platform/afx/AfxScrollView.cpp
@@ -388,9 +389,9 @@ quorvel_unity_group(platform_afx_7
   platform/afx/AfxSplitter.cpp
   platform/afx/AfxString.cpp
   platform/afx/AfxSync.cpp
-  platform/afx/AfxTime.cpp
 )
 quorvel_unity_group(platform_afx_8
+  platform/afx/AfxTime.cpp
   platform/afx/AfxUiThread.cpp
   platform/afx/AfxVectorState.cpp
   platform/afx/AfxView.cpp
@@ -398,14 +399,14 @@ quorvel_unity_group(platform_afx_8
   platform/afx/AfxWinAppDoc.cpp
   platform/afx/AfxWinAppPrinter.cpp
   platform/afx/AfxWinAppThread.cpp
-  platform/afx/AfxWnd.cpp
 )
 quorvel_unity_group(platform_afx_9
+  platform/afx/AfxWnd.cpp
   platform/afx/AfxWndEnum.cpp
-  platform/afx/AfxWndEvents.cpp
   platform/afx/AfxWndHandlers.cpp
   platform/afx/AfxWndIcon.cpp
   platform/afx/AfxWndKeys.cpp
+  platform/afx/AfxWndTouch.cpp
 )
 quorvel_unity_group(platform_gdiplus_1
   platform/gdiplus/GdiplusBrush.cpp
@@ -441,6 +442,10 @@ quorvel_unity_group(platform_resizable_1
   platform/resizable/ResizablePage.cpp
   platform/resizable/ResizableSplitterWnd.cpp
 )
+quorvel_unity_group(platform_serial_1
+  platform/serial/SerialClock.cpp
+  platform/serial/SerialPort.cpp
+)
 quorvel_unity_group(platform_win_1
   platform/win/OleDate.cpp
   platform/win/Registry.cpp
@@ -465,6 +470,7 @@ quorvel_unity_group(platform_win_3
   platform/win/WinFile.cpp
   platform/win/WinSystemInfo.cpp
   platform/win/WinTime.cpp
+  platform/win/WinTouch.cpp
   platform/win/WinUrl.cpp
   platform/win/WinUrlMon.cpp
   platform/win/WinVolumes.cpp
