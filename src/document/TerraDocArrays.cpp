@@ -75,7 +75,10 @@ class ComparedSortOrder
 {
 public:
     // Makes the comparator of source row i.
-    void Add(const TArray& source, int i, MakePayload& makePayload) { m_payloads.push_back(makePayload(source.GetAt(i))); }
+    void Add(const TArray& source, int i, MakePayload& makePayload)
+    {
+        m_payloads.push_back(makePayload(source.GetAt(i)));
+    }
     void Reserve(int n) { m_payloads.reserve(static_cast<size_t>(n)); }
     std::vector<int> Sort() const
     {
@@ -120,9 +123,11 @@ private:
 };
 
 template <class TPayload, class TArray, class MakePayload>
-using SortOrderOf =
-    std::conditional_t<requires(const TPayload& p) { p.GetKey(); }, KeyedSortOrder<TPayload, TArray, MakePayload>,
-                       ComparedSortOrder<TPayload, TArray, MakePayload>>;
+using SortOrderOf = std::conditional_t < requires(const TPayload& p)
+{
+    p.GetKey();
+}
+, KeyedSortOrder<TPayload, TArray, MakePayload>, ComparedSortOrder < TPayload, TArray, MakePayload >> ;
 
 // Makes each object's comparator, sorts the objects in the order of the link merge sort and
 // places the first "NumberToShow" (all without one) in the rows, ascending or from the last
@@ -239,37 +244,33 @@ void CTerraDoc::WaypointCreateFilteredArray(const CWaypointArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nWaypointSortColumn;
-    RebuildRows<CSortWaypoint>(
-        *m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, source, m_bWaypointAscending,
-        {_T("WaypointFinder"), "WaypointSortLinks", "WaypointCreateFilteredArray"},
-        [&](CWaypoint* p) { return CSortWaypoint(p, this, nColumn, dLat, dLon); });
+    RebuildRows<CSortWaypoint>(*m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, source, m_bWaypointAscending,
+                               {_T("WaypointFinder"), "WaypointSortLinks", "WaypointCreateFilteredArray"},
+                               [&](CWaypoint* p) { return CSortWaypoint(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::RouteCreateFilteredArray(const CRouteArray& source)
 {
     const int nColumn = m_nRouteSortColumn;
-    RebuildRows<CSortRoute>(
-        *m_pRouteList, m_routeArray, m_nRouteArrayCount, source, m_bRouteAscending,
-        {_T("RouteFinder"), "RouteSortLinks", "RouteCreateFilteredArray"},
-        [&](CRoute* p) { return CSortRoute(p, this, nColumn); });
+    RebuildRows<CSortRoute>(*m_pRouteList, m_routeArray, m_nRouteArrayCount, source, m_bRouteAscending,
+                            {_T("RouteFinder"), "RouteSortLinks", "RouteCreateFilteredArray"},
+                            [&](CRoute* p) { return CSortRoute(p, this, nColumn); });
 }
 
 void CTerraDoc::TrackCreateFilteredArray(const CTrackArray& source)
 {
     const int nColumn = m_nTrackSortColumn;
-    RebuildRows<CSortTrack>(
-        *m_pTrackList, m_trackArray, m_nTrackArrayCount, source, m_bTrackAscending,
-        {_T("TrackFinder"), "TrackSortLinks", "TrackCreateFilteredArray"},
-        [&](CTrack* p) { return CSortTrack(this, p, nColumn); });
+    RebuildRows<CSortTrack>(*m_pTrackList, m_trackArray, m_nTrackArrayCount, source, m_bTrackAscending,
+                            {_T("TrackFinder"), "TrackSortLinks", "TrackCreateFilteredArray"},
+                            [&](CTrack* p) { return CSortTrack(this, p, nColumn); });
 }
 
 void CTerraDoc::ShapeCreateFilteredArray(const CShapeArray& source)
 {
     const int nColumn = m_nShapeSortColumn;
-    RebuildRows<CSortShape>(
-        *m_pShapeList, m_shapeArray, m_nShapeArrayCount, source, m_bShapeAscending,
-        {_T("ShapeFinder"), "ShapeSortLinks", "ShapeCreateFilteredArray"},
-        [&](CShape* p) { return CSortShape(this, p, nColumn); });
+    RebuildRows<CSortShape>(*m_pShapeList, m_shapeArray, m_nShapeArrayCount, source, m_bShapeAscending,
+                            {_T("ShapeFinder"), "ShapeSortLinks", "ShapeCreateFilteredArray"},
+                            [&](CShape* p) { return CSortShape(this, p, nColumn); });
 }
 
 void CTerraDoc::PhotoCreateFilteredArray(const CPhotoArray& source)
@@ -277,10 +278,9 @@ void CTerraDoc::PhotoCreateFilteredArray(const CPhotoArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nPhotoSortColumn;
-    RebuildRows<CSortPhoto>(
-        *m_pPhotoList, m_photoArray, m_nPhotoArrayCount, source, m_bPhotoAscending,
-        {_T("PhotoFinder"), "PhotoSortLinks", "PhotoCreateFilteredArray"},
-        [&](CPhoto* p) { return CSortPhoto(p, this, nColumn, dLat, dLon); });
+    RebuildRows<CSortPhoto>(*m_pPhotoList, m_photoArray, m_nPhotoArrayCount, source, m_bPhotoAscending,
+                            {_T("PhotoFinder"), "PhotoSortLinks", "PhotoCreateFilteredArray"},
+                            [&](CPhoto* p) { return CSortPhoto(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::GeocacheCreateFilteredArray(const CGeocacheArray& source)
@@ -288,10 +288,9 @@ void CTerraDoc::GeocacheCreateFilteredArray(const CGeocacheArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nGeocacheSortColumn;
-    RebuildRows<CSortGeocache>(
-        *m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, source, m_bGeocacheAscending,
-        {_T("GeocacheFinder"), "SortLinks", "GeocacheCreateFilteredArray"},
-        [&](CGeocache* p) { return CSortGeocache(p, this, nColumn, dLat, dLon); });
+    RebuildRows<CSortGeocache>(*m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, source, m_bGeocacheAscending,
+                               {_T("GeocacheFinder"), "SortLinks", "GeocacheCreateFilteredArray"},
+                               [&](CGeocache* p) { return CSortGeocache(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::WaypointSetSortColumn(int nColumn)

@@ -206,8 +206,13 @@ TEST(StringTest, CaseFoldedKeysOrderEveryCodeUnitAsCompareNoCase)
     {
         const char16_t* a;
         const char16_t* b;
-    } texts[] = {{u"", u"a"}, {u"ab", u"AB"}, {u"Stra\u00dfe", u"STRASSE"}, {u"\u03c3\u03c2", u"\u03a3\u03a3"},
-                 {u"\U00010428x", u"\U00010400X"}, {u"\u00e9", u"f"}, {u"a", u"ab"}};
+    } texts[] = {{u"", u"a"},
+                 {u"ab", u"AB"},
+                 {u"Stra\u00dfe", u"STRASSE"},
+                 {u"\u03c3\u03c2", u"\u03a3\u03a3"},
+                 {u"\U00010428x", u"\U00010400X"},
+                 {u"\u00e9", u"f"},
+                 {u"a", u"ab"}};
     for (const auto& t : texts) {
         EXPECT_EQ(sign(CaseFoldedKey(CString(t.a)).Compare(CaseFoldedKey(CString(t.b)))),
                   sign(CString(t.a).CompareNoCase(t.b)));
