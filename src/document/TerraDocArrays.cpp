@@ -178,6 +178,10 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
         }
         if (bSorted) {
             const int k = std::clamp(nPlace, 0, static_cast<int>(order.size()));
+            // Placed in source order, the objects are touched one after the other in memory.
+            std::vector<int> rowOfPosition(sourceObjects.size(), -1);
+            for (int j = 0; j < k; ++j)
+                rowOfPosition[static_cast<size_t>(order[static_cast<size_t>(j)])] = bAscending ? j : k - 1 - j;
             try {
                 rows.SetSize(k);
             } catch (CException* e) {
@@ -187,11 +191,11 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
                 rows.RemoveAll();
             }
             if (rows.GetSize() == k) {
-                for (int j = 0; j < k; ++j) {
-                    const int nRow = bAscending ? j : k - 1 - j;
-                    auto* pObject = sourceObjects[static_cast<size_t>(order[static_cast<size_t>(j)])];
-                    rows.SetAt(nRow, pObject);
-                    pObject->SetIndex(nRow);
+                for (size_t nPosition = 0; nPosition < sourceObjects.size(); ++nPosition) {
+                    if (const int nRow = rowOfPosition[nPosition]; nRow >= 0) {
+                        rows.SetAt(nRow, sourceObjects[nPosition]);
+                        sourceObjects[nPosition]->SetIndex(nRow);
+                    }
                 }
             }
         }
