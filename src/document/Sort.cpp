@@ -1,6 +1,7 @@
 // What every sort comparator shares: the column check and the number, text and bearing orders.
 #include "document/Sort.h"
 
+#include "afx/AfxCaseFold.h"
 #include "document/SortRulesPrivate.h"
 #include "foundation/Errors.h"
 #include "objects/GeoLineObject.h"
@@ -85,6 +86,13 @@ bool PointSortKey::After(const PointSortKey& other) const
     default:
         return IsAtLeast(dValue, other.dValue);
     }
+}
+
+PointSortEntry PointSortEntry::Of(const PointSortKey& key, int nPosition, std::u16string& pool)
+{
+    const PointSortEntry entry{key.dValue, pool.size(), key.strText.GetLength(), nPosition};
+    AfxAppendCaseFolded(pool, key.strText.View());
+    return entry;
 }
 
 bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn)

@@ -5,6 +5,9 @@
 
 #include "afx/afx.h"
 
+#include <string>
+#include <string_view>
+
 class CTerraDoc;
 class CWaypoint;
 class CNote;
@@ -38,12 +41,39 @@ struct PointSortKey
     bool After(const PointSortKey& other) const;
 };
 
+// A point's key laid out for sorting many at once: the value inline, the text case-folded in a
+// pool that the entries share, and the object's position in the source.
+struct PointSortEntry
+{
+    double dValue;
+    size_t nTextOffset;
+    int nTextLength;
+    int nPosition;
+
+    // Appends the key's text case-folded to the pool.
+    static PointSortEntry Of(const PointSortKey& key, int nPosition, std::u16string& pool);
+    // What PointSortKey::After gives for the keys of the two entries.
+    static bool After(SortRule rule, const PointSortEntry& a, const PointSortEntry& b, const char16_t* pPool)
+    {
+        switch (rule) {
+        case SortRule::ReversedNumber:
+            return b.dValue >= a.dValue;
+        case SortRule::Text:
+            return std::u16string_view(pPool + a.nTextOffset, static_cast<size_t>(a.nTextLength)) >
+                   std::u16string_view(pPool + b.nTextOffset, static_cast<size_t>(b.nTextLength));
+        default:
+            return a.dValue >= b.dValue;
+        }
+    }
+};
+
 class CSortWaypoint
 {
 public:
     CSortWaypoint(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nColumn, double dRefLat, double dRefLon);
     virtual ~CSortWaypoint() = default;
     virtual BOOL Compare(const CSortWaypoint& other) const;
+    const PointSortKey& GetKey() const { return m_key; }
 
     CWaypoint* m_pWaypoint;
     CTerraDoc* m_pDoc;

@@ -1,5 +1,5 @@
 // The filtered arrays: the rows the lists show, kept with each object's row index, sorted
-// by each kind's sort column on the link nodes' merge sort.
+// by each kind's sort column in the order of the link nodes' merge sort.
 
 #include "document/PhotoLink.h"
 #include "document/RouteLink.h"
@@ -60,18 +60,6 @@ public:
     }
 };
 
-// The sort step of a kind's nodes (the geocache nodes name theirs MergeSort).
-template <class TLink>
-TLink* SortStep(TLink* pFirst)
-{
-    return pFirst->Sort();
-}
-
-CGeocacheLink* SortStep(CGeocacheLink* pFirst)
-{
-    return pFirst->MergeSort();
-}
-
 // What one kind's rebuild needs to know of the kind.
 struct RebuildNames
 {
@@ -80,12 +68,73 @@ struct RebuildNames
     LPCSTR pszRebuild;
 };
 
-// Builds the link list from the source (a dummy end node at its head), sorts it and places
-// the first "NumberToShow" (all without one) in the rows, ascending or from the last row up.
-// pfnMake makes the comparator of one object; pmObject reads it back.
-template <class TLink, class TPayload, class TObject, class TArray, class TList, class MakePayload>
+// The source positions of the objects to place, in the order of the link merge sort, made by a
+// kind whose comparators compare their objects at every step.
+template <class TPayload, class TArray, class MakePayload>
+class ComparedSortOrder
+{
+public:
+    // Makes the comparator of source row i.
+    void Add(const TArray& source, int i, MakePayload& makePayload)
+    {
+        m_payloads.push_back(makePayload(source.GetAt(i)));
+    }
+    void Reserve(int n) { m_payloads.reserve(static_cast<size_t>(n)); }
+    std::vector<int> Sort() const
+    {
+        return MergeSortPositions(static_cast<int>(m_payloads.size()), [&](int nSecond, int nFirst) {
+            return m_payloads[static_cast<size_t>(nSecond)].Compare(m_payloads[static_cast<size_t>(nFirst)]);
+        });
+    }
+
+private:
+    std::vector<TPayload> m_payloads;
+};
+
+// The same for a kind whose comparators compute one key each: the keys are laid out in one
+// array, so a large sort moves small entries instead of looking up scattered comparators.
+template <class TPayload, class TArray, class MakePayload>
+class KeyedSortOrder
+{
+public:
+    void Add(const TArray& source, int i, MakePayload& makePayload)
+    {
+        const TPayload payload = makePayload(source.GetAt(i));
+        m_rule = payload.GetKey().rule;
+        m_entries.push_back(PointSortEntry::Of(payload.GetKey(), i, m_texts));
+    }
+    void Reserve(int n) { m_entries.reserve(static_cast<size_t>(n)); }
+    std::vector<int> Sort()
+    {
+        const char16_t* pTexts = m_texts.data();
+        MergeSortAsLinks(m_entries, [&](const PointSortEntry& second, const PointSortEntry& first) {
+            return PointSortEntry::After(m_rule, second, first, pTexts);
+        });
+        std::vector<int> order(m_entries.size());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            order[i] = m_entries[i].nPosition;
+        return order;
+    }
+
+private:
+    SortRule m_rule = SortRule::Text;
+    std::u16string m_texts;
+    std::vector<PointSortEntry> m_entries;
+};
+
+template <class TPayload, class TArray, class MakePayload>
+using SortOrderOf = std::conditional_t < requires(const TPayload& p)
+{
+    p.GetKey();
+}
+, KeyedSortOrder<TPayload, TArray, MakePayload>, ComparedSortOrder < TPayload, TArray, MakePayload >> ;
+
+// Makes each object's comparator, sorts the objects in the order of the link merge sort and
+// places the first "NumberToShow" (all without one) in the rows, ascending or from the last
+// row up. makePayload makes the comparator of one object.
+template <class TPayload, class TArray, class TList, class MakePayload>
 void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArray& source, bool bAscending,
-                 const RebuildNames& names, MakePayload makePayload, TObject* TPayload::*pmObject)
+                 const RebuildNames& names, MakePayload makePayload)
 {
     const CWaitCursorScope waitCursor;
     const int n = static_cast<int>(source.GetSize());
@@ -93,32 +142,31 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
         for (POSITION pos = objects.GetHeadPosition(); pos != nullptr;)
             objects.GetNext(pos)->SetIndex(-1);
 
-        TLink* pHead = new TLink();
-        TLink* pTail = pHead;
-        std::vector<TLink*> nodes;
+        // The source may be the rows themselves.
+        std::vector<decltype(source.GetAt(0))> sourceObjects;
+        SortOrderOf<TPayload, TArray, MakePayload> sortOrder;
         int i = 0;
         try {
-            nodes.reserve(static_cast<size_t>(n));
+            sourceObjects.reserve(static_cast<size_t>(n));
+            sortOrder.Reserve(n);
             for (; i < n; ++i) {
-                auto* pNode = new TLink(makePayload(source.GetAt(i)));
-                nodes.push_back(pNode);
-                pTail->m_pNext = pNode;
-                pTail = pNode;
+                sourceObjects.push_back(source.GetAt(i));
+                sortOrder.Add(source, i, makePayload);
             }
         } catch (CException* e) {
             ReportExceptionA(static_cast<DWORD>(i), __FILE__, __LINE__, "ArrayToLinks - Build", e);
             e->Delete();
         }
-        pTail->m_pNext = new TLink();
 
-        TLink* pFirst = nullptr;
+        std::vector<int> order;
+        bool bSorted = false;
         try {
-            pFirst = SortFreeingOnThrow(pHead->m_pNext, nodes, [](TLink* p) { return SortStep(p); });
+            order = sortOrder.Sort();
+            bSorted = true;
         } catch (CException* e) {
             ReportExceptionA(0, __FILE__, __LINE__, names.pszSortStep, e);
             e->Delete();
         }
-        delete pHead;
 
         rows.RemoveAll();
         nCount = 0;
@@ -128,14 +176,27 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
             nPlace = std::min(nPlace, nLimit);
             SetSettingInt(names.lpszFinderSection, _T("NumberToShow"), 0);
         }
-        if (pFirst != nullptr) {
-            int nRow = 0;
+        if (bSorted) {
+            const int k = std::clamp(nPlace, 0, static_cast<int>(order.size()));
+            // Placed in source order, the objects are touched one after the other in memory.
+            std::vector<int> rowOfPosition(sourceObjects.size(), -1);
+            for (int j = 0; j < k; ++j)
+                rowOfPosition[static_cast<size_t>(order[static_cast<size_t>(j)])] = bAscending ? j : k - 1 - j;
             try {
-                PlaceSortedLinks(pFirst, rows, bAscending, nPlace, pmObject, nRow);
+                rows.SetSize(k);
             } catch (CException* e) {
-                ReportExceptionA(static_cast<DWORD>(nRow), __FILE__, __LINE__,
+                ReportExceptionA(static_cast<DWORD>(k), __FILE__, __LINE__,
                                  bAscending ? "LinksToArray - Sort Ascending" : "LinksToArray - Sort Decending", e);
                 e->Delete();
+                rows.RemoveAll();
+            }
+            if (rows.GetSize() == k) {
+                for (size_t nPosition = 0; nPosition < sourceObjects.size(); ++nPosition) {
+                    if (const int nRow = rowOfPosition[nPosition]; nRow >= 0) {
+                        rows.SetAt(nRow, sourceObjects[nPosition]);
+                        sourceObjects[nPosition]->SetIndex(nRow);
+                    }
+                }
             }
         }
         nCount = static_cast<int32_t>(rows.GetSize());
@@ -187,37 +248,33 @@ void CTerraDoc::WaypointCreateFilteredArray(const CWaypointArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nWaypointSortColumn;
-    RebuildRows<CWaypointLink, CSortWaypoint>(
-        *m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, source, m_bWaypointAscending,
-        {_T("WaypointFinder"), "WaypointSortLinks", "WaypointCreateFilteredArray"},
-        [&](CWaypoint* p) { return new CSortWaypoint(p, this, nColumn, dLat, dLon); }, &CSortWaypoint::m_pWaypoint);
+    RebuildRows<CSortWaypoint>(*m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, source, m_bWaypointAscending,
+                               {_T("WaypointFinder"), "WaypointSortLinks", "WaypointCreateFilteredArray"},
+                               [&](CWaypoint* p) { return CSortWaypoint(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::RouteCreateFilteredArray(const CRouteArray& source)
 {
     const int nColumn = m_nRouteSortColumn;
-    RebuildRows<CRouteLink, CSortRoute>(
-        *m_pRouteList, m_routeArray, m_nRouteArrayCount, source, m_bRouteAscending,
-        {_T("RouteFinder"), "RouteSortLinks", "RouteCreateFilteredArray"},
-        [&](CRoute* p) { return new CSortRoute(p, this, nColumn); }, &CSortRoute::m_pRoute);
+    RebuildRows<CSortRoute>(*m_pRouteList, m_routeArray, m_nRouteArrayCount, source, m_bRouteAscending,
+                            {_T("RouteFinder"), "RouteSortLinks", "RouteCreateFilteredArray"},
+                            [&](CRoute* p) { return CSortRoute(p, this, nColumn); });
 }
 
 void CTerraDoc::TrackCreateFilteredArray(const CTrackArray& source)
 {
     const int nColumn = m_nTrackSortColumn;
-    RebuildRows<CTrackLink, CSortTrack>(
-        *m_pTrackList, m_trackArray, m_nTrackArrayCount, source, m_bTrackAscending,
-        {_T("TrackFinder"), "TrackSortLinks", "TrackCreateFilteredArray"},
-        [&](CTrack* p) { return new CSortTrack(this, p, nColumn); }, &CSortTrack::m_pTrack);
+    RebuildRows<CSortTrack>(*m_pTrackList, m_trackArray, m_nTrackArrayCount, source, m_bTrackAscending,
+                            {_T("TrackFinder"), "TrackSortLinks", "TrackCreateFilteredArray"},
+                            [&](CTrack* p) { return CSortTrack(this, p, nColumn); });
 }
 
 void CTerraDoc::ShapeCreateFilteredArray(const CShapeArray& source)
 {
     const int nColumn = m_nShapeSortColumn;
-    RebuildRows<CShapeLink, CSortShape>(
-        *m_pShapeList, m_shapeArray, m_nShapeArrayCount, source, m_bShapeAscending,
-        {_T("ShapeFinder"), "ShapeSortLinks", "ShapeCreateFilteredArray"},
-        [&](CShape* p) { return new CSortShape(this, p, nColumn); }, &CSortShape::m_pShape);
+    RebuildRows<CSortShape>(*m_pShapeList, m_shapeArray, m_nShapeArrayCount, source, m_bShapeAscending,
+                            {_T("ShapeFinder"), "ShapeSortLinks", "ShapeCreateFilteredArray"},
+                            [&](CShape* p) { return CSortShape(this, p, nColumn); });
 }
 
 void CTerraDoc::PhotoCreateFilteredArray(const CPhotoArray& source)
@@ -225,10 +282,9 @@ void CTerraDoc::PhotoCreateFilteredArray(const CPhotoArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nPhotoSortColumn;
-    RebuildRows<CPhotoLink, CSortPhoto>(
-        *m_pPhotoList, m_photoArray, m_nPhotoArrayCount, source, m_bPhotoAscending,
-        {_T("PhotoFinder"), "PhotoSortLinks", "PhotoCreateFilteredArray"},
-        [&](CPhoto* p) { return new CSortPhoto(p, this, nColumn, dLat, dLon); }, &CSortPhoto::m_pPhoto);
+    RebuildRows<CSortPhoto>(*m_pPhotoList, m_photoArray, m_nPhotoArrayCount, source, m_bPhotoAscending,
+                            {_T("PhotoFinder"), "PhotoSortLinks", "PhotoCreateFilteredArray"},
+                            [&](CPhoto* p) { return CSortPhoto(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::GeocacheCreateFilteredArray(const CGeocacheArray& source)
@@ -236,10 +292,9 @@ void CTerraDoc::GeocacheCreateFilteredArray(const CGeocacheArray& source)
     double dLat = 0, dLon = 0;
     GetActivePoint(dLat, dLon);
     const int nColumn = m_nGeocacheSortColumn;
-    RebuildRows<CGeocacheLink, CSortGeocache>(
-        *m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, source, m_bGeocacheAscending,
-        {_T("GeocacheFinder"), "SortLinks", "GeocacheCreateFilteredArray"},
-        [&](CGeocache* p) { return new CSortGeocache(p, this, nColumn, dLat, dLon); }, &CSortGeocache::m_pGeocache);
+    RebuildRows<CSortGeocache>(*m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, source, m_bGeocacheAscending,
+                               {_T("GeocacheFinder"), "SortLinks", "GeocacheCreateFilteredArray"},
+                               [&](CGeocache* p) { return CSortGeocache(p, this, nColumn, dLat, dLon); });
 }
 
 void CTerraDoc::WaypointSetSortColumn(int nColumn)

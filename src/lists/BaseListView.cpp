@@ -289,10 +289,16 @@ void CBaseListView::SetListType(int nListType)
     }
     m_pImageList = nullptr;
     m_nListType = nListType;
-    InvalidateList();
     if (CColumn* pSet = GetColumnSet()) {
+        // The columns change on an empty list: with the rows in place, every change of a column
+        // lays out every row. UpdateColumns then gives the list its rows.
+        m_wndList.SetItemCountEx(0, LVSICF_NOINVALIDATEALL);
         pSet->MatchCoordinateColumns();
         UpdateColumns();
+        if (m_wndList.GetItemCount() != GetFilteredCount())
+            InvalidateList();
+    } else {
+        InvalidateList();
     }
 
     CTerraDoc* pDoc = GetTerraDoc();

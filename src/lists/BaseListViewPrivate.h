@@ -11,6 +11,78 @@
 // The background of the sort column's cells.
 constexpr COLORREF kSortColumnBack = 0xF2F2F2;
 
+// The cell an in-place edit ended in and the text typed there.
+template <class TObject>
+struct EndedCellEdit
+{
+    CTerraDoc* pDoc = nullptr;
+    CColumn* pSet = nullptr;
+    int nRow = -1;
+    int nColumn = CBaseListView::kNoColumn;
+    TObject* pObject = nullptr;
+    CString strEdited;
+};
+
+// Whether an ended in-place edit is to be taken: not cancelled, on a row of the list (else the
+// notification is answered 0), in a column with an object there.
+template <class TObject>
+bool TakeEndedCellEdit(CBaseListView& view, NMLVDISPINFO* pNotify, LRESULT* pResult, int (CTerraDoc::*pfnCount)() const,
+                       TObject* (CTerraDoc::*pfnRowAt)(int), EndedCellEdit<TObject>& edit)
+{
+    if (view.GetList().GetEndEditKey() == VK_ESCAPE || !pNotify->item.pszText)
+        return false;
+    edit.pDoc = view.GetTerraDoc();
+    edit.pSet = view.GetColumnSet();
+    edit.nRow = pNotify->item.iItem;
+    if (!edit.pDoc || !edit.pSet || edit.nRow < 0 || edit.nRow >= (edit.pDoc->*pfnCount)()) {
+        *pResult = 0;
+        return false;
+    }
+    edit.nColumn = edit.pSet->GetVisibleColumnId(pNotify->item.iSubItem);
+    edit.pObject = (edit.pDoc->*pfnRowAt)(edit.nRow);
+    if (edit.nColumn == CBaseListView::kNoColumn || !edit.pObject)
+        return false;
+    edit.strEdited = pNotify->item.pszText;
+    return true;
+}
+
+// The cell a list asks for, with the active point its texts measure from.
+struct ShownCell
+{
+    CTerraDoc* pDoc = nullptr;
+    CColumn* pSet = nullptr;
+    double dActiveLat = 0.0;
+    double dActiveLon = 0.0;
+    int nCount = 0;
+    int nRow = -1;
+};
+
+// Whether the cell asked for is on a row of the list of a document with its columns.
+inline bool FindShownCell(CBaseListView& view, const CQuickListCellInfo* pInfo, int (CTerraDoc::*pfnCount)() const,
+                          ShownCell& cell)
+{
+    cell.pDoc = view.GetTerraDoc();
+    cell.pSet = view.GetColumnSet();
+    if (!cell.pDoc || !cell.pSet)
+        return false;
+    cell.pDoc->GetActivePoint(cell.dActiveLat, cell.dActiveLon);
+    cell.nCount = (cell.pDoc->*pfnCount)();
+    cell.nRow = pInfo->m_nItem;
+    return cell.nRow >= 0 && cell.nRow < cell.nCount;
+}
+
+// A cell's own text, else (in italics) the default the object shows.
+template <class TObject, class... WithUnits>
+void ShowRawOrDefaultText(CQuickListCellInfo* pInfo, TObject* pObject, CTerraDoc* pDoc, int nColumn, double dLat,
+                          double dLon, CString& strText, WithUnits... bWithUnits)
+{
+    pObject->GetRawStr(pDoc, nColumn, strText, dLat, dLon, bWithUnits...);
+    if (strText.IsEmpty()) {
+        pInfo->m_bItalic = true;
+        pObject->GetStr(pDoc, nColumn, strText, dLat, dLon, true);
+    }
+}
+
 template <class List, class Getter>
 int CBaseListView::CollectSelected(List& list, Getter get)
 {

@@ -35,17 +35,10 @@ COLORREF GeocacheRowColour(const CGeocache* pCache)
 
 int CBaseListView::GetDispInfo(WPARAM, CQuickListCellInfo* pInfo)
 {
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    if (!pDoc || !pSet)
+    ShownCell cell;
+    if (!FindShownCell(*this, pInfo, &CTerraDoc::GeocacheGetFilteredCount, cell))
         return 0;
-    const int nRow = pInfo->m_nItem;
-    const int nCount = pDoc->GeocacheGetFilteredCount();
-    double dActiveLat = 0.0;
-    double dActiveLon = 0.0;
-    pDoc->GetActivePoint(dActiveLat, dActiveLon);
-    if (nRow < 0 || nRow >= nCount)
-        return 0;
+    auto [pDoc, pSet, dActiveLat, dActiveLon, nCount, nRow] = cell;
     int nColumn = kNoColumn;
     try {
         CGeocache* pCache = pDoc->GeocacheGetInFilteredArray(nRow);
@@ -62,11 +55,7 @@ int CBaseListView::GetDispInfo(WPARAM, CQuickListCellInfo* pInfo)
                 pInfo->m_clrBack = clrRow;
         }
         CString strText;
-        pCache->GetRawStr(pDoc, nColumn, strText, dActiveLat, dActiveLon, true);
-        if (strText.IsEmpty()) {
-            pInfo->m_bItalic = true;
-            pCache->GetStr(pDoc, nColumn, strText, dActiveLat, dActiveLon, true);
-        }
+        ShowRawOrDefaultText(pInfo, pCache, pDoc, nColumn, dActiveLat, dActiveLon, strText, true);
         SetCellText(pInfo, strText);
         if (!m_strPreviousFindText.IsEmpty() &&
             pCache->QuickFindMatch(pDoc, nColumn, m_strPreviousFindText, dActiveLat, dActiveLon))
@@ -104,20 +93,11 @@ void CBaseListView::OnUpdateGeocache(CView* pSender, LPARAM lHint, CObject* pHin
 
 void CBaseListView::OnEndLabelEditGeocache(NMLVDISPINFO* pNotify, LRESULT* pResult)
 {
-    if (m_wndList.GetEndEditKey() == VK_ESCAPE || !pNotify->item.pszText)
+    EndedCellEdit<CGeocache> edit;
+    if (!TakeEndedCellEdit(*this, pNotify, pResult, &CTerraDoc::GeocacheGetFilteredCount,
+                           &CTerraDoc::GeocacheGetInFilteredArray, edit))
         return;
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    const int nRow = pNotify->item.iItem;
-    if (!pDoc || !pSet || nRow < 0 || nRow >= pDoc->GeocacheGetFilteredCount()) {
-        *pResult = 0;
-        return;
-    }
-    const int nColumn = pSet->GetVisibleColumnId(pNotify->item.iSubItem);
-    CGeocache* pCache = pDoc->GeocacheGetInFilteredArray(nRow);
-    if (nColumn == kNoColumn || !pCache)
-        return;
-    const CString strEdited = pNotify->item.pszText;
+    auto& [pDoc, pSet, nRow, nColumn, pCache, strEdited] = edit;
     CString strRaw;
     pCache->GetRawStr(pDoc, nColumn, strRaw, 0.0, 0.0, true);
     CGeocacheList selected;

@@ -22,17 +22,10 @@ bool IsPhotoColumnEditable(int nColumn)
 
 int CBaseListView::GetDispInfoPhoto(WPARAM, CQuickListCellInfo* pInfo)
 {
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    if (!pDoc || !pSet)
+    ShownCell cell;
+    if (!FindShownCell(*this, pInfo, &CTerraDoc::PhotoGetFilteredCount, cell))
         return 0;
-    double dActiveLat = 0.0;
-    double dActiveLon = 0.0;
-    pDoc->GetActivePoint(dActiveLat, dActiveLon);
-    const int nCount = pDoc->PhotoGetFilteredCount();
-    const int nRow = pInfo->m_nItem;
-    if (nRow < 0 || nRow >= nCount)
-        return 0;
+    auto [pDoc, pSet, dActiveLat, dActiveLon, nCount, nRow] = cell;
     int nColumn = kNoColumn;
     try {
         CPhoto* pPhoto = pDoc->PhotoGetInFilteredArray(nRow);
@@ -48,11 +41,7 @@ int CBaseListView::GetDispInfoPhoto(WPARAM, CQuickListCellInfo* pInfo)
         if (!pPhoto->m_bHasLocation)
             pInfo->m_clrText = kNoLocationText;
         CString strText;
-        pPhoto->GetRawStr(pDoc, nColumn, strText, dActiveLat, dActiveLon);
-        if (strText.IsEmpty()) {
-            pInfo->m_bItalic = true;
-            pPhoto->GetStr(pDoc, nColumn, strText, dActiveLat, dActiveLon, true);
-        }
+        ShowRawOrDefaultText(pInfo, pPhoto, pDoc, nColumn, dActiveLat, dActiveLon, strText);
         const int nLineFeed = strText.Find('\n');
         if (nColumn == 66 && nLineFeed >= 0) {
             pInfo->m_strText = strText.Left(nLineFeed) + _T("...");
@@ -88,20 +77,11 @@ void CBaseListView::OnUpdatePhoto(CView* pSender, LPARAM lHint, CObject* pHint)
 
 void CBaseListView::OnEndLabelEditPhoto(NMLVDISPINFO* pNotify, LRESULT* pResult)
 {
-    if (m_wndList.GetEndEditKey() == VK_ESCAPE || !pNotify->item.pszText)
+    EndedCellEdit<CPhoto> edit;
+    if (!TakeEndedCellEdit(*this, pNotify, pResult, &CTerraDoc::PhotoGetFilteredCount,
+                           &CTerraDoc::PhotoGetInFilteredArray, edit))
         return;
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    const int nRow = pNotify->item.iItem;
-    if (!pDoc || !pSet || nRow < 0 || nRow >= pDoc->PhotoGetFilteredCount()) {
-        *pResult = 0;
-        return;
-    }
-    const int nColumn = pSet->GetVisibleColumnId(pNotify->item.iSubItem);
-    CPhoto* pPhoto = pDoc->PhotoGetInFilteredArray(nRow);
-    if (nColumn == kNoColumn || !pPhoto)
-        return;
-    const CString strEdited = pNotify->item.pszText;
+    auto& [pDoc, pSet, nRow, nColumn, pPhoto, strEdited] = edit;
     CString strRaw;
     pPhoto->GetRawStr(pDoc, nColumn, strRaw, 0.0, 0.0);
     CPhotoList selected;

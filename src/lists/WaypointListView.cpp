@@ -13,17 +13,10 @@ constexpr LPCSTR kSourceFile = "src/lists/WaypointListView";
 
 int CBaseListView::GetDispInfoWaypoint(WPARAM, CQuickListCellInfo* pInfo)
 {
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    if (!pDoc || !pSet)
+    ShownCell cell;
+    if (!FindShownCell(*this, pInfo, &CTerraDoc::WaypointGetFilteredCount, cell))
         return 0;
-    double dActiveLat = 0.0;
-    double dActiveLon = 0.0;
-    pDoc->GetActivePoint(dActiveLat, dActiveLon);
-    const int nCount = pDoc->WaypointGetFilteredCount();
-    const int nRow = pInfo->m_nItem;
-    if (nRow < 0 || nRow >= nCount)
-        return 0;
+    auto [pDoc, pSet, dActiveLat, dActiveLon, nCount, nRow] = cell;
     int nColumn = kNoColumn;
     int nStep = 1;
     try {
@@ -39,11 +32,7 @@ int CBaseListView::GetDispInfoWaypoint(WPARAM, CQuickListCellInfo* pInfo)
             pInfo->m_clrBack = kSortColumnBack;
         nStep = 4;
         CString strText;
-        pWaypoint->GetRawStr(pDoc, nColumn, strText, dActiveLat, dActiveLon, true);
-        if (strText.IsEmpty()) {
-            pInfo->m_bItalic = true;
-            pWaypoint->GetStr(pDoc, nColumn, strText, dActiveLat, dActiveLon, true);
-        }
+        ShowRawOrDefaultText(pInfo, pWaypoint, pDoc, nColumn, dActiveLat, dActiveLon, strText, true);
         nStep = 5;
         if (nColumn == 1 && !strText.IsEmpty() && !pDoc->GetWaypointStyle(strText, FALSE))
             pInfo->m_bItalic = true;
@@ -86,20 +75,11 @@ void CBaseListView::OnUpdateWaypoint(CView* pSender, LPARAM lHint, CObject* pHin
 
 void CBaseListView::OnEndLabelEditWaypoint(NMLVDISPINFO* pNotify, LRESULT* pResult)
 {
-    if (m_wndList.GetEndEditKey() == VK_ESCAPE || !pNotify->item.pszText)
+    EndedCellEdit<CWaypoint> edit;
+    if (!TakeEndedCellEdit(*this, pNotify, pResult, &CTerraDoc::WaypointGetFilteredCount,
+                           &CTerraDoc::WaypointGetInFilteredArray, edit))
         return;
-    CTerraDoc* pDoc = GetTerraDoc();
-    CColumn* pSet = GetColumnSet();
-    const int nRow = pNotify->item.iItem;
-    if (!pDoc || !pSet || nRow < 0 || nRow >= pDoc->WaypointGetFilteredCount()) {
-        *pResult = 0;
-        return;
-    }
-    const int nColumn = pSet->GetVisibleColumnId(pNotify->item.iSubItem);
-    CWaypoint* pWaypoint = pDoc->WaypointGetInFilteredArray(nRow);
-    if (nColumn == kNoColumn || !pWaypoint)
-        return;
-    const CString strEdited = pNotify->item.pszText;
+    auto& [pDoc, pSet, nRow, nColumn, pWaypoint, strEdited] = edit;
     CString strRaw;
     pWaypoint->GetRawStr(pDoc, nColumn, strRaw, 0.0, 0.0, true);
     BOOL bSameAsDefault = FALSE;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 // While a sort runs inside SortFreeingOnThrow, a comparison that throws is kept here and the
@@ -129,6 +130,46 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
         std::rethrow_exception(pFailure);
     }
     return pSorted;
+}
+
+// Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
+// run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
+// the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
+// with the first run's head f.
+template <class T, class SecondSortsAfterOrWith>
+void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
+{
+    std::vector<T> buffer(items.size());
+    // Sorts the nSize items at pInOut; pWork has as many for the merge.
+    auto sortRange = [&](auto& self, T* pInOut, T* pWork, size_t nSize) -> void {
+        if (nSize < 2)
+            return;
+        const size_t nFirst = nSize / 2;
+        self(self, pInOut, pWork, nFirst);
+        self(self, pInOut + nFirst, pWork + nFirst, nSize - nFirst);
+        T* pFirst = pInOut;
+        T* const pFirstEnd = pInOut + nFirst;
+        T* pSecond = pFirstEnd;
+        T* const pSecondEnd = pInOut + nSize;
+        T* pOut = pWork;
+        while (pFirst != pFirstEnd && pSecond != pSecondEnd)
+            *pOut++ = std::move(secondSortsAfterOrWith(*pSecond, *pFirst) ? *pFirst++ : *pSecond++);
+        pOut = std::move(pFirst, pFirstEnd, pOut);
+        std::move(pSecond, pSecondEnd, pOut);
+        std::move(pWork, pWork + nSize, pInOut);
+    };
+    sortRange(sortRange, items.data(), buffer.data(), items.size());
+}
+
+// The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).
+template <class SecondSortsAfterOrWith>
+std::vector<int> MergeSortPositions(int n, SecondSortsAfterOrWith secondSortsAfterOrWith)
+{
+    std::vector<int> order(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    MergeSortAsLinks(order, [&](int nSecond, int nFirst) { return secondSortsAfterOrWith(nSecond, nFirst); });
+    return order;
 }
 
 // Places the first nCount objects of the sorted list (all of them when it holds fewer) as the

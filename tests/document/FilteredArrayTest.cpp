@@ -4,6 +4,10 @@
 #include "DocumentTestSupport.h"
 
 #include "foundation/Preferences.h"
+#include "objects/LinkSort.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -124,6 +128,114 @@ TEST_F(FilteredArrayTest, EqualTextsComeOutReversedAndEqualNumbersInSourceOrder)
         doc.WaypointCreateFilteredArray(source);
         EXPECT_EQ(c.rows, Rows(waypoints)) << c.nColumn << " " << c.bAscending;
     }
+}
+
+namespace {
+// The order the link merge sort gives with the comparison rules a rebuild must follow: texts
+// strictly after without regard to case, numbers and distances at least as large, never with
+// a NaN.
+struct ReferenceKey
+{
+    CWaypoint* pWaypoint;
+    CTerraDoc* pDoc;
+    int nColumn;
+    double dRefLat, dRefLon;
+    bool Compare(const ReferenceKey& other) const
+    {
+        if (nColumn == COLUMN_LABEL) {
+            CString a, b;
+            pWaypoint->GetStr(pDoc, nColumn, a, dRefLat, dRefLon, false);
+            other.pWaypoint->GetStr(pDoc, nColumn, b, dRefLat, dRefLon, false);
+            return a.CompareNoCase(b) > 0;
+        }
+        const double a =
+            nColumn == COLUMN_CREATED ? pWaypoint->m_dCreatedTime : pWaypoint->GetDistanceFrom(dRefLat, dRefLon);
+        const double b = nColumn == COLUMN_CREATED ? other.pWaypoint->m_dCreatedTime
+                                                   : other.pWaypoint->GetDistanceFrom(dRefLat, dRefLon);
+        return !std::isnan(a) && !std::isnan(b) && a >= b;
+    }
+};
+
+struct ReferenceLink
+{
+    ReferenceLink() : m_pNext(this) {}
+    explicit ReferenceLink(ReferenceKey* pKey) : m_pPayload(pKey), m_pNext(nullptr) {}
+    bool IsEnd() const { return m_pNext == this; }
+    ReferenceKey* m_pPayload = nullptr;
+    ReferenceLink* m_pNext;
+};
+
+std::vector<CWaypoint*> ReferenceOrder(const std::vector<CWaypoint*>& waypoints, CTerraDoc* pDoc, int nColumn,
+                                       double dRefLat, double dRefLon)
+{
+    ReferenceLink* pFirst = new ReferenceLink;
+    for (size_t i = waypoints.size(); i-- > 0;) {
+        auto* pNode = new ReferenceLink(new ReferenceKey{waypoints[i], pDoc, nColumn, dRefLat, dRefLon});
+        pNode->m_pNext = pFirst;
+        pFirst = pNode;
+    }
+    std::vector<CWaypoint*> order;
+    for (ReferenceLink* pNode = SortLinkList(pFirst); pNode != nullptr;) {
+        ReferenceLink* pNext = pNode->IsEnd() ? nullptr : pNode->m_pNext;
+        if (!pNode->IsEnd())
+            order.push_back(pNode->m_pPayload->pWaypoint);
+        delete pNode->m_pPayload;
+        delete pNode;
+        pNode = pNext;
+    }
+    return order;
+}
+} // namespace
+
+TEST_F(FilteredArrayTest, RebuildsPlaceRowsAsTheLinkMergeSortDoes)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Row
+    {
+        const char16_t* label;
+        double dCreated;
+        double dLat, dLon;
+    };
+    // Ties in every column, letter case, accents, folded forms, empty labels, a NaN, points at
+    // equal distances from the active point (1, 2) and the active point itself.
+    std::vector<Row> rows = {
+        {u"b", 3, 1.0, 2.01},         {u"A", 3, 1.0, 1.99},         {u"", 1, 1.01, 2.0},      {u"a", kNaN, 0.99, 2.0},
+        {u"\u00c9cole", 2, 1.0, 2.0}, {u"\u00e9cole", 2, 1.0, 2.0}, {u"ecole", 3, 1.0, 2.01}, {u"", 1, 1.0, 2.01},
+        {u"\u017f", 0, 1.0, 2.02},    {u"S", 0, 1.0, 2.02},         {u"\u03c2", 5, 1.0, 2.0}, {u"\u03a3", 5, 1.0, 1.98},
+        {u"B", 3, 1.0, 1.99},         {u"ab", 4, 1.0, 2.01},        {u"AB", kNaN, 1.0, 2.01}, {u"a", 1, 1.0, 2.0},
+    };
+    // A larger set whose ties fall across many merges.
+    const char16_t* labels[] = {u"x", u"X", u"y", u"\u00fd", u"\u00dd", u""};
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({labels[(i * 7) % 6], static_cast<double>((i * 13) % 5), 1.0 + ((i * 3) % 4) * 0.01, 2.0});
+    std::vector<std::pair<const char16_t*, double>> labelled;
+    for (const Row& row : rows)
+        labelled.push_back({row.label, row.dCreated});
+    const auto waypoints = AddWaypoints(labelled);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        waypoints[i]->m_dLatitude = rows[i].dLat;
+        waypoints[i]->m_dLongitude = rows[i].dLon;
+    }
+    doc.SetActivePoint(1.0, 2.0, 0, __FILE__, __LINE__);
+
+    for (int nColumn : {COLUMN_LABEL, COLUMN_CREATED, COLUMN_DISTANCE_TO_ACTIVE_POINT}) {
+        std::vector<CWaypoint*> expected = ReferenceOrder(waypoints, &doc, nColumn, 1.0, 2.0);
+        for (bool bAscending : {true, false}) {
+            doc.m_nWaypointSortColumn = nColumn;
+            doc.m_bWaypointAscending = bAscending;
+            CWaypointArray source;
+            for (CWaypoint* p : waypoints)
+                source.Add(p);
+            doc.WaypointCreateFilteredArray(source);
+            std::vector<CWaypoint*> placed;
+            for (int i = 0; i < doc.WaypointGetFilteredCount(); ++i)
+                placed.push_back(doc.m_waypointArray.GetAt(i));
+            if (!bAscending)
+                std::reverse(placed.begin(), placed.end());
+            EXPECT_EQ(expected, placed) << nColumn << " " << bAscending;
+        }
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(FilteredArrayTest, TheOneShotLimitPlacesTheFirstOfTheMergedOrder)

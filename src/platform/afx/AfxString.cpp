@@ -1,6 +1,7 @@
 // CString: a copy-cheap string of UTF-16 code units with MFC's members.
 #include "afx/AfxString.h"
 
+#include "afx/AfxCaseFold.h"
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"
 #include "res/Resources.h"
@@ -356,6 +357,14 @@ int CString::Compare(LPCTSTR psz) const
 int CString::CompareNoCase(LPCTSTR psz) const
 {
     return CompareFolded(View(), ViewOf(psz));
+}
+
+// Simple case folding keeps a code point of the basic plane within it (surrogates stay as
+// they are), so the folded units fit where they were.
+void AfxAppendCaseFolded(std::u16string& out, std::u16string_view text)
+{
+    for (const char16_t c : text)
+        out.push_back(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
 }
 
 int CString::Collate(LPCTSTR psz) const

@@ -1,3 +1,4 @@
+#include "afx/AfxCaseFold.h"
 #include "afx/afx.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,49 @@ TEST(StringTest, CaseAndComparison)
     EXPECT_GT(CString(u"b").Compare(u"a"), 0);
     EXPECT_LT(CString(u"B").Compare(u"a"), 0);
     EXPECT_LT(CString(u"ab").Compare(u"abc"), 0);
+}
+
+CString CaseFoldedKey(const CString& text)
+{
+    std::u16string key;
+    AfxAppendCaseFolded(key, text.View());
+    return CString(key);
+}
+
+TEST(StringTest, CaseFoldedKeysOrderEveryCodeUnitAsCompareNoCase)
+{
+    auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        const CString one(static_cast<TCHAR>(c));
+        const CString key = CaseFoldedKey(one);
+        ASSERT_EQ(key.GetLength(), 1);
+        // Neighbours of the folded unit would show a fold that did not fit in 16 bits.
+        for (int nStep : {-1, 0, 1}) {
+            const char32_t other = key[0] + nStep;
+            if (other == 0 || other > 0xFFFF)
+                continue;
+            const CString two(static_cast<TCHAR>(other));
+            ASSERT_EQ(sign(key.Compare(CaseFoldedKey(two))), sign(one.CompareNoCase(two)))
+                << std::hex << static_cast<uint32_t>(c) << " " << static_cast<uint32_t>(other);
+        }
+    }
+    const struct
+    {
+        const char16_t* a;
+        const char16_t* b;
+    } texts[] = {{u"", u"a"},
+                 {u"ab", u"AB"},
+                 {u"Stra\u00dfe", u"STRASSE"},
+                 {u"\u03c3\u03c2", u"\u03a3\u03a3"},
+                 {u"\U00010428x", u"\U00010400X"},
+                 {u"\u00e9", u"f"},
+                 {u"a", u"ab"}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(sign(CaseFoldedKey(CString(t.a)).Compare(CaseFoldedKey(CString(t.b)))),
+                  sign(CString(t.a).CompareNoCase(t.b)));
+        EXPECT_EQ(sign(CaseFoldedKey(CString(t.b)).Compare(CaseFoldedKey(CString(t.a)))),
+                  sign(CString(t.b).CompareNoCase(t.a)));
+    }
 }
 
 TEST(StringTest, Trimming)

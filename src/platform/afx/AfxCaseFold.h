@@ -1,0 +1,11 @@
+#pragma once
+// Sort keys for texts compared without regard to case.
+
+#include "afx/AfxString.h"
+
+#include <string>
+#include <string_view>
+
+// Appends the text with every code unit case-folded as CString::CompareNoCase folds it: such
+// keys compare code unit by code unit as their texts compare by CompareNoCase.
+void AfxAppendCaseFolded(std::u16string& out, std::u16string_view text);
