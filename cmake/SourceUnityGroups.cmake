@@ -281,34 +281,34 @@ quorvel_unity_group(objects_2
   objects/Note.cpp
   objects/Route.cpp
   objects/RouteMenu.cpp
-  objects/Segment.cpp
   objects/SegmentManager.cpp
   objects/Shape.cpp
   objects/ShapeGPX.cpp
   objects/Shapepoint.cpp
+  objects/Track.cpp
 )
 quorvel_unity_group(objects_3
   objects/RouteGPX.cpp
-  objects/Track.cpp
-  objects/TrackColumn.cpp
+  objects/Segment.cpp
   objects/TrackEditing.cpp
   objects/TrackGPX.cpp
   objects/TrackMenu.cpp
   objects/TrackSVG.cpp
   objects/TrackShapeBase.cpp
+  objects/TrackStatistics.cpp
 )
 quorvel_unity_group(objects_4
   objects/RouteStatistics.cpp
-  objects/TrackStatistics.cpp
+  objects/TrackColumn.cpp
   objects/TrackTCX.cpp
+  objects/Trackpoint.cpp
   objects/TrackpointBase.cpp
   objects/TrackpointPool.cpp
   objects/Waypoint.cpp
   objects/WaypointColumn.cpp
-  objects/WaypointLOC.cpp
 )
 quorvel_unity_group(objects_5
-  objects/Trackpoint.cpp
+  objects/WaypointLOC.cpp
   objects/WaypointMenu.cpp
   objects/WaypointTCX.cpp
   objects/WebLink.cpp
