@@ -18,9 +18,9 @@
 #include <map>
 #include <memory>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -145,7 +145,8 @@ int main(int argc, char** argv)
         const double dLine = static_cast<double>(stats["bytes-in"] + stats["bytes-out"]) * 10.0 / nBaud;
         std::printf("%8d %10lld %10lld %10.2f %10.2f %10.0f %7.3f %10lld %10lld %8.2f %10.2f %6.2f\n", nBaud,
                     stats["bytes-in"], stats["bytes-out"], dLine, dWall, nReceived / dWall, dWall / dLine,
-                    stats["ack-median-us"], stats["ack-p99-us"], stats["ack-total-us"] / 1e6, stats["late-us"] / 1e6, dCpu);
+                    stats["ack-median-us"], stats["ack-p99-us"], stats["ack-total-us"] / 1e6, stats["late-us"] / 1e6,
+                    dCpu);
         if (nResult != GPS_OK || nReceived != nPoints)
             std::fprintf(stderr, "result %d, %d of %d points\n", nResult, nReceived, nPoints);
     }

@@ -553,8 +553,8 @@ void CSerialUnit::SleepUntilLineFree()
 {
     std::this_thread::sleep_until(m_lineFree);
     const auto late = std::chrono::steady_clock::now() - m_lineFree;
-    m_nLateUs += static_cast<uint64_t>(std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
+    m_nLateUs += static_cast<uint64_t>(
+        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
 }
 
 void CSerialUnit::SendFront()
