@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -80,6 +81,15 @@ std::map<std::string, long long> StopSim(SimProcess& sim)
     return stats;
 }
 
+double ProcessCpuSeconds()
+{
+    struct rusage usage
+    {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,8 +109,11 @@ int main(int argc, char** argv)
     }
     if (GetDatumList().IsEmpty())
         BuildDatumTable();
-    std::printf("%8s %10s %10s %10s %10s %10s %7s %10s %10s\n", "baud", "bytes-in", "bytes-out", "line-s", "wall-s",
-                "points/s", "ratio", "ack-med-us", "ack-p99-us");
+    // ack-s: the program's delays from a frame's end to its ACK, summed; sim-late-s: how long the
+    // simulator's pacing overslept its deadlines. Line time plus both is what a run can take.
+    // cpu-s: what the program itself used of the processor during the run.
+    std::printf("%8s %10s %10s %10s %10s %10s %7s %10s %10s %8s %10s %6s\n", "baud", "bytes-in", "bytes-out", "line-s",
+                "wall-s", "points/s", "ratio", "ack-med-us", "ack-p99-us", "ack-s", "sim-late-s", "cpu-s");
     for (int nBaud : bauds) {
         SimProcess sim;
         if (!StartSim(sim, nBaud, nPoints)) {
@@ -113,6 +126,7 @@ int main(int argc, char** argv)
         receiver.SetUseFile(false);
         receiver.SetBaudRate(nBaud);
         CGarmin garmin(&receiver);
+        const double dCpuBefore = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         int nResult = garmin.GPSBeginTransaction();
         CPtrList tracks;
@@ -120,6 +134,7 @@ int main(int argc, char** argv)
             nResult = garmin.ReceiveTracks(&tracks, nullptr, nullptr);
         garmin.GPSEndTransaction();
         const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double dCpu = ProcessCpuSeconds() - dCpuBefore;
         int nReceived = 0;
         while (!tracks.IsEmpty()) {
             auto* pTrack = static_cast<CTrack*>(tracks.RemoveHead());
@@ -128,9 +143,10 @@ int main(int argc, char** argv)
         }
         std::map<std::string, long long> stats = StopSim(sim);
         const double dLine = static_cast<double>(stats["bytes-in"] + stats["bytes-out"]) * 10.0 / nBaud;
-        std::printf("%8d %10lld %10lld %10.2f %10.2f %10.0f %7.3f %10lld %10lld\n", nBaud, stats["bytes-in"],
-                    stats["bytes-out"], dLine, dWall, nReceived / dWall, dWall / dLine, stats["ack-median-us"],
-                    stats["ack-p99-us"]);
+        std::printf("%8d %10lld %10lld %10.2f %10.2f %10.0f %7.3f %10lld %10lld %8.2f %10.2f %6.2f\n", nBaud,
+                    stats["bytes-in"], stats["bytes-out"], dLine, dWall, nReceived / dWall, dWall / dLine,
+                    stats["ack-median-us"], stats["ack-p99-us"], stats["ack-total-us"] / 1e6, stats["late-us"] / 1e6,
+                    dCpu);
         if (nResult != GPS_OK || nReceived != nPoints)
             std::fprintf(stderr, "result %d, %d of %d points\n", nResult, nReceived, nPoints);
     }

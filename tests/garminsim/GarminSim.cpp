@@ -531,7 +531,7 @@ void CSerialUnit::Write(const Bytes& bytes)
         if (m_lineFree < now)
             m_lineFree = now;
         m_lineFree += std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * 10'000'000 / m_nBaud);
-        std::this_thread::sleep_until(m_lineFree);
+        SleepUntilLineFree();
     }
     size_t nDone = 0;
     while (nDone < bytes.size()) {
@@ -547,6 +547,14 @@ void CSerialUnit::Write(const Bytes& bytes)
         nDone += static_cast<size_t>(n);
     }
     m_nBytesOut += bytes.size();
+}
+
+void CSerialUnit::SleepUntilLineFree()
+{
+    std::this_thread::sleep_until(m_lineFree);
+    const auto late = std::chrono::steady_clock::now() - m_lineFree;
+    m_nLateUs += static_cast<uint64_t>(
+        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
 }
 
 void CSerialUnit::SendFront()
@@ -592,7 +600,7 @@ void CSerialUnit::Run()
             if (m_lineFree < arrived)
                 m_lineFree = arrived;
             m_lineFree += std::chrono::microseconds(static_cast<int64_t>(n) * 10'000'000 / m_nBaud);
-            std::this_thread::sleep_until(m_lineFree);
+            SleepUntilLineFree();
         }
         for (;;) {
             while (!held.empty() && held[0] != DLE)

@@ -158,11 +158,14 @@ public:
     uint64_t BytesOut() const { return m_nBytesOut; }
     // Microseconds from a packet's last byte on the line to its ACK.
     std::vector<int64_t> AckDelays() const;
+    // Microseconds the pacing slept past its deadlines: the simulator's own share of a slow run.
+    uint64_t LateMicroseconds() const { return m_nLateUs; }
 
 private:
     void Run();
     void Write(const Bytes& bytes);
     void SendFront();
+    void SleepUntilLineFree();
 
     CUnit& m_unit;
     int m_nBaud;
@@ -183,6 +186,7 @@ private:
     std::vector<int64_t> m_ackDelays;
     std::atomic<uint64_t> m_nBytesIn{0};
     std::atomic<uint64_t> m_nBytesOut{0};
+    std::atomic<uint64_t> m_nLateUs{0};
     std::thread m_thread;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -78,7 +79,9 @@ int main(int argc, char** argv)
         return delays.empty() ? 0 : delays[std::min(delays.size() - 1, static_cast<size_t>(dShare * delays.size()))];
     };
     std::cerr << "bytes-in " << line.BytesIn() << "\nbytes-out " << line.BytesOut() << "\nack-median-us " << at(0.5)
-              << "\nack-p99-us " << at(0.99) << "\n";
+              << "\nack-p99-us " << at(0.99) << "\nack-total-us "
+              << std::accumulate(delays.begin(), delays.end(), int64_t{0}) << "\nlate-us " << line.LateMicroseconds()
+              << "\n";
     if (!strUploads.empty()) {
         std::ofstream out(strUploads);
         for (const std::string& strLine : unit.UploadLines())
