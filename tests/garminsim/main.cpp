@@ -2,29 +2,17 @@
 // until its standard input closes or it is told to stop, then writes what was uploaded.
 //   garmin-sim [--unit NAME] [--data small|track] [--points N] [--baud N] [--uploads FILE]
 #include "GarminSim.h"
+#include "ServeLoop.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <numeric>
-#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
-
-namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int)
-{
-    g_stop = 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,17 +50,9 @@ int main(int argc, char** argv)
         std::cerr << "garmin-sim: no pseudo-terminal\n";
         return 1;
     }
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    simulators::CatchStopSignals();
     std::cout << line.SlavePath() << std::endl;
-    while (!g_stop) {
-        struct pollfd poller = {0, POLLIN, 0};
-        if (::poll(&poller, 1, 200) > 0) {
-            char buffer[64];
-            if (::read(0, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    }
+    simulators::ServeUntilInputCloses();
     std::vector<int64_t> delays = line.AckDelays();
     std::sort(delays.begin(), delays.end());
     auto at = [&delays](double dShare) {

@@ -7,23 +7,16 @@
 // close N | handshake-wrong, expect BODY (a sentence the host must send, in order),
 // expect-record FILE (the upload byte for byte).
 #include "GPSUnit.h"
+#include "ServeLoop.h"
 
 #include <csignal>
 #include <fstream>
 #include <iostream>
-#include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int)
-{
-    g_stop = 1;
-}
 
 // A script's line is an option and its value; the value of "expect" is the rest of the line.
 bool ReadScript(const std::string& strPath, std::vector<std::string>& words)
@@ -85,18 +78,10 @@ int main(int argc, char** argv)
         std::cerr << "gpsunit: no pseudo-terminal\n";
         return 2;
     }
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    simulators::CatchStopSignals();
     std::signal(SIGPIPE, SIG_IGN);
     std::cout << unit.SlavePath() << std::endl;
-    while (!g_stop) {
-        struct pollfd poller = {0, POLLIN, 0};
-        if (::poll(&poller, 1, 200) > 0) {
-            char buffer[64];
-            if (::read(0, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    }
+    simulators::ServeUntilInputCloses();
     unit.Stop();
     if (!strRecord.empty())
         std::ofstream(strRecord, std::ios::binary) << unit.Record();
