@@ -708,8 +708,16 @@ def status_pane_commands(session, root, out):
 
         def open_menu():
             """The menu the double-click opened; None when nothing opened or the program ended."""
-            # The panes fit their texts, which the commands change: they are found again each time.
-            current = status_panes(session, root, out)[0]
+            # The panes fit their texts, which the commands change: they are found again each time,
+            # once the bar is drawn again after the last menu went (a slow build takes a while).
+            deadline = time.monotonic() + DIALOG_BOUND
+            while True:
+                current = status_panes(session, root, out)[0]
+                if len(current) == len(PANE_MENUS) or session.process.poll() is not None:
+                    break
+                if time.monotonic() >= deadline:
+                    break
+                time.sleep(0.2)
             if len(current) != len(PANE_MENUS) or session.process.poll() is not None:
                 session.problems.append("%s: the panes are no longer all on the screen" % what)
                 return None
