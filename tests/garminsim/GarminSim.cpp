@@ -551,7 +551,12 @@ void CSerialUnit::Write(const Bytes& bytes)
 
 void CSerialUnit::SleepUntilLineFree()
 {
-    std::this_thread::sleep_until(m_lineFree);
+    // A sleep wakes tens of microseconds late, which a stop-and-wait link adds up at every
+    // frame: sleep until just before the line is free and wait out the rest awake.
+    constexpr auto kAwake = std::chrono::microseconds(200);
+    if (m_lineFree - std::chrono::steady_clock::now() > kAwake)
+        std::this_thread::sleep_until(m_lineFree - kAwake);
+    while (std::chrono::steady_clock::now() < m_lineFree) {}
     const auto late = std::chrono::steady_clock::now() - m_lineFree;
     m_nLateUs += static_cast<uint64_t>(
         std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
