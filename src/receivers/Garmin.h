@@ -308,6 +308,8 @@ protected:
     // The texts of a record, cut to fit a serial packet.
     void FitSerialRecord(GarminWaypointRecord& record, int nType) const;
     int NotCapable(LPCTSTR lpszKind, bool bSending);
+    // The command that asks the unit for one kind of data, once the port is open and the unit takes it.
+    int BeginReceive(bool bCapable, LPCTSTR lpszKind, const char* pszLogName, BYTE nCommand);
 
     BYTE m_receiveBuffer[kGarminBufferSize] = {};
     uint32_t m_nHeld = 0;

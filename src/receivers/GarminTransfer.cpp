@@ -175,47 +175,40 @@ int CGarmin::NotCapable(LPCTSTR lpszKind, bool bSending)
     return GPS_ERROR_UNSUPPORTED_COMMAND;
 }
 
-int CGarmin::GPSBeginReceiveWaypoints()
+int CGarmin::BeginReceive(bool bCapable, LPCTSTR lpszKind, const char* pszLogName, BYTE nCommand)
 {
     if (!m_bPortOpen)
         return GPS_ERROR_PROGRAM;
-    if (m_nWaypointType == GARMIN_WAYPOINT_NONE)
-        return NotCapable(_T("waypoints"), false);
-    LogPacket("->", "GPSBeginReceiveWaypoints", kGarminPidCommandData, -1);
-    const BYTE command[2] = {kGarminCommandTransferWpt, 0};
+    if (!bCapable)
+        return NotCapable(lpszKind, false);
+    if (pszLogName)
+        LogPacket("->", pszLogName, kGarminPidCommandData, -1);
+    const BYTE command[2] = {nCommand, 0};
     return SendPacket(CGarminPacket(kGarminPidCommandData, 2, command));
+}
+
+int CGarmin::GPSBeginReceiveWaypoints()
+{
+    return BeginReceive(m_nWaypointType != GARMIN_WAYPOINT_NONE, _T("waypoints"), "GPSBeginReceiveWaypoints",
+                        kGarminCommandTransferWpt);
 }
 
 int CGarmin::GPSBeginReceiveProximityWaypoints()
 {
-    if (!m_bPortOpen)
-        return GPS_ERROR_PROGRAM;
-    if (m_nProximityType == GARMIN_WAYPOINT_NONE)
-        return NotCapable(_T("proximity waypoints"), false);
-    LogPacket("->", "GPSBeginReceiveProximityWaypoints", kGarminPidCommandData, -1);
-    const BYTE command[2] = {kGarminCommandTransferPrx, 0};
-    return SendPacket(CGarminPacket(kGarminPidCommandData, 2, command));
+    return BeginReceive(m_nProximityType != GARMIN_WAYPOINT_NONE, _T("proximity waypoints"),
+                        "GPSBeginReceiveProximityWaypoints", kGarminCommandTransferPrx);
 }
 
 int CGarmin::GPSBeginReceiveRoutes()
 {
-    if (!m_bPortOpen)
-        return GPS_ERROR_PROGRAM;
-    if (m_nRouteHeaderType == GARMIN_ROUTE_HEADER_NONE)
-        return NotCapable(_T("routes"), false);
-    LogPacket("->", "GPSBeginReceiveRoutes", kGarminPidCommandData, -1);
-    const BYTE command[2] = {kGarminCommandTransferRte, 0};
-    return SendPacket(CGarminPacket(kGarminPidCommandData, 2, command));
+    return BeginReceive(m_nRouteHeaderType != GARMIN_ROUTE_HEADER_NONE, _T("routes"), "GPSBeginReceiveRoutes",
+                        kGarminCommandTransferRte);
 }
 
 int CGarmin::GPSBeginReceiveTracks()
 {
-    if (!m_bPortOpen)
-        return GPS_ERROR_PROGRAM;
-    if (m_nTrackHeaderType == GARMIN_TRACK_HEADER_NONE)
-        return NotCapable(_T("tracks"), false);
-    const BYTE command[2] = {kGarminCommandTransferTrk, 0};
-    return SendPacket(CGarminPacket(kGarminPidCommandData, 2, command));
+    return BeginReceive(m_nTrackHeaderType != GARMIN_TRACK_HEADER_NONE, _T("tracks"), nullptr,
+                        kGarminCommandTransferTrk);
 }
 
 int CGarmin::GPSReceiveNumRecords(uint16_t& nCount)
