@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 // Sets up the process once: a fresh home under $TMPDIR, a headless application, the "C"
@@ -20,6 +21,13 @@ std::string FuzzWriteFile(const std::string& name, const uint8_t* data, size_t s
 
 // The input read as UTF-8 text.
 CString FuzzText(const uint8_t* data, size_t size);
+
+// A property of what was read that must hold: the fuzzer is told of a failure by an abort.
+inline void FuzzCheck(bool bHolds)
+{
+    if (!bHolds)
+        std::abort();
+}
 
 // Runs a reader on the input. The reports and exceptions the program raises on bad input
 // (CException*, _com_error) are its answer, not a fault; anything else reaches the fuzzer.

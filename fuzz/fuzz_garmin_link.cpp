@@ -5,18 +5,6 @@
 
 #include "receivers/Garmin.h"
 
-#include <cstdlib>
-
-namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSetUp();
@@ -25,26 +13,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const GarminParse parse = ParseGarminSerialFrame(data + nOffset, size - nOffset, frame);
         if (parse != GarminParse::Complete)
             break;
-        Check(frame.nLength > 0 && frame.nLength <= size - nOffset && frame.data.size() <= 255);
+        FuzzCheck(frame.nLength > 0 && frame.nLength <= size - nOffset && frame.data.size() <= 255);
         nOffset += frame.nLength;
         const std::vector<BYTE> built =
             BuildGarminSerialFrame(frame.nId, frame.data.data(), static_cast<int>(frame.data.size()));
         GarminFrame again;
-        Check(ParseGarminSerialFrame(built.data(), built.size(), again) == GarminParse::Complete);
-        Check(again.nId == frame.nId && again.data == frame.data && again.bChecksumOk);
-        Check(again.nLength == built.size());
+        FuzzCheck(ParseGarminSerialFrame(built.data(), built.size(), again) == GarminParse::Complete);
+        FuzzCheck(again.nId == frame.nId && again.data == frame.data && again.bChecksumOk);
+        FuzzCheck(again.nLength == built.size());
     }
     for (size_t nOffset = 0; nOffset < size;) {
         GarminFrame frame;
         if (ParseGarminUsbPacket(data + nOffset, size - nOffset, frame) != GarminParse::Complete)
             break;
-        Check(frame.nLength >= static_cast<size_t>(kGarminUsbHeaderSize) && frame.nLength <= size - nOffset);
+        FuzzCheck(frame.nLength >= static_cast<size_t>(kGarminUsbHeaderSize) && frame.nLength <= size - nOffset);
         nOffset += frame.nLength;
         const std::vector<BYTE> built =
             BuildGarminUsbFrame(20, frame.nId, frame.data.data(), static_cast<int>(frame.data.size()));
         GarminFrame again;
-        Check(ParseGarminUsbPacket(built.data(), built.size(), again) == GarminParse::Complete);
-        Check(again.nId == (frame.nId & 0xFF) && again.data == frame.data);
+        FuzzCheck(ParseGarminUsbPacket(built.data(), built.size(), again) == GarminParse::Complete);
+        FuzzCheck(again.nId == (frame.nId & 0xFF) && again.data == frame.data);
     }
     return 0;
 }

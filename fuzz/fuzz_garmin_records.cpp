@@ -5,16 +5,9 @@
 
 #include "receivers/Garmin.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
 
 bool Same(float a, float b)
 {
@@ -43,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (nType >= GARMIN_D151)
             r.fProximity = 0.0f;
         const std::vector<BYTE> built = EncodeGarminWaypoint(nType, r);
-        Check(!built.empty());
+        FuzzCheck(!built.empty());
         GarminWaypointRecord again;
         // Long texts make a record larger than a unit sends: not read again.
         if (DecodeGarminWaypoint(nType, built.data(), static_cast<int>(built.size()), again) != GPS_OK)
             break;
-        Check(again == r);
+        FuzzCheck(again == r);
         break;
     }
     case 1: {
@@ -58,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const std::vector<BYTE> built = EncodeGarminTrackPoint(nType, r);
         GarminTrackPointRecord again;
-        Check(DecodeGarminTrackPoint(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
-        Check(again.nLatitude == r.nLatitude && again.nLongitude == r.nLongitude && again.nTime == r.nTime &&
-              Same(again.fAltitude, r.fAltitude) && Same(again.fDepth, r.fDepth) &&
-              Same(again.fTemperature, r.fTemperature) && again.nHeartRate == r.nHeartRate &&
-              again.bNewTrack == r.bNewTrack && again.bValid == r.bValid);
+        FuzzCheck(DecodeGarminTrackPoint(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
+        FuzzCheck(again.nLatitude == r.nLatitude && again.nLongitude == r.nLongitude && again.nTime == r.nTime &&
+                  Same(again.fAltitude, r.fAltitude) && Same(again.fDepth, r.fDepth) &&
+                  Same(again.fTemperature, r.fTemperature) && again.nHeartRate == r.nHeartRate &&
+                  again.bNewTrack == r.bNewTrack && again.bValid == r.bValid);
         break;
     }
     case 2: {
@@ -72,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const std::vector<BYTE> built = EncodeGarminRouteHeader(nType, r);
         GarminRouteHeaderRecord again;
-        Check(DecodeGarminRouteHeader(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
-        Check(again.nNumber == r.nNumber && again.strName == r.strName.substr(0, 20));
+        FuzzCheck(DecodeGarminRouteHeader(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
+        FuzzCheck(again.nNumber == r.nNumber && again.strName == r.strName.substr(0, 20));
         break;
     }
     default: {
@@ -83,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const std::vector<BYTE> built = EncodeGarminTrackHeader(nType, r);
         GarminTrackHeaderRecord again;
-        Check(DecodeGarminTrackHeader(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
-        Check(again.nColorIndex == (r.nColorIndex & 0xFF) && again.strName == r.strName);
+        FuzzCheck(DecodeGarminTrackHeader(nType, built.data(), static_cast<int>(built.size()), again) == GPS_OK);
+        FuzzCheck(again.nColorIndex == (r.nColorIndex & 0xFF) && again.strName == r.strName);
         break;
     }
     }

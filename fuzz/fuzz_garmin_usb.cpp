@@ -15,16 +15,9 @@
 #include "receivers/Garmin.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
 
 class CInputTransport : public IGarminUsbTransport
 {
@@ -91,19 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int nPackets = 0; nPackets < 1000; ++nPackets) {
             std::unique_ptr<CGarminPacket> pPacket;
             const int nResult = garmin.GetPacketUSB(pPacket);
-            Check(garmin.GetHeldCount() <= static_cast<uint32_t>(kGarminBufferSize));
+            FuzzCheck(garmin.GetHeldCount() <= static_cast<uint32_t>(kGarminBufferSize));
             if (nResult == GPS_ERROR_NO_DATA || nResult == GPS_ERROR_NOT_UNDERSTOOD)
                 continue;
             if (nResult != GPS_OK)
                 break;
-            Check(pPacket != nullptr && pPacket->GetSize() <= kGarminBufferSize - kGarminUsbHeaderSize);
+            FuzzCheck(pPacket != nullptr && pPacket->GetSize() <= kGarminBufferSize - kGarminUsbHeaderSize);
             const std::vector<BYTE> built =
                 BuildGarminUsbFrame(20, pPacket->GetId(), pPacket->GetData(), pPacket->GetSize());
             GarminFrame again;
-            Check(ParseGarminUsbPacket(built.data(), built.size(), again) == GarminParse::Complete);
+            FuzzCheck(ParseGarminUsbPacket(built.data(), built.size(), again) == GarminParse::Complete);
             // The program's own application packets carry ids below 256.
-            Check(again.nId == (pPacket->GetId() & 0xFF) &&
-                  again.data == std::vector<BYTE>(pPacket->GetData(), pPacket->GetData() + pPacket->GetSize()));
+            FuzzCheck(again.nId == (pPacket->GetId() & 0xFF) &&
+                      again.data == std::vector<BYTE>(pPacket->GetData(), pPacket->GetData() + pPacket->GetSize()));
         }
         garmin.DisconnectUSB();
     });

@@ -12,17 +12,10 @@
 #include "receivers/Magellan.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
 
 bool Parse(const std::string& strText, CNMEAPacket& packet)
 {
@@ -61,21 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!pWaypoint)
                     continue;
                 CNMEAPacket again;
-                Check(Parse(magellan.WaypointToPacket(pWaypoint.get(), nullptr)->BuildSentence(), again));
+                FuzzCheck(Parse(magellan.WaypointToPacket(pWaypoint.get(), nullptr)->BuildSentence(), again));
                 std::unique_ptr<CWaypoint> pBack(magellan.PacketToWaypoint(again, &nWarnings, 0));
-                Check(pBack != nullptr);
-                Check(std::fabs(pBack->GetLatitude() - pWaypoint->GetLatitude()) < 1e-6);
-                Check(std::fabs(pBack->GetLongitude() - pWaypoint->GetLongitude()) < 1e-6);
+                FuzzCheck(pBack != nullptr);
+                FuzzCheck(std::fabs(pBack->GetLatitude() - pWaypoint->GetLatitude()) < 1e-6);
+                FuzzCheck(std::fabs(pBack->GetLongitude() - pWaypoint->GetLongitude()) < 1e-6);
             } else if (sentence.GetType() == NMEA_PMGNTRK) {
                 CTrackpoint* pPoint = magellan.PacketToTrackpoint(sentence, &tracks, CString());
                 if (!pPoint)
                     continue;
                 CNMEAPacket again;
-                Check(Parse(magellan.TrackpointToPacket(pPoint)->BuildSentence(), again));
+                FuzzCheck(Parse(magellan.TrackpointToPacket(pPoint)->BuildSentence(), again));
                 CPtrList more;
                 CTrackpoint* pBack = magellan.PacketToTrackpoint(again, &more, CString());
-                Check(pBack != nullptr);
-                Check(std::fabs(pBack->GetLatitude() - pPoint->GetLatitude()) < 1e-6);
+                FuzzCheck(pBack != nullptr);
+                FuzzCheck(std::fabs(pBack->GetLatitude() - pPoint->GetLatitude()) < 1e-6);
                 while (!more.IsEmpty())
                     delete static_cast<CTrack*>(more.RemoveHead());
             }

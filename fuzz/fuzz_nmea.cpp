@@ -5,18 +5,7 @@
 
 #include "receivers/NMEAPacket.h"
 
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,21 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const char* pStart = nullptr;
             int nLength = static_cast<int>(input.size() - nOffset);
             const int nResult = packet.ParseSentence(bLineEndOptional, input.data() + nOffset, &pStart, nLength);
-            Check(nResult >= NMEA_PARSED && nResult <= NMEA_REFUSED);
+            FuzzCheck(nResult >= NMEA_PARSED && nResult <= NMEA_REFUSED);
             if (nResult == NMEA_INCOMPLETE)
                 break;
-            Check(nLength > 0 && static_cast<size_t>(nLength) <= input.size() - nOffset);
+            FuzzCheck(nLength > 0 && static_cast<size_t>(nLength) <= input.size() - nOffset);
             nOffset += static_cast<size_t>(nLength);
             if (nResult != NMEA_PARSED)
                 continue;
-            Check(packet.GetLastFieldIndex() < kNMEAFieldCount);
+            FuzzCheck(packet.GetLastFieldIndex() < kNMEAFieldCount);
             const std::string strBuilt = packet.BuildSentence();
             CNMEAPacket again;
             int nAgain = static_cast<int>(strBuilt.size());
-            Check(again.ParseSentence(false, strBuilt.c_str(), nullptr, nAgain) == NMEA_PARSED);
-            Check(nAgain == static_cast<int>(strBuilt.size()));
-            Check(again.GetType() == packet.GetType());
-            Check(again.BuildSentence() == strBuilt);
+            FuzzCheck(again.ParseSentence(false, strBuilt.c_str(), nullptr, nAgain) == NMEA_PARSED);
+            FuzzCheck(nAgain == static_cast<int>(strBuilt.size()));
+            FuzzCheck(again.GetType() == packet.GetType());
+            FuzzCheck(again.BuildSentence() == strBuilt);
         }
     }
     return 0;

@@ -8,19 +8,8 @@
 #include "receivers/GPSReceiver.h"
 #include "receivers/LowranceFile.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-void Check(bool bHolds)
-{
-    if (!bHolds)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         USRContents contents;
         CString strError;
         const EUSRRead result = ReadUSRContents(bytes, bNoIcons, contents, strError);
-        Check(result != EUSRRead::Refused || !strError.IsEmpty());
+        FuzzCheck(result != EUSRRead::Refused || !strError.IsEmpty());
         for (const USRTrack& track : contents.tracks)
-            Check(!track.points.empty());
+            FuzzCheck(!track.points.empty());
     }
     static CGPSReceiver receiver(0);
     CLowranceFileUSR driver(&receiver);
@@ -56,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                      doc.m_pTrackList, nullptr, exceeded, dropped);
             USRContents again;
             CString strAgain;
-            Check(ReadUSRContents(written, false, again, strAgain) == EUSRRead::Read);
-            Check(again.waypoints.size() == static_cast<size_t>(doc.m_pWaypointList->GetCount()));
+            FuzzCheck(ReadUSRContents(written, false, again, strAgain) == EUSRRead::Read);
+            FuzzCheck(again.waypoints.size() == static_cast<size_t>(doc.m_pWaypointList->GetCount()));
         }
     });
     return 0;
