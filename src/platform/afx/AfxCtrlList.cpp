@@ -8,6 +8,7 @@
 #include "afx/AfxImageList.h"
 #include "afx/AfxImageListPrivate.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -16,9 +17,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <algorithm>
 #include <climits>
@@ -55,6 +57,372 @@ int CountSelectedRows(const QItemSelection& selection)
 }
 
 constexpr int kTextBuffer = 1024;
+
+// A flat view of rows of one height under a header. A row's place is its number times the row
+// height, so a change of the row count costs nothing per row: the rows are asked for only when
+// they are painted or measured.
+class RowView : public QAbstractItemView
+{
+public:
+    explicit RowView(QWidget* parent) : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this))
+    {
+        m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        const auto relayout = [this] {
+            updateGeometries();
+            viewport()->update();
+        };
+        connect(m_header, &QHeaderView::sectionResized, this, relayout);
+        connect(m_header, &QHeaderView::sectionMoved, this, relayout);
+        connect(m_header, &QHeaderView::sectionCountChanged, this, relayout);
+        connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+        connect(this, &QAbstractItemView::iconSizeChanged, this, [this] { ForgetRowHeight(); });
+    }
+
+    QHeaderView* header() const { return m_header; }
+    void setAllColumnsShowFocus(bool bAll)
+    {
+        m_allColumnsShowFocus = bAll;
+        viewport()->update();
+    }
+
+    void setModel(QAbstractItemModel* model) override
+    {
+        QAbstractItemView::setModel(model);
+        m_header->setModel(model);
+        ForgetRowHeight();
+        const auto counted = [this] {
+            updateGeometries();
+            viewport()->update();
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, counted);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, counted);
+        connect(model, &QAbstractItemModel::modelReset, this, counted);
+        connect(model, &QAbstractItemModel::layoutChanged, this, counted);
+        connect(model, &QAbstractItemModel::columnsInserted, this, [this] { ForgetRowHeight(); });
+        connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { ForgetRowHeight(); });
+    }
+
+    int RowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+
+    // One row's height, from the font and the row image size alone, as every row has it.
+    int RowHeight() const
+    {
+        if (m_rowHeight <= 0) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.text = QStringLiteral("Wg");
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            if (iconSize().isValid() && !iconSize().isEmpty()) {
+                option.features |= QStyleOptionViewItem::HasDecoration;
+                option.decorationSize = iconSize();
+            }
+            m_rowHeight =
+                std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+        }
+        return m_rowHeight;
+    }
+
+    int RowTop(int row) const
+    {
+        const qint64 top = static_cast<qint64>(row) * RowHeight() - verticalOffset();
+        return static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2));
+    }
+    // The row at a height in the viewport, past the ends too.
+    int RowAtY(int y) const
+    {
+        const qint64 content = static_cast<qint64>(y) + verticalOffset();
+        return static_cast<int>(content < 0 ? -1 : content / RowHeight());
+    }
+    int FirstRowShown() const { return std::max(0, RowAtY(0)); }
+    int LastRowShown() const { return std::min(RowCount() - 1, RowAtY(viewport()->height() - 1)); }
+
+    QRect visualRect(const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.model() != model() || m_header->isSectionHidden(index.column()))
+            return {};
+        return QRect(m_header->sectionViewportPosition(index.column()), RowTop(index.row()),
+                     m_header->sectionSize(index.column()), RowHeight());
+    }
+
+    QModelIndex indexAt(const QPoint& point) const override
+    {
+        const int row = RowAtY(point.y());
+        const int column = m_header->logicalIndexAt(point.x());
+        if (row < 0 || row >= RowCount() || column < 0)
+            return {};
+        return model()->index(row, column, rootIndex());
+    }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        if (!index.isValid() || index.model() != model())
+            return;
+        const qint64 height = RowHeight();
+        const qint64 top = index.row() * height;
+        const qint64 shown = viewport()->height();
+        const qint64 now = verticalOffset();
+        qint64 value = now;
+        switch (hint) {
+        case PositionAtTop:
+            value = top;
+            break;
+        case PositionAtBottom:
+            value = top + height - shown;
+            break;
+        case PositionAtCenter:
+            value = top - (shown - height) / 2;
+            break;
+        default:
+            if (top < now)
+                value = top;
+            else if (top + height > now + shown)
+                value = top + height - shown;
+            break;
+        }
+        verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(value, 0, INT_MAX)));
+        const int left = m_header->sectionPosition(index.column());
+        const int width = m_header->sectionSize(index.column());
+        const int across = viewport()->width();
+        const int offset = horizontalOffset();
+        if (left - offset < 0 || width > across)
+            horizontalScrollBar()->setValue(left);
+        else if (left - offset + width > across)
+            horizontalScrollBar()->setValue(left - across + width);
+    }
+
+    int sizeHintForColumn(int column) const override
+    {
+        if (!model() || column < 0 || column >= model()->columnCount(rootIndex()))
+            return -1;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int width = 0;
+        for (int row = FirstRowShown(), last = LastRowShown(); row <= last; ++row) {
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        return width;
+    }
+
+    // Paints the rows a region touches, their cells in the header's order.
+    void DrawRows(QPainter* painter, const QRegion& region) const
+    {
+        const int rows = RowCount();
+        const QRect area = region.boundingRect() & viewport()->rect();
+        if (rows == 0 || area.isEmpty())
+            return;
+        const int first = std::max(0, RowAtY(area.top()));
+        const int last = std::min(rows - 1, RowAtY(area.bottom()));
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        if (!isActiveWindow())
+            base.state &= ~QStyle::State_Active;
+        const QModelIndex current = currentIndex();
+        const bool focused = hasFocus() && current.isValid();
+        const int sections = m_header->count();
+        for (int row = first; row <= last; ++row) {
+            int shown = 0;
+            for (int visual = 0; visual < sections; ++visual) {
+                const int column = m_header->logicalIndex(visual);
+                if (m_header->isSectionHidden(column))
+                    continue;
+                const QModelIndex index = model()->index(row, column, rootIndex());
+                QStyleOptionViewItem option(base);
+                option.rect = visualRect(index);
+                if (!region.intersects(option.rect))
+                    continue;
+                option.viewItemPosition = sections == 1            ? QStyleOptionViewItem::OnlyOne
+                                          : visual == 0            ? QStyleOptionViewItem::Beginning
+                                          : visual == sections - 1 ? QStyleOptionViewItem::End
+                                                                   : QStyleOptionViewItem::Middle;
+                if (selectionModel() && selectionModel()->isSelected(index))
+                    option.state |= QStyle::State_Selected;
+                if (focused && !m_allColumnsShowFocus && index == current)
+                    option.state |= QStyle::State_HasFocus;
+                style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, painter, this);
+                itemDelegateForIndex(index)->paint(painter, option, index);
+                ++shown;
+            }
+            if (shown && focused && m_allColumnsShowFocus && current.row() == row) {
+                QStyleOptionFocusRect focus;
+                focus.initFrom(this);
+                focus.rect = RowArea(row);
+                focus.state |= QStyle::State_HasFocus;
+                if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
+                    focus.state |= QStyle::State_KeyboardFocusChange;
+                focus.backgroundColor = palette().color(
+                    selectionModel() && selectionModel()->isRowSelected(row, rootIndex()) ? QPalette::Highlight
+                                                                                          : QPalette::Base);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+            }
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(viewport());
+        DrawRows(&painter, event->region());
+    }
+
+    void updateGeometries() override
+    {
+        if (m_inGeometries)
+            return;
+        m_inGeometries = true;
+        int headerHeight = 0;
+        if (!m_header->isHidden())
+            headerHeight =
+                std::min(std::max(m_header->minimumHeight(), m_header->sizeHint().height()), m_header->maximumHeight());
+        setViewportMargins(0, headerHeight, 0, 0);
+        const QRect at = viewport()->geometry();
+        m_header->setGeometry(at.left(), at.top() - headerHeight, at.width(), headerHeight);
+        QMetaObject::invokeMethod(m_header, "updateGeometries");
+        const qint64 content = static_cast<qint64>(RowCount()) * RowHeight();
+        const int shown = viewport()->height();
+        verticalScrollBar()->setSingleStep(RowHeight());
+        verticalScrollBar()->setPageStep(std::max(1, shown));
+        verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<qint64>(content - shown, 0, INT_MAX)));
+        const int across = viewport()->width();
+        horizontalScrollBar()->setSingleStep(std::max(1, across / 20));
+        horizontalScrollBar()->setPageStep(std::max(1, across));
+        horizontalScrollBar()->setRange(0, std::max(0, m_header->length() - across));
+        m_inGeometries = false;
+        QAbstractItemView::updateGeometries();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        m_header->setOffset(horizontalScrollBar()->value());
+        QAbstractItemView::scrollContentsBy(dx, dy);
+    }
+
+    int horizontalOffset() const override { return m_header->offset(); }
+    int verticalOffset() const override { return verticalScrollBar()->value(); }
+    bool isIndexHidden(const QModelIndex& index) const override { return m_header->isSectionHidden(index.column()); }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override
+    {
+        const int rows = RowCount();
+        if (rows == 0)
+            return {};
+        const QModelIndex current = currentIndex();
+        const int column = current.isValid() ? current.column() : m_header->logicalIndex(0);
+        if (!current.isValid())
+            return model()->index(0, std::max(0, column), rootIndex());
+        const int page = std::max(1, viewport()->height() / RowHeight());
+        int row = current.row();
+        switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            --row;
+            break;
+        case MoveDown:
+        case MoveNext:
+            ++row;
+            break;
+        case MovePageUp:
+            row -= page;
+            break;
+        case MovePageDown:
+            row += page;
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        case MoveLeft:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return current;
+        case MoveRight:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return current;
+        }
+        return model()->index(std::clamp(row, 0, rows - 1), column, rootIndex());
+    }
+
+    // Whole rows, from the rows the rectangle's top and bottom are in (clamped to the list).
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        const int rows = RowCount();
+        const int columns = model() ? model()->columnCount(rootIndex()) : 0;
+        if (!selectionModel() || rows == 0 || columns == 0)
+            return;
+        const QRect normal = rect.normalized();
+        const int top = std::max(0, RowAtY(normal.top()));
+        const int bottom = std::min(rows - 1, RowAtY(normal.bottom()));
+        if (top > bottom) {
+            if (command & QItemSelectionModel::Clear)
+                selectionModel()->clearSelection();
+            return;
+        }
+        selectionModel()->select(
+            QItemSelection(model()->index(top, 0, rootIndex()), model()->index(bottom, columns - 1, rootIndex())),
+            command);
+    }
+
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override
+    {
+        QRegion region;
+        const int first = FirstRowShown();
+        const int last = LastRowShown();
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid())
+                continue;
+            const int top = std::max(range.top(), first);
+            const int bottom = std::min(range.bottom(), last);
+            if (top <= bottom)
+                region += QRect(0, RowTop(top), viewport()->width(), (bottom - top + 1) * RowHeight());
+        }
+        return region;
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QAbstractItemView::currentChanged(current, previous);
+        for (const QModelIndex& index : {previous, current})
+            if (index.isValid())
+                viewport()->update(RowArea(index.row()));
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractItemView::focusInEvent(event);
+        if (currentIndex().isValid())
+            viewport()->update(RowArea(currentIndex().row()));
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractItemView::focusOutEvent(event);
+        if (currentIndex().isValid())
+            viewport()->update(RowArea(currentIndex().row()));
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            ForgetRowHeight();
+        QAbstractItemView::changeEvent(event);
+    }
+
+private:
+    QRect RowArea(int row) const
+    {
+        return QRect(-horizontalOffset(), RowTop(row), std::max(m_header->length(), 1), RowHeight());
+    }
+    void ForgetRowHeight()
+    {
+        m_rowHeight = 0;
+        updateGeometries();
+    }
+
+    QHeaderView* m_header;
+    bool m_allColumnsShowFocus = false;
+    bool m_inGeometries = false;
+    mutable int m_rowHeight = 0;
+};
 
 class ListView;
 
@@ -131,17 +499,14 @@ public:
     HIMAGELIST m_smallImages = nullptr;
 };
 
-class ListView : public QTreeView
+class ListView : public RowView
 {
 public:
-    ListView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(style)
+    ListView(QWidget* parent, DWORD style) : RowView(parent), m_style(style)
     {
         m_model = new ListModel(this, (style & LVS_OWNERDATA) != 0);
         m_model->setParent(this);
         setModel(m_model);
-        setRootIsDecorated(false);
-        setItemsExpandable(false);
-        setUniformRowHeights(true);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                  : QAbstractItemView::ExtendedSelection);
@@ -259,7 +624,7 @@ public:
     void keyboardSearch(const QString& search) override
     {
         if (!m_model->m_ownerData) {
-            QTreeView::keyboardSearch(search);
+            RowView::keyboardSearch(search);
             return;
         }
         // The parent finds rows it alone holds.
@@ -311,7 +676,7 @@ public:
                 break;
             }
         }
-        return QTreeView::eventFilter(watched, event);
+        return RowView::eventFilter(watched, event);
     }
 
     void SendActivate(UINT code, QPoint viewportPos)
@@ -582,7 +947,7 @@ ListView::~ListView() = default;
 void ListView::paintEvent(QPaintEvent* event)
 {
     if (!(m_listStage & CDRF_NOTIFYPOSTPAINT)) {
-        QTreeView::paintEvent(event);
+        RowView::paintEvent(event);
         return;
     }
     if (!m_pPostSurface)
@@ -593,7 +958,7 @@ void ListView::paintEvent(QPaintEvent* event)
         QPainter p(&canvas);
         p.setClipRect(QRect(QPoint(0, 0), size));
         p.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
-        drawTree(&p, event->region());
+        DrawRows(&p, event->region());
     }
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdr.code = NM_CUSTOMDRAW;
@@ -1003,10 +1368,7 @@ int TopIndex(ListView* view)
 
 int CountPerPage(ListView* view)
 {
-    int rowHeight = view->m_model->rowCount() > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 4;
-    if (rowHeight <= 0)
-        rowHeight = view->fontMetrics().height() + 4;
-    return std::max(1, view->viewport()->height() / rowHeight);
+    return std::max(1, view->viewport()->height() / view->RowHeight());
 }
 
 BOOL SubItemRect(ListView* view, int iItem, int iSubItem, int nArea, RECT* pRect)
