@@ -2,7 +2,6 @@
 #include "afx/AfxDialog.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
-#include "win/WinInput.h"
 #include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
@@ -69,17 +68,6 @@ protected:
 BEGIN_MESSAGE_MAP(CReflectingList, CListBox)
     ON_CONTROL_REFLECT(LBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
-
-void PressKey(WORD wVk)
-{
-    for (DWORD dwFlags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = wVk;
-        input.ki.dwFlags = dwFlags;
-        SendInput(1, &input, sizeof(INPUT));
-    }
-}
 
 class ControlsFixture : public ::testing::Test
 {

@@ -1,5 +1,7 @@
 #include "platform/dlg/DialogTestSupport.h"
 
+#include "win/WinInput.h"
+
 namespace {
 
 class CDlgTestApp : public CWinApp
@@ -63,4 +65,15 @@ void CScriptedDialog::OnTimer(UINT_PTR nIDEvent)
     KillTimer(nIDEvent);
     if (m_script)
         m_script(*this);
+}
+
+void PressKey(WORD wVk)
+{
+    for (DWORD dwFlags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = wVk;
+        input.ki.dwFlags = dwFlags;
+        SendInput(1, &input, sizeof(INPUT));
+    }
 }

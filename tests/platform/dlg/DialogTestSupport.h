@@ -13,6 +13,9 @@
 CWinApp& DlgTestApp();
 std::vector<CString>& DlgTestPrompts();
 
+// Presses and releases a key through the synthetic input.
+void PressKey(WORD wVk);
+
 // Runs the script from a timer once the dialog's modal loop runs; the script usually ends
 // the dialog. m_init and m_exchange stand in for OnInitDialog and DoDataExchange.
 class CScriptedDialog : public CDialog

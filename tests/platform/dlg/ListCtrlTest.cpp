@@ -1,8 +1,11 @@
 #include "afx/AfxCtrlList.h"
 #include "afx/AfxDCWindow.h"
 #include "afx/AfxDialog.h"
+#include "common/TestSupport.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
+#include "win/WinInput.h"
+#include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,7 @@ class CListParent : public CDialog
 {
 public:
     int m_nDispInfo = 0;
+    std::vector<int> m_askedRows;
     std::vector<std::pair<int, UINT>> m_changes; // item, new state
     std::vector<DWORD> m_stages;
     COLORREF m_rowColour = CLR_DEFAULT;
@@ -52,6 +56,7 @@ protected:
     {
         auto* pInfo = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
         ++m_nDispInfo;
+        m_askedRows.push_back(pInfo->item.iItem);
         if (pInfo->item.mask & LVIF_TEXT) {
             CString text;
             text.Format(_T("r%dc%d"), pInfo->item.iItem, pInfo->item.iSubItem);
@@ -316,6 +321,120 @@ TEST_F(ListFixture, WhatStagesDrawShowsInTheirCellsAndNoStageLendsItsStateToTheN
     EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 3));
     EXPECT_NE(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 4));
     m_dlg.m_paintCells = false;
+}
+
+void Click(CWnd& wnd, CPoint client, WORD wModifier = 0)
+{
+    CPoint screen = client;
+    wnd.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    std::vector<INPUT> inputs;
+    auto key = [&](DWORD dwFlags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = wModifier;
+        input.ki.dwFlags = dwFlags;
+        inputs.push_back(input);
+    };
+    if (wModifier)
+        key(0);
+    for (DWORD dwFlags : {DWORD(MOUSEEVENTF_MOVE), DWORD(MOUSEEVENTF_LEFTDOWN), DWORD(MOUSEEVENTF_LEFTUP)}) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = dwFlags;
+        inputs.push_back(input);
+    }
+    if (wModifier)
+        key(KEYEVENTF_KEYUP);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+CPoint RowCentre(CListCtrl& list, int nItem)
+{
+    CRect rc;
+    EXPECT_TRUE(list.GetSubItemRect(nItem, 0, LVIR_LABEL, rc));
+    return rc.CenterPoint();
+}
+
+// A long owner-data list is laid out by arithmetic: a count change and scrolling ask the
+// parent for nothing, painting and AutoFit ask only for the rows in view, and clicks, keys and
+// hit tests land on the rows that are shown there.
+TEST_F(ListFixture, ALongListAsksOnlyForTheRowsInViewAndClicksAndKeysLandOnThem)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetFocus();
+    m_pList->SetItemCount(1000000);
+    m_pList->SetItemCount(999999);
+    m_pList->SetItemCount(1000000);
+    EXPECT_TRUE(m_pList->EnsureVisible(600000, FALSE));
+    const int nTop = m_pList->GetTopIndex();
+    const int nPerPage = m_pList->GetCountPerPage();
+    EXPECT_GT(nTop, 600000 - nPerPage - 1);
+    EXPECT_LE(nTop, 600000);
+    EXPECT_EQ(m_dlg.m_nDispInfo, 0);
+    CRect client;
+    m_pList->GetClientRect(&client);
+    const auto expectAskedOnlyInView = [&](const char* pszWhat) {
+        ASSERT_FALSE(m_dlg.m_askedRows.empty()) << pszWhat;
+        for (int row : m_dlg.m_askedRows)
+            ASSERT_TRUE(row >= nTop - 1 && row <= nTop + nPerPage + 1)
+                << pszWhat << ": row " << row << ", top " << nTop;
+        m_dlg.m_askedRows.clear();
+    };
+
+    m_pList->Invalidate();
+    CScriptedDialog pause(kListDialog, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+    pause.DoModal();
+    expectAskedOnlyInView("paint");
+    m_pList->SetColumnWidth(0, LVSCW_AUTOSIZE);
+    expectAskedOnlyInView("AutoFit");
+    EXPECT_EQ(m_pList->GetTopIndex(), nTop);
+
+    Click(*m_pList, RowCentre(*m_pList, nTop + 1));
+    Click(*m_pList, RowCentre(*m_pList, nTop + 4), VK_SHIFT);
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pList->GetSelectedCount(), 4u);
+    for (int row : {nTop + 1, nTop + 3, nTop + 4})
+        EXPECT_EQ(m_pList->GetItemState(row, LVIS_SELECTED), LVIS_SELECTED) << row;
+    EXPECT_EQ(m_pList->GetItemState(nTop + 5, LVIS_SELECTED), 0u);
+    EXPECT_EQ(m_pList->GetItemState(nTop + 4, LVIS_FOCUSED), LVIS_FOCUSED);
+    Click(*m_pList, RowCentre(*m_pList, nTop + 2), VK_CONTROL);
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pList->GetSelectedCount(), 3u);
+    EXPECT_EQ(m_pList->GetItemState(nTop + 2, LVIS_SELECTED), 0u);
+
+    struct KeyCase
+    {
+        WORD wVk;
+        int nFocused;
+    };
+    m_pList->SetFocus();
+    for (const KeyCase& c :
+         {KeyCase{VK_END, 999999}, KeyCase{VK_UP, 999998}, KeyCase{VK_HOME, 0}, KeyCase{VK_DOWN, 1}}) {
+        PressKey(c.wVk);
+        AfxTestProcessEvents();
+        EXPECT_EQ(m_pList->GetItemState(c.nFocused, LVIS_FOCUSED | LVIS_SELECTED), LVIS_FOCUSED | LVIS_SELECTED)
+            << c.wVk;
+        EXPECT_EQ(m_pList->GetSelectedCount(), 1u) << c.wVk;
+        CRect row;
+        ASSERT_TRUE(m_pList->GetItemRect(c.nFocused, &row, LVIR_BOUNDS));
+        EXPECT_GE(row.top, 0) << c.wVk;
+        EXPECT_LE(row.bottom, client.bottom) << c.wVk;
+        LVHITTESTINFO hit{};
+        hit.pt = row.CenterPoint();
+        EXPECT_EQ(m_pList->SubItemHitTest(&hit), c.nFocused) << c.wVk;
+    }
+
+    // Rows far past what a list of items could hold still have their places.
+    m_pList->SetItemCount(100000000);
+    EXPECT_TRUE(m_pList->EnsureVisible(99999999, FALSE));
+    CRect last;
+    ASSERT_TRUE(m_pList->GetItemRect(99999999, &last, LVIR_BOUNDS));
+    EXPECT_LE(last.bottom, client.bottom);
+    LVHITTESTINFO hit{};
+    hit.pt = last.CenterPoint();
+    EXPECT_EQ(m_pList->SubItemHitTest(&hit), 99999999);
+    EXPECT_GE(m_pList->GetTopIndex(), 99999999 - nPerPage);
 }
 
 TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)
