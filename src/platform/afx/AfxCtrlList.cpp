@@ -77,6 +77,11 @@ public:
         connect(m_header, &QHeaderView::sectionMoved, this, relayout);
         connect(m_header, &QHeaderView::sectionCountChanged, this, relayout);
         connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+        // Before the parent hears of the double click, so that it finds the fitted width.
+        connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
+            const int heading = m_header->isHidden() ? 0 : m_header->sectionSizeHint(section);
+            m_header->resizeSection(section, std::max(sizeHintForColumn(section), heading));
+        });
         connect(this, &QAbstractItemView::iconSizeChanged, this, [this] { ForgetRowHeight(); });
     }
 

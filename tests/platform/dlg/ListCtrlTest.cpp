@@ -118,6 +118,14 @@ protected:
         return CDRF_DODEFAULT;
     }
 
+    afx_msg void OnDividerDoubleClick(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pHeader = reinterpret_cast<NMHEADER*>(pNMHDR);
+        auto* pList = static_cast<CListCtrl*>(GetDlgItem(kIdOwnerData));
+        m_fittedWidths.emplace_back(pHeader->iItem, pList->GetColumnWidth(pHeader->iItem));
+        *pResult = 0;
+    }
+
     afx_msg void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
     {
         *pResult = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item.iItem == m_nLocked;
@@ -131,6 +139,7 @@ protected:
 
 public:
     int m_nLocked = -1;
+    std::vector<std::pair<int, int>> m_fittedWidths; // column, width when told
     CString m_edited;
 
 protected:
@@ -143,6 +152,7 @@ BEGIN_MESSAGE_MAP(CListParent, CDialog)
     ON_NOTIFY(LVN_GETDISPINFO, kIdOwnerData, OnGetDispInfo)
     ON_NOTIFY(LVN_ITEMCHANGED, kIdOwnerData, OnItemChanged)
     ON_NOTIFY(NM_CUSTOMDRAW, kIdOwnerData, OnCustomDraw)
+    ON_NOTIFY(HDN_DIVIDERDBLCLICKW, kIdOwnerData, OnDividerDoubleClick)
 END_MESSAGE_MAP()
 
 class ListFixture : public ::testing::Test
@@ -323,7 +333,7 @@ TEST_F(ListFixture, WhatStagesDrawShowsInTheirCellsAndNoStageLendsItsStateToTheN
     m_dlg.m_paintCells = false;
 }
 
-void Click(CWnd& wnd, CPoint client, WORD wModifier = 0)
+void Click(CWnd& wnd, CPoint client, WORD wModifier = 0, int nClicks = 1)
 {
     CPoint screen = client;
     wnd.ClientToScreen(&screen);
@@ -338,7 +348,10 @@ void Click(CWnd& wnd, CPoint client, WORD wModifier = 0)
     };
     if (wModifier)
         key(0);
-    for (DWORD dwFlags : {DWORD(MOUSEEVENTF_MOVE), DWORD(MOUSEEVENTF_LEFTDOWN), DWORD(MOUSEEVENTF_LEFTUP)}) {
+    std::vector<DWORD> mouse{MOUSEEVENTF_MOVE};
+    for (int n = 0; n < nClicks; ++n)
+        mouse.insert(mouse.end(), {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    for (DWORD dwFlags : mouse) {
         INPUT input{};
         input.type = INPUT_MOUSE;
         input.mi.dwFlags = dwFlags;
@@ -424,6 +437,24 @@ TEST_F(ListFixture, ALongListAsksOnlyForTheRowsInViewAndClicksAndKeysLandOnThem)
         hit.pt = row.CenterPoint();
         EXPECT_EQ(m_pList->SubItemHitTest(&hit), c.nFocused) << c.wVk;
     }
+
+    // A double click on a divider fits the column to the rows in view before the parent hears of it.
+    m_pList->EnsureVisible(600000, FALSE);
+    m_pList->SetColumnWidth(0, LVSCW_AUTOSIZE);
+    const int nFitted = m_pList->GetColumnWidth(0);
+    m_dlg.m_askedRows.clear();
+    m_pList->SetColumnWidth(0, 8);
+    CHeaderCtrl* pHeader = m_pList->GetHeaderCtrl();
+    CRect heading;
+    ASSERT_TRUE(pHeader->GetItemRect(0, &heading));
+    Click(*pHeader, CPoint(heading.right - 1, heading.CenterPoint().y), 0, 2);
+    AfxTestProcessEvents();
+    ASSERT_EQ(m_dlg.m_fittedWidths.size(), 1u);
+    EXPECT_EQ(m_dlg.m_fittedWidths[0].first, 0);
+    EXPECT_GE(m_dlg.m_fittedWidths[0].second, nFitted);
+    EXPECT_EQ(m_pList->GetColumnWidth(0), m_dlg.m_fittedWidths[0].second);
+    EXPECT_TRUE(std::all_of(m_dlg.m_askedRows.begin(), m_dlg.m_askedRows.end(),
+                            [](int row) { return row > 600000 - 20 && row <= 600000; }));
 
     // Rows far past what a list of items could hold still have their places.
     m_pList->SetItemCount(100000000);
