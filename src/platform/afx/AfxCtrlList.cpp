@@ -593,18 +593,18 @@ public:
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this](const QItemSelection& selected, const QItemSelection& deselected) {
                     auto report = [this](const QItemSelection& sel, bool nowSelected) {
+                        // A large range reaches the parent as one change of every item, as
+                        // an owner-data list does.
+                        if (CountSelectedRows(sel) > 256) {
+                            SendItemChanged(-1, nowSelected ? 0 : LVIS_SELECTED, nowSelected ? LVIS_SELECTED : 0);
+                            return;
+                        }
                         std::vector<int> rows;
                         for (const QItemSelectionRange& range : sel)
                             for (int r = range.top(); r <= range.bottom(); ++r)
                                 rows.push_back(r);
                         std::sort(rows.begin(), rows.end());
                         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-                        // A large range reaches the parent as one change of every item, as
-                        // an owner-data list does.
-                        if (rows.size() > 256) {
-                            SendItemChanged(-1, nowSelected ? 0 : LVIS_SELECTED, nowSelected ? LVIS_SELECTED : 0);
-                            return;
-                        }
                         for (int r : rows) {
                             UINT state = ItemState(r);
                             SendItemChanged(r, state ^ LVIS_SELECTED, state);

@@ -438,6 +438,12 @@ TEST_F(ListFixture, ALongListAsksOnlyForTheRowsInViewAndClicksAndKeysLandOnThem)
         EXPECT_EQ(m_pList->SubItemHitTest(&hit), c.nFocused) << c.wVk;
     }
 
+    // Selecting every row reaches the parent as one change of every item, not one per row.
+    m_dlg.m_changes.clear();
+    m_pList->SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetSelectedCount(), 1000000u);
+    EXPECT_EQ(m_dlg.m_changes, (std::vector<std::pair<int, UINT>>{{-1, LVIS_SELECTED}}));
+
     // A double click on a divider fits the column to the rows in view before the parent hears of it.
     m_pList->EnsureVisible(600000, FALSE);
     m_pList->SetColumnWidth(0, LVSCW_AUTOSIZE);
