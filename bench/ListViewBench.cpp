@@ -169,6 +169,9 @@ int main(int argc, char* argv[])
     Report("re-sort by distance to the active point and paint",
            Milliseconds([&] { sortBy(COLUMN_DISTANCE_TO_ACTIVE_POINT); }), 1000);
 
+    // The status text follows the selection only while the list has the focus.
+    list.SetFocus();
+    ProcessEvents();
     Report("Select All with its status text", Milliseconds([&] {
                pView->DoSelectAll();
                pView->UpdateSelectionStatus();
@@ -179,12 +182,16 @@ int main(int argc, char* argv[])
                app.OnIdle(0);
            }),
            100);
-    std::printf("\n%s\n", AfxStringToUtf8(pView->GetStatusText()).c_str());
+    const CString strStatus = pView->GetStatusText();
+    std::printf("\n%s\n", AfxStringToUtf8(strStatus).c_str());
+    const bool bStatusShown = !strStatus.IsEmpty();
+    if (!bStatusShown)
+        std::printf("no status text: Select All was measured without it\n");
 
     app.CloseAllDocuments(TRUE);
     pFrame->SendMessage(WM_CLOSE);
     ProcessEvents();
     app.ExitInstance();
     std::filesystem::remove_all(home);
-    return 0;
+    return bStatusShown ? 0 : 1;
 }
