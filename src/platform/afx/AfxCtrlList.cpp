@@ -1349,18 +1349,37 @@ void SetItemState(ListView* view, int nItem, UINT nState, UINT nMask)
         apply(nItem);
 }
 
+// The next row after nItem with the asked states, found from the focus and the selection's
+// ranges: walking a long list row by row only to find that nothing is selected costs too much.
 int NextItem(ListView* view, int nItem, int nFlags)
 {
-    int count = view->m_model->rowCount();
+    const int count = view->m_model->rowCount();
     if (nFlags & LVNI_ABOVE)
         return nItem > 0 ? nItem - 1 : -1;
-    for (int r = std::max(0, nItem + 1); r < count; ++r) {
-        UINT state = view->ItemState(r);
-        if ((nFlags & LVNI_SELECTED) && !(state & LVIS_SELECTED))
-            continue;
-        if ((nFlags & LVNI_FOCUSED) && !(state & LVIS_FOCUSED))
-            continue;
-        return r;
+    const int from = std::max(0, nItem + 1);
+    if (from >= count)
+        return -1;
+    if (nFlags & LVNI_FOCUSED) {
+        const QModelIndex current = view->currentIndex();
+        const int row = current.isValid() ? current.row() : -1;
+        if (row < from || ((nFlags & LVNI_SELECTED) && !(view->ItemState(row) & LVIS_SELECTED)))
+            return -1;
+        return row;
+    }
+    if (!(nFlags & LVNI_SELECTED))
+        return from;
+    const QItemSelection selection = view->selectionModel()->selection();
+    for (int start = from; start < count;) {
+        int candidate = INT_MAX;
+        for (const QItemSelectionRange& range : selection)
+            if (range.isValid() && range.bottom() >= start)
+                candidate = std::min(candidate, std::max(range.top(), start));
+        if (candidate >= count)
+            return -1;
+        // A range may cover only some of a row's cells.
+        if (view->ItemState(candidate) & LVIS_SELECTED)
+            return candidate;
+        start = candidate + 1;
     }
     return -1;
 }

@@ -241,6 +241,35 @@ TEST_F(ListFixture, TheSelectedCountCountsEachCoveredRowOnce)
     EXPECT_EQ(m_pList->GetNextItem(500, LVNI_SELECTED), 502);
 }
 
+TEST_F(ListFixture, SelectedAndFocusedRowsAreFoundAcrossALongList)
+{
+    m_pList->SetItemCount(1000000);
+    EXPECT_EQ(m_pList->GetFirstSelectedItemPosition(), nullptr);
+    EXPECT_EQ(m_pList->GetNextItem(-1, LVNI_FOCUSED), -1);
+    for (int row : {999998, 10, 11, 400000})
+        m_pList->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    m_pList->SetItemState(400000, 0, LVIS_SELECTED);
+    m_pList->SetItemState(500000, LVIS_FOCUSED, LVIS_FOCUSED);
+    std::vector<int> selected;
+    for (POSITION pos = m_pList->GetFirstSelectedItemPosition(); pos;)
+        selected.push_back(m_pList->GetNextSelectedItem(pos));
+    EXPECT_EQ(selected, (std::vector<int>{10, 11, 999998}));
+
+    struct Case
+    {
+        int nAfter;
+        int nFlags;
+        int nFound;
+    };
+    for (const Case& c :
+         {Case{-1, LVNI_FOCUSED, 500000}, Case{499999, LVNI_FOCUSED, 500000}, Case{500000, LVNI_FOCUSED, -1},
+          Case{-1, LVNI_FOCUSED | LVNI_SELECTED, -1}, Case{11, LVNI_SELECTED, 999998}, Case{999998, LVNI_SELECTED, -1},
+          Case{41, LVNI_ALL, 42}, Case{999999, LVNI_ALL, -1}, Case{42, LVNI_ABOVE, 41}})
+        EXPECT_EQ(m_pList->GetNextItem(c.nAfter, c.nFlags), c.nFound) << c.nAfter << " " << c.nFlags;
+    m_pList->SetItemState(500000, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_pList->GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED), 500000);
+}
+
 TEST_F(ListFixture, CellRectanglesAndHitTestsAgree)
 {
     m_dlg.ShowWindow(SW_SHOW);
