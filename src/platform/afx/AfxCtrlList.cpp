@@ -69,13 +69,9 @@ public:
         m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        const auto relayout = [this] {
-            updateGeometries();
-            viewport()->update();
-        };
-        connect(m_header, &QHeaderView::sectionResized, this, relayout);
-        connect(m_header, &QHeaderView::sectionMoved, this, relayout);
-        connect(m_header, &QHeaderView::sectionCountChanged, this, relayout);
+        connect(m_header, &QHeaderView::sectionResized, this, &RowView::Relayout);
+        connect(m_header, &QHeaderView::sectionMoved, this, &RowView::Relayout);
+        connect(m_header, &QHeaderView::sectionCountChanged, this, &RowView::Relayout);
         connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
         // Before the parent hears of the double click, so that it finds the fitted width.
         connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
@@ -97,14 +93,10 @@ public:
         QAbstractItemView::setModel(model);
         m_header->setModel(model);
         ForgetRowHeight();
-        const auto counted = [this] {
-            updateGeometries();
-            viewport()->update();
-        };
-        connect(model, &QAbstractItemModel::rowsInserted, this, counted);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, counted);
-        connect(model, &QAbstractItemModel::modelReset, this, counted);
-        connect(model, &QAbstractItemModel::layoutChanged, this, counted);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &RowView::Relayout);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &RowView::Relayout);
+        connect(model, &QAbstractItemModel::modelReset, this, &RowView::Relayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &RowView::Relayout);
         connect(model, &QAbstractItemModel::columnsInserted, this, [this] { ForgetRowHeight(); });
         connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { ForgetRowHeight(); });
     }
@@ -413,6 +405,11 @@ protected:
     }
 
 private:
+    void Relayout()
+    {
+        updateGeometries();
+        viewport()->update();
+    }
     QRect RowArea(int row) const
     {
         return QRect(-horizontalOffset(), RowTop(row), std::max(m_header->length(), 1), RowHeight());
