@@ -290,8 +290,8 @@ void CBaseListView::SetListType(int nListType)
     m_pImageList = nullptr;
     m_nListType = nListType;
     if (CColumn* pSet = GetColumnSet()) {
-        // The columns change on an empty list: with the rows in place, every change of a column
-        // lays out every row. UpdateColumns then gives the list its rows.
+        // The columns change on an empty list, so that no row counted for the old kind is asked
+        // for under the new one's columns. UpdateColumns then gives the list its rows.
         m_wndList.SetItemCountEx(0, LVSICF_NOINVALIDATEALL);
         pSet->MatchCoordinateColumns();
         UpdateColumns();
