@@ -148,6 +148,12 @@ def ink(picture):
     return [rows[y][x0:x1 + 1] for y in range(y0, y1 + 1)], x0, background
 
 
+def transfer_complete(counts, receiver):
+    """The status text of a send that sent counts to receiver (no geocaches)."""
+    sent = ", ".join("%d %s" % (counts[kind], kind) for kind in ("waypoints", "routes", "tracks") if counts[kind])
+    return "Transfer complete: Successfully sent %s to your %s" % (sent, receiver)
+
+
 def step(text):
     print(time.strftime("%H:%M:%S ") + text, flush=True)
 
@@ -520,10 +526,7 @@ def main():
         else:
             print("sent %d file(s), gpsbabel reads %s" % (len(written), sent))
     if found:
-        sent_counts = ", ".join("%d %s" % (found[kind], kind) for kind in ("waypoints", "routes", "tracks")
-                                if found[kind])
-        steps.pane_text("Transfer complete: Successfully sent %s to your Garmin %s" % (sent_counts, MODEL),
-                        "after-the-send")
+        steps.pane_text(transfer_complete(found, "Garmin " + MODEL), "after-the-send")
     step("sent")
     status = steps.finish(out)
     if status == 0:
