@@ -216,7 +216,11 @@ class Steps:
         """text as quorvel_statustext draws the message pane on this display: the rows of its
         ink, their left edge in the pane and the pane's background; None when it cannot."""
         picture = os.path.join(self.session.out, "pane-text.ppm")
-        result = subprocess.run([self.statustext, text, picture], capture_output=True, text=True, timeout=60)
+        # The program's own environment on this display, so that both take the same font.
+        home = self.session_home()
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+                   XDG_CACHE_HOME=home + "/.cache", LC_ALL="C", QT_QPA_PLATFORM="xcb")
+        result = subprocess.run([self.statustext, text, picture], capture_output=True, text=True, timeout=60, env=env)
         drawn = ink(read_ppm(picture)) if result.returncode == 0 else None
         if not drawn:
             self.problems.append("quorvel_statustext could not draw \"%s\": %s" % (text, result.stderr.strip()))
