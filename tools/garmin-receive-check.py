@@ -11,6 +11,9 @@ maker Garmin Outdoors, the model Oregon 750t, OK); a new document receives waypo
 and tracks from the GPS menu; a grab of the map goes to BUILD_FOLDER/screenshot/garmin-receive.ppm;
 Ctrl+S saves the document, whose objects quorvel_opensave counts against the unit's files.
 Send to GPS then writes a new GPX file onto the unit, which gpsbabel reads with the same counts.
+The status bar's message pane is held against its texts as quorvel_statustext draws them on the
+same display: the idle prompt once the receive's progress has gone, the map's kept tool hint after
+a menu was opened and closed, and the send's "Transfer complete" text with the document's counts.
 Fails on any box, an error in the message log, a count that differs or a program that does
 not end. The steps (Preferences, Add GPS, the transfer dialogs, the file dialogs) are shared
 with tools/receivers-run-check.py.
@@ -35,6 +38,10 @@ MODEL = "Oregon 750t"
 TRACKS_BOX = (32, 85)
 SAVED_TRACKS_BOX = (47, 103)
 COUNTED = ("waypoints", "routes", "route_points", "tracks", "track_points")
+# The message pane's idle prompt, and the Move tool's hint that the map of a new document keeps
+# in the pane.
+IDLE_PROMPT = "Ready"
+MOVE_HINT = "Drag to move the map.  Double-click to set the Active Point."
 
 DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
 <Device xmlns="http://www.garmin.com/xmlschemas/GarminDevice/v2">
@@ -111,6 +118,42 @@ def total(counts):
     return result
 
 
+def read_ppm(path):
+    """(width, height, rows) of a binary PPM picture."""
+    data = open(path, "rb").read()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", data)
+    width, height, start = int(header.group(1)), int(header.group(2)), header.end()
+    return width, height, [[tuple(data[start + (y * width + x) * 3:start + (y * width + x) * 3 + 3])
+                            for x in range(width)] for y in range(height)]
+
+
+def faint_as(background, rows):
+    """rows with each pixel within a few levels of background taken for background: a letter's
+    faintest edge may fall outside the pane where the pane begins."""
+    return [[background if all(abs(a - b) <= 16 for a, b in zip(p, background)) else p for p in row] for row in rows]
+
+
+def ink(picture):
+    """The smallest box of a picture that holds everything not of its first pixel's colour
+    (faint pixels taken for it): its rows, its left edge and that background colour; None for
+    a picture of one colour."""
+    width, height, rows = picture
+    background = rows[0][0]
+    rows = faint_as(background, rows)
+    marked = [(x, y) for y in range(height) for x in range(width) if rows[y][x] != background]
+    if not marked:
+        return None
+    x0, x1 = min(x for x, _ in marked), max(x for x, _ in marked)
+    y0, y1 = min(y for _, y in marked), max(y for _, y in marked)
+    return [rows[y][x0:x1 + 1] for y in range(y0, y1 + 1)], x0, background
+
+
+def transfer_complete(counts, receiver):
+    """The status text of a send that sent counts to receiver (no geocaches)."""
+    sent = ", ".join("%d %s" % (counts[kind], kind) for kind in ("waypoints", "routes", "tracks") if counts[kind])
+    return "Transfer complete: Successfully sent %s to your %s" % (sent, receiver)
+
+
 def step(text):
     print(time.strftime("%H:%M:%S ") + text, flush=True)
 
@@ -145,6 +188,7 @@ class Steps:
         self.root = root
         self.shots = os.path.join(build, "screenshot")
         self.opensave = os.path.join(build, "bench", "quorvel_opensave")
+        self.statustext = os.path.join(build, "bench", "quorvel_statustext")
         self.scratch = os.path.join(session.out, "count-home")
         os.makedirs(self.shots, exist_ok=True)
 
@@ -167,6 +211,59 @@ class Steps:
         if not picture:
             self.problems.append("the grab %s stayed black" % name)
         return picture
+
+    def drawn_text(self, text):
+        """text as quorvel_statustext draws the message pane on this display: the rows of its
+        ink, their left edge in the pane and the pane's background; None when it cannot."""
+        picture = os.path.join(self.session.out, "pane-text.ppm")
+        # The program's own environment on this display, so that both take the same font.
+        home = self.session_home()
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+                   XDG_CACHE_HOME=home + "/.cache", LC_ALL="C", QT_QPA_PLATFORM="xcb")
+        result = subprocess.run([self.statustext, text, picture], capture_output=True, text=True, timeout=60, env=env)
+        drawn = ink(read_ppm(picture)) if result.returncode == 0 else None
+        if not drawn:
+            self.problems.append("quorvel_statustext could not draw \"%s\": %s" % (text, result.stderr.strip()))
+        return drawn
+
+    def pane_shows(self, drawn):
+        """Whether the frame's message pane shows the drawn text and nothing after it, found
+        where the pane begins at the bottom of the frame: another letter, a longer or a shorter
+        text differ."""
+        lines, left, background = drawn
+        width, height, rows = self.run.grab(self.root, os.path.join(self.session.out, "pane.ppm"), self.session.frame)
+        bottom = max(height - 60, 0)
+        rows = rows[:bottom] + faint_as(background, rows[bottom:])
+        # What follows the text in its rows, as far as a few blanks reach, must be the pane's own
+        # background: the pane stretches over the bar's free width.
+        after = len(lines[0]) + 40
+        for top in range(height - len(lines), bottom, -1):
+            for x in range(left, left + 16):
+                if x + after <= width and all(rows[top + j][x:x + len(line)] == line for j, line in enumerate(lines)) \
+                        and all(rows[top + j][x + len(line):x + after] == [background] * (after - len(line))
+                                for j, line in enumerate(lines)):
+                    return True
+        return False
+
+    def pane_text(self, text, what):
+        """A problem unless the message pane comes to show text; the frame's last grab is kept."""
+        drawn = self.drawn_text(text)
+        if drawn and not self.run.poll(lambda: self.pane_shows(drawn)):
+            shutil.copy(os.path.join(self.session.out, "pane.ppm"), os.path.join(self.shots, "status-" + what + ".ppm"))
+            self.problems.append("the status bar does not show \"%s\" %s (the frame: screenshot/status-%s.ppm)"
+                                 % (text, what.replace("-", " "), what))
+
+    def open_and_close_menu(self, keys, what):
+        """A menu opened from the menu bar with keys, then closed with Escape (a second Escape
+        leaves the menu bar)."""
+        self.session.give(keys)
+        menu = self.run.poll(lambda: next((w for w in self.session.others() if self.run.is_menu(w)), None))
+        if not menu:
+            self.problems.append("%s did not open %s" % ("+".join(keys), what))
+            return
+        self.run.xdotool("key", "Escape")
+        self.session.wait_for_close(menu, what)
+        self.run.xdotool("key", "Escape")
 
     def command(self, command, title, what):
         """A command from the menu bar that opens a window titled title; that window."""
@@ -341,6 +438,10 @@ def prepare(build, name):
     if not os.access(opensave, os.X_OK):
         print("FAULT: no quorvel_opensave at %s (build the target quorvel_opensave)" % opensave)
         return None
+    statustext = os.path.join(build, "bench", "quorvel_statustext")
+    if not os.access(statustext, os.X_OK):
+        print("FAULT: no quorvel_statustext at %s (build the target quorvel_statustext)" % statustext)
+        return None
     out = os.path.join(build, name)
     shutil.rmtree(out, ignore_errors=True)
     return out
@@ -395,6 +496,12 @@ def main():
     if steps.transfer(RECEIVE_COMMAND, "Receive from GPS", (TRACKS_BOX, SAVED_TRACKS_BOX), "garmin-receive-dialog"):
         steps.quiet("Receive from GPS")
     step("received")
+    # The receive shows its progress in the message pane; the pane's idle prompt is back when it
+    # ends, and the map's hint, which the frame keeps, stands for the idle prompt again once a
+    # menu was opened and closed.
+    steps.pane_text(IDLE_PROMPT, "after-the-receive")
+    steps.open_and_close_menu(["alt+f"], "the File menu")
+    steps.pane_text(MOVE_HINT, "after-a-menu-closed")
     steps.shot("garmin-receive")
 
     saved = os.path.join(out, "received.gpx")
@@ -422,6 +529,8 @@ def main():
             problems.append("gpsbabel reads %s in %s, the document holds %s" % (sent, written, found))
         else:
             print("sent %d file(s), gpsbabel reads %s" % (len(written), sent))
+    if found:
+        steps.pane_text(transfer_complete(found, "Garmin " + MODEL), "after-the-send")
     step("sent")
     status = steps.finish(out)
     if status == 0:

@@ -11,8 +11,10 @@ file that gpsbabel wrote from a small GPX fixture onto the card; the document sa
 holds the fixture's objects (counted by quorvel_opensave). Send to GPS saves a USR file back,
 which gpsbabel reads with the fixture's waypoints and track at their positions; the only box
 allowed is the warning naming the route the file cannot hold. The same round trip follows for
-a Magellan eXplorist through GPX files. Last, the generic NMEA receiver is added on the
-virtual port at 4800 baud and its Receive from GPS dialog is opened and cancelled.
+a Magellan eXplorist through GPX files. After each send the status bar's message pane must show
+the send's "Transfer complete" text with what was sent (read as the Garmin run reads it). Last,
+the generic NMEA receiver is added on the virtual port at 4800 baud and its Receive from GPS
+dialog is opened and cancelled.
 Pictures of Add GPS Receiver, GPS Settings, Send and Receive go to BUILD_FOLDER/screenshot/.
 Fails on any other box, an error in the message log, a count or position that differs, or a
 program that does not end.
@@ -218,6 +220,8 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
         if counts != wanted:
             problems.append("gpsbabel reads %s in the USR file sent, not %s" % (counts, wanted))
         compare_positions(text, "the USR file sent", problems)
+        # The route the file cannot hold is not counted as sent.
+        steps.pane_text(garmin.transfer_complete(wanted, "Lowrance HDS-10"), "after-the-lowrance-send")
 
     # Magellan eXplorist: GPX files on its card.
     sheet = add(garmin, steps, "Magellan", "eXplorist 710")
@@ -233,6 +237,7 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
             if garmin.gpx_counts(text) != expected:
                 problems.append("gpsbabel reads %s in the GPX file sent, not %s" % (garmin.gpx_counts(text), expected))
             compare_positions(text, "the GPX file sent", problems)
+            steps.pane_text(garmin.transfer_complete(expected, "Magellan eXplorist 710"), "after-the-magellan-send")
 
     # The generic NMEA receiver on the virtual port: its connection chosen when it is added.
     nmea_settings = []
