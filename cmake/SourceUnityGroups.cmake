@@ -261,11 +261,48 @@ quorvel_unity_group(mapview_1
   mapview/MapPictureData.cpp
   mapview/MapView.cpp
   mapview/MapViewActivePoint.cpp
-  mapview/MapViewHitTest.cpp
+  mapview/MapViewBounds.cpp
+  mapview/MapViewClipboard.cpp
 )
 quorvel_unity_group(mapview_2
-  mapview/MapViewBounds.cpp
+  mapview/MapViewCollect.cpp
+  mapview/MapViewCommands.cpp
+  mapview/MapViewDrawing.cpp
+  mapview/MapViewGrid.cpp
+  mapview/MapViewHooks.cpp
+  mapview/MapViewHover.cpp
+  mapview/MapViewInitial.cpp
+  mapview/MapViewKeys.cpp
+)
+quorvel_unity_group(mapview_3
+  mapview/MapViewEnabling.cpp
+  mapview/MapViewLegLabels.cpp
+  mapview/MapViewLines.cpp
+  mapview/MapViewMouse.cpp
+  mapview/MapViewNorthArrow.cpp
+  mapview/MapViewPage.cpp
+  mapview/MapViewPrint.cpp
+  mapview/MapViewScaleBar.cpp
+)
+quorvel_unity_group(mapview_4
+  mapview/MapViewHitTest.cpp
+  mapview/MapViewLineLabels.cpp
+  mapview/MapViewPaint.cpp
+  mapview/MapViewSelectTool.cpp
+  mapview/MapViewStatus.cpp
+  mapview/MapViewTiles.cpp
+  mapview/MapViewTrackLine.cpp
+  mapview/MapViewTransforms.cpp
+)
+quorvel_unity_group(mapview_5
+  mapview/MapViewOnline.cpp
   mapview/MapViewShellRequests.cpp
+)
+quorvel_unity_group(mapview_6
+  mapview/MapViewPoints.cpp
+  mapview/MapViewTools.cpp
+  mapview/MapViewUSNG.cpp
+  mapview/MapViewZoom.cpp
 )
 quorvel_unity_group(objects_1
   objects/FileInfo.cpp

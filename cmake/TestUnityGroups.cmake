@@ -95,12 +95,12 @@ quorvel_test_unity_group(fileformats_1
   fileformats/LOCImportTest.cpp
   fileformats/LOCWaypointTest.cpp
   fileformats/TrackGPXTest.cpp
-  fileformats/WaypointGPXWriterTest.cpp
+  fileformats/UnusualFileOpenTest.cpp
 )
 quorvel_test_unity_group(fileformats_2
   fileformats/DocumentOpenTest.cpp
   fileformats/FitDecoderTest.cpp
-  fileformats/UnusualFileOpenTest.cpp
+  fileformats/WaypointGPXWriterTest.cpp
   fileformats/WorkerReadTest.cpp
 )
 quorvel_test_unity_group(fileformats_3
@@ -325,14 +325,16 @@ quorvel_test_unity_group(platform_win_1
   platform/win/FileTest.cpp
   platform/win/OleDateTest.cpp
   platform/win/PathTest.cpp
+  platform/win/RegistryTest.cpp
   platform/win/SyncTest.cpp
   platform/win/SystemInfoTest.cpp
   platform/win/SystemTest.cpp
   platform/win/TimeTest.cpp
-  platform/win/UrlTest.cpp
 )
 quorvel_test_unity_group(platform_win_2
-  platform/win/RegistryTest.cpp
+  platform/win/ReplacementFileTest.cpp
+  platform/win/UrlTest.cpp
+  platform/win/VolumesTest.cpp
   platform/win/WinCrtTest.cpp
 )
 quorvel_test_unity_group(platform_wnd_1
@@ -354,8 +356,11 @@ quorvel_test_unity_group(projections_tm_1
 )
 quorvel_test_unity_group(receivers_1
   receivers/FileReceiversTest.cpp
+  receivers/GPSDialogsTest.cpp
+  receivers/MagellanTest.cpp
   receivers/NMEATest.cpp
   receivers/SerialLineTest.cpp
+  receivers/USRFileTest.cpp
 )
 quorvel_test_unity_group(res_1
   res/CommandTextsTest.cpp
@@ -365,15 +370,15 @@ quorvel_test_unity_group(shell_services_1
   shell/services/AboutAndServicesTest.cpp
   shell/services/HelpTest.cpp
   shell/services/ImageCacheTest.cpp
+  shell/services/LinksTest.cpp
   shell/services/PrintMapBarTest.cpp
   shell/services/ReportRelayTest.cpp
   shell/services/ServicesTestApp.cpp
   shell/services/TypeRegistryTest.cpp
-  shell/services/WebCommandsTest.cpp
 )
 quorvel_test_unity_group(shell_services_2
-  shell/services/LinksTest.cpp
   shell/services/PrinterTest.cpp
+  shell/services/WebCommandsTest.cpp
 )
 quorvel_test_unity_group(shell_startup_1
   shell/startup/CoordinatePaneTest.cpp
@@ -404,6 +409,8 @@ quorvel_test_unity_group(tiles_1
   tiles/PictureResourceTest.cpp
   tiles/PictureTest.cpp
   tiles/TileArrivalTest.cpp
+  tiles/TileCacheTest.cpp
+  tiles/TileQueueTest.cpp
   tiles/TileUrlTest.cpp
 )
 quorvel_test_unity_group(tiles_download_1

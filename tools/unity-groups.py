@@ -15,8 +15,8 @@ neither leaves defined a macro whose name appears in the other or its headers, n
 using-directive whose namespace declares a name the other sees outside that namespace (or a
 namespace whose names the scan cannot see, as the standard library's), and neither defines a
 macro before its first include (that macro would not reach headers another source already
-included). A definition of a member of a class ("C::Name") or of what an included header
-declares is no new name. The grouping is then verified by the build itself; a source that
+included). Two aliases of one name for the same namespace are no clash. A definition of a
+member of a class ("C::Name") or of what an included header declares is no new name. The grouping is then verified by the build itself; a source that
 still clashes is written to EXCLUDED below.
 
 With --check it reports the sources of a group that now share a name (an edit since the list
@@ -93,6 +93,7 @@ class Scan:
         self.directives = set()     # namespaces of its file-scope using-directives
         self.macros = set()         # macros it defines and leaves defined
         self.early_macro = False    # a macro defined before its first include
+        self.aliases = {}           # namespace alias: the namespace it names
         self.tokens = set(re.findall(r"[A-Za-z_]\w*", text))
         seen_include = False
         body_lines = []
@@ -120,6 +121,10 @@ class Scan:
     def _declare(self, statement, namespaces):
         if statement[:2] == ["using", "namespace"]:
             self.directives.add("".join(statement[2:]))
+            return
+        if statement[:1] == ["namespace"] and statement[2:3] == ["="]:
+            self.aliases[statement[1]] = "".join(statement[3:]).lstrip(":")
+            self._add({statement[1]}, namespaces, False)
             return
         found = set()
         record(statement, found)
@@ -361,6 +366,7 @@ class Source:
         self.program_names = set()  # declared by the program's headers it includes
         self.visible = set(own.global_names)  # names it sees outside every named namespace
         self.tokens = set(own.tokens)  # every identifier of it and its headers, which a macro could replace
+        self.aliases = dict(own.aliases)
         stem = os.path.splitext(os.path.basename(rel))[0]
         declared = set()
         for header in included_headers(path):
@@ -368,6 +374,7 @@ class Source:
             declared |= names
             self.visible |= scan(header).global_names
             self.tokens |= scan(header).tokens
+            self.aliases.update(scan(header).aliases)
             if header.startswith(TESTS + os.sep):
                 for name in names:
                     self.headers.setdefault(name, set()).add(header)
@@ -398,7 +405,8 @@ class Source:
                     shared.add("using namespace " + namespace)  # its names cannot be seen here
                 else:
                     shared |= names & b.visible
-        return shared
+        # A namespace alias may be declared again for the namespace it already names.
+        return {n for n in shared if n not in self.aliases or self.aliases[n] != other.aliases.get(n)}
 
 
 # The trees whose folders are grouped: the program's and the tests'.

@@ -1,6 +1,7 @@
 // The map view object: construction, destruction, map-type commands, and the slots of the
 // map tools that do nothing in this file.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -20,8 +21,6 @@
 #include <cstring>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 // Placeholder pictures of the online tiles, in the order of their tile states.
 constexpr UINT kTileImageIds[9] = {2904, 3012, 3020, 3014, 3017, 3018, 3019, 3015, 3016};
 

@@ -1,15 +1,12 @@
 // The geographic bounds of what the view shows, the one repaint request, and two line
 // helpers of the layers and the grid.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "foundation/Errors.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-}
 
 void CMapView::InvalidateMap()
 {

@@ -2,6 +2,7 @@
 // under the format "GPX", Paste and a drop of GPX data import it through the document, a
 // drop from the photo list places its photos at the drop point, and dropped files add photos.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxOle.h"
 #include "afx/AfxOleMemory.h"
@@ -18,7 +19,6 @@
 #include <string>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr int kCommandCopy = 5591;
 constexpr int kCommandCut = 4696;
 constexpr int kCommandPaste = 5971;

@@ -1,6 +1,7 @@
 // The map view's on-screen lists: what of the document lies in, or may reach into, the
 // visible area, and the tags that mark the view's selection for the length of one paint.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -18,8 +19,6 @@
 #include <functional>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 template <class TYPE>
 void SetTags(CTypedPtrList<CPtrList, TYPE*>& list, bool bTagged)
 {

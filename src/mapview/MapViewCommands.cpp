@@ -2,6 +2,7 @@
 // viewer, the active point and View in List, and the context menus of the selection and of
 // the empty map.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "document/TerraDoc.h"
@@ -22,8 +23,6 @@
 #include "shell/SolvantricMenu.h"
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 void AddHelp(LPCTSTR pszTitle, LPCTSTR pszPage)
 {
     if (g_pApp)

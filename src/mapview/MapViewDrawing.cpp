@@ -2,6 +2,7 @@
 // Waypoint tool's new waypoints, the Track tool's presses and freehand strokes, and the end
 // of a drawing, which closes its one command.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "document/TerraDoc.h"
@@ -25,7 +26,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
 } // namespace
 

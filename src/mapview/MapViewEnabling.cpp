@@ -1,6 +1,7 @@
 // Select All and Invert Selection over the shown objects, the geocache commands, and the
 // enabling of the map's commands by what is selected.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxOle.h"
 #include "document/TerraDoc.h"
@@ -22,8 +23,6 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 template <class T>
 void MarkList(const CTypedPtrList<CPtrList, T*>& list, bool bMarked)
 {

@@ -1,6 +1,7 @@
 // The coordinate grid over the map: the lines of the default coordinate format's grid, built
 // cell by cell in the grid's own coordinates, and their values written along the edges.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -26,7 +27,6 @@
 #include <vector>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr int kMaxCells = 100;
 
 // The central meridian of the families that have one; none for the others.

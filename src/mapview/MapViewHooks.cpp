@@ -1,6 +1,7 @@
 // How the window system and the document reach the map view: creation, size, mouse
 // activation, view activation, the document's update hints and the status pane.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kRefreshTimer = 1020;
 constexpr UINT kRefreshDelay = 1000;
 

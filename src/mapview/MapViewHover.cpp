@@ -2,6 +2,7 @@
 // tip beside the pointer, the photo viewer and the geocache page following the pointer, the
 // submodes that depend on what lies under it, and the Route tool's snap point.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -15,10 +16,6 @@
 #include "projections/Projection.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinSystem.h"
-
-namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-} // namespace
 
 void CMapView::ShowHoverTip(CPoint point, const CString& strText)
 {

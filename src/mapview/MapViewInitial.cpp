@@ -1,5 +1,6 @@
 // The first area a new map view shows, and what it sets up once it has its document.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxDCWindow.h"
 #include "document/TerraDoc.h"
@@ -9,8 +10,6 @@
 #include "win/WinCrt.h"
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 double ParseNumber(const CString& strText)
 {
     return _wtof(CStringW(strText).GetString());

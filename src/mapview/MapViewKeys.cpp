@@ -2,6 +2,7 @@
 // tool letters, the temporary modes of Ctrl and Space, the Alt flip of the Zoom tool, and the
 // command hook that ends a drawing before any command runs.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "document/TerraDoc.h"
@@ -16,8 +17,6 @@
 #include "win/WinSystem.h"
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 // Esc without Shift: the point ranges of the selected lines go first.
 template <class T>
 bool RemoveRanges(CTypedPtrList<CPtrList, T*>& list)

@@ -1,6 +1,7 @@
 // The leg labels of routes, tracks and shapes (distance, bearing and back bearing in boxes
 // turned along each leg) and the direction arrowhead on a line.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -29,7 +30,6 @@
 using namespace Gdiplus;
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr ARGB kMarkerFill = 0xFFFF6820;
 constexpr ARGB kMarkerOutline = 0xFF000000;
 // The arrowhead is 50 m long at 1:24000, so it keeps one size on the screen and on paper.

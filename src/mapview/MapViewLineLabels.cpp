@@ -2,6 +2,7 @@
 // piece, following the bends, or in the middle of a filled area; and the one text drawing
 // that line, area and leg labels share.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -26,7 +27,6 @@
 using namespace Gdiplus;
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr ARGB kOpaque = 0xFF000000;
 constexpr ARGB kBlack = 0xFF000000;
 // Label texts of lines are measured in a box that never wraps them.

@@ -1,6 +1,7 @@
 // The line layers of the map: route, track and shape lines and casings, the fills of
 // closed objects, and the direction arrows along tracks.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 constexpr int kPatternDirectionArrows = 33;
 constexpr Gdiplus::ARGB kTaggedColor = 0xFFFFFF00;
 // An arrow stands only on a stretch that keeps its bearing within this.

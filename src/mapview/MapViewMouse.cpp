@@ -1,6 +1,7 @@
 // The mouse on the map: the presses and releases of the Move Map and Zoom tools, the middle
 // drag, the right click, the moves that pan, turn and span rectangles, and the wheel zoom.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "afx/AfxGesture.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
 
 // A finger gets every gesture; a pen or mouse none, so that it is never taken for one.

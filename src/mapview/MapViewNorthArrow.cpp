@@ -1,6 +1,7 @@
 // The north diagram of a printed page: true north with its star, magnetic north and, for a
 // projected grid, grid north, each at its angle on this map, turned with the page.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -15,8 +16,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 double Radians(double dDegrees)
 {
     return dDegrees * kPi / 180.0;

@@ -1,6 +1,7 @@
 // The layout of a printed map page: printer margins, the framed map, the white bands that
 // wipe what the layers drew beyond it, and the footer with the logo and the map title.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -10,7 +11,6 @@
 #include <memory>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr UINT kLogoBitmap = 5946;
 
 void CheckClip(Gdiplus::Status status, int nLine)

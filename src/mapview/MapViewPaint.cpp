@@ -2,6 +2,7 @@
 // overlays, the drawing quality, the recovery from a view that cannot be drawn, the slow-paint
 // warnings and the refresh timer.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxDC.h"
 #include "afx/AfxGdi.h"
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 constexpr UINT_PTR kRefreshTimer = 1020;
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
 constexpr UINT kRefreshDelay = 1000;

@@ -1,6 +1,7 @@
 // The point layers of the map: waypoints, notes, photos and geocaches with their symbols in
 // one pass and their labels in others, and the plain squares drawn when too many are visible.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -29,8 +30,6 @@ using Gdiplus::REAL;
 using Gdiplus::RectF;
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 constexpr ARGB kProximityColor = 0xFFFF6820;
 constexpr ARGB kHighlightColor = 0xFFFFFF00;
 constexpr double kHighlightDiskPixels = 20;

@@ -1,6 +1,7 @@
 // Printing the map: the device set-up of every paint and printed page, the print loop's
 // overrides, the print and preview commands, Print Map and its bar, and the print area.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxDC.h"
 #include "afx/AfxPrint.h"
@@ -11,7 +12,6 @@
 #include "shell/SolvantricApp.h"
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr int kMoveSelectedTool = 4182;
 
 // The print scale as stored: an unsigned number, the default written back when it is taken.

@@ -2,6 +2,7 @@
 // grids, the scale bar's length in the user's unit, and the scale bar itself, a bracket on
 // the screen and a graduated bar with its caption on a printed page.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "foundation/Errors.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr double kFoot = 0.3048;
 constexpr double kStatuteMileFeet = 5280.0;
 constexpr double kNauticalMileFeet = 6076.0;

@@ -2,6 +2,7 @@
 // rectangle and print-frame drag, the Move Map tool's click, the Waypoint and Track tools'
 // releases, and the double-click actions chosen in the settings of each kind.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -21,10 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-} // namespace
 
 void CMapView::SelectPress(bool bShift)
 {

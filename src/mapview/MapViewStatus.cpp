@@ -2,6 +2,7 @@
 // distance and bearing from the reference point, and the map scale; and the document's
 // active point as the view offers it.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 // Until the first paint tells the device's resolution, the scale is given for a common screen.
 constexpr double kFallbackDpi = 96.0;
 } // namespace

@@ -9,6 +9,7 @@
 #include "mapview/MapGlobals.h"
 #include "mapview/MapLabels.h"
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 #include "shell/SolvantricApp.h"
 #include "tiles/ImageTile.h"
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 // A paint on screen opens at most this many tiles from the cache; the next paint goes on.
 constexpr int kMaxTileLoadsPerPaint = 100;
 constexpr int kTileSize = 256;

@@ -1,6 +1,7 @@
 // The map tools: the chosen tool, the mode in force, its submode, the temporary modes of Ctrl
 // and Space, the mouse capture, the cursor and the hint in the message pane.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "afx/AfxConv.h"
 #include "afx/AfxCursor.h"
@@ -25,8 +26,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 struct Tool
 {
     int nId;

@@ -2,6 +2,7 @@
 // coordinates, thinned to what can be seen, cut into runs where the segments lie apart,
 // with the selected stretch highlighted, filled when closed, and its direction marker.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-
 // Squared screen distance (pixels squared) a point must lie from the last one kept: about
 // one point per 2.2 pixels of path, all a line of any width can show.
 constexpr float kThinningDistanceSquared = 5.0f;

@@ -1,6 +1,7 @@
 // Positions to screen points and back: the dispatch on the map type, the plain
 // latitude/longitude map, ground distance per pixel, and the reusable point buffers.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr char kLatLonSourceFile[] = "src\\core\\LatLonMapView";
 
 template <class T>

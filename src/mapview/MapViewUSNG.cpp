@@ -1,6 +1,7 @@
 // The reference box of military grid references: the grid zone designator and the
 // 100,000-metre square of the map centre, at the right end of the map's bottom edge.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "foundation/Errors.h"
 #include "geodesy/CoordinateFormat.h"
@@ -8,10 +9,6 @@
 #include "mapview/MapGlobals.h"
 #include "projections/ProjectionUTM.h"
 #include "shell/SolvantricApp.h"
-
-namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
-} // namespace
 
 double CMapView::DrawUSNG(double dOffset, bool bRotated, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF* pArea,
                           CCoordinateFormat* pFormat, bool, double)

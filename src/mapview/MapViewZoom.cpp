@@ -1,5 +1,6 @@
 // Zoom steps, zoom to a box, and zoom to the document's data.
 #include "mapview/MapView.h"
+#include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 
 namespace {
-constexpr char kSourceFile[] = "src\\core\\MapView";
 constexpr int kZoomToDataCommand = 5596;
 constexpr int kNewWaypointCommand = 4672;
 constexpr int kNewWaypointErrorCommand = 4994;

@@ -15,7 +15,8 @@ spec.loader.exec_module(groups)
 
 SOURCES = {
     # name: (text, may it share a group with "Plain.cpp")
-    "Plain.cpp": ('#include "common/Shared.h"\n#include "foundation/Util.h"\nnamespace {\nint Twice(int n) { return 2 * n; }\n}\n'
+    "Plain.cpp": ('#include "common/Shared.h"\n#include "foundation/Util.h"\nnamespace fs = std::filesystem;\n'
+                  'namespace {\nint Twice(int n) { return 2 * n; }\n}\n'
                   "TEST(Plain, Twice) { EXPECT_EQ(Twice(2), 4); }\n", True),
     "SameHelper.cpp": ("namespace {\nint Twice(int n) { return n + n; }\n}\n", False),
     "Enumerators.cpp": ("namespace {\nenum : int { kFirst = 1, Twice };\n}\n", False),
@@ -36,6 +37,9 @@ SOURCES = {
     "UndefinedMacro.cpp": ('#include "common/Shared.h"\n#define Twice(n) ((n) * 2)\nint kFour = Twice(2);\n#undef Twice\n',
                            True),
     "MemberDefinition.cpp": ("int CThing::Twice(int n) { return n * 2; }\n", True),
+    # An alias may be declared twice in one file only for the same namespace.
+    "SameAlias.cpp": ("namespace fs = ::std::filesystem;\n", True),
+    "OtherAlias.cpp": ("namespace fs = std::chrono;\n", False),
     "Other.cpp": ("namespace {\nconst char* kName = \"x\";\n// int Twice;\nconst char* s = \"Twice(\";\n}\n", True),
 }
 
