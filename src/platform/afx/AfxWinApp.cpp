@@ -9,6 +9,7 @@
 #include "afx/AfxVectorState.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/SettingsStore.h"
 #include "win/WinHandle.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,7 +171,11 @@ int CWinThread::Run()
                 idle.AboutToBlock();
         });
     AfxSetRunLoopActive(true);
+    // The settings one event writes are saved together once it has been handled.
+    SettingsStore& settings = SettingsStore::Instance();
+    settings.SetSaveScheduler(settings.SaveWhenEventHandled());
     const int nExitCode = QCoreApplication::exec();
+    settings.SetSaveScheduler(nullptr);
     AfxSetRunLoopActive(false);
     QObject::disconnect(connection);
     if (std::exception_ptr pEscaped = AfxTakeEscapedException())
