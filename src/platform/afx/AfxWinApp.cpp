@@ -171,11 +171,20 @@ int CWinThread::Run()
                 idle.AboutToBlock();
         });
     AfxSetRunLoopActive(true);
-    // The settings one event writes are saved together once it has been handled.
-    SettingsStore& settings = SettingsStore::Instance();
-    settings.SetSaveScheduler(settings.SaveWhenEventHandled());
-    const int nExitCode = QCoreApplication::exec();
-    settings.SetSaveScheduler(nullptr);
+    int nExitCode = 0;
+    {
+        // The settings one event writes are saved together once it has been handled; what
+        // the loop leaves unsaved is saved as it ends, however it ends.
+        struct SavesPerEvent
+        {
+            SavesPerEvent()
+            {
+                SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenEventHandled());
+            }
+            ~SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
+        } savesPerEvent;
+        nExitCode = QCoreApplication::exec();
+    }
     AfxSetRunLoopActive(false);
     QObject::disconnect(connection);
     if (std::exception_ptr pEscaped = AfxTakeEscapedException())
