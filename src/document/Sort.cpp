@@ -88,11 +88,14 @@ bool PointSortKey::After(const PointSortKey& other) const
     }
 }
 
-PointSortEntry PointSortEntry::Of(const PointSortKey& key, int nPosition, std::u16string& pool)
+PointTextEntry PointTextEntry::Of(const PointSortKey& key, int nPosition, std::u16string& pool)
 {
-    const PointSortEntry entry{key.dValue, pool.size(), key.strText.GetLength(), nPosition};
+    const size_t nOffset = pool.size();
+    const size_t nLength = static_cast<size_t>(key.strText.GetLength());
+    if (nOffset + nLength > UINT32_MAX)
+        AfxThrowMemoryException();
     AfxAppendCaseFolded(pool, key.strText.View());
-    return entry;
+    return PointTextEntry{static_cast<uint32_t>(nOffset), static_cast<uint32_t>(nLength), nPosition};
 }
 
 bool CompareLinesByRule(SortRule rule, CGeoLineObject& a, CGeoLineObject& b, CTerraDoc* pDoc, int nColumn)

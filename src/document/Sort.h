@@ -5,6 +5,7 @@
 
 #include "afx/afx.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,29 +42,32 @@ struct PointSortKey
     bool After(const PointSortKey& other) const;
 };
 
-// A point's key laid out for sorting many at once: the value inline, the text case-folded in a
-// pool that the entries share, and the object's position in the source.
-struct PointSortEntry
+// A point's key laid out for sorting many at once, in as few bytes as the rule needs: a
+// number inline, or a text case-folded into a pool that the entries share; each with the
+// object's position in the source. After gives what PointSortKey::After gives for the keys.
+struct PointValueEntry
 {
     double dValue;
-    size_t nTextOffset;
-    int nTextLength;
     int nPosition;
 
-    // Appends the key's text case-folded to the pool.
-    static PointSortEntry Of(const PointSortKey& key, int nPosition, std::u16string& pool);
-    // What PointSortKey::After gives for the keys of the two entries.
-    static bool After(SortRule rule, const PointSortEntry& a, const PointSortEntry& b, const char16_t* pPool)
+    static bool After(SortRule rule, const PointValueEntry& a, const PointValueEntry& b)
     {
-        switch (rule) {
-        case SortRule::ReversedNumber:
-            return b.dValue >= a.dValue;
-        case SortRule::Text:
-            return std::u16string_view(pPool + a.nTextOffset, static_cast<size_t>(a.nTextLength)) >
-                   std::u16string_view(pPool + b.nTextOffset, static_cast<size_t>(b.nTextLength));
-        default:
-            return a.dValue >= b.dValue;
-        }
+        return rule == SortRule::ReversedNumber ? b.dValue >= a.dValue : a.dValue >= b.dValue;
+    }
+};
+
+struct PointTextEntry
+{
+    uint32_t nOffset;
+    uint32_t nLength;
+    int nPosition;
+
+    // Appends the key's text case-folded to the pool; a pool that would outgrow the offsets
+    // throws a memory exception.
+    static PointTextEntry Of(const PointSortKey& key, int nPosition, std::u16string& pool);
+    static bool After(const PointTextEntry& a, const PointTextEntry& b, const char16_t* pPool)
+    {
+        return std::u16string_view(pPool + a.nOffset, a.nLength) > std::u16string_view(pPool + b.nOffset, b.nLength);
     }
 };
 

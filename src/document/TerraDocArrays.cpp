@@ -10,6 +10,7 @@
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheLink.h"
+#include "geodesy/Geodesic.h"
 #include "objects/LinkSort.h"
 #include "objects/Note.h"
 #include "objects/Route.h"
@@ -18,6 +19,9 @@
 #include "objects/TrackColumn.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -68,6 +72,42 @@ struct RebuildNames
     LPCSTR pszRebuild;
 };
 
+// Runs work(begin, end) over 0 ... n-1 in slices on a few threads. Each index is worked on by
+// one call alone, so what is computed does not depend on how the threads run. The first
+// exception of a slice passes on once every thread has ended.
+template <class Work>
+void ForSlices(size_t n, Work work)
+{
+    constexpr size_t kMinSlice = 16384;
+    const size_t nThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t nSlices = std::clamp<size_t>(n / kMinSlice, 1, nThreads);
+    std::vector<std::exception_ptr> failures(nSlices);
+    auto runSlice = [&](size_t k) {
+        try {
+            work(n * k / nSlices, n * (k + 1) / nSlices);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    size_t nStarted = 0;
+    try {
+        threads.reserve(nSlices - 1);
+        for (; nStarted + 1 < nSlices; ++nStarted)
+            threads.emplace_back(runSlice, nStarted);
+    } catch (...) {
+        // No more threads to be had: this one works the rest.
+    }
+    for (size_t k = nStarted; k < nSlices; ++k)
+        runSlice(k);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& pFailure : failures) {
+        if (pFailure)
+            std::rethrow_exception(pFailure);
+    }
+}
+
 // The source positions of the objects to place, in the order of the link merge sort, made by a
 // kind whose comparators compare their objects at every step.
 template <class TPayload, class TArray, class MakePayload>
@@ -80,46 +120,94 @@ public:
         m_payloads.push_back(makePayload(source.GetAt(i)));
     }
     void Reserve(int n) { m_payloads.reserve(static_cast<size_t>(n)); }
-    std::vector<int> Sort() const
+    void Sort()
     {
-        return MergeSortPositions(static_cast<int>(m_payloads.size()), [&](int nSecond, int nFirst) {
+        m_order = MergeSortPositions(static_cast<int>(m_payloads.size()), [&](int nSecond, int nFirst) {
             return m_payloads[static_cast<size_t>(nSecond)].Compare(m_payloads[static_cast<size_t>(nFirst)]);
         });
     }
+    size_t Count() const { return m_order.size(); }
+    int PositionAt(size_t j) const { return m_order[j]; }
 
 private:
     std::vector<TPayload> m_payloads;
+    std::vector<int> m_order;
 };
 
 // The same for a kind whose comparators compute one key each: the keys are laid out in one
 // array, so a large sort moves small entries instead of looking up scattered comparators.
+// Distances from the reference, the costly key, are worked out on a few threads at once.
 template <class TPayload, class TArray, class MakePayload>
 class KeyedSortOrder
 {
 public:
     void Add(const TArray& source, int i, MakePayload& makePayload)
     {
+        if (m_bAllAdded)
+            return;
         const TPayload payload = makePayload(source.GetAt(i));
-        m_rule = payload.GetKey().rule;
-        m_entries.push_back(PointSortEntry::Of(payload.GetKey(), i, m_texts));
+        const PointSortKey& key = payload.GetKey();
+        m_rule = key.rule;
+        if (i == 0) {
+            if (m_rule == SortRule::Text) {
+                m_texts.reserve(16 * m_nExpected);
+                m_textEntries.reserve(m_nExpected);
+            } else {
+                m_valueEntries.reserve(m_nExpected);
+            }
+        }
+        if (m_rule == SortRule::Text)
+            m_textEntries.push_back(PointTextEntry::Of(key, i, m_texts));
+        else if (i == 0 && m_rule == SortRule::Distance)
+            AddDistances(source, CGeodesicPosition(payload.m_dRefLat, payload.m_dRefLon));
+        else
+            m_valueEntries.push_back(PointValueEntry{key.dValue, i});
     }
-    void Reserve(int n) { m_entries.reserve(static_cast<size_t>(n)); }
-    std::vector<int> Sort()
+    // The rule comes with the first key: only its entries are reserved then.
+    void Reserve(int n) { m_nExpected = static_cast<size_t>(n); }
+    void Sort()
     {
-        const char16_t* pTexts = m_texts.data();
-        MergeSortAsLinks(m_entries, [&](const PointSortEntry& second, const PointSortEntry& first) {
-            return PointSortEntry::After(m_rule, second, first, pTexts);
-        });
-        std::vector<int> order(m_entries.size());
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            order[i] = m_entries[i].nPosition;
-        return order;
+        const SortRule rule = m_rule;
+        if (rule == SortRule::Text) {
+            const char16_t* pTexts = m_texts.data();
+            MergeSortAsLinks(m_textEntries, m_textWork,
+                             [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
+                                 return PointTextEntry::After(second, first, pTexts);
+                             });
+        } else {
+            MergeSortAsLinks(m_valueEntries, m_valueWork,
+                             [rule](const PointValueEntry& second, const PointValueEntry& first) {
+                                 return PointValueEntry::After(rule, second, first);
+                             });
+        }
+    }
+    size_t Count() const { return m_rule == SortRule::Text ? m_textEntries.size() : m_valueEntries.size(); }
+    int PositionAt(size_t j) const
+    {
+        return m_rule == SortRule::Text ? m_textEntries[j].nPosition : m_valueEntries[j].nPosition;
     }
 
 private:
-    SortRule m_rule = SortRule::Text;
+    // Every row's entry at once, each distance as GetDistanceFrom gives it.
+    void AddDistances(const TArray& source, const CGeodesicPosition& ref)
+    {
+        std::vector<PointValueEntry>& entries = m_valueEntries;
+        entries.resize(m_nExpected);
+        ForSlices(m_nExpected, [&](size_t nBegin, size_t nEnd) {
+            for (size_t j = nBegin; j < nEnd; ++j)
+                entries[j] = {source.GetAt(static_cast<INT_PTR>(j))->GetDistanceFrom(ref), static_cast<int>(j)};
+        });
+        m_bAllAdded = true;
+    }
+
     std::u16string m_texts;
-    std::vector<PointSortEntry> m_entries;
+    std::vector<PointTextEntry> m_textEntries;
+    std::vector<PointTextEntry> m_textWork;
+    std::vector<PointValueEntry> m_valueEntries;
+    std::vector<PointValueEntry> m_valueWork;
+    SortRule m_rule = SortRule::Text;
+    size_t m_nExpected = 0;
+    bool m_bAllAdded = false;
 };
 
 template <class TPayload, class TArray, class MakePayload>
@@ -138,6 +226,8 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
 {
     const CWaitCursorScope waitCursor;
     const int n = static_cast<int>(source.GetSize());
+    // From the sort on until every row is placed, the rows may still name objects that left.
+    bool bRowsStale = false;
     try {
         for (POSITION pos = objects.GetHeadPosition(); pos != nullptr;)
             objects.GetNext(pos)->SetIndex(-1);
@@ -158,17 +248,16 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
             e->Delete();
         }
 
-        std::vector<int> order;
         bool bSorted = false;
         try {
-            order = sortOrder.Sort();
+            sortOrder.Sort();
             bSorted = true;
         } catch (CException* e) {
             ReportExceptionA(0, __FILE__, __LINE__, names.pszSortStep, e);
             e->Delete();
         }
 
-        rows.RemoveAll();
+        bRowsStale = true;
         nCount = 0;
         int nPlace = n;
         const int nLimit = GetSettingInt(names.lpszFinderSection, _T("NumberToShow"), 0);
@@ -176,12 +265,16 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
             nPlace = std::min(nPlace, nLimit);
             SetSettingInt(names.lpszFinderSection, _T("NumberToShow"), 0);
         }
-        if (bSorted) {
-            const int k = std::clamp(nPlace, 0, static_cast<int>(order.size()));
+        if (!bSorted)
+            rows.RemoveAll();
+        else {
+            const int k = std::clamp(nPlace, 0, static_cast<int>(sortOrder.Count()));
             // Placed in source order, the objects are touched one after the other in memory.
             std::vector<int> rowOfPosition(sourceObjects.size(), -1);
             for (int j = 0; j < k; ++j)
-                rowOfPosition[static_cast<size_t>(order[static_cast<size_t>(j)])] = bAscending ? j : k - 1 - j;
+                rowOfPosition[static_cast<size_t>(sortOrder.PositionAt(static_cast<size_t>(j)))] =
+                    bAscending ? j : k - 1 - j;
+            // Every row 0 ... k-1 is written below, so the array keeps its memory too.
             try {
                 rows.SetSize(k);
             } catch (CException* e) {
@@ -199,10 +292,13 @@ void RebuildRows(const TList& objects, TArray& rows, int32_t& nCount, const TArr
                 }
             }
         }
+        bRowsStale = false;
         nCount = static_cast<int32_t>(rows.GetSize());
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(n), __FILE__, __LINE__, names.pszRebuild, e);
         e->Delete();
+        if (bRowsStale)
+            rows.RemoveAll();
         nCount = static_cast<int32_t>(rows.GetSize());
     }
 }

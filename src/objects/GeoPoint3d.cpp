@@ -19,9 +19,14 @@ void CGeoPoint3d::CopyFrom(const CGeoPoint3d& other)
 
 double CGeoPoint3d::GetDistanceFrom(double dRefLat, double dRefLon) const
 {
-    if (dRefLat == 0.0 && dRefLon == 0.0)
+    return GetDistanceFrom(CGeodesicPosition(dRefLat, dRefLon));
+}
+
+double CGeoPoint3d::GetDistanceFrom(const CGeodesicPosition& ref) const
+{
+    if (ref.m_dLatitude == 0.0 && ref.m_dLongitude == 0.0)
         return -1.0;
-    return GetDistance(dRefLat, dRefLon, m_dLatitude, m_dLongitude);
+    return GetDistance(ref, CGeodesicPosition(m_dLatitude, m_dLongitude));
 }
 
 double CGeoPoint3d::GetBearingFrom(double dRefLat, double dRefLon) const

@@ -3,6 +3,8 @@
 
 #include "objects/GeoBase.h"
 
+class CGeodesicPosition;
+
 class CGeoPoint3d : public CGeoBase
 {
 public:
@@ -17,6 +19,8 @@ public:
     // Radians from the reference to this point; -1 for a reference at exactly 0, 0 (the
     // active point is unset there).
     double GetDistanceFrom(double dRefLat, double dRefLon) const;
+    // The same bits from a reference prepared once for many points.
+    double GetDistanceFrom(const CGeodesicPosition& ref) const;
     // Radians 0 ... 2 pi from the reference toward this point, referred to the north of
     // "Units"\"Magnetic"; -1 for a reference at exactly 0, 0, and 0 for the point itself.
     double GetBearingFrom(double dRefLat, double dRefLon) const;

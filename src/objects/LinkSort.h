@@ -135,11 +135,12 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
 // Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
 // run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
 // the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
-// with the first run's head f.
+// with the first run's head f. work is the merge's room; a caller that sorts again and again
+// passes the same one, so that its memory is reused.
 template <class T, class SecondSortsAfterOrWith>
-void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
+void MergeSortAsLinks(std::vector<T>& items, std::vector<T>& work, SecondSortsAfterOrWith secondSortsAfterOrWith)
 {
-    std::vector<T> buffer(items.size());
+    work.resize(items.size());
     // Sorts the nSize items at pInOut; pWork has as many for the merge.
     auto sortRange = [&](auto& self, T* pInOut, T* pWork, size_t nSize) -> void {
         if (nSize < 2)
@@ -158,7 +159,14 @@ void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsA
         std::move(pSecond, pSecondEnd, pOut);
         std::move(pWork, pWork + nSize, pInOut);
     };
-    sortRange(sortRange, items.data(), buffer.data(), items.size());
+    sortRange(sortRange, items.data(), work.data(), items.size());
+}
+
+template <class T, class SecondSortsAfterOrWith>
+void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
+{
+    std::vector<T> work;
+    MergeSortAsLinks(items, work, secondSortsAfterOrWith);
 }
 
 // The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).

@@ -238,6 +238,38 @@ TEST_F(FilteredArrayTest, RebuildsPlaceRowsAsTheLinkMergeSortDoes)
     EXPECT_TRUE(reports.empty());
 }
 
+// Enough rows that the distances are worked out in slices on several threads: a grid around
+// the active point, so that many rows lie at equal distances across the slices' bounds; and
+// an active point left unset at 0, 0, where every distance is -1.
+TEST_F(FilteredArrayTest, ALargeSortByDistanceKeepsTheLinkMergeSortsOrder)
+{
+    std::vector<std::pair<const char16_t*, double>> labelled(90000, {u"p", 0});
+    const auto waypoints = AddWaypoints(labelled);
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        waypoints[i]->m_dLatitude = 45.0 + static_cast<double>(static_cast<int>(i % 300) - 150) * 1e-4;
+        waypoints[i]->m_dLongitude = 7.0 + static_cast<double>(static_cast<int>(i / 300) - 150) * 1e-4;
+    }
+    for (const auto& [dLat, dLon] : {std::pair{45.0, 7.0}, std::pair{0.0, 0.0}}) {
+        doc.SetActivePoint(dLat, dLon, 0, __FILE__, __LINE__);
+        double dActiveLat = 0, dActiveLon = 0;
+        doc.GetActivePoint(dActiveLat, dActiveLon);
+        const std::vector<CWaypoint*> expected =
+            ReferenceOrder(waypoints, &doc, COLUMN_DISTANCE_TO_ACTIVE_POINT, dActiveLat, dActiveLon);
+        doc.m_nWaypointSortColumn = COLUMN_DISTANCE_TO_ACTIVE_POINT;
+        doc.m_bWaypointAscending = true;
+        CWaypointArray source;
+        for (CWaypoint* p : waypoints)
+            source.Add(p);
+        doc.WaypointCreateFilteredArray(source);
+        ASSERT_EQ(static_cast<int>(expected.size()), doc.WaypointGetFilteredCount());
+        size_t nMismatches = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            nMismatches += doc.m_waypointArray.GetAt(static_cast<INT_PTR>(i)) != expected[i] ? 1 : 0;
+        EXPECT_EQ(0u, nMismatches) << dLat << ", " << dLon;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(FilteredArrayTest, TheOneShotLimitPlacesTheFirstOfTheMergedOrder)
 {
     std::vector<std::pair<const char16_t*, double>> rows;

@@ -363,8 +363,16 @@ int CString::CompareNoCase(LPCTSTR psz) const
 // they are), so the folded units fit where they were.
 void AfxAppendCaseFolded(std::u16string& out, std::u16string_view text)
 {
-    for (const char16_t c : text)
-        out.push_back(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
+    const size_t nStart = out.size();
+    out.resize(nStart + text.size());
+    char16_t* pOut = out.data() + nStart;
+    for (const char16_t c : text) {
+        // ASCII folds A-Z alone; the table is asked only beyond it.
+        if (c < 0x80)
+            *pOut++ = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        else
+            *pOut++ = static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+    }
 }
 
 int CString::Collate(LPCTSTR psz) const

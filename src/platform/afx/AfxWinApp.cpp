@@ -9,6 +9,7 @@
 #include "afx/AfxVectorState.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/SettingsStore.h"
 #include "win/WinHandle.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,7 +171,20 @@ int CWinThread::Run()
                 idle.AboutToBlock();
         });
     AfxSetRunLoopActive(true);
-    const int nExitCode = QCoreApplication::exec();
+    int nExitCode = 0;
+    {
+        // The settings one event writes are saved together once it has been handled; what
+        // the loop leaves unsaved is saved as it ends, however it ends.
+        struct SavesPerEvent
+        {
+            SavesPerEvent()
+            {
+                SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenEventHandled());
+            }
+            ~SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
+        } savesPerEvent;
+        nExitCode = QCoreApplication::exec();
+    }
     AfxSetRunLoopActive(false);
     QObject::disconnect(connection);
     if (std::exception_ptr pEscaped = AfxTakeEscapedException())

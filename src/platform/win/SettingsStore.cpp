@@ -22,6 +22,8 @@
 #include "win/WinError.h"
 
 #include <QChar>
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QStringDecoder>
 
@@ -440,6 +442,9 @@ struct SettingsHive
     SettingsNode root;
     FileStamp stamp;
     bool loaded = false;
+    // The changes made since the file was last saved, in order: applied again to the file's
+    // text whenever that is read anew (another copy saved it), until they are saved too.
+    std::vector<std::function<LONG(SettingsNode&, bool&)>> unsaved;
 };
 
 struct SettingsLocation
@@ -673,6 +678,14 @@ std::string Serialize(const SettingsHive& hive)
     return Utf8(out);
 }
 
+void ApplyUnsaved(SettingsHive& hive)
+{
+    for (const auto& change : hive.unsaved) {
+        bool changed = false;
+        change(hive.root, changed);
+    }
+}
+
 std::unique_ptr<SettingsHive> MakeHive(std::string fileName, Path mount)
 {
     auto hive = std::make_unique<SettingsHive>();
@@ -690,13 +703,16 @@ SettingsStore::SettingsStore(std::string folder) : m_folder(std::move(folder))
     m_hives.push_back(MakeHive("Quorvel.reg", {u"Software", u"Solvantric"}));
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore()
+{
+    Flush();
+}
 
 SettingsStore& SettingsStore::Instance()
 {
     // Never destroyed: an application object that is itself static writes its last
-    // settings from its destructor, after function-local statics may be gone. Every
-    // change is saved when it is made, so nothing is left to flush at exit.
+    // settings from its destructor, after function-local statics may be gone. Changes are
+    // saved when made but while a scheduler is set, and clearing it saves the rest.
     static SettingsStore* store = new SettingsStore(DefaultFolder());
     return *store;
 }
@@ -817,6 +833,7 @@ LONG SettingsStore::RefreshHive(SettingsHive& hive, bool locked)
         hive.root = SettingsNode();
         hive.stamp = FileStamp();
         hive.loaded = true;
+        ApplyUnsaved(hive);
         return ERROR_SUCCESS;
     }
     if (error) {
@@ -841,6 +858,7 @@ LONG SettingsStore::RefreshHive(SettingsHive& hive, bool locked)
         hive.root = std::move(parsed);
         hive.stamp = read;
         hive.loaded = true;
+        ApplyUnsaved(hive);
         return ERROR_SUCCESS;
     }
     if (locked)
@@ -869,12 +887,48 @@ LONG SettingsStore::MoveAside(SettingsHive& hive, const std::string& reason)
     hive.root = SettingsNode();
     hive.stamp = FileStamp();
     hive.loaded = true;
+    ApplyUnsaved(hive);
     return ERROR_BADDB;
 }
 
-template <typename Change>
-LONG SettingsStore::Modify(SettingsHive& hive, Change change)
+LONG SettingsStore::Modify(SettingsHive& hive, Change change, bool* pChanged)
 {
+    if (pChanged)
+        *pChanged = false;
+    const bool bLater = static_cast<bool>(m_scheduleSave);
+    const std::string path = FilePath(hive);
+    FileLock lock;
+    if (!bLater) {
+        std::error_code folderError;
+        std::filesystem::create_directories(m_folder, folderError);
+        int error = folderError ? folderError.value() : lock.Acquire(path + ".lock");
+        if (error) {
+            Report("The settings file " + path + " cannot be locked: " + ErrnoText(error));
+            return static_cast<LONG>(AfxErrnoToWinError(error));
+        }
+    }
+    if (LONG loadError = RefreshHive(hive, !bLater))
+        return loadError;
+    bool changed = false;
+    LONG result = change(hive.root, changed);
+    if (pChanged)
+        *pChanged = changed;
+    if (result != ERROR_SUCCESS || !changed)
+        return result;
+    hive.unsaved.push_back(std::move(change));
+    if (!bLater)
+        return SaveUnsavedLocked(hive);
+    if (!m_bSaveScheduled) {
+        m_bSaveScheduled = true;
+        m_scheduleSave();
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG SettingsStore::SaveUnsaved(SettingsHive& hive)
+{
+    if (hive.unsaved.empty())
+        return ERROR_SUCCESS;
     const std::string path = FilePath(hive);
     std::error_code folderError;
     std::filesystem::create_directories(m_folder, folderError);
@@ -884,13 +938,50 @@ LONG SettingsStore::Modify(SettingsHive& hive, Change change)
         Report("The settings file " + path + " cannot be locked: " + ErrnoText(error));
         return static_cast<LONG>(AfxErrnoToWinError(error));
     }
+    // Another copy's saves since this one read the file come first; these changes go on top.
     if (LONG loadError = RefreshHive(hive, true))
         return loadError;
-    bool changed = false;
-    LONG result = change(hive.root, changed);
-    if (result != ERROR_SUCCESS || !changed)
-        return result;
-    return Save(hive);
+    return SaveUnsavedLocked(hive);
+}
+
+LONG SettingsStore::SaveUnsavedLocked(SettingsHive& hive)
+{
+    LONG result = Save(hive);
+    if (result == ERROR_SUCCESS)
+        hive.unsaved.clear();
+    return result;
+}
+
+LONG SettingsStore::Flush()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_bSaveScheduled = false;
+    LONG first = ERROR_SUCCESS;
+    for (const auto& hive : m_hives) {
+        const LONG result = SaveUnsaved(*hive);
+        if (first == ERROR_SUCCESS)
+            first = result;
+    }
+    return first;
+}
+
+std::function<void()> SettingsStore::SaveWhenEventHandled()
+{
+    // Calls posted to the context are dropped with it, so none outlives the scheduler.
+    auto context = std::make_shared<QObject>();
+    return [this, context] {
+        QMetaObject::invokeMethod(
+            context.get(), [this] { Flush(); }, Qt::QueuedConnection);
+    };
+}
+
+void SettingsStore::SetSaveScheduler(std::function<void()> schedule)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_scheduleSave = std::move(schedule);
+    }
+    Flush();
 }
 
 LONG SettingsStore::Save(SettingsHive& hive)
@@ -943,16 +1034,16 @@ LONG SettingsStore::MergeDefaults(std::string_view utf8)
         return ERROR_BADDB;
     }
     for (const auto& hive : m_hives) {
-        SettingsNode parsed;
+        auto parsed = std::make_shared<SettingsNode>();
         OwnsPath owns = [&](const Path& full, Path* inside) {
             SettingsLocation where = Locate(Root::CurrentUser, full);
             *inside = where.inside;
             return where.hive == hive.get();
         };
-        if (!ParseSettings(text, owns, &parsed, &reason))
+        if (!ParseSettings(text, owns, parsed.get(), &reason))
             continue;
-        return Modify(*hive, [&](SettingsNode& root, bool& changed) {
-            MergeMissing(root, parsed, changed);
+        return Modify(*hive, [parsed](SettingsNode& root, bool& changed) {
+            MergeMissing(root, *parsed, changed);
             return static_cast<LONG>(ERROR_SUCCESS);
         });
     }
@@ -970,7 +1061,8 @@ LONG SettingsStore::EditKey(const KeyRef& key, LONG notStored, Edit edit)
         return error;
     if (!target.hive)
         return notStored;
-    return Modify(*target.hive, [&](SettingsNode& root, bool& changed) -> LONG {
+    // The change is kept to be applied again, so it holds copies of what it needs.
+    return Modify(*target.hive, [target, edit](SettingsNode& root, bool& changed) -> LONG {
         LONG error = ERROR_SUCCESS;
         SettingsNode* node = Walk(root, target, target.inside.size(), &error);
         return node ? edit(*node, changed) : error;
@@ -999,16 +1091,19 @@ LONG SettingsStore::CreateKey(const KeyRef& key, const Path& sub, bool* created)
         return ERROR_ACCESS_DENIED;
     if (target.full.size() > kMaxKeyDepth)
         return ERROR_INVALID_PARAMETER;
-    return Modify(*target.hive, [&](SettingsNode& root, bool& changed) -> LONG {
-        LONG error = ERROR_SUCCESS;
-        if (!Walk(root, target, target.baseDepth, &error))
-            return error;
-        SettingsNode* node = &root;
-        for (const auto& name : target.inside)
-            node = &ChildFor(*node, name, &changed);
-        *created = changed;
-        return ERROR_SUCCESS;
-    });
+    const LONG result = Modify(
+        *target.hive,
+        [target](SettingsNode& root, bool& changed) -> LONG {
+            LONG error = ERROR_SUCCESS;
+            if (!Walk(root, target, target.baseDepth, &error))
+                return error;
+            SettingsNode* node = &root;
+            for (const auto& name : target.inside)
+                node = &ChildFor(*node, name, &changed);
+            return ERROR_SUCCESS;
+        },
+        created);
+    return result;
 }
 
 LONG SettingsStore::DeleteKey(const KeyRef& key, const Path& sub)
@@ -1039,7 +1134,7 @@ LONG SettingsStore::RemoveKey(const KeyRef& key, const Path& sub, bool withSubke
     // Roots, the keys above the files and the files' own top keys stay.
     if (!target.hive || target.inside.empty())
         return ERROR_ACCESS_DENIED;
-    return Modify(*target.hive, [&](SettingsNode& root, bool& changed) -> LONG {
+    return Modify(*target.hive, [target, withSubkeys](SettingsNode& root, bool& changed) -> LONG {
         LONG error = ERROR_SUCCESS;
         SettingsNode* parent = Walk(root, target, target.inside.size() - 1, &error);
         if (!parent)
@@ -1074,21 +1169,22 @@ LONG SettingsStore::QueryValue(const KeyRef& key, std::u16string_view name, Valu
 LONG SettingsStore::SetValue(const KeyRef& key, std::u16string_view name, DWORD type, const BYTE* data, size_t size)
 {
     std::vector<BYTE> bytes(data, data + size);
-    return EditKey(key, ERROR_ACCESS_DENIED, [&](SettingsNode& node, bool& changed) -> LONG {
-        auto [it, inserted] = node.values.try_emplace(FoldName(name));
-        Value& value = it->second;
-        if (inserted)
-            value.name = name;
-        changed = inserted || value.type != type || value.data != bytes;
-        value.type = type;
-        value.data = bytes;
-        return ERROR_SUCCESS;
-    });
+    return EditKey(key, ERROR_ACCESS_DENIED,
+                   [name = std::u16string(name), type, bytes](SettingsNode& node, bool& changed) -> LONG {
+                       auto [it, inserted] = node.values.try_emplace(FoldName(name));
+                       Value& value = it->second;
+                       if (inserted)
+                           value.name = name;
+                       changed = inserted || value.type != type || value.data != bytes;
+                       value.type = type;
+                       value.data = bytes;
+                       return ERROR_SUCCESS;
+                   });
 }
 
 LONG SettingsStore::DeleteValue(const KeyRef& key, std::u16string_view name)
 {
-    return EditKey(key, ERROR_FILE_NOT_FOUND, [&](SettingsNode& node, bool& changed) -> LONG {
+    return EditKey(key, ERROR_FILE_NOT_FOUND, [name = std::u16string(name)](SettingsNode& node, bool& changed) -> LONG {
         changed = node.values.erase(FoldName(name)) > 0;
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });

@@ -4,12 +4,15 @@
 // for everything else under Software\Solvantric. Nothing else of any root is stored: it reads
 // as missing and refuses writes.
 //
-// Every write re-reads its file under an exclusive lock, applies just that change and
-// replaces the file atomically, so two running copies of the program never lose each
-// other's settings. Reads re-load a file only when its stat stamp changed.
+// Every save re-reads its file under an exclusive lock, applies the changes made since the
+// last save and replaces the file atomically, so two running copies of the program never
+// lose each other's settings. Reads re-load a file only when its stat stamp changed, and see
+// this store's unsaved changes on top of it. A write is saved when it is made, or, while a
+// scheduler is set, with the other writes of the same event when the scheduled Flush runs.
 
 #include "win/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +20,7 @@
 #include <vector>
 
 struct SettingsHive;
+struct SettingsNode;
 struct SettingsLocation;
 
 class SettingsStore
@@ -90,14 +94,28 @@ public:
     // The last problem met with a file (damaged, unreadable, not writable), then forgotten.
     std::string TakeProblem();
 
+    // With a scheduler, the first write after a save calls it (on the writing thread, with
+    // the store locked) to have Flush called soon; without one every write is saved at once.
+    // Setting none saves what is unsaved.
+    void SetSaveScheduler(std::function<void()> schedule);
+    // A scheduler that has Flush called on this thread's event loop once the event being
+    // handled is done. It must be dropped on this thread.
+    std::function<void()> SaveWhenEventHandled();
+    // Saves every unsaved change; the error of the first save that failed (its changes stay
+    // unsaved and in force).
+    LONG Flush();
+
 private:
     LONG Prepare(const KeyRef& key, const Path& sub, SettingsLocation* target);
     SettingsLocation Locate(Root root, const Path& path) const;
     std::vector<std::u16string> SubkeyNames(const SettingsLocation& where) const;
     LONG RefreshHive(SettingsHive& hive, bool locked);
     LONG MoveAside(SettingsHive& hive, const std::string& reason);
-    template <typename Change>
-    LONG Modify(SettingsHive& hive, Change change);
+    using Change = std::function<LONG(SettingsNode& root, bool& changed)>;
+    // Applies the change; pChanged tells whether it changed anything.
+    LONG Modify(SettingsHive& hive, Change change, bool* pChanged = nullptr);
+    LONG SaveUnsaved(SettingsHive& hive);
+    LONG SaveUnsavedLocked(SettingsHive& hive);
     template <typename Edit>
     LONG EditKey(const KeyRef& key, LONG notStored, Edit edit);
     LONG Save(SettingsHive& hive);
@@ -108,5 +126,7 @@ private:
     std::string m_folder;
     std::vector<std::unique_ptr<SettingsHive>> m_hives;
     std::string m_problem;
+    std::function<void()> m_scheduleSave;
+    bool m_bSaveScheduled = false;
     std::mutex m_mutex;
 };

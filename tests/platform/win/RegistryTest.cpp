@@ -786,3 +786,119 @@ TEST(Profile, WithoutARegistryKeyThereIsNoProfile)
 }
 
 } // namespace
+
+namespace {
+
+const SettingsStore::KeyRef kDeferredKey{SettingsStore::Root::CurrentUser,
+                                         {u"Software", u"Solvantric", u"Quorvel", u"D"}};
+
+// A store of its own over a fresh folder, whose writes wait for a save that the test calls.
+struct DeferredStore
+{
+    explicit DeferredStore(const std::string& folder) : store(folder)
+    {
+        store.SetSaveScheduler([this] { ++nScheduled; });
+    }
+    LONG Set(const std::u16string& name, DWORD value)
+    {
+        bool bCreated = false;
+        if (LONG error = store.CreateKey({SettingsStore::Root::CurrentUser, {}}, key.path, &bCreated))
+            return error;
+        return store.SetValue(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    }
+
+    const SettingsStore::KeyRef& key = kDeferredKey;
+    SettingsStore store;
+    int nScheduled = 0;
+};
+
+std::set<std::u16string> StoredNames(const std::string& folder, const SettingsStore::KeyRef& key)
+{
+    SettingsStore fresh(folder);
+    std::set<std::u16string> names;
+    SettingsStore::Value value;
+    for (DWORD i = 0; fresh.EnumValue(key, i, &value) == ERROR_SUCCESS; ++i)
+        names.insert(value.name);
+    return names;
+}
+
+} // namespace
+
+TEST(DeferredSaves, WritesAreSeenAtOnceAndSavedTogetherByOneFlush)
+{
+    const std::string folder = AfxTestFreshFolder("deferred");
+    DeferredStore deferred(folder);
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        ASSERT_EQ(ERROR_SUCCESS, deferred.Set(name, 1));
+    EXPECT_EQ(1, deferred.nScheduled);
+    SettingsStore::Value value;
+    EXPECT_EQ(ERROR_SUCCESS, deferred.store.QueryValue(deferred.key, u"b", &value));
+    EXPECT_TRUE(StoredNames(folder, deferred.key).empty()) << "nothing is saved before the flush";
+
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.Flush());
+    EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c"}), StoredNames(folder, deferred.key));
+    // A write after the save asks for the next one; the same value again is no change.
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"a", 1));
+    EXPECT_EQ(1, deferred.nScheduled);
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"d", 1));
+    EXPECT_EQ(2, deferred.nScheduled);
+}
+
+TEST(DeferredSaves, AnotherCopysSaveInBetweenIsKeptUnderTheUnsavedWrites)
+{
+    const std::string folder = AfxTestFreshFolder("deferred-two");
+    DeferredStore deferred(folder);
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"shared", 1));
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"mine", 1));
+    {
+        SettingsStore other(folder);
+        const DWORD values[] = {2, 3};
+        bool bCreated = false;
+        ASSERT_EQ(ERROR_SUCCESS, other.CreateKey({SettingsStore::Root::CurrentUser, {}}, kDeferredKey.path, &bCreated));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  other.SetValue(deferred.key, u"shared", REG_DWORD, reinterpret_cast<const BYTE*>(&values[0]), 4));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  other.SetValue(deferred.key, u"theirs", REG_DWORD, reinterpret_cast<const BYTE*>(&values[1]), 4));
+    }
+    // The file changed under the deferred store: reading it anew must keep this store's writes.
+    SettingsStore::Value value;
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.QueryValue(deferred.key, u"theirs", &value));
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.QueryValue(deferred.key, u"shared", &value));
+    EXPECT_EQ((std::vector<BYTE>{1, 0, 0, 0}), value.data);
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.QueryValue(deferred.key, u"mine", &value));
+
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.Flush());
+    EXPECT_EQ((std::set<std::u16string>{u"shared", u"mine", u"theirs"}), StoredNames(folder, deferred.key));
+    SettingsStore fresh(folder);
+    ASSERT_EQ(ERROR_SUCCESS, fresh.QueryValue(deferred.key, u"shared", &value));
+    EXPECT_EQ((std::vector<BYTE>{1, 0, 0, 0}), value.data) << "the later write wins";
+}
+
+TEST(DeferredSaves, EndingTheSchedulerOrTheStoreSavesWhatIsLeft)
+{
+    for (bool bDestroy : {false, true}) {
+        const std::string folder = AfxTestFreshFolder("deferred-end");
+        auto deferred = std::make_unique<DeferredStore>(folder);
+        ASSERT_EQ(ERROR_SUCCESS, deferred->Set(u"left", 1));
+        if (bDestroy)
+            deferred.reset();
+        else
+            deferred->store.SetSaveScheduler(nullptr);
+        EXPECT_EQ((std::set<std::u16string>{u"left"}), StoredNames(folder, kDeferredKey)) << bDestroy;
+        if (!bDestroy) {
+            ASSERT_EQ(ERROR_SUCCESS, deferred->Set(u"at once", 1));
+            EXPECT_EQ(2u, StoredNames(folder, deferred->key).size()) << "without a scheduler a write is saved";
+        }
+    }
+}
+
+TEST(DeferredSaves, TheEventLoopSchedulerSavesOnceTheEventIsHandled)
+{
+    const std::string folder = AfxTestFreshFolder("deferred-loop");
+    DeferredStore deferred(folder);
+    deferred.store.SetSaveScheduler(deferred.store.SaveWhenEventHandled());
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"v", 7));
+    EXPECT_TRUE(StoredNames(folder, kDeferredKey).empty());
+    AfxTestProcessEvents();
+    EXPECT_EQ((std::set<std::u16string>{u"v"}), StoredNames(folder, kDeferredKey));
+}

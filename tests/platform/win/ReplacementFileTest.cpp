@@ -140,14 +140,26 @@ TEST_F(ReplacementFileTest, ASettingsWriteKilledAnywhereLeavesOnlyTheSettings)
             ASSERT_EQ(setValue(store, u"before"), ERROR_SUCCESS);
         }
         const std::set<std::string> files = Names(folder);
-        ASSERT_TRUE(KilledInside(
-            [&]() {
-                SettingsStore store(folder);
-                setValue(store, u"lost");
-            },
-            c.step, c.bNamedFiles))
-            << CaseName(c);
-        EXPECT_EQ(Names(folder).size() > files.size(), c.bLeavesAName) << CaseName(c);
+        // Saved with the write, or later with the other writes of its event.
+        for (bool bDeferred : {false, true}) {
+            ASSERT_TRUE(KilledInside(
+                [&]() {
+                    SettingsStore store(folder);
+                    if (bDeferred)
+                        store.SetSaveScheduler([] {});
+                    setValue(store, u"lost");
+                    store.Flush();
+                },
+                c.step, c.bNamedFiles))
+                << CaseName(c) << bDeferred;
+            EXPECT_EQ(Names(folder).size() > files.size(), c.bLeavesAName) << CaseName(c) << bDeferred;
+            if (c.bLeavesAName) {
+                for (const std::string& name : Names(folder)) {
+                    if (!files.count(name))
+                        fs::remove(folder + "/" + name);
+                }
+            }
+        }
 
         CReplacementFile::ForceNamedFiles(c.bNamedFiles);
         SettingsStore store(folder);
