@@ -24,9 +24,9 @@ SCREEN = "1280x800x24"
 START_BOUND = 120  # seconds for the server to take a display
 
 
-def end_with_parent():
-    """In a started process: it gets SIGKILL when this script ends without ending it."""
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+def end_with_parent(how=signal.SIGKILL):
+    """In a started process: it gets the signal how when this script ends without ending it."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, how)  # PR_SET_PDEATHSIG
 
 
 def xauth(authority, *args):
@@ -83,7 +83,9 @@ def main():
         try:
             # A stop of this script (a test's time-out) stops the command, which ends what it started.
             signal.signal(signal.SIGTERM, lambda *_: child.terminate() if child else sys.exit(1))
-            child = subprocess.Popen(command, env=dict(os.environ, DISPLAY=display, XAUTHORITY=authority))
+            # The command is told to stop, so that it ends what it started, however this script ends.
+            child = subprocess.Popen(command, env=dict(os.environ, DISPLAY=display, XAUTHORITY=authority),
+                                     preexec_fn=lambda: end_with_parent(signal.SIGTERM))
             status = child.wait()
             return status if status >= 0 else 128 - status
         finally:
