@@ -65,7 +65,7 @@ class Details:
         while time.monotonic() < deadline and self.session.process.poll() is None:
             for w, t in self.session.look_at_windows(what).items():
                 if t == title:
-                    time.sleep(0.5)  # let it paint
+                    self.session.drawn()
                     return w
             time.sleep(0.1)
         self.problems.append("no %s window after %s (windows: %s)" %
@@ -99,6 +99,18 @@ class Details:
             rows = [row[max(x, 0):min(x + w, width)] for row in rows[max(y, 0):min(y + h, height)]]
             width = len(rows[0]) if rows else 0
         write_png(os.path.join(self.shots, "details-%s.png" % name), width, rows)
+        return rows
+
+    def steady_grab(self, name, window):
+        """A grab of the window once two in a row, the program's answers between them, are alike."""
+        rows = self.grab(name, window)
+        deadline = time.monotonic() + WINDOW_BOUND
+        while time.monotonic() < deadline:
+            self.session.drawn()
+            again = self.grab(name, window)
+            if again == rows:
+                break
+            rows = again
         return rows
 
     def key(self, window, *keys):
@@ -177,7 +189,7 @@ class Details:
         self.command(4594, "the geocache list")
         self.session.settle("the geocache list")
         self.session.click(*FIRST_ROW, "a click on the first geocache")
-        time.sleep(1.0)
+        self.session.drawn()
         self.grab("geocache-page")
 
     def file_information(self, document):
@@ -198,7 +210,7 @@ class Details:
             self.grab("edit-link", edit)
             self.press(edit, 2456, 1)
             self.wait_gone(edit, "OK in Edit Link")
-        time.sleep(0.5)
+        self.session.drawn()
         self.grab("manage-links", manage)
         self.press(manage, 2458, 1)
         self.wait_gone(manage, "OK in Manage Links")
@@ -218,10 +230,9 @@ class Details:
         viewer = self.wait_for("Photo Viewer", "View in Photo Viewer")
         if not viewer:
             return
-        time.sleep(1.0)
-        first = self.grab("photo-viewer", viewer)
+        first = self.steady_grab("photo-viewer", viewer)
         self.key(viewer, "Right")
-        time.sleep(1.0)
+        self.session.drawn()
         if self.grab("photo-viewer-next", viewer) == first:
             self.problems.append("the Right key in the photo viewer showed the same picture again")
         self.press(viewer, 3055, 3158, resized=True)

@@ -202,7 +202,7 @@ class Steps:
         path = os.path.join(folder or self.shots, name + ".ppm")
 
         def painted():
-            time.sleep(0.5)
+            self.session.drawn()
             width, height, rows = self.run.grab(self.root, path, window)
             black = sum(1 for y in range(0, height, 4) for x in range(0, width, 4) if rows[y][x] == (0, 0, 0))
             return (width, height, rows) if black * 32 < width * height else None
@@ -303,9 +303,9 @@ class Steps:
         # list selects the row its typed text begins.
         for keys, text in (([], maker), (["Tab"], model)):
             self.session.give(keys, add)
-            time.sleep(0.3)
+            self.session.drawn()
             self.run.xdotool("type", "--delay", "40", text)
-            time.sleep(0.6)
+            self.session.drawn()
         if shot:
             self.shot(shot, add)
         self.session.give(["Return"], add)
@@ -361,24 +361,25 @@ class Steps:
         if not dialog:
             self.problems.append("%s showed no file dialog" % what)
             return False
-        time.sleep(0.5)
+        self.session.drawn()
         self.session.give(["ctrl+a"], dialog)
         self.run.xdotool("type", "--delay", "10", path)
-        time.sleep(0.3)
+        self.session.drawn()
         self.run.xdotool("key", "Return")
         return self.session.wait_for_close(dialog, "the file dialog of %s" % what)
 
     def quiet(self, what, allowed=()):
-        """Waits until the step shows nothing more; a window that comes is a problem unless
-        its title is allowed, and is answered with Return."""
+        """Waits until the step shows nothing more: the program has answered and shows no window
+        but its progress window, until that goes. A window that comes is a problem unless its
+        title is allowed, and is answered with Return."""
         seen = []
-        quiet_since = time.monotonic()
         deadline = time.monotonic() + self.run.DIALOG_BOUND * 2
-        while time.monotonic() < deadline and time.monotonic() - quiet_since < self.run.SETTLE * 2:
-            for w, title in self.session.look_at_windows(what).items():
-                if self.run.is_tooltip(w):
-                    continue
-                quiet_since = time.monotonic()
+        while time.monotonic() < deadline:
+            self.session.drawn()
+            shown = {w: title for w, title in self.session.look_at_windows(what).items() if not self.run.is_tooltip(w)}
+            if not shown:
+                break
+            for w, title in shown.items():
                 if title.startswith("Operation in Progress"):
                     continue
                 seen.append(title)
@@ -386,7 +387,8 @@ class Steps:
                     self.problems.append("%s showed \"%s\"" % (what, title))
                 self.session.give(["Return"], w)
                 self.session.wait_for_close(w, "\"%s\" after %s" % (title, what))
-            time.sleep(0.2)
+            if all(title.startswith("Operation in Progress") for title in shown.values()):
+                time.sleep(0.2)
         return seen
 
     def save_as(self, path, what):

@@ -16,7 +16,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 
 def load(name, path):
@@ -100,7 +99,7 @@ def main():
 
         for nId, kind in LISTS:
             command(nId, "the %s list" % kind)
-            time.sleep(0.5)
+            session.drawn()
             grab(os.path.join(shots, "list-%s.ppm" % kind), check)
 
         command(4587, "the waypoint list")

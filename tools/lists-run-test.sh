@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/src/quorvel"
 [ -x "$program" ] || { echo "no program at $program (build the target quorvel first)" >&2; exit 2; }
-for tool in xvfb-run xdotool xwd python3; do
+for tool in Xvfb xauth xdotool xwd python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" python3 "$root/tools/lists-run-check.py" "$program" "$build" "$root"
+python3 "$root/tools/virtual-screen.py" python3 "$root/tools/lists-run-check.py" "$program" "$build" "$root"

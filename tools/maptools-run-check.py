@@ -299,10 +299,11 @@ def main():
 
     def pointer(*args):
         run.xdotool(*args)
-        time.sleep(0.15)
+        session.drawn()
 
     def click(point, what, modifier=None, answer=None):
         """A click on the map; answer is the key for a dialog the click opens (Escape when None)."""
+        session.before_press(*point)
         session.focus_frame()
         pointer("mousemove", "--sync", *point)
         if modifier:
@@ -311,14 +312,18 @@ def main():
         if modifier:
             pointer("keyup", modifier)
         answered(what, answer)
+        session.pressed(*point)
 
     def double_click(point, what, answer=None):
+        session.before_press(*point)
         session.focus_frame()
         pointer("mousemove", "--sync", *point)
         run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
         answered(what, answer)
+        session.pressed(*point)
 
     def drag(start, end, what, steps=8, modifier=None, settle=True):
+        session.before_press(*start)
         session.focus_frame()
         pointer("mousemove", "--sync", *start)
         if modifier:
@@ -332,6 +337,7 @@ def main():
             pointer("keyup", modifier)
         if settle:
             answered(what, None)
+        session.pressed(*start)
 
     def answered(what, key):
         """Answers a dialog that opened with key (as a user would), then settles."""
@@ -481,8 +487,7 @@ def main():
         for _ in range(ZOOM_OUT_STEPS):
             session.focus_frame()
             run.xdotool("key", "Next")
-            time.sleep(0.5)
-        time.sleep(1)
+            session.drawn()
         edges = frame_edges(grab("print-frame"))
         if len(edges) < 2:
             problems.append("Print Map drew no whole print frame on the map (edges at %s)" % edges)
@@ -491,7 +496,7 @@ def main():
             right, rows = edges[-1]
             middle = rows[len(rows) // 2]
             drag((right, middle), (right - 60, middle), "a Move Selected drag of the print frame", settle=False)
-            time.sleep(1)
+            session.drawn()
             moved = frame_edges(grab("print-frame-moved"))
             if not moved or not 40 <= right - moved[-1][0] <= 80:
                 problems.append("a drag of the print frame's right edge by 60 pixels moved it from %d to %s" %
@@ -523,7 +528,7 @@ def main():
                 # holds something, within the bound.
                 deadline = time.monotonic() + BOUND
                 while True:
-                    time.sleep(1)
+                    session.drawn()
                     shown = grab("print-preview")
                     found_problems = check_print_preview(shown, page_box(shown, inside),
                                                          run.setting_value(out, "Print", "Scale"))
@@ -568,7 +573,7 @@ def main():
         pointer("mousemove", "--sync", 1000, 500)
         run.xdotool("key", "alt")
         run.xdotool("key", "Down")
-        time.sleep(1)
+        session.drawn()
         if session.others():
             problems.append("an Alt press with the Zoom tool activated the menu bar: %s" %
                             list(session.others().values()))

@@ -26,7 +26,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 FIXTURE = """<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="fixture" xmlns="http://www.topografix.com/GPX/1/1">
@@ -246,7 +245,7 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
         # The dialog opens in the connections, where the virtual ports come last; the rates
         # are the next tab stop, where the rate is typed.
         steps.session.give(["End"], window)
-        time.sleep(0.3)
+        steps.session.drawn()
         steps.session.give(["Tab"], window)
         run.xdotool("type", "--delay", "40", str(NMEA_BAUD))
         nmea_settings.append(steps.shot("receivers-gps-settings-nmea", window))

@@ -10,6 +10,7 @@ frame must show the status bar's text. Exit status 0 when all three are there.
 With "log", exit status 0 when no message log in the folder holds a failed check or an error.
 """
 
+import itertools
 import struct
 import sys
 import zlib
@@ -28,15 +29,12 @@ def read_xwd(path):
     if bits_per_pixel not in (24, 32):
         raise SystemExit("unsupported grab depth %d" % bits_per_pixel)
     step = bits_per_pixel // 8
+    # Least significant byte first: blue, green, red.
+    channels = (2, 1, 0) if byte_order == 0 else (0, 1, 2)
     rows = []
     for y in range(height):
         line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
-        row = []
-        for x in range(width):
-            p = line[x * step: x * step + 3]
-            # Least significant byte first: blue, green, red.
-            row.append((p[2], p[1], p[0]) if byte_order == 0 else (p[0], p[1], p[2]))
-        rows.append(row)
+        rows.append(list(zip(*(line[c::step] for c in channels))))
     return width, height, rows
 
 
@@ -87,7 +85,7 @@ def text_in(rows, x0, x1, y0, y1):
 def write_ppm(path, width, height, rows):
     with open(path, "wb") as f:
         f.write(b"P6 %d %d 255\n" % (width, height))
-        f.write(bytes(v for row in rows for c in row for v in c))
+        f.write(b"".join(bytes(itertools.chain.from_iterable(row)) for row in rows))
 
 
 # What the message log holds for a failed check, an error report or an escaped exception.

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/src/quorvel"
 [ -x "$program" ] || { echo "no program at $program (build the target quorvel first)" >&2; exit 2; }
-for tool in xvfb-run xwd xdotool python3; do
+for tool in Xvfb xauth xwd xdotool python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -26,7 +26,7 @@ export BROWSER=true
 # Seconds for the frame to be shown, and then for it to be drawn.
 bound=120
 
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
+python3 "$root/tools/virtual-screen.py" bash -c '
   program=$1 out=$2 check=$3 normal=$4 disabled=$5 bound=$6
   "$program" 2> "$out/program.log" & pid=$!
   end() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit "$1"; }

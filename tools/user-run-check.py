@@ -39,8 +39,11 @@ LAST_COMMAND_HELP = set(range(6007, 6012))
 START_BOUND = 120     # seconds for the main window to be shown
 DIALOG_BOUND = 30     # seconds for a dialog to go after it was answered
 SETTLE = 1.5          # seconds without a new window after a command, when the program gives no sign
-QUIET = 0.3           # seconds without a new window after the program said it handled the command
 EXIT_BOUND = 120      # seconds for the process to end after Ctrl+Q
+# Two presses this near, the second sooner than this after the program handled the first, are a
+# double click to it (Qt's 0.4 s, or the program's own 0.5 s when Qt gives none).
+NEAR_PRESS = 20
+DOUBLE_CLICK_GAP = 0.6
 
 
 # Every program this check starts, so that each ends whatever happens to the check.
@@ -73,7 +76,25 @@ def run(*args):
 
 
 def xdotool(*args):
-    return run("xdotool", *[str(a) for a in args])
+    args = [str(a) for a in args]
+    # "mousemove --sync" to where the pointer already is waits 15 s for a motion that never comes.
+    if args[:2] == ["mousemove", "--sync"] and len(args) == 4 and pointer_at() == (int(args[2]), int(args[3])):
+        return ""
+    return run("xdotool", *args)
+
+
+# The check's own connection for looking at the pointer, opened at its first use.
+POINTER_CLIENT = []
+
+
+def pointer_at():
+    """Where the pointer is on the screen, or None when the display cannot be reached."""
+    if not POINTER_CLIENT:
+        try:
+            POINTER_CLIENT.append(XClient())
+        except (OSError, AttributeError):
+            POINTER_CLIENT.append(None)
+    return POINTER_CLIENT[0].pointer() if POINTER_CLIENT[0] else None
 
 
 class XClient:
@@ -106,14 +127,18 @@ class XClient:
                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
         self.x11 = x11
         self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise OSError("cannot open the display")
         # A window that went away between the search and the ping is no fault of the run.
         self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
         x11.XSetErrorHandler(self.ignore_errors)
         self.root = x11.XDefaultRootWindow(self.display)
         self.protocols = x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
         self.ping_atom = x11.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        self.delete_atom = x11.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
         self.pid_atom = x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
         self.net_name_atom = x11.XInternAtom(self.display, b"_NET_WM_NAME", 0)
         self.name_atom = x11.XInternAtom(self.display, b"WM_NAME", 0)
@@ -166,19 +191,35 @@ class XClient:
                 found[str(child)] = (name or b"").decode("utf-8", errors="replace")
         return found
 
-    def ping(self, window, bound, alive):
-        """True when the program owning window answered within bound seconds (while alive())."""
-        self.serial += 1
+    def pointer(self):
+        """x, y of the pointer on the screen."""
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        x, y, window_x, window_y, mask = ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_uint()
+        self.x11.XQueryPointer(self.display, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
+                               ctypes.byref(y), ctypes.byref(window_x), ctypes.byref(window_y), ctypes.byref(mask))
+        return x.value, y.value
+
+    def send_protocol(self, window, protocol, time_field):
+        """A WM_PROTOCOLS message to window, as a window manager sends it."""
         event = ClientMessage()
         event.type = 33  # ClientMessage
         event.window = int(window)
         event.message_type = self.protocols
         event.format = 32
-        event.data[0] = self.ping_atom
-        event.data[1] = self.serial  # the time field, which the answer carries back
+        event.data[0] = protocol
+        event.data[1] = time_field
         event.data[2] = int(window)
         self.x11.XSendEvent(self.display, int(window), 0, 0, ctypes.byref(event))
         self.x11.XFlush(self.display)
+
+    def close(self, window):
+        """The close request a window manager sends when the user closes the window."""
+        self.send_protocol(window, self.delete_atom, 0)  # CurrentTime
+
+    def ping(self, window, bound, alive):
+        """True when the program owning window answered within bound seconds (while alive())."""
+        self.serial += 1
+        self.send_protocol(window, self.ping_atom, self.serial)  # the answer carries the time field back
         deadline = time.monotonic() + bound
         received = ClientMessage()
         while True:
@@ -226,6 +267,7 @@ class Session:
         STARTED.append(self.process)
         self.frame = None
         self.x = None
+        self.last_press = None
 
     def windows(self):
         if self.connect():
@@ -299,26 +341,36 @@ class Session:
                     self.x.ping(self.frame, DIALOG_BOUND, alive))
 
     def settle(self, what):
-        """Waits until no new window has come for a while, then answers what came. The while is
-        short when the program said it handled the command, before it and again after it (work
-        that went on past the first answer holds back the second), SETTLE when it gave no answer."""
-        quiet = QUIET if self.handled() else SETTLE
-        quiet_since = time.monotonic()
+        """Waits until the program has handled what was sent before and shows the windows it
+        showed before its answer, then answers what came. A program that gives no answer is
+        given SETTLE seconds without a new window instead."""
         seen = set(self.others())
         deadline = time.monotonic() + DIALOG_BOUND
         while time.monotonic() < deadline:
+            if not self.handled():
+                self.quiet_for(SETTLE, deadline)
+                break
+            now = set(self.others())
+            if now == seen:
+                break
+            seen = now
+        return self.answer_dialogs(what)
+
+    def drawn(self):
+        """Waits until the program has handled what came before, and so has drawn it."""
+        if not self.handled():
+            self.quiet_for(SETTLE, time.monotonic() + DIALOG_BOUND)
+
+    def quiet_for(self, quiet, deadline):
+        """Until no window came or went for quiet seconds (or the deadline)."""
+        seen = set(self.others())
+        quiet_since = time.monotonic()
+        while time.monotonic() < deadline and time.monotonic() - quiet_since < quiet:
             time.sleep(0.1)
-            if time.monotonic() - quiet_since >= quiet and (quiet == SETTLE or self.handled()):
-                now = set(self.others())
-                if now == seen:
-                    break
-            else:
-                now = set(self.others())
+            now = set(self.others())
             if now != seen:
                 seen = now
-                quiet = QUIET if self.handled() else SETTLE
                 quiet_since = time.monotonic()
-        return self.answer_dialogs(what)
 
     def focus_frame(self):
         xdotool("windowfocus", "--sync", self.frame)
@@ -356,38 +408,32 @@ class Session:
     def click(self, x, y, what):
         if self.process.poll() is not None:
             return
+        self.before_press(x, y)
         self.focus_frame()
         xdotool("mousemove", "--sync", x, y)
         xdotool("click", 1)
         xdotool("mousemove", "--sync", 2, 2)
         self.settle(what)
+        self.pressed(x, y)
+
+    def before_press(self, x, y):
+        """Before a press near the last one: waits until the program cannot take the two for
+        one double click."""
+        if self.last_press:
+            last_x, last_y, handled_at = self.last_press
+            if abs(x - last_x) <= NEAR_PRESS and abs(y - last_y) <= NEAR_PRESS:
+                time.sleep(max(0.0, handled_at + DOUBLE_CLICK_GAP - time.monotonic()))
+
+    def pressed(self, x, y):
+        """After a press the program has handled (settled)."""
+        self.last_press = (x, y, time.monotonic())
 
     def close_request(self):
         """The close request a window manager sends when the user closes the window."""
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(None)
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-
-        event = ClientMessage()
-        event.type = 33  # ClientMessage
-        event.window = int(self.frame)
-        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.format = 32
-        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        event.data[1] = 0  # CurrentTime
-        x11.XSendEvent(display, int(self.frame), 0, 0, ctypes.byref(event))
-        x11.XFlush(display)
-        x11.XCloseDisplay(display)
+        if self.connect():
+            self.x.close(self.frame)
+        else:
+            self.problems.append("no connection to the display to ask the main window to close")
 
     def quit(self):
         """Ctrl+Q, given as every other key but not answered with Escape: Escape would cancel a
@@ -672,24 +718,33 @@ def status_panes(session, root, out):
     return [], 0, 0
 
 
-def menu_item_count(window, root, out):
+def menu_item_count(session, window, root, out):
     """The items of an open popup menu: Down is pressed until the highlight wraps to the top."""
     check = load_check_module(root)
     grab = os.path.join(out, "menu.xwd")
-    tops = []
-    for _ in range(120):
-        xdotool("key", "Down")
-        time.sleep(0.15)
+
+    def highlight():
+        """The top row of the highlight once the program has handled what came before, or None."""
+        session.drawn()
         with open(grab, "wb") as f:
             subprocess.run(["xwd", "-id", window, "-silent"], stdout=f)
         width, height, rows = check.read_xwd(grab)
-        lit = [y for y in range(height)
-               if sum(1 for x in range(0, width, 4) if rows[y][x][2] > 150 and rows[y][x][0] < 100) > width // 8]
-        if not lit:
+        return next((y for y in range(height)
+                     if sum(1 for x in range(0, width, 4) if rows[y][x][2] > 150 and rows[y][x][0] < 100) > width // 8),
+                    None)
+
+    tops = []
+    for _ in range(120):
+        xdotool("key", "Down")
+        top = highlight()
+        if tops and top == tops[-1]:
+            # A menu of one item, or one not drawn again yet: another look tells.
+            top = highlight()
+        if top is None:
             return 0
-        if tops and lit[0] <= tops[-1]:
+        if tops and top <= tops[-1]:
             return len(tops)
-        tops.append(lit[0])
+        tops.append(top)
     return len(tops)
 
 
@@ -725,10 +780,10 @@ def status_pane_commands(session, root, out):
             session.focus_frame()
             xdotool("mousemove", "--sync", x, y)
             xdotool("click", "--repeat", 2, "--delay", 60, 1)
-            # A pane without a menu: once the program said it handled the clicks, a short while.
-            wait = DIALOG_BOUND if has_menu else (QUIET if session.handled() else SETTLE * 2)
+            # A pane without a menu: one look once the program said it handled the clicks.
+            wait = DIALOG_BOUND if has_menu else (0 if session.handled() else SETTLE * 2)
             deadline = time.monotonic() + wait
-            while time.monotonic() < deadline:
+            while True:
                 others = session.look_at_windows(what)
                 menus = [w for w in others if is_menu(w)]
                 if menus:
@@ -738,8 +793,9 @@ def status_pane_commands(session, root, out):
                     session.problems.append("%s opened %s instead of a menu" % (what, dialogs))
                     session.answer_dialogs(what)
                     return None
+                if time.monotonic() >= deadline:
+                    return None
                 time.sleep(0.2)
-            return None
 
         menu = open_menu()
         if not has_menu:
@@ -750,7 +806,7 @@ def status_pane_commands(session, root, out):
         if menu is None:
             session.problems.append("%s opened no menu" % what)
             continue
-        count = menu_item_count(menu, root, out)
+        count = menu_item_count(session, menu, root, out)
         print("%s: %s opened a menu of %d items" % (session.name, what, count))
         session.answer_dialogs(what)
         if count == 0:
@@ -866,18 +922,18 @@ def refused_file_start(program, out):
     session = Session(program, out, "refused-file", [path])
     if not session.wait_for_frame():
         return session
-    # The reader's report is expected here: it is answered, not counted as a fault.
+    # The reader's report is expected here: it is answered, not counted as a fault. It comes for
+    # certain, but late on a slow build: it is waited for, then whatever follows its answer.
     answered = set()
-    quiet_since = time.monotonic()
-    deadline = time.monotonic() + DIALOG_BOUND
-    # The report comes for certain, but late on a slow build: wait for it before settling.
-    while time.monotonic() < deadline and (not answered or time.monotonic() - quiet_since < SETTLE):
-        for w in set(session.others()) - answered:
+    pending = poll(lambda: session.process.poll() is None and set(session.others()) - answered)
+    while pending:
+        for w in pending:
             answered.add(w)
             xdotool("windowfocus", "--sync", w)
             xdotool("key", "--window", w, "Return")
-            quiet_since = time.monotonic()
-        time.sleep(0.1)
+        if not session.handled():
+            session.quiet_for(SETTLE, time.monotonic() + DIALOG_BOUND)
+        pending = set(session.others()) - answered
     session.key(["ctrl+s"], "Ctrl+S after a refused file")
     titles = [xdotool("getwindowname", session.frame).strip()] + list(session.others().values())
     if any("refused.gpx" in title for title in titles):

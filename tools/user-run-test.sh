@@ -10,10 +10,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/src/quorvel"
 [ -x "$program" ] || { echo "no program at $program (build the target quorvel first)" >&2; exit 2; }
-for tool in xvfb-run xdotool xwd python3; do
+for tool in Xvfb xauth xdotool xwd python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done
 
 out="$build/user-run"
 rm -rf "$out" && mkdir -p "$out/home"
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" python3 "$root/tools/user-run-check.py" "$program" "$out" "$root"
+python3 "$root/tools/virtual-screen.py" python3 "$root/tools/user-run-check.py" "$program" "$out" "$root"
