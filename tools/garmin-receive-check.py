@@ -300,11 +300,13 @@ class Steps:
         if not add:
             return False
         # The dialog opens in the makers' list; the models' list is the next tab stop. Each
-        # list selects the row its typed text begins.
+        # list selects the row its typed text begins. The text goes in one burst: a list
+        # starts its search anew when its keys come more than 0.4 s apart, which a busy
+        # machine could otherwise make happen between two typed keys.
         for keys, text in (([], maker), (["Tab"], model)):
             self.session.give(keys, add)
             self.session.drawn()
-            self.run.xdotool("type", "--delay", "40", text)
+            self.run.xdotool("type", "--delay", "0", text)
             self.session.drawn()
         if shot:
             self.shot(shot, add)

@@ -247,7 +247,7 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
         steps.session.give(["End"], window)
         steps.session.drawn()
         steps.session.give(["Tab"], window)
-        run.xdotool("type", "--delay", "40", str(NMEA_BAUD))
+        run.xdotool("type", "--delay", "0", str(NMEA_BAUD))
         nmea_settings.append(steps.shot("receivers-gps-settings-nmea", window))
         steps.session.give(["Return"], window)
         steps.session.wait_for_close(window, "the NMEA receiver's GPS Settings")
