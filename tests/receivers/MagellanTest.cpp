@@ -250,13 +250,6 @@ CWaypoint* NewWaypoint(const char* pszName, double dLat, double dLon, double dEl
                          W(pszComment));
 }
 
-std::string Field(const CNMEAPacket& packet, int nIndex)
-{
-    std::string strText;
-    packet.GetField(nIndex, strText);
-    return strText;
-}
-
 } // namespace
 
 TEST_F(MagellanTest, WaypointSentencesCarryRoundedLimitedAltitudesAndSymbolsTheFramingCanHold)

@@ -39,7 +39,7 @@ protected:
     UINT TrackTabMenu(CMenu& menu, CPoint) override
     {
         std::vector<UINT> ids;
-        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
             ids.push_back(menu.GetMenuItemID(i));
         m_menus.push_back(ids);
         return m_nChoice;
