@@ -413,7 +413,7 @@ class Source:
 TREES = {
     "src": {"list": os.path.join(ROOT, "cmake", "SourceUnityGroups.cmake"), "function": "quorvel_unity_group",
             "skipped": ("app",), "what": "program sources"},
-    "tests": {"list": os.path.join(ROOT, "cmake", "TestUnityGroups.cmake"), "function": "quorvel_test_unity_group",
+    "tests": {"list": os.path.join(ROOT, "cmake", "TestUnityGroups.cmake"), "function": "quorvel_unity_group",
               "skipped": SKIPPED_DIRS, "what": "test sources"},
 }
 
