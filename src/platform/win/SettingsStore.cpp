@@ -678,6 +678,14 @@ std::string Serialize(const SettingsHive& hive)
     return Utf8(out);
 }
 
+// Makes the settings folder and takes a file's lock: the errno of what failed, else 0.
+int MakeFolderAndLock(const std::string& folder, const std::string& path, FileLock& lock)
+{
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    return folderError ? folderError.value() : lock.Acquire(path + ".lock");
+}
+
 void ApplyUnsaved(SettingsHive& hive)
 {
     for (const auto& change : hive.unsaved) {
@@ -865,11 +873,15 @@ LONG SettingsStore::RefreshHive(SettingsHive& hive, bool locked)
         return MoveAside(hive, reason);
     // Another copy of the program may be replacing the file right now: decide under its lock.
     FileLock lock;
-    if (int lockError = lock.Acquire(path + ".lock")) {
-        Report("The settings file " + path + " cannot be locked: " + ErrnoText(lockError));
-        return static_cast<LONG>(AfxErrnoToWinError(lockError));
-    }
+    if (int lockError = lock.Acquire(path + ".lock"))
+        return LockFailed(path, lockError);
     return RefreshHive(hive, true);
+}
+
+LONG SettingsStore::LockFailed(const std::string& path, int error)
+{
+    Report("The settings file " + path + " cannot be locked: " + ErrnoText(error));
+    return static_cast<LONG>(AfxErrnoToWinError(error));
 }
 
 LONG SettingsStore::MoveAside(SettingsHive& hive, const std::string& reason)
@@ -899,13 +911,8 @@ LONG SettingsStore::Modify(SettingsHive& hive, Change change, bool* pChanged)
     const std::string path = FilePath(hive);
     FileLock lock;
     if (!bLater) {
-        std::error_code folderError;
-        std::filesystem::create_directories(m_folder, folderError);
-        int error = folderError ? folderError.value() : lock.Acquire(path + ".lock");
-        if (error) {
-            Report("The settings file " + path + " cannot be locked: " + ErrnoText(error));
-            return static_cast<LONG>(AfxErrnoToWinError(error));
-        }
+        if (int error = MakeFolderAndLock(m_folder, path, lock))
+            return LockFailed(path, error);
     }
     if (LONG loadError = RefreshHive(hive, !bLater))
         return loadError;
@@ -930,14 +937,9 @@ LONG SettingsStore::SaveUnsaved(SettingsHive& hive)
     if (hive.unsaved.empty())
         return ERROR_SUCCESS;
     const std::string path = FilePath(hive);
-    std::error_code folderError;
-    std::filesystem::create_directories(m_folder, folderError);
     FileLock lock;
-    int error = folderError ? folderError.value() : lock.Acquire(path + ".lock");
-    if (error) {
-        Report("The settings file " + path + " cannot be locked: " + ErrnoText(error));
-        return static_cast<LONG>(AfxErrnoToWinError(error));
-    }
+    if (int error = MakeFolderAndLock(m_folder, path, lock))
+        return LockFailed(path, error);
     // Another copy's saves since this one read the file come first; these changes go on top.
     if (LONG loadError = RefreshHive(hive, true))
         return loadError;

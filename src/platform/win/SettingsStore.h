@@ -111,6 +111,8 @@ private:
     std::vector<std::u16string> SubkeyNames(const SettingsLocation& where) const;
     LONG RefreshHive(SettingsHive& hive, bool locked);
     LONG MoveAside(SettingsHive& hive, const std::string& reason);
+    // Reports that the file at path cannot be locked; the error to return.
+    LONG LockFailed(const std::string& path, int error);
     using Change = std::function<LONG(SettingsNode& root, bool& changed)>;
     // Applies the change; pChanged tells whether it changed anything.
     LONG Modify(SettingsHive& hive, Change change, bool* pChanged = nullptr);
