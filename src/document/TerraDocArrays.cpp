@@ -170,15 +170,13 @@ public:
         const SortRule rule = m_rule;
         if (rule == SortRule::Text) {
             const char16_t* pTexts = m_texts.data();
-            MergeSortAsLinks(m_textEntries, m_textWork,
-                             [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
-                                 return PointTextEntry::After(second, first, pTexts);
-                             });
+            MergeSortAsLinks(m_textEntries, [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
+                return PointTextEntry::After(second, first, pTexts);
+            });
         } else {
-            MergeSortAsLinks(m_valueEntries, m_valueWork,
-                             [rule](const PointValueEntry& second, const PointValueEntry& first) {
-                                 return PointValueEntry::After(rule, second, first);
-                             });
+            MergeSortAsLinks(m_valueEntries, [rule](const PointValueEntry& second, const PointValueEntry& first) {
+                return PointValueEntry::After(rule, second, first);
+            });
         }
     }
     size_t Count() const { return m_rule == SortRule::Text ? m_textEntries.size() : m_valueEntries.size(); }
@@ -193,18 +191,22 @@ private:
     {
         std::vector<PointValueEntry>& entries = m_valueEntries;
         entries.resize(m_nExpected);
-        ForSlices(m_nExpected, [&](size_t nBegin, size_t nEnd) {
-            for (size_t j = nBegin; j < nEnd; ++j)
-                entries[j] = {source.GetAt(static_cast<INT_PTR>(j))->GetDistanceFrom(ref), static_cast<int>(j)};
-        });
+        try {
+            ForSlices(m_nExpected, [&](size_t nBegin, size_t nEnd) {
+                for (size_t j = nBegin; j < nEnd; ++j)
+                    entries[j] = {source.GetAt(static_cast<INT_PTR>(j))->GetDistanceFrom(ref), static_cast<int>(j)};
+            });
+        } catch (...) {
+            // The entries must never name more objects than were added before the failure.
+            entries.clear();
+            throw;
+        }
         m_bAllAdded = true;
     }
 
     std::u16string m_texts;
     std::vector<PointTextEntry> m_textEntries;
-    std::vector<PointTextEntry> m_textWork;
     std::vector<PointValueEntry> m_valueEntries;
-    std::vector<PointValueEntry> m_valueWork;
     SortRule m_rule = SortRule::Text;
     size_t m_nExpected = 0;
     bool m_bAllAdded = false;

@@ -135,12 +135,11 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
 // Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
 // run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
 // the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
-// with the first run's head f. work is the merge's room; a caller that sorts again and again
-// passes the same one, so that its memory is reused.
+// with the first run's head f.
 template <class T, class SecondSortsAfterOrWith>
-void MergeSortAsLinks(std::vector<T>& items, std::vector<T>& work, SecondSortsAfterOrWith secondSortsAfterOrWith)
+void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
 {
-    work.resize(items.size());
+    std::vector<T> buffer(items.size());
     // Sorts the nSize items at pInOut; pWork has as many for the merge.
     auto sortRange = [&](auto& self, T* pInOut, T* pWork, size_t nSize) -> void {
         if (nSize < 2)
@@ -159,14 +158,7 @@ void MergeSortAsLinks(std::vector<T>& items, std::vector<T>& work, SecondSortsAf
         std::move(pSecond, pSecondEnd, pOut);
         std::move(pWork, pWork + nSize, pInOut);
     };
-    sortRange(sortRange, items.data(), work.data(), items.size());
-}
-
-template <class T, class SecondSortsAfterOrWith>
-void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
-{
-    std::vector<T> work;
-    MergeSortAsLinks(items, work, secondSortsAfterOrWith);
+    sortRange(sortRange, items.data(), buffer.data(), items.size());
 }
 
 // The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).
