@@ -98,7 +98,7 @@ QWidget* MouseTarget()
     return QApplication::widgetAt(state.ptCursor);
 }
 
-bool SendMouse(QEvent::Type type, Qt::MouseButton button)
+bool SendMouse(QEvent::Type type, Qt::MouseButton button, quint64 nTimestamp)
 {
     QWidget* pTarget = MouseTarget();
     if (!pTarget)
@@ -108,9 +108,14 @@ bool SendMouse(QEvent::Type type, Qt::MouseButton button)
     const QPointF ptLocal = pTarget->mapFromGlobal(ptGlobal);
     QMouseEvent event(type, ptLocal, pTarget->window()->mapFromGlobal(ptGlobal), ptGlobal, button, state.buttons,
                       Modifiers(), g_current.pDevice ? g_current.pDevice : QPointingDevice::primaryPointingDevice());
-    event.setTimestamp(InputTime());
+    event.setTimestamp(nTimestamp);
     QApplication::sendEvent(pTarget, &event);
     return true;
+}
+
+bool SendMouse(QEvent::Type type, Qt::MouseButton button)
+{
+    return SendMouse(type, button, InputTime());
 }
 
 bool Press(Qt::MouseButton button)
@@ -129,10 +134,12 @@ bool Press(Qt::MouseButton button)
     state.nLastPressTime = nNow;
     state.ptLastPress = state.ptCursor;
     state.bLastWasDouble = bDouble;
-    if (!SendMouse(QEvent::MouseButtonPress, button))
+    // The double click carries its press's time, as the window system stamps both: windows
+    // tell by it which press the double click belongs to.
+    if (!SendMouse(QEvent::MouseButtonPress, button, nNow))
         return false;
     if (bDouble)
-        SendMouse(QEvent::MouseButtonDblClick, button);
+        SendMouse(QEvent::MouseButtonDblClick, button, nNow);
     return true;
 }
 
