@@ -33,3 +33,24 @@ bool CreateFileBeside(const CString& strPath, CString& strTemporary, DWORD& dwEr
 // for writing would be. dwError is the system's error code of a failed step of its own.
 EFileReplaceResult ReplaceFileContents(const CString& strTarget, const std::function<bool(const CString&)>& write,
                                        DWORD& dwError);
+
+// Whether strPath, with the links of the part of it that exists resolved, lies within the
+// folder strRoot (the root itself included). A part that does not exist yet may not climb
+// out with "..".
+bool PathStaysUnder(const CString& strRoot, const CString& strPath);
+
+// Puts a new file into a folder that the program does not own (a unit's storage), where any
+// name may be a planted link: the bytes go into a new file that no other name leads to and
+// that only takes a name once it is complete and on disk. It takes the first name that
+// name(1), name(2), ... gives that nothing (no file, no link) holds yet; nothing that exists
+// is written, replaced or followed. The folder must lie within strRoot, links resolved.
+// strWritten gets the full path; false with the system's error code (ERROR_ACCESS_DENIED for
+// a folder outside the root), and then no new file is left.
+bool WriteNewFileInFolder(const CString& strRoot, const CString& strFolder,
+                          const std::function<CString(int nAttempt)>& name, const std::string& bytes,
+                          CString& strWritten, DWORD& dwError);
+
+// For tests: called before each step of WriteNewFileInFolder ("written", "named"); an errno
+// it returns fails that step. Null removes it.
+using NewFileFault = std::function<int(const char* pszStep)>;
+void SetNewFileFault(NewFileFault fault);

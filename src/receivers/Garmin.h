@@ -340,10 +340,12 @@ public:
     virtual bool GPSReceiveViaMTP(CTerraDoc* pDoc, const GPSReadOptions& options, CString& strError,
                                   CString& strHelpPage);
     // One file for the waypoints and geocaches, one a route and one a track, each under a
-    // free name (never replacing a file); the paths written are added to pWritten.
+    // free name (never replacing a file or writing through a link); the paths written are
+    // added to pWritten. The folder must lie within strRoot (the folder itself when empty).
     bool WriteGPXFiles(const CString& strFolder, const CString& strExtension, CTerraDoc* pDoc,
                        CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
-                       CGPSGeocacheList* pGeocaches, CString& strError, std::vector<CString>* pWritten = nullptr);
+                       CGPSGeocacheList* pGeocaches, CString& strError, std::vector<CString>* pWritten = nullptr,
+                       const CString& strRoot = CString());
     // The first removable volume holding Garmin/GarminDevice.xml (or under "Internal
     // Storage"): its path and the volume's root; the volumes tried as "root label, ...".
     static bool GetPathToGarminDeviceXML(CString& strPath, CString& strDrivesSearched, CString& strRoot);

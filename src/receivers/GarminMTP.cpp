@@ -416,6 +416,12 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
         std::vector<CString> written;
         const bool bWritten =
             WriteGPXFiles(strWork, _T("gpx"), pDoc, pWaypoints, pRoutes, pTracks, pGeocaches, strError, &written);
+        if (!bWritten) {
+            // A send cut short part way puts nothing on the device.
+            for (const CString& strLocal : written)
+                DeleteFile(strLocal);
+            return false;
+        }
         bool bUploaded = true;
         for (const CString& strLocal : written) {
             LogMessage(_T("Writing ") + strLocal + _T("..."));
@@ -430,7 +436,7 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
             DeleteFile(strLocal);
         }
         LogValue(_T("Finished writing to MTP device. Number of files written:"), static_cast<DWORD>(written.size()));
-        return bWritten && bUploaded;
+        return bUploaded;
     } catch (CException* e) {
         CStringUtils::Format(strError, _T("An exception occurred while writing to your Garmin over MTP. %s"),
                              GarminExceptionText(e));

@@ -5,6 +5,7 @@
 #include "controls/DlgGenericGetText.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/FileReplace.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
@@ -15,10 +16,13 @@
 #include "objects/Track.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/Garmin.h"
+#include "shell/SolvantricApp.h"
 #include "win/WinFile.h"
 #include "win/WinShellLink.h"
 #include "win/WinTime.h"
 #include "win/WinVolumes.h"
+
+#include <sys/stat.h>
 
 #ifndef QUORVEL_SUPPORT_EMAIL
 #define QUORVEL_SUPPORT_EMAIL ""
@@ -32,6 +36,7 @@ constexpr TCHAR kInternalStorage[] = _T("Internal Storage");
 constexpr TCHAR kNamespaceV2[] = _T("http://www.garmin.com/xmlschemas/GarminDevice/v2");
 constexpr TCHAR kNamespaceStem[] = _T("www.garmin.com/xmlschemas/garmindevice/");
 constexpr int kColumnGPSName = 3;
+constexpr off_t kMaxDescriptionBytes = 1 << 20;
 
 GarminDrivePrompt& DrivePrompt()
 {
@@ -83,6 +88,13 @@ CString DescriptionOnVolume(const CString& strRoot)
     return IsFile(strPath) ? strPath : CString();
 }
 
+CString FormatByteCount(unsigned long long nBytes)
+{
+    CString strCount;
+    strCount.Format(_T("%llu"), nBytes);
+    return strCount;
+}
+
 CString WithSlash(const CString& strPath)
 {
     return strPath.Right(1) == _T("/") ? strPath : strPath + _T("/");
@@ -124,7 +136,12 @@ struct PathPlacer
             const CString strFirstInside =
                 AfxResolvePathNoCase(strRoot, CString(kInternalStorage) + _T("/") + strFirst);
             if (AfxStat(strAtRoot, &existing) != 0 && AfxStat(strFirstInside, &existing) == 0)
-                return strInside;
+                strPath = strInside;
+        }
+        // A folder of the unit that is a link may lead anywhere.
+        if (!PathStaysUnder(strRoot, strPath)) {
+            bEscaped = true;
+            return CString();
         }
         return strPath;
     }
@@ -150,36 +167,46 @@ CString StampNow()
     return strStamp;
 }
 
-// Writes through a temporary name (never matched as a GPX file) and moves the complete file
-// to the first free name: "<title>.<ext>", "<title> (2).<ext>", ...
-bool WriteUnderFreeName(CTerraDoc* pDoc, const CString& strFolder, const CString& strTitle, const CString& strExtension,
-                        CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
-                        CGPSGeocacheList* pGeocaches, CString& strPath, CString& strError)
+// Writes the complete file under the first free name: "<title>.<ext>", "<title> (2).<ext>",
+// ... The unit's folder may hold anything, links included: nothing there is written through or
+// replaced, and the folder must lie within strRoot.
+bool WriteUnderFreeName(CTerraDoc* pDoc, const CString& strRoot, const CString& strFolder, const CString& strTitle,
+                        const CString& strExtension, CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes,
+                        CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches, CString& strPath, CString& strError)
 {
-    CString strTemporary;
-    if (!CStringUtils::BuildFilePath(strFolder, _T(".") + strTitle + _T(".partial"), strTemporary, strError))
-        return false;
     if (!CStringUtils::BuildFilePath(strFolder, strTitle + _T(".") + strExtension, strPath, strError))
         return false;
-    if (!pDoc->WriteGPXLists(false, strTemporary, pWaypoints, pRoutes, pTracks, nullptr, nullptr, nullptr, pGeocaches,
-                             strError)) {
-        DeleteFile(strTemporary);
+    CSolvantricApp* pApp = g_pApp;
+    if (!pApp) {
+        strError = _T("There is no program to write the file.");
         return false;
     }
-    for (int n = 2; n < 10000; ++n) {
-        if (MoveFile(strTemporary, strPath))
-            return true;
-        const DWORD dwError = GetLastError();
-        if (dwError != ERROR_ALREADY_EXISTS && dwError != ERROR_FILE_EXISTS)
-            break;
-        CString strName;
-        strName.Format(_T("%s (%d).%s"), static_cast<LPCTSTR>(strTitle), n, static_cast<LPCTSTR>(strExtension));
-        if (!CStringUtils::BuildFilePath(strFolder, strName, strPath, strError))
-            break;
+    CString strBaseFolder, strBaseUrl;
+    if (GetSettingInt(_T("GPX"), _T("Absolute Path"), 0) == 0) {
+        strBaseFolder = strFolder;
+        strBaseUrl = pDoc->GetFileInfo()->m_strBaseUrl;
     }
-    CStringUtils::Format(strError, _T("The file could not be moved into place. Error %d"),
-                         static_cast<int>(GetLastError()));
-    DeleteFile(strTemporary);
+    std::string bytes;
+    {
+        MSXML2::IXMLDOMDocument2Ptr pXml;
+        if (!pApp->StoreGPX(strPath, pXml, strBaseFolder, strBaseUrl, false, pDoc->GetFileInfo(), pWaypoints, pRoutes,
+                            pTracks, nullptr, nullptr, nullptr, pGeocaches, pDoc, false, strError, &bytes))
+            return false;
+    }
+    DWORD dwError = 0;
+    const auto name = [&](int nAttempt) {
+        CString strName = strTitle + _T(".") + strExtension;
+        if (nAttempt > 1)
+            strName.Format(_T("%s (%d).%s"), static_cast<LPCTSTR>(strTitle), nAttempt,
+                           static_cast<LPCTSTR>(strExtension));
+        return strName;
+    };
+    if (WriteNewFileInFolder(strRoot, strFolder, name, bytes, strPath, dwError))
+        return true;
+    if (dwError == ERROR_ACCESS_DENIED && !PathStaysUnder(strRoot, strFolder))
+        CStringUtils::Format(strError, _T("The path %s leads outside the unit."), strFolder);
+    else
+        CStringUtils::Format(strError, _T("The file could not be written. %s"), GetWindowsErrorText(dwError));
     return false;
 }
 
@@ -265,6 +292,22 @@ bool CGarmin::ParseGarminDeviceXML(CString strDriveRoot, CString strDescriptionP
     description.FITCourses = placer.Place(_T("GARMIN/COURSES"));
     description.FITLocations = placer.Place(_T("GARMIN/LOCATION"));
     description.GPXInputExtension = _T("GPX");
+    if (placer.bEscaped || (!strDriveRoot.IsEmpty() && !PathStaysUnder(strDriveRoot, strDescriptionPath))) {
+        CStringUtils::Format(strError, _T("%s\r\nThe path %s leads outside the unit."), LoadText(2788),
+                             placer.bEscaped ? CString(_T("GARMIN")) : strDescriptionPath);
+        return false;
+    }
+    // A unit's own description is a few kilobytes; a device, a pipe or a huge file is damage.
+    struct stat info;
+    if (::stat(AfxStringToUtf8(strDescriptionPath).c_str(), &info) == 0 &&
+        (!S_ISREG(info.st_mode) || info.st_size > kMaxDescriptionBytes)) {
+        if (S_ISREG(info.st_mode))
+            CStringUtils::Format(strError, _T("The file %s is %s bytes long, more than any unit's description."),
+                                 strDescriptionPath, FormatByteCount(static_cast<unsigned long long>(info.st_size)));
+        else
+            CStringUtils::Format(strError, _T("%s is not a file."), strDescriptionPath);
+        return false;
+    }
     try {
         CString strText;
         {
@@ -498,7 +541,7 @@ bool CGarmin::GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPS
         }
         nStep = 3764;
         const bool bResult = WriteGPXFiles(description.GPXInputFolder, description.GPXInputExtension, pDoc, pWaypoints,
-                                           pRoutes, pTracks, pGeocaches, strError);
+                                           pRoutes, pTracks, pGeocaches, strError, nullptr, strRoot);
         nStep = 3768;
         return bResult;
     } catch (CException* e) {
@@ -510,19 +553,21 @@ bool CGarmin::GPSWriteToFile(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPS
 
 bool CGarmin::WriteGPXFiles(const CString& strFolder, const CString& strExtension, CTerraDoc* pDoc,
                             CGPSWaypointList* pWaypoints, CGPSRouteList* pRoutes, CGPSTrackList* pTracks,
-                            CGPSGeocacheList* pGeocaches, CString& strError, std::vector<CString>* pWritten)
+                            CGPSGeocacheList* pGeocaches, CString& strError, std::vector<CString>* pWritten,
+                            const CString& strRoot)
 {
     int nStep = 3785;
     if (strFolder.IsEmpty())
         return true;
+    const CString strUnit = strRoot.IsEmpty() ? strFolder : strRoot;
     CString strPath;
     bool bOK = true;
     try {
         nStep = 3792;
         if ((pWaypoints && !pWaypoints->IsEmpty()) || (pGeocaches && !pGeocaches->IsEmpty())) {
             nStep = 3809;
-            bOK = WriteUnderFreeName(pDoc, strFolder, _T("SendToGPS_") + StampNow(), strExtension, pWaypoints, nullptr,
-                                     nullptr, pGeocaches, strPath, strError);
+            bOK = WriteUnderFreeName(pDoc, strUnit, strFolder, _T("SendToGPS_") + StampNow(), strExtension, pWaypoints,
+                                     nullptr, nullptr, pGeocaches, strPath, strError);
             if (bOK && pWritten)
                 pWritten->push_back(strPath);
         }
@@ -532,7 +577,7 @@ bool CGarmin::WriteGPXFiles(const CString& strFolder, const CString& strExtensio
                              CGPSRouteList* pOneRoute, CGPSTrackList* pOneTrack) {
             CString strName;
             pLine->GetStr(pDoc, kColumnGPSName, strName, false);
-            bOK = WriteUnderFreeName(pDoc, strFolder,
+            bOK = WriteUnderFreeName(pDoc, strUnit, strFolder,
                                      LineTitle(strName, strIdentifier, pszFallback) + _T("_") + StampNow(),
                                      strExtension, nullptr, pOneRoute, pOneTrack, nullptr, strPath, strError);
             if (bOK && pWritten)

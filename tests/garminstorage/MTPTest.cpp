@@ -1,5 +1,7 @@
 #include "StorageFixture.h"
 
+#include "foundation/FileReplace.h"
+#include "objects/Route.h"
 #include "receivers/GarminMTP.h"
 #include "wpd/PortableDevices.h"
 
@@ -257,4 +259,43 @@ TEST(MTPDevicesTest, LibmtpListsAndOpensWhatIsAttached)
     std::vector<CString> storages;
     const HRESULT hr = pDevice->GetChildren(u"DEVICE", storages);
     EXPECT_TRUE(hr == S_OK || hr == WPD_E_BUSY);
+}
+
+TEST_F(MTPTest, ASendThatFailsPartWayUploadsNothingAndLeavesNoFile)
+{
+    CGarmin* pGarmin = UseMassStorageUnit(true);
+    auto device = GarminUnit();
+    WpdSetMemoryDevices({device});
+    auto* pStop = new CWaypoint(47.5, 8.5, 100.0f, 1e25, -1, CString(), u"Hut", CString(), u"Hut", CString());
+    const int nToken = doc.UndoPointBegin(5029, false);
+    doc.WaypointAdd(__LINE__, pStop, nToken);
+    CGPSRouteList routes;
+    for (const char16_t* pszName : {u"Up", u"Down"}) {
+        auto* pRoute = new CRoute(&doc, pszName, CString(), CString(), pszName);
+        pRoute->AddWaypoint(&doc, 0, pStop);
+        doc.RouteAdd(__LINE__, pRoute, nToken, TRUE);
+        routes.AddTail(pRoute);
+    }
+    doc.UndoPointEnd(nToken);
+    CGPSWaypointList waypoints;
+    waypoints.AddTail(pStop);
+
+    // The third file, the second route's, cannot be written.
+    int nNamed = 0;
+    SetNewFileFault([&](const char* pszStep) { return std::string(pszStep) == "named" && ++nNamed == 3 ? ENOSPC : 0; });
+    CString strError, strHelp;
+    const bool bSent = pGarmin->GPSWriteToFile(&doc, &waypoints, &routes, nullptr, nullptr, strError, strHelp);
+    SetNewFileFault(nullptr);
+    EXPECT_FALSE(bSent);
+    EXPECT_EQ(nNamed, 3);
+    EXPECT_NE(U8(strError).find("An error occurred while writing the Garmin GPX file"), std::string::npos)
+        << U8(strError);
+    EXPECT_TRUE(device->uploads.empty()) << "nothing of a failed send reaches the device";
+    EXPECT_EQ(WorkFiles(), 0u) << "the files written before the failure are removed";
+
+    // Nothing stays in the way of the next send.
+    ASSERT_TRUE(pGarmin->GPSWriteToFile(&doc, &waypoints, &routes, nullptr, nullptr, strError, strHelp))
+        << U8(strError);
+    EXPECT_EQ(device->uploads.size(), 3u);
+    EXPECT_EQ(WorkFiles(), 0u);
 }

@@ -1,9 +1,14 @@
 #include "StorageFixture.h"
 
 #include "foundation/Preferences.h"
+#include "geodesy/TimeUtils.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
+
+#include <functional>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -329,4 +334,187 @@ TEST_F(MassStorageTest, SendingWhereTheUnitTakesNoFilesOrCannotBeFoundFails)
     EXPECT_EQ(
         U8(strError),
         "Your eTrex Test is only capable of sending data to your computer. Data cannot be sent back to your GPS.");
+}
+
+namespace {
+
+// The names a send could give its waypoint file around now: the stamp has seconds, so every
+// second of the next minutes, and ".<name>.partial" beside each.
+std::vector<std::string> WaypointFileNamesAroundNow(const std::string& extension)
+{
+    std::vector<std::string> names;
+    const double dNow = GetCurrentUnixTime();
+    for (int nSecond = -5; nSecond < 600; ++nSecond) {
+        CString strStamp;
+        FormatDateTime(strStamp, dNow + nSecond, true);
+        strStamp.Replace(u'/', u'_');
+        strStamp.Replace(u' ', u'_');
+        strStamp.Replace(u':', u'_');
+        names.push_back("SendToGPS_" + U8(strStamp) + "." + extension);
+        names.push_back(".SendToGPS_" + U8(strStamp) + ".partial");
+    }
+    return names;
+}
+
+// Every entry below the folder, as "name" for files and "name -> target" for links.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        entries.push_back(fs::is_symlink(entry.symlink_status()) ? name + " -> " + fs::read_symlink(entry).string()
+                                                                 : name);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+} // namespace
+
+TEST_F(MassStorageTest, ASendNeverWritesThroughALinkPlantedInTheUnit)
+{
+    CGarmin* pGarmin = UseMassStorageUnit();
+    WriteFile(unit / "Garmin" / "GarminDevice.xml", ModernDescription());
+    const fs::path gpx = unit / "Garmin" / "GPX";
+    const fs::path outside = base / "home";
+    struct Case
+    {
+        const char* what;
+        bool bExistingTarget; // the links lead to a file that exists
+    };
+    const Case cases[] = {
+        {"links to a file of the user", true},
+        {"links to where a file would be made", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(gpx);
+        fs::remove_all(outside);
+        fs::create_directories(gpx);
+        fs::create_directories(outside);
+        const fs::path victim = outside / "precious.txt";
+        if (c.bExistingTarget)
+            WriteFile(victim, "precious");
+        for (const std::string& name : WaypointFileNamesAroundNow("GPX"))
+            fs::create_symlink(victim, gpx / name);
+        const std::vector<std::string> planted = Entries(gpx);
+
+        CGPSWaypointList waypoints;
+        CWaypoint stop(47.5, 8.5, 100.0f, 1e25, -1, CString(), u"Hut", CString(), u"Hut", CString());
+        waypoints.AddTail(&stop);
+        CString strError, strHelp;
+        ASSERT_TRUE(pGarmin->GPSWriteToFile(&doc, &waypoints, nullptr, nullptr, nullptr, strError, strHelp))
+            << U8(strError);
+
+        if (c.bExistingTarget)
+            EXPECT_EQ(ReadFile(victim), "precious");
+        else
+            EXPECT_FALSE(fs::exists(victim)) << "nothing is made outside the unit";
+        EXPECT_EQ(Entries(outside).size(), c.bExistingTarget ? 1u : 0u);
+        // The links stay as they were; one new regular file joins them.
+        std::vector<std::string> added;
+        const std::vector<std::string> now = Entries(gpx);
+        std::set_difference(now.begin(), now.end(), planted.begin(), planted.end(), std::back_inserter(added));
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(now.size(), planted.size() + 1);
+        const fs::path written = gpx / added[0];
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << added[0];
+        EXPECT_NE(added[0].find(" (2).GPX"), std::string::npos) << "the linked name is passed over: " << added[0];
+        EXPECT_NE(ReadFile(written).find("<name>Hut</name>"), std::string::npos);
+    }
+}
+
+TEST_F(MassStorageTest, AUnitFolderThatLeadsOutsideTheUnitIsRefused)
+{
+    CGarmin* pGarmin = UseMassStorageUnit();
+    const fs::path outside = base / "home";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> lay;
+    };
+    const Case cases[] = {
+        {"the input folder is a link",
+         [&] {
+             WriteFile(unit / "Garmin" / "GarminDevice.xml", ModernDescription());
+             fs::create_symlink(outside, unit / "Garmin" / "GPX");
+         }},
+        {"the Garmin folder is a link",
+         [&] {
+             WriteFile(outside / "Garmin" / "GarminDevice.xml", ModernDescription());
+             fs::create_symlink(outside / "Garmin", unit / "Garmin");
+         }},
+        {"the input folder is missing below a link",
+         [&] {
+             WriteFile(unit / "Garmin" / "GarminDevice.xml",
+                       Description({{"UserDataSync", "InputOutput", "Data/New", "", "GPX"}}));
+             fs::create_symlink(outside, unit / "Data");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(unit);
+        fs::remove_all(outside);
+        fs::create_directories(unit);
+        fs::create_directories(outside);
+        c.lay();
+        const std::vector<std::string> before = Entries(outside);
+
+        CGPSWaypointList waypoints;
+        CWaypoint stop(47.5, 8.5, 100.0f, 1e25, -1, CString(), u"Hut", CString(), u"Hut", CString());
+        waypoints.AddTail(&stop);
+        CString strError, strHelp;
+        EXPECT_FALSE(pGarmin->GPSWriteToFile(&doc, &waypoints, nullptr, nullptr, nullptr, strError, strHelp));
+        EXPECT_NE(U8(strError).find("leads outside the unit."), std::string::npos) << U8(strError);
+        EXPECT_EQ(Entries(outside), before) << "nothing is written outside the unit";
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            EXPECT_FALSE(entry.path().extension() == ".GPX") << entry.path();
+
+        // A receive reads nothing from there either.
+        EXPECT_EQ(Receive(false), 0);
+        ASSERT_FALSE(app.commandErrors.empty());
+        EXPECT_NE(app.commandErrors.back().find("leads outside the unit."), std::string::npos)
+            << app.commandErrors.back();
+    }
+}
+
+TEST_F(MassStorageTest, ADescriptionLargerThanAnyUnitWritesIsRefusedUnread)
+{
+    UseMassStorageUnit();
+    struct Case
+    {
+        const char* what;
+        off_t nSize;
+        bool bRead;
+    };
+    const off_t kBound = 1 << 20;
+    const Case cases[] = {
+        {"at the bound", kBound, true},
+        {"a byte above it", kBound + 1, false},
+        {"four gigabytes, sparse", off_t{4} << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = unit / "Garmin" / "GarminDevice.xml";
+        WriteFile(path, ModernDescription());
+        // Blanks after the document element keep it a description.
+        if (c.bRead) {
+            std::ofstream(path, std::ios::app) << std::string(static_cast<size_t>(c.nSize) - fs::file_size(path), ' ');
+        } else {
+            ASSERT_EQ(::truncate(path.c_str(), c.nSize), 0);
+        }
+        ASSERT_EQ(static_cast<off_t>(fs::file_size(path)), c.nSize);
+        app.commandErrors.clear();
+        Receive(false);
+        if (c.bRead) {
+            EXPECT_TRUE(app.commandErrors.empty()) << app.commandErrors.front();
+            continue;
+        }
+        ASSERT_EQ(app.commandErrors.size(), 1u);
+        const std::string& message = app.commandErrors[0];
+        EXPECT_NE(message.find("An error occurred while reading the Garmin\\GarminDevice.xml configuration file"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(std::to_string(c.nSize) + " bytes"), std::string::npos) << message;
+    }
 }
