@@ -379,7 +379,10 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
         dwError);
     if (result == EFileReplaceResult::Replaced)
         return true;
-    if (result != EFileReplaceResult::NotWritten || !bOpened)
+    if (result != EFileReplaceResult::NotWritten || !bOpened) {
         CStringUtils::FormatResource(strError, IDS_SAVE_OPEN_ERROR, strPath, static_cast<int>(dwError));
+        CString strReason = GetWindowsErrorText(dwError);
+        strError += _T(" ") + strReason.TrimRight();
+    }
     return false;
 }

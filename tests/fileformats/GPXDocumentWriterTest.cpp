@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -330,6 +333,54 @@ TEST_F(GPXDocumentWriter, AFolderThatTakesNoNewFileFailsTheSave)
     ASSERT_TRUE(Save(longName, nullptr)) << U8(error);
     EXPECT_EQ(AfxTestReadFile(longName).rfind(kDeclaration, 0), 0u);
     EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(GPXDocumentWriter, ASaveThatCannotStartSaysWhyAndKeepsTheFile)
+{
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    pWaypoints = &waypoints;
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::function<bool()> lay; // false: the case cannot be laid out here
+        const char* reason;        // after "Save error N.", "" for any text of the system's
+    };
+    const Case cases[] = {
+        {"a folder in the target's place", Path("taken.gpx"),
+         [&] { return fs::create_directory(Path("taken.gpx")); }, " 5. Access was denied."},
+        // The superuser writes files whatever their permission bits.
+        {"a read-only file", Path("locked.gpx"),
+         [&] {
+             AfxTestWriteFile(Path("locked.gpx"), "old");
+             fs::permissions(Path("locked.gpx"), fs::perms::owner_read);
+             return ::geteuid() != 0;
+         },
+         " 5. Access was denied."},
+        {"a folder that takes no new file", "/proc/self/trip.gpx", [] { return true; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.lay())
+            continue;
+        const bool bFile = fs::is_regular_file(c.path);
+        EXPECT_FALSE(Save(c.path, nullptr));
+        const std::string message = U8(error);
+        const std::string sentence = "An error occurred while trying to save " + c.path + ".  Save error";
+        const size_t nAt = message.find(sentence);
+        ASSERT_NE(nAt, std::string::npos) << message;
+        const std::string tail = message.substr(nAt + sentence.size());
+        if (*c.reason)
+            EXPECT_EQ(tail, c.reason);
+        else {
+            const size_t nDot = tail.find(". ");
+            ASSERT_NE(nDot, std::string::npos) << message;
+            EXPECT_GT(tail.size(), nDot + 3) << "the system's reason follows the number: " << message;
+            EXPECT_EQ(tail.find("Windows Error"), std::string::npos) << message;
+        }
+        if (bFile)
+            EXPECT_EQ(AfxTestReadFile(c.path), "old");
+    }
 }
 
 TEST_F(GPXDocumentWriter, AReplacedFileKeepsItsPermissionsAndItsLinks)
