@@ -2,6 +2,8 @@
 #include "foundation/Preferences.h"
 
 #include "afx/AfxProfile.h"
+#include "afx/AfxMsgBox.h"
+#include "afx/AfxUiThread.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
@@ -177,6 +179,21 @@ CWinAppProfile* GetPreferenceProfile()
 {
     CWinAppProfile* profile = g_pProfile.load();
     return profile ? profile : &OwnProfile();
+}
+
+void InstallSettingsSaveReport()
+{
+    AfxSetSettingsSaveFailureHandler([](const CString& strFolder, const CString& strProblem) {
+        CString strText;
+        CStringUtils::Format(strText,
+                             u"The program's settings cannot be saved in the folder %s.\r\n%s\r\n\r\nThe program goes "
+                             u"on with its settings as they are; changes made to them last until it ends, unless the "
+                             u"folder takes them again.",
+                             strFolder, strProblem);
+        LogMessage(strText);
+        if (AfxIsUserInterfaceThread())
+            AfxMessageBox(strText, MB_OK | MB_ICONWARNING);
+    });
 }
 
 int GetSettingInt(LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault, int* pCache, bool bWriteDefault)

@@ -118,6 +118,12 @@ bool SetSettingBinary(LPCTSTR lpszSection, LPCTSTR lpszKey, const BYTE* pData, U
 // Adds one to "Stats"\<name> and returns the new count.
 int IncrementUsageCounter(LPCTSTR lpszName);
 
+// Settings that cannot be saved (a folder that takes no file, a full disk) stay in force for
+// the run. From now on the first such failure, and the first after saves worked again, is
+// written to the message log and, on the user-interface thread, shown in one box naming the
+// folder and the reason.
+void InstallSettingsSaveReport();
+
 // The shared key "Software\Solvantric\Common\<section>\<subkey>" (the subkey part only when
 // the subkey is not empty). A value of 260 characters or more does not fit the 520-byte read
 // and reads as missing: false, and strValue keeps the caller's default.

@@ -41,6 +41,7 @@ BOOL CQuorvelApp::InitInstance()
     m_strMessageLogPath = GetMessageLogPath();
     SetLogExtraWriter(&CQuorvelApp::WriteProgramInformation);
     InstallErrorReportRelay();
+    InstallSettingsSaveReport();
     SetShellServices(&m_shellServices);
     InstallWaypointGPXWriter();
     InstallPhotoViewer();

@@ -2,11 +2,15 @@
 
 #include "MessageLogFiles.h"
 #include "afx/AfxProfile.h"
+#include "afx/afxwin.h"
 #include "foundation/Errors.h"
 #include "win/Registry.h"
+#include "win/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -390,3 +394,58 @@ TEST_F(PreferencesTest, ReadRegistryStringEmptiesTheTextWhenNothingIsThere)
 }
 
 } // namespace
+
+TEST_F(PreferencesTest, AnUnsavableSettingsFolderIsToldOnceAndTheSettingsStayInForce)
+{
+    class CBoxApp : public CWinApp
+    {
+    public:
+        CBoxApp() : CWinApp(u"Unsavable") {}
+        int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
+        {
+            boxes.push_back(Utf8(lpszPrompt));
+            return IDOK;
+        }
+        std::vector<std::string> boxes;
+    } app;
+    ScopedMessageLog log("unsavable");
+    std::vector<std::string> reports;
+    const ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(Utf8(strMessage));
+        return false;
+    });
+    // A file where the folder should be refuses every save, also the superuser's.
+    namespace fs = std::filesystem;
+    const std::string folder = SettingsStore::Instance().Folder();
+    const std::string aside = folder + ".aside";
+    fs::create_directories(folder);
+    fs::remove_all(aside);
+    fs::rename(folder, aside);
+    std::ofstream(folder) << "not a folder";
+    InstallSettingsSaveReport();
+
+    for (int i = 0; i < 5; ++i)
+        SetSettingInt(u"Unsavable", (u"Value " + std::u16string(1, u'0' + i)).c_str(), i);
+    SetCommonSettingString(u"GPS Receivers", u"Unit", u"Port", u"COM3");
+    CreateCommonSettingKey(u"GPS Receivers", u"Other unit");
+    const int nKept = GetSettingInt(u"Unsavable", u"Value 3", -1);
+    CString strPort;
+    const bool bPort = GetCommonSettingString(u"GPS Receivers", u"Unit", u"Port", strPort);
+
+    AfxSetSettingsSaveFailureHandler(nullptr);
+    SetErrorReportPresenter(previous);
+    fs::remove(folder);
+    fs::rename(aside, folder);
+    const LONG nSaved = SettingsStore::Instance().Flush();
+
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    ASSERT_EQ(app.boxes.size(), 1u) << "one message, however many writes";
+    const std::string& box = app.boxes[0];
+    EXPECT_NE(box.find("cannot be saved in the folder " + folder + "."), std::string::npos) << box;
+    EXPECT_NE(box.find("cannot be locked: "), std::string::npos) << box;
+    EXPECT_NE(Utf8(CString(log.Text().c_str())).find("cannot be saved in the folder " + folder), std::string::npos);
+    EXPECT_EQ(nKept, 3) << "the program goes on with the settings written";
+    EXPECT_TRUE(bPort);
+    EXPECT_EQ(Utf8(strPort), "COM3");
+    EXPECT_EQ(nSaved, ERROR_SUCCESS) << "once the folder is back the changes are saved";
+}

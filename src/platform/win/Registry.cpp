@@ -319,3 +319,14 @@ CString AfxGetSettingsProblem()
 {
     return AfxUtf8ToString(Store().TakeProblem());
 }
+
+void AfxSetSettingsSaveFailureHandler(std::function<void(const CString& strFolder, const CString& strProblem)> handler)
+{
+    if (!handler) {
+        Store().SetSaveFailureHandler(nullptr);
+        return;
+    }
+    Store().SetSaveFailureHandler([handler = std::move(handler)](const std::string& folder, const std::string& problem) {
+        handler(AfxUtf8ToString(folder), AfxUtf8ToString(problem));
+    });
+}

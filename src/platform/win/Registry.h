@@ -8,6 +8,8 @@
 #include "win/WinTime.h"   // FILETIME
 #include "win/WinTypes.h"
 
+#include <functional>
+
 typedef DWORD REGSAM;
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
@@ -75,3 +77,6 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpR
 // The last problem the settings files had (a damaged file moved aside, a file that could not
 // be read or written), for the message log; empty when there was none. Reading clears it.
 CString AfxGetSettingsProblem();
+// Who hears that the settings cannot be saved (the folder and the reason); see
+// SettingsStore::SetSaveFailureHandler. Null: nobody.
+void AfxSetSettingsSaveFailureHandler(std::function<void(const CString& strFolder, const CString& strProblem)> handler);

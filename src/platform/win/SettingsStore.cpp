@@ -752,9 +752,41 @@ void SettingsStore::Report(std::string problem)
     m_problem = std::move(problem);
 }
 
+void SettingsStore::SaveFailed(const std::string& problem)
+{
+    Report(problem);
+    // Told once until a save succeeds again.
+    if (!m_bSavesFailing) {
+        m_bSavesFailing = true;
+        m_saveFailure = problem;
+    }
+}
+
+SettingsStore::Guard::Guard(SettingsStore& store) : m_store(store), m_lock(store.m_mutex) {}
+
+SettingsStore::Guard::~Guard()
+{
+    std::string failure;
+    std::function<void(const std::string&, const std::string&)> handler;
+    if (m_store.m_onSaveFailure && !m_store.m_saveFailure.empty()) {
+        failure.swap(m_store.m_saveFailure);
+        handler = m_store.m_onSaveFailure;
+    }
+    const std::string folder = m_store.m_folder;
+    m_lock.unlock();
+    if (handler)
+        handler(folder, failure);
+}
+
+void SettingsStore::SetSaveFailureHandler(std::function<void(const std::string&, const std::string&)> handler)
+{
+    Guard guard(*this);
+    m_onSaveFailure = std::move(handler);
+}
+
 std::string SettingsStore::TakeProblem()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     std::string problem;
     problem.swap(m_problem);
     return problem;
@@ -826,7 +858,7 @@ LONG SettingsStore::RefreshHive(SettingsHive& hive, bool locked)
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         now = StampOf(st);
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         int error = errno;
         Report("The settings file " + path + " cannot be read: " + ErrnoText(error));
         return static_cast<LONG>(AfxErrnoToWinError(error));
@@ -910,11 +942,15 @@ LONG SettingsStore::Modify(SettingsHive& hive, Change change, bool* pChanged)
     const bool bLater = static_cast<bool>(m_scheduleSave);
     const std::string path = FilePath(hive);
     FileLock lock;
+    // A folder that takes no file keeps the change in force, unsaved, as a later save would.
+    bool bUnsavable = false;
     if (!bLater) {
-        if (int error = MakeFolderAndLock(m_folder, path, lock))
-            return LockFailed(path, error);
+        if (int error = MakeFolderAndLock(m_folder, path, lock)) {
+            SaveFailed("The settings file " + path + " cannot be locked: " + ErrnoText(error));
+            bUnsavable = true;
+        }
     }
-    if (LONG loadError = RefreshHive(hive, !bLater))
+    if (LONG loadError = RefreshHive(hive, !bLater && !bUnsavable))
         return loadError;
     bool changed = false;
     LONG result = change(hive.root, changed);
@@ -923,8 +959,10 @@ LONG SettingsStore::Modify(SettingsHive& hive, Change change, bool* pChanged)
     if (result != ERROR_SUCCESS || !changed)
         return result;
     hive.unsaved.push_back(std::move(change));
+    if (!bLater && !bUnsavable)
+        SaveUnsavedLocked(hive);
     if (!bLater)
-        return SaveUnsavedLocked(hive);
+        return ERROR_SUCCESS;
     if (!m_bSaveScheduled) {
         m_bSaveScheduled = true;
         m_scheduleSave();
@@ -938,8 +976,10 @@ LONG SettingsStore::SaveUnsaved(SettingsHive& hive)
         return ERROR_SUCCESS;
     const std::string path = FilePath(hive);
     FileLock lock;
-    if (int error = MakeFolderAndLock(m_folder, path, lock))
-        return LockFailed(path, error);
+    if (int error = MakeFolderAndLock(m_folder, path, lock)) {
+        SaveFailed("The settings file " + path + " cannot be locked: " + ErrnoText(error));
+        return static_cast<LONG>(AfxErrnoToWinError(error));
+    }
     // Another copy's saves since this one read the file come first; these changes go on top.
     if (LONG loadError = RefreshHive(hive, true))
         return loadError;
@@ -956,7 +996,7 @@ LONG SettingsStore::SaveUnsavedLocked(SettingsHive& hive)
 
 LONG SettingsStore::Flush()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     m_bSaveScheduled = false;
     LONG first = ERROR_SUCCESS;
     for (const auto& hive : m_hives) {
@@ -980,7 +1020,7 @@ std::function<void()> SettingsStore::SaveWhenEventHandled()
 void SettingsStore::SetSaveScheduler(std::function<void()> schedule)
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        Guard guard(*this);
         m_scheduleSave = std::move(schedule);
     }
     Flush();
@@ -1002,9 +1042,10 @@ LONG SettingsStore::Save(SettingsHive& hive)
     if (error) {
         // The file still holds what it held before this change: read it again next time.
         hive.loaded = false;
-        Report("The settings cannot be saved to " + path + ": " + ErrnoText(error));
+        SaveFailed("The settings cannot be saved to " + path + ": " + ErrnoText(error));
         return static_cast<LONG>(AfxErrnoToWinError(error));
     }
+    m_bSavesFailing = false;
     SyncFolder(m_folder);
     hive.stamp = StampOf(st);
     return ERROR_SUCCESS;
@@ -1028,7 +1069,7 @@ void MergeMissing(SettingsNode& into, const SettingsNode& from, bool& changed)
 
 LONG SettingsStore::MergeDefaults(std::string_view utf8)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     std::string reason = "the text is not UTF-8";
     std::u16string text;
     if (!DecodeUtf8(std::string(utf8), &text)) {
@@ -1057,7 +1098,7 @@ LONG SettingsStore::MergeDefaults(std::string_view utf8)
 template <typename Edit>
 LONG SettingsStore::EditKey(const KeyRef& key, LONG notStored, Edit edit)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, {}, &target))
         return error;
@@ -1073,7 +1114,7 @@ LONG SettingsStore::EditKey(const KeyRef& key, LONG notStored, Edit edit)
 
 LONG SettingsStore::OpenKey(const KeyRef& key, const Path& sub)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, sub, &target))
         return error;
@@ -1082,7 +1123,7 @@ LONG SettingsStore::OpenKey(const KeyRef& key, const Path& sub)
 
 LONG SettingsStore::CreateKey(const KeyRef& key, const Path& sub, bool* created)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     *created = false;
     SettingsLocation target;
     if (LONG error = Prepare(key, sub, &target))
@@ -1127,7 +1168,7 @@ LONG SettingsStore::DeleteTree(const KeyRef& key, const Path& sub)
 
 LONG SettingsStore::RemoveKey(const KeyRef& key, const Path& sub, bool withSubkeys)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, sub, &target))
         return error;
@@ -1154,7 +1195,7 @@ LONG SettingsStore::RemoveKey(const KeyRef& key, const Path& sub, bool withSubke
 
 LONG SettingsStore::QueryValue(const KeyRef& key, std::u16string_view name, Value* value)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, {}, &target))
         return error;
@@ -1194,7 +1235,7 @@ LONG SettingsStore::DeleteValue(const KeyRef& key, std::u16string_view name)
 
 LONG SettingsStore::EnumKey(const KeyRef& key, DWORD index, std::u16string* name)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, {}, &target))
         return error;
@@ -1207,7 +1248,7 @@ LONG SettingsStore::EnumKey(const KeyRef& key, DWORD index, std::u16string* name
 
 LONG SettingsStore::EnumValue(const KeyRef& key, DWORD index, Value* value)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, {}, &target))
         return error;
@@ -1220,7 +1261,7 @@ LONG SettingsStore::EnumValue(const KeyRef& key, DWORD index, Value* value)
 
 LONG SettingsStore::QueryInfo(const KeyRef& key, KeyInfo* info)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Guard guard(*this);
     SettingsLocation target;
     if (LONG error = Prepare(key, {}, &target))
         return error;

@@ -93,6 +93,12 @@ public:
 
     // The last problem met with a file (damaged, unreadable, not writable), then forgotten.
     std::string TakeProblem();
+    // A write that cannot be saved (the folder takes no file, the disk is full) stays in force,
+    // unsaved, and succeeds; later saves try again. The handler hears of the first such failure
+    // and of the first after a save that succeeded again, with the folder and the problem, on
+    // the writing thread once the store is unlocked. A failure met before a handler is set
+    // goes to the first one set with its next call.
+    void SetSaveFailureHandler(std::function<void(const std::string& folder, const std::string& problem)> handler);
 
     // With a scheduler, the first write after a save calls it (on the writing thread, with
     // the store locked) to have Flush called soon; without one every write is saved at once.
@@ -124,10 +130,28 @@ private:
     LONG RemoveKey(const KeyRef& key, const Path& sub, bool withSubkeys);
     std::string FilePath(const SettingsHive& hive) const;
     void Report(std::string problem);
+    void SaveFailed(const std::string& problem);
+
+    // Holds the store's lock; hands a new save failure to the handler once it is released.
+    class Guard
+    {
+    public:
+        explicit Guard(SettingsStore& store);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        SettingsStore& m_store;
+        std::unique_lock<std::mutex> m_lock;
+    };
 
     std::string m_folder;
     std::vector<std::unique_ptr<SettingsHive>> m_hives;
     std::string m_problem;
+    bool m_bSavesFailing = false;
+    std::string m_saveFailure; // not yet handed to the handler
+    std::function<void(const std::string&, const std::string&)> m_onSaveFailure;
     std::function<void()> m_scheduleSave;
     bool m_bSaveScheduled = false;
     std::mutex m_mutex;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -901,4 +902,84 @@ TEST(DeferredSaves, TheEventLoopSchedulerSavesOnceTheEventIsHandled)
     EXPECT_TRUE(StoredNames(folder, kDeferredKey).empty());
     AfxTestProcessEvents();
     EXPECT_EQ((std::set<std::u16string>{u"v"}), StoredNames(folder, kDeferredKey));
+}
+
+TEST(UnsavableSettings, WritesStayInForceAndTheFailureIsToldOnceUntilSavesWorkAgain)
+{
+    // Each folder refuses files, also for the superuser; the last only for others.
+    const std::string parent = AfxTestFreshFolder("unsavable");
+    struct Case
+    {
+        const char* what;
+        std::string folder;
+        std::function<bool()> refuse; // false: not possible here
+        std::function<void()> mend;   // null: cannot be mended
+        const char* reason;
+    };
+    const std::string fileInPlace = parent + "/file";
+    const std::string readOnly = parent + "/read-only";
+    const Case cases[] = {
+        {"a file where the folder should be", fileInPlace,
+         [&] {
+             fs::remove_all(fileInPlace);
+             std::ofstream(fileInPlace) << "x";
+             return true;
+         },
+         [&] { fs::remove(fileInPlace); }, "cannot be locked"},
+        {"a folder that takes no file", "/proc/self/Solvantric", [] { return true; }, nullptr, "cannot be locked"},
+        {"a read-only folder", readOnly,
+         [&] {
+             fs::create_directories(readOnly);
+             fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+             return ::geteuid() != 0;
+         },
+         [&] { fs::permissions(readOnly, fs::perms::owner_all); }, "cannot be locked"},
+    };
+    for (const Case& c : cases) {
+        for (bool bDeferred : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bDeferred ? ", saves deferred" : ", saves at once"));
+            if (!c.refuse())
+                continue;
+            std::vector<std::pair<std::string, std::string>> told;
+            SettingsStore store(c.folder);
+            store.SetSaveFailureHandler([&](const std::string& folder, const std::string& problem) {
+                told.emplace_back(folder, problem);
+            });
+            if (bDeferred)
+                store.SetSaveScheduler([] {});
+            auto set = [&](const std::u16string& name, DWORD value) {
+                bool bCreated = false;
+                LONG error = store.CreateKey({SettingsStore::Root::CurrentUser, {}}, kDeferredKey.path, &bCreated);
+                if (error == ERROR_SUCCESS)
+                    error = store.SetValue(kDeferredKey, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                           sizeof(value));
+                return error;
+            };
+            for (const char16_t* name : {u"a", u"b", u"c"})
+                EXPECT_EQ(ERROR_SUCCESS, set(name, 1)) << "the write is in force, unsaved";
+            SettingsStore::Value value;
+            EXPECT_EQ(ERROR_SUCCESS, store.QueryValue(kDeferredKey, u"b", &value));
+            EXPECT_NE(ERROR_SUCCESS, store.Flush()) << "a save that fails says so to its caller";
+            EXPECT_NE(ERROR_SUCCESS, store.Flush());
+            ASSERT_EQ(told.size(), 1u) << "told once, however many saves fail";
+            EXPECT_EQ(told[0].first, c.folder);
+            EXPECT_NE(told[0].second.find(c.reason), std::string::npos) << told[0].second;
+            EXPECT_NE(told[0].second.find(": "), std::string::npos) << "with the system's reason: " << told[0].second;
+            if (!c.mend) {
+                store.SetSaveScheduler(nullptr);
+                continue;
+            }
+            // Once the folder takes files again the changes are saved; a later failure is told anew.
+            c.mend();
+            EXPECT_EQ(ERROR_SUCCESS, store.Flush());
+            EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c"}), StoredNames(c.folder, kDeferredKey));
+            ASSERT_TRUE(c.refuse());
+            EXPECT_EQ(ERROR_SUCCESS, set(u"d", 2));
+            store.Flush();
+            EXPECT_EQ(told.size(), 2u);
+            c.mend();
+            store.SetSaveScheduler(nullptr);
+            fs::remove_all(c.folder);
+        }
+    }
 }
