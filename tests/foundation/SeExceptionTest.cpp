@@ -143,7 +143,7 @@ struct ChildEnd
     std::string stderrText;
 };
 
-ChildEnd RunFaultingChild(const std::string& name, bool bTranslate, void (*fault)())
+ChildEnd RunFaultingChild(const std::string& name, bool bTranslate, void (*fault)(), void (*before)() = nullptr)
 {
     const std::string dataHome = AfxTestFreshFolder("fault-" + name + "-");
     const std::string stderrPath = dataHome + "/stderr.txt";
@@ -159,6 +159,8 @@ ChildEnd RunFaultingChild(const std::string& name, bool bTranslate, void (*fault
         app.m_strProgramName = _T("Quorvel");
         g_pApp = &app;
         OpenMessageLog(_T("Quorvel"));
+        if (before)
+            before();
         if (bTranslate)
             _set_se_translator(TranslateStructuredException);
         fault();
@@ -250,8 +252,84 @@ TEST(FatalSignals, AThreadWithoutTranslatorCrashesAsUsual)
 {
     const ChildEnd end = RunFaultingChild("untranslated-thread", true, FaultOnAThreadWithoutTranslator);
     EXPECT_TRUE(end.bSignalled);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer its own handler was there first: it reports and aborts.
     EXPECT_EQ(end.nSignal, SIGSEGV);
+#endif
     EXPECT_EQ(end.log.find(u"Fatal Exception!"), std::u16string::npos);
+}
+
+// Handlers a host or a sanitizer had in place before the program's own.
+void EarlierHandlerWithInfo(int, siginfo_t*, void*)
+{
+    AfxSignalSafeWriteStderr("earlier handler with info\n");
+    _exit(42);
+}
+
+void EarlierPlainHandler(int)
+{
+    AfxSignalSafeWriteStderr("earlier plain handler\n");
+    _exit(43);
+}
+
+void InstallEarlierHandlerWithInfo()
+{
+    struct sigaction action
+    {};
+    action.sa_sigaction = EarlierHandlerWithInfo;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+}
+
+void InstallEarlierPlainHandler()
+{
+    struct sigaction action
+    {};
+    action.sa_handler = EarlierPlainHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+}
+
+// After a translated step on this thread, a fault on another thread.
+void FaultElsewhereAfterATranslatedStep()
+{
+    std::thread step([] { _set_se_translator(TranslateStructuredException); });
+    step.join();
+    FaultOnAThreadWithoutTranslator();
+}
+
+TEST(FatalSignals, AThreadWithoutTranslatorGetsTheHandlerThatWasThereBefore)
+{
+    struct Row
+    {
+        const char* pszName;
+        void (*before)();
+        void (*fault)();
+        int nExitCode;
+        const char* pszStderr;
+    };
+    const Row rows[] = {
+        {"earlier-info", InstallEarlierHandlerWithInfo, FaultOnAThreadWithoutTranslator, 42,
+         "earlier handler with info\n"},
+        {"earlier-plain", InstallEarlierPlainHandler, FaultOnAThreadWithoutTranslator, 43, "earlier plain handler\n"},
+        {"earlier-after-step", InstallEarlierHandlerWithInfo, FaultElsewhereAfterATranslatedStep, 42,
+         "earlier handler with info\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pszName);
+        const ChildEnd end = RunFaultingChild(row.pszName, row.fault != FaultElsewhereAfterATranslatedStep,
+                                              row.fault, row.before);
+        EXPECT_TRUE(end.bExited);
+        EXPECT_EQ(end.nExitCode, row.nExitCode);
+        EXPECT_NE(end.stderrText.find(row.pszStderr), std::string::npos) << end.stderrText;
+        EXPECT_EQ(end.log.find(u"Fatal Exception!"), std::u16string::npos);
+    }
+    // The thread that asked still has its faults reported.
+    const ChildEnd end = RunFaultingChild("earlier-asked", true, WriteToAnInvalidAddress, InstallEarlierHandlerWithInfo);
+    EXPECT_TRUE(end.bExited);
+    EXPECT_EQ(end.nExitCode, 128 + SIGSEGV);
+    EXPECT_NE(end.log.find(u"Fatal Exception!\tException ACCESS_VIOLATION"), std::u16string::npos);
 }
 
 void Recurse(int nDepth)

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -23,6 +25,9 @@ thread_local _se_translator_function t_pTranslator = nullptr;
 std::atomic<AFX_FATAL_FAULT_REPORTER> g_pReporter{nullptr};
 char g_szFaultNote[256];
 std::once_flag g_handlersInstalled;
+// What each fault signal did before the handler was installed: threads without a translator
+// still get it. Written once before the handler can run.
+struct sigaction g_previousActions[std::size(kFaultSignals)];
 
 // The alternate stack on which the handler runs, so that it still runs after the thread's
 // own stack overflowed. Freed when the thread ends.
@@ -135,8 +140,29 @@ void ReportOnStderr(int nSignal)
 void OnFaultSignal(int nSignal, siginfo_t* pInfo, void* pContext)
 {
     if (!t_pTranslator) {
-        // The thread asked for no translation: the fault ends the process as it would
-        // without us. The signal is blocked in here, so it arrives once this returns.
+        // The thread asked for no translation: the fault goes where it went before the
+        // handler was installed (a sanitizer's or a host's handler).
+        const struct sigaction* pPrevious = nullptr;
+        for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+            if (kFaultSignals[i] == nSignal)
+                pPrevious = &g_previousActions[i];
+        bool bChained = false;
+        if (pPrevious && (pPrevious->sa_flags & SA_SIGINFO))
+            bChained = pPrevious->sa_sigaction != nullptr;
+        else if (pPrevious)
+            bChained = pPrevious->sa_handler != SIG_DFL && pPrevious->sa_handler != SIG_IGN;
+        if (bChained) {
+            sigset_t blocked;
+            pthread_sigmask(SIG_BLOCK, &pPrevious->sa_mask, &blocked);
+            if (pPrevious->sa_flags & SA_SIGINFO)
+                pPrevious->sa_sigaction(nSignal, pInfo, pContext);
+            else
+                pPrevious->sa_handler(nSignal);
+            pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+            return;
+        }
+        // None: the fault ends the process as the system would. The signal is blocked in
+        // here, so it arrives once this returns.
         struct sigaction action
         {};
         action.sa_handler = SIG_DFL;
@@ -169,8 +195,8 @@ void InstallHandlers()
     action.sa_sigaction = OnFaultSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int nSignal : kFaultSignals)
-        sigaction(nSignal, &action, nullptr);
+    for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+        sigaction(kFaultSignals[i], &action, &g_previousActions[i]);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // through the fatal-fault reporter, after which the process ends with exit status
 // 128 + the signal number: nothing can resume after such a fault, so the translator itself
 // is kept only for its calling form and is never called. A fault on a thread that installed
-// no translator ends the process as the system would (the default action of the signal).
+// no translator goes to the handler the signal had before the first translator was set (a
+// sanitizer's, a host's), or, when it had none, ends the process as the system would.
 
 #include "win/WinTypes.h"
 
