@@ -76,8 +76,8 @@ bool IsWithin(const std::string& real, const std::string& root)
         return false;
     if (root == "/")
         return true;
-    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-                            real[root.size()] == '/');
+    return real == root ||
+           (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
 }
 
 // Writes everything, or gives the errno.

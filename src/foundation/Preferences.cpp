@@ -1,8 +1,8 @@
 // The program's settings: the cached items, their defaults and their reading and writing.
 #include "foundation/Preferences.h"
 
-#include "afx/AfxProfile.h"
 #include "afx/AfxMsgBox.h"
+#include "afx/AfxProfile.h"
 #include "afx/AfxUiThread.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"

@@ -347,8 +347,8 @@ TEST_F(GPXDocumentWriter, ASaveThatCannotStartSaysWhyAndKeepsTheFile)
         const char* reason;        // after "Save error N.", "" for any text of the system's
     };
     const Case cases[] = {
-        {"a folder in the target's place", Path("taken.gpx"),
-         [&] { return fs::create_directory(Path("taken.gpx")); }, " 5. Access was denied."},
+        {"a folder in the target's place", Path("taken.gpx"), [&] { return fs::create_directory(Path("taken.gpx")); },
+         " 5. Access was denied."},
         // The superuser writes files whatever their permission bits.
         {"a read-only file", Path("locked.gpx"),
          [&] {

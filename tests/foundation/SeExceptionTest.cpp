@@ -318,15 +318,16 @@ TEST(FatalSignals, AThreadWithoutTranslatorGetsTheHandlerThatWasThereBefore)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.pszName);
-        const ChildEnd end = RunFaultingChild(row.pszName, row.fault != FaultElsewhereAfterATranslatedStep,
-                                              row.fault, row.before);
+        const ChildEnd end =
+            RunFaultingChild(row.pszName, row.fault != FaultElsewhereAfterATranslatedStep, row.fault, row.before);
         EXPECT_TRUE(end.bExited);
         EXPECT_EQ(end.nExitCode, row.nExitCode);
         EXPECT_NE(end.stderrText.find(row.pszStderr), std::string::npos) << end.stderrText;
         EXPECT_EQ(end.log.find(u"Fatal Exception!"), std::u16string::npos);
     }
     // The thread that asked still has its faults reported.
-    const ChildEnd end = RunFaultingChild("earlier-asked", true, WriteToAnInvalidAddress, InstallEarlierHandlerWithInfo);
+    const ChildEnd end =
+        RunFaultingChild("earlier-asked", true, WriteToAnInvalidAddress, InstallEarlierHandlerWithInfo);
     EXPECT_TRUE(end.bExited);
     EXPECT_EQ(end.nExitCode, 128 + SIGSEGV);
     EXPECT_NE(end.log.find(u"Fatal Exception!\tException ACCESS_VIOLATION"), std::u16string::npos);

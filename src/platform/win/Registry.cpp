@@ -326,7 +326,8 @@ void AfxSetSettingsSaveFailureHandler(std::function<void(const CString& strFolde
         Store().SetSaveFailureHandler(nullptr);
         return;
     }
-    Store().SetSaveFailureHandler([handler = std::move(handler)](const std::string& folder, const std::string& problem) {
-        handler(AfxUtf8ToString(folder), AfxUtf8ToString(problem));
-    });
+    Store().SetSaveFailureHandler(
+        [handler = std::move(handler)](const std::string& folder, const std::string& problem) {
+            handler(AfxUtf8ToString(folder), AfxUtf8ToString(problem));
+        });
 }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -942,9 +942,8 @@ TEST(UnsavableSettings, WritesStayInForceAndTheFailureIsToldOnceUntilSavesWorkAg
                 continue;
             std::vector<std::pair<std::string, std::string>> told;
             SettingsStore store(c.folder);
-            store.SetSaveFailureHandler([&](const std::string& folder, const std::string& problem) {
-                told.emplace_back(folder, problem);
-            });
+            store.SetSaveFailureHandler(
+                [&](const std::string& folder, const std::string& problem) { told.emplace_back(folder, problem); });
             if (bDeferred)
                 store.SetSaveScheduler([] {});
             auto set = [&](const std::u16string& name, DWORD value) {
