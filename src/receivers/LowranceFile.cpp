@@ -528,7 +528,6 @@ CString HexOfStart(const std::string& bytes)
     return strHex;
 }
 
-
 CWaypoint* MakeWaypoint(CGPS& gps, const USRWaypoint& w, double dTime)
 {
     CString strType;
@@ -1299,8 +1298,8 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, c
             auto* pTrack = new CTrack(t.strName, t.strDescription, _T("GPS Tracklog"), CString(), t.nColor);
             tracks.AddTail(pTrack);
             for (const USRTrackPoint& p : t.points) {
-                auto* pPoint = new CTrackpoint(pTrack, p.dLatitude, p.dLongitude, p.dElevation, p.dTime,
-                                               p.dTemperature, p.dDepth, 0, 0);
+                auto* pPoint = new CTrackpoint(pTrack, p.dLatitude, p.dLongitude, p.dElevation, p.dTime, p.dTemperature,
+                                               p.dDepth, 0, 0);
                 CString strAddError;
                 if (!pTrack->AddPoint(nullptr, 0, pPoint, p.bNewSegment, static_cast<int>(t.points.size()), true,
                                       strAddError))

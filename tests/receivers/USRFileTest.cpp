@@ -790,7 +790,10 @@ TEST_F(USRFileTest, OnlyRegularFilesOfAUnitsSizeAreRead)
     } cases[] = {
         {"a pipe", fifo.string(), false, {fifo.string(), "not a regular file"}},
         {"a device", "/dev/zero", false, {"/dev/zero", "not a regular file"}},
-        {"a file above the bound", large.string(), false, {large.string(), U8(CNumberText::Int(kMostUSRFileBytes + 1))}},
+        {"a file above the bound",
+         large.string(),
+         false,
+         {large.string(), U8(CNumberText::Int(kMostUSRFileBytes + 1))}},
         {"a file at the bound", bound.string(), true, {}},
     };
     for (const auto& c : cases) {
@@ -958,13 +961,13 @@ TEST_F(USRFileTest, TextsLongerThanTheFormatHoldsAreShortenedAndTheFileReadsBack
         const CString strLongName(std::u16string(nMost + 1, u'N').c_str());
         // A name of "(" beyond the cut is no name of "(" in the file.
         const CString strLongComment = CString(std::u16string(nMost, u'c').c_str()) + _T("(ccc");
-        source.WaypointAdd(__LINE__, new CWaypoint(45.0, -90.0, 1e25f, 1.5e9, -1, u"", strLongName, u"", strLongName,
-                                                   u"short"),
+        source.WaypointAdd(__LINE__,
+                           new CWaypoint(45.0, -90.0, 1e25f, 1.5e9, -1, u"", strLongName, u"", strLongName, u"short"),
                            nToken);
         source.WaypointAdd(__LINE__, new CWaypoint(45.1, -90.0, 1e25f, 1.5e9, -1, u"", u"B", u"", u"B", strLongComment),
                            nToken);
-        source.WaypointAdd(
-            __LINE__, new CWaypoint(45.2, -90.0, 1e25f, 1e25, -1, u"", u"C", u"", u"C", u"fits as it is"), nToken);
+        source.WaypointAdd(__LINE__,
+                           new CWaypoint(45.2, -90.0, 1e25f, 1e25, -1, u"", u"C", u"", u"C", u"fits as it is"), nToken);
         source.UndoPointEnd(nToken);
         const CString strPath = W((folder / "long.usr").string());
         CString strError;
@@ -1012,26 +1015,28 @@ TEST_F(USRFileTest, TheWaypointIndexAnswersAsTheDocumentsWalk)
     };
     // The document: cells meet at multiples of 0.0001 degrees, so places straddle them.
     const std::vector<Place> existing = {
-        {45.0, -90.0, u"OAK"},           {45.00004, -90.0, u"OAKTREE"}, {45.0, -90.0, u"ELM"},
-        {45.00009, -89.99991, u"EDGE"},  {-33.5, 151.2, u""},           {45.00011, -89.99989, u"EDGE"},
-        {0.0, 0.0, u"ZERO"},             {-0.00002, 0.00002, u"ZERO"},  {89.99999, 179.99999, u"NE"},
-        {2e7, 2e7, u"FAR"},              {45.0, -90.00003, u"OAK"},
+        {45.0, -90.0, u"OAK"},        {45.00004, -90.0, u"OAKTREE"},
+        {45.0, -90.0, u"ELM"},        {45.00009, -89.99991, u"EDGE"},
+        {-33.5, 151.2, u""},          {45.00011, -89.99989, u"EDGE"},
+        {0.0, 0.0, u"ZERO"},          {-0.00002, 0.00002, u"ZERO"},
+        {89.99999, 179.99999, u"NE"}, {2e7, 2e7, u"FAR"},
+        {45.0, -90.00003, u"OAK"},
     };
     const std::vector<Place> probes = {
-        {45.0, -90.0, u"OAK"},            // equal: the first of two
-        {45.0, -90.0, u"OA"},             // a name agreeing over the shorter length
-        {45.0, -90.0, u"OAKS"},           // longer, agreeing
-        {45.0, -90.0, u"PINE"},           // same place, other name
-        {45.000049, -90.0, u"ELM"},       // near
-        {45.00005, -90.0, u"ELM"},        // exactly the tolerance: not within
-        {45.00006, -90.0, u"ELM"},        // beyond
-        {45.0001, -89.9999, u"EDGE"},     // between the two across a cell border
+        {45.0, -90.0, u"OAK"},             // equal: the first of two
+        {45.0, -90.0, u"OA"},              // a name agreeing over the shorter length
+        {45.0, -90.0, u"OAKS"},            // longer, agreeing
+        {45.0, -90.0, u"PINE"},            // same place, other name
+        {45.000049, -90.0, u"ELM"},        // near
+        {45.00005, -90.0, u"ELM"},         // exactly the tolerance: not within
+        {45.00006, -90.0, u"ELM"},         // beyond
+        {45.0001, -89.9999, u"EDGE"},      // between the two across a cell border
         {45.0000004, -89.9999996, u"OAK"}, // within the merge tolerance
-        {-33.50001, 151.20001, u"ANY"},   // an empty name matches every name
-        {-0.00001, 0.00001, u"ZERO"},     // across the equator and the meridian
+        {-33.50001, 151.20001, u"ANY"},    // an empty name matches every name
+        {-0.00001, 0.00001, u"ZERO"},      // across the equator and the meridian
         {89.99999, 179.99999, u"NE"},
-        {2e7, 2e7, u"FAR"},               // far beyond the globe
-        {10.0, 10.0, u"NEW"},             // nothing near: added, then found
+        {2e7, 2e7, u"FAR"},   // far beyond the globe
+        {10.0, 10.0, u"NEW"}, // nothing near: added, then found
         {10.00001, 10.0, u"NEW"},
         {45.0, -90.00003, u"OAKTREE"},
     };
