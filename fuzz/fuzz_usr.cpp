@@ -1,9 +1,12 @@
-// A USR file from a card: read into a document as a receive does; a file that reads is
-// written again in both versions, and what is written must read back with every waypoint.
+// A USR file from a card: read into a document as a receive does, and described in a dump
+// file; no route holds more legs than the file could describe or a unit holds; a file that
+// reads is written again in both versions, and what is written must read back with every
+// waypoint.
 
 #include "FuzzSupport.h"
 
 #include "document/TerraDoc.h"
+#include "foundation/TextFile.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/LowranceFile.h"
@@ -18,10 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool bNoIcons : {false, true}) {
         USRContents contents;
         CString strError;
-        const EUSRRead result = ReadUSRContents(bytes, bNoIcons, contents, strError);
+        EUSRRead result = EUSRRead::Refused;
+        {
+            CTextFileWrite dump(AfxUtf8ToString((FuzzFolder() + "/dump.txt").c_str()), CTextFileBase::ENCODING_UTF8);
+            result = ReadUSRContents(bytes, bNoIcons, contents, strError, bNoIcons ? nullptr : &dump);
+            dump.Close();
+        }
         FuzzCheck(result != EUSRRead::Refused || !strError.IsEmpty());
         for (const USRTrack& track : contents.tracks)
             FuzzCheck(!track.points.empty());
+        size_t nLegs = 0;
+        for (const USRRoute& route : contents.routes) {
+            FuzzCheck(route.points.size() <= 65535);
+            nLegs += route.points.size();
+        }
+        FuzzCheck(nLegs <= size / 16);
     }
     static CGPSReceiver receiver(0);
     CLowranceFileUSR driver(&receiver);

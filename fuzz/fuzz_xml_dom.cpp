@@ -1,14 +1,40 @@
 // The DOM document on a file's bytes: loaded, walked, saved and loaded again from its own
-// text, as the program's documents are.
+// text, as the program's documents are. The file, parsed as it is read, is taken or refused
+// as its bytes decoded and parsed whole are.
 
 #include "FuzzSupport.h"
 
 #include "foundation/XMLUtils.h"
 #include "msxml/MsXml.h"
+#include "msxml/XmlParserInternal.h"
 
 using namespace MSXML2;
 
 namespace {
+
+class CNoSink : public XmlEventSink
+{
+public:
+    HRESULT StartElement(const XmlName&, const std::vector<XmlNamespaceDecl>&,
+                         const std::vector<XmlAttribute>&) override
+    {
+        return S_OK;
+    }
+    HRESULT EndElement(const XmlName&) override { return S_OK; }
+    HRESULT Characters(std::u16string_view) override { return S_OK; }
+};
+
+// Whether the bytes, decoded whole first, parse.
+bool ParsesWhole(const uint8_t* data, size_t size)
+{
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    CNoSink sink;
+    XmlParser parser(sink);
+    XmlParseFailure failure;
+    if (FAILED(XmlDecodeToUtf8(bytes, failure)))
+        return false;
+    return SUCCEEDED(parser.Parse(bytes));
+}
 
 void Walk(IXMLDOMNode* pNode, int nDepth)
 {
@@ -33,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         doc->setProperty(u"ProhibitDTD", _variant_t(VARIANT_TRUE));
         doc->Putasync(VARIANT_FALSE);
-        if (doc->load(_variant_t(AfxUtf8ToString(path))) != VARIANT_TRUE) {
+        const bool bLoaded = doc->load(_variant_t(AfxUtf8ToString(path))) == VARIANT_TRUE;
+        FuzzCheck(bLoaded == ParsesWhole(data, size));
+        if (!bLoaded) {
             doc->GetparseError()->Getreason();
             return;
         }

@@ -3,14 +3,18 @@
 #include "receivers/LowranceFile.h"
 
 #include "afx/AfxCursor.h"
+#include "afx/AfxFile.h"
 #include "afx/AfxFileDialog.h"
 #include "controls/DlgGenericMessage.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/FileReplace.h"
+#include "foundation/FileUtils.h"
 #include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
+#include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
+#include "foundation/TextFile.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/ReceiverEncodings.h"
@@ -32,7 +36,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <new>
+#include <unordered_map>
 
 #ifndef QUORVEL_SUPPORT_EMAIL
 #define QUORVEL_SUPPORT_EMAIL ""
@@ -56,7 +61,7 @@ bool IsNone(double dValue)
 class CUSRReader
 {
 public:
-    explicit CUSRReader(const std::string& bytes) : m_bytes(bytes) {}
+    CUSRReader(const std::string& bytes, CTextFileWrite* pDump) : m_bytes(bytes), m_pDump(pDump) {}
 
     template <class T>
     T Read()
@@ -107,12 +112,37 @@ public:
     void Seek(size_t nPosition) { m_nPosition = nPosition < m_bytes.size() ? nPosition : m_bytes.size(); }
     bool Good() const { return m_bGood; }
     void Fail() { m_bGood = false; }
+    size_t Size() const { return m_bytes.size(); }
+    bool Dumping() const { return m_pDump != nullptr; }
+
+    // A line of the read's dump, when one is being written.
+    template <class... Args>
+    void Dump(LPCTSTR pszFormat, const Args&... args)
+    {
+        if (!m_pDump)
+            return;
+        CString strLine;
+        CStringUtils::Format(strLine, pszFormat, args...);
+        m_pDump->WriteWideString(strLine + _T("\r\n"));
+    }
+    void DumpText(const CString& strText)
+    {
+        if (m_pDump)
+            m_pDump->WriteWideString(strText + _T("\r\n"));
+    }
 
 private:
     const std::string& m_bytes;
+    CTextFileWrite* m_pDump;
     size_t m_nPosition = 0;
     bool m_bGood = true;
 };
+
+// Every route point of a USR 4/5 file takes 16 bytes of it: a file whose routes have more legs
+// than that (a link ID shared by many waypoints, named by many points) is damaged, and so is
+// a route of more legs than any unit holds.
+constexpr size_t kBytesPerRoutePoint = 16;
+constexpr size_t kMostRouteLegs = 65535;
 
 void LookUpUSR23Symbol(USRWaypoint& w, int nCode)
 {
@@ -202,8 +232,9 @@ bool ReadWaypointUSR45(CUSRReader& in, int nMajor, USRWaypoint& w)
 void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
 {
     c.nWaypointCount = in.Read<uint16_t>();
+    in.Dump(_T("Num Waypoints: %d"), c.nWaypointCount);
     for (c.nWaypoint = 0; c.nWaypoint < c.nWaypointCount && in.Good(); ++c.nWaypoint) {
-        in.Read<uint16_t>();
+        in.Dump(_T("Waypoint Object Number: %x"), static_cast<int>(in.Read<uint16_t>()));
         USRWaypoint w;
         if (ReadWaypointUSR23(in, c.nMajor, w))
             c.waypoints.push_back(w);
@@ -211,6 +242,7 @@ void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
     if (!in.Good())
         return;
     c.nRouteCount = in.Read<uint16_t>();
+    in.Dump(_T("Number of Routes: %d"), c.nRouteCount);
     for (c.nRoute = 0; c.nRoute < c.nRouteCount && in.Good(); ++c.nRoute) {
         USRRoute route;
         route.strName = in.Ansi();
@@ -228,6 +260,7 @@ void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
     if (!bNoIcons) {
         const size_t nIconStart = in.Position();
         c.nIconCount = in.Read<uint16_t>();
+        in.Dump(_T("Number of Icons: %d"), c.nIconCount);
         for (c.nIcon = 0; c.nIcon < c.nIconCount && in.Good(); ++c.nIcon) {
             const int32_t nNorthing = in.Read<int32_t>();
             const int32_t nEasting = in.Read<int32_t>();
@@ -253,6 +286,7 @@ void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
             return;
     }
     c.nTrackCount = in.Read<uint16_t>();
+    in.Dump(_T("Number of Tracks: %d"), c.nTrackCount);
     for (c.nTrack = 0; c.nTrack < c.nTrackCount && in.Good(); ++c.nTrack) {
         USRTrack track;
         track.strName = in.Ansi();
@@ -289,7 +323,9 @@ void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
     }
 }
 
-void ReadUSR45Route(CUSRReader& in, USRContents& c)
+using USRLinkTable = std::unordered_map<int64_t, std::vector<size_t>>;
+
+void ReadUSR45Route(CUSRReader& in, USRContents& c, const USRLinkTable& links, size_t& nLegs)
 {
     const int nMajor = c.nMajor;
     if (nMajor >= 5)
@@ -314,13 +350,17 @@ void ReadUSR45Route(CUSRReader& in, USRContents& c)
         }
         if (!in.Good())
             break;
-        for (const USRWaypoint& w : c.waypoints) {
-            if ((nMajor == 4 ? w.nLinkId : w.nFirstLinkId) != nId)
-                continue;
-            route.points.push_back(w);
-            if (nMajor == 4)
-                break;
+        const auto found = links.find(nId);
+        if (found == links.end())
+            continue;
+        const size_t nTaken = nMajor == 4 ? 1 : found->second.size();
+        nLegs += nTaken;
+        if (route.points.size() + nTaken > kMostRouteLegs || nLegs > in.Size() / kBytesPerRoutePoint) {
+            in.Fail();
+            break;
         }
+        for (size_t i = 0; i < nTaken; ++i)
+            route.points.push_back(c.waypoints[found->second[i]]);
     }
     in.Read<uint8_t>();
     if (nMajor >= 5) {
@@ -334,20 +374,35 @@ void ReadUSR45Route(CUSRReader& in, USRContents& c)
 
 void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
 {
-    in.Read<uint32_t>();
-    in.Read<int64_t>();
+    in.Dump(_T("\r\nTrack %d..."), c.nTrack);
+    const uint32_t nUnit = in.Read<uint32_t>();
+    in.Dump(_T("Unit ID: %x"), nUnit);
+    const int64_t nSequence = in.Read<int64_t>();
+    in.Dump(_T("Sequence Number: %llx"), static_cast<unsigned long long>(nSequence));
     const uint16_t nRecordVersion = in.Read<uint16_t>();
+    in.Dump(_T("Trail Record Version: %d"), static_cast<int>(nRecordVersion));
     USRTrack track;
     track.strName = in.Unicode();
-    in.Read<uint32_t>();
+    in.Dump(_T("Trail Name: %s"), track.strName);
+    in.Dump(_T("Flags: %x"), in.Read<uint32_t>());
     const uint32_t nColor = in.Read<uint32_t>();
+    in.Dump(_T("Color: %x"), nColor);
     track.strDescription = in.Unicode();
-    for (int i = 0; i < 2; ++i)
-        in.Read<uint32_t>();
-    for (int i = 0; i < 3; ++i)
-        in.Read<uint8_t>();
+    in.Dump(_T("Trail Description: %s"), track.strDescription);
+    const uint32_t nDate = in.Read<uint32_t>();
+    const uint32_t nTimeOfDay = in.Read<uint32_t>();
+    if (in.Dumping() && in.Good() && nDate <= kLastJulianDay) {
+        CString strWhen;
+        FormatDateTime(strWhen, JulianDayToUnixTime(static_cast<int>(nDate), nTimeOfDay), true);
+        in.DumpText(strWhen);
+    }
+    const int nUnused = in.Read<uint8_t>();
+    const int nVisible = in.Read<uint8_t>();
+    const int nActive = in.Read<uint8_t>();
+    in.Dump(_T("Unused: %d, Visible %d, Active: %d"), nUnused, nVisible, nActive);
     if (nRecordVersion < 6) {
         const uint32_t nDataCount = in.Read<uint32_t>();
+        in.Dump(_T("Data Count: %d"), static_cast<int>(nDataCount));
         if (nDataCount == 6) {
             for (int i = 0; i < 6; ++i) {
                 if (nRecordVersion < 5)
@@ -428,24 +483,32 @@ void ReadUSR45Trail(CUSRReader& in, USRContents& c, uint8_t (&descriptors)[3])
 
 void ReadUSR45(CUSRReader& in, USRContents& c)
 {
+    in.Dump(_T("Data stream version (should be 0A): %x"), in.Read<int32_t>());
+    in.DumpText(in.Ansi());
+    in.DumpText(in.Ansi());
     in.Read<int32_t>();
-    in.Ansi();
-    in.Ansi();
     in.Read<int32_t>();
-    in.Read<int32_t>();
-    in.Read<uint8_t>();
-    in.Read<uint32_t>();
-    in.Ansi();
+    in.Dump(_T("Date, Time, Unused byte: %x"), static_cast<int>(in.Read<uint8_t>()));
+    in.Dump(_T("Unit ID: %x"), in.Read<uint32_t>());
+    in.DumpText(in.Ansi());
     c.nWaypointCount = std::max(0, in.Read<int32_t>());
+    in.Dump(_T("Num Waypoints: %d"), c.nWaypointCount);
     for (c.nWaypoint = 0; c.nWaypoint < c.nWaypointCount && in.Good(); ++c.nWaypoint) {
         USRWaypoint w;
         if (ReadWaypointUSR45(in, c.nMajor, w))
             c.waypoints.push_back(w);
     }
+    // Route points name waypoints by link ID: version 4 by the link ID, 5 and 6 by the first.
+    USRLinkTable links;
+    for (size_t i = 0; i < c.waypoints.size(); ++i)
+        links[c.nMajor == 4 ? c.waypoints[i].nLinkId : c.waypoints[i].nFirstLinkId].push_back(i);
     c.nRouteCount = std::max(0, in.Read<int32_t>());
+    in.Dump(_T("Number of Routes: %d"), c.nRouteCount);
+    size_t nLegs = 0;
     for (c.nRoute = 0; c.nRoute < c.nRouteCount && in.Good(); ++c.nRoute)
-        ReadUSR45Route(in, c);
+        ReadUSR45Route(in, c, links, nLegs);
     c.nTrackCount = std::max(0, in.Read<int32_t>());
+    in.Dump(_T("Number of Tracks: %d"), c.nTrackCount);
     // Trails of record version 6 carry no descriptors: they take the last ones given, and
     // those the writer writes before any.
     uint8_t descriptors[3] = {76, 47, 40};
@@ -463,17 +526,6 @@ CString HexOfStart(const std::string& bytes)
         strHex += strByte;
     }
     return strHex;
-}
-
-bool ReadWholeFile(const CString& strPath, std::string& bytes)
-{
-    std::ifstream in(AfxStringToUtf8(strPath), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return true;
 }
 
 CWaypoint* MakeWaypoint(CGPS& gps, const USRWaypoint& w, double dTime)
@@ -504,20 +556,62 @@ public:
         std::memcpy(bytes, &value, sizeof(T));
         m_bytes.append(bytes, sizeof(T));
     }
-    void Ansi(const CString& strText)
+    // Each writes the text as far as the readers take it and returns what was written; a
+    // shortened text is noted under its owner's name (the text itself when none is given).
+    CString Ansi(const CString& strText, const CString& strOwner = CString())
     {
-        const std::string strNarrow = AfxStringToAnsi(strText);
+        CString strFitted = strText;
+        std::string strNarrow = AfxStringToAnsi(strFitted);
+        if (strNarrow.size() > kMostAnsiBytes) {
+            int nLength = std::min(strText.GetLength(), static_cast<int>(kMostAnsiBytes));
+            do {
+                strFitted = CutWhole(strText, nLength);
+                strNarrow = AfxStringToAnsi(strFitted);
+                nLength = strFitted.GetLength() - std::max(1, static_cast<int>(strNarrow.size() - kMostAnsiBytes));
+            } while (strNarrow.size() > kMostAnsiBytes);
+            Shortened(strOwner.IsEmpty() ? strFitted : strOwner);
+        }
         Put<int32_t>(static_cast<int32_t>(strNarrow.size()));
         m_bytes += strNarrow;
+        return strFitted;
     }
-    void Unicode(const CString& strText)
+    CString Unicode(const CString& strText, const CString& strOwner = CString())
     {
-        const std::u16string strWide(static_cast<LPCTSTR>(strText), static_cast<size_t>(strText.GetLength()));
+        CString strFitted = strText;
+        if (strText.GetLength() > kMostUnicodeUnits) {
+            strFitted = CutWhole(strText, kMostUnicodeUnits);
+            Shortened(strOwner.IsEmpty() ? strFitted : strOwner);
+        }
+        const std::u16string strWide(static_cast<LPCTSTR>(strFitted), static_cast<size_t>(strFitted.GetLength()));
         Put<int32_t>(static_cast<int32_t>(strWide.size() * 2));
         for (char16_t c : strWide)
             Put<uint16_t>(c);
+        return strFitted;
     }
     std::string m_bytes;
+    std::vector<CString>* m_pShortened = nullptr;
+
+private:
+    // What the readers take: a 4,000-byte buffer with its terminator, 39,999 UTF-16 units.
+    static constexpr size_t kMostAnsiBytes = 3999;
+    static constexpr int kMostUnicodeUnits = 39999;
+
+    // The first characters of the text, never half of a surrogate pair.
+    static CString CutWhole(const CString& strText, int nLength)
+    {
+        if (nLength > 0 && nLength < strText.GetLength() && strText[nLength - 1] >= 0xD800 &&
+            strText[nLength - 1] <= 0xDBFF)
+            --nLength;
+        return strText.Left(std::max(nLength, 0));
+    }
+    void Shortened(const CString& strOwner)
+    {
+        if (!m_pShortened)
+            return;
+        CString strName = strOwner.GetLength() > 40 ? strOwner.Left(40) + _T("...") : strOwner;
+        if (m_pShortened->empty() || m_pShortened->back() != strName)
+            m_pShortened->push_back(strName);
+    }
 };
 
 // The poles themselves have no Mercator northing: they are written a hair short of them.
@@ -544,8 +638,8 @@ void StoreWaypointUSR23(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint, 
     CString strName, strComment;
     pWaypoint->GetStr(pDoc, COLUMN_NAME, strName, 0, 0, false);
     pWaypoint->GetStr(pDoc, COLUMN_COMMENT, strComment, 0, 0, false);
-    out.Ansi(strName);
-    out.Ansi(strComment);
+    strName = out.Ansi(strName);
+    out.Ansi(strComment, strName);
     const double dTime = pWaypoint->m_dCreatedTime;
     const uint32_t nTime = IsNone(dTime) ? 0u : static_cast<uint32_t>(UnixTimeToSeconds2000(dTime));
     out.Put<uint32_t>(nTime);
@@ -576,7 +670,7 @@ void StoreWaypointUSR45(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint)
     CString strName, strComment;
     pWaypoint->GetStr(pDoc, COLUMN_NAME, strName, 0, 0, false);
     pWaypoint->GetStr(pDoc, COLUMN_COMMENT, strComment, 0, 0, false);
-    out.Unicode(strName);
+    strName = out.Unicode(strName);
     int nNorthing = 0, nEasting = 0;
     ToLowranceMercator(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), nNorthing, nEasting);
     out.Put<int32_t>(nEasting);
@@ -586,7 +680,7 @@ void StoreWaypointUSR45(CUSRWriter& out, CTerraDoc* pDoc, CWaypoint* pWaypoint)
     out.Put<uint16_t>(static_cast<uint16_t>(
         pRegistry ? pRegistry->GetLowranceUSR45CodeFromSymbolIndex(SymbolOf(pDoc, pWaypoint)) : 0));
     out.Put<uint16_t>(0);
-    out.Unicode(strComment);
+    out.Unicode(strComment, strName);
     const double dProximity = pWaypoint->m_dProximity;
     out.Put<float>(IsNone(dProximity) ? 0.0f : static_cast<float>(RadiansToNauticalMiles(dProximity)));
     int nDay = 0, nMilliseconds = 0;
@@ -615,20 +709,175 @@ std::vector<int> SegmentsOfPoints(CTrack* pTrack, int nCount)
 
 } // namespace
 
+bool ReadUSRFileBytes(CFile& file, std::string& bytes, CString& strError)
+{
+    bytes.clear();
+    const ULONGLONG nSize = file.GetLength();
+    const auto refuseSize = [&](ULONGLONG nBytes) {
+        CStringUtils::Format(strError,
+                             _T("The file %s holds %s bytes: no Lowrance unit writes a USR file above %s bytes, so it ")
+                             _T("is not read."),
+                             file.GetFilePath(), CNumberText::Int(static_cast<int64_t>(nBytes)),
+                             CNumberText::Int(static_cast<int64_t>(kMostUSRFileBytes)));
+        return false;
+    };
+    if (nSize > kMostUSRFileBytes)
+        return refuseSize(nSize);
+    bytes.reserve(static_cast<size_t>(nSize));
+    // In pieces up to the bound, so that a file that grows while it is read stays bounded.
+    char piece[64 * 1024];
+    for (;;) {
+        const UINT nRead = file.Read(piece, sizeof piece);
+        if (nRead == 0)
+            break;
+        if (bytes.size() + nRead > kMostUSRFileBytes)
+            return refuseSize(bytes.size() + nRead);
+        bytes.append(piece, nRead);
+    }
+    return true;
+}
+
+CUSRWaypointIndex::CUSRWaypointIndex(const CGPSWaypointList* pList)
+{
+    if (pList)
+        for (POSITION pos = pList->GetHeadPosition(); pos;)
+            Add(pList->GetNext(pos));
+}
+
+namespace {
+
+// A cell is twice the widest tolerance asked for (the 0.00005 degrees of a received point), so
+// every match lies in the probe's cell or a neighbour.
+constexpr double kCellDegrees = 1e-4;
+constexpr double kMostCellDegrees = 1e6;
+
+bool WithinTolerance(double dIncoming, double dExisting, double dTolerance)
+{
+    const double d = dIncoming - dExisting;
+    return d > -dTolerance && d < dTolerance;
+}
+
+bool AgreeOverShorterLength(const CString& strFirst, const CString& strSecond)
+{
+    const int n = std::min(strFirst.GetLength(), strSecond.GetLength());
+    return strFirst.Left(n) == strSecond.Left(n);
+}
+
+CString GPSNameOf(const CWaypoint& waypoint)
+{
+    CString strName;
+    waypoint.GetWaypointStr(strName);
+    return strName;
+}
+
+} // namespace
+
+bool CUSRWaypointIndex::CellOf(double dLatitude, double dLongitude, int64_t& nLatCell, int64_t& nLonCell)
+{
+    if (!(std::fabs(dLatitude) < kMostCellDegrees) || !(std::fabs(dLongitude) < kMostCellDegrees))
+        return false;
+    nLatCell = static_cast<int64_t>(std::floor(dLatitude / kCellDegrees));
+    nLonCell = static_cast<int64_t>(std::floor(dLongitude / kCellDegrees));
+    return true;
+}
+
+uint64_t CUSRWaypointIndex::CellKey(int64_t nLatCell, int64_t nLonCell)
+{
+    return static_cast<uint64_t>(nLatCell) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(nLonCell);
+}
+
+void CUSRWaypointIndex::Place(size_t nEntry)
+{
+    Entry& e = m_entries[nEntry];
+    e.strName = GPSNameOf(*e.pWaypoint);
+    e.bInCell = CellOf(e.pWaypoint->GetLatitude(), e.pWaypoint->GetLongitude(), e.nLatCell, e.nLonCell);
+    std::vector<size_t>& bucket = e.bInCell ? m_cells[CellKey(e.nLatCell, e.nLonCell)] : m_outside;
+    // Entries keep the list's order within a bucket.
+    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), nEntry), nEntry);
+}
+
+void CUSRWaypointIndex::Unplace(size_t nEntry)
+{
+    const Entry& e = m_entries[nEntry];
+    std::vector<size_t>& bucket = e.bInCell ? m_cells[CellKey(e.nLatCell, e.nLonCell)] : m_outside;
+    const auto at = std::lower_bound(bucket.begin(), bucket.end(), nEntry);
+    if (at != bucket.end() && *at == nEntry)
+        bucket.erase(at);
+}
+
+void CUSRWaypointIndex::Add(CWaypoint* pWaypoint)
+{
+    m_byWaypoint[pWaypoint] = m_entries.size();
+    m_entries.push_back(Entry{pWaypoint, CString(), false, 0, 0});
+    Place(m_entries.size() - 1);
+}
+
+void CUSRWaypointIndex::Update(CWaypoint* pWaypoint)
+{
+    const auto found = m_byWaypoint.find(pWaypoint);
+    if (found == m_byWaypoint.end())
+        return;
+    Unplace(found->second);
+    Place(found->second);
+}
+
+CWaypoint* CUSRWaypointIndex::Find(const CWaypoint& probe, double dTolerance) const
+{
+    const double dLatitude = probe.GetLatitude();
+    const double dLongitude = probe.GetLongitude();
+    const CString strName = GPSNameOf(probe);
+    size_t nBest = m_entries.size();
+    const auto matches = [&](size_t nEntry) {
+        const Entry& e = m_entries[nEntry];
+        return WithinTolerance(dLongitude, e.pWaypoint->GetLongitude(), dTolerance) &&
+               WithinTolerance(dLatitude, e.pWaypoint->GetLatitude(), dTolerance) &&
+               AgreeOverShorterLength(strName, e.strName);
+    };
+    const auto consider = [&](const std::vector<size_t>& bucket) {
+        for (size_t nEntry : bucket) {
+            if (nEntry >= nBest)
+                break;
+            if (matches(nEntry)) {
+                nBest = nEntry;
+                break;
+            }
+        }
+    };
+    int64_t nLatCell = 0, nLonCell = 0;
+    // Far beyond any cell, or a tolerance wider than a cell: the walk itself.
+    if (!CellOf(dLatitude, dLongitude, nLatCell, nLonCell) || dTolerance > kCellDegrees / 2 ||
+        std::fabs(dLatitude) > kMostCellDegrees / 2 || std::fabs(dLongitude) > kMostCellDegrees / 2) {
+        for (size_t nEntry = 0; nEntry < m_entries.size(); ++nEntry)
+            if (matches(nEntry))
+                return m_entries[nEntry].pWaypoint;
+        return nullptr;
+    }
+    for (int64_t dLat = -1; dLat <= 1; ++dLat)
+        for (int64_t dLon = -1; dLon <= 1; ++dLon) {
+            const auto found = m_cells.find(CellKey(nLatCell + dLat, nLonCell + dLon));
+            if (found != m_cells.end())
+                consider(found->second);
+        }
+    consider(m_outside);
+    return nBest < m_entries.size() ? m_entries[nBest].pWaypoint : nullptr;
+}
+
 CString USRSupportAddress()
 {
     const CString strAddress = AfxUtf8ToString(QUORVEL_SUPPORT_EMAIL);
     return strAddress.IsEmpty() ? CString(_T("the program's support")) : strAddress;
 }
 
-EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& contents, CString& strError)
+EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& contents, CString& strError,
+                         CTextFileWrite* pDump)
 {
     contents = USRContents();
-    CUSRReader in(bytes);
+    CUSRReader in(bytes, pDump);
     contents.nMajor = in.Read<uint16_t>();
     contents.nMinor = in.Read<uint16_t>();
     if (!in.Good())
         contents.nMajor = 0;
+    in.Dump(_T("Version %d.%d"), contents.nMajor, contents.nMinor);
     if (contents.nMajor == 7) {
         strError = _T("This release of Quorvel does not support Lowrance USR version 7. Please contact ") +
                    USRSupportAddress() + _T(" for a version that does.");
@@ -649,9 +898,11 @@ EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& c
 
 std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limits, CGPSWaypointList* pWaypoints,
                          CGPSRouteList* pRoutes, CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches,
-                         std::vector<UINT>& exceeded, std::vector<CString>& droppedRoutes)
+                         std::vector<UINT>& exceeded, std::vector<CString>& droppedRoutes,
+                         std::vector<CString>* pShortened)
 {
     CUSRWriter out;
+    out.m_pShortened = pShortened;
     out.Put<uint16_t>(static_cast<uint16_t>(nMajor));
     out.Put<uint16_t>(0);
     std::vector<CWaypoint*> waypoints;
@@ -850,40 +1101,115 @@ bool CLowranceFileUSR::GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& op
         CString strFilter, strBar;
         strFilter.LoadString(1400);
         strBar.LoadString(1392);
-        std::vector<CString> paths;
-        if (!ChooseReceiverFiles(strFilter + strBar, nullptr, paths)) {
-            m_bCancelled = true;
-            return true;
-        }
-        for (const CString& strPath : paths) {
-            if (strPath.IsEmpty())
-                continue;
-            LogValue(_T("Opening Lowrance File ") + strPath, 0);
-            if (!GPSReadFromFileInternal(pDoc, strPath, options, strError))
-                return false;
+        for (;;) {
+            std::vector<CString> paths;
+            if (!ChooseReceiverFiles(strFilter + strBar, nullptr, paths)) {
+                m_bCancelled = true;
+                return true;
+            }
+            bool bChooseAgain = false;
+            for (const CString& strPath : paths) {
+                if (strPath.IsEmpty())
+                    continue;
+                LogValue(_T("Opening Lowrance File ") + strPath, 0);
+                CFile file;
+                bool bRetry = true;
+                CString strOpenError;
+                if (!CFileUtils::OpenFileReportError(file, strPath, false, &bRetry, strOpenError)) {
+                    if (!bRetry)
+                        return false;
+                    bChooseAgain = true;
+                    break;
+                }
+                const bool bRead = GPSReadFromFileInternal(pDoc, file, options, nullptr, strError);
+                file.Close();
+                if (!bRead)
+                    return false;
+            }
+            if (!bChooseAgain)
+                return true;
         }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "GPSReadFromFile", e);
         e->Delete();
         return false;
     }
-    return true;
 }
 
 bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& strPath, const GPSReadOptions& options,
                                                CString& strError)
 {
-    std::string bytes;
-    if (!ReadWholeFile(strPath, bytes)) {
-        CStringUtils::Format(strError, _T("The file %s could not be opened."), strPath);
+    CFile file;
+    CFileException error;
+    if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error)) {
+        TCHAR szReason[1024] = {};
+        error.GetErrorMessage(szReason, 1024);
+        CStringUtils::Format(strError, _T("The file %s could not be read: %s"), strPath, CString(szReason));
         return false;
     }
+    return GPSReadFromFileInternal(pDoc, file, options, nullptr, strError);
+}
+
+namespace {
+
+// As the document's look-ups: a received waypoint is the document's within 0.00005 degrees,
+// a route point merges into one within 0.0000005 degrees.
+constexpr double kFindTolerance = 5e-5;
+constexpr double kMergeTolerance = 5e-7;
+
+// Deletes the objects that never reached the document when a read ends early.
+template <class TList>
+struct CDeleteUnadded
+{
+    explicit CDeleteUnadded(TList& list) : m_list(list) {}
+    ~CDeleteUnadded()
+    {
+        if (m_bHanded)
+            return;
+        for (POSITION pos = m_list.GetHeadPosition(); pos;)
+            delete m_list.GetNext(pos);
+    }
+    // From here on the document's merge owns what the list holds.
+    void Handed() { m_bHanded = true; }
+    TList& m_list;
+    bool m_bHanded = false;
+};
+
+} // namespace
+
+bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, const GPSReadOptions& options,
+                                               CTextFileWrite* pDump, CString& strError)
+{
+    const CString strPath = file.GetFilePath();
+    std::string bytes;
+    try {
+        if (!ReadUSRFileBytes(file, bytes, strError))
+            return false;
+        return AddUSRContents(pDoc, strPath, bytes, options, pDump, strError);
+    } catch (const std::bad_alloc&) {
+        CStringUtils::Format(strError,
+                             _T("There is not enough memory to read the Lowrance USR file %s (%s bytes). Nothing ")
+                             _T("more of it is read."),
+                             strPath, CNumberText::Int(static_cast<int64_t>(bytes.size())));
+        return false;
+    } catch (CFileException* e) {
+        TCHAR szReason[1024] = {};
+        e->GetErrorMessage(szReason, 1024);
+        e->Delete();
+        CStringUtils::Format(strError, _T("The file %s could not be read: %s"), strPath, CString(szReason));
+        return false;
+    }
+}
+
+bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, const std::string& bytes,
+                                      const GPSReadOptions& options, CTextFileWrite* pDump, CString& strError)
+{
     USRContents contents;
     CString strPassError;
-    EUSRRead result = ReadUSRContents(bytes, false, contents, strPassError);
+    EUSRRead result = ReadUSRContents(bytes, false, contents, strPassError, pDump);
     if (result == EUSRRead::Damaged && contents.nMajor == 3 && contents.nMinor == 0) {
         strPassError.Empty();
-        result = ReadUSRContents(bytes, true, contents, strPassError);
+        result = ReadUSRContents(bytes, true, contents, strPassError, pDump);
     }
     if (result == EUSRRead::Refused) {
         strError = strPassError;
@@ -909,60 +1235,89 @@ bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& s
         ReportFatalError(0, kSourceFile, __LINE__, contents.strPositionReport + _T("\r\n") + strPath);
 
     const int nToken = options.nToken;
-    for (const USRWaypoint& w : contents.waypoints) {
-        CWaypoint* pWaypoint = MakeWaypoint(*this, w, w.dTime);
-        CWaypoint* pExisting = nullptr;
-        if (pDoc->WaypointFindOrAdd(pWaypoint, &pExisting, nToken))
+    // The look-ups of a large file would each walk the document's waypoints.
+    CUSRWaypointIndex index(pDoc->m_pWaypointList);
+    const auto findOrAdd = [&](CWaypoint* pWaypoint) {
+        if (index.Find(*pWaypoint, kFindTolerance)) {
             delete pWaypoint;
-    }
+            return;
+        }
+        pDoc->WaypointAdd(__LINE__, pWaypoint, nToken);
+        index.Add(pWaypoint);
+    };
+    for (const USRWaypoint& w : contents.waypoints)
+        findOrAdd(MakeWaypoint(*this, w, w.dTime));
     CString strRouteType;
     strRouteType.LoadString(1927);
     CRouteList routes;
-    for (const USRRoute& r : contents.routes) {
-        CWaypointList points, all, added;
-        for (const USRWaypoint& w : r.points)
-            points.AddTail(MakeWaypoint(*this, w, w.dTime));
-        pDoc->WaypointMerge(&points, &all, &added, nToken);
-        pDoc->WaypointAddList(__LINE__, &added, nToken);
-        auto* pRoute = new CRoute(pDoc, r.strName, CString(), strRouteType, r.strName);
-        for (POSITION pos = all.GetHeadPosition(); pos;)
-            pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
-        if (pRoute->GetLegCount() > 0) {
-            routes.AddTail(pRoute);
-        } else {
-            delete pRoute;
+    {
+        CDeleteUnadded<CRouteList> unadded(routes);
+        for (const USRRoute& r : contents.routes) {
+            CWaypointList points, all, added;
+            CDeleteUnadded<CWaypointList> unmerged(points);
+            for (const USRWaypoint& w : r.points)
+                points.AddTail(MakeWaypoint(*this, w, w.dTime));
+            // A route point that is one of the document's brings it up to date; the others
+            // are added after the route's points, as the document's merge does.
+            while (!points.IsEmpty()) {
+                CWaypoint* pPoint = points.RemoveHead();
+                if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
+                    pMatch->UpdateFromNewer(pPoint, pDoc, nToken);
+                    delete pPoint;
+                    index.Update(pMatch);
+                    all.AddTail(pMatch);
+                } else {
+                    added.AddTail(pPoint);
+                    all.AddTail(pPoint);
+                }
+            }
+            pDoc->WaypointAddList(__LINE__, &added, nToken);
+            for (POSITION pos = added.GetHeadPosition(); pos;)
+                index.Add(added.GetNext(pos));
+            auto* pRoute = new CRoute(pDoc, r.strName, CString(), strRouteType, r.strName);
+            for (POSITION pos = all.GetHeadPosition(); pos;)
+                pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
+            if (pRoute->GetLegCount() > 0) {
+                routes.AddTail(pRoute);
+            } else {
+                delete pRoute;
+            }
         }
+        CRouteList newRoutes;
+        unadded.Handed();
+        pDoc->RouteMerge(&routes, nullptr, &newRoutes, nToken);
+        routes.RemoveAll();
+        pDoc->RouteAddList(&newRoutes, nToken);
     }
-    CRouteList newRoutes;
-    pDoc->RouteMerge(&routes, nullptr, &newRoutes, nToken);
-    pDoc->RouteAddList(&newRoutes, nToken);
-    for (const USRWaypoint& w : contents.icons) {
-        CWaypoint* pIcon = MakeWaypoint(*this, w, pDoc->GetCommandTime(nToken));
-        CWaypoint* pExisting = nullptr;
-        if (pDoc->WaypointFindOrAdd(pIcon, &pExisting, nToken))
-            delete pIcon;
-    }
+    for (const USRWaypoint& w : contents.icons)
+        findOrAdd(MakeWaypoint(*this, w, pDoc->GetCommandTime(nToken)));
     CTrackList tracks;
-    for (const USRTrack& t : contents.tracks) {
-        auto* pTrack = new CTrack(t.strName, t.strDescription, _T("GPS Tracklog"), CString(), t.nColor);
-        for (const USRTrackPoint& p : t.points) {
-            auto* pPoint = new CTrackpoint(pTrack, p.dLatitude, p.dLongitude, p.dElevation, p.dTime, p.dTemperature,
-                                           p.dDepth, 0, 0);
-            CString strAddError;
-            if (!pTrack->AddPoint(nullptr, 0, pPoint, p.bNewSegment, static_cast<int>(t.points.size()), true,
-                                  strAddError))
-                delete pPoint;
-        }
-        if (pTrack->GetSegmentCount() > 0) {
-            pTrack->UpdateStatsEntireTrack(__LINE__, true);
+    {
+        CDeleteUnadded<CTrackList> unadded(tracks);
+        for (const USRTrack& t : contents.tracks) {
+            auto* pTrack = new CTrack(t.strName, t.strDescription, _T("GPS Tracklog"), CString(), t.nColor);
             tracks.AddTail(pTrack);
-        } else {
-            delete pTrack;
+            for (const USRTrackPoint& p : t.points) {
+                auto* pPoint = new CTrackpoint(pTrack, p.dLatitude, p.dLongitude, p.dElevation, p.dTime, p.dTemperature,
+                                               p.dDepth, 0, 0);
+                CString strAddError;
+                if (!pTrack->AddPoint(nullptr, 0, pPoint, p.bNewSegment, static_cast<int>(t.points.size()), true,
+                                      strAddError))
+                    delete pPoint;
+            }
+            if (pTrack->GetSegmentCount() > 0) {
+                pTrack->UpdateStatsEntireTrack(__LINE__, true);
+            } else {
+                tracks.RemoveTail();
+                delete pTrack;
+            }
         }
+        CTrackList newTracks;
+        unadded.Handed();
+        pDoc->TrackMerge(&tracks, nullptr, &newTracks, nToken);
+        tracks.RemoveAll();
+        pDoc->TrackAddList(&newTracks, nToken);
     }
-    CTrackList newTracks;
-    pDoc->TrackMerge(&tracks, nullptr, &newTracks, nToken);
-    pDoc->TrackAddList(&newTracks, nToken);
     return true;
 }
 
@@ -982,10 +1337,11 @@ bool CLowranceFileUSR::StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWay
     }
     std::vector<UINT> exceeded;
     std::vector<CString> droppedRoutes;
+    std::vector<CString> shortened;
     std::string bytes;
     try {
         bytes = BuildUSRFile(pDoc, GetFileMajorVersion(), limits, pWaypoints, pRoutes, pTracks, pGeocaches, exceeded,
-                             droppedRoutes);
+                             droppedRoutes, &shortened);
     } catch (CException* e) {
         bool bOk = true;
         FormatExceptionText(e, bOk, strError, kSourceFile, __LINE__);
@@ -1027,6 +1383,18 @@ bool CLowranceFileUSR::StoreUSR(CTerraDoc* pDoc, const CString& strPath, CGPSWay
         const CString strRoutes =
             _T("Your GPS's USR files cannot hold routes.\r\nThese routes were not transferred: ") + strNames + _T(".");
         strWarning = strWarning.IsEmpty() ? strRoutes : strWarning + _T("\r\n\r\n") + strRoutes;
+    }
+    if (!shortened.empty()) {
+        constexpr size_t kMostNamed = 10;
+        CString strNames;
+        for (size_t i = 0; i < shortened.size() && i < kMostNamed; ++i)
+            strNames += (strNames.IsEmpty() ? _T("") : _T(", ")) + shortened[i];
+        if (shortened.size() > kMostNamed)
+            strNames += _T(", ...");
+        const CString strShortened =
+            _T("Some names or comments are longer than a USR file holds and were shortened to fit: ") + strNames +
+            _T(".");
+        strWarning = strWarning.IsEmpty() ? strShortened : strWarning + _T("\r\n\r\n") + strShortened;
     }
     if (!strWarning.IsEmpty()) {
         GPSReport report;

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+class CFile;
+class CTextFileWrite;
 
 struct USRWaypoint
 {
@@ -77,8 +81,49 @@ enum class EUSRRead
 
 // Reads the bytes of a USR file. Without icons the USR 2/3 icon section is taken as absent
 // (version 3.0 files that lack it). Symbol codes are looked up in the registry when there is
-// one.
-EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& contents, CString& strError);
+// one. With a dump file, the header fields and counts are written to it as they are read.
+EUSRRead ReadUSRContents(const std::string& bytes, bool bNoIcons, USRContents& contents, CString& strError,
+                         CTextFileWrite* pDump = nullptr);
+
+// No unit writes a USR file this large: a larger one is refused before it is read.
+constexpr uint64_t kMostUSRFileBytes = 64ull * 1024 * 1024;
+// The bytes of an open USR file; false with the reason, naming the file and its size, for a
+// file above the bound.
+bool ReadUSRFileBytes(CFile& file, std::string& bytes, CString& strError);
+
+// The document's waypoints by place, in the document's order: answers what a walk of the
+// list answers (the first waypoint within the tolerance in latitude and longitude whose GPS
+// name agrees with the probe's over the shorter length) without walking it.
+class CUSRWaypointIndex
+{
+public:
+    explicit CUSRWaypointIndex(const CGPSWaypointList* pList);
+    CWaypoint* Find(const CWaypoint& probe, double dTolerance) const;
+    // A waypoint appended to the end of the list.
+    void Add(CWaypoint* pWaypoint);
+    // A waypoint of the index whose place or name has changed.
+    void Update(CWaypoint* pWaypoint);
+
+private:
+    struct Entry
+    {
+        CWaypoint* pWaypoint;
+        CString strName;
+        bool bInCell;
+        int64_t nLatCell;
+        int64_t nLonCell;
+    };
+    static bool CellOf(double dLatitude, double dLongitude, int64_t& nLatCell, int64_t& nLonCell);
+    static uint64_t CellKey(int64_t nLatCell, int64_t nLonCell);
+    void Place(size_t nEntry);
+    void Unplace(size_t nEntry);
+
+    std::vector<Entry> m_entries;
+    std::unordered_map<const CWaypoint*, size_t> m_byWaypoint;
+    std::unordered_map<uint64_t, std::vector<size_t>> m_cells;
+    // Entries whose place has no cell (far beyond the globe or not a number).
+    std::vector<size_t> m_outside;
+};
 
 // The bytes of a USR file of major version 2 or 4 for the lists (geocaches first); which
 // limits cut what is listed in the warnings, last exceeded last.
@@ -91,9 +136,12 @@ struct USRWriteLimits
     int nTrackPoints = 9999;
     uint32_t nSymbolSet = 0;
 };
+// Names and comments longer than the format holds (3,999 bytes in a USR 2 file, 39,999
+// characters in a USR 4 file) are shortened to fit; the objects concerned go to pShortened.
 std::string BuildUSRFile(CTerraDoc* pDoc, int nMajor, const USRWriteLimits& limits, CGPSWaypointList* pWaypoints,
                          CGPSRouteList* pRoutes, CGPSTrackList* pTracks, CGPSGeocacheList* pGeocaches,
-                         std::vector<UINT>& exceededMessages, std::vector<CString>& droppedRoutes);
+                         std::vector<UINT>& exceededMessages, std::vector<CString>& droppedRoutes,
+                         std::vector<CString>* pShortened = nullptr);
 
 class CLowranceFileUSR : public CGPS
 {
@@ -108,6 +156,9 @@ public:
     // for a refused file (strError tells) or a damaged one (reported here).
     bool GPSReadFromFileInternal(CTerraDoc* pDoc, const CString& strPath, const GPSReadOptions& options,
                                  CString& strError) override;
+    // The same from an open file; with a dump file, what is read is described in it.
+    bool GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, const GPSReadOptions& options, CTextFileWrite* pDump,
+                                 CString& strError);
     // Every track of a USR file is a saved track.
     bool IsSavedTrack(CTrack*) override { return true; }
 
@@ -121,6 +172,9 @@ public:
     int GetRoutesNotSent() const { return m_nRoutesNotSent; }
 
 private:
+    bool AddUSRContents(CTerraDoc* pDoc, const CString& strPath, const std::string& bytes,
+                        const GPSReadOptions& options, CTextFileWrite* pDump, CString& strError);
+
     uint32_t m_nSymbolSet = 0;
     int m_nRoutesNotSent = 0;
 };

@@ -346,7 +346,7 @@ constexpr StringEntry kStrings[] = {
     {2801, u"Some of the points in the shape \"%s\" could not be converted to GPX.  %s"},
     {2802, u"The metadata for this file could not be converted to GPX.  %s"},
     {2804, u"Some of the waypoints in the route \"%s\" could not be converted to GPX.  %s"},
-    {2808, u"The GPX data for track \"%s\" contains an error.  %s"},
+    {2808, u"The data of track \"%s\" in this TCX file contains an error.  %s"},
     {2813, u"This is not a Geocaching LOC file.  Could not find <loc> at the beginning of the file."},
     {2820, u"The geocache \"%s\" could not be converted to GPX.  %s"},
     {2821, u"Hint"},

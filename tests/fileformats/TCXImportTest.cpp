@@ -187,4 +187,18 @@ TEST_F(TCXImport, AnotherRootOrVersionReadsNothing)
     }
 }
 
+// A track point the file places off the globe refuses the track with a message about the
+// file's data, naming the track.
+TEST_F(TCXImport, ATrackPointOffTheGlobeIsReportedAsTheFilesData)
+{
+    Loaded out;
+    Load(Tcx("<Activities><Activity><Id>Morning</Id><Lap><Track>" + Point("100", "2") + Point("1", "2") +
+             "</Track></Lap></Activity></Activities>"),
+         out);
+    EXPECT_FALSE(out.bResult);
+    const std::string strError = U8(out.strError);
+    EXPECT_EQ(strError.rfind("The data of track \"Morning\" in this TCX file contains an error.", 0), 0u) << strError;
+    EXPECT_EQ(strError.find("GPX"), std::string::npos) << strError;
+}
+
 } // namespace

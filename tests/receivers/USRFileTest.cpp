@@ -1,9 +1,14 @@
 #include "CommandOutput.h"
 #include "ModelRows.h"
+#include "afx/AfxFile.h"
+#include "afx/AfxFileDialog.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
+#include "foundation/FileUtils.h"
+#include "foundation/NumberText.h"
+#include "foundation/TextFile.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Segment.h"
@@ -18,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,6 +33,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -648,5 +657,445 @@ TEST_F(USRFileTest, GPSBabelAndThisProgramReadEachOthersFiles)
         const size_t nAt = strGPX.find("<wpt lat=\"");
         ASSERT_NE(nAt, std::string::npos);
         EXPECT_NEAR(std::atof(strGPX.c_str() + nAt + 10), 45.0, 9e-6) << "within a metre";
+    }
+}
+
+namespace {
+
+// A USR 5 waypoint record at a place, with its first link ID.
+void Waypoint5(CBytes& b, int64_t nFirstLinkId, const std::string& strName, int32_t nNorthing, int32_t nEasting)
+{
+    b.Put<int64_t>(nFirstLinkId).Put<int64_t>(0).Put<uint32_t>(0).Put<int64_t>(0).Put<uint16_t>(2).Unicode(strName);
+    b.Put<uint32_t>(0).Put<int32_t>(nEasting).Put<int32_t>(nNorthing).Put<uint32_t>(2).Put<uint16_t>(0);
+    b.Put<uint16_t>(0).Unicode("").Put<float>(0).Put<uint32_t>(0).Put<uint32_t>(0).Put<uint8_t>(0);
+    b.Put<float>(99999.0f).Put<int32_t>(-1).Put<int32_t>(0).Put<int32_t>(0);
+}
+
+// A USR 5 route whose points name the link IDs given.
+void Route5(CBytes& b, const std::vector<int64_t>& ids)
+{
+    for (int i = 0; i < 4; ++i)
+        b.Put<uint32_t>(0);
+    b.Put<uint32_t>(0).Put<int64_t>(1).Put<uint16_t>(0).Unicode("R").Put<uint32_t>(0);
+    b.Put<uint32_t>(static_cast<uint32_t>(ids.size()));
+    for (int64_t nId : ids)
+        b.Put<int64_t>(nId).Put<int64_t>(0);
+    b.Put<uint8_t>(0).Put<uint32_t>(0).Put<uint8_t>(0).Put<uint32_t>(0);
+}
+
+// The file dialog's answers, in turn: each a list of paths, an empty one for Cancel.
+std::vector<std::vector<CString>> g_dialogAnswers;
+int g_nDialogs = 0;
+
+INT_PTR AnswerDialog(AfxFileDialogRequest& request)
+{
+    ++g_nDialogs;
+    if (g_dialogAnswers.empty() || g_dialogAnswers.front().empty()) {
+        if (!g_dialogAnswers.empty())
+            g_dialogAnswers.erase(g_dialogAnswers.begin());
+        return IDCANCEL;
+    }
+    request.paths = g_dialogAnswers.front();
+    g_dialogAnswers.erase(g_dialogAnswers.begin());
+    return IDOK;
+}
+
+} // namespace
+
+// A small file must not make the reader build without bound: 10,000 waypoints sharing one
+// link ID and a route of 10,000 points naming it would be 100 million legs.
+TEST_F(USRFileTest, RoutesOfMoreLegsThanTheFileCouldDescribeAreDamage)
+{
+    auto pDriver = Driver(true);
+    ASSERT_TRUE(pDriver);
+    // Waypoints of link ID 77, and others of long names that only make the file larger.
+    const auto file = [](int nWaypoints, int nPadding, int nPoints) {
+        CBytes b = Header45(5);
+        b.Put<int32_t>(nWaypoints + nPadding);
+        for (int i = 0; i < nWaypoints; ++i)
+            Waypoint5(b, 77, "W" + std::to_string(i), 5602673 + i * 100, -9985163);
+        for (int i = 0; i < nPadding; ++i)
+            Waypoint5(b, 1000 + i, std::string(39990, 'P') + std::to_string(i), 5702673 + i * 100, -9985163);
+        b.Put<int32_t>(1);
+        Route5(b, std::vector<int64_t>(static_cast<size_t>(nPoints), 77));
+        b.Put<int32_t>(0);
+        return b.text;
+    };
+    const struct
+    {
+        const char* pszWhat;
+        int nWaypoints;
+        int nPadding;
+        int nPoints;
+        bool bRead;
+        size_t nLegs;
+    } cases[] = {
+        {"every waypoint of the ID is a leg", 3, 0, 2, true, 6},
+        {"10,000 by 10,000", 10000, 0, 10000, false, 0},
+        {"more legs than the file could describe", 300, 0, 220, false, 0},
+        {"as many legs as a unit holds", 2, 20, 32767, true, 65534},
+        {"more legs than any unit holds", 2, 20, 32768, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string bytes = file(c.nWaypoints, c.nPadding, c.nPoints);
+        USRContents contents;
+        CString strError;
+        const EUSRRead result = ReadUSRContents(bytes, false, contents, strError);
+        EXPECT_EQ(result, c.bRead ? EUSRRead::Read : EUSRRead::Damaged);
+        if (c.bRead) {
+            ASSERT_EQ(contents.routes.size(), 1u);
+            EXPECT_EQ(contents.routes[0].points.size(), c.nLegs);
+            continue;
+        }
+        CTerraDocGPS doc;
+        app.errors.clear();
+        const int nToken = doc.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        EXPECT_FALSE(pDriver->GPSReadFromFileInternal(&doc, Write("legs.usr", bytes), options, strError));
+        doc.UndoPointEnd(nToken);
+        EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
+        EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0) << "a damaged file adds nothing";
+        ASSERT_EQ(app.errors.size(), 1u);
+        EXPECT_NE(app.errors[0].find("Lowrance USR file"), std::string::npos);
+    }
+}
+
+// A pipe would be waited on for ever, a device read until memory runs out, and a file larger
+// than any unit writes read whole: each is refused at once with the file's name.
+TEST_F(USRFileTest, OnlyRegularFilesOfAUnitsSizeAreRead)
+{
+    auto pDriver = Driver(false);
+    ASSERT_TRUE(pDriver);
+    const fs::path fifo = folder / "pipe.usr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path large = folder / "large.usr";
+    {
+        std::ofstream(large, std::ios::binary) << std::string("\x02\x00\x00\x00", 4);
+        fs::resize_file(large, kMostUSRFileBytes + 1);
+    }
+    const fs::path bound = folder / "bound.usr";
+    {
+        // As large as a file may be: read, and found to hold nothing.
+        std::ofstream(bound, std::ios::binary) << std::string("\x02\x00\x00\x00", 4);
+        fs::resize_file(bound, kMostUSRFileBytes);
+    }
+    const struct
+    {
+        const char* pszWhat;
+        std::string strPath;
+        bool bRead;
+        std::vector<std::string> reason; // what the error text says
+    } cases[] = {
+        {"a pipe", fifo.string(), false, {fifo.string(), "not a regular file"}},
+        {"a device", "/dev/zero", false, {"/dev/zero", "not a regular file"}},
+        {"a file above the bound",
+         large.string(),
+         false,
+         {large.string(), U8(CNumberText::Int(kMostUSRFileBytes + 1))}},
+        {"a file at the bound", bound.string(), true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTerraDocGPS doc;
+        app.errors.clear();
+        const int nToken = doc.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        CString strError;
+        EXPECT_EQ(pDriver->GPSReadFromFileInternal(&doc, W(c.strPath), options, strError), c.bRead) << U8(strError);
+        doc.UndoPointEnd(nToken);
+        for (const std::string& strPart : c.reason)
+            EXPECT_NE(U8(strError).find(strPart), std::string::npos) << U8(strError);
+        EXPECT_TRUE(app.errors.empty()) << "a refused file is not reported as damaged";
+    }
+}
+
+// A chosen file that cannot be opened gives the open-error box with Retry, which shows the
+// file dialog again, and Cancel, which ends the receive as failed.
+TEST_F(USRFileTest, AFileThatCannotBeOpenedOffersRetryAndCancel)
+{
+    auto pDriver = Driver(false);
+    ASSERT_TRUE(pDriver);
+    CTerraDocGPS source;
+    int nToken = source.UndoPointBegin(5029, false);
+    source.WaypointAdd(__LINE__, new CWaypoint(45.0, -90.0, 1e25f, 1e25, -1, u"", u"A", u"", u"A", u""), nToken);
+    source.UndoPointEnd(nToken);
+    const CString strGood = W((folder / "good.usr").string());
+    CString strError;
+    ASSERT_TRUE(pDriver->StoreUSR(&source, strGood, source.m_pWaypointList, nullptr, nullptr, nullptr, strError));
+    const CString strMissing = W((folder / "gone.usr").string());
+
+    struct ShownBox
+    {
+        std::string strMessage;
+        bool bOfferRetry;
+    };
+    std::vector<ShownBox> shown;
+    bool bPressRetry = false;
+    CFileUtils::SetErrorBoxPresenter([&](UINT, const CString& strMessage, const CString&, bool bOfferRetry) {
+        shown.push_back({U8(strMessage), bOfferRetry});
+        return bPressRetry;
+    });
+    const AfxFileDialogHook previous = AfxSetFileDialogHook(AnswerDialog);
+    const struct
+    {
+        const char* pszWhat;
+        bool bRetry;
+        std::vector<std::vector<CString>> answers;
+        bool bResult;
+        int nDialogs;
+        int nWaypoints;
+    } cases[] = {
+        {"Cancel", false, {{strMissing, strGood}}, false, 1, 0},
+        {"Retry, then the good file", true, {{strMissing, strGood}, {strGood}}, true, 2, 1},
+        {"Retry, then no choice", true, {{strMissing}, {}}, true, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        shown.clear();
+        bPressRetry = c.bRetry;
+        g_dialogAnswers = c.answers;
+        g_nDialogs = 0;
+        CTerraDocGPS doc;
+        nToken = doc.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        CString strDetails;
+        strError.Empty();
+        EXPECT_EQ(pDriver->GPSReadFromFile(&doc, options, strError, strDetails), c.bResult) << U8(strError);
+        doc.UndoPointEnd(nToken);
+        EXPECT_EQ(g_nDialogs, c.nDialogs);
+        EXPECT_EQ(doc.m_pWaypointList->GetCount(), c.nWaypoints) << "nothing of a dropped choice is read";
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].bOfferRetry);
+        EXPECT_NE(shown[0].strMessage.find(U8(strMissing)), std::string::npos) << shown[0].strMessage;
+    }
+    AfxSetFileDialogHook(previous);
+    CFileUtils::SetErrorBoxPresenter(nullptr);
+}
+
+// Read with a dump file, the header fields and counts of the file are written down in the
+// order they are read.
+TEST_F(USRFileTest, ADumpFileDescribesWhatWasRead)
+{
+    CBytes v2;
+    v2.Put<uint16_t>(2).Put<uint16_t>(0).Put<uint16_t>(1).Put<uint16_t>(0x1A);
+    v2.Put<int32_t>(5602673).Put<int32_t>(-9985163).Put<int32_t>(0).Ansi("A").Ansi("").Put<uint32_t>(0);
+    v2.Put<uint16_t>(5).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0).Put<uint16_t>(0);
+    CBytes v4 = Header45(4);
+    v4.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(1);
+    Trail45(v4, 4, {{3, 1000}});
+    const struct
+    {
+        const char* pszWhat;
+        std::string strBytes;
+        std::vector<std::string> lines; // "*" stands for the trail's local date and time
+    } cases[] = {
+        {"version 2",
+         v2.text,
+         {"Version 2.0", "Num Waypoints: 1", "Waypoint Object Number: 1a", "Number of Routes: 0", "Number of Icons: 0",
+          "Number of Tracks: 0"}},
+        {"version 4",
+         v4.text,
+         {"Version 4.0",
+          "Data stream version (should be 0A): a",
+          "Navico export data file",
+          "01/01/2014",
+          "Date, Time, Unused byte: 0",
+          "Unit ID: ffffffff",
+          "Waypoints, routes, and trails",
+          "Num Waypoints: 0",
+          "Number of Routes: 0",
+          "Number of Tracks: 1",
+          "",
+          "Track 0...",
+          "Unit ID: 0",
+          "Sequence Number: 1f4",
+          "Trail Record Version: 3",
+          "Trail Name: T",
+          "Flags: 0",
+          "Color: 4",
+          "Trail Description: ",
+          "*",
+          "Unused: 0, Visible 1, Active: 0",
+          "Data Count: 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const CString strDump = W((folder / "dump.txt").string());
+        {
+            CTextFileWrite dump(strDump, CTextFileBase::ENCODING_UTF8);
+            USRContents contents;
+            CString strError;
+            ASSERT_EQ(ReadUSRContents(c.strBytes, false, contents, strError, &dump), EUSRRead::Read);
+            dump.Close();
+        }
+        CTextFileRead in(strDump, CTextFileBase::ENCODING_UTF8);
+        std::vector<std::string> lines;
+        for (CString strLine; in.ReadLine(strLine);)
+            lines.push_back(U8(strLine));
+        ASSERT_EQ(lines.size(), c.lines.size()) << ::testing::PrintToString(lines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (c.lines[i] == "*")
+                EXPECT_FALSE(lines[i].empty());
+            else
+                EXPECT_EQ(lines[i], c.lines[i]);
+        }
+    }
+}
+
+// Texts longer than the format holds are shortened by the writer, which says so, so that the
+// file it writes reads back.
+TEST_F(USRFileTest, TextsLongerThanTheFormatHoldsAreShortenedAndTheFileReadsBack)
+{
+    for (bool bVersion4 : {false, true}) {
+        SCOPED_TRACE(bVersion4 ? "version 4" : "version 2");
+        auto pDriver = Driver(bVersion4);
+        ASSERT_TRUE(pDriver);
+        const size_t nMost = bVersion4 ? 39999 : 3999;
+        boxes.clear();
+        CTerraDocGPS source;
+        int nToken = source.UndoPointBegin(5029, false);
+        const CString strLongName(std::u16string(nMost + 1, u'N').c_str());
+        // A name of "(" beyond the cut is no name of "(" in the file.
+        const CString strLongComment = CString(std::u16string(nMost, u'c').c_str()) + _T("(ccc");
+        source.WaypointAdd(__LINE__,
+                           new CWaypoint(45.0, -90.0, 1e25f, 1.5e9, -1, u"", strLongName, u"", strLongName, u"short"),
+                           nToken);
+        source.WaypointAdd(__LINE__, new CWaypoint(45.1, -90.0, 1e25f, 1.5e9, -1, u"", u"B", u"", u"B", strLongComment),
+                           nToken);
+        source.WaypointAdd(__LINE__,
+                           new CWaypoint(45.2, -90.0, 1e25f, 1e25, -1, u"", u"C", u"", u"C", u"fits as it is"), nToken);
+        source.UndoPointEnd(nToken);
+        const CString strPath = W((folder / "long.usr").string());
+        CString strError;
+        ASSERT_TRUE(pDriver->StoreUSR(&source, strPath, source.m_pWaypointList, nullptr, nullptr, nullptr, strError));
+        const auto shortenedBox = std::find_if(boxes.begin(), boxes.end(), [](const GPSReport& r) {
+            return U8(r.strMessage).find("shortened") != std::string::npos;
+        });
+        ASSERT_NE(shortenedBox, boxes.end());
+        EXPECT_NE(U8(shortenedBox->strMessage).find("B"), std::string::npos) << "the waypoint whose comment was cut";
+
+        CTerraDocGPS target;
+        nToken = target.UndoPointBegin(4730, false);
+        GPSReadOptions options;
+        options.nToken = nToken;
+        app.errors.clear();
+        ASSERT_TRUE(pDriver->GPSReadFromFileInternal(&target, strPath, options, strError)) << U8(strError);
+        target.UndoPointEnd(nToken);
+        EXPECT_TRUE(app.errors.empty());
+        ASSERT_EQ(target.m_pWaypointList->GetCount(), 3);
+        std::vector<std::pair<size_t, size_t>> lengths;
+        std::vector<std::string> comments;
+        for (POSITION pos = target.m_pWaypointList->GetHeadPosition(); pos;) {
+            CWaypoint* pWaypoint = target.m_pWaypointList->GetNext(pos);
+            CString strName, strComment;
+            pWaypoint->GetStr(&target, COLUMN_NAME, strName, 0, 0, false);
+            pWaypoint->GetStr(&target, COLUMN_COMMENT, strComment, 0, 0, false);
+            lengths.emplace_back(static_cast<size_t>(strName.GetLength()), static_cast<size_t>(strComment.GetLength()));
+            if (strComment.GetLength() < 100)
+                comments.push_back(U8(strComment));
+        }
+        EXPECT_EQ(lengths, (std::vector<std::pair<size_t, size_t>>{{nMost, 5}, {1, nMost}, {1, 13}}));
+        EXPECT_EQ(comments, (std::vector<std::string>{"short", "fits as it is"}));
+    }
+}
+
+// The reader's index of the document's waypoints answers what the document's own walks
+// answer, for received waypoints (0.00005 degrees) and merged route points (0.0000005).
+TEST_F(USRFileTest, TheWaypointIndexAnswersAsTheDocumentsWalk)
+{
+    struct Place
+    {
+        double dLatitude;
+        double dLongitude;
+        const char16_t* pszName;
+    };
+    // The document: cells meet at multiples of 0.0001 degrees, so places straddle them.
+    const std::vector<Place> existing = {
+        {45.0, -90.0, u"OAK"},        {45.00004, -90.0, u"OAKTREE"},
+        {45.0, -90.0, u"ELM"},        {45.00009, -89.99991, u"EDGE"},
+        {-33.5, 151.2, u""},          {45.00011, -89.99989, u"EDGE"},
+        {0.0, 0.0, u"ZERO"},          {-0.00002, 0.00002, u"ZERO"},
+        {89.99999, 179.99999, u"NE"}, {2e7, 2e7, u"FAR"},
+        {45.0, -90.00003, u"OAK"},
+    };
+    const std::vector<Place> probes = {
+        {45.0, -90.0, u"OAK"},             // equal: the first of two
+        {45.0, -90.0, u"OA"},              // a name agreeing over the shorter length
+        {45.0, -90.0, u"OAKS"},            // longer, agreeing
+        {45.0, -90.0, u"PINE"},            // same place, other name
+        {45.000049, -90.0, u"ELM"},        // near
+        {45.00005, -90.0, u"ELM"},         // exactly the tolerance: not within
+        {45.00006, -90.0, u"ELM"},         // beyond
+        {45.0001, -89.9999, u"EDGE"},      // between the two across a cell border
+        {45.0000004, -89.9999996, u"OAK"}, // within the merge tolerance
+        {-33.50001, 151.20001, u"ANY"},    // an empty name matches every name
+        {-0.00001, 0.00001, u"ZERO"},      // across the equator and the meridian
+        {89.99999, 179.99999, u"NE"},
+        {2e7, 2e7, u"FAR"},   // far beyond the globe
+        {10.0, 10.0, u"NEW"}, // nothing near: added, then found
+        {10.00001, 10.0, u"NEW"},
+        {45.0, -90.00003, u"OAKTREE"},
+    };
+    const auto makeWaypoint = [](const Place& p) {
+        return new CWaypoint(p.dLatitude, p.dLongitude, 1e25f, 1e25, -1, u"", p.pszName, u"", p.pszName, u"");
+    };
+    const auto indexOf = [](CTerraDoc& doc, CWaypoint* pWaypoint) {
+        int n = 0;
+        for (POSITION pos = doc.m_pWaypointList->GetHeadPosition(); pos; ++n)
+            if (doc.m_pWaypointList->GetNext(pos) == pWaypoint)
+                return n;
+        return -1;
+    };
+    for (double dTolerance : {5e-5, 5e-7}) {
+        SCOPED_TRACE(dTolerance);
+        CTerraDocGPS walked, indexed;
+        const int nWalkToken = walked.UndoPointBegin(4730, false);
+        const int nIndexToken = indexed.UndoPointBegin(4730, false);
+        for (const Place& p : existing) {
+            walked.WaypointAdd(__LINE__, makeWaypoint(p), nWalkToken);
+            indexed.WaypointAdd(__LINE__, makeWaypoint(p), nIndexToken);
+        }
+        CUSRWaypointIndex index(indexed.m_pWaypointList);
+        for (const Place& p : probes) {
+            SCOPED_TRACE(U8(CString(p.pszName)) + " at " + std::to_string(p.dLatitude));
+            int nWalked = -1;
+            if (dTolerance == 5e-5) {
+                CWaypoint* pExisting = nullptr;
+                CWaypoint* pProbe = makeWaypoint(p);
+                if (walked.WaypointFindOrAdd(pProbe, &pExisting, nWalkToken)) {
+                    nWalked = indexOf(walked, pExisting);
+                    delete pProbe;
+                }
+            } else {
+                CWaypointList incoming, all, added;
+                incoming.AddTail(makeWaypoint(p));
+                walked.WaypointMerge(&incoming, &all, &added, nWalkToken);
+                if (added.IsEmpty())
+                    nWalked = indexOf(walked, all.GetHead());
+                walked.WaypointAddList(__LINE__, &added, nWalkToken);
+            }
+            CWaypoint* pProbe = makeWaypoint(p);
+            int nIndexed = -1;
+            if (CWaypoint* pMatch = index.Find(*pProbe, dTolerance)) {
+                nIndexed = indexOf(indexed, pMatch);
+                // A merged point brings the document's up to date, as the reader does.
+                if (dTolerance == 5e-7) {
+                    pMatch->UpdateFromNewer(pProbe, &indexed, nIndexToken);
+                    index.Update(pMatch);
+                }
+                delete pProbe;
+            } else {
+                indexed.WaypointAdd(__LINE__, pProbe, nIndexToken);
+                index.Add(pProbe);
+            }
+            EXPECT_EQ(nIndexed, nWalked);
+        }
+        EXPECT_EQ(indexed.m_pWaypointList->GetCount(), walked.m_pWaypointList->GetCount());
+        walked.UndoPointEnd(nWalkToken);
+        indexed.UndoPointEnd(nIndexToken);
     }
 }

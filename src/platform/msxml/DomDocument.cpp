@@ -110,14 +110,28 @@ private:
 };
 
 // Replaces the document's content with the text's, or empties it and records why not.
-VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text, bool decode)
+VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text)
 {
     DomBuilder builder(DomTree::State(document));
     XmlParser parser(builder);
-    XmlParseFailure failure;
-    HRESULT hr = decode ? XmlDecodeToUtf8(text, failure) : S_OK;
-    hr = FAILED(hr) ? parser.Fail(failure) : parser.Parse(text);
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(parser.Parse(text))) {
+        DomTree::ReplaceChildren(document, builder.TakeTopLevel());
+        DomTree::SetParseError(document, 0, 0, 0, {}, {});
+        return VARIANT_TRUE;
+    }
+    const XmlParseFailure& f = parser.Failure();
+    DomTree::ReplaceChildren(document, {});
+    DomTree::SetParseError(document, f.hr, f.line, f.column, f.reason, XmlSourceLine(text, f.line, f.column));
+    return VARIANT_FALSE;
+}
+
+// A file is parsed as it is read, so that one that is no XML is refused from its first piece.
+VARIANT_BOOL LoadDocumentFromFile(IXMLDOMDocument& document, XmlLocalFile& file)
+{
+    DomBuilder builder(DomTree::State(document));
+    XmlParser parser(builder);
+    std::string text;
+    if (SUCCEEDED(XmlParseLocalFile(parser, file, &text))) {
         DomTree::ReplaceChildren(document, builder.TakeTopLevel());
         DomTree::SetParseError(document, 0, 0, 0, {}, {});
         return VARIANT_TRUE;
@@ -333,17 +347,17 @@ VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& xmlSource)
     if (XmlIsUrl(path))
         return FailLoad(*this, XML_E_NOT_LOCAL_FILE,
                         u"Only a local file can be loaded, not the URL " + std::u16string(path) + u".");
-    std::string bytes;
+    XmlLocalFile file;
     std::u16string reason;
-    HRESULT hr = XmlReadLocalFile(path, bytes, reason);
+    HRESULT hr = file.Open(path, reason);
     if (FAILED(hr))
         return FailLoad(*this, hr, std::move(reason));
-    return LoadDocument(*this, std::move(bytes), true);
+    return LoadDocumentFromFile(*this, file);
 }
 
 VARIANT_BOOL IXMLDOMDocument::loadXML(const _bstr_t& bstrXML)
 {
-    return LoadDocument(*this, XmlTextToUtf8(bstrXML.View()), false);
+    return LoadDocument(*this, XmlTextToUtf8(bstrXML.View()));
 }
 
 IXMLDOMParseErrorPtr IXMLDOMDocument::GetparseError()

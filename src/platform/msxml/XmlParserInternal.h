@@ -130,13 +130,11 @@ private:
     std::u16string m_path;
 };
 
-// Reads a local file whole. On failure returns HRESULT_FROM_WIN32 of the system error and
-// puts a readable reason into reason.
-HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason);
-
 // Parses an opened file. UTF-8 text (the usual case) is handed to the parser in pieces as it
-// is read, so it is never held whole; a file in another encoding is converted whole first.
-HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file);
+// is read, so it is never held whole and a file that is no XML is read no further than the
+// piece where the parse stops; a file in another encoding is converted whole first. With
+// pText, the UTF-8 text handed to the parser is kept there (for the source line of a failure).
+HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file, std::string* pText = nullptr);
 
 // Turns the bytes of an XML file into UTF-8: a byte-order mark, the first bytes or the
 // encoding declaration tell the encoding. Fills failure and returns its HRESULT when the

@@ -230,19 +230,7 @@ HRESULT XmlLocalFile::ReadRest(std::string& bytes, std::u16string& reason)
     return S_OK;
 }
 
-HRESULT XmlReadLocalFile(std::u16string_view path, std::string& bytes, std::u16string& reason)
-{
-    bytes.clear();
-    XmlLocalFile file;
-    HRESULT hr = file.Open(path, reason);
-    if (SUCCEEDED(hr))
-        hr = file.ReadRest(bytes, reason);
-    if (FAILED(hr))
-        bytes.clear();
-    return hr;
-}
-
-HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file)
+HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file, std::string* pText)
 {
     constexpr size_t kPiece = 256 * 1024;
     std::string piece;
@@ -271,11 +259,17 @@ HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file)
             return readFailed(hr);
         XmlParseFailure failure;
         hr = XmlDecodeToUtf8(piece, failure);
-        return FAILED(hr) ? parser.Fail(failure) : parser.Parse(piece);
+        if (FAILED(hr))
+            return parser.Fail(failure);
+        if (pText)
+            pText->swap(piece);
+        return parser.Parse(pText ? *pText : piece);
     }
     if (bUtf8Mark)
         piece.erase(0, 3);
     for (;;) {
+        if (pText)
+            pText->append(piece);
         hr = parser.Feed(piece, bEnd);
         if (hr != S_OK || bEnd)
             return hr;

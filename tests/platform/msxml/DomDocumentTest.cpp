@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -265,6 +266,41 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
     ASSERT_EQ(VARIANT_TRUE, doc->load(_variant_t(AfxUtf8ToString(path))));
     EXPECT_EQ(0, doc->GetparseError()->GeterrorCode());
     EXPECT_EQ("Z\u00FCrich", U8(doc->GetdocumentElement()->Gettext()));
+}
+
+namespace {
+
+// The bytes this process has read so far, from /proc/self/io.
+long long BytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string strKey;
+    long long nValue = 0;
+    while (io >> strKey >> nValue)
+        if (strKey == "rchar:")
+            return nValue;
+    return -1;
+}
+
+} // namespace
+
+// A large file that is no XML, as a picture named .loc is, is refused where the parse stops,
+// not read whole first.
+TEST_F(DomDocumentTest, AFileThatIsNoXmlIsReadNoFurtherThanWhereItFails)
+{
+    const std::string path = AfxTestTempDir() + "/picture.loc";
+    {
+        std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        std::filesystem::resize_file(path, 256ll << 20);
+    }
+    const long long nBefore = BytesReadByProcess();
+    ASSERT_GE(nBefore, 0) << "no /proc/self/io";
+    EXPECT_EQ(VARIANT_FALSE, doc->load(_variant_t(AfxUtf8ToString(path))));
+    const long long nRead = BytesReadByProcess() - nBefore;
+    EXPECT_LT(nRead, 16ll << 20) << "bytes read";
+    EXPECT_EQ(1, doc->GetparseError()->Getline());
+    EXPECT_NE(0, doc->GetparseError()->GeterrorCode());
+    std::filesystem::remove(path);
 }
 
 TEST_F(DomDocumentTest, ANamespaceWithAnAmpersandSurvivesSavingAndLoading)
