@@ -42,6 +42,7 @@ INT_PTR RunSelectColumnsDialog(CColumn* pSet, CTerraDoc* pDoc, CWnd* pParent)
 BEGIN_MESSAGE_MAP(CDlgSelectColumns, CResizableSolvantricDialog)
     ON_MESSAGE(WM_QUICKLIST_GETCELLINFO, OnCellInfo)
     ON_MESSAGE(WM_QUICKLIST_CLICK, OnCellClick)
+    ON_NOTIFY(LVN_KEYDOWN, kListId, OnListKeyDown)
     ON_BN_CLICKED(2086, OnAllButton)
     ON_BN_CLICKED(2088, OnNoneButton)
 END_MESSAGE_MAP()
@@ -134,7 +135,7 @@ LRESULT CDlgSelectColumns::OnCellInfo(WPARAM, LPARAM lParam)
         return 0;
     pInfo->m_strText = CColumn::GetColumnTitle(m_rowIds[static_cast<size_t>(nRow)], m_pSet->GetListKind());
     pInfo->m_bHasCheckBox = true;
-    pInfo->m_nCheckState = m_checks[static_cast<size_t>(nRow)] ? 1 : 0;
+    pInfo->m_nCheckState = DFCS_BUTTONCHECK | (m_checks[static_cast<size_t>(nRow)] ? DFCS_CHECKED : 0);
     return 0;
 }
 
@@ -144,6 +145,18 @@ LRESULT CDlgSelectColumns::OnCellClick(WPARAM, LPARAM lParam)
     if (pClick && pClick->m_bOnCheckBox && pClick->m_nItem >= 0 && pClick->m_nItem < static_cast<int>(m_checks.size()))
         SetCheck(pClick->m_nItem, !m_checks[static_cast<size_t>(pClick->m_nItem)]);
     return 0;
+}
+
+// Space checks or clears the focused row, as a click on its box does.
+void CDlgSelectColumns::OnListKeyDown(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    if (reinterpret_cast<NMLVKEYDOWN*>(pNotify)->wVKey != VK_SPACE)
+        return;
+    const int nRow = m_wndList.GetNextItem(-1, LVNI_FOCUSED);
+    if (nRow >= 0 && nRow < static_cast<int>(m_checks.size()))
+        SetCheck(nRow, !m_checks[static_cast<size_t>(nRow)]);
+    m_wndList.RemovePendingChars();
 }
 
 void CDlgSelectColumns::DoDataExchange(CDataExchange* pDX)
