@@ -844,7 +844,7 @@ void CQuickList::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 BOOL CQuickList::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) &&
+    if (!m_bDialogKeys && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) &&
         pMsg->hwnd == GetSafeHwnd()) {
         SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
         return TRUE;

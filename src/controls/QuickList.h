@@ -145,6 +145,9 @@ public:
     // The characters of the key now being pressed are dropped (the parent took the key), so
     // they neither search nor start an edit.
     void RemovePendingChars() { m_bDropChars = true; }
+    // In a dialog, Enter and Escape are the dialog's (its default button and Cancel) rather
+    // than the list's own keys.
+    void LeaveEnterAndEscapeToDialog(bool bLeave) { m_bDialogKeys = bLeave; }
 
     INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -190,4 +193,5 @@ private:
     CString m_strEmptyText;
     CQuickListCellInfo* m_pCellInfo;
     bool m_bDropChars = false;
+    bool m_bDialogKeys = false;
 };

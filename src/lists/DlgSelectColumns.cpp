@@ -99,11 +99,18 @@ BOOL CDlgSelectColumns::OnInitDialog()
     AddAnchor(2088, BOTTOM_RIGHT, BOTTOM_RIGHT);
     CResizableSolvantricDialog::OnInitDialog();
     m_wndList.SetExtendedStyle(m_wndList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_wndList.LeaveEnterAndEscapeToDialog(true);
     CRect client;
     m_wndList.GetClientRect(&client);
     m_wndList.InsertColumn(0, _T(""), LVCFMT_LEFT, std::max(client.Width() - 20, 40));
     m_wndList.SetItemCountEx(static_cast<int>(m_rowIds.size()), LVSICF_NOINVALIDATEALL);
-    return TRUE;
+    // The list takes the place of the template's first control: first in the tab order, with
+    // the focus on its first row, so that Space turns a row and never presses OK.
+    m_wndList.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!m_rowIds.empty())
+        m_wndList.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    GotoDlgCtrl(&m_wndList);
+    return FALSE;
 }
 
 void CDlgSelectColumns::SetCheck(int nRow, bool bCheck)

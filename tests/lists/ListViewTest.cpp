@@ -829,13 +829,15 @@ TEST_F(ListViewTest, SelectColumnsFoldsTheCoordinatesAndAppliesAllNoneAndCancel)
     SetSelectColumnsRunner(nullptr);
 }
 
-TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndSpaceTurnsTheFocusedRow)
+TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndTakesTheKeysInItsList)
 {
     Show(1);
     struct Seen
     {
         int nDifferingPixels = -1;
         bool bReportedChecked = false;
+        bool bListHasFocus = false;
+        int nFocusedRow = -1;
         std::vector<bool> afterSpaces;
     };
     Seen seen;
@@ -846,6 +848,8 @@ TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndSpaceTurnsTheFocusedRow)
             return;
         }
         CQuickList& list = pDlg->GetList();
+        seen.bListHasFocus = CWnd::GetFocus() == &list;
+        seen.nFocusedRow = list.GetNextItem(-1, LVNI_FOCUSED);
         pDlg->SetCheck(0, true);
         pDlg->SetCheck(1, false);
         list.UpdateWindow();
@@ -862,24 +866,29 @@ TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndSpaceTurnsTheFocusedRow)
                         ++seen.nDifferingPixels;
         }
         seen.bReportedChecked = (list.GetCellInfo(0, 0)->m_nCheckState & DFCS_CHECKED) != 0;
-        list.SetItemState(1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
-        list.SetFocus();
-        AfxTestProcessEvents();
         for (int i = 0; i < 2; ++i) {
             PressKey(VK_SPACE);
-            seen.afterSpaces.push_back(pDlg->GetChecks()[1]);
+            seen.afterSpaces.push_back(pDlg->GetChecks()[0]);
         }
-        Press(w, IDCANCEL);
+        // Escape in the list is the dialog's Cancel.
+        PressKey(VK_ESCAPE);
     });
-    SetSelectColumnsRunner([](CColumn* pColumns, CTerraDoc* pDocument, CWnd* pParent) {
+    INT_PTR nResult = 0;
+    SetSelectColumnsRunner([&nResult](CColumn* pColumns, CTerraDoc* pDocument, CWnd* pParent) {
         CScriptedSelectColumns dlg(pColumns, pDocument, pParent);
-        return dlg.DoModal();
+        nResult = dlg.DoModal();
+        return nResult;
     });
+    const int nShownBefore = view->GetColumnSet()->GetVisibleCount();
     view->SelectColumns();
     SetSelectColumnsRunner(nullptr);
     EXPECT_GT(seen.nDifferingPixels, 3) << "a checked box looks like an empty one";
     EXPECT_TRUE(seen.bReportedChecked);
-    EXPECT_EQ(seen.afterSpaces, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(seen.bListHasFocus);
+    EXPECT_EQ(seen.nFocusedRow, 0);
+    EXPECT_EQ(seen.afterSpaces, (std::vector<bool>{false, true}));
+    EXPECT_EQ(nResult, IDCANCEL);
+    EXPECT_EQ(view->GetColumnSet()->GetVisibleCount(), nShownBefore);
 }
 
 // The print dialog answered with the PDF file printer and a file of the test's own.
