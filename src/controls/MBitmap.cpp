@@ -88,8 +88,10 @@ BOOL CMBitmap::LoadOEMBitmap(UINT nIDBitmap)
         UINT nId;
         UINT nState;
     };
-    static const Picture kPictures[] = {{OBM_UPARROW, DFCS_SCROLLUP},       {OBM_DNARROW, DFCS_SCROLLDOWN},
-                                        {OBM_LFARROW, DFCS_SCROLLLEFT},     {OBM_RGARROW, DFCS_SCROLLRIGHT},
+    static const Picture kPictures[] = {{OBM_UPARROW, DFCS_SCROLLUP},
+                                        {OBM_DNARROW, DFCS_SCROLLDOWN},
+                                        {OBM_LFARROW, DFCS_SCROLLLEFT},
+                                        {OBM_RGARROW, DFCS_SCROLLRIGHT},
                                         {OBM_COMBO, DFCS_SCROLLCOMBOBOX}};
     const auto* pPicture = std::find_if(std::begin(kPictures), std::end(kPictures),
                                         [nIDBitmap](const Picture& p) { return p.nId == nIDBitmap; });

@@ -94,8 +94,7 @@ int CBaseListView::GetDispInfoRoute(WPARAM, CQuickListCellInfo* pInfo)
             return -1;
         return FillLineCell(
             pDoc, pSet, pRoute, pDoc->GetRouteSortColumn(), m_strPreviousFindText, pInfo,
-            [pDoc](const CString& strType) { return pDoc->GetRouteStyle(strType, FALSE) != nullptr; }, nColumn,
-            nStep);
+            [pDoc](const CString& strType) { return pDoc->GetRouteStyle(strType, FALSE) != nullptr; }, nColumn, nStep);
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred while displaying the route list.\r\nDetails:\r\nCol: %d, Item %d of %d, ")
@@ -126,8 +125,7 @@ int CBaseListView::GetDispInfoTrack(WPARAM, CQuickListCellInfo* pInfo)
         int nStep = 0;
         return FillLineCell(
             pDoc, pSet, pTrack, pDoc->GetTrackSortColumn(), m_strPreviousFindText, pInfo,
-            [pDoc](const CString& strType) { return pDoc->GetTrackStyle(strType, FALSE) != nullptr; }, nColumn,
-            nStep);
+            [pDoc](const CString& strType) { return pDoc->GetTrackStyle(strType, FALSE) != nullptr; }, nColumn, nStep);
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred while displaying the track list.\r\nDetails:\r\nCol: %d, Item %d of %d, ")

@@ -1247,10 +1247,8 @@ TEST_F(ListViewTest, MapKeysPressedInTheListSearchNoRow)
         const char16_t* pszFocusedAfter;
     };
     const Case cases[] = {
-        {"number-pad minus", VK_SUBTRACT, u"Alder Lake"},
-        {"minus", VK_OEM_MINUS, u"Alder Lake"},
-        {"number-pad plus", VK_ADD, u"Alder Lake"},
-        {"full stop", VK_OEM_PERIOD, u"Alder Lake"},
+        {"number-pad minus", VK_SUBTRACT, u"Alder Lake"}, {"minus", VK_OEM_MINUS, u"Alder Lake"},
+        {"number-pad plus", VK_ADD, u"Alder Lake"},       {"full stop", VK_OEM_PERIOD, u"Alder Lake"},
         {"a letter still searches", 'B', u"Birch A12"},
     };
     for (const Case& c : cases) {

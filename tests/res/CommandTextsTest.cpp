@@ -1,12 +1,12 @@
 // Every command that the program's windows, views, document and application handle has its
 // name for the message log and its prompt in the string table, wherever its way in is built.
 #include "document/TerraDoc.h"
-#include "lists/GeocacheHTMLView.h"
-#include "receivers/TerraDocGPS.h"
-#include "res/DialogTemplates.h"
 #include "foundation/MessageLog.h"
 #include "lists/BaseListView.h"
+#include "lists/GeocacheHTMLView.h"
 #include "mapview/MapView.h"
+#include "receivers/TerraDocGPS.h"
+#include "res/DialogTemplates.h"
 #include "res/Resources.h"
 #include "shell/QuorvelApp.h"
 #include "shell/QuorvelMDIChildWnd.h"
@@ -149,8 +149,8 @@ bool IsConstantName(const std::string& text)
     if (text.size() > 1 && text[0] == 'k' && std::isupper(static_cast<unsigned char>(text[1])))
         return text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
                std::string::npos;
-    return text.rfind("ID", 0) == 0 && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
-                                           std::string::npos;
+    return text.rfind("ID", 0) == 0 &&
+           text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
 }
 
 // "#define NAME 1234" in the text, or -1.

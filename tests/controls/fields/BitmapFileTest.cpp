@@ -213,8 +213,10 @@ TEST_F(BitmapFile, MappedPicturesTakeTheButtonColoursOrTheGivenPairs)
          0,
          {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE),
           GetSysColor(COLOR_BTNHIGHLIGHT), red}},
-        {"the pairs given", toBlue, 1, {RGB(0, 0, 0), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255),
-                                        RGB(0, 0, 255)}},
+        {"the pairs given",
+         toBlue,
+         1,
+         {RGB(0, 0, 0), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255), RGB(0, 0, 255)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
