@@ -6,8 +6,9 @@
 Opens examples/lists.gpx (copied into a fresh home), shows each list kind in the left pane
 (a grab of each goes to BUILD_FOLDER/screenshot/list-<kind>.ppm), sorts the waypoints by a
 click on the Label header, edits the first row's label in place with F2 and undoes it (each
-checked in the file saved after it), opens Select Columns and the print preview of the list,
-then quits with Ctrl+Q. Fails on an error box, a failed check or an error in the message log,
+checked in the file saved after it), opens Select Columns (grabbed before and after Space
+turns its first row, BUILD_FOLDER/screenshot/select-columns*.ppm) and the print preview of
+the list, then quits with Ctrl+Q. Fails on an error box, a failed check or an error in the message log,
 or a program that does not end.
 """
 
