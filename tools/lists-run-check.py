@@ -16,6 +16,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 
 def load(name, path):
@@ -39,6 +40,34 @@ def grab(path, check):
     width, height, rows = check.read_xwd(raw)
     check.write_ppm(path, width, height, rows)
     os.remove(raw)
+
+
+def look_at_select_columns(run, session, keys, shots, check):
+    """Opens Select Columns, grabs it, turns its first row with Space and grabs it again
+    (BUILD_FOLDER/screenshot/select-columns-*.ppm); the check marks must change the picture."""
+    if not keys:
+        session.problems.append("no menu holds Select List Columns")
+        return
+    session.focus_frame()
+    run.xdotool("key", *keys)
+    deadline = time.monotonic() + 30
+    dialog = None
+    while time.monotonic() < deadline and dialog is None:
+        dialog = next((w for w, t in session.others().items() if t == "Select Columns"), None)
+        time.sleep(0.1)
+    if dialog is not None:
+        session.look_at_windows("Select List Columns")
+        session.drawn()
+        first = os.path.join(shots, "select-columns.ppm")
+        grab(first, check)
+        run.xdotool("windowfocus", "--sync", dialog)
+        run.xdotool("key", "space")
+        session.drawn()
+        turned = os.path.join(shots, "select-columns-space.ppm")
+        grab(turned, check)
+        if open(first, "rb").read() == open(turned, "rb").read():
+            session.problems.append("Space in Select Columns changed nothing on the screen")
+    session.settle("Select List Columns")
 
 
 def labels(path):
@@ -89,13 +118,19 @@ def main():
         session.settle("opening lists.gpx")
         popups = run.frame_menu(root)
 
-        def command(nId, what):
+        def command_keys(nId):
             found = [(p, items, i) for p, items in popups for i, item in enumerate(items) if item[0] == nId]
             if not found:
+                return None
+            popup_text, items, index = found[0]
+            return run.menu_keys(popup_text, items, index)
+
+        def command(nId, what):
+            keys = command_keys(nId)
+            if not keys:
                 problems.append("no menu holds %s" % what)
                 return
-            popup_text, items, index = found[0]
-            session.key(run.menu_keys(popup_text, items, index), what)
+            session.key(keys, what)
 
         for nId, kind in LISTS:
             command(nId, "the %s list" % kind)
@@ -128,7 +163,7 @@ def main():
             problems.append("Undo did not bring the labels back: %s" % labels(document))
 
         before = len(session.titles_seen)
-        command(4400, "Select List Columns")
+        look_at_select_columns(run, session, command_keys(4400), shots, check)
         if "Select Columns" not in session.titles_seen:
             problems.append("Select List Columns showed no Select Columns dialog")
         session.click(*FIRST_ROW, "a click on the first row")

@@ -6,6 +6,7 @@
 #include "afx/AfxDocument.h"
 #include "afx/AfxFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -71,6 +72,80 @@ BOOL CMBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)
 {
     Clear();
     return Created(CBitmap::CreateCompatibleBitmap(pDC, nWidth, nHeight));
+}
+
+BOOL CMBitmap::CreateDiscardableBitmap(CDC* pDC, int nWidth, int nHeight)
+{
+    Clear();
+    return Created(CBitmap::CreateCompatibleBitmap(pDC, nWidth, nHeight));
+}
+
+BOOL CMBitmap::LoadOEMBitmap(UINT nIDBitmap)
+{
+    Clear();
+    struct Picture
+    {
+        UINT nId;
+        UINT nState;
+    };
+    static const Picture kPictures[] = {{OBM_UPARROW, DFCS_SCROLLUP},
+                                        {OBM_DNARROW, DFCS_SCROLLDOWN},
+                                        {OBM_LFARROW, DFCS_SCROLLLEFT},
+                                        {OBM_RGARROW, DFCS_SCROLLRIGHT},
+                                        {OBM_COMBO, DFCS_SCROLLCOMBOBOX}};
+    const auto* pPicture = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                        [nIDBitmap](const Picture& p) { return p.nId == nIDBitmap; });
+    if (pPicture == std::end(kPictures))
+        return Created(FALSE);
+    constexpr int kSize = 16;
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr) || !CBitmap::CreateBitmap(kSize, kSize, 1, 32, nullptr))
+        return Created(FALSE);
+    CBitmap* pOld = dc.SelectObject(this);
+    CRect rect(0, 0, kSize, kSize);
+    dc.FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
+    const BOOL bDrawn = dc.DrawFrameControl(&rect, DFC_SCROLL, pPicture->nState);
+    dc.SelectObject(pOld);
+    if (!bDrawn)
+        DeleteObject();
+    return Created(bDrawn);
+}
+
+BOOL CMBitmap::LoadMappedBitmap(UINT nIDBitmap, UINT, LPCOLORMAP lpColorMap, int nMapSize)
+{
+    Clear();
+    if (!CBitmap::LoadBitmap(nIDBitmap))
+        return Created(FALSE);
+    BITMAP bm{};
+    GetBitmap(&bm);
+    if (bm.bmBitsPixel != 32)
+        return Created(TRUE);
+    COLORMAP standard[] = {{RGB(0, 0, 0), GetSysColor(COLOR_BTNTEXT)},
+                           {RGB(128, 128, 128), GetSysColor(COLOR_BTNSHADOW)},
+                           {RGB(192, 192, 192), GetSysColor(COLOR_BTNFACE)},
+                           {RGB(255, 255, 255), GetSysColor(COLOR_BTNHIGHLIGHT)}};
+    if (!lpColorMap || nMapSize <= 0) {
+        lpColorMap = standard;
+        nMapSize = static_cast<int>(std::size(standard));
+    }
+    const DWORD nBytes = static_cast<DWORD>(bm.bmWidthBytes) * static_cast<DWORD>(bm.bmHeight);
+    std::vector<BYTE> bits(nBytes);
+    if (GetBitmapBits(nBytes, bits.data()) != nBytes)
+        return Created(TRUE);
+    // Rows hold blue, green, red and an unused byte per pixel.
+    for (size_t i = 0; i + 3 < bits.size(); i += 4) {
+        const COLORREF colour = RGB(bits[i + 2], bits[i + 1], bits[i]);
+        for (int n = 0; n < nMapSize; ++n) {
+            if (lpColorMap[n].from != colour)
+                continue;
+            bits[i] = GetBValue(lpColorMap[n].to);
+            bits[i + 1] = GetGValue(lpColorMap[n].to);
+            bits[i + 2] = GetRValue(lpColorMap[n].to);
+            break;
+        }
+    }
+    SetBitmapBits(nBytes, bits.data());
+    return Created(TRUE);
 }
 
 void CMBitmap::Serialize(CArchive& ar)

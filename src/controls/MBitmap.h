@@ -7,6 +7,21 @@
 
 class CArchive;
 
+// One colour of a picture and the colour that replaces it.
+struct COLORMAP
+{
+    COLORREF from;
+    COLORREF to;
+};
+typedef COLORMAP* LPCOLORMAP;
+
+// The system pictures that LoadOEMBitmap draws.
+constexpr UINT OBM_COMBO = 32738;
+constexpr UINT OBM_LFARROW = 32750;
+constexpr UINT OBM_RGARROW = 32751;
+constexpr UINT OBM_DNARROW = 32752;
+constexpr UINT OBM_UPARROW = 32753;
+
 class CMBitmap : public CBitmap
 {
 public:
@@ -31,6 +46,15 @@ public:
     BOOL CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits);
     BOOL CreateBitmapIndirect(LPBITMAP lpBitmap);
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
+    // A picture of the system's (the arrows and the drop-down button), drawn by the desktop's
+    // style; FALSE for a picture the system here does not have.
+    BOOL LoadOEMBitmap(UINT nIDBitmap);
+    // A resource picture whose colours are replaced by the pairs given, or, without pairs, its
+    // black, dark grey, light grey and white by the user's button colours. Monochrome pictures
+    // keep their colours.
+    BOOL LoadMappedBitmap(UINT nIDBitmap, UINT nFlags = 0, LPCOLORMAP lpColorMap = nullptr, int nMapSize = 0);
+    // A discardable bitmap is a compatible one: no system discards bitmaps any more.
+    BOOL CreateDiscardableBitmap(CDC* pDC, int nWidth, int nHeight);
 
     const BITMAP& GetDescription() const { return m_bm; }
     CPalette& GetPalette() { return m_palette; }

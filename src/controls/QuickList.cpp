@@ -77,6 +77,7 @@ BEGIN_MESSAGE_MAP(CQuickList, CListCtrl)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFF, OnToolTipText)
     ON_WM_KEYDOWN()
     ON_WM_CHAR()
+    ON_WM_KEYUP()
     ON_WM_MOUSEWHEEL()
     ON_WM_VSCROLL()
     ON_WM_HSCROLL()
@@ -787,6 +788,7 @@ void CQuickList::SetNavigationColumn(int nColumn)
 
 void CQuickList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    m_bDropChars = false;
     if (!m_bNavigation) {
         Default();
         return;
@@ -820,8 +822,16 @@ void CQuickList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     CListCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
+void CQuickList::OnKeyUp(UINT, UINT, UINT)
+{
+    m_bDropChars = false;
+    Default();
+}
+
 void CQuickList::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    if (m_bDropChars)
+        return;
     if (m_bEditOnTyping && nChar > 0x20) {
         CString typed;
         for (UINT i = 0; i < std::max(nRepCnt, 1u); ++i)
@@ -834,7 +844,7 @@ void CQuickList::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 BOOL CQuickList::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) &&
+    if (!m_bDialogKeys && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) &&
         pMsg->hwnd == GetSafeHwnd()) {
         SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
         return TRUE;

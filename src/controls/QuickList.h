@@ -142,6 +142,12 @@ public:
 
     // Type-ahead: the first row from nStart on (wrapping) whose cell starts with the text.
     int FindRow(int nStart, const CString& strFind);
+    // The characters of the key now being pressed are dropped (the parent took the key), so
+    // they neither search nor start an edit.
+    void RemovePendingChars() { m_bDropChars = true; }
+    // In a dialog, Enter and Escape are the dialog's (its default button and Cancel) rather
+    // than the list's own keys.
+    void LeaveEnterAndEscapeToDialog(bool bLeave) { m_bDialogKeys = bLeave; }
 
     INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -159,6 +165,7 @@ protected:
     afx_msg BOOL OnToolTipText(UINT nId, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -185,4 +192,6 @@ private:
     int m_nNavigationColumn;
     CString m_strEmptyText;
     CQuickListCellInfo* m_pCellInfo;
+    bool m_bDropChars = false;
+    bool m_bDialogKeys = false;
 };

@@ -159,7 +159,7 @@ BOOL CTerraDoc::OnOpenDocument(LPCTSTR lpszPathName)
         strExtension != _T(".gpz") && strExtension != _T(".zip")) {
         // An empty document in place of a file of another type would look like a success.
         CString strMessage;
-        CStringUtils::Format(strMessage, _T("%s cannot be opened: only GPX, LOC, GPZ and ZIP files can be read."),
+        CStringUtils::Format(strMessage, _T("%s cannot be opened: only GPX, LOC, XML and ZIP files can be read."),
                              strPath);
         ReportCommandError(2214, strMessage, CString());
         LogMessage(strMessage);

@@ -288,6 +288,12 @@ void CBaseListView::SetListType(int nListType)
         delete m_pImageList;
     }
     m_pImageList = nullptr;
+    // The selection belongs to the kind it was made in: it and the old rows go while they still
+    // name that kind's objects, so no row is asked for under the new kind.
+    m_bSuppressSelectionStatus = true;
+    m_wndList.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    m_wndList.SetItemCountEx(0, LVSICF_NOINVALIDATEALL);
+    m_bSuppressSelectionStatus = false;
     m_nListType = nListType;
     if (CColumn* pSet = GetColumnSet()) {
         // The columns change on an empty list, so that no row counted for the old kind is asked

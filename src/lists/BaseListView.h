@@ -147,6 +147,9 @@ public:
     void SelectTracks(CTrackList* pList);
     void SelectPhotos(CPhotoList* pList);
     void SelectGeocaches(CGeocacheList* pList);
+    // View on Map of the selected routes (tracks), the map brought forward when asked.
+    void ViewSelectedOnMapRoute(bool bActivate);
+    void ViewSelectedOnMapTrack(bool bActivate);
 
     // Drag and drop: a drag of the selection, and the kind's own format and "GPX" on a drop.
     virtual void OnBeginDrag(WPARAM wParam, NMLISTVIEW* pNotify, LRESULT* pResult);
@@ -215,6 +218,8 @@ protected:
     afx_msg void DoSendToGPS();
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateSingleGeocache(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDecryptHint(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
     afx_msg void OnUpdateSetActivePoint(CCmdUI* pCmdUI);
     afx_msg void OnUpdateViewInPhotoViewer(CCmdUI* pCmdUI);
     afx_msg void OnUpdateIndicatorCoordinateFormat(CCmdUI* pCmdUI);

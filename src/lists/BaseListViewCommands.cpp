@@ -295,13 +295,9 @@ void CBaseListView::OnPaste()
     }
 }
 
-void CBaseListView::DoCopyExcel()
-{
-    if (!OpenClipboard(GetSafeHwnd()))
-        return;
-    EmptyClipboard();
-    CloseClipboard();
-}
+// No CSV form of the rows is made: the command stays greyed and the user's clipboard is
+// left as it is, never emptied for nothing.
+void CBaseListView::DoCopyExcel() {}
 
 void CBaseListView::DoPasteExcel()
 {

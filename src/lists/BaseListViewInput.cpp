@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(CBaseListView, CResizableFormView)
     ON_COMMAND(5681, OnLogGeocacheFind)
     ON_COMMAND(5643, OnDecryptHint)
     ON_COMMAND(57607, OnFilePrint)
+    ON_COMMAND(57608, OnFilePrint)
     ON_COMMAND(57609, OnFilePrintPreview)
     ON_COMMAND(5968, OnFilePrintPreview)
     ON_COMMAND(4059, DoSendToGPS)
@@ -81,14 +82,14 @@ BEGIN_MESSAGE_MAP(CBaseListView, CResizableFormView)
     ON_UPDATE_COMMAND_UI(4124, OnUpdateHasSelection)
     ON_UPDATE_COMMAND_UI(57635, OnUpdateHasSelection)
     ON_UPDATE_COMMAND_UI(57634, OnUpdateHasSelection)
-    ON_UPDATE_COMMAND_UI(5895, OnUpdateHasSelection)
+    ON_UPDATE_COMMAND_UI(5895, OnUpdateDisabled)
     ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
     ON_UPDATE_COMMAND_UI(4144, OnUpdateViewOnline)
     ON_UPDATE_COMMAND_UI(4059, OnUpdateSendSelectedToGPS)
     ON_UPDATE_COMMAND_UI(5926, OnUpdateSingleGeocache)
     ON_UPDATE_COMMAND_UI(5661, OnUpdateSingleGeocache)
     ON_UPDATE_COMMAND_UI(5681, OnUpdateSingleGeocache)
-    ON_UPDATE_COMMAND_UI(5643, OnUpdateSingleGeocache)
+    ON_UPDATE_COMMAND_UI(5643, OnUpdateDecryptHint)
     ON_UPDATE_COMMAND_UI(4402, OnUpdateSetActivePoint)
     ON_UPDATE_COMMAND_UI(4142, OnUpdateViewInPhotoViewer)
     ON_UPDATE_COMMAND_UI(1014, OnUpdateIndicatorCoordinateFormat)
@@ -213,6 +214,7 @@ void CBaseListView::DoKeyDown(WPARAM, NMLVKEYDOWN* pNotify, LRESULT* pResult)
         }
         default:
             if (IsMapKey(nKey)) {
+                m_wndList.RemovePendingChars();
                 if (auto* pMain = dynamic_cast<CSolvantricMDIFrameWnd*>(AfxGetMainWnd()))
                     pMain->OnKeyDownMap(nKey, 0, 0);
                 *pResult = 0;
@@ -554,6 +556,16 @@ void CBaseListView::OnUpdateSingleGeocache(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_nListType >= 7 && m_nListType <= 9 && m_wndList.GetSelectedCount() == 1);
 }
 
+void CBaseListView::OnUpdateDisabled(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FALSE);
+}
+
+void CBaseListView::OnUpdateDecryptHint(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nListType == 7 && m_wndList.GetSelectedCount() > 0);
+}
+
 void CBaseListView::OnUpdateSetActivePoint(CCmdUI* pCmdUI)
 {
     const bool bKind = m_nListType == 1 || (m_nListType >= 5 && m_nListType <= 12);
@@ -859,8 +871,13 @@ void CBaseListView::DoViewOnline()
         }
         break;
     case 3:
-        if (CTrack* pTrack = GetFirstSelectedTrack())
-            pTrack->ViewOnline(pDoc);
+        try {
+            if (CTrack* pTrack = GetFirstSelectedTrack())
+                pTrack->ViewOnline(pDoc);
+        } catch (CException* e) {
+            ReportExceptionA(0, kSourceFile, __LINE__, "CTrackListView::DoViewOnline", e);
+            e->Delete();
+        }
         break;
     case 6:
         if (CPhoto* pPhoto = GetFirstSelectedPhoto())

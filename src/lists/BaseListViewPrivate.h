@@ -9,6 +9,7 @@
 #include "lists/BaseListView.h"
 
 #include <algorithm>
+#include <vector>
 
 // The background of the sort column's cells.
 constexpr COLORREF kSortColumnBack = 0xF2F2F2;
@@ -113,30 +114,30 @@ void CBaseListView::SelectObjects(List* pList, Getter get)
     if (!pList)
         return;
     const int nRows = m_wndList.GetItemCount();
-    if (pList->GetCount() == nRows) {
+    for (POSITION pos = pList->GetHeadPosition(); pos;)
+        pList->GetNext(pos)->SetMarked(true);
+    std::vector<int> rows;
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        auto* pObject = get(nRow);
+        if (pObject && pObject->IsMarked())
+            rows.push_back(nRow);
+    }
+    for (POSITION pos = pList->GetHeadPosition(); pos;)
+        pList->GetNext(pos)->SetMarked(false);
+    // A list as long as the rows may still name objects that are not shown: only when every
+    // row is one of them is it the whole list.
+    if (nRows > 0 && static_cast<int>(rows.size()) == nRows) {
         DoSelectAll();
         return;
     }
     DoClearAll();
     m_bSuppressSelectionStatus = true;
-    for (POSITION pos = pList->GetHeadPosition(); pos;)
-        pList->GetNext(pos)->SetMarked(true);
-    int nFirst = -1;
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-        auto* pObject = get(nRow);
-        if (pObject && pObject->IsMarked()) {
-            m_wndList.SetItemState(nRow, LVIS_SELECTED, LVIS_SELECTED);
-            pObject->SetMarked(false);
-            if (nFirst < 0)
-                nFirst = nRow;
-        }
+    for (int nRow : rows)
+        m_wndList.SetItemState(nRow, LVIS_SELECTED, LVIS_SELECTED);
+    if (!rows.empty()) {
+        m_wndList.SetItemState(rows.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+        m_wndList.EnsureVisible(rows.front(), FALSE);
     }
-    if (nFirst >= 0) {
-        m_wndList.SetItemState(nFirst, LVIS_FOCUSED, LVIS_FOCUSED);
-        m_wndList.EnsureVisible(nFirst, FALSE);
-    }
-    for (POSITION pos = pList->GetHeadPosition(); pos;)
-        pList->GetNext(pos)->SetMarked(false);
     m_bSuppressSelectionStatus = false;
     UpdateSelectionStatus();
 }

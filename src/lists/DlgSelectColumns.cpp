@@ -42,6 +42,7 @@ INT_PTR RunSelectColumnsDialog(CColumn* pSet, CTerraDoc* pDoc, CWnd* pParent)
 BEGIN_MESSAGE_MAP(CDlgSelectColumns, CResizableSolvantricDialog)
     ON_MESSAGE(WM_QUICKLIST_GETCELLINFO, OnCellInfo)
     ON_MESSAGE(WM_QUICKLIST_CLICK, OnCellClick)
+    ON_NOTIFY(LVN_KEYDOWN, kListId, OnListKeyDown)
     ON_BN_CLICKED(2086, OnAllButton)
     ON_BN_CLICKED(2088, OnNoneButton)
 END_MESSAGE_MAP()
@@ -98,11 +99,18 @@ BOOL CDlgSelectColumns::OnInitDialog()
     AddAnchor(2088, BOTTOM_RIGHT, BOTTOM_RIGHT);
     CResizableSolvantricDialog::OnInitDialog();
     m_wndList.SetExtendedStyle(m_wndList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    m_wndList.LeaveEnterAndEscapeToDialog(true);
     CRect client;
     m_wndList.GetClientRect(&client);
     m_wndList.InsertColumn(0, _T(""), LVCFMT_LEFT, std::max(client.Width() - 20, 40));
     m_wndList.SetItemCountEx(static_cast<int>(m_rowIds.size()), LVSICF_NOINVALIDATEALL);
-    return TRUE;
+    // The list takes the place of the template's first control: first in the tab order, with
+    // the focus on its first row, so that Space turns a row and never presses OK.
+    m_wndList.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!m_rowIds.empty())
+        m_wndList.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    GotoDlgCtrl(&m_wndList);
+    return FALSE;
 }
 
 void CDlgSelectColumns::SetCheck(int nRow, bool bCheck)
@@ -134,7 +142,7 @@ LRESULT CDlgSelectColumns::OnCellInfo(WPARAM, LPARAM lParam)
         return 0;
     pInfo->m_strText = CColumn::GetColumnTitle(m_rowIds[static_cast<size_t>(nRow)], m_pSet->GetListKind());
     pInfo->m_bHasCheckBox = true;
-    pInfo->m_nCheckState = m_checks[static_cast<size_t>(nRow)] ? 1 : 0;
+    pInfo->m_nCheckState = DFCS_BUTTONCHECK | (m_checks[static_cast<size_t>(nRow)] ? DFCS_CHECKED : 0);
     return 0;
 }
 
@@ -144,6 +152,18 @@ LRESULT CDlgSelectColumns::OnCellClick(WPARAM, LPARAM lParam)
     if (pClick && pClick->m_bOnCheckBox && pClick->m_nItem >= 0 && pClick->m_nItem < static_cast<int>(m_checks.size()))
         SetCheck(pClick->m_nItem, !m_checks[static_cast<size_t>(pClick->m_nItem)]);
     return 0;
+}
+
+// Space checks or clears the focused row, as a click on its box does.
+void CDlgSelectColumns::OnListKeyDown(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    if (reinterpret_cast<NMLVKEYDOWN*>(pNotify)->wVKey != VK_SPACE)
+        return;
+    const int nRow = m_wndList.GetNextItem(-1, LVNI_FOCUSED);
+    if (nRow >= 0 && nRow < static_cast<int>(m_checks.size()))
+        SetCheck(nRow, !m_checks[static_cast<size_t>(nRow)]);
+    m_wndList.RemovePendingChars();
 }
 
 void CDlgSelectColumns::DoDataExchange(CDataExchange* pDX)

@@ -25,12 +25,14 @@ public:
     void SetCheck(int nRow, bool bCheck);
     virtual void OnAll();
     virtual void OnNone();
+    CQuickList& GetList() { return m_wndList; }
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     afx_msg LRESULT OnCellInfo(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCellClick(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnListKeyDown(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnAllButton() { OnAll(); }
     afx_msg void OnNoneButton() { OnNone(); }
     DECLARE_MESSAGE_MAP()

@@ -105,7 +105,7 @@ void CBaseListView::OnEndLabelEditGeocache(NMLVDISPINFO* pNotify, LRESULT* pResu
     const bool bUnchanged = strRaw == strEdited && selected.GetCount() == 1;
     KeepSelection keep(this);
     const bool bChanged = !bUnchanged && pDoc->GeocacheQuickEditColumn(&selected, nColumn, strEdited);
-    if ((bChanged || bUnchanged) && m_wndList.GetSelectedCount() == 1 && m_wndList.GetEndEditKey() == VK_RETURN) {
+    if (bChanged && m_wndList.GetSelectedCount() == 1 && m_wndList.GetEndEditKey() == VK_RETURN) {
         for (int nIndex = pNotify->item.iSubItem + 1; pSet->GetVisibleColumnId(nIndex) != kNoColumn; ++nIndex)
             if (CGeocache::IsColumnEditable(pSet->GetVisibleColumnId(nIndex))) {
                 m_wndList.SetNavigationColumn(nIndex);

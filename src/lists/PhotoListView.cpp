@@ -145,7 +145,7 @@ void CBaseListView::DoLeftDoubleClickPhoto(NMITEMACTIVATE* pNotify, LRESULT* pRe
         }
         CPhotoList one;
         one.AddTail(pPhoto);
-        switch (GetSettingInt(strKey, _T("Photo"), nDefault)) {
+        switch (GetSettingInt(_T("Photo"), strKey, nDefault)) {
         case 1:
             DoEdit();
             break;

@@ -17,29 +17,40 @@ bool IsLineColumnEditable(int nColumn)
     return nColumn >= 0 && nColumn <= 3;
 }
 
-// The cell of a line object, shared by routes and tracks.
+// The cell of a line object, shared by routes and tracks. The step reached goes into an error
+// report of the cell.
 template <class Line, class FindStyle>
 int FillLineCell(CTerraDoc* pDoc, CColumn* pSet, Line* pLine, int nSortColumn, const CString& strFind,
-                 CQuickListCellInfo* pInfo, FindStyle findStyle, int& nColumn)
+                 CQuickListCellInfo* pInfo, FindStyle findStyle, int& nColumn, int& nStep)
 {
+    nStep = 3;
     nColumn = pSet->GetVisibleColumnId(pInfo->m_nSubItem);
     if (nColumn == CBaseListView::kNoColumn)
         return -1;
+    nStep = 4;
     if (nColumn == nSortColumn)
         pInfo->m_clrBack = kSortColumnBack;
+    nStep = 5;
     CString strText;
     pLine->GetRawStr(pDoc, nColumn, strText, true);
     if (strText.IsEmpty()) {
+        nStep = 6;
         pInfo->m_bItalic = true;
         pLine->GetStr(pDoc, nColumn, strText, true);
     }
+    nStep = 7;
     if (nColumn == 1 && !strText.IsEmpty() && !findStyle(strText))
         pInfo->m_bItalic = true;
+    nStep = 8;
     CBaseListView::SetCellText(pInfo, strText);
+    nStep = 9;
     if (!strFind.IsEmpty() && pLine->QuickFindMatch(pDoc, nColumn, strFind))
         pInfo->m_bBold = true;
+    nStep = 10;
     pInfo->m_bEditable = IsLineColumnEditable(nColumn);
+    nStep = 11;
     pInfo->m_nImage = -1;
+    nStep = 12;
     return 0;
 }
 
@@ -75,18 +86,20 @@ int CBaseListView::GetDispInfoRoute(WPARAM, CQuickListCellInfo* pInfo)
     if (nRow < 0 || nRow >= nCount)
         return 0;
     int nColumn = kNoColumn;
+    int nStep = 1;
     try {
         CRoute* pRoute = pDoc->GetRouteInFilteredArray(nRow);
+        nStep = 2;
         if (!pRoute)
             return -1;
         return FillLineCell(
             pDoc, pSet, pRoute, pDoc->GetRouteSortColumn(), m_strPreviousFindText, pInfo,
-            [pDoc](const CString& strType) { return pDoc->GetRouteStyle(strType, FALSE) != nullptr; }, nColumn);
+            [pDoc](const CString& strType) { return pDoc->GetRouteStyle(strType, FALSE) != nullptr; }, nColumn, nStep);
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred while displaying the route list.\r\nDetails:\r\nCol: %d, Item %d of %d, ")
                        _T("sub %d, Line %d"),
-                       nColumn, nRow, nCount, pInfo->m_nSubItem, 0);
+                       nColumn, nRow, nCount, pInfo->m_nSubItem, nStep);
         ReportException(static_cast<DWORD>(nColumn), kRouteFile, __LINE__, strText, e);
         e->Delete();
         return 0;
@@ -108,9 +121,11 @@ int CBaseListView::GetDispInfoTrack(WPARAM, CQuickListCellInfo* pInfo)
         CTrack* pTrack = pDoc->GetTrackInFilteredArray(nRow);
         if (!pTrack)
             return -1;
+        // The track list's report names no step.
+        int nStep = 0;
         return FillLineCell(
             pDoc, pSet, pTrack, pDoc->GetTrackSortColumn(), m_strPreviousFindText, pInfo,
-            [pDoc](const CString& strType) { return pDoc->GetTrackStyle(strType, FALSE) != nullptr; }, nColumn);
+            [pDoc](const CString& strType) { return pDoc->GetTrackStyle(strType, FALSE) != nullptr; }, nColumn, nStep);
     } catch (CException* e) {
         CString strText;
         strText.Format(_T("An error occurred while displaying the track list.\r\nDetails:\r\nCol: %d, Item %d of %d, ")
@@ -261,16 +276,32 @@ void CBaseListView::DoLeftDoubleClickTrack(NMITEMACTIVATE* pNotify, LRESULT* pRe
             return;
         CTrackList clicked;
         clicked.AddTail(pTrack);
-        if (IsAltHeld()) {
-            m_bKeepSelection = true;
+        if (IsAltHeld())
             pDoc->EditObjects(nullptr, nullptr, &clicked, nullptr, nullptr, nullptr, nullptr, 4922);
-        } else {
+        else
             pDoc->ViewOnMap(nullptr, nullptr, &clicked, nullptr, nullptr, nullptr, nullptr, true);
-        }
     } catch (CException* e) {
         ReportExceptionA(0, kTrackFile, __LINE__, "DoLeftDoubleClick", e);
         e->Delete();
     }
+}
+
+void CBaseListView::ViewSelectedOnMapRoute(bool bActivate)
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    CRouteList selected;
+    GetSelectedRoutes(selected);
+    if (pDoc)
+        pDoc->ViewOnMap(nullptr, &selected, nullptr, nullptr, nullptr, nullptr, nullptr, bActivate);
+}
+
+void CBaseListView::ViewSelectedOnMapTrack(bool bActivate)
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    CTrackList selected;
+    GetSelectedTracks(selected);
+    if (pDoc)
+        pDoc->ViewOnMap(nullptr, nullptr, &selected, nullptr, nullptr, nullptr, nullptr, bActivate);
 }
 
 double CBaseListView::GetSelectionDistanceRoute()

@@ -1,7 +1,7 @@
 #pragma once
-// The view class of the document template. Asked for it, the document frame builds its own
-// panes instead; until the list view exists it is the view of the list pane, and it shows
-// nothing.
+// The view class of the document template. It names the document window's layout only:
+// asked for it, the document frame builds its own panes (the list, the geocache page and
+// the map) instead, so no window of this class is ever made to show anything.
 
 #include "afx/AfxView.h"
 

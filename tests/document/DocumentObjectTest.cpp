@@ -9,6 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 class DocumentObjectTest : public DocumentTest
@@ -62,6 +68,41 @@ TEST_F(DocumentObjectTest, OnlyTheDocumentsOwnFileTypesAreOpened)
         if (!c.bOpened) {
             EXPECT_NE(std::string::npos, app.commandErrors[0].find(c.name)) << app.commandErrors[0];
         }
+    }
+}
+
+// The refusal names the types File Open reads: a file of each one it names is read, or fails
+// as a damaged file of that type, never as a type the program refuses.
+TEST_F(DocumentObjectTest, TheRefusalNamesExactlyTheTypesThatOpen)
+{
+    app.commandErrors.clear();
+    CTerraDoc refused;
+    ASSERT_FALSE(refused.OnOpenDocument(MakeFile("notes.txt")));
+    ASSERT_EQ(1u, app.commandErrors.size());
+    const std::string strText = app.commandErrors[0];
+    const size_t nFrom = strText.find("only ");
+    const size_t nTo = strText.find(" files can be read");
+    ASSERT_NE(std::string::npos, nFrom);
+    ASSERT_NE(std::string::npos, nTo);
+    std::vector<std::string> named;
+    std::string strList = strText.substr(nFrom + 5, nTo - nFrom - 5);
+    for (const char* separator : {", ", " and "})
+        for (size_t n; (n = strList.find(separator)) != std::string::npos;)
+            strList.replace(n, std::strlen(separator), " ");
+    for (size_t nStart = 0; nStart < strList.size();) {
+        const size_t nEnd = std::min(strList.find(' ', nStart), strList.size());
+        named.push_back(strList.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    EXPECT_GE(named.size(), 4u) << strText;
+    for (std::string type : named) {
+        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+        app.commandErrors.clear();
+        CTerraDoc opened;
+        const BOOL bOpened = opened.OnOpenDocument(MakeFile("named." + type));
+        EXPECT_TRUE(bOpened || !app.commandErrors.empty()) << type << " is refused without a word";
+        for (const std::string& error : app.commandErrors)
+            EXPECT_EQ(std::string::npos, error.find("can be read")) << type << ": " << error;
     }
 }
 

@@ -1,6 +1,7 @@
 // The list pane of a document window in the running program: the kinds and their rows, the
 // cells, the row pictures, the columns and their order, quick find, in-place editing, the
 // clipboard and Select Columns.
+#include "afx/AfxClipboard.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxImageList.h"
 #include "afx/AfxOle.h"
@@ -11,6 +12,7 @@
 #include "common/ProgramFixture.h"
 #include "controls/OleDataSourceEx.h"
 #include "controls/QuickEdit.h"
+#include "document/ScriptedEditDialogs.h"
 #include "document/UndoState.h"
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
@@ -25,11 +27,15 @@
 #include "shell/PhotoViewerHost.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "styles/SymbolRegistry.h"
+#include "win/WinInput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -722,6 +728,41 @@ TEST_F(ListViewTest, ClicksOnTwoRowsAreNoDoubleClickButTheListsDoubleClickShowsT
     EXPECT_EQ(child->GetActiveView(), child->GetMapView());
 }
 
+// A key pressed and released as the user would, to the window with the focus.
+void PressKeys(std::initializer_list<WORD> keys, bool bUp)
+{
+    for (WORD wVk : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = wVk;
+        input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof(input));
+    }
+    AfxTestProcessEvents();
+}
+
+void PressKey(WORD wVk)
+{
+    PressKeys({wVk}, false);
+    PressKeys({wVk}, true);
+}
+
+// A double click of the list on a row, with the modifier held down (0: none).
+void DoubleClickRow(CBaseListView* pView, int nRow, WORD wModifier)
+{
+    if (wModifier)
+        PressKeys({wModifier}, false);
+    NMITEMACTIVATE click{};
+    click.hdr.code = NM_DBLCLK;
+    click.hdr.hwndFrom = pView->GetList().GetSafeHwnd();
+    click.hdr.idFrom = CBaseListView::kListId;
+    click.iItem = nRow;
+    pView->SendMessage(WM_NOTIFY, CBaseListView::kListId, reinterpret_cast<LPARAM>(&click));
+    AfxTestProcessEvents();
+    if (wModifier)
+        PressKeys({wModifier}, true);
+}
+
 // Select Columns run as a user would, through its own window.
 class CScriptedSelectColumns : public CDlgSelectColumns
 {
@@ -786,6 +827,68 @@ TEST_F(ListViewTest, SelectColumnsFoldsTheCoordinatesAndAppliesAllNoneAndCancel)
     EXPECT_GT(pSet->GetVisibleCount(), nShownBefore);
     EXPECT_EQ(view->GetList().GetHeaderCtrl()->GetItemCount(), pSet->GetVisibleCount());
     SetSelectColumnsRunner(nullptr);
+}
+
+TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndTakesTheKeysInItsList)
+{
+    Show(1);
+    struct Seen
+    {
+        int nDifferingPixels = -1;
+        bool bReportedChecked = false;
+        bool bListHasFocus = false;
+        int nFocusedRow = -1;
+        std::vector<bool> afterSpaces;
+    };
+    Seen seen;
+    SetDialogScript([&seen](CWnd& w) {
+        auto* pDlg = dynamic_cast<CDlgSelectColumns*>(&w);
+        if (!pDlg) {
+            w.SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        CQuickList& list = pDlg->GetList();
+        seen.bListHasFocus = CWnd::GetFocus() == &list;
+        seen.nFocusedRow = list.GetNextItem(-1, LVNI_FOCUSED);
+        pDlg->SetCheck(0, true);
+        pDlg->SetCheck(1, false);
+        list.UpdateWindow();
+        AfxTestProcessEvents();
+        // The two boxes differ only by their check mark.
+        CRect on;
+        CRect off;
+        if (list.GetCheckBoxRect(0, 0, on, true) && list.GetCheckBoxRect(1, 0, off, true)) {
+            CClientDC dc(&list);
+            seen.nDifferingPixels = 0;
+            for (int y = 0; y < on.Height(); ++y)
+                for (int x = 0; x < on.Width(); ++x)
+                    if (dc.GetPixel(on.left + x, on.top + y) != dc.GetPixel(off.left + x, off.top + y))
+                        ++seen.nDifferingPixels;
+        }
+        seen.bReportedChecked = (list.GetCellInfo(0, 0)->m_nCheckState & DFCS_CHECKED) != 0;
+        for (int i = 0; i < 2; ++i) {
+            PressKey(VK_SPACE);
+            seen.afterSpaces.push_back(pDlg->GetChecks()[0]);
+        }
+        // Escape in the list is the dialog's Cancel.
+        PressKey(VK_ESCAPE);
+    });
+    INT_PTR nResult = 0;
+    SetSelectColumnsRunner([&nResult](CColumn* pColumns, CTerraDoc* pDocument, CWnd* pParent) {
+        CScriptedSelectColumns dlg(pColumns, pDocument, pParent);
+        nResult = dlg.DoModal();
+        return nResult;
+    });
+    const int nShownBefore = view->GetColumnSet()->GetVisibleCount();
+    view->SelectColumns();
+    SetSelectColumnsRunner(nullptr);
+    EXPECT_GT(seen.nDifferingPixels, 3) << "a checked box looks like an empty one";
+    EXPECT_TRUE(seen.bReportedChecked);
+    EXPECT_TRUE(seen.bListHasFocus);
+    EXPECT_EQ(seen.nFocusedRow, 0);
+    EXPECT_EQ(seen.afterSpaces, (std::vector<bool>{false, true}));
+    EXPECT_EQ(nResult, IDCANCEL);
+    EXPECT_EQ(view->GetColumnSet()->GetVisibleCount(), nShownBefore);
 }
 
 // The print dialog answered with the PDF file printer and a file of the test's own.
@@ -886,6 +989,12 @@ TEST_F(ListViewTest, PrintingAListPrintsEveryRowUnderItsHeaderUntilTheRowsRunOut
     view->SendMessage(WM_COMMAND, 57609, 0);
     AfxTestProcessEvents();
     EXPECT_EQ(presenter.nPreviewPages, static_cast<int>(pages.size()));
+
+    // Print without the dialog prints the same pages (a PDF file still asks for its name).
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57608, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(PdfPages(strFile).size(), pages.size());
     std::filesystem::remove(strFile);
 }
 
@@ -920,6 +1029,307 @@ TEST_F(ListViewTest, WaypointsDroppedOnAnotherDocumentsListAreAddedThereRoutesTa
     pOther->WaypointGetInFilteredArray(0)->GetStr(pOther, 0, strLabel, 0, 0, true);
     EXPECT_EQ(AfxStringToUtf8(strLabel), "Alder Lake");
     EXPECT_TRUE(pOther->GetModifiedState());
+}
+
+std::vector<std::string> SelectedLabels(CBaseListView* pView, const std::function<CString(int)>& labelOf)
+{
+    std::vector<std::string> labels;
+    for (int nRow = 0; nRow < pView->GetList().GetItemCount(); ++nRow)
+        if (pView->GetList().GetItemState(nRow, LVIS_SELECTED) & LVIS_SELECTED)
+            labels.push_back(AfxStringToUtf8(labelOf(nRow)));
+    std::sort(labels.begin(), labels.end());
+    return labels;
+}
+
+TEST_F(ListViewTest, AListAsLongAsTheRowsSelectsAllOnlyWhenEveryRowIsInIt)
+{
+    Show(3);
+    std::map<std::string, CTrack*> tracks;
+    for (int nRow = 0; nRow < Rows(); ++nRow)
+        tracks[AfxStringToUtf8(Cell(nRow, IndexOf(0)).m_strText)] = doc->GetTrackInFilteredArray(nRow);
+    ASSERT_EQ(tracks.size(), 2u);
+    struct Case
+    {
+        const char* what;
+        const char* pszFind;
+        std::vector<std::string> given;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"one row shown, another track asked for", "mor", {"Evening"}, {}},
+        {"one row shown, its track asked for", "mor", {"Morning"}, {"Morning"}},
+        {"as many entries as rows, one track twice", "", {"Morning", "Morning"}, {"Morning"}},
+        {"every row", "", {"Morning", "Evening"}, {"Evening", "Morning"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypeFind("");
+        TypeFind(c.pszFind);
+        view->DoSelectAll();
+        CTrackList given;
+        for (const std::string& name : c.given)
+            given.AddTail(tracks.at(name));
+        view->SelectTracks(&given);
+        EXPECT_EQ(SelectedLabels(view, [&](int nRow) { return Cell(nRow, IndexOf(0)).m_strText; }), c.selected);
+        for (const auto& [name, pTrack] : tracks)
+            EXPECT_FALSE(pTrack->IsMarked()) << name;
+    }
+}
+
+// Issue: a selection of more rows than the next kind has asked that kind for rows it lacks.
+TEST_F(ListViewTest, TheSelectionStaysWithTheKindItWasMadeIn)
+{
+    struct Case
+    {
+        int nFrom;
+        UINT nCommand;
+        int nTo;
+    };
+    const Case cases[] = {{1, 4588, 2}, {1, 4589, 3}, {7, 4588, 2}, {2, 4587, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nFrom * 10 + c.nTo);
+        Show(c.nFrom);
+        view->DoSelectAll();
+        ASSERT_GT(view->GetList().GetSelectedCount(), 1u);
+        child->SendMessage(WM_COMMAND, c.nCommand, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(view->GetListType(), c.nTo);
+        EXPECT_EQ(view->GetList().GetSelectedCount(), 0u);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        EXPECT_TRUE(app->commandErrors.empty());
+        reports.clear();
+    }
+}
+
+TEST_F(ListViewTest, DecryptHintTakesOneOrMoreGeocacheRows)
+{
+    struct Case
+    {
+        const char* what;
+        int nListType;
+        std::vector<int> rows;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {"no geocache selected", 7, {}, false},
+        {"one geocache", 7, {0}, true},
+        {"two geocaches", 7, {0, 1}, true},
+        {"waypoints", 1, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(c.nListType);
+        view->DoClearAll();
+        for (int nRow : c.rows)
+            view->GetList().SetItemState(nRow, LVIS_SELECTED, LVIS_SELECTED);
+        EnabledState state;
+        state.m_nID = 5643;
+        static_cast<CCmdTarget*>(view)->OnCmdMsg(5643, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        EXPECT_EQ(state.bEnabled != FALSE, c.bEnabled);
+    }
+}
+
+TEST_F(ListViewTest, EnterMovesAGeocacheEditOnOnlyWhenTheEditChangedTheCell)
+{
+    Show(7);
+    CColumn* pSet = view->GetColumnSet();
+    CGeocache* pCache = doc->GeocacheGetInFilteredArray(0);
+    // The first editable column that holds a text of its own, and the editable one after it.
+    int nEdited = -1;
+    int nNext = -1;
+    for (int i = 0; pSet->GetVisibleColumnId(i) != CBaseListView::kNoColumn && nNext < 0; ++i) {
+        const int nId = pSet->GetVisibleColumnId(i);
+        if (!CGeocache::IsColumnEditable(nId))
+            continue;
+        CString strRaw;
+        pCache->GetRawStr(doc, nId, strRaw, 0.0, 0.0, true);
+        if (nEdited >= 0)
+            nNext = i;
+        else if (!strRaw.IsEmpty())
+            nEdited = i;
+    }
+    ASSERT_GE(nNext, 0);
+    struct Case
+    {
+        const char* what;
+        const char16_t* pszAppended;
+        bool bMovesOn;
+    };
+    const Case cases[] = {{"changed", u" x", true}, {"confirmed unchanged", u"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectRows({0});
+        CQuickEdit* pEdit = view->GetList().EditSubItem(0, nEdited);
+        ASSERT_NE(pEdit, nullptr);
+        CString strText;
+        pEdit->GetWindowText(strText);
+        pEdit->SetWindowText(strText + c.pszAppended);
+        pEdit->SendMessage(WM_CHAR, VK_RETURN, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(view->GetList().GetEditControl() != nullptr, c.bMovesOn);
+        if (c.bMovesOn)
+            EXPECT_EQ(view->GetList().GetNavigationColumn(), nNext);
+        view->GetList().StopEdit(true);
+        AfxTestProcessEvents();
+    }
+}
+
+TEST_F(ListViewTest, ViewSelectedOnMapShowsTheSelectedLinesAndBringsTheMapOnlyWhenAsked)
+{
+    struct Case
+    {
+        int nListType;
+        bool bActivate;
+    };
+    for (const Case& c : {Case{2, false}, Case{2, true}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE(c.nListType * 10 + c.bActivate);
+        Show(c.nListType);
+        child->ActivateListPane();
+        AfxTestProcessEvents();
+        SelectRows({1});
+        if (c.nListType == 2)
+            view->ViewSelectedOnMapRoute(c.bActivate);
+        else
+            view->ViewSelectedOnMapTrack(c.bActivate);
+        AfxTestProcessEvents();
+        EXPECT_EQ(child->GetActiveView() == child->GetMapView(), c.bActivate);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+}
+
+TEST_F(ListViewTest, ViewingATrackOnlineThatFailsIsReportedAsTheTracksFailure)
+{
+    const char* gpx = "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
+                      "creator=\"Test\"><trk><name>Linked</name><link href=\"https://example.org/walk\"/><trkseg>"
+                      "<trkpt lat=\"47.5\" lon=\"8.5\"/><trkpt lat=\"47.6\" lon=\"8.6\"/></trkseg></trk></gpx>";
+    ASSERT_TRUE(doc->PasteGPX(CString(AfxUtf8ToString(gpx)), 5971));
+    AfxTestProcessEvents();
+    Show(3);
+    const int nRow = RowOf(_T("Linked"));
+    ASSERT_GE(nRow, 0);
+    SelectRows({nRow});
+    AFX_URL_OPENER previous = AfxSetUrlOpener([](LPCTSTR) -> BOOL { AfxThrowInvalidArgException(); });
+    reports.clear();
+    view->SendMessage(WM_COMMAND, 4144, 0);
+    AfxTestProcessEvents();
+    AfxSetUrlOpener(previous);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("CTrackListView::DoViewOnline"), std::string::npos) << reports[0];
+}
+
+TEST_F(ListViewTest, AltDoubleClickEditsTheClickedTrackAndKeepsNoSelectionForLater)
+{
+    Show(3);
+    CScriptedEditDialogs dialogs;
+    dialogs.answers = {IDCANCEL};
+    SelectRows({0, 1});
+    DoubleClickRow(view, 1, VK_MENU);
+    EXPECT_EQ(dialogs.shown, std::vector<const void*>{doc->GetTrackInFilteredArray(1)});
+    EXPECT_FALSE(view->IsKeepSelection());
+}
+
+// Keys that the list hands to the map: their characters never reach the list's type-ahead.
+TEST_F(ListViewTest, MapKeysPressedInTheListSearchNoRow)
+{
+    const char* gpx = "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
+                      "creator=\"Test\"><wpt lat=\"47.4\" lon=\"8.4\"><name>-Minus</name></wpt>"
+                      "<wpt lat=\"47.4\" lon=\"8.5\"><name>+Plus</name></wpt>"
+                      "<wpt lat=\"47.4\" lon=\"8.6\"><name>.Dot</name></wpt></gpx>";
+    ASSERT_TRUE(doc->PasteGPX(CString(AfxUtf8ToString(gpx)), 5971));
+    AfxTestProcessEvents();
+    Show(1);
+    child->ActivateListPane();
+    AfxTestProcessEvents();
+    struct Case
+    {
+        const char* what;
+        WORD wVk;
+        const char16_t* pszFocusedAfter;
+    };
+    const Case cases[] = {
+        {"number-pad minus", VK_SUBTRACT, u"Alder Lake"}, {"minus", VK_OEM_MINUS, u"Alder Lake"},
+        {"number-pad plus", VK_ADD, u"Alder Lake"},       {"full stop", VK_OEM_PERIOD, u"Alder Lake"},
+        {"a letter still searches", 'B', u"Birch A12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int nAlder = RowOf(_T("Alder Lake"));
+        SelectRows({nAlder});
+        view->GetList().SetFocus();
+        AfxTestProcessEvents();
+        PressKey(c.wVk);
+        const int nFocused = view->GetList().GetNextItem(-1, LVNI_FOCUSED);
+        ASSERT_GE(nFocused, 0);
+        EXPECT_EQ(Cell(nFocused, IndexOf(0)).m_strText, CString(c.pszFocusedAfter));
+    }
+}
+
+TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)
+{
+    Show(1);
+    SelectRows({0});
+    EnabledState state;
+    state.m_nID = 5895;
+    static_cast<CCmdTarget*>(view)->OnCmdMsg(5895, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    EXPECT_TRUE(state.m_bEnableChanged);
+    EXPECT_FALSE(state.bEnabled);
+    AfxSetClipboardText(_T("the user's words"));
+    view->SendMessage(WM_COMMAND, 5895, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(AfxStringToUtf8(AfxGetClipboardText()), "the user's words");
+}
+
+TEST_F(PhotoListTest, ADoubleClickOnAPhotoDoesWhatTheSettingOfItsKeysSays)
+{
+    Show(6);
+    SetSettingInt(_T("Toolbar"), _T("Photo Viewer"), 0);
+    CScriptedEditDialogs dialogs;
+    enum Effect
+    {
+        kEdit,
+        kActivePoint,
+        kMap,
+        kViewer,
+        kNothing
+    };
+    struct Case
+    {
+        const char* what;
+        WORD wModifier;
+        const char16_t* pszKey;
+        int nStored;
+        Effect effect;
+    };
+    // Each stored action differs from its key's default. Alt comes last: its release may
+    // leave the menu bar waiting for a key.
+    const Case cases[] = {
+        {"plain, edit", 0, u"Double Click", 1, kEdit},
+        {"plain, active point", 0, u"Double Click", 2, kActivePoint},
+        {"plain, map", 0, u"Double Click", 3, kMap},
+        {"plain, nothing", 0, u"Double Click", 7, kNothing},
+        {"shift, map", VK_SHIFT, u"Double Click Shift", 3, kMap},
+        {"shift, edit", VK_SHIFT, u"Double Click Shift", 1, kEdit},
+        {"alt, viewer", VK_MENU, u"Double Click Alt", 10, kViewer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSettingInt(_T("Photo"), c.pszKey, c.nStored);
+        child->ActivateListPane();
+        doc->SetActivePoint(0.0, 0.0, 0.0, __FILE__, __LINE__);
+        AfxTestProcessEvents();
+        ShownPhotos().clear();
+        dialogs.shown.clear();
+        const int nRow = RowOfPhoto(photos[0]);
+        SelectRows({nRow});
+        DoubleClickRow(view, nRow, c.wModifier);
+        double dLat = 0.0;
+        double dLon = 0.0;
+        doc->GetActivePoint(dLat, dLon, nullptr);
+        EXPECT_EQ(dialogs.shown.size(), c.effect == kEdit ? 1u : 0u);
+        EXPECT_EQ(dLat != 0.0, c.effect == kActivePoint);
+        EXPECT_EQ(child->GetActiveView() == child->GetMapView(), c.effect == kMap);
+        EXPECT_EQ(ShownPhotos().size(), c.effect == kViewer ? 1u : 0u);
+    }
 }
 
 } // namespace

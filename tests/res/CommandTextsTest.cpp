@@ -3,7 +3,10 @@
 #include "document/TerraDoc.h"
 #include "foundation/MessageLog.h"
 #include "lists/BaseListView.h"
+#include "lists/GeocacheHTMLView.h"
 #include "mapview/MapView.h"
+#include "receivers/TerraDocGPS.h"
+#include "res/DialogTemplates.h"
 #include "res/Resources.h"
 #include "shell/QuorvelApp.h"
 #include "shell/QuorvelMDIChildWnd.h"
@@ -44,6 +47,8 @@ std::map<UINT, std::string> HandledCommands()
 {
     std::map<UINT, std::string> ids;
     AddCommands("CTerraDoc", MapOf<CTerraDoc>::GetThisMessageMap(), ids);
+    AddCommands("CTerraDocGPS", MapOf<CTerraDocGPS>::GetThisMessageMap(), ids);
+    AddCommands("CGeocacheHTMLView", MapOf<CGeocacheHTMLView>::GetThisMessageMap(), ids);
     AddCommands("CMapView", MapOf<CMapView>::GetThisMessageMap(), ids);
     AddCommands("CQuorvelView", MapOf<CQuorvelView>::GetThisMessageMap(), ids);
     AddCommands("CBaseListView", MapOf<CBaseListView>::GetThisMessageMap(), ids);
@@ -138,6 +143,33 @@ bool IsNumber(const std::string& text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A name the sources give a resource id: kName, or an upper-case IDS_, ID_, IDD_ ... name.
+bool IsConstantName(const std::string& text)
+{
+    if (text.size() > 1 && text[0] == 'k' && std::isupper(static_cast<unsigned char>(text[1])))
+        return text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+               std::string::npos;
+    return text.rfind("ID", 0) == 0 &&
+           text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+}
+
+// "#define NAME 1234" in the text, or -1.
+long FindDefine(const std::string& text, const std::string& name)
+{
+    const std::string prefix = "#define " + name + " ";
+    for (size_t pos = text.find(prefix); pos != std::string::npos; pos = text.find(prefix, pos + 1)) {
+        size_t i = pos + prefix.size();
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        size_t nEnd = i;
+        while (nEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[nEnd])))
+            ++nEnd;
+        if (nEnd > i)
+            return std::stol(text.substr(i, nEnd - i));
+    }
+    return -1;
+}
+
 // "kName = 1234" in the text, or -1.
 long FindConstant(const std::string& text, const std::string& name)
 {
@@ -161,64 +193,114 @@ long FindConstant(const std::string& text, const std::string& name)
     return -1;
 }
 
-struct CommandTextUse
+// What a source loads by id: a string, or a dialog template; a command of a menu the code
+// builds also needs the prompt the status bar shows for it.
+enum class TextKind
+{
+    String,
+    Dialog,
+    CommandPrompt
+};
+
+struct TextUse
 {
     std::string where;    // file and call
     std::string argument; // as written
     long nId;             // -1 when it is no constant of the program
+    TextKind kind;
 };
 
-// Every command id that a source passes as such: the command of a transaction, of an undo
-// point, of a command error report, and the text id of LoadCommandText.
-std::vector<CommandTextUse> CommandTextUses()
+// Every id that a source passes to a loader as a number or a named constant: the command of a
+// transaction, of an undo point, of a command error report; the text of LoadCommandText, of
+// the string loaders and formatters, of the menus the code builds and their commands; and
+// the template of every dialog class.
+std::vector<TextUse> TextUses()
 {
     const std::filesystem::path root = std::filesystem::path(QUORVEL_FIXTURES_DIR) / ".." / ".." / "src";
     std::map<std::filesystem::path, std::string> sources;
+    std::vector<std::string> headers; // the stand-ins' too, for the names they define
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h") &&
-            entry.path().string().find("/platform/") == std::string::npos)
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+            continue;
+        const bool bPlatform = entry.path().string().find("/platform/") != std::string::npos;
+        if (extension == ".h")
+            headers.push_back(ReadFile(entry.path()));
+        if (!bPlatform)
             sources[entry.path()] = ReadFile(entry.path());
     }
     const struct
     {
         const char* pszCall;
         size_t nArgument;
-        bool bNamedObject; // "CCommandTransaction name(" rather than "Call("
+        bool bNamedObject; // "CCommandTransaction name(" rather than "Call("; a call ending in
+                           // "= " is a declaration whose value follows
+        TextKind kind;
     } calls[] = {
-        {"CCommandTransaction ", 1, true},
-        {"UndoPointBegin(", 0, false},
-        {"ReportCommandError(", 0, false},
-        {"LoadCommandText(", 2, false},
+        {"CCommandTransaction ", 1, true, TextKind::String},
+        {"UndoPointBegin(", 0, false, TextKind::String},
+        {"ReportCommandError(", 0, false, TextKind::String},
+        {"LoadCommandText(", 2, false, TextKind::String},
+        {"CStringUtils::LoadString(", 2, false, TextKind::String},
+        {".LoadString(", 0, false, TextKind::String},
+        {"->LoadString(", 0, false, TextKind::String},
+        {"FormatResource(", 1, false, TextKind::String},
+        {"SetEmptyListText(", 0, false, TextKind::String},
+        {"AppendMenuString(", 1, false, TextKind::String},
+        {"AppendSubMenuString(", 1, false, TextKind::String},
+        {"AppendMenuString(", 0, false, TextKind::CommandPrompt},
+        {"AppendMenuText(", 0, false, TextKind::CommandPrompt},
+        {"AppendMenu(MF_STRING, ", 1, false, TextKind::CommandPrompt},
+        {"static constexpr UINT IDD = ", 0, false, TextKind::Dialog},
+        {": CSolvantricDialog(", 0, false, TextKind::Dialog},
+        {": CResizableSolvantricDialog(", 0, false, TextKind::Dialog},
+        {": CDialog(", 0, false, TextKind::Dialog},
+        {": CPropertyPage(", 0, false, TextKind::Dialog},
+        {": CTabPageSSL(", 0, false, TextKind::Dialog},
     };
-    std::vector<CommandTextUse> uses;
+    auto valueOf = [&](const std::string& text, const std::string& name) {
+        long nId = FindConstant(text, name);
+        for (const std::string& header : headers) {
+            if (nId >= 0)
+                break;
+            nId = FindConstant(header, name);
+            if (nId < 0)
+                nId = FindDefine(header, name);
+        }
+        return nId;
+    };
+    std::vector<TextUse> uses;
     for (const auto& [path, text] : sources) {
         for (const auto& call : calls) {
-            for (size_t pos = text.find(call.pszCall); pos != std::string::npos;
-                 pos = text.find(call.pszCall, pos + 1)) {
-                size_t nOpen = pos + std::string(call.pszCall).size() - 1;
-                if (call.bNamedObject) {
-                    nOpen = pos + std::string(call.pszCall).size();
-                    while (nOpen < text.size() &&
-                           (std::isalnum(static_cast<unsigned char>(text[nOpen])) || text[nOpen] == '_'))
-                        ++nOpen;
-                    if (nOpen == pos + std::string(call.pszCall).size() || text[nOpen] != '(')
+            const std::string strCall = call.pszCall;
+            for (size_t pos = text.find(strCall); pos != std::string::npos; pos = text.find(strCall, pos + 1)) {
+                TextUse use{path.filename().string() + ": " + strCall, std::string(), -1, call.kind};
+                if (strCall.size() > 2 && strCall.compare(strCall.size() - 2, 2, "= ") == 0) {
+                    const size_t nStart = pos + strCall.size();
+                    use.argument = text.substr(nStart, text.find(';', nStart) - nStart);
+                } else {
+                    size_t nOpen = pos + strCall.size() - 1;
+                    if (call.bNamedObject) {
+                        nOpen = pos + strCall.size();
+                        while (nOpen < text.size() &&
+                               (std::isalnum(static_cast<unsigned char>(text[nOpen])) || text[nOpen] == '_'))
+                            ++nOpen;
+                        if (nOpen == pos + strCall.size() || text[nOpen] != '(')
+                            continue;
+                    }
+                    const std::vector<std::string> arguments = CallArguments(text, nOpen);
+                    // Declarations name a type before their parameters.
+                    if (arguments.size() <= call.nArgument || arguments[0].rfind("int ", 0) == 0)
+                        continue;
+                    use.argument = arguments[call.nArgument];
+                    // A class's own template id is checked where the class declares it.
+                    if (use.argument == "IDD")
                         continue;
                 }
-                const std::vector<std::string> arguments = CallArguments(text, nOpen);
-                // Declarations name a type before their parameters.
-                if (arguments.size() <= call.nArgument || arguments[0].rfind("int ", 0) == 0)
-                    continue;
-                CommandTextUse use{path.filename().string() + ": " + call.pszCall, arguments[call.nArgument], -1};
-                if (IsNumber(use.argument)) {
+                if (IsNumber(use.argument))
                     use.nId = std::stol(use.argument);
-                } else if (use.argument.size() > 1 && use.argument[0] == 'k' &&
-                           std::isupper(static_cast<unsigned char>(use.argument[1]))) {
-                    use.nId = FindConstant(text, use.argument);
-                    for (auto it = sources.begin(); use.nId < 0 && it != sources.end(); ++it)
-                        if (it->first.extension() == ".h")
-                            use.nId = FindConstant(it->second, use.argument);
-                }
+                else if (IsConstantName(use.argument))
+                    use.nId = valueOf(text, use.argument);
                 uses.push_back(use);
             }
         }
@@ -226,23 +308,44 @@ std::vector<CommandTextUse> CommandTextUses()
     return uses;
 }
 
-TEST(CommandTextsTest, EveryCommandTextThatTheSourcesNameExists)
+bool HasText(const TextUse& use)
 {
-    const std::vector<CommandTextUse> uses = CommandTextUses();
-    int nChecked = 0;
-    for (const CommandTextUse& use : uses) {
-        const bool bConstant = IsNumber(use.argument) || (use.argument.size() > 1 && use.argument[0] == 'k');
-        if (!bConstant)
+    switch (use.kind) {
+    case TextKind::Dialog:
+        return res::FindDialogTemplate(static_cast<uint32_t>(use.nId)) != nullptr;
+    case TextKind::CommandPrompt: {
+        // The framework's own commands carry the framework's prompts; 0 is no command (the
+        // item that closes the menu).
+        if (use.nId >= 0xE000 || use.nId == 0)
+            return true;
+        const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
+        return pszText != nullptr && pszText[0] != 0 && pszText[0] != u'\n';
+    }
+    case TextKind::String:
+    default: {
+        const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
+        return pszText != nullptr && pszText[0] != 0;
+    }
+    }
+}
+
+TEST(CommandTextsTest, EveryTextThatTheSourcesLoadExists)
+{
+    const std::vector<TextUse> uses = TextUses();
+    std::map<TextKind, int> checked;
+    for (const TextUse& use : uses) {
+        if (!IsNumber(use.argument) && !IsConstantName(use.argument))
             continue; // a variable: its callers pass a constant that is checked where written, or not scanned
         EXPECT_GE(use.nId, 0) << use.where << use.argument << ": the value of the constant was not found";
         if (use.nId < 0)
             continue;
-        ++nChecked;
-        const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
-        EXPECT_TRUE(pszText != nullptr && pszText[0] != 0) << use.where << use.argument << " = " << use.nId;
+        ++checked[use.kind];
+        EXPECT_TRUE(HasText(use)) << use.where << use.argument << " = " << use.nId;
     }
-    // The scan reads the calls as the sources write them; finding none means it no longer does.
-    EXPECT_GT(nChecked, 20);
+    // The scan reads the calls as the sources write them; finding few means it no longer does.
+    EXPECT_GT(checked[TextKind::String], 100) << checked[TextKind::String];
+    EXPECT_GT(checked[TextKind::Dialog], 20) << checked[TextKind::Dialog];
+    EXPECT_GT(checked[TextKind::CommandPrompt], 20) << checked[TextKind::CommandPrompt];
 }
 
 } // namespace

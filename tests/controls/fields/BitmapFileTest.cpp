@@ -179,4 +179,84 @@ TEST_F(BitmapFile, DrawingWithoutSizesCopiesTheWholeBitmap)
     dc.SelectObject(pOld);
 }
 
+// A resource picture of the four button greys and a red, registered under an id of the test's.
+constexpr UINT kMappedPicture = 64001;
+
+void RegisterGreysPicture()
+{
+    BmpFile f;
+    f.bits = 24;
+    f.colours = 0;
+    f.width = 5;
+    f.height = 1;
+    // Blue, green, red: black, dark grey, light grey, white, red; padded to 16 bytes.
+    f.pixels = {0, 0, 0, 128, 128, 128, 192, 192, 192, 255, 255, 255, 0, 0, 255, 0};
+    const std::string bytes = f.Bytes();
+    ASSERT_TRUE(AfxRegisterBitmapResource(kMappedPicture, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+}
+
+TEST_F(BitmapFile, MappedPicturesTakeTheButtonColoursOrTheGivenPairs)
+{
+    RegisterGreysPicture();
+    const COLORREF red = RGB(255, 0, 0);
+    COLORMAP toBlue[] = {{red, RGB(0, 0, 255)}};
+    struct Case
+    {
+        const char* what;
+        LPCOLORMAP pMap;
+        int nMapSize;
+        std::vector<COLORREF> expected;
+    };
+    const Case cases[] = {
+        {"the user's button colours",
+         nullptr,
+         0,
+         {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE),
+          GetSysColor(COLOR_BTNHIGHLIGHT), red}},
+        {"the pairs given",
+         toBlue,
+         1,
+         {RGB(0, 0, 0), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255), RGB(0, 0, 255)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMBitmap bitmap;
+        ASSERT_TRUE(bitmap.LoadMappedBitmap(kMappedPicture, 0, c.pMap, c.nMapSize));
+        EXPECT_EQ(bitmap.GetDescription().bmWidth, 5);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(PixelOf(bitmap, x, 0), c.expected[static_cast<size_t>(x)]) << x;
+    }
+    CMBitmap missing;
+    EXPECT_FALSE(missing.LoadMappedBitmap(64002));
+    EXPECT_EQ(missing.GetDescription().bmWidth, 0);
+}
+
+TEST_F(BitmapFile, SystemPicturesAndDiscardableBitmapsDescribeThemselves)
+{
+    // An arrow is drawn on the button face: some pixel differs from it.
+    for (UINT nId : {OBM_UPARROW, OBM_DNARROW, OBM_LFARROW, OBM_RGARROW, OBM_COMBO}) {
+        CMBitmap arrow;
+        ASSERT_TRUE(arrow.LoadOEMBitmap(nId)) << nId;
+        EXPECT_EQ(arrow.GetDescription().bmWidth, 16);
+        EXPECT_EQ(arrow.GetDescription().bmHeight, 16);
+        int nDrawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                nDrawn += PixelOf(arrow, x, y) != GetSysColor(COLOR_BTNFACE);
+        EXPECT_GT(nDrawn, 4) << nId;
+    }
+    // A picture the system here does not have leaves the object empty, also after a good one.
+    CMBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadOEMBitmap(OBM_UPARROW));
+    EXPECT_FALSE(bitmap.LoadOEMBitmap(32767));
+    EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);
+    EXPECT_EQ(bitmap.GetDescription().bmWidth, 0);
+
+    CDC screen;
+    screen.CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(bitmap.CreateDiscardableBitmap(&screen, 7, 3));
+    EXPECT_EQ(bitmap.GetDescription().bmWidth, 7);
+    EXPECT_EQ(bitmap.GetDescription().bmHeight, 3);
+}
+
 } // namespace
