@@ -90,6 +90,7 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4144, u"View &Online\tF5"),
     Item(4142, u"View in P&hoto Viewer"),
     Item(4402, u"Set &Active Point"),
+    Item(4014, u"Clear Acti&ve Point"),
     Separator(),
     Item(4399, u"&Select All\tCtrl+A"),
     Item(4401, u"&Invert Selection"),
