@@ -49,6 +49,7 @@ std::map<UINT, std::string> HandledCommands()
 {
     std::map<UINT, std::string> ids;
     AddCommands("CTerraDoc", MapOf<CTerraDoc>::GetThisMessageMap(), ids);
+    AddCommands("CDocument", MapOf<CDocument>::GetThisMessageMap(), ids);
     AddCommands("CTerraDocGPS", MapOf<CTerraDocGPS>::GetThisMessageMap(), ids);
     AddCommands("CGeocacheHTMLView", MapOf<CGeocacheHTMLView>::GetThisMessageMap(), ids);
     AddCommands("CMapView", MapOf<CMapView>::GetThisMessageMap(), ids);
