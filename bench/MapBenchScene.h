@@ -47,6 +47,9 @@ inline CTrack* NewWindingTrack(bool bClosed = false)
         pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, dLat, dLon, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0, false,
                          strError);
     }
+    // As a file's open finishes its tracks: the length and leg distances are known before the
+    // first paint, so that the paint is timed as a user meets it.
+    pTrack->UpdateStatsEntireTrack(__LINE__, true);
     return pTrack;
 }
 

@@ -1,6 +1,7 @@
-// Opening and saving a GPX file of one huge track, against GPSBabel's gpx-to-gpx: generates
-// the file once, runs both as child processes a few times, and prints the median wall time
-// and the peak resident memory of each (from wait4, so both are measured alike) side by side.
+// Opening and saving a GPX file of one huge track, against GPSBabel's gpx-to-gpx and libxml2's
+// streaming parse (xmllint --stream): generates the file once, runs each as a child process in
+// turn a few times (A B C A B C ...), and prints the median wall time and the peak resident
+// memory of each (from wait4, so all are measured alike) and their ratios run by run.
 //   bench_opensave [--points N] [--runs N] [--dir FOLDER]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -121,33 +122,53 @@ double Median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Summary
+// One program of the comparison and what its runs gave.
+struct Contender
 {
-    double seconds = 0;
-    long peakKiB = 0;
+    std::string name;
+    std::vector<std::string> args;
+    std::string errPath;
+    std::vector<double> seconds;
+    std::vector<long> peakKiB;
+    std::string out;
 };
 
-// Runs the command several times; false, with the child's error stream shown, when one fails.
-bool Measure(const char* name, const std::vector<std::string>& args, int runs, const std::string& errPath,
-             Summary& summary, std::string& out)
+// One run of the contender; false, with the child's error stream shown, when it fails.
+bool RunOnce(Contender& c, int nRun)
 {
-    std::vector<double> seconds;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = RunChild(args, errPath);
-        std::fprintf(stderr, "%s run %d: %.2f s, %ld KiB, exit %d\n", name, i + 1, run.seconds, run.peakKiB,
-                     run.status);
-        if (run.status != 0) {
-            std::ifstream err(errPath);
-            std::fprintf(stderr, "%s failed:\n%s\n", name,
-                         std::string(std::istreambuf_iterator<char>(err), {}).c_str());
-            return false;
-        }
-        seconds.push_back(run.seconds);
-        summary.peakKiB = std::max(summary.peakKiB, run.peakKiB);
-        out = run.out;
+    const Run run = RunChild(c.args, c.errPath);
+    std::fprintf(stderr, "%s run %d: %.2f s, %ld KiB, exit %d\n", c.name.c_str(), nRun, run.seconds, run.peakKiB,
+                 run.status);
+    if (run.status != 0) {
+        std::ifstream err(c.errPath);
+        std::fprintf(stderr, "%s failed:\n%s\n", c.name.c_str(),
+                     std::string(std::istreambuf_iterator<char>(err), {}).c_str());
+        return false;
     }
-    summary.seconds = Median(seconds);
+    c.seconds.push_back(run.seconds);
+    c.peakKiB.push_back(run.peakKiB);
+    c.out = run.out;
     return true;
+}
+
+// The ratio of two contenders' values run by run (the pairs ran one right after the other, so
+// a machine that slows between runs moves both alike): median, lowest and highest.
+struct Ratio
+{
+    double median = 0, low = 0, high = 0;
+};
+
+template <class T>
+Ratio PairRatios(const std::vector<T>& numerators, const std::vector<T>& denominators)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < numerators.size() && i < denominators.size(); ++i)
+        if (denominators[i] > 0)
+            ratios.push_back(static_cast<double>(numerators[i]) / static_cast<double>(denominators[i]));
+    if (ratios.empty())
+        return {};
+    return {Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end())};
 }
 
 } // namespace
@@ -184,38 +205,63 @@ int main(int argc, char** argv)
 
     const std::string ours = folder + "/saved-quorvel.gpx";
     const std::string theirs = folder + "/saved-gpsbabel.gpx";
-    Summary quorvel, gpsbabel;
-    Summary reopen;
-    std::string counts, again;
-    if (!Measure("quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, runs, folder + "/quorvel.err",
-                 quorvel, counts))
-        return 1;
+    std::vector<Contender> contenders = {
+        {"quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, folder + "/quorvel.err", {}, {}, {}}};
+    const bool bHaveBabel = OnPath("gpsbabel");
+    if (bHaveBabel)
+        contenders.push_back({"gpsbabel -i gpx -o gpx",
+                              {"gpsbabel", "-i", "gpx", "-f", input, "-o", "gpx", "-F", theirs},
+                              folder + "/gpsbabel.err",
+                              {},
+                              {},
+                              {}});
+    else
+        std::printf("gpsbabel is not installed, so there is nothing to compare with: apt-get install gpsbabel\n");
+    // The speed of reading the file at all: libxml2's own streaming parse, writing nothing.
+    if (OnPath("xmllint"))
+        contenders.push_back(
+            {"xmllint --stream", {"xmllint", "--stream", "--noout", input}, folder + "/xmllint.err", {}, {}, {}});
+    // A B A B ...: each round runs every contender once, in turn.
+    for (int i = 0; i < runs; ++i)
+        for (Contender& c : contenders)
+            if (!RunOnce(c, i + 1))
+                return 1;
+    const std::string counts = contenders[0].out;
+
     // What was saved opens again to the same document.
-    if (!Measure("quorvel_opensave (reopen)", {QUORVEL_OPENSAVE, ours}, 1, folder + "/reopen.err", reopen, again))
+    Contender reopen{"quorvel_opensave (reopen)", {QUORVEL_OPENSAVE, ours}, folder + "/reopen.err", {}, {}, {}};
+    if (!RunOnce(reopen, 1))
         return 1;
     std::printf("counts after open:   %s", counts.c_str());
-    std::printf("counts after reopen: %s", again.c_str());
+    std::printf("counts after reopen: %s", reopen.out.c_str());
     const bool bSameCounts =
-        counts == again && counts.find(" track_points " + std::to_string(points) + " ") != std::string::npos;
+        counts == reopen.out && counts.find(" track_points " + std::to_string(points) + " ") != std::string::npos;
     std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
 
-    const bool bHaveBabel = OnPath("gpsbabel");
-    if (bHaveBabel) {
-        std::string unused;
-        if (!Measure("gpsbabel", {"gpsbabel", "-i", "gpx", "-f", input, "-o", "gpx", "-F", theirs}, runs,
-                     folder + "/gpsbabel.err", gpsbabel, unused))
-            return 1;
-    } else {
-        std::printf("gpsbabel is not installed, so there is nothing to compare with: apt-get install gpsbabel\n");
+    std::printf("\n%-28s %14s %16s   (%d runs each, in turn)\n", "open + save", "median time s", "peak memory MiB",
+                runs);
+    for (const Contender& c : contenders) {
+        const long peak = *std::max_element(c.peakKiB.begin(), c.peakKiB.end());
+        std::printf("%-28s %14.2f %16.1f\n", c.name.c_str(), Median(c.seconds), peak / 1024.0);
     }
-
-    std::printf("\n%-28s %14s %16s\n", "open + save", "median time s", "peak memory MiB");
-    std::printf("%-28s %14.2f %16.1f\n", "quorvel_opensave", quorvel.seconds, quorvel.peakKiB / 1024.0);
-    if (bHaveBabel) {
-        std::printf("%-28s %14.2f %16.1f\n", "gpsbabel -i gpx -o gpx", gpsbabel.seconds, gpsbabel.peakKiB / 1024.0);
-        std::printf("\ntime: quorvel is %.2f times as fast (target at least 3)\n", gpsbabel.seconds / quorvel.seconds);
-        std::printf("memory: quorvel uses %.3f of gpsbabel's peak (target at most 0.6)\n",
-                    static_cast<double>(quorvel.peakKiB) / static_cast<double>(gpsbabel.peakKiB));
+    const Contender& q = contenders[0];
+    for (size_t n = 1; n < contenders.size(); ++n) {
+        const Contender& c = contenders[n];
+        if (c.name.rfind("gpsbabel", 0) == 0) {
+            const Ratio time = PairRatios(c.seconds, q.seconds);
+            const Ratio memory = PairRatios(q.peakKiB, c.peakKiB);
+            std::printf("\ntime: quorvel is %.2f times as fast as gpsbabel, run by run %.2f to %.2f (target at "
+                        "least 3)\n",
+                        time.median, time.low, time.high);
+            std::printf("memory: quorvel uses %.3f of gpsbabel's peak, run by run %.3f to %.3f (target at most "
+                        "0.6)\n",
+                        memory.median, memory.low, memory.high);
+        } else {
+            const Ratio time = PairRatios(q.seconds, c.seconds);
+            std::printf("time: quorvel takes %.2f times as long as %s, run by run %.2f to %.2f (target within "
+                        "2)\n",
+                        time.median, c.name.c_str(), time.low, time.high);
+        }
     }
     return bSameCounts ? 0 : 1;
 }

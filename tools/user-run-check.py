@@ -32,6 +32,8 @@ ERROR_TITLE = "An Error Occurred"
 # Commands that open a file dialog: the user would pick a file there.
 FILE_DIALOG_COMMANDS = {57601, 5797, 57604}
 EXIT_COMMAND = 57665
+# Close ends the untitled document whose menu the rest of the run walks.
+CLOSE_COMMAND = 57602
 # The recent-command help rows are named at run time; they are given from the Help menu by
 # position once there are entries.
 LAST_COMMAND_HELP = set(range(6007, 6012))
@@ -530,7 +532,7 @@ def accelerators(root):
 
 def command_keys(root, command, menu="kDocumentMenu"):
     """The menu keys that give a command of the frame's menu bar, or None when no item has it.
-    A popup whose letter another popup shares (GPS and Geocache) is reached from the first
+    A popup whose letter another popup shares is reached from the first
     popup with Right: the bar takes such a letter for the next of them at each press, so what
     it opens would depend on the presses before."""
     popups = frame_menu(root, menu)
@@ -863,7 +865,7 @@ def first_start(program, out, root):
 
     for popup_text, items in frame_menu(root):
         for index, (item_id, text, _) in enumerate(items):
-            if item_id in FILE_DIALOG_COMMANDS | LAST_COMMAND_HELP or item_id == EXIT_COMMAND:
+            if item_id in FILE_DIALOG_COMMANDS | LAST_COMMAND_HELP or item_id in (EXIT_COMMAND, CLOSE_COMMAND):
                 continue
             keys = menu_keys(popup_text, items, index)
             if keys:

@@ -703,7 +703,7 @@ void CBaseListView::PrintPageHeader(CDC* pDC, CPrintInfo* pInfo, int nText)
                 x = nText;
                 y += nText;
             }
-            CRect clip(x, y, x + nWidth, y + nText);
+            const CRect clip = PrintedCell(x, y, nWidth, nText);
             pDC->ExtTextOut(x, y, ETO_CLIPPED, &clip, CColumn::GetColumnTitle(nColumn, m_nListType), nullptr);
             x += nWidth;
         }

@@ -8,10 +8,18 @@
 #include "foundation/Errors.h"
 #include "lists/BaseListView.h"
 
+#include <algorithm>
 #include <vector>
 
 // The background of the sort column's cells.
 constexpr COLORREF kSortColumnBack = 0xF2F2F2;
+
+// A printed cell: its column's width less a gap of a quarter line, so that a text cut at the
+// cell's edge never runs into the next column's.
+inline CRect PrintedCell(int x, int y, int nWidth, int nText)
+{
+    return CRect(x, y, x + std::max(nWidth - nText / 4, 1), y + nText);
+}
 
 // The cell an in-place edit ended in and the text typed there.
 template <class TObject>
@@ -177,7 +185,7 @@ void CBaseListView::PrintRecords(CDC* pDC, CPrintInfo* pInfo, int nRecordHeight,
                     x = nText;
                     y += nText;
                 }
-                CRect clip(x, y, x + nWidth, y + nText);
+                const CRect clip = PrintedCell(x, y, nWidth, nText);
                 pDC->ExtTextOut(x, y, ETO_CLIPPED, &clip, strText, nullptr);
                 x += nWidth;
             }

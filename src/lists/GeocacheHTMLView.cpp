@@ -106,6 +106,8 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         if (pGeocache) {
             CString strPage;
             pGeocache->BuildHTMLPage(strPage, nLogId);
+            m_strShownPage = strPage;
+            m_nShownLogId = nLogId;
             try {
                 m_wndBrowser.Clear();
                 m_wndBrowser.Write(strPage);
@@ -123,6 +125,7 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         } else {
             nStep = 5;
             m_nGeocacheId = 0;
+            m_strShownPage.Empty();
             m_wndBrowser.Clear();
             m_wndBrowser.Write(_T("<html></html>"));
             m_wndBrowser.Refresh();
@@ -133,6 +136,24 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         ReportExceptionA(nStep, __FILE__, __LINE__, "CGeocacheHTMLView::SetGeocache", e);
         e->Delete();
     }
+}
+
+// An edited cache (Edit Geocache, a list cell, a receive) shows its new page at once rather than
+// the old one until it is chosen again; a page that reads the same is left, scrolled as it was.
+void CGeocacheHTMLView::RefreshChangedPage()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!m_pGeocache || m_nGeocacheId == 0 || !pDoc || pDoc->GeocacheGetById(m_nGeocacheId) != m_pGeocache)
+        return;
+    CString strPage;
+    m_pGeocache->BuildHTMLPage(strPage, m_nShownLogId);
+    if (strPage == m_strShownPage)
+        return;
+    m_strShownPage = strPage;
+    m_wndBrowser.Clear();
+    m_wndBrowser.Write(strPage);
+    m_wndBrowser.Refresh();
+    GiveTitle(m_pGeocache);
 }
 
 void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
@@ -282,11 +303,15 @@ void CGeocacheHTMLView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     try {
         CResizableFormView::OnUpdate(pSender, lHint, pHint);
-        if (lHint != kHintUndoRedo && lHint != kHintGeocacheArrayRebuilt)
+        if (lHint != kHintUndoRedo && lHint != kHintGeocacheArrayRebuilt) {
+            RefreshChangedPage();
             return;
+        }
         CTerraDoc* pDoc = GetTerraDoc();
         if (m_nGeocacheId != 0 && (!pDoc || !pDoc->GeocacheGetById(m_nGeocacheId)))
             SetGeocache(nullptr, 0);
+        else
+            RefreshChangedPage();
     } catch (CException* e) {
         ReportExceptionA(static_cast<int>(lHint), __FILE__, __LINE__, "CGeocacheHTMLView::OnUpdate", e);
         e->Delete();

@@ -62,8 +62,12 @@ protected:
 
 private:
     void GiveTitle(CGeocache* pGeocache);
+    void RefreshChangedPage();
 
     CGeocache* m_pGeocache = nullptr;
+    // The page last written for the shown cache, which an edit of the cache makes out of date.
+    CString m_strShownPage;
+    int m_nShownLogId = 0;
     int64_t m_nGeocacheId = 0;
     SimpleBrowser m_wndBrowser;
     CString m_strTitle;

@@ -415,13 +415,14 @@ constexpr DialogControl kSelectColumns[] = {
 };
 
 constexpr DialogControl kPhotoViewerOptions[] = {
-    {u"Static", u"Slideshow Interval (seconds):", 3171, 7, 9, 100, 8, SS_LEFT, 0},
-    {u"Edit", u"", 3169, 110, 7, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
-    {u"Static", u"Text Overlay Size:", 3207, 7, 27, 100, 8, SS_LEFT, 0},
-    {u"Edit", u"", 3170, 110, 25, 29, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
-    {u"Button", u"", 3173, 7, 49, 40, 14, BS_PUSHBUTTON | kTab, 0},
-    {u"Button", u"OK", 1, 35, 49, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
-    {u"Button", u"Cancel", 2, 89, 49, 50, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Static", u"Slideshow Interval (seconds):", 3171, 7, 9, 106, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3169, 114, 7, 25, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
+    {u"Static", u"Text Overlay Size:", 3207, 7, 27, 106, 8, SS_LEFT, 0},
+    {u"Edit", u"", 3170, 114, 25, 25, 12, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | kTab, 0},
+    // The caption colour's swatch, on the buttons' row left of OK and Cancel.
+    {u"Button", u"", 3173, 7, 49, 30, 14, BS_PUSHBUTTON | kTab, 0},
+    {u"Button", u"OK", 1, 45, 49, 45, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 94, 49, 45, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
 constexpr DialogControl kPhotoViewer[] = {

@@ -34,9 +34,9 @@ constexpr MenuItemRecord Separator(uint8_t depth = 1)
     Popup(u"&Help"), Item(57666, u"&Help Topics\tF1"), Item(5875, u"&Get Help"), Separator(),                          \
         LAST_COMMAND_HELP_ITEMS(1), Separator(), Item(5718, u"&Upgrade to Halvistor (Exclusive Discount)"),            \
         Separator(), Item(5813, u"&Contact Support..."), Item(5795, u"Check for &New Version..."),                     \
-        Item(5865, u"&Automatically Check for New Versions..."), Separator(), Item(4018, u"&About Quorvel...")
+        Item(5865, u"Au&tomatically Check for New Versions..."), Separator(), Item(4018, u"&About Quorvel...")
 #define PREFERENCE_ITEMS                                                                                               \
-    Item(4012, u"Pr&eferences..."), Item(5566, u"&Units of Measure..."), Item(5564, u"Add Coordinate &Format...")
+    Item(4012, u"Prefere&nces..."), Item(5566, u"Units of &Measure..."), Item(5564, u"Add Coordinate &Format...")
 
 // The frame without a document.
 constexpr MenuItemRecord kFrameMenu[] = {
@@ -63,7 +63,9 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Popup(u"&File"),
     Item(57600, u"&New\tCtrl+N"),
     Item(57601, u"&Open...\tCtrl+O"),
+    Item(57602, u"&Close"),
     Item(57603, u"&Save\tCtrl+S"),
+    Item(57604, u"Save &As..."),
     Item(4036, u"File In&formation..."),
     Separator(),
     Item(5797, u"I&mport Geocaches...\tCtrl+M"),
@@ -88,10 +90,11 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4144, u"View &Online\tF5"),
     Item(4142, u"View in P&hoto Viewer"),
     Item(4402, u"Set &Active Point"),
+    Item(4014, u"Clear Acti&ve Point"),
     Separator(),
     Item(4399, u"&Select All\tCtrl+A"),
     Item(4401, u"&Invert Selection"),
-    Item(4138, u"&Show All"),
+    Item(4138, u"Sho&w All"),
     Separator(),
     PREFERENCE_ITEMS,
     Separator(),
@@ -120,7 +123,10 @@ constexpr MenuItemRecord kDocumentMenu[] = {
     Item(4058, u"&Send to GPS..."),
     Item(4050, u"&Receive from GPS..."),
     Item(4059, u"Send Se&lected to GPS..."),
-    Popup(u"&Geocache"),
+    Separator(),
+    Item(5899, u"&Add GPS Receiver..."),
+    Item(5898, u"Select GPS Recei&ver..."),
+    Popup(u"Geo&cache"),
     Item(5681, u"&Log Your Geocache Find!"),
     Item(5643, u"&Decrypt Hint"),
     Separator(),

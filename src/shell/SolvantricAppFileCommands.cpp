@@ -16,8 +16,9 @@ constexpr LPCSTR kSourceFile = "src/shell/SolvantricAppFileCommands";
 constexpr int kImportCommand = 4729;
 constexpr DWORD kOpenFlags =
     OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
-// Beside GPX files, the other files File Open reads (a .gpz file it refuses).
-constexpr LPCTSTR kOtherFilesFilter = _T("GPS Files (*.gpx;*.loc;*.zip;*.xml)|*.gpx;*.loc;*.zip;*.xml|");
+// Beside GPX files, the other files File Open reads (a .gpz file it refuses), and every file,
+// for a file whose name does not say what it holds.
+constexpr LPCTSTR kOtherFilesFilter = _T("GPS Files (*.gpx;*.loc;*.zip;*.xml)|*.gpx;*.loc;*.zip;*.xml|All Files|*|");
 
 CString OpenFilter()
 {

@@ -226,3 +226,24 @@ TEST_F(GeocachePageTest, AnOpenedFileShowsItsFirstCache)
 }
 
 } // namespace
+
+TEST_F(GeocachePageTest, AnEditOfTheShownCacheShowsItsNewPageAndOtherChangesLeaveIt)
+{
+    child->ShowGeocache(oak, 0);
+    ASSERT_GE(PageText().Find(_T("Plain words")), 0);
+    // Another cache changing leaves the page as it is (a marker stands in for a scrolled page).
+    view->GetBrowser().Write(_T("<p>marker</p>"));
+    {
+        CCommandTransaction command(doc, 4124);
+        elm->m_strName = _T("Elm renamed");
+        doc->UpdateAllViews(nullptr, 0, nullptr);
+    }
+    EXPECT_GE(PageText().Find(_T("marker")), 0);
+    {
+        CCommandTransaction command(doc, 4124);
+        Log(oak, 12)->SetTexts(_T("Words edited"), _T("Words edited"));
+        doc->UpdateAllViews(nullptr, 0, nullptr);
+    }
+    EXPECT_GE(PageText().Find(_T("Words edited")), 0);
+    EXPECT_LT(PageText().Find(_T("Plain words")), 0);
+}

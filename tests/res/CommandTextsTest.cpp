@@ -7,7 +7,9 @@
 #include "mapview/MapView.h"
 #include "receivers/TerraDocGPS.h"
 #include "res/DialogTemplates.h"
+#include "res/MenuResources.h"
 #include "res/Resources.h"
+#include "res/ToolbarResources.h"
 #include "shell/QuorvelApp.h"
 #include "shell/QuorvelMDIChildWnd.h"
 #include "shell/QuorvelView.h"
@@ -47,6 +49,7 @@ std::map<UINT, std::string> HandledCommands()
 {
     std::map<UINT, std::string> ids;
     AddCommands("CTerraDoc", MapOf<CTerraDoc>::GetThisMessageMap(), ids);
+    AddCommands("CDocument", MapOf<CDocument>::GetThisMessageMap(), ids);
     AddCommands("CTerraDocGPS", MapOf<CTerraDocGPS>::GetThisMessageMap(), ids);
     AddCommands("CGeocacheHTMLView", MapOf<CGeocacheHTMLView>::GetThisMessageMap(), ids);
     AddCommands("CMapView", MapOf<CMapView>::GetThisMessageMap(), ids);
@@ -61,6 +64,11 @@ std::map<UINT, std::string> HandledCommands()
     return ids;
 }
 
+// The tool range is mapped whole; these of its ids are tools of scanned maps, shapes, notes and
+// stamps that this program does not have, and their update handler greys them.
+const std::set<UINT> kToolsNotOffered = {4174, 4175, 4176, 4177, 4178, 4179, 4181, 4183, 4184, 4185, 4186, 4187, 4189,
+                                         4190, 4191, 4192, 4193, 4195, 4196, 4197, 4198, 4199, 4200, 4201, 4203, 4205};
+
 // The units pane's menu, which the frame builds when the pane is double-clicked.
 const UINT kUnitsPaneMenu[] = {7100, 7101, 7102, 7103, 7104, 7105, 7106, 7107, 7108, 7109, 7110, 7111, 5566};
 
@@ -69,11 +77,6 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
     // Commands the name table leaves without a row; they log their number, as do the quick
     // selections of a coordinate format, a unit or a layer.
     const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5968, 5969};
-    // The tool range is mapped whole; these of its ids are tools of scanned maps, shapes, notes
-    // and stamps that this program does not have, and their update handler greys them.
-    const std::set<UINT> toolsNotOffered = {4174, 4175, 4176, 4177, 4178, 4179, 4181, 4183, 4184,
-                                            4185, 4186, 4187, 4189, 4190, 4191, 4192, 4193, 4195,
-                                            4196, 4197, 4198, 4199, 4200, 4201, 4203, 4205};
     auto isQuickSelect = [](UINT nID) { return nID >= 7000 && nID <= 7499; };
     // The list's "Clear" link is a static control whose click arrives like a command.
     const std::set<UINT> controlClicks = {3053};
@@ -83,7 +86,7 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
         ids.emplace(nID, "the units pane's menu");
     for (const auto& [nID, where] : ids) {
         // The framework's own commands and the system commands carry the framework's texts.
-        if (nID >= 0xE000 || toolsNotOffered.count(nID) || controlClicks.count(nID))
+        if (nID >= 0xE000 || kToolsNotOffered.count(nID) || controlClicks.count(nID))
             continue;
         const std::string name = AfxStringToUtf8(GetCommandName(nID));
         if (unnamed.count(nID) == 0 && !isQuickSelect(nID)) {
@@ -346,6 +349,61 @@ TEST(CommandTextsTest, EveryTextThatTheSourcesLoadExists)
     EXPECT_GT(checked[TextKind::String], 100) << checked[TextKind::String];
     EXPECT_GT(checked[TextKind::Dialog], 20) << checked[TextKind::Dialog];
     EXPECT_GT(checked[TextKind::CommandPrompt], 20) << checked[TextKind::CommandPrompt];
+}
+
+// ---- Every command has a way in --------------------------------------------------------
+
+void AddMenuCommands(const res::MenuResource& menu, std::set<UINT>& ids)
+{
+    for (size_t i = 0; i < menu.itemCount; ++i)
+        if (!(menu.items[i].flags & (res::kMenuPopup | res::kMenuSeparator)) && menu.items[i].id != 0)
+            ids.insert(menu.items[i].id);
+}
+
+TEST(CommandTextsTest, EveryHandledCommandHasAWayIn)
+{
+    std::set<UINT> ways;
+    for (size_t m = 0; m < res::kProgramMenuCount; ++m)
+        AddMenuCommands(res::kProgramMenus[m], ways);
+    for (size_t a = 0; a < res::kProgramAcceleratorCount; ++a)
+        for (size_t i = 0; i < res::kProgramAccelerators[a].entryCount; ++i)
+            ways.insert(res::kProgramAccelerators[a].entries[i].command);
+    if (const res::ToolbarResource* pToolbar = res::FindToolbar(res::kMainToolbar))
+        for (size_t i = 0; i < pToolbar->commandCount; ++i)
+            ways.insert(pToolbar->commands[i]);
+    for (const TextUse& use : TextUses())
+        if (use.kind == TextKind::CommandPrompt && use.nId >= 0)
+            ways.insert(static_cast<UINT>(use.nId));
+    for (UINT nID : kUnitsPaneMenu)
+        ways.insert(nID);
+    ASSERT_GT(ways.size(), 50u);
+    // Commands reached another way than through a menu the program's tables or sources build.
+    const std::map<UINT, const char*> otherWays = {
+        {2134, "the logo picture's click"},
+        {2983, "the print bar's Preview button"},
+        {3053, "the list's Clear link"},
+        {4057, "the geocache list's shortcut menu, built from a table"},
+        {4182, "a select click on the print frame and Print Map"},
+        {4207, "the stored tool letter z"},
+        {4403, "the map's double click, which sets the active point at the cursor"},
+        {5719, "posted when a photo is shown"},
+        {5765, "posted when a window's title changes"},
+        {5968, "Print Preview while the list is the active pane"},
+        {6076, "posted by the list when a column header was dragged"},
+        {57608, "the framework's print without a dialog, which nothing here offers"},
+        // Copying and pasting CSV data is not built; the commands are greyed.
+        {5894, "none: greyed"},
+        {5895, "none: greyed"},
+    };
+    for (const auto& [nID, where] : HandledCommands()) {
+        // The status panes' quick selections and the Window menu's list of windows are made
+        // when they open.
+        if ((nID >= 7000 && nID <= 7499) || (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_FIRST_MDICHILD + 8) ||
+            otherWays.count(nID) || kToolsNotOffered.count(nID))
+            continue;
+        EXPECT_TRUE(ways.count(nID)) << nID << " (" << AfxStringToUtf8(GetCommandName(nID)) << ") of " << where
+                                     << " has no menu item, key, toolbar button or shortcut menu";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <atomic>
@@ -13,25 +14,24 @@
 namespace {
 std::atomic<AfxFileDialogHook> g_fileDialogHook{nullptr};
 
-// "Description|*.a;*.b|..." as Qt's name filters "Description (*.a *.b)".
+// The folder the last file dialog of this run was answered in, where the next one starts when
+// its caller names none: the program's working folder means nothing to the user.
+QString g_lastFolder;
+
 QStringList NameFilters(const CString& strFilter)
 {
-    const QStringList parts = AfxQString(strFilter).split(u'|');
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        filters.push_back(parts[i] + QStringLiteral(" (") + patterns + u')');
-    }
+    for (const CString& strName : AfxFileDialogFilterNames(strFilter))
+        filters.push_back(AfxQString(strName));
     return filters;
 }
 
 INT_PTR RunQtDialog(AfxFileDialogRequest& request, CWnd* pParent)
 {
-    QFileDialog dialog(pParent ? AfxGetWidget(pParent) : nullptr, AfxQString(request.strTitle),
-                       AfxQString(request.strInitialDir));
+    QString folder = AfxQString(request.strInitialDir);
+    if (folder.isEmpty())
+        folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
+    QFileDialog dialog(pParent ? AfxGetWidget(pParent) : nullptr, AfxQString(request.strTitle), folder);
     if (request.bFolder) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -63,6 +63,10 @@ INT_PTR RunQtDialog(AfxFileDialogRequest& request, CWnd* pParent)
         request.nFilterIndex = static_cast<int>(nChosen) + 1;
     for (const QString& path : dialog.selectedFiles())
         request.paths.push_back(AfxCString(QDir::toNativeSeparators(path)));
+    if (!request.paths.empty()) {
+        const QString first = AfxQString(request.paths.front());
+        g_lastFolder = request.bFolder ? first : QFileInfo(first).absolutePath();
+    }
     return request.paths.empty() ? IDCANCEL : IDOK;
 }
 
@@ -75,6 +79,27 @@ INT_PTR RunFileDialog(AfxFileDialogRequest& request, CWnd* pParent)
     return nResult == IDOK && !request.paths.empty() ? IDOK : IDCANCEL;
 }
 } // namespace
+
+std::vector<CString> AfxFileDialogFilterNames(const CString& strFilter)
+{
+    const QStringList parts = AfxQString(strFilter).split(u'|');
+    std::vector<CString> names;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        const QString suffix = QStringLiteral("(") + patterns + u')';
+        // Windows shows the description alone, so callers often name the patterns in it already.
+        QString description = parts[i];
+        if (description.endsWith(QStringLiteral("(") + parts[i + 1] + u')'))
+            description.chop(parts[i + 1].size() + 2);
+        else if (description.endsWith(suffix))
+            description.chop(suffix.size());
+        names.push_back(AfxCString(description.trimmed() + u' ' + suffix));
+    }
+    return names;
+}
 
 AfxFileDialogHook AfxSetFileDialogHook(AfxFileDialogHook pHook)
 {

@@ -53,6 +53,9 @@ struct AfxFileDialogRequest
 // A hook answers every file and folder dialog in place of the user (IDOK or IDCANCEL); null
 // shows the real dialog. Returns the previous hook.
 using AfxFileDialogHook = INT_PTR (*)(AfxFileDialogRequest& request);
+// The filter's entries as the dialog lists them: "description (patterns)", the patterns named
+// once even where the description already ends with them.
+std::vector<CString> AfxFileDialogFilterNames(const CString& strFilter);
 AfxFileDialogHook AfxSetFileDialogHook(AfxFileDialogHook pHook);
 
 class CFileDialog

@@ -127,3 +127,20 @@ TEST(WaitCursorTest, DoWaitCursorNestsWithBeginAndEndOnOneCount)
     app.DoWaitCursor(-1);
     EXPECT_EQ(CCmdTarget::GetWaitCursorCount(), 0);
 }
+
+TEST(FileDialogFilterTest, EachEntryNamesItsPatternsOnce)
+{
+    const struct
+    {
+        const char16_t* filter;
+        std::vector<CString> names;
+    } cases[] = {
+        {u"GPS Exchange File (*.gpx)|*.gpx|", {u"GPS Exchange File (*.gpx)"}},
+        {u"GPS Files (*.gpx;*.loc)|*.gpx;*.loc|All Files|*||", {u"GPS Files (*.gpx *.loc)", u"All Files (*)"}},
+        {u"Pictures (*.jpg *.png)|*.jpg;*.png|", {u"Pictures (*.jpg *.png)"}},
+        {u"Text|*.txt|", {u"Text (*.txt)"}},
+        {u"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AfxFileDialogFilterNames(c.filter), c.names) << AfxStringToUtf8(c.filter);
+}
