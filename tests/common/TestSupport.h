@@ -20,6 +20,12 @@ void AfxTestWriteFile(const std::string& path, const std::string& bytes);
 // messages), happen before the test looks.
 void AfxTestProcessEvents();
 
+// How the window system is asked to show the shown top-level window: "window", "tool",
+// "tip" or "popup", with " frameless" and " unfocused" where it shows without a frame or
+// without taking the focus.
+class CWnd;
+std::string AfxTestWindowKind(CWnd* pWnd);
+
 // A new empty folder for the running test, named after it, under the run's temporary folder.
 std::string AfxTestFreshFolder(const std::string& prefix = "");
 
