@@ -35,8 +35,7 @@ std::string AfxTestWindowKind(CWnd* pWnd)
     }
     if (flags.testFlag(Qt::FramelessWindowHint))
         kind += " frameless";
-    if (flags.testFlag(Qt::WindowDoesNotAcceptFocus) ||
-        pWidget->window()->testAttribute(Qt::WA_ShowWithoutActivating))
+    if (flags.testFlag(Qt::WindowDoesNotAcceptFocus) || pWidget->window()->testAttribute(Qt::WA_ShowWithoutActivating))
         kind += " unfocused";
     return kind;
 }

@@ -219,8 +219,8 @@ bool IsTextBoxKey(const MSG* pMsg)
         return !bControl && nKey == VK_BACK;
     if (!bControl)
         return nKey < 0x70 || nKey > 0x87; // F1 to F24
-    static constexpr WPARAM kControlKeys[] = {'A',     'C',       'V',       'X',     'Y',     'Z',     VK_INSERT,
-                                              VK_BACK, VK_DELETE, VK_LEFT,   VK_RIGHT, VK_HOME, VK_END};
+    static constexpr WPARAM kControlKeys[] = {'A',     'C',       'V',     'X',      'Y',     'Z',   VK_INSERT,
+                                              VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_HOME, VK_END};
     return std::find(std::begin(kControlKeys), std::end(kControlKeys), nKey) != std::end(kControlKeys);
 }
 

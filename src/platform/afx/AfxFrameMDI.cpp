@@ -329,12 +329,13 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
     // The area adds a maximised child's title to the frame's on its own; the frame's title
     // leaves the document out then, and takes it back when the child is restored.
     const HWND hFrame = pFrame->GetSafeHwnd();
-    QObject::connect(pSub, &QMdiSubWindow::windowStateChanged, pSub, [hFrame](Qt::WindowStates before, Qt::WindowStates now) {
-        if ((before & Qt::WindowMaximized) == (now & Qt::WindowMaximized))
-            return;
-        if (auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(hFrame)))
-            pMDIFrame->OnUpdateFrameTitle(TRUE);
-    });
+    QObject::connect(pSub, &QMdiSubWindow::windowStateChanged, pSub,
+                     [hFrame](Qt::WindowStates before, Qt::WindowStates now) {
+                         if ((before & Qt::WindowMaximized) == (now & Qt::WindowMaximized))
+                             return;
+                         if (auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(hFrame)))
+                             pMDIFrame->OnUpdateFrameTitle(TRUE);
+                     });
     return pSub;
 }
 

@@ -85,8 +85,7 @@ int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, UINT)
     CString title;
     if (!title.LoadString(kAppTitleId))
         title = _T("Quorvel");
-    QMessageBox box(IconOf(nType), ToQString(title), ToQString(CString(lpszText)), QMessageBox::NoButton,
-                    BoxOwner());
+    QMessageBox box(IconOf(nType), ToQString(title), ToQString(CString(lpszText)), QMessageBox::NoButton, BoxOwner());
     std::vector<ButtonRow> rows = ButtonsOf(nType);
     for (const ButtonRow& row : rows)
         box.addButton(row.button);

@@ -33,7 +33,7 @@ constexpr UINT kCmdSelectAll = 4399;
 
 constexpr uint8_t kCtrl = res::kAccelVirtualKey | res::kAccelControl;
 const res::AcceleratorRecord kAccelerators[] = {
-    {kCtrl, 'N', kCmdNew}, {kCtrl, 'C', kCmdCopy}, {kCtrl, 'X', kCmdCut},
+    {kCtrl, 'N', kCmdNew},   {kCtrl, 'C', kCmdCopy}, {kCtrl, 'X', kCmdCut},
     {kCtrl, 'V', kCmdPaste}, {kCtrl, 'Z', kCmdUndo}, {kCtrl, 'A', kCmdSelectAll},
 };
 
@@ -115,8 +115,8 @@ struct EditStep
 };
 
 const EditStep kEditSteps[] = {
-    {'A', u"trip", 0, 4},      {'C', u"trip", 0, 4},      {'X', u"", 0, 0},  {'V', u"trip", 4, 4},
-    {'V', u"triptrip", 8, 8}, {'Z', u"trip", -1, -1},
+    {'A', u"trip", 0, 4}, {'C', u"trip", 0, 4},     {'X', u"", 0, 0},
+    {'V', u"trip", 4, 4}, {'V', u"triptrip", 8, 8}, {'Z', u"trip", -1, -1},
 };
 
 class DialogKeysTest : public ::testing::Test
@@ -161,7 +161,8 @@ protected:
                 EXPECT_EQ(nStart, step.nSelStart) << "Ctrl+" << char(step.wVk);
                 EXPECT_EQ(nEnd, step.nSelEnd) << "Ctrl+" << char(step.wVk);
             }
-            EXPECT_TRUE(m_pFrame->m_commands.empty()) << "Ctrl+" << char(step.wVk) << " " << (m_pFrame->m_commands.empty() ? 0 : m_pFrame->m_commands[0]);
+            EXPECT_TRUE(m_pFrame->m_commands.empty())
+                << "Ctrl+" << char(step.wVk) << " " << (m_pFrame->m_commands.empty() ? 0 : m_pFrame->m_commands[0]);
             m_pFrame->m_commands.clear();
         }
     }

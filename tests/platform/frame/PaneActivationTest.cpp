@@ -111,8 +111,7 @@ const PressCase kPresses[] = {
     {1, true, 0, 0},  // the active pane hears nothing again
     {1, false, 0, 0}, // nor from a press on its own window
     {0, false, 1, 1}, // the other pane's own window
-    {0, true, 0, 0},
-    {1, false, 1, 1},
+    {0, true, 0, 0},  {1, false, 1, 1},
 };
 
 TEST_F(PaneActivationTest, APressInAPaneMakesItActiveAndTellsBothPanesOnce)

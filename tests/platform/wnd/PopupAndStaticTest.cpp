@@ -34,7 +34,8 @@ TEST(PopupAndStaticTest, AStaticThatAsksForItTellsItsParentOfClicksAndDoubleClic
         CRecordingWnd parent;
         ASSERT_TRUE(parent.CreateTopLevel());
         CStatic label;
-        ASSERT_TRUE(label.Create(u"Clear", WS_CHILD | WS_VISIBLE | c.dwStyle, CRect(20, 20, 120, 40), &parent, kStaticId));
+        ASSERT_TRUE(
+            label.Create(u"Clear", WS_CHILD | WS_VISIBLE | c.dwStyle, CRect(20, 20, 120, 40), &parent, kStaticId));
         if (c.bNotifyAddedLater)
             label.ModifyStyle(0, SS_NOTIFY);
         PumpFor(20);
