@@ -50,11 +50,21 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::MouseButtonPress && pWatched->isWidgetType())
-            if (CView* pView = ViewOfWidget(static_cast<QWidget*>(pWatched)))
-                if (CFrameWnd* pFrame = pView->GetParentFrame())
-                    if (pFrame->GetActiveView() != pView)
-                        pFrame->SetActiveView(pView);
+        if (pEvent->type() != QEvent::MouseButtonPress || !pWatched->isWidgetType())
+            return QObject::eventFilter(pWatched, pEvent);
+        auto* pPressed = static_cast<QWidget*>(pWatched);
+        CView* pView = ViewOfWidget(pPressed);
+        CFrameWnd* pFrame = pView ? pView->GetParentFrame() : nullptr;
+        if (!pFrame || pFrame->GetActiveView() == pView)
+            return QObject::eventFilter(pWatched, pEvent);
+        // The window system gives the pressed control the focus before the press comes here;
+        // Windows activates the pane first and the press then focuses the control, so a focus
+        // that the activation moves elsewhere goes back to it.
+        QPointer<QWidget> pFocused = QApplication::focusWidget();
+        const bool bPressFocused = pFocused && (pFocused == pPressed || pPressed->isAncestorOf(pFocused));
+        pFrame->SetActiveView(pView);
+        if (bPressFocused && pFocused && QApplication::focusWidget() != pFocused)
+            pFocused->setFocus(Qt::MouseFocusReason);
         return QObject::eventFilter(pWatched, pEvent);
     }
 };
