@@ -1,4 +1,5 @@
-// How the window system is asked to show a top-level window, for the tests of window styles.
+// How the window system is asked to show a top-level window, and where the modal window up
+// is, for the tests of window styles and owners.
 #include "common/TestSupport.h"
 
 #include "afx/afxwin.h"
@@ -38,4 +39,14 @@ std::string AfxTestWindowKind(CWnd* pWnd)
     if (flags.testFlag(Qt::WindowDoesNotAcceptFocus) || pWidget->window()->testAttribute(Qt::WA_ShowWithoutActivating))
         kind += " unfocused";
     return kind;
+}
+
+bool AfxTestModalWindowRect(RECT* pRect)
+{
+    QWidget* pModal = QApplication::activeModalWidget();
+    if (!pModal || !pModal->isVisible())
+        return false;
+    const QRect rect = pModal->frameGeometry();
+    *pRect = RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    return true;
 }

@@ -1,8 +1,10 @@
-// Statics that tell their parent of clicks, and tip windows that show without taking the
-// focus from the window they explain.
+// Statics that tell their parent of clicks, tip windows that show without taking the focus
+// from the window they explain, and message boxes that open over the program.
 
 #include "WndTestSupport.h"
 #include "afx/AfxCtrl.h"
+#include "afx/AfxMsgBox.h"
+#include "afx/AfxWinApp.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,47 @@ TEST(PopupAndStaticTest, ATipWindowShowsWithoutAFrameAndLeavesTheFocusWhereItWas
         popup.DestroyWindow();
         owner.DestroyWindow();
     }
+}
+
+// Where the box that is up shows, seen from its own modal loop.
+RECT g_boxRect{};
+bool g_bBoxSeen = false;
+
+void LookAtTheBox(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD)
+{
+    CWnd::FromHandle(hWnd)->KillTimer(nIDEvent);
+    g_bBoxSeen = PumpUntil([] { return AfxTestModalWindowRect(&g_boxRect); });
+    PressKey(VK_RETURN);
+}
+
+TEST(PopupAndStaticTest, AMessageBoxWhileNoWindowIsActiveOpensOverTheMainWindow)
+{
+    CWinApp app(u"BoxTest");
+    CRecordingWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_OVERLAPPED | WS_VISIBLE, 430, 330, 360, 260, nullptr, nullptr));
+    app.m_pMainWnd = &main;
+    {
+        // The user is elsewhere: the window that had the activation is gone.
+        CRecordingWnd other;
+        ASSERT_TRUE(other.CreateTopLevel());
+        ASSERT_TRUE(GiveFocus(&other));
+        other.DestroyWindow();
+        PumpFor(20);
+    }
+    CWnd script;
+    ASSERT_TRUE(script.CreateEx(0, nullptr, u"script", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
+    script.SetTimer(1, 10, LookAtTheBox);
+    g_bBoxSeen = false;
+    EXPECT_EQ(AfxMessageBox(u"An error occurred.", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    ASSERT_TRUE(g_bBoxSeen);
+
+    CRect rectMain;
+    main.GetWindowRect(&rectMain);
+    const CPoint centre = CRect(g_boxRect).CenterPoint();
+    EXPECT_TRUE(rectMain.PtInRect(centre)) << centre.x << "," << centre.y;
+    script.DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
 }
 
 } // namespace
