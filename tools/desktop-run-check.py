@@ -9,7 +9,8 @@ first click on the map the status bar follows the pointer over it, and hovering 
 its tip, which stays. A later start hands examples/lists.gpx over; a click on its first row and
 Ctrl+C, a start with trip.gpx (which brings its window back), a click on its first row and Ctrl+V
 paste the waypoint there (checked in the file Ctrl+S saves). Text typed into Find filters the
-list and a click on Clear empties Find and brings every row back. Grabs go to
+list and a click on Clear empties Find and brings every row back. Closing the maximised trip
+leaves lists.gpx maximised, named once in the frame's title. Grabs go to
 BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error box, a failed check or an error in the
 message log, or a program that does not end.
 """
@@ -44,6 +45,7 @@ TRIP_ROW, TRIP_FIND, TRIP_CLEAR = (40, 465), (420, 424), (633, 423)
 FIND_TEXT = (244, 600, 418, 431)
 LAST_ROW = (0, 240, 512, 527)
 LISTS_ROW = (40, 631)
+CHILD_CLOSE = (1269, 9)
 BOUND = 30
 
 # Openbox as a desktop has it, but for the main window's decoration: the frame fills the screen
@@ -186,6 +188,15 @@ def main():
             problems.append("typing into Find did not show in it or did not filter the list")
         elif check.text_in(cleared, *FIND_TEXT) > 20 or check.text_in(cleared, *LAST_ROW) < 20:
             problems.append("a click on Clear did not empty Find and bring every row back")
+
+        # The maximised document's close box at the menu bar's end: the other document takes
+        # its place maximised, and the frame names it once.
+        session.click(*CHILD_CLOSE, "the close box of trip.gpx")
+        title = run.xdotool("getwindowname", session.frame).strip()
+        if title != "Quorvel - [lists.gpx]":
+            problems.append("after closing the maximised trip.gpx the frame is titled \"%s\", not \"Quorvel - "
+                            "[lists.gpx]\" with lists.gpx maximised" % title)
+        grab("closed")
         session.quit()
     session.finish()
     wm.terminate()
