@@ -29,6 +29,8 @@ std::string AfxTestWindowKind(CWnd* pWnd);
 // The screen rectangle of the modal window that is up (a message box too); false when none is.
 struct RECT;
 bool AfxTestModalWindowRect(RECT* pRect);
+// Closes the modal window that is up as its close box would; false when none is.
+bool AfxTestCloseModalWindow();
 
 // Keeps Qt's warnings from its construction to its end (they still go where they went).
 class AfxTestQtWarnings

@@ -50,3 +50,9 @@ bool AfxTestModalWindowRect(RECT* pRect)
     *pRect = RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
     return true;
 }
+
+bool AfxTestCloseModalWindow()
+{
+    QWidget* pModal = QApplication::activeModalWidget();
+    return pModal && pModal->close();
+}

@@ -113,7 +113,7 @@ void LookAtTheBox(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD)
 {
     CWnd::FromHandle(hWnd)->KillTimer(nIDEvent);
     g_bBoxSeen = PumpUntil([] { return AfxTestModalWindowRect(&g_boxRect); });
-    PressKey(VK_RETURN);
+    AfxTestCloseModalWindow();
 }
 
 TEST(PopupAndStaticTest, AMessageBoxWhileNoWindowIsActiveOpensOverTheMainWindow)
