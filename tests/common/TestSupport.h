@@ -2,6 +2,7 @@
 // What every test may use: the fixtures folder and the run's private temporary folder.
 
 #include <string>
+#include <vector>
 
 // The path of a file under tests/fixtures/.
 std::string AfxTestFixturePath(const std::string& name);
@@ -19,6 +20,32 @@ void AfxTestWriteFile(const std::string& path, const std::string& bytes);
 // Lets what is queued now, and what that queues in turn (activation, layout, posted
 // messages), happen before the test looks.
 void AfxTestProcessEvents();
+
+// How the window system is asked to show the shown top-level window: "window", "tool",
+// "tip" or "popup", with " frameless" and " unfocused" where it shows without a frame or
+// without taking the focus.
+class CWnd;
+std::string AfxTestWindowKind(CWnd* pWnd);
+// The screen rectangle of the modal window that is up (a message box too); false when none is.
+struct RECT;
+bool AfxTestModalWindowRect(RECT* pRect);
+// Closes the modal window that is up as its close box would; false when none is.
+bool AfxTestCloseModalWindow();
+
+// Keeps Qt's warnings from its construction to its end (they still go where they went).
+class AfxTestQtWarnings
+{
+public:
+    AfxTestQtWarnings();
+    ~AfxTestQtWarnings();
+    AfxTestQtWarnings(const AfxTestQtWarnings&) = delete;
+    AfxTestQtWarnings& operator=(const AfxTestQtWarnings&) = delete;
+    // Whether a warning holds the text.
+    bool Holds(const std::string& text) const;
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 // A new empty folder for the running test, named after it, under the run's temporary folder.
 std::string AfxTestFreshFolder(const std::string& prefix = "");

@@ -65,11 +65,12 @@ CControlBar::CControlBar() : m_bAutoDelete(FALSE), m_dwStyle(0), m_dwDockStyle(0
 QWidget* CControlBar::CreateWidget(CREATESTRUCT& cs, QWidget* pParent)
 {
     auto* pBar = new QToolBar(pParent);
+    // The main window keeps its bars' places by their names, which their ids make unique.
+    pBar->setObjectName(QStringLiteral("ControlBar%1").arg(reinterpret_cast<quintptr>(cs.hMenu)));
     pBar->setFloatable(false);
     pBar->setMovable((m_dwStyle & CBRS_GRIPPER) != 0);
     if (auto* pMain = qobject_cast<QMainWindow*>(pParent))
         pMain->addToolBar(AreaOfStyle(m_dwStyle), pBar);
-    static_cast<void>(cs);
     return pBar;
 }
 

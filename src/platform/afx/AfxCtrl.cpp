@@ -119,12 +119,12 @@ QString FromWindowsLines(QString text)
     return text;
 }
 
-// Sends the notification of a focus change and of clicks on statics that asked for them.
+// Sends the notification of a focus change and of double clicks on lists that asked for them.
 class ControlEvents : public QObject
 {
 public:
-    ControlEvents(QObject* parent, UINT setFocus, UINT killFocus, UINT clicked = 0, UINT dblClk = 0)
-        : QObject(parent), m_setFocus(setFocus), m_killFocus(killFocus), m_clicked(clicked), m_dblClk(dblClk)
+    ControlEvents(QObject* parent, UINT setFocus, UINT killFocus, UINT dblClk = 0)
+        : QObject(parent), m_setFocus(setFocus), m_killFocus(killFocus), m_dblClk(dblClk)
     {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -139,10 +139,6 @@ public:
             if (m_killFocus)
                 AfxNotifyFromWidget(widget, m_killFocus);
             break;
-        case QEvent::MouseButtonRelease:
-            if (m_clicked && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                AfxNotifyFromWidget(widget, m_clicked);
-            break;
         case QEvent::MouseButtonDblClick:
             if (m_dblClk && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 AfxNotifyFromWidget(widget, m_dblClk);
@@ -156,13 +152,12 @@ public:
 private:
     UINT m_setFocus;
     UINT m_killFocus;
-    UINT m_clicked;
     UINT m_dblClk;
 };
 
-void WatchEvents(QWidget* widget, QWidget* source, UINT setFocus, UINT killFocus, UINT clicked = 0, UINT dblClk = 0)
+void WatchEvents(QWidget* widget, QWidget* source, UINT setFocus, UINT killFocus, UINT dblClk = 0)
 {
-    source->installEventFilter(new ControlEvents(widget, setFocus, killFocus, clicked, dblClk));
+    source->installEventFilter(new ControlEvents(widget, setFocus, killFocus, dblClk));
 }
 
 Qt::Alignment StaticAlignment(DWORD style)
@@ -477,8 +472,6 @@ QWidget* MakeStatic(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         widget = label;
     }
-    if (style & SS_NOTIFY)
-        WatchEvents(widget, widget, 0, 0, STN_CLICKED, STN_DBLCLK);
     return widget;
 }
 
@@ -494,6 +487,15 @@ BOOL StaticProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
     if (!label)
         return FALSE;
     switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // A static that asked for them tells its parent of the press itself; the style is
+        // read now, since classes above set it after the window is made.
+        if (!(pWnd->GetStyle() & SS_NOTIFY))
+            return FALSE;
+        AfxNotifyFromWidget(w, message == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
+        *pResult = 0;
+        return TRUE;
     case WM_SETTEXT: {
         QString text = AfxToQString(reinterpret_cast<LPCTSTR>(lParam));
         label->setProperty(kTextProperty, text);
@@ -1212,7 +1214,7 @@ QWidget* MakeListBox(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
             AfxNotifyFromWidget(list, LBN_SELCHANGE);
     });
     if (style & LBS_NOTIFY)
-        WatchEvents(list, list->viewport(), 0, 0, 0, LBN_DBLCLK);
+        WatchEvents(list, list->viewport(), 0, 0, LBN_DBLCLK);
     WatchEvents(list, list, LBN_SETFOCUS, LBN_KILLFOCUS);
     return list;
 }

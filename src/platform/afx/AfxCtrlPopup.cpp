@@ -24,7 +24,7 @@ struct WndClass
 class PopupWindow : public QWidget
 {
 public:
-    PopupWindow(QWidget* owner, HBRUSH background) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+    PopupWindow(QWidget* owner, HBRUSH background, Qt::WindowFlags flags) : QWidget(owner, flags)
     {
         const INT_PTR value = reinterpret_cast<INT_PTR>(background);
         QColor color;
@@ -38,7 +38,7 @@ public:
             setPalette(palette);
             setAutoFillBackground(true);
         }
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(flags.testFlag(Qt::WindowDoesNotAcceptFocus) ? Qt::NoFocus : Qt::StrongFocus);
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (CWnd* pWnd = CWnd::FromHandle(AfxHandleFromWidget(this)))
                 pWnd->SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive, 0);
@@ -64,12 +64,30 @@ QWidget* MakeClassWindow(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
             background = it->second.background;
     }
     const DWORD style = static_cast<DWORD>(cs.style);
-    if (!(style & WS_CHILD) && (style & WS_POPUP) && !(style & WS_CAPTION))
-        return new PopupWindow(parent, background);
+    if (AfxIsFramelessPopup(style))
+        return new PopupWindow(parent, background, AfxPopupWindowFlags(cs.dwExStyle));
     return new QWidget(parent, (style & WS_CHILD) ? Qt::Widget : Qt::Window);
 }
 
 } // namespace
+
+bool AfxIsFramelessPopup(DWORD dwStyle)
+{
+    return !(dwStyle & WS_CHILD) && (dwStyle & WS_POPUP) && (dwStyle & WS_CAPTION) != WS_CAPTION;
+}
+
+Qt::WindowFlags AfxPopupWindowFlags(DWORD dwExStyle)
+{
+    // A tool window (a tip) is never the window manager's: it shows where it is put, over
+    // everything, and leaves the focus and the activation where they are, which a tip needs
+    // because the window it explains hides it when it loses them.
+    if (dwExStyle & WS_EX_TOOLWINDOW)
+        return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (dwExStyle & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
 
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
 {

@@ -11,11 +11,18 @@
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/WinSystem.h"
 
+#include <QAbstractSpinBox>
 #include <QByteArray>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 CFrameWnd* CWnd::GetParentFrame() const
@@ -186,6 +193,38 @@ void CFrameWnd::ActivateFrame(int nCmdShow)
     if (IsWindowVisible())
         BringWindowToTop();
 }
+
+namespace {
+
+bool IsTextBox(HWND hWnd)
+{
+    const QWidget* pWidget = AfxWidgetFromHandle(hWnd);
+    return qobject_cast<const QLineEdit*>(pWidget) || qobject_cast<const QPlainTextEdit*>(pWidget) ||
+           qobject_cast<const QTextEdit*>(pWidget) || qobject_cast<const QAbstractSpinBox*>(pWidget);
+}
+
+// What a text box types or edits with: every key but the function keys, and with Ctrl the
+// standard editing keys (select all, copy, cut, paste, undo, redo, word moves).
+bool IsTextBoxKey(const MSG* pMsg)
+{
+    const UINT nModifiers = AfxCurrentKeyModifiers();
+    const bool bControl = (nModifiers & MK_CONTROL) != 0;
+    const bool bAlt = (nModifiers & 0x10000u) != 0;
+    if (pMsg->message == WM_CHAR)
+        return true;
+    if (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN)
+        return false;
+    const WPARAM nKey = pMsg->wParam;
+    if (bAlt)
+        return !bControl && nKey == VK_BACK;
+    if (!bControl)
+        return nKey < 0x70 || nKey > 0x87; // F1 to F24
+    static constexpr WPARAM kControlKeys[] = {'A',     'C',       'V',     'X',      'Y',     'Z',   VK_INSERT,
+                                              VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_HOME, VK_END};
+    return std::find(std::begin(kControlKeys), std::end(kControlKeys), nKey) != std::end(kControlKeys);
+}
+
+} // namespace
 
 namespace {
 
@@ -424,7 +463,10 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST)
+    // A text box of another window (a modeless one) keeps what it types and edits with.
+    const bool bOtherWindowsTextKey =
+        pMsg->hwnd != m_hWnd && !IsChild(CWnd::FromHandle(pMsg->hwnd)) && IsTextBox(pMsg->hwnd) && IsTextBoxKey(pMsg);
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !bOtherWindowsTextKey)
         if (HACCEL hAccel = GetDefaultAccelerator())
             if (::TranslateAccelerator(m_hWnd, hAccel, pMsg))
                 return TRUE;

@@ -326,6 +326,16 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
     pSub->setAttribute(Qt::WA_DeleteOnClose, false);
     pSub->setWindowTitle(AfxQString(cs.lpszName));
     static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub);
+    // The area adds a maximised child's title to the frame's on its own; the frame's title
+    // leaves the document out then, and takes it back when the child is restored.
+    const HWND hFrame = pFrame->GetSafeHwnd();
+    QObject::connect(pSub, &QMdiSubWindow::windowStateChanged, pSub,
+                     [hFrame](Qt::WindowStates before, Qt::WindowStates now) {
+                         if ((before & Qt::WindowMaximized) == (now & Qt::WindowMaximized))
+                             return;
+                         if (auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(hFrame)))
+                             pMDIFrame->OnUpdateFrameTitle(TRUE);
+                     });
     return pSub;
 }
 
@@ -436,12 +446,29 @@ void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* /*pActivateWnd*/, CWnd* /
 
 void CMDIChildWnd::OnDestroy()
 {
-    // Hidden, the child is no longer the active one; the frame takes the next child's menu,
+    // Hidden, the child is no longer the active one; as on Windows the child active before
+    // it takes its place, maximised if this one was, and the frame takes that child's menu,
     // or its own.
-    if (QWidget* pSub = AfxGetWidget(this))
+    auto* pSub = qobject_cast<QMdiSubWindow*>(AfxGetWidget(this));
+    const bool bWasMaximized = pSub && pSub->isMaximized();
+    QMdiArea* pArea = pSub ? pSub->mdiArea() : nullptr;
+    if (pSub)
         pSub->hide();
-    if (CMDIFrameWnd* pFrame = GetMDIFrame())
-        if (pFrame->m_pLastActive == this)
-            pFrame->OnChildActivated(pFrame->MDIGetActive());
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (pFrame && pFrame->m_pLastActive == this) {
+        QMdiSubWindow* pNext = pArea ? pArea->activeSubWindow() : nullptr;
+        if (pArea && (!pNext || pNext == pSub)) {
+            pNext = nullptr;
+            const QList<QMdiSubWindow*> history = pArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = history.rbegin(); it != history.rend() && !pNext; ++it)
+                if (*it != pSub && (*it)->isVisible())
+                    pNext = *it;
+            if (pNext)
+                pArea->setActiveSubWindow(pNext);
+        }
+        if (pNext && bWasMaximized && !pNext->isMaximized())
+            pNext->showMaximized();
+        pFrame->OnChildActivated(pFrame->MDIGetActive());
+    }
     CFrameWnd::OnDestroy();
 }

@@ -750,7 +750,7 @@ HACCEL LoadAccelerators(HINSTANCE, LPCTSTR lpTableName)
 
 int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
 {
-    if (!hAccTable || !lpMsg || !IsWindow(hWnd))
+    if (!hAccTable || !lpMsg || !IsWindow(hWnd) || !IsWindowEnabled(hWnd) || AfxIsBlockedByModal(hWnd))
         return 0;
     const bool bKey = lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_SYSKEYDOWN;
     const bool bChar = lpMsg->message == WM_CHAR || lpMsg->message == WM_SYSCHAR;

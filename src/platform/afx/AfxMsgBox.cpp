@@ -1,6 +1,7 @@
 // Message boxes with the MB_ flags and ID results of Windows.
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxWinApp.h"
+#include "afx/AfxWndPrivate.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,6 +58,19 @@ std::vector<ButtonRow> ButtonsOf(UINT nType)
     }
 }
 
+// The box's owner: the window the user is in, else the modal window up, else the main
+// window, so that the box opens over the program and not wherever the screen's corner is.
+QWidget* BoxOwner()
+{
+    if (QWidget* pActive = QApplication::activeWindow())
+        return pActive;
+    if (QWidget* pModal = QApplication::activeModalWidget())
+        return pModal;
+    CWnd* pMain = AfxGetMainWnd();
+    QWidget* pMainWidget = pMain ? AfxGetWidget(pMain) : nullptr;
+    return pMainWidget && pMainWidget->isVisible() ? pMainWidget->window() : nullptr;
+}
+
 } // namespace
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
@@ -71,8 +85,7 @@ int AfxShowMessageBox(LPCTSTR lpszText, UINT nType, UINT)
     CString title;
     if (!title.LoadString(kAppTitleId))
         title = _T("Quorvel");
-    QMessageBox box(IconOf(nType), ToQString(title), ToQString(CString(lpszText)), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(IconOf(nType), ToQString(title), ToQString(CString(lpszText)), QMessageBox::NoButton, BoxOwner());
     std::vector<ButtonRow> rows = ButtonsOf(nType);
     for (const ButtonRow& row : rows)
         box.addButton(row.button);

@@ -6,8 +6,11 @@
 #include "afx/AfxWnd.h"
 #include "win/SettingsStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <atomic>
 #include <cerrno>
@@ -51,6 +54,7 @@ struct ChannelState
     std::deque<Request> pending;
     CWinApp* pServingApp = nullptr;
     std::atomic<bool> stopping{false};
+    bool bWaitingForModal = false; // user-interface thread only
 };
 
 ChannelState& State()
@@ -191,6 +195,7 @@ bool ParseRequest(const std::string& bytes, Request& request)
 }
 
 void DeliverPending();
+void QueueDelivery();
 
 void QueueRequest(Request request)
 {
@@ -199,9 +204,7 @@ void QueueRequest(Request request)
         std::lock_guard<std::mutex> guard(state.mutex);
         state.pending.push_back(std::move(request));
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { DeliverPending(); }, Qt::QueuedConnection);
+    QueueDelivery();
 }
 
 void ServePeer(int fd)
@@ -248,6 +251,43 @@ void BringToFront(CWinApp* pApp)
     pMainWnd->SetForegroundWindow();
 }
 
+void QueueDelivery()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { DeliverPending(); }, Qt::QueuedConnection);
+}
+
+// Hands what waits on once the modal window has closed.
+class ModalEndWatch : public QObject
+{
+public:
+    explicit ModalEndWatch(QWidget* pModal) : QObject(pModal) { pModal->installEventFilter(this); }
+    ~ModalEndWatch() override { End(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Hide) {
+            End();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void End()
+    {
+        if (m_bEnded)
+            return;
+        m_bEnded = true;
+        State().bWaitingForModal = false;
+        QueueDelivery();
+    }
+
+    bool m_bEnded = false;
+};
+
 void DeliverPending()
 {
     ChannelState& state = State();
@@ -256,8 +296,20 @@ void DeliverPending()
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         pApp = state.pServingApp;
-        if (!pApp)
+        if (!pApp || state.bWaitingForModal)
             return;
+        // A file that comes while a modal box is up opens once the box is closed, so that
+        // the box's answer still goes to the document it asked about; the box comes to the
+        // front meanwhile, as the copy that was started expects something to show.
+        if (QWidget* pModal = QApplication::activeModalWidget()) {
+            if (!state.pending.empty()) {
+                state.bWaitingForModal = true;
+                new ModalEndWatch(pModal);
+                pModal->raise();
+                pModal->activateWindow();
+            }
+            return;
+        }
         requests.swap(state.pending);
     }
     for (const Request& request : requests) {

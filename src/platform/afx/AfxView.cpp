@@ -7,32 +7,66 @@
 #include "afx/AfxFrame.h"
 #include "afx/AfxWndPrivate.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
 
-// A click into a view makes it the frame's active view. Focus changes do not: Qt moves the
-// focus between panes on its own when a child window is shown or maximised.
+// The view that holds the widget: the nearest at or above its window, within its top-level
+// window.
+CView* ViewOfWidget(const QWidget* pWidget)
+{
+    for (CWnd* pWnd = AfxWndFromWidget(pWidget); pWnd; pWnd = pWnd->GetParent()) {
+        if (auto* pView = DYNAMIC_DOWNCAST(CView, pWnd))
+            return pView;
+        if (!(pWnd->GetStyle() & WS_CHILD))
+            break;
+    }
+    return nullptr;
+}
+
+// A press anywhere in a pane, on the view or on any control inside it, makes the pane the
+// frame's active view, and both panes hear of it before the press is handled. Focus changes
+// do not: Qt moves the focus between panes on its own when a child window is shown or
+// maximised.
 class CViewActivator : public QObject
 {
 public:
-    CViewActivator(CView* pView, QObject* pParent) : QObject(pParent), m_pView(pView) {}
+    using QObject::QObject;
+
+    static void Install()
+    {
+        static QPointer<CViewActivator> pActivator;
+        if (!pActivator && qApp) {
+            pActivator = new CViewActivator(qApp);
+            qApp->installEventFilter(pActivator);
+        }
+    }
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::MouseButtonPress)
-            if (CFrameWnd* pFrame = m_pView->GetParentFrame())
-                if (pFrame->GetActiveView() != m_pView)
-                    pFrame->SetActiveView(m_pView, FALSE);
+        if (pEvent->type() != QEvent::MouseButtonPress || !pWatched->isWidgetType())
+            return QObject::eventFilter(pWatched, pEvent);
+        auto* pPressed = static_cast<QWidget*>(pWatched);
+        CView* pView = ViewOfWidget(pPressed);
+        CFrameWnd* pFrame = pView ? pView->GetParentFrame() : nullptr;
+        if (!pFrame || pFrame->GetActiveView() == pView)
+            return QObject::eventFilter(pWatched, pEvent);
+        // The window system gives the pressed control the focus before the press comes here;
+        // Windows activates the pane first and the press then focuses the control, so a focus
+        // that the activation moves elsewhere goes back to it.
+        QPointer<QWidget> pFocused = QApplication::focusWidget();
+        const bool bPressFocused = pFocused && (pFocused == pPressed || pPressed->isAncestorOf(pFocused));
+        pFrame->SetActiveView(pView);
+        if (bPressFocused && pFocused && QApplication::focusWidget() != pFocused)
+            pFocused->setFocus(Qt::MouseFocusReason);
         return QObject::eventFilter(pWatched, pEvent);
     }
-
-private:
-    CView* m_pView;
 };
 
 } // namespace
@@ -65,7 +99,7 @@ BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
         pWidget->setBackgroundRole(QPalette::Base);
         pWidget->setAutoFillBackground(true);
         pWidget->setFocusPolicy(Qt::StrongFocus);
-        pWidget->installEventFilter(new CViewActivator(this, pWidget));
+        CViewActivator::Install();
     }
     return TRUE;
 }

@@ -466,10 +466,14 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     QWidget* pWidget = CreateWidget(cs, pParentWidget);
     if (!pWidget && pClass && pClass->pfnFactory)
         pWidget = pClass->pfnFactory(this, cs, pParentWidget);
+    else if (!pWidget && AfxIsFramelessPopup(dwFinalStyle))
+        pWidget = new QWidget(pParentWidget, AfxPopupWindowFlags(cs.dwExStyle));
     else if (!pWidget)
         pWidget = new QWidget(pParentWidget, bChild ? Qt::Widget : Qt::Window);
     if (!pWidget)
         return FALSE;
+    if (pWidget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        pWidget->setAttribute(Qt::WA_ShowWithoutActivating);
     pWidget->hide();
     AfxAttachWidget(this, pWidget, true, pClass ? pClass->pfnClassProc : nullptr);
     m_pState->m_dwStyle = dwFinalStyle & ~WS_VISIBLE;

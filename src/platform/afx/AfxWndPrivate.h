@@ -35,6 +35,11 @@ HWND AfxHandleFromWidget(const QWidget* pWidget);
 // window) for pWnd; Create then attaches it, owned. Names compare without regard to case.
 // Register before the first window of the class is made (a control's constructor is a
 // good place).
+// A top-level window without a caption (a popup, a drop-down, a tip) shows without a frame,
+// with these window flags for its extended style.
+bool AfxIsFramelessPopup(DWORD dwStyle);
+Qt::WindowFlags AfxPopupWindowFlags(DWORD dwExStyle);
+
 typedef QWidget* (*AfxWidgetFactory)(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParent);
 void AfxRegisterWidgetClass(LPCTSTR lpszClassName, AfxWidgetFactory pfnFactory, AFX_CLASSPROC pfnClassProc = nullptr);
 AfxWidgetFactory AfxFindWidgetClass(LPCTSTR lpszClassName);

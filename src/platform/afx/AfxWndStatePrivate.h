@@ -126,6 +126,10 @@ inline CString AfxCString(const QString& s)
     return CString(reinterpret_cast<LPCTSTR>(s.utf16()), static_cast<int>(s.size()));
 }
 
+// Whether a modal window that is not this window nor one of its owners is up: Windows
+// disables the owners of a modal dialog, so such a window takes no input.
+bool AfxIsBlockedByModal(HWND hWnd);
+
 // Whether the update handlers leave the command enabled (a command without any is).
 BOOL AfxCommandEnabled(CCmdTarget* pTarget, UINT nID);
 

@@ -649,6 +649,20 @@ BOOL IsWindowEnabled(HWND hWnd)
     return pWnd && pWnd->IsWindowEnabled();
 }
 
+bool AfxIsBlockedByModal(HWND hWnd)
+{
+    QWidget* pModal = QApplication::activeModalWidget();
+    QWidget* pWidget = AfxWidgetFromHandle(hWnd);
+    if (!pModal || !pWidget)
+        return false;
+    // The modal window and the windows it owns take input; every other window waits.
+    for (QWidget* pWindow = pWidget->window(); pWindow;
+         pWindow = pWindow->parentWidget() ? pWindow->parentWidget()->window() : nullptr)
+        if (pWindow == pModal)
+            return false;
+    return true;
+}
+
 BOOL EnableWindow(HWND hWnd, BOOL bEnable)
 {
     CWnd* pWnd = CWnd::FromHandle(hWnd);

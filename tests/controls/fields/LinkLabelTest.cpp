@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <vector>
 
@@ -257,16 +259,23 @@ TEST_F(Labels, AClickNotifiesTheParentOrOpensItsTargetAsALink)
     label.GetWindowRect(&window);
     label.EnableOpenOnClick(TRUE, TRUE);
     EXPECT_TRUE(label.GetStyle() & SS_NOTIFY);
+    // The static under the label reports the click as well (STN_CLICKED): the label's own
+    // notice is the one WM_NOTIFY.
+    auto notices = [&] {
+        return std::count_if(parent.m_messages.begin(), parent.m_messages.end(),
+                             [](const auto& m) { return m.message == static_cast<UINT>(WM_NOTIFY); });
+    };
     ClickAt(window.left + 5, window.top + 5);
-    ASSERT_EQ(parent.m_messages.size(), 1u);
+    ASSERT_FALSE(parent.m_messages.empty());
     EXPECT_EQ(parent.m_messages[0].message, static_cast<UINT>(WM_NOTIFY));
+    EXPECT_EQ(notices(), 1);
     EXPECT_TRUE(record->urls.empty());
 
     parent.m_messages.clear();
     label.EnableOpenOnClick(TRUE, FALSE).SetClickTarget(_T("https://www.openstreetmap.org/about"));
     // Far enough from the last click not to make a double click.
     ClickAt(window.left + 60, window.top + 5);
-    EXPECT_TRUE(parent.m_messages.empty());
+    EXPECT_EQ(notices(), 0);
     EXPECT_EQ(record->serviceDialogs, 0);
     EXPECT_EQ(record->urls, std::vector<CString>{CString(_T("https://www.openstreetmap.org/about"))});
 

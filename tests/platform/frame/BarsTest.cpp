@@ -159,6 +159,26 @@ TEST_F(BarsTest, TheToolbarHasTheResourcesButtonsInItsRebar)
     EXPECT_EQ(m_pBarFrame->GetControlBar(AFX_IDW_TOOLBAR), &toolBar);
 }
 
+TEST_F(BarsTest, TheBarsStateSavedInTheProfileBringsAHiddenBarBack)
+{
+    AfxTestQtWarnings warnings;
+    m_pApp->SetRegistryKey(u"Solvantric");
+    CReBar& reBar = m_pBarFrame->m_reBar;
+    m_pBarFrame->ShowControlBar(&reBar, FALSE, FALSE);
+    AfxTestProcessEvents();
+    m_pBarFrame->SaveBarState(u"Bars");
+    m_pBarFrame->ShowControlBar(&reBar, TRUE, FALSE);
+    AfxTestProcessEvents();
+    ASSERT_TRUE(reBar.IsWindowVisible());
+
+    m_pBarFrame->LoadBarState(u"Bars");
+    AfxTestProcessEvents();
+    EXPECT_FALSE(reBar.IsWindowVisible());
+    EXPECT_TRUE(m_pBarFrame->m_statusBar.IsWindowVisible());
+    // Bars without names are kept by their order only, which Qt warns of.
+    EXPECT_FALSE(warnings.Holds("objectName"));
+}
+
 TEST_F(BarsTest, IdleUpdatesEnableCheckAndTextButtonsAndPanes)
 {
     m_pApp->OnIdle(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -204,6 +205,46 @@ TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
     CMDIChildWnd* pSecond = m_pFrame->MDIGetActive(&bMaximized);
     EXPECT_NE(pSecond, pFirst);
     EXPECT_TRUE(bMaximized);
+}
+
+TEST_F(MdiFrameTest, ClosingTheMaximisedChildLeavesTheNextMaximisedAndTheTitleNamesTheChildOnce)
+{
+    auto Title = [this] { return std::u16string(TextOf(m_pFrame).GetString()); };
+    m_pFrame->SetTitle(u"FrameTest");
+    m_pApp->OnFileNew();
+    AfxTestProcessEvents();
+    CMDIChildWnd* pFirst = m_pFrame->MDIGetActive();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - Untitled1"));
+    pFirst->MDIMaximize();
+    AfxTestProcessEvents();
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled1]"));
+    m_pApp->OnFileNew();
+    AfxTestProcessEvents();
+    CMDIChildWnd* pSecond = m_pFrame->MDIGetActive();
+    ASSERT_NE(pSecond, pFirst);
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled2]"));
+
+    pSecond->SendMessage(WM_CLOSE);
+    AfxTestProcessEvents();
+    BOOL bMaximized = FALSE;
+    ASSERT_EQ(m_pFrame->MDIGetActive(&bMaximized), pFirst);
+    EXPECT_TRUE(bMaximized);
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled1]"));
+    // The child fills the area, and its view fills the child.
+    CRect rcArea;
+    CRect rcChild;
+    CRect rcView;
+    CWnd::FromHandle(m_pFrame->m_hWndMDIClient)->GetClientRect(&rcArea);
+    pFirst->GetWindowRect(&rcChild);
+    pFirst->GetActiveView()->GetWindowRect(&rcView);
+    EXPECT_EQ(rcChild.Size(), rcArea.Size());
+    EXPECT_GE(rcView.Height(), rcArea.Height() * 3 / 4);
+    EXPECT_GE(rcView.Width(), rcArea.Width() * 3 / 4);
+
+    pFirst->MDIRestore();
+    AfxTestProcessEvents();
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - Untitled1"));
 }
 
 TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)

@@ -1,0 +1,217 @@
+// Keys typed into a dialog's text box while the main frame has accelerators for the same
+// keys: a modal dialog keeps every key, a modeless one gives the frame what its text boxes
+// do not edit with.
+
+#include "afx/AfxCtrl.h"
+#include "afx/AfxDialog.h"
+#include "afx/AfxFrame.h"
+#include "afx/AfxWinApp.h"
+#include "common/DialogScript.h"
+#include "common/TestSupport.h"
+#include "res/DialogTemplates.h"
+#include "res/MenuResources.h"
+#include "win/WinInput.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UINT kKeysFrame = 9300;
+constexpr UINT kKeysDialog = 9301;
+constexpr int kIdText = 1001;
+
+constexpr UINT kCmdNew = 57600;
+constexpr UINT kCmdCopy = 57634;
+constexpr UINT kCmdCut = 57635;
+constexpr UINT kCmdPaste = 57637;
+constexpr UINT kCmdUndo = 57643;
+constexpr UINT kCmdSelectAll = 4399;
+
+constexpr uint8_t kCtrl = res::kAccelVirtualKey | res::kAccelControl;
+const res::AcceleratorRecord kAccelerators[] = {
+    {kCtrl, 'N', kCmdNew},   {kCtrl, 'C', kCmdCopy}, {kCtrl, 'X', kCmdCut},
+    {kCtrl, 'V', kCmdPaste}, {kCtrl, 'Z', kCmdUndo}, {kCtrl, 'A', kCmdSelectAll},
+};
+
+const res::DialogControl kControls[] = {
+    {u"Edit", u"", kIdText, 7, 7, 120, 14, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
+    {u"Button", u"OK", IDOK, 7, 28, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+};
+
+const res::DialogTemplate kTemplates[] = {
+    {kKeysDialog, u"Keys", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 140, 50,
+     kControls, std::size(kControls)},
+};
+
+// Notes the accelerator commands it carries out.
+class CKeysFrame : public CFrameWnd
+{
+public:
+    std::vector<UINT> m_commands;
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
+    {
+        for (const res::AcceleratorRecord& accel : kAccelerators)
+            if (accel.command == nID) {
+                if (nCode == CN_COMMAND && !pExtra && !pHandlerInfo)
+                    m_commands.push_back(nID);
+                return nCode == CN_COMMAND;
+            }
+        return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+
+class CKeysDialog : public CDialog
+{
+public:
+    CKeysDialog() : CDialog(kKeysDialog, nullptr) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_bModal)
+            StartDialogScript(*this);
+        return TRUE;
+    }
+};
+
+void SendKey(WORD wVk, DWORD dwFlags)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = wVk;
+    input.ki.dwFlags = dwFlags;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void ControlKey(WORD wVk)
+{
+    SendKey(VK_CONTROL, 0);
+    SendKey(wVk, 0);
+    SendKey(wVk, KEYEVENTF_KEYUP);
+    SendKey(VK_CONTROL, KEYEVENTF_KEYUP);
+}
+
+CString TextOf(CWnd* pWnd)
+{
+    CString strText;
+    pWnd->GetWindowText(strText);
+    return strText;
+}
+
+// Ctrl and a key typed into a text box that holds "trip" with the caret at its end, step
+// after step: what the box then holds and selects (-1: not looked at).
+struct EditStep
+{
+    WORD wVk;
+    const char16_t* pszText;
+    int nSelStart;
+    int nSelEnd;
+};
+
+const EditStep kEditSteps[] = {
+    {'A', u"trip", 0, 4}, {'C', u"trip", 0, 4},     {'X', u"", 0, 0},
+    {'V', u"trip", 4, 4}, {'V', u"triptrip", 8, 8}, {'Z', u"trip", -1, -1},
+};
+
+class DialogKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        res::RegisterAcceleratorTable({kKeysFrame, kAccelerators, std::size(kAccelerators)});
+        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        m_pApp = std::make_unique<CWinApp>(u"KeysTest");
+        m_pFrame = new CKeysFrame;
+        ASSERT_TRUE(m_pFrame->LoadFrame(kKeysFrame));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOW);
+        AfxTestProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        m_pApp->m_pMainWnd = nullptr;
+        if (m_pFrame && m_pFrame->GetSafeHwnd())
+            m_pFrame->DestroyWindow();
+        m_pApp.reset();
+    }
+
+    // Types the steps into the text box; each step must leave the frame without a command.
+    void TypeEditSteps(CEdit* pEdit)
+    {
+        pEdit->SetWindowText(u"trip");
+        pEdit->SetFocus();
+        AfxTestProcessEvents();
+        ASSERT_EQ(CWnd::GetFocus(), pEdit);
+        pEdit->SetSel(4, 4);
+        for (const EditStep& step : kEditSteps) {
+            ControlKey(step.wVk);
+            AfxTestProcessEvents();
+            EXPECT_EQ(TextOf(pEdit), CString(step.pszText)) << "Ctrl+" << char(step.wVk);
+            if (step.nSelStart >= 0) {
+                int nStart = -1;
+                int nEnd = -1;
+                pEdit->GetSel(nStart, nEnd);
+                EXPECT_EQ(nStart, step.nSelStart) << "Ctrl+" << char(step.wVk);
+                EXPECT_EQ(nEnd, step.nSelEnd) << "Ctrl+" << char(step.wVk);
+            }
+            EXPECT_TRUE(m_pFrame->m_commands.empty())
+                << "Ctrl+" << char(step.wVk) << " " << (m_pFrame->m_commands.empty() ? 0 : m_pFrame->m_commands[0]);
+            m_pFrame->m_commands.clear();
+        }
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CKeysFrame* m_pFrame = nullptr;
+};
+
+TEST_F(DialogKeysTest, AModalDialogKeepsEveryKeyAndItsTextBoxEdits)
+{
+    CKeysDialog dlg;
+    bool bRan = false;
+    SetDialogScript([&](CWnd& wnd) {
+        bRan = true;
+        TypeEditSteps(static_cast<CEdit*>(wnd.GetDlgItem(kIdText)));
+        // Neither a key that no text box edits with nor any key off the box reaches the frame.
+        ControlKey('N');
+        wnd.GetDlgItem(IDOK)->SetFocus();
+        AfxTestProcessEvents();
+        ControlKey('V');
+        ControlKey('N');
+        AfxTestProcessEvents();
+        EXPECT_TRUE(m_pFrame->m_commands.empty());
+        static_cast<CDialog&>(wnd).EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(bRan);
+    EXPECT_TRUE(m_pFrame->m_commands.empty());
+}
+
+TEST_F(DialogKeysTest, AModelessWindowGivesTheFrameTheKeysItsTextBoxesDoNotEditWith)
+{
+    CKeysDialog dlg;
+    ASSERT_TRUE(dlg.Create(kKeysDialog, m_pFrame));
+    dlg.ShowWindow(SW_SHOW);
+    AfxTestProcessEvents();
+    auto* pEdit = static_cast<CEdit*>(dlg.GetDlgItem(kIdText));
+    TypeEditSteps(pEdit);
+
+    // A key that no text box edits with is the frame's, and off the box every key is.
+    pEdit->SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('N');
+    dlg.GetDlgItem(IDOK)->SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('V');
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pFrame->m_commands, (std::vector<UINT>{kCmdNew, kCmdPaste}));
+    dlg.DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The running program under a window manager, as a new user meets it on a desktop:
+
+    tools/desktop-run-check.py PROGRAM BUILD_FOLDER ROOT
+
+Starts openbox on the virtual X screen (the main window undecorated, so that it fills the
+screen as in the other runs), then opens a copy of examples/trip.gpx in a fresh home. After the
+first click on the map the status bar follows the pointer over it, and hovering a waypoint shows
+its tip, which stays. A later start hands examples/lists.gpx over; a click on its first row and
+Ctrl+C, a start with trip.gpx (which brings its window back), a click on its first row and Ctrl+V
+paste the waypoint there (checked in the file Ctrl+S saves). Text typed into Find filters the
+list and a click on Clear empties Find and brings every row back. Closing the maximised trip
+leaves lists.gpx maximised, named once in the frame's title. Grabs go to
+BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error box, a failed check or an error in the
+message log, or a program that does not end.
+"""
+
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+
+def load(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# Spots of the 1280 x 800 frame with the document maximised (a fresh home's pane sizes): the map
+# pane, a waypoint on the trip's map with its hover text, two empty spots of the map, the status
+# bar, and the list form of each example (its first row, Find and Clear; the list of lists.gpx
+# sits lower, under its geocache page).
+MAP = (690, 110, 1260, 760)
+LOOKOUT = (1022, 424)
+LOOKOUT_HOVER = "Bench with a view over the water."
+EMPTY_SPOTS = ((900, 650), (1100, 200))
+STATUS = (0, 778, 1280, 798)
+TRIP_ROW, TRIP_FIND, TRIP_CLEAR = (40, 465), (420, 424), (633, 423)
+# The text of Find, and the fourth row of the trip's list once a waypoint was pasted (x0, x1, y0, y1).
+FIND_TEXT = (244, 600, 418, 431)
+LAST_ROW = (0, 240, 512, 527)
+LISTS_ROW = (40, 631)
+CHILD_CLOSE = (1269, 9)
+BOUND = 30
+
+# Openbox as a desktop has it, but for the main window's decoration: the frame fills the screen
+# at the place and size the other runs use.
+OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="*" type="normal"><decor>no</decor></application>
+  </applications>
+</openbox_config>
+"""
+
+
+def count(text, element):
+    return len(re.findall(r"<%s[ >]" % element, text))
+
+
+def start_window_manager(run, out, problems):
+    config = os.path.join(out, "openbox-rc.xml")
+    with open(config, "w") as f:
+        f.write(OPENBOX_CONFIG)
+    wm = subprocess.Popen(["openbox", "--config-file", config], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, preexec_fn=run.end_with_parent)
+    run.STARTED.append(wm)
+    deadline = time.monotonic() + run.START_BOUND
+    while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run.run("xprop", "-root"):
+        time.sleep(0.2)
+    if "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run.run("xprop", "-root"):
+        problems.append("openbox did not start within %d s" % run.START_BOUND)
+    return wm
+
+
+def main():
+    program, build, root = sys.argv[1:4]
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    check = load("screenshot_check", os.path.join(root, "tools/screenshot-check.py"))
+    out = os.path.join(build, "desktop-run")
+    shots = os.path.join(build, "screenshot")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(os.path.join(out, "home"))
+    os.makedirs(shots, exist_ok=True)
+    trip = os.path.join(out, "home", "trip.gpx")
+    lists = os.path.join(out, "home", "lists.gpx")
+    for name in ("trip.gpx", "lists.gpx", "birch.jpg", "cedar.jpg"):
+        shutil.copy(os.path.join(root, "examples", name), os.path.join(out, "home", name))
+
+    early = []
+    wm = start_window_manager(run, out, early)
+    session = run.Session(program, out, "desktop", [trip])
+    problems = session.problems
+    problems += early
+    popups = run.frame_menu(root)
+
+    def grab(name):
+        return run.grab(root, os.path.join(shots, "desktop-%s.ppm" % name))[2]
+
+    def pointer(*args):
+        run.xdotool(*args)
+        session.drawn()
+
+    def differing(a, b, box):
+        x0, y0, x1, y1 = box
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if not check.close(a[y][x], b[y][x]))
+
+    def saved_waypoints(path, what):
+        session.key(["ctrl+s"], "Ctrl+S " + what)
+        return count(open(path, encoding="utf-8", errors="replace").read(), "wpt")
+
+    # Each session's display connection sets the process's X error handler: the sessions stay
+    # until the end, so that the handler in force is never one that went with its session.
+    later_starts = []
+
+    def hand_over(path):
+        name = os.path.basename(path)
+        later = run.Session(program, out, "desktop-%s-%d" % (name, len(later_starts)), [path])
+        later_starts.append(later)
+        later.wait_for_end("handing %s over" % name)
+        later.finish()
+        problems.extend(later.problems)
+        session.settle("%s handed over" % name)
+
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening trip.gpx")
+        grab("trip")
+
+        # After the first click on the map its status panes follow the pointer.
+        session.click(*EMPTY_SPOTS[0], "the first click on the map")
+        shown = []
+        for spot in EMPTY_SPOTS:
+            session.focus_frame()
+            pointer("mousemove", "--sync", spot[0] - 2, spot[1])
+            pointer("mousemove", "--sync", *spot)
+            shown.append(grab("status-%d-%d" % spot))
+        if not differing(shown[0], shown[1], STATUS):
+            problems.append("after the first click on the map the status bar did not follow the pointer")
+        pointer("mousemove", "--sync", MAP[0] + 5, MAP[3] - 5)
+        session.settle("moving over the map")
+
+        # The tip over a waypoint is a window titled with its hover text; it must stay shown.
+        session.focus_frame()
+        pointer("mousemove", "--sync", LOOKOUT[0] - 3, LOOKOUT[1])
+        pointer("mousemove", "--sync", *LOOKOUT)
+        tip = run.poll(lambda: next((w for w, t in session.others().items() if LOOKOUT_HOVER in t), None), BOUND)
+        if not tip:
+            problems.append("hovering over Lookout showed no tip with its hover text under a window manager")
+        else:
+            session.drawn()
+            if tip not in session.others():
+                problems.append("the tip over Lookout went at once under a window manager")
+        pointer("mousemove", "--sync", MAP[0] + 5, MAP[3] - 5)
+        session.settle("hovering over Lookout")
+
+        trip_waypoints = saved_waypoints(trip, "of trip.gpx")
+        hand_over(lists)
+        grab("lists")
+
+        # Rows clicked in two documents: Copy in the one, Paste in the other.
+        session.click(*LISTS_ROW, "a click on the first row of lists.gpx")
+        session.key(["ctrl+c"], "Ctrl+C on the first row of lists.gpx")
+        # A start with a file that is open already brings its window to the front.
+        hand_over(trip)
+        grab("trip-again")
+        session.click(*TRIP_ROW, "a click on the first row of trip.gpx")
+        session.key(["ctrl+v"], "Ctrl+V on the first row of trip.gpx")
+        pasted = saved_waypoints(trip, "after the paste")
+        if pasted != trip_waypoints + 1:
+            problems.append("Copy of a clicked row of lists.gpx and Paste on a clicked row of trip.gpx left %d waypoints "
+                            "in trip.gpx, not %d" % (pasted, trip_waypoints + 1))
+
+        # Find filters the list; Clear beside it empties Find and brings every row back.
+        session.click(*TRIP_FIND, "a click into Find")
+        run.xdotool("type", "--delay", "20", "zzq")
+        session.settle("typing into Find")
+        found = grab("find-typed")
+        session.click(*TRIP_CLEAR, "a click on Clear")
+        cleared = grab("find-cleared")
+        if check.text_in(found, *FIND_TEXT) < 30 or check.text_in(found, *LAST_ROW) > 0:
+            problems.append("typing into Find did not show in it or did not filter the list")
+        elif check.text_in(cleared, *FIND_TEXT) > 20 or check.text_in(cleared, *LAST_ROW) < 20:
+            problems.append("a click on Clear did not empty Find and bring every row back")
+
+        # The maximised document's close box at the menu bar's end: the other document takes
+        # its place maximised, and the frame names it once.
+        session.click(*CHILD_CLOSE, "the close box of trip.gpx")
+        title = run.xdotool("getwindowname", session.frame).strip()
+        if title != "Quorvel - [lists.gpx]":
+            problems.append("after closing the maximised trip.gpx the frame is titled \"%s\", not \"Quorvel - "
+                            "[lists.gpx]\" with lists.gpx maximised" % title)
+        grab("closed")
+        session.quit()
+    session.finish()
+    wm.terminate()
+    wm.wait()
+    problems += run.message_log_faults(out, root)
+    print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
+    for problem in problems:
+        print("FAULT: " + problem)
+    if problems:
+        return 1
+    print("under a window manager the tip showed, the status bar followed the pointer, rows were copied and "
+          "pasted between documents and Clear cleared the Find; the program ended cleanly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
