@@ -81,6 +81,15 @@ public:
         return CMapView::ScreenToLatLon(x, y, dLat, dLon, strError);
     }
 
+    // Runs at every recentring, before it; a test throws from it.
+    std::function<void()> onSetCenter;
+    bool SetCenter(double dLat, double dLon, CString& strError, LPCSTR pszSourceFile, int nLine) override
+    {
+        if (onSetCenter)
+            onSetCenter();
+        return CMapView::SetCenter(dLat, dLon, strError, pszSourceFile, nLine);
+    }
+
     void DrawMapIfOnline(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) override
     {
         calls.push_back("background");
