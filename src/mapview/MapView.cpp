@@ -377,7 +377,8 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
         nStep = 8;
         OnSetCursor(this, HTCLIENT, 0);
         if (GetSafeHwnd()) {
-            if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
+            if (CFrameWnd* pFrame = GetParentFrame();
+                pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
                 // The string is also a menu text; its mnemonic mark does not belong in a caption.
                 strTitle.Remove(_T('&'));
                 static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
@@ -388,8 +389,8 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
             KeepInitialZoom();
     } catch (CException* e) {
         CString strText;
-        strText.Format(_T("An error occurred when switching between map types.\r\nLine %d, Map %d/%d."), nStep, nMapType,
-                       nPrevious);
+        strText.Format(_T("An error occurred when switching between map types.\r\nLine %d, Map %d/%d."), nStep,
+                       nMapType, nPrevious);
         ReportExceptionA(static_cast<DWORD>(nMapType), kSourceFile, __LINE__, AfxStringToUtf8(strText).c_str(), e);
         e->Delete();
         // A switch stopped before its projection existed leaves the white map, which needs

@@ -143,9 +143,8 @@ TEST_F(WindowPaintTest, ASwitchOfTheBackgroundThatThrowsIsReportedAndTheMapStill
         map->SwitchMapType(c.nTo, 0);
         map->onSetCenter = nullptr;
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_NE(reports[0].find(
-                      "An error occurred when switching between map types.\r\nLine 7, Map " + std::to_string(c.nTo) +
-                      "/" + std::to_string(c.nFrom) + "."),
+        EXPECT_NE(reports[0].find("An error occurred when switching between map types.\r\nLine 7, Map " +
+                                  std::to_string(c.nTo) + "/" + std::to_string(c.nFrom) + "."),
                   std::string::npos)
             << reports[0];
         EXPECT_FALSE(map->m_bSwitchingMapType);
