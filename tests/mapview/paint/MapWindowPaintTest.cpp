@@ -157,6 +157,25 @@ TEST_F(WindowPaintTest, ASwitchOfTheBackgroundThatThrowsIsReportedAndTheMapStill
     }
 }
 
+TEST_F(WindowPaintTest, ARepaintWhileDrawingWithThePointerOffTheMapDrawsNoLineAndReportsNothing)
+{
+    // A track being drawn, between presses; the pointer lies where the map has no position.
+    map->OnSelectTool(4202);
+    map->SetSubmode(__LINE__, 111);
+    map->m_dAnchorLat = 40.0;
+    map->m_dAnchorLon = -105.0;
+    map->bRefuseAboveTheWindow = true;
+    CPoint pointer(40, -30);
+    map->ClientToScreen(&pointer);
+    SetCursorPos(pointer.x, pointer.y);
+    reports.clear();
+    Repaint();
+    map->bRefuseAboveTheWindow = false;
+    AfxTestProcessEvents();
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    map->SetSubmode(__LINE__, 0);
+}
+
 TEST_F(WindowPaintTest, ReportsOfAWindowPaintAreShownAfterIt)
 {
     map->onBackground = [](Gdiplus::Graphics*) { ReportFatalError(0, __FILE__, __LINE__, _T("while drawing")); };
