@@ -89,11 +89,13 @@ void DeleteIncoming(TObject* pObject)
 } // namespace
 
 void CTerraDoc::WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
-                              int nToken)
+                              int nToken, const std::unordered_set<const CWaypoint*>* pSetAside)
 {
     MergeInto(
         m_pWaypointList, pIncoming, pAllResults, pNewObjects,
-        [](const CWaypoint& incoming, const CWaypoint& existing) {
+        [pSetAside](const CWaypoint& incoming, const CWaypoint& existing) {
+            if (pSetAside != nullptr && pSetAside->count(&existing) != 0)
+                return false;
             return SamePlace(incoming, existing) && AgreeOverShorterLength(GPSNameOf(&incoming), GPSNameOf(&existing));
         },
         [this, nToken](CWaypoint* pExisting, CWaypoint* pObject) { pExisting->UpdateFromNewer(pObject, this, nToken); },
