@@ -94,9 +94,8 @@ void CTerraDoc::WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAl
     MergeInto(
         m_pWaypointList, pIncoming, pAllResults, pNewObjects,
         [pSetAside](const CWaypoint& incoming, const CWaypoint& existing) {
-            if (pSetAside != nullptr && pSetAside->count(&existing) != 0)
-                return false;
-            return SamePlace(incoming, existing) && AgreeOverShorterLength(GPSNameOf(&incoming), GPSNameOf(&existing));
+            return SamePlace(incoming, existing) && (pSetAside == nullptr || pSetAside->count(&existing) == 0) &&
+                   AgreeOverShorterLength(GPSNameOf(&incoming), GPSNameOf(&existing));
         },
         [this, nToken](CWaypoint* pExisting, CWaypoint* pObject) { pExisting->UpdateFromNewer(pObject, this, nToken); },
         DeleteIncoming<CWaypoint>);

@@ -81,12 +81,6 @@ void Unname(CWaypoint* pWaypoint, int64_t nId, CTerraDoc* pDoc, int nToken)
 
 } // namespace
 
-bool CFileWaypoints::Repeats(const CWaypoint& point, const CWaypoint& waypoint)
-{
-    return Within(point.GetLongitude(), waypoint.GetLongitude()) &&
-           Within(point.GetLatitude(), waypoint.GetLatitude()) && GPSNameOf(point) == GPSNameOf(waypoint);
-}
-
 int64_t CFileWaypoints::Cell(double dLatitude, double dLongitude)
 {
     if (!std::isfinite(dLatitude) || !std::isfinite(dLongitude))
@@ -96,44 +90,51 @@ int64_t CFileWaypoints::Cell(double dLatitude, double dLongitude)
     return nRow * 16000000 + nColumn;
 }
 
-CWaypoint* CFileWaypoints::Find(const CWaypoint& point) const
+std::unordered_multimap<int64_t, CFileWaypoints::Entry>::const_iterator
+CFileWaypoints::Lookup(const CWaypoint& point) const
 {
-    // A repeated point lies in the cell of the waypoint or in one of its eight neighbours.
+    // A repeated point lies in the cell of the one it repeats or in one of its eight
+    // neighbours.
     const int64_t nCentre = Cell(point.GetLatitude(), point.GetLongitude());
-    CWaypoint* pFound = nullptr;
+    const CString strName = GPSNameOf(point);
+    auto found = m_cells.end();
     for (int64_t nRow = -1; nRow <= 1; ++nRow) {
         for (int64_t nColumn = -1; nColumn <= 1; ++nColumn) {
             const auto range = m_cells.equal_range(nCentre + nRow * 16000000 + nColumn);
             for (auto it = range.first; it != range.second; ++it) {
-                // The first placed of several candidates, as a walk in placing order finds.
-                if (Repeats(point, *it->second) && (!pFound || it->second->GetId() < pFound->GetId()))
-                    pFound = it->second;
+                const Entry& entry = it->second;
+                if (Within(point.GetLongitude(), entry.dLongitude) && Within(point.GetLatitude(), entry.dLatitude) &&
+                    strName == entry.strName && (found == m_cells.end() || entry.nOrder < found->second.nOrder))
+                    found = it;
             }
         }
     }
-    return pFound;
+    return found;
 }
 
-void CFileWaypoints::Add(CWaypoint* pWaypoint)
+CWaypoint* CFileWaypoints::Find(const CWaypoint& point) const
 {
-    if (!m_placed.insert(pWaypoint).second)
-        return;
-    m_cells.emplace(Cell(pWaypoint->GetLatitude(), pWaypoint->GetLongitude()), pWaypoint);
+    const auto found = Lookup(point);
+    return found == m_cells.end() ? nullptr : found->second.pPlaced;
 }
 
-CWaypoint* TakeRepeatedWaypoint(CTypedPtrList<CPtrList, CWaypoint*>* pList, const CWaypoint& point)
+CWaypoint* CFileWaypoints::Take(const CWaypoint& point, POSITION& posInList)
 {
-    if (!pList)
+    const auto found = Lookup(point);
+    if (found == m_cells.end())
         return nullptr;
-    for (POSITION pos = pList->GetHeadPosition(); pos != nullptr;) {
-        const POSITION posThis = pos;
-        CWaypoint* pWaypoint = pList->GetNext(pos);
-        if (CFileWaypoints::Repeats(point, *pWaypoint)) {
-            pList->RemoveAt(posThis);
-            return pWaypoint;
-        }
-    }
-    return nullptr;
+    CWaypoint* pWaypoint = found->second.pPlaced;
+    posInList = found->second.posInList;
+    m_cells.erase(found);
+    m_placed.erase(pWaypoint);
+    return pWaypoint;
+}
+
+void CFileWaypoints::Add(double dLatitude, double dLongitude, const CString& strName, CWaypoint* pPlaced,
+                         POSITION posInList)
+{
+    m_placed.insert(pPlaced);
+    m_cells.emplace(Cell(dLatitude, dLongitude), Entry{dLatitude, dLongitude, strName, pPlaced, posInList, m_nAdded++});
 }
 
 void HandPhotosOn(CTypedPtrList<CPtrList, CPhoto*>* pPhotos, const std::unordered_map<int64_t, CWaypoint*>& standIns,

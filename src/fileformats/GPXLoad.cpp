@@ -216,7 +216,12 @@ void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
     }
     CWaypointList results;
     CWaypointList fresh;
-    pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
+    // Opening a file, the document holds only what the read placed: nothing to merge with.
+    if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
+        results.AddTail(&incoming);
+        fresh.AddTail(&incoming);
+    } else
+        pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
     pDoc->WaypointAddList(__LINE__, &fresh, nCommandId);
     POSITION pos = results.GetHeadPosition();
     for (int64_t nId : incomingIds) {
@@ -257,7 +262,6 @@ void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
             std::replace(references.begin(), references.end(), nId, pResult->GetId());
     }
 }
-
 
 } // namespace
 

@@ -226,6 +226,8 @@ public:
     CTypedPtrList<CPtrList, CWaypoint*> m_routePointWaypoints;
     CTypedPtrList<CPtrList, CGeocache*> m_routePointGeocaches;
     CPtrList m_routePointOrder;
+    // The waypoints of this file in the waypoint list, until a route point takes one.
+    CFileWaypoints m_listedWaypoints;
     CFileWaypoints m_ownRouteWaypoints;
     CFileWaypoints* m_pRouteWaypoints = &m_ownRouteWaypoints;
     int m_nCommandToken = 0;

@@ -655,8 +655,7 @@ bool CSAXLoadGPX::HasPhotoOf(const CString& strPath, int64_t nWaypointId) const
         return false;
     for (POSITION pos = m_pPhotos->GetHeadPosition(); pos != nullptr;) {
         const CPhoto* pPhoto = m_pPhotos->GetNext(pos);
-        if ((nWaypointId == 0 || pPhoto->m_nWaypointId == nWaypointId) &&
-            pPhoto->m_strPath.CompareNoCase(strPath) == 0)
+        if ((nWaypointId == 0 || pPhoto->m_nWaypointId == nWaypointId) && pPhoto->m_strPath.CompareNoCase(strPath) == 0)
             return true;
     }
     return false;
@@ -943,8 +942,12 @@ void CSAXLoadGPX::FinishPoint()
             m_pWaypoint->GetWaypointStr(strName);
         if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
             delete m_pWaypoint;
-        else
-            m_pWaypoints->AddTail(m_pWaypoint);
+        else {
+            CString strGPSName;
+            m_pWaypoint->GetWaypointStr(strGPSName);
+            m_listedWaypoints.Add(m_pWaypoint->GetLatitude(), m_pWaypoint->GetLongitude(), strGPSName, m_pWaypoint,
+                                  m_pWaypoints->AddTail(m_pWaypoint));
+        }
     }
     m_pGeocache = nullptr;
     m_pWaypoint = nullptr;
@@ -979,21 +982,33 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
         return pPlaced;
     }
     CWaypoint* pIncoming = pPoint;
-    if (CWaypoint* pFileWaypoint = TakeRepeatedWaypoint(m_pWaypoints, *pPoint)) {
+    POSITION posListed = nullptr;
+    if (CWaypoint* pFileWaypoint = m_listedWaypoints.Take(*pPoint, posListed)) {
+        m_pWaypoints->RemoveAt(posListed);
         delete pPoint;
         pIncoming = pFileWaypoint;
     }
     const int64_t nIncomingId = pIncoming->GetId();
+    // The point as the file has it: the merge may hand it to a waypoint of another name.
+    const double dLatitude = pIncoming->GetLatitude();
+    const double dLongitude = pIncoming->GetLongitude();
+    CString strName;
+    pIncoming->GetWaypointStr(strName);
     CTypedPtrList<CPtrList, CWaypoint*> incoming;
     CTypedPtrList<CPtrList, CWaypoint*> results;
     CTypedPtrList<CPtrList, CWaypoint*> fresh;
     incoming.AddTail(pIncoming);
-    m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
+    // Opening a file, the document holds only what this read placed: nothing to merge with.
+    if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
+        results.AddTail(pIncoming);
+        fresh.AddTail(pIncoming);
+    } else
+        m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
     m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
     CWaypoint* pPlaced = results.GetHead();
     standIns[nPointId] = pPlaced;
     standIns[nIncomingId] = pPlaced;
-    m_pRouteWaypoints->Add(pPlaced);
+    m_pRouteWaypoints->Add(dLatitude, dLongitude, strName, pPlaced);
     return pPlaced;
 }
 

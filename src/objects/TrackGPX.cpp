@@ -266,7 +266,8 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
                 pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("TrackPointExtension"));
             if (IsFiniteValue(GetTemperature()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT,
-                                            !IsFiniteValue(GetDepth()) ? _T("atemp") : _T("wtemp"), GetTemperature(), 2);
+                                            !IsFiniteValue(GetDepth()) ? _T("atemp") : _T("wtemp"), GetTemperature(),
+                                            2);
             if (IsFiniteValue(GetDepth()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("depth"),
                                             GetDepth(), 2);
@@ -286,8 +287,8 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
 {
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
-        const bool bContent =
-            IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) || IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature());
+        const bool bContent = IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) || IsFiniteValue(GetDepth()) ||
+                              IsFiniteValue(GetTemperature());
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pSegment, pdwNamespaces, GPX_NS_GPX10, _T("trkpt"), !bContent);
         const bool bPosition = SetPosition(pXmlDoc, pPoint, m_dLatitude, m_dLongitude, strError);
@@ -305,8 +306,8 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
 bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const
 {
     *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
-    const bool bExtensions =
-        !bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0);
+    const bool bExtensions = !bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature()) ||
+                                         m_nHeartRate != 0 || m_nCadence != 0);
     const bool bContent = bExtensions || IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) ||
                           (bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature())));
     bool bPosition = true;
