@@ -266,8 +266,7 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
                 pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("TrackPointExtension"));
             if (IsFiniteValue(GetTemperature()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT,
-                                            !IsFiniteValue(GetDepth()) ? _T("atemp") : _T("wtemp"), GetTemperature(),
-                                            2);
+                                            IsFiniteValue(GetDepth()) ? _T("wtemp") : _T("atemp"), GetTemperature(), 2);
             if (IsFiniteValue(GetDepth()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("depth"),
                                             GetDepth(), 2);
@@ -341,7 +340,7 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
                                               AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
             text += kStart;
             if (IsFiniteValue(GetTemperature()))
-                AppendNumberElement(text, !IsFiniteValue(GetDepth()) ? "atemp" : "wtemp", fixed(GetTemperature(), 2));
+                AppendNumberElement(text, IsFiniteValue(GetDepth()) ? "wtemp" : "atemp", fixed(GetTemperature(), 2));
             if (IsFiniteValue(GetDepth()))
                 AppendNumberElement(text, "depth", fixed(GetDepth(), 2));
             if (m_nHeartRate != 0)
