@@ -22,6 +22,7 @@
 #include "win/WinWindow.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 class CWaypoint;
 class CNote;
@@ -297,9 +298,9 @@ public:
     // deleted; the others go to the new objects, to be added in the same command. The
     // all-results list (may be null) gets one entry per incoming object: the object that
     // took it, or the incoming object. A new geocache on the ignore list is deleted and
-    // listed in neither.
+    // listed in neither. Waypoints set aside (placed by the same file) take no waypoint.
     void WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
-                       int nToken);
+                       int nToken, const std::unordered_set<const CWaypoint*>* pSetAside = nullptr);
     void NoteMerge(const CNoteList* pIncoming, CNoteList* pAllResults, CNoteList* pNewObjects, int nToken);
     void RouteMerge(const CRouteList* pIncoming, CRouteList* pAllResults, CRouteList* pNewObjects, int nToken);
     void TrackMerge(const CTrackList* pIncoming, CTrackList* pAllResults, CTrackList* pNewObjects, int nToken);

@@ -89,12 +89,13 @@ void DeleteIncoming(TObject* pObject)
 } // namespace
 
 void CTerraDoc::WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
-                              int nToken)
+                              int nToken, const std::unordered_set<const CWaypoint*>* pSetAside)
 {
     MergeInto(
         m_pWaypointList, pIncoming, pAllResults, pNewObjects,
-        [](const CWaypoint& incoming, const CWaypoint& existing) {
-            return SamePlace(incoming, existing) && AgreeOverShorterLength(GPSNameOf(&incoming), GPSNameOf(&existing));
+        [pSetAside](const CWaypoint& incoming, const CWaypoint& existing) {
+            return SamePlace(incoming, existing) && (pSetAside == nullptr || pSetAside->count(&existing) == 0) &&
+                   AgreeOverShorterLength(GPSNameOf(&incoming), GPSNameOf(&existing));
         },
         [this, nToken](CWaypoint* pExisting, CWaypoint* pObject) { pExisting->UpdateFromNewer(pObject, this, nToken); },
         DeleteIncoming<CWaypoint>);

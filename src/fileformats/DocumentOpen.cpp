@@ -408,6 +408,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                 pHandler->Initialize(this, nCommandId, bGeocaches, bWaypoints, bRoutes, bTracks, &read.waypoints,
                                      &read.routes, &read.tracks, &read.shapes, &read.notes, &read.photos,
                                      &read.geocaches, strFolder, CString(), bPrivateFileInfo, bFromReceiver);
+                pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
                 pReader->putContentHandler(pHandler);
                 pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
                 pReader->parseURL(strPath);

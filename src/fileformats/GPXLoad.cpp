@@ -19,6 +19,10 @@
 #include "shell/SolvantricApp.h"
 #include "win/WinFile.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 const char kGPXLoadSourceFile[] = "GPXLoad.cpp";
 
@@ -189,14 +193,84 @@ CReadLists::~CReadLists()
         delete geocaches.RemoveHead();
 }
 
+namespace {
+
+// The file's waypoints: one that repeats a point of the file's routes (read after the route)
+// is that waypoint; the others merge into the document, never into a waypoint the file's
+// routes placed. The stand-ins say which document waypoint took which read waypoint.
+void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
+                        std::unordered_map<int64_t, CWaypoint*>& standIns)
+{
+    CWaypointList incoming;
+    std::vector<int64_t> incomingIds;
+    while (!read.waypoints.IsEmpty()) {
+        CWaypoint* pWaypoint = read.waypoints.RemoveHead();
+        if (CWaypoint* pPlaced = read.routeWaypoints.Find(*pWaypoint)) {
+            pPlaced->UpdateFromNewer(pWaypoint, pDoc, nCommandId);
+            standIns[pWaypoint->GetId()] = pPlaced;
+            delete pWaypoint;
+            continue;
+        }
+        incoming.AddTail(pWaypoint);
+        incomingIds.push_back(pWaypoint->GetId());
+    }
+    CWaypointList results;
+    CWaypointList fresh;
+    // Opening a file, the document holds only what the read placed: nothing to merge with.
+    if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
+        results.AddTail(&incoming);
+        fresh.AddTail(&incoming);
+    } else
+        pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
+    pDoc->WaypointAddList(__LINE__, &fresh, nCommandId);
+    POSITION pos = results.GetHeadPosition();
+    for (int64_t nId : incomingIds) {
+        CWaypoint* pResult = results.GetNext(pos);
+        if (pResult->GetId() != nId)
+            standIns[nId] = pResult;
+    }
+}
+
+// A photo the document shows already takes the read one's place in its waypoint.
+void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
+{
+    CPhotoList incoming;
+    incoming.AddTail(&read.photos);
+    read.photos.RemoveAll();
+    std::vector<int64_t> incomingIds;
+    for (POSITION pos = incoming.GetHeadPosition(); pos != nullptr;)
+        incomingIds.push_back(incoming.GetNext(pos)->GetId());
+    CPhotoList results;
+    CPhotoList fresh;
+    pDoc->PhotoMerge(&incoming, &results, &fresh, nCommandId);
+    pDoc->PhotoAddList(&fresh, nCommandId);
+    POSITION pos = results.GetHeadPosition();
+    for (int64_t nId : incomingIds) {
+        CPhoto* pResult = results.GetNext(pos);
+        CWaypoint* pWaypoint = pResult->GetId() != nId ? pDoc->WaypointGetById(pResult->m_nWaypointId) : nullptr;
+        if (pWaypoint == nullptr)
+            continue;
+        std::vector<int64_t>& references = pWaypoint->GetPhotoReferences();
+        if (std::find(references.begin(), references.end(), nId) == references.end())
+            continue;
+        if (pWaypoint->GetUndoMark() == 0)
+            pDoc->UndoPointModifyWaypoint(__LINE__, pWaypoint, nCommandId);
+        const bool bNamed = std::find(references.begin(), references.end(), pResult->GetId()) != references.end();
+        if (bNamed)
+            references.erase(std::remove(references.begin(), references.end(), nId), references.end());
+        else
+            std::replace(references.begin(), references.end(), nId, pResult->GetId());
+    }
+}
+
+} // namespace
+
 void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
                     const PhotoCheck& checkPhotos)
 {
     nStage = STAGE_MERGE_WAYPOINTS;
-    MergeKind(
-        read.waypoints,
-        [&](CWaypointList* pIn, CWaypointList* pNew) { pDoc->WaypointMerge(pIn, nullptr, pNew, nCommandId); },
-        [&](CWaypointList* pNew) { pDoc->WaypointAddList(__LINE__, pNew, nCommandId); });
+    std::unordered_map<int64_t, CWaypoint*> standIns;
+    MergeFileWaypoints(pDoc, read, nCommandId, standIns);
 
     nStage = STAGE_MERGE_LINES;
     if (bMergeLines) {
@@ -229,6 +303,7 @@ void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCo
         read.notes, [&](CNoteList* pIn, CNoteList* pNew) { pDoc->NoteMerge(pIn, nullptr, pNew, nCommandId); },
         [&](CNoteList* pNew) { pDoc->NoteAddList(pNew, nCommandId); });
 
+    HandPhotosOn(&read.photos, standIns, pDoc, nCommandId);
     if (checkPhotos) {
         nStage = STAGE_RELINK_PHOTOS;
         CPhotoList found;
@@ -236,9 +311,7 @@ void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCo
         read.photos.AddTail(&found);
     }
     nStage = STAGE_MERGE_PHOTOS;
-    MergeKind(
-        read.photos, [&](CPhotoList* pIn, CPhotoList* pNew) { pDoc->PhotoMerge(pIn, nullptr, pNew, nCommandId); },
-        [&](CPhotoList* pNew) { pDoc->PhotoAddList(pNew, nCommandId); });
+    MergeFilePhotos(pDoc, read, nCommandId);
 
     nStage = STAGE_MERGE_GEOCACHES;
     MergeKind(
@@ -337,6 +410,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         pHandler->Initialize(this, nCommandId, bGeocaches, bWaypoints, bRoutes, bTracks, &read.waypoints, &read.routes,
                              &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches, strFolder,
                              CString(), bPrivateFileInfo, bFromReceiver);
+        pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
         pReader->putContentHandler(pHandler);
         pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
         nStage = STAGE_PARSE;

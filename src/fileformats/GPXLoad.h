@@ -3,6 +3,7 @@
 // into the document, and the texts of exceptions caught while reading.
 
 #include "document/TerraDoc.h"
+#include "fileformats/FileWaypoints.h"
 
 #include <functional>
 
@@ -23,12 +24,15 @@ struct CReadLists
     CNoteList notes;
     CPhotoList photos;
     CGeocacheList geocaches;
+    // The document waypoints the read's route points stand for, placed during the read.
+    CFileWaypoints routeWaypoints;
 };
 
 // Photos of a read that are kept for the merge; the others are deleted by it.
 using PhotoCheck = std::function<void(CPhotoList& photos, CPhotoList& found)>;
 
-// Waypoints; routes, tracks and shapes (merged first only with bMergeLines); notes; photos
+// Waypoints (a waypoint that repeats a point of the same file's routes stands for it, and no
+// other merges into those); routes, tracks and shapes (merged first only with bMergeLines); notes; photos
 // (through the check when one is given); geocaches. Each kind's list is empty once its
 // merge has begun. The stage is updated at each step.
 void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,

@@ -5,9 +5,11 @@
 // document at the end of each route so that the route's legs name document waypoints.
 
 #include "afx/afx.h"
+#include "fileformats/FileWaypoints.h"
 #include "msxml/MsXml.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CTerraDoc;
@@ -64,6 +66,9 @@ public:
     // The file information the read wrote into: the handler's own (owned by it) or the
     // document's.
     CFileInfo* GetFileInfo() const { return m_pFileInfo; }
+    // Where the document waypoints this read's route points stand for are kept, so that the
+    // file's waypoints merged after the read can be told apart from them.
+    void KeepRouteWaypointsIn(CFileWaypoints* pRouteWaypoints) { m_pRouteWaypoints = pRouteWaypoints; }
 
     HRESULT putDocumentLocator(MSXML2::ISAXLocator* pLocator) override;
     HRESULT startDocument() override;
@@ -140,6 +145,8 @@ private:
     void PlaceTrack(CTrack* pTrack);
     void SplitReceiverTrack(double dTime);
     void KeepLineStyle(bool bRoute, const CString& strType);
+    CWaypoint* PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns);
+    bool HasPhotoOf(const CString& strPath, int64_t nWaypointId) const;
 
 public:
     CWaypoint* m_pWaypoint = nullptr;
@@ -219,6 +226,10 @@ public:
     CTypedPtrList<CPtrList, CWaypoint*> m_routePointWaypoints;
     CTypedPtrList<CPtrList, CGeocache*> m_routePointGeocaches;
     CPtrList m_routePointOrder;
+    // The waypoints of this file in the waypoint list, until a route point takes one.
+    CFileWaypoints m_listedWaypoints;
+    CFileWaypoints m_ownRouteWaypoints;
+    CFileWaypoints* m_pRouteWaypoints = &m_ownRouteWaypoints;
     int m_nCommandToken = 0;
     CString m_strFileFolder;
     CString m_strBaseAddress;

@@ -603,6 +603,10 @@ void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
             delete pPhoto;
         return;
     }
+    if (HasPhotoOf(pPhoto->m_strPath, m_pWaypoint->GetId())) {
+        delete pPhoto;
+        return;
+    }
     pPhoto->SetWaypointId(m_pWaypoint->GetId(), m_pDoc, 0);
     bool bLoaded = false;
     if (IsRegularFile(pPhoto->m_strPath)) {
@@ -623,7 +627,7 @@ void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
     }
     CString strIdentifier;
     m_pWaypoint->GetIdentifierText(strIdentifier, -1);
-    CStringUtils::Format(pPhoto->m_strLocation, _T("Waypoint Photo\nThe photo's location is linked to waypoint %s"),
+    CStringUtils::Format(pPhoto->m_strGeotagStatus, _T("Waypoint Photo\nThe photo's location is linked to waypoint %s"),
                          static_cast<LPCTSTR>(strIdentifier));
     if (m_pPhotos && m_bKeepWaypoints) {
         m_pWaypoint->GetPhotoReferences().push_back(pPhoto->GetId());
@@ -640,7 +644,21 @@ void CSAXLoadGPX::StartImageLink(ISAXAttributes* pAttributes)
     m_pPhoto->m_dLatitude = m_pPhoto->m_dCameraLatitude = m_dLatitude;
     m_pPhoto->m_dLongitude = m_pPhoto->m_dCameraLongitude = m_dLongitude;
     m_pPhoto->m_bHasLocation = true;
-    m_pPhoto->m_strLocation = _T("GPX File\nThe photo's location was read from a GPX file");
+    m_pPhoto->m_strGeotagStatus = _T("GPX File\nThe photo's location was read from a GPX file");
+}
+
+// Whether this read has a photo of the file already: linked to the waypoint, or to any
+// waypoint or none when the id is 0.
+bool CSAXLoadGPX::HasPhotoOf(const CString& strPath, int64_t nWaypointId) const
+{
+    if (!m_pPhotos)
+        return false;
+    for (POSITION pos = m_pPhotos->GetHeadPosition(); pos != nullptr;) {
+        const CPhoto* pPhoto = m_pPhotos->GetNext(pos);
+        if ((nWaypointId == 0 || pPhoto->m_nWaypointId == nWaypointId) && pPhoto->m_strPath.CompareNoCase(strPath) == 0)
+            return true;
+    }
+    return false;
 }
 
 // ---- Element ends ------------------------------------------------------------------------
@@ -924,8 +942,12 @@ void CSAXLoadGPX::FinishPoint()
             m_pWaypoint->GetWaypointStr(strName);
         if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
             delete m_pWaypoint;
-        else
-            m_pWaypoints->AddTail(m_pWaypoint);
+        else {
+            CString strGPSName;
+            m_pWaypoint->GetWaypointStr(strGPSName);
+            m_listedWaypoints.Add(m_pWaypoint->GetLatitude(), m_pWaypoint->GetLongitude(), strGPSName, m_pWaypoint,
+                                  m_pWaypoints->AddTail(m_pWaypoint));
+        }
     }
     m_pGeocache = nullptr;
     m_pWaypoint = nullptr;
@@ -947,6 +969,49 @@ void CSAXLoadGPX::KeepLineStyle(bool bRoute, const CString& strType)
     m_pLineStyle = nullptr;
 }
 
+// A route point that repeats a point of its own file (an earlier route point, or a waypoint
+// read before the route) stands for that one waypoint, as often as the route visits it; any
+// other reaches the document through its merge, which never takes a waypoint this file
+// placed already.
+CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns)
+{
+    const int64_t nPointId = pPoint->GetId();
+    if (CWaypoint* pPlaced = m_pRouteWaypoints->Find(*pPoint)) {
+        standIns[nPointId] = pPlaced;
+        delete pPoint;
+        return pPlaced;
+    }
+    CWaypoint* pIncoming = pPoint;
+    POSITION posListed = nullptr;
+    if (CWaypoint* pFileWaypoint = m_listedWaypoints.Take(*pPoint, posListed)) {
+        m_pWaypoints->RemoveAt(posListed);
+        delete pPoint;
+        pIncoming = pFileWaypoint;
+    }
+    const int64_t nIncomingId = pIncoming->GetId();
+    // The point as the file has it: the merge may hand it to a waypoint of another name.
+    const double dLatitude = pIncoming->GetLatitude();
+    const double dLongitude = pIncoming->GetLongitude();
+    CString strName;
+    pIncoming->GetWaypointStr(strName);
+    CTypedPtrList<CPtrList, CWaypoint*> incoming;
+    CTypedPtrList<CPtrList, CWaypoint*> results;
+    CTypedPtrList<CPtrList, CWaypoint*> fresh;
+    incoming.AddTail(pIncoming);
+    // Opening a file, the document holds only what this read placed: nothing to merge with.
+    if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
+        results.AddTail(pIncoming);
+        fresh.AddTail(pIncoming);
+    } else
+        m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
+    m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+    CWaypoint* pPlaced = results.GetHead();
+    standIns[nPointId] = pPlaced;
+    standIns[nIncomingId] = pPlaced;
+    m_pRouteWaypoints->Add(dLatitude, dLongitude, strName, pPlaced);
+    return pPlaced;
+}
+
 void CSAXLoadGPX::FinishRoute()
 {
     if (!m_pRoute)
@@ -964,9 +1029,10 @@ void CSAXLoadGPX::FinishRoute()
         CTypedPtrList<CPtrList, CWaypoint*> waypointResults;
         CTypedPtrList<CPtrList, CGeocache*> geocacheResults;
         if (m_pDoc) {
-            CTypedPtrList<CPtrList, CWaypoint*> newWaypoints;
-            m_pDoc->WaypointMerge(&m_routePointWaypoints, &waypointResults, &newWaypoints, m_nCommandToken);
-            m_pDoc->WaypointAddList(__LINE__, &newWaypoints, m_nCommandToken);
+            std::unordered_map<int64_t, CWaypoint*> standIns;
+            while (!m_routePointWaypoints.IsEmpty())
+                waypointResults.AddTail(PlaceRoutePoint(m_routePointWaypoints.RemoveHead(), standIns));
+            HandPhotosOn(m_pPhotos, standIns, m_pDoc, m_nCommandToken);
             CTypedPtrList<CPtrList, CGeocache*> newGeocaches;
             m_pDoc->GeocacheMerge(&m_routePointGeocaches, &geocacheResults, &newGeocaches, m_nCommandToken);
             m_pDoc->GeocacheAddList(&newGeocaches, m_nCommandToken);

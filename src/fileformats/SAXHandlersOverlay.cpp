@@ -250,7 +250,8 @@ void CSAXLoadGPX::EndOverlayElement()
     }
     if (e == c && e == _T("image")) {
         PopContext();
-        if (m_pPhoto && m_pPhotos && m_bKeepAll)
+        // A photo this file showed already (inside its waypoint) is that photo again.
+        if (m_pPhoto && m_pPhotos && m_bKeepAll && !HasPhotoOf(m_pPhoto->m_strPath, 0))
             m_pPhotos->AddTail(m_pPhoto);
         else
             delete m_pPhoto;

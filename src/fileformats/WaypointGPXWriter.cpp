@@ -16,6 +16,7 @@
 #include "styles/WaypointStyle.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 using namespace MSXML2;
 
@@ -50,7 +51,7 @@ LPCTSTR ElementName(int nElementKind)
 
 bool HasGarminData(const CWaypoint& w)
 {
-    return !IsNoValue(w.m_dProximity) || !IsNoValue(w.m_dTemperature) || !IsNoValue(w.m_dDepth) ||
+    return IsFiniteValue(w.m_dProximity) || IsFiniteValue(w.m_dTemperature) || IsFiniteValue(w.m_dDepth) ||
            !w.m_strAddress.IsEmpty() || !w.m_strCity.IsEmpty() || !w.m_strState.IsEmpty() ||
            !w.m_strCountry.IsEmpty() || !w.m_strPostalCode.IsEmpty() || !w.m_strPhoneNumber.IsEmpty() ||
            w.m_nDisplayOnGPS != DISPLAY_SYMBOL_AND_NAME;
@@ -107,7 +108,7 @@ bool CGPXWaypointWriter::StoreGarminExtension(const CWaypoint& w, IXMLDOMDocumen
     auto name = [&](LPCTSTR lpszLocal) { return strPrefix + lpszLocal; };
     IXMLDOMElementPtr pExtension =
         CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, dwNamespace, name(_T("WaypointExtension")));
-    if (!IsNoValue(w.m_dProximity))
+    if (IsFiniteValue(w.m_dProximity))
         CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Proximity")),
                                     RadiansToMeters(w.m_dProximity), 3);
     CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Temperature")),
@@ -161,7 +162,7 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
         nStep = STEP_SYMBOL;
         const CString strSymbol = SymbolName(w, pDoc, bForReceiver);
         // The elevation is a float: its no-value marker is not 1e25 exactly.
-        if (!IsNoValue(w.GetElevation()))
+        if (IsFiniteValue(w.GetElevation()))
             CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("ele"), w.GetElevation(), 3);
         CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("time"), w.m_dCreatedTime);
 
@@ -191,12 +192,16 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
             w.GetLinks().GetNext(pos)->StoreGPX(pXmlDoc, pElement, GPX_NS_GPX11, pdwNamespaces, strBaseFolder,
                                                 strBaseUrl);
 
+        // A photo lives in its waypoint's "wpt", once: a route point only names the waypoint.
         nStep = STEP_PHOTO;
-        for (int64_t nPhotoId : w.GetPhotoReferences()) {
-            CPhoto* pPhoto = pDoc ? pDoc->PhotoGetById(nPhotoId) : nullptr;
-            if (pPhoto &&
-                !pPhoto->StoreGPX(pXmlDoc, pElement, true, strBaseFolder, strBaseUrl, pdwNamespaces, strError))
-                bFailed = true;
+        if (nElementKind != WAYPOINT_ELEMENT_RTEPT) {
+            std::unordered_set<int64_t> written;
+            for (int64_t nPhotoId : w.GetPhotoReferences()) {
+                CPhoto* pPhoto = pDoc ? pDoc->PhotoGetById(nPhotoId) : nullptr;
+                if (pPhoto && written.insert(nPhotoId).second &&
+                    !pPhoto->StoreGPX(pXmlDoc, pElement, true, strBaseFolder, strBaseUrl, pdwNamespaces, strError))
+                    bFailed = true;
+            }
         }
 
         nStep = STEP_SYMBOL_AND_TYPE;
@@ -207,7 +212,7 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
         CWaypointStyle* pStyle = w.GetStyle(pDoc);
         const CString strLabel = w.GetLongName();
         const bool bGarmin = HasGarminData(w);
-        const bool bExtensions = pStyle || !strLabel.IsEmpty() || bGarmin || !IsNoValue(w.GetModifiedTime()) ||
+        const bool bExtensions = pStyle || !strLabel.IsEmpty() || bGarmin || IsFiniteValue(w.GetModifiedTime()) ||
                                  w.IsGeocache() || !w.m_attributes.IsEmpty();
         if (bExtensions) {
             nStep = STEP_EXTENSIONS;
@@ -298,7 +303,7 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX10(const CWaypoint& waypoint, IXML
             bPosition = false;
         if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pElement, _T("lon"), w.GetLongitude(), strError))
             bPosition = false;
-        if (!IsNoValue(w.GetElevation()))
+        if (IsFiniteValue(w.GetElevation()))
             CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("ele"), w.GetElevation(), 3);
         CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("time"), w.m_dCreatedTime);
         CString strName;

@@ -27,3 +27,9 @@ constexpr bool IsNoValue(double x)
 {
     return x > 9.99e24;
 }
+
+// What a file may hold as a number: a value that is neither none nor NaN nor an infinity.
+constexpr bool IsFiniteValue(double x)
+{
+    return x >= -1.7976931348623157e308 && !IsNoValue(x);
+}

@@ -401,14 +401,15 @@ void CXMLUtils::AddElementInt(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD
 void CXMLUtils::AddElementDouble(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
                                  LPCTSTR lpszName, double dValue, int nDecimals)
 {
-    if (dValue != kNoValue)
+    // NaN and the infinities are no value either: a file never holds "nan" or "inf".
+    if (dValue != kNoValue && std::isfinite(dValue))
         AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, FixedFormat(dValue, nDecimals));
 }
 
 void CXMLUtils::AddElementTime(IXMLDOMDocument* pDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces, DWORD dwNamespace,
                                LPCTSTR lpszName, double dTime)
 {
-    if (dTime > 9.99e24)
+    if (!IsFiniteValue(dTime))
         return;
     AddElementText(pDoc, pParent, pdwNamespaces, dwNamespace, lpszName, FormatTime(dTime));
 }
@@ -481,7 +482,8 @@ void CXMLUtils::SetAttributeInt(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement,
 void CXMLUtils::SetAttributeDouble(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, double dValue,
                                    int nDecimals)
 {
-    SetAttribute(pDoc, pElement, lpszName, FixedFormat(dValue, nDecimals));
+    if (std::isfinite(dValue))
+        SetAttribute(pDoc, pElement, lpszName, FixedFormat(dValue, nDecimals));
 }
 
 bool CXMLUtils::SetAttributeLatitude(IXMLDOMDocument* pDoc, IXMLDOMElement* pElement, LPCTSTR lpszName, double dValue,

@@ -78,9 +78,11 @@ public:
                                  DWORD dwNamespace, LPCTSTR lpszName, const CString& strText);
     static void AddElementInt(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                               DWORD dwNamespace, LPCTSTR lpszName, int nValue);
+    // Nothing for the no-value marker, NaN or an infinity.
     static void AddElementDouble(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                                  DWORD dwNamespace, LPCTSTR lpszName, double dValue, int nDecimals);
-    // "%04d-%02d-%02dT%02d:%02d:%02d" in UTC, then ".%03dZ" with the milliseconds, or "Z".
+    // "%04d-%02d-%02dT%02d:%02d:%02d" in UTC, then ".%03dZ" with the milliseconds, or "Z";
+    // nothing for no time or one that is not finite.
     static void AddElementTime(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                                DWORD dwNamespace, LPCTSTR lpszName, double dTime);
     // "%06x" of the low 24 bits.
@@ -94,7 +96,8 @@ public:
     // element without a parent are left alone, and nothing is thrown.
     static void RemoveElement(MSXML2::IXMLDOMElement* pElement);
 
-    // Attribute writers always write. The name is taken as given ("xmlns", "p:name").
+    // Attribute writers always write, but for a number that is not finite, which
+    // SetAttributeDouble leaves out. The name is taken as given ("xmlns", "p:name").
     // A framework exception is reported (an out-of-memory one after freeing the memory
     // reserve, and then thrown on); the attribute is then missing.
     static void SetAttribute(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMElement* pElement, LPCTSTR lpszName,

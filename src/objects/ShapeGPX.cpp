@@ -30,7 +30,7 @@ bool CShape::StoreGPXPoint(const CTrackpointBase* pPoint, MSXML2::IXMLDOMDocumen
     RunFormattingExceptions(
         bOk, strError, kShapeSourceFile, __LINE__,
         [&] {
-            const bool bHasElevation = !IsNoValue(pPoint->m_fElevation);
+            const bool bHasElevation = IsFiniteValue(pPoint->m_fElevation);
             MSXML2::IXMLDOMElementPtr pPt = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces,
                                                                           GPX_NS_OVERLAY, _T("pt"), !bHasElevation);
             bOk &= CXMLUtils::SetAttributeLatitude(pXmlDoc, pPt, _T("lat"), pPoint->m_dLatitude, strError);

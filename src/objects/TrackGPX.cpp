@@ -251,12 +251,12 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
         const bool bExtensions =
-            !IsNoValue(GetDepth()) || !IsNoValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0;
-        const bool bContent = bExtensions || !IsNoValue(m_fElevation) || !IsNoValue(m_dTime);
+            IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0;
+        const bool bContent = bExtensions || IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime);
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pSegment, pdwNamespaces, GPX_NS_GPX11, _T("trkpt"), !bContent);
         const bool bPosition = SetPosition(pXmlDoc, pPoint, m_dLatitude, m_dLongitude, strError);
-        if (!IsNoValue(m_fElevation))
+        if (IsFiniteValue(m_fElevation))
             CXMLUtils::AddElementDouble(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("ele"), m_fElevation, 3);
         CXMLUtils::AddElementTime(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("time"), m_dTime);
         if (bExtensions) {
@@ -264,10 +264,10 @@ bool CTrackpoint::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DWOR
                 CXMLUtils::CreateChildElement(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
             IXMLDOMElementPtr pGarmin = CXMLUtils::CreateChildElement(
                 pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("TrackPointExtension"));
-            if (!IsNoValue(GetTemperature()))
+            if (IsFiniteValue(GetTemperature()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT,
-                                            IsNoValue(GetDepth()) ? _T("atemp") : _T("wtemp"), GetTemperature(), 2);
-            if (!IsNoValue(GetDepth()))
+                                            IsFiniteValue(GetDepth()) ? _T("wtemp") : _T("atemp"), GetTemperature(), 2);
+            if (IsFiniteValue(GetDepth()))
                 CXMLUtils::AddElementDouble(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("depth"),
                                             GetDepth(), 2);
             CXMLUtils::AddElementInt(pXmlDoc, pGarmin, pdwNamespaces, GPX_NS_GARMIN_TRACKPOINT, _T("hr"), m_nHeartRate);
@@ -286,12 +286,12 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
 {
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
-        const bool bContent =
-            !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) || !IsNoValue(GetDepth()) || !IsNoValue(GetTemperature());
+        const bool bContent = IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) || IsFiniteValue(GetDepth()) ||
+                              IsFiniteValue(GetTemperature());
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pSegment, pdwNamespaces, GPX_NS_GPX10, _T("trkpt"), !bContent);
         const bool bPosition = SetPosition(pXmlDoc, pPoint, m_dLatitude, m_dLongitude, strError);
-        if (!IsNoValue(m_fElevation))
+        if (IsFiniteValue(m_fElevation))
             CXMLUtils::AddElementDouble(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX10, _T("ele"), m_fElevation, 3);
         CXMLUtils::AddElementTime(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX10, _T("time"), m_dTime);
         return bPosition;
@@ -305,10 +305,10 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
 bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const
 {
     *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
-    const bool bExtensions =
-        !bGPX10 && (!IsNoValue(GetDepth()) || !IsNoValue(GetTemperature()) || m_nHeartRate != 0 || m_nCadence != 0);
-    const bool bContent = bExtensions || !IsNoValue(m_fElevation) || !IsNoValue(m_dTime) ||
-                          (bGPX10 && (!IsNoValue(GetDepth()) || !IsNoValue(GetTemperature())));
+    const bool bExtensions = !bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature()) ||
+                                         m_nHeartRate != 0 || m_nCadence != 0);
+    const bool bContent = bExtensions || IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) ||
+                          (bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature())));
     bool bPosition = true;
     if (!(m_dLatitude >= -90 && m_dLatitude <= 90)) {
         CStringUtils::FormatResource(strError, 2793, m_dLatitude);
@@ -330,18 +330,18 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
             return [=](char* p) { return WriteFixedDecimals(p, dValue, nDecimals); };
         };
         auto integer = [](int nValue) { return [=](char* p) { return CNumberText::WriteInt(p, nValue); }; };
-        if (!IsNoValue(m_fElevation))
+        if (IsFiniteValue(m_fElevation))
             AppendNumberElement(text, "ele", fixed(m_fElevation, 3));
-        if (!IsNoValue(m_dTime))
+        if (IsFiniteValue(m_dTime))
             AppendNumberElement(text, "time", [this](char* p) { return CNumberText::WriteUtcTime(p, m_dTime); });
         if (bExtensions) {
             *pdwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
             static const std::string kStart = "<extensions>\r\n<TrackPointExtension xmlns=\"" +
                                               AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
             text += kStart;
-            if (!IsNoValue(GetTemperature()))
-                AppendNumberElement(text, IsNoValue(GetDepth()) ? "atemp" : "wtemp", fixed(GetTemperature(), 2));
-            if (!IsNoValue(GetDepth()))
+            if (IsFiniteValue(GetTemperature()))
+                AppendNumberElement(text, IsFiniteValue(GetDepth()) ? "wtemp" : "atemp", fixed(GetTemperature(), 2));
+            if (IsFiniteValue(GetDepth()))
                 AppendNumberElement(text, "depth", fixed(GetDepth(), 2));
             if (m_nHeartRate != 0)
                 AppendNumberElement(text, "hr", integer(m_nHeartRate));
@@ -364,11 +364,11 @@ bool CTrackpointBase::StoreGPXOverlayPoint(IXMLDOMDocument* pXmlDoc, IXMLDOMNode
     const auto* pTimed = dynamic_cast<const CTrackpoint*>(this);
     const double dTime = pTimed ? pTimed->GetTime() : kNoValue;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackGPXSourceFile, __LINE__, [&] {
-        const bool bContent = !IsNoValue(m_fElevation) || !IsNoValue(dTime);
+        const bool bContent = IsFiniteValue(m_fElevation) || IsFiniteValue(dTime);
         IXMLDOMElementPtr pPoint =
             CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_OVERLAY, _T("pt"), !bContent);
         const bool bPosition = SetPosition(pXmlDoc, pPoint, m_dLatitude, m_dLongitude, strError);
-        if (!IsNoValue(m_fElevation))
+        if (IsFiniteValue(m_fElevation))
             CXMLUtils::AddElementDouble(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("ele"), m_fElevation, 2);
         CXMLUtils::AddElementTime(pXmlDoc, pPoint, pdwNamespaces, GPX_NS_GPX11, _T("time"), dTime);
         return bPosition;

@@ -3,6 +3,7 @@
 #include "shell/SolvantricApp.h"
 
 #include "afx/AfxFile.h"
+#include "document/TerraDoc.h"
 #include "fileformats/GPXDocumentWriter.h"
 #include "fileformats/GPXNamespaces.h"
 #include "fileformats/GPXSaveProgress.h"
@@ -257,14 +258,16 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
                              CountOf(pNotes) + CountOf(pPhotos) + CountOf(pGeocaches);
         w.nProgressStep = nObjects / 100 + 1;
 
-        // Photos of the waypoints written are written inside them.
-        std::unordered_set<int64_t> writtenWaypoints;
+        // A photo written inside a waypoint is not written again on its own.
+        std::unordered_set<int64_t> writtenPhotos;
         auto storeWaypoint = [&](CWaypoint* p, IXMLDOMElement* pParent) {
             w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
                                                   WAYPOINT_ELEMENT_WPT, strError)
                                   : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
                                                 WAYPOINT_ELEMENT_WPT, bSend, strError));
-            writtenWaypoints.insert(p->GetId());
+            for (int64_t nPhotoId : p->GetPhotoReferences())
+                if (pDoc && pDoc->PhotoGetById(nPhotoId))
+                    writtenPhotos.insert(nPhotoId);
         };
         nLine = 600;
         w.WriteList(pWaypoints, _T("gpx"), storeWaypoint);
@@ -305,7 +308,7 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
             });
             nLine = 1260;
             w.WriteList(pPhotos, _T("extensions"), [&](CPhoto* p, IXMLDOMElement* pParent) {
-                if (p->GetWaypointId() != 0 && writtenWaypoints.count(p->GetWaypointId()))
+                if (writtenPhotos.count(p->GetId()))
                     return;
                 w.WriteElement(
                     p->StoreGPX(pXmlDoc, pParent, false, strBaseFolder, strBaseUrl, &w.dwNamespaces, strError));

@@ -171,25 +171,34 @@ TEST_F(GPXDocumentWriter, PhotosOfWrittenWaypointsStayInsideThem)
 {
     CWaypoint written(1.0, 2.0, 0.0f, kNoValue, -1, CString(), _T("A"), CString(), _T("A"), CString());
     CWaypoint other(3.0, 4.0, 0.0f, kNoValue, -1, CString(), _T("B"), CString(), _T("B"), CString());
-    CPhoto inside(_T("/photos/inside.jpg"));
-    inside.SetWaypointId(written.GetId(), nullptr, 0);
-    CPhoto elsewhere(_T("/photos/elsewhere.jpg"));
-    elsewhere.SetWaypointId(other.GetId(), nullptr, 0);
+    auto* pInside = new CPhoto(_T("/photos/inside.jpg"));
+    auto* pElsewhere = new CPhoto(_T("/photos/elsewhere.jpg"));
+    auto* pUnlisted = new CPhoto(_T("/photos/unlisted.jpg"));
+    for (CPhoto* p : {pInside, pElsewhere, pUnlisted})
+        doc.m_pPhotoList->AddTail(p);
+    pInside->SetWaypointId(written.GetId(), nullptr, 0);
+    written.GetPhotoReferences() = {pInside->GetId(), pInside->GetId()};
+    pElsewhere->SetWaypointId(other.GetId(), nullptr, 0);
+    other.GetPhotoReferences().push_back(pElsewhere->GetId());
+    // A photo that names the waypoint which does not name it is not lost.
+    pUnlisted->SetWaypointId(written.GetId(), nullptr, 0);
     CTypedPtrList<CPtrList, CWaypoint*> waypoints;
     waypoints.AddTail(&written);
-    CTypedPtrList<CPtrList, CPhoto*> photos;
-    photos.AddTail(&inside);
-    photos.AddTail(&elsewhere);
     pWaypoints = &waypoints;
-    pPhotos = &photos;
+    pPhotos = doc.m_pPhotoList;
     const std::string path = Path("photos.gpx");
     ASSERT_TRUE(Save(path, nullptr)) << U8(error);
     const std::string text = AfxTestReadFile(path);
-    const std::string extensions = text.substr(text.rfind("<extensions>\r\n"));
+    const size_t nExtensions = text.rfind("<extensions>\r\n");
+    const std::string extensions = text.substr(nExtensions);
     EXPECT_EQ(extensions.find("inside.jpg"), std::string::npos) << extensions;
+    const size_t nInside = text.find("inside.jpg");
+    EXPECT_LT(nInside, nExtensions) << "the photo is written inside its waypoint\n" << text;
+    EXPECT_EQ(text.find("inside.jpg", nInside + 1), std::string::npos) << "and only once\n" << text;
     EXPECT_NE(extensions.find("elsewhere.jpg"), std::string::npos)
         << "a photo whose waypoint is not written keeps its own element\n"
         << extensions;
+    EXPECT_NE(extensions.find("unlisted.jpg"), std::string::npos) << extensions;
 }
 
 TEST_F(GPXDocumentWriter, StreamedTrackIsTheTextOfItsFragment)

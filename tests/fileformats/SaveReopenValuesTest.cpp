@@ -5,12 +5,18 @@
 #include "fileformats/GPXReaderSupport.h"
 #include "fileformats/GPXSaveSupport.h"
 #include "foundation/MathConstants.h"
+#include "objects/Shape.h"
+#include "objects/Shapepoint.h"
+#include "objects/Track.h"
 #include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <regex>
 #include <string>
 
 namespace {
@@ -94,6 +100,57 @@ TEST_F(SaveReopenTest, ANumberThatIsNotFiniteReadsAsAnElementWithoutANumber)
     EXPECT_EQ(saved.find("inf<"), std::string::npos) << saved;
     EXPECT_EQ(second.waypoints.GetHead()->m_fElevation, none.waypoints.GetHead()->m_fElevation);
     EXPECT_EQ(FirstPoint(second)->m_fElevation, FirstPoint(none)->m_fElevation);
+}
+
+TEST_F(SaveReopenTest, ANumberThatIsNotFiniteIsWrittenAsNoValue)
+{
+    // Whatever reaches the writers: every number of a waypoint, a track point and a shape
+    // point at once, in each form of file.
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    const struct
+    {
+        const char* form;
+        bool bGPX10;
+        bool bSend;
+    } forms[] = {{"GPX 1.1", false, false}, {"GPX 1.0", true, false}, {"sent to a receiver", false, true}};
+    const std::regex kNotANumber("[>\"]-?(nan|inf)", std::regex::icase);
+    for (double v : values) {
+        CTerraDoc source;
+        auto* pWaypoint = new CWaypoint(1.0, 2.0, static_cast<float>(v), v, -1, _T("Waypoint"), _T("W"), CString(),
+                                        _T("W"), CString());
+        pWaypoint->m_dDepth = v;
+        pWaypoint->m_dTemperature = v;
+        pWaypoint->m_dProximity = v;
+        pWaypoint->SetModifiedTime(v);
+        source.m_pWaypointList->AddTail(pWaypoint);
+        auto* pTrack = new CTrack(_T("T"), _T("T"), _T("Hike"), _T("T"), 0x0000FF);
+        CString strError;
+        ASSERT_TRUE(pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, 1.0, 2.0, v, v, v, v, 0, 0), true, 0, false,
+                                     strError));
+        source.m_pTrackList->AddTail(pTrack);
+        auto* pShape = new CShape(_T("Fence"), _T("S"), CString(), 0x00ff00);
+        ASSERT_TRUE(pShape->AddPoint(nullptr, 0, new CShapepoint(pShape, 1.5, 2.0, v), true, 0, false, strError));
+        source.m_pShapeList->AddTail(pShape);
+        for (const auto& f : forms) {
+            SCOPED_TRACE(std::string(f.form) + " with " + std::to_string(v));
+            const std::string path = Path("values.gpx");
+            ASSERT_TRUE(app.SaveGPX(Wide(path), &source.m_fileInfo, source.m_pWaypointList, nullptr,
+                                    source.m_pTrackList, source.m_pShapeList, nullptr, nullptr, nullptr, &source,
+                                    strError, f.bGPX10, f.bSend))
+                << U8(strError);
+            const std::string text = AfxTestReadFile(path);
+            EXPECT_FALSE(std::regex_search(text, kNotANumber)) << text;
+            for (const char* element : {"<ele>", "<time>", "<gpxx:Depth>", "<wptx1:Depth>", "Temperature>",
+                                        "Proximity>", "<atemp>", "<wtemp>", "<depth>"})
+                EXPECT_EQ(text.find(element), std::string::npos) << element << " is left out\n" << text;
+            Read read;
+            ReadGPX(text, read, doc);
+            EXPECT_TRUE(read.bSuccess) << U8(read.strError);
+            EXPECT_EQ(read.waypoints.GetCount(), 1) << text;
+            EXPECT_EQ(read.tracks.GetCount(), 1) << text;
+        }
+    }
 }
 
 TEST_F(SaveReopenTest, TimesOfEveryYearKeepTheirInstant)
