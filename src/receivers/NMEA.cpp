@@ -100,6 +100,24 @@ int CNMEA::Fill()
 int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
 {
     pPacket.reset();
+    try {
+        return TakePacket(pPacket);
+    } catch (CException* e) {
+        pPacket.reset();
+        const std::string strHeld(m_buffer, static_cast<size_t>(m_nDataLength));
+        LogPacket("!<", "Exception 2", 0, -1);
+        LogPacket("!<", strHeld.c_str(), 0, -1);
+        ReportException(static_cast<DWORD>(m_nDataLength), kSourceFile, __LINE__,
+                        AfxFormatString(_T("An error occurred while reading NMEA data.\r\n%s"),
+                                        AfxAnsiToString(strHeld.c_str())),
+                        e);
+        e->Delete();
+        return GPS_ERROR_RECEIVE;
+    }
+}
+
+int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
+{
     if (m_nDataLength == 0) {
         const int nResult = Fill();
         if (nResult != GPS_OK)
@@ -117,7 +135,7 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
             const int nSkipped = static_cast<int>(pStart - m_buffer);
             const std::string strText(pStart, static_cast<size_t>(nUsed - nSkipped));
             if (m_received.GetCount() < kLoggedSentences)
-                LogValue(_T("Good: ") + AfxAnsiToString(strText), 0);
+                LogText(_T("Good: ") + AfxAnsiToString(strText));
             m_received.AddTail(AfxAnsiToString(strText));
             LogPacket("<<", strText.c_str(), pParsed->GetType(), -1);
             Consume(nUsed);

@@ -42,6 +42,7 @@ public:
 protected:
     // Moves the bytes after the first nUsed to the buffer's start.
     void Consume(int nUsed);
+    int TakePacket(std::unique_ptr<CNMEAPacket>& pPacket);
     // Reads from the line into the free end of the buffer; the line's result.
     int Fill();
 
