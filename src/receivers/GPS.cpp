@@ -8,6 +8,7 @@
 #include "controls/DlgGenericMessage.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "objects/Waypoint.h"
 #include "receivers/GPSReceiver.h"
@@ -15,6 +16,8 @@
 #include "shell/SolvantricApp.h"
 #include "win/WinChar.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #ifndef QUORVEL_SUPPORT_EMAIL
@@ -59,6 +62,11 @@ CString LoadText(UINT nId)
 }
 
 } // namespace
+
+double GPSReceivedNumber(double dValue)
+{
+    return std::isfinite(dValue) && std::fabs(dValue) <= std::numeric_limits<float>::max() ? dValue : kNoValue;
+}
 
 CGPS::CGPS(CGPSReceiver* pReceiver) : CGPS(pReceiver, pReceiver ? pReceiver->GetNameCharacterRule() : 4) {}
 
@@ -415,6 +423,20 @@ CString CGPS::OfferedFileName(CTerraDoc* pDoc)
     const CString strTitle = pDoc->GetTitle();
     const int nDot = strTitle.ReverseFind('.');
     return nDot < 0 ? CString() : strTitle.Left(nDot);
+}
+
+CString CGPS::TakePositionReport()
+{
+    CString strReport = m_strPositionReport;
+    m_strPositionReport.Empty();
+    return strReport;
+}
+
+void CGPS::NotePositionReport(const CString& strReport)
+{
+    LogMessage(strReport);
+    if (m_strPositionReport.IsEmpty())
+        m_strPositionReport = strReport;
 }
 
 GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)

@@ -130,6 +130,23 @@ int GPSTransferThreadProc(void* pUserData, CDlgProgress* pProgress)
     return pInfo->nResult;
 }
 
+// What the unit sent that was left out for its values, told once the step has ended, on this
+// thread: a fault of the unit's data, not of the program.
+void ReportStepPositions()
+{
+    CGPS* pGPS = GetCurrentGPS();
+    const CString strReport = pGPS ? pGPS->TakePositionReport() : CString();
+    if (strReport.IsEmpty())
+        return;
+    GPSReport report;
+    report.nKind = GPS_REPORT_WARNING;
+    report.nTitleId = 1474;
+    report.strMessage = strReport;
+    CStringUtils::Format(report.strHelpQuery, _T("err-gps-error.asp?type=err&gps=%s&msg=%s"),
+                         EncodeQueryText(GetGPSHelpName()), EncodeQueryText(strReport));
+    ShowGPSReport(report);
+}
+
 bool IsGarminFamily(uint32_t nFamily)
 {
     return (nFamily & (GPS_FAMILY_GARMIN_AUTOMOTIVE | GPS_FAMILY_GARMIN_MARINE | GPS_FAMILY_GARMIN_AVIATION |
@@ -778,7 +795,7 @@ int CTerraDocGPS::RunGPSOperation(int nOperation, int nTextId, int* pWarnings, C
     info.pWarnings = pWarnings;
     info.nToken = nToken;
     RunWithProgress(GPSTransferThreadProc, nTextId, &info, 0, LoadText(2210), THREAD_PRIORITY_NORMAL, AfxGetMainWnd());
-    ReportMagellanStepNotes();
+    ReportStepPositions();
     if (info.nResult != 0 && !info.bReported)
         if (CGPS* pGPS = GetCurrentGPS())
             pGPS->ReportGPSError(info.nResult, static_cast<UINT>(nTextId));
