@@ -298,6 +298,12 @@ TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
         {"4730.00000,N,12215.00000,W,100,F,OAK,,b", "OAK", "", "OAK", 30.48, 'b', false},
         {"4730.00000,N,12215.00000,W,0,M,OAK,,", "OAK", "", "OAK", 0, -1, false},
         {"4730.00000,N,12215.00000,W,0,M,OAK,,zz", "OAK", "", "", 0, 0x7A7A, true},
+        // Altitudes that are no numbers a point can hold are no value.
+        {"4730.00000,N,12215.00000,W,1e300,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,-1e300,F,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,nan,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,-inf,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,3e38,M,OAK,,b", "OAK", "", "OAK", 3e38, 'b', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszFields);
@@ -317,7 +323,7 @@ TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
         EXPECT_EQ(U8(strComment), c.pszComment);
         EXPECT_NEAR(pWaypoint->GetLatitude(), 47.5, 1e-9);
         EXPECT_NEAR(pWaypoint->GetLongitude(), -122.25, 1e-9);
-        EXPECT_NEAR(pWaypoint->GetElevation(), c.dElevation, 1e-3);
+        EXPECT_FLOAT_EQ(pWaypoint->GetElevation(), static_cast<float>(c.dElevation));
         EXPECT_DOUBLE_EQ(pWaypoint->GetDouble(11), 1.5e9) << "the time of the receive";
         if (c.bUnknown) {
             EXPECT_EQ(nWarnings, GPS_WARNING_UNKNOWN_SYMBOL);
