@@ -519,6 +519,9 @@ GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)
         break;
     case 23:
         strMessage = LoadText(bGarmin ? 1303 : 1296);
+        // What the unit sent that could not be read, where the driver knows it.
+        if (!m_strErrorDetail.IsEmpty())
+            strMessage += _T("\r\n") + m_strErrorDetail;
         nValue = 20;
         break;
     case 24:

@@ -151,14 +151,23 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
         case NMEA_REFUSED:
             Consume(nUsed);
             return GPS_ERROR_NMEA_DATA;
+        case NMEA_TOO_LONG:
+            Consume(nUsed);
+            return RefuseLongSentence();
         default:
             break;
         }
         if (m_nDataLength >= kNMEABufferSize) {
-            // A full buffer without a whole sentence: keep only what may start one.
+            // A full buffer without a whole sentence: keep only what may start one. A sentence
+            // that fills the buffer alone came, but cannot be read.
             const char* pLast = static_cast<const char*>(memrchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)));
-            Consume(pLast && pLast != m_buffer ? static_cast<int>(pLast - m_buffer) : m_nDataLength);
-            return GPS_ERROR_NO_DATA;
+            if (pLast && pLast != m_buffer) {
+                Consume(static_cast<int>(pLast - m_buffer));
+                return GPS_ERROR_NO_DATA;
+            }
+            const bool bSentence = m_buffer[0] == '$';
+            Consume(m_nDataLength);
+            return bSentence ? RefuseLongSentence() : GPS_ERROR_NO_DATA;
         }
         if (nTry == 2)
             return GPS_ERROR_NO_DATA;
@@ -167,6 +176,13 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
         if (nResult != GPS_OK)
             return nResult;
     }
+}
+
+int CNMEA::RefuseLongSentence()
+{
+    m_strErrorDetail = _T("Your GPS sent a sentence too long to be read.");
+    LogMessage(m_strErrorDetail);
+    return GPS_ERROR_NOT_UNDERSTOOD;
 }
 
 int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds)

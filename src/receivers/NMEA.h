@@ -43,6 +43,8 @@ protected:
     // Moves the bytes after the first nUsed to the buffer's start.
     void Consume(int nUsed);
     int TakePacket(std::unique_ptr<CNMEAPacket>& pPacket);
+    // 23, with the reason as the error detail: a sentence too long to be read came.
+    int RefuseLongSentence();
     // Reads from the line into the free end of the buffer; the line's result.
     int Fill();
 

@@ -113,7 +113,7 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
         // A run of bytes without an end is no address of a sentence: refused where it stops.
         if (static_cast<int>(strAddress.size()) >= kNMEAMaxAddress) {
             nLength = i;
-            return NMEA_REFUSED;
+            return NMEA_TOO_LONG;
         }
         strAddress += pBuffer[i++];
     }
@@ -135,7 +135,7 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
         while (i < nAvailable && pBuffer[i] != '*' && pBuffer[i] != ',' && pBuffer[i] != '\n') {
             if (static_cast<int>(strField.size()) >= kNMEAMaxField) {
                 nLength = i;
-                return NMEA_REFUSED;
+                return NMEA_TOO_LONG;
             }
             strField += pBuffer[i++];
         }

@@ -356,6 +356,7 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         int nResult;
         std::vector<std::string> names;
         bool bPositionReported;
+        const char* pszReason = ""; // what the step's error box adds
     } cases[] = {
         {"two waypoints", kOak + kElm + kEnd, GPS_OK, {"OAK", "ELM"}, false},
         {"an empty unit", kEnd, GPS_OK, {}, false},
@@ -374,6 +375,26 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
          {"ELM"},
          true},
         {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
+        // Data came, though it cannot be read: not "no data".
+        {"a name too long to read",
+         kOak + Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M," + std::string(5000, 'N') + ",,b") + kEnd,
+         GPS_ERROR_NOT_UNDERSTOOD,
+         {"OAK"},
+         false,
+         "\r\nYour GPS sent a sentence too long to be read."},
+        {"a sentence longer than the reader holds",
+         kOak + Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM" + std::string(100, ',') +
+                         [] {
+                             std::string strFields;
+                             for (int i = 0; i < 50; ++i)
+                                 strFields += std::string(90, 'c') + ",";
+                             return strFields;
+                         }()) +
+             kEnd,
+         GPS_ERROR_NOT_UNDERSTOOD,
+         {"OAK"},
+         false,
+         "\r\nYour GPS sent a sentence too long to be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -402,6 +423,13 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         const CString strReport = magellan->TakePositionReport();
         EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
         EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
+        if (nResult != GPS_OK && nResult != GPS_ERROR_NO_DATA) {
+            const std::string strBox = U8(magellan->BuildGPSErrorReport(nResult, 2272).strMessage);
+            const std::string strReason = c.pszReason;
+            EXPECT_TRUE(strBox.size() >= strReason.size() &&
+                        strBox.compare(strBox.size() - strReason.size(), strReason.size(), strReason) == 0)
+                << strBox;
+        }
     }
 }
 

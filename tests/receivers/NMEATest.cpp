@@ -110,14 +110,14 @@ TEST(NMEAPacketTest, SentencesParseIntoTheirTypeAndFields)
     }
 }
 
-TEST(NMEAPacketTest, OverLongAddressesAndFieldsAreRefusedWhereTheyStop)
+TEST(NMEAPacketTest, OverLongAddressesAndFieldsAreTooLongWhereTheyStop)
 {
     const std::string strAddress = "$" + std::string(2000, 'A') + ",1*00\r\n";
     const std::string strField = "$GPGLL," + std::string(5000, '1') + "*00\r\n";
     for (const std::string& input : {strAddress, strField}) {
         CNMEAPacket packet;
         int nLength = static_cast<int>(input.size());
-        EXPECT_EQ(packet.ParseSentence(false, input.c_str(), nullptr, nLength), NMEA_REFUSED);
+        EXPECT_EQ(packet.ParseSentence(false, input.c_str(), nullptr, nLength), NMEA_TOO_LONG);
         EXPECT_GT(nLength, 0);
         EXPECT_LT(nLength, static_cast<int>(input.size()));
     }
