@@ -107,10 +107,10 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
         const std::string strHeld(m_buffer, static_cast<size_t>(m_nDataLength));
         LogPacket("!<", "Exception 2", 0, -1);
         LogPacket("!<", strHeld.c_str(), 0, -1);
-        ReportException(static_cast<DWORD>(m_nDataLength), kSourceFile, __LINE__,
-                        AfxFormatString(_T("An error occurred while reading NMEA data.\r\n%s"),
-                                        AfxAnsiToString(strHeld.c_str())),
-                        e);
+        ReportException(
+            static_cast<DWORD>(m_nDataLength), kSourceFile, __LINE__,
+            AfxFormatString(_T("An error occurred while reading NMEA data.\r\n%s"), AfxAnsiToString(strHeld.c_str())),
+            e);
         e->Delete();
         return GPS_ERROR_RECEIVE;
     }

@@ -77,8 +77,8 @@ void MergeProximityWaypoints(CPtrList& proximity, CPtrList* pList)
         CWaypoint* pSame = nullptr;
         for (POSITION pos = pList->GetHeadPosition(); pos && !pSame;) {
             auto* pWaypoint = static_cast<CWaypoint*>(pList->GetNext(pos));
-            if (pWaypoint->m_strGPSName == pNear->m_strGPSName &&
-                pWaypoint->GetLatitude() == pNear->GetLatitude() && pWaypoint->GetLongitude() == pNear->GetLongitude())
+            if (pWaypoint->m_strGPSName == pNear->m_strGPSName && pWaypoint->GetLatitude() == pNear->GetLatitude() &&
+                pWaypoint->GetLongitude() == pNear->GetLongitude())
                 pSame = pWaypoint;
         }
         if (!pSame)

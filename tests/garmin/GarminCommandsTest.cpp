@@ -290,7 +290,7 @@ TEST_F(GarminCommandsTest, AltitudesThatAreNoNumbersArriveAsNoValue)
         float fAlt;
         float fExpected; // 1e25: no value
     } cases[] = {
-        {"NAN", fNaN, 1e25f}, {"INF", fInf, 1e25f}, {"NEGINF", -fInf, 1e25f},
+        {"NAN", fNaN, 1e25f},   {"INF", fInf, 1e25f},    {"NEGINF", -fInf, 1e25f},
         {"NONE", 1e25f, 1e25f}, {"LOW", -12.5f, -12.5f}, {"HIGH", 8848.0f, 8848.0f},
     };
     Data data;
@@ -298,8 +298,8 @@ TEST_F(GarminCommandsTest, AltitudesThatAreNoNumbersArriveAsNoValue)
     for (size_t i = 0; i < std::size(cases); ++i) {
         data.waypoints.push_back(
             {cases[i].pszName, "", Semicircles(47.0 + i * 0.01), Semicircles(8.0), cases[i].fAlt, 18, 0xFFFFFFFF});
-        log.points.push_back({Semicircles(47.0 + i * 0.001), Semicircles(8.0), 1000000000u + 60u * static_cast<uint32_t>(i),
-                              cases[i].fAlt, i == 0});
+        log.points.push_back({Semicircles(47.0 + i * 0.001), Semicircles(8.0),
+                              1000000000u + 60u * static_cast<uint32_t>(i), cases[i].fAlt, i == 0});
     }
     data.tracks = {log};
     UseUnit(*FindUnit("modern"), data);

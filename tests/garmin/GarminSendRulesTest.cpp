@@ -107,30 +107,21 @@ TEST_F(GarminSendRulesTest, RoutesAndTracksBeyondWhatTheModelHoldsStopTheSendWit
         std::string strMessage; // the box's start
     } cases[] = {
         {"a route as long as the limit", RouteText("FULL", nLegs), true, ""},
-        {"a route one leg longer",
-         RouteText("FULL", nLegs) + RouteText("LONG", nLegs + 1),
-         false,
-         "The route LONG contains " + std::to_string(nLegs + 1) + " waypoints.  Your " + strName +
-             " can only hold " + std::to_string(nLegs) + " waypoints per route."},
-        {"a leg without a name",
-         RouteText("OPEN", 3, 1),
-         false,
+        {"a route one leg longer", RouteText("FULL", nLegs) + RouteText("LONG", nLegs + 1), false,
+         "The route LONG contains " + std::to_string(nLegs + 1) + " waypoints.  Your " + strName + " can only hold " +
+             std::to_string(nLegs) + " waypoints per route."},
+        {"a leg without a name", RouteText("OPEN", 3, 1), false,
          "The route OPEN contains one or more waypoints that do not have names."},
         {"a saved track as long as the limit", TrackText("SAVED", nSaved), true, ""},
-        {"a saved track one point longer",
-         TrackText("SAVED", nSaved + 1),
-         false,
+        {"a saved track one point longer", TrackText("SAVED", nSaved + 1), false,
          "The track SAVED contains " + std::to_string(nSaved + 1) + " trackpoints.  Your " + strName +
              " can only hold " + std::to_string(nSaved) + " points per saved track."},
         {"an active log split in parts that fit alone",
-         TrackText("ACTIVE LOG", nActive / 2 + 1) + TrackText("ACTIVE LOG 2", nActive / 2 + 1),
-         false,
+         TrackText("ACTIVE LOG", nActive / 2 + 1) + TrackText("ACTIVE LOG 2", nActive / 2 + 1), false,
          "The active track(s) contains " + std::to_string((nActive / 2 + 1) * 2) + " trackpoints.  Your " + strName +
              " can only hold " + std::to_string(nActive) + " points in the active track."},
         {"an active log in parts within the limit",
-         TrackText("ACTIVE LOG", nActive / 2) + TrackText("ACTIVE LOG 2", nActive - nActive / 2),
-         true,
-         ""},
+         TrackText("ACTIVE LOG", nActive / 2) + TrackText("ACTIVE LOG 2", nActive - nActive / 2), true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -170,7 +161,8 @@ TEST_F(GarminSendRulesTest, RoutesAndTracksBeyondWhatTheModelHoldsStopTheSendWit
         reports.clear();
         EXPECT_FALSE(doc.CheckTracksForGPS(&list)) << pszName;
         ASSERT_EQ(reports.size(), 1u) << pszName;
-        EXPECT_EQ(U8(reports[0].strMessage), std::string("The track ") + pszName + " doesn't have any trackpoints. Delete it.");
+        EXPECT_EQ(U8(reports[0].strMessage),
+                  std::string("The track ") + pszName + " doesn't have any trackpoints. Delete it.");
     }
 }
 
@@ -191,8 +183,9 @@ TEST_F(GarminSendRulesTest, AModelWithoutRoutesGetsTheWaypointsAndOneBoxNamingWh
     Fill(doc, tracks);
     doc.SendToGPS(2318, &waypoints, &routes, &tracks, nullptr);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(U8(reports[0].strMessage),
-              "Your Garmin nüvi 200 cannot be sent routes and tracks from a computer. Only the other data will be sent.");
+    EXPECT_EQ(
+        U8(reports[0].strMessage),
+        "Your Garmin nüvi 200 cannot be sent routes and tracks from a computer. Only the other data will be sent.");
     EXPECT_EQ(UploadIds(), (std::vector<int>{27, 35, 12})) << "the waypoint alone";
     EXPECT_EQ(U8(doc.GetLastStatusText()), "Transfer complete: Successfully sent 1 waypoints to your Garmin nüvi 200");
 
@@ -201,7 +194,8 @@ TEST_F(GarminSendRulesTest, AModelWithoutRoutesGetsTheWaypointsAndOneBoxNamingWh
     reports.clear();
     doc.SendToGPS(4738, nullptr, &routes, nullptr, nullptr);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(U8(reports[0].strMessage), "Your Garmin nüvi 200 cannot be sent routes from a computer. Nothing was sent.");
+    EXPECT_EQ(U8(reports[0].strMessage),
+              "Your Garmin nüvi 200 cannot be sent routes from a computer. Nothing was sent.");
     EXPECT_EQ(sim->ProductRequests(), 0);
 }
 
@@ -215,7 +209,7 @@ TEST_F(GarminSendRulesTest, ATransferBeepsWhenItTookTwoWholeSecondsByItsLastStep
         bool bArmed;
         bool bBeeps;
     } cases[] = {
-        {1000.0, 1001.0, 0, true, false}, {1000.0, 1002.0, 0, true, true},  {1000.9, 1002.1, 0, true, true},
+        {1000.0, 1001.0, 0, true, false}, {1000.0, 1002.0, 0, true, true},   {1000.9, 1002.1, 0, true, true},
         {1000.1, 1001.9, 0, true, false}, {1000.0, 1010.0, 20, true, false}, {1000.0, 1010.0, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -274,7 +268,14 @@ TEST_F(GarminSendRulesTest, TheNoDataBoxesComeForAKindAskedAlone)
         int nRefusedCommand; // the transfer command the unit NAKs, 0 none
         std::vector<std::string> boxes;
     } cases[] = {
-        {"waypoints alone", _T("Garmin GPSMAP 60CSx"), {}, true, false, false, 0, {"There are no waypoints in your GPS."}},
+        {"waypoints alone",
+         _T("Garmin GPSMAP 60CSx"),
+         {},
+         true,
+         false,
+         false,
+         0,
+         {"There are no waypoints in your GPS."}},
         {"routes alone", _T("Garmin GPSMAP 60CSx"), {}, false, true, false, 0, {"There are no routes in your GPS."}},
         {"tracks alone", _T("Garmin GPSMAP 60CSx"), {}, false, false, true, 0, {"There are no tracks in your GPS."}},
         {"waypoints and routes", _T("Garmin GPSMAP 60CSx"), {}, true, true, false, 0, {}},

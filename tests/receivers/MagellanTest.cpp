@@ -383,13 +383,14 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
          false,
          "\r\nYour GPS sent a sentence too long to be read."},
         {"a sentence longer than the reader holds",
-         kOak + Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM" + std::string(100, ',') +
-                         [] {
-                             std::string strFields;
-                             for (int i = 0; i < 50; ++i)
-                                 strFields += std::string(90, 'c') + ",";
-                             return strFields;
-                         }()) +
+         kOak +
+             Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM" + std::string(100, ',') +
+                      [] {
+                          std::string strFields;
+                          for (int i = 0; i < 50; ++i)
+                              strFields += std::string(90, 'c') + ",";
+                          return strFields;
+                      }()) +
              kEnd,
          GPS_ERROR_NOT_UNDERSTOOD,
          {"OAK"},
