@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const char* pStart = nullptr;
             int nLength = static_cast<int>(input.size() - nOffset);
             const int nResult = packet.ParseSentence(bLineEndOptional, input.data() + nOffset, &pStart, nLength);
-            FuzzCheck(nResult >= NMEA_PARSED && nResult <= NMEA_REFUSED);
+            FuzzCheck(nResult >= NMEA_PARSED && nResult <= NMEA_TOO_LONG);
             if (nResult == NMEA_INCOMPLETE)
                 break;
             FuzzCheck(nLength > 0 && static_cast<size_t>(nLength) <= input.size() - nOffset);
             nOffset += static_cast<size_t>(nLength);
-            if (nResult != NMEA_PARSED)
+            // The separator row and addresses of no known type name no sentence to send.
+            if (nResult != NMEA_PARSED || packet.GetType() == 14 || packet.GetType() == kNMEAUnknownType)
                 continue;
             FuzzCheck(packet.GetLastFieldIndex() < kNMEAFieldCount);
             const std::string strBuilt = packet.BuildSentence();

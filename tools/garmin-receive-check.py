@@ -291,9 +291,10 @@ class Steps:
         self.session.give(["Return"], sheet)
         self.session.wait_for_close(sheet, "the Preferences sheet")
 
-    def add_receiver(self, sheet, maker, model, shot=None, settings=None):
-        """Add GPS on the receiver page, the maker and the model typed into their lists, OK;
-        settings answers the GPS Settings dialog when the model asks for its connection."""
+    def add_receiver(self, sheet, maker, model, shot=None, settings=None, then=()):
+        """Add GPS on the receiver page, the maker and the model typed into their lists (then
+        the keys then in the models' list), OK; settings answers the GPS Settings dialog when
+        the model asks for its connection."""
         self.session.give(["alt+a"], sheet)
         add = self.session.wait_for_window(lambda t: t in ("Add GPS", "Add GPS Receiver"),
                                            "the Add GPS Receiver dialog")
@@ -307,6 +308,9 @@ class Steps:
             self.session.give(keys, add)
             self.session.drawn()
             self.run.xdotool("type", "--delay", "0", text)
+            self.session.drawn()
+        if then:
+            self.session.give(list(then), add)
             self.session.drawn()
         if shot:
             self.shot(shot, add)

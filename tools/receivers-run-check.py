@@ -11,8 +11,11 @@ file that gpsbabel wrote from a small GPX fixture onto the card; the document sa
 holds the fixture's objects (counted by quorvel_opensave). Send to GPS saves a USR file back,
 which gpsbabel reads with the fixture's waypoints and track at their positions; the only box
 allowed is the warning naming the route the file cannot hold. The same round trip follows for
-a Magellan eXplorist through GPX files. After each send the status bar's message pane must show
-the send's "Transfer complete" text with what was sent (read as the Garmin run reads it). Last,
+a Magellan eXplorist through GPX files. A Garmin nüvi 200 on its storage holds no routes nor
+tracks: Send Selected to GPS of everything in the same document's map shows one box naming the
+routes and tracks it leaves out, and writes a GPX file on the unit that gpsbabel reads with the fixture's waypoints alone.
+After each send the status bar's message pane must show the send's "Transfer complete" text
+with what was sent (read as the Garmin run reads it). Last,
 the generic NMEA receiver is added on the virtual port at 4800 baud and its Receive from GPS
 dialog is opened and cancelled.
 Pictures of Add GPS Receiver, GPS Settings, Send and Receive go to BUILD_FOLDER/screenshot/.
@@ -46,6 +49,22 @@ FIXTURE = """<?xml version="1.0" encoding="UTF-8"?>
 </gpx>
 """
 ROUTE = "Loop"
+NUVI = "nüvi 200"
+SEND_SELECTED_COMMAND = 4059
+NUVI_DESCRIPTION = """<?xml version="1.0" encoding="UTF-8"?>
+<Device xmlns="http://www.garmin.com/xmlschemas/GarminDevice/v2">
+ <Model><PartNumber>006-B0000-00</PartNumber><SoftwareVersion>500</SoftwareVersion>
+  <Description>nüvi 200</Description></Model>
+ <MassStorageMode>
+  <DataType><Name>GPSData</Name>
+   <File><Location><Path>Garmin/GPX</Path><FileExtension>GPX</FileExtension></Location>
+    <TransferDirection>InputToUnit</TransferDirection></File>
+  </DataType>
+ </MassStorageMode>
+</Device>
+"""
+NUVI_LEFT_OUT = ("Your Garmin nüvi 200 cannot be sent routes and tracks from a computer. "
+                 "Only the other data will be sent.")
 # Within a metre: a metre is about 9e-6 degrees of latitude, 1.3e-5 of longitude here.
 NEAR = (9e-6, 1.3e-5)
 NMEA_BAUD = 4800
@@ -123,8 +142,11 @@ def main():
     media = os.path.join(out, "media")
     lowrance_card = os.path.join(media, "LOWRANCE")
     magellan_card = os.path.join(media, "MAGELLAN")
-    for folder in (os.path.join(lowrance_card, "Data"), os.path.join(magellan_card, "Geocaches")):
+    nuvi_unit = os.path.join(media, "NUVI")
+    for folder in (os.path.join(lowrance_card, "Data"), os.path.join(magellan_card, "Geocaches"),
+                   os.path.join(nuvi_unit, "Garmin", "GPX")):
         os.makedirs(folder)
+    open(os.path.join(nuvi_unit, "Garmin", "GarminDevice.xml"), "w", encoding="utf-8").write(NUVI_DESCRIPTION)
     fixture = os.path.join(out, "fixture.gpx")
     open(fixture, "w").write(FIXTURE)
     babel_usr = os.path.join(lowrance_card, "Data", "Trip.usr")
@@ -143,7 +165,7 @@ def main():
             run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
             run.xdotool("windowmove", "--sync", session.frame, 0, 0)
             session.settle("start-up")
-            exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port)
+            exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port, nuvi_unit)
         status = steps.finish(out)
         if status == 0:
             print("the receivers were added, received from and sent to; the program ended cleanly")
@@ -190,7 +212,67 @@ def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shot
     return seen
 
 
-def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port):
+def rows_after(root, family, first, wanted):
+    """How many rows below first the models' list of Add GPS shows wanted, for the makers'
+    family: the list holds the family's models of the model table sorted without regard to
+    case, with "!" shown as a blank."""
+    text = open(os.path.join(root, "src/receivers/GPSModelTableRows.cpp"), encoding="utf-8").read()
+    head, rows = text.split("const GPSModelRow kRows", 1)
+    profiles = re.findall(r"\{(0x[0-9A-Fa-f]+|\d+), [^{}]+\}", head.split("kProfiles", 1)[1])
+    names = sorted((name.replace("!", " ") for name, profile in re.findall(r'\{"([^"]+)", (\d+)\}', rows)
+                    if int(profiles[int(profile)], 0) == family), key=str.lower)
+    return names.index(wanted) - names.index(first)
+
+
+def send_to_nuvi(run, garmin, steps, out, expected, nuvi_unit):
+    problems = steps.problems
+    sheet = steps.preferences()
+    if not sheet:
+        return
+    # The model's name cannot be typed whole: a character outside the keyboard's map takes the
+    # typing longer than the list's search waits. "n" selects the first of its "n" models.
+    below = rows_after(steps.root, 1, "nüLink 1695", "nüvi  200")
+    steps.add_receiver(sheet, "Garmin Automotive", "n", shot="receivers-add-nuvi", then=["Down"] * below)
+    steps.close_preferences(sheet)
+    if not steps.current_receiver("Garmin " + NUVI):
+        problems.append("Add GPS did not make Garmin %s the current receiver" % NUVI)
+        return
+    folder = os.path.join(nuvi_unit, "Garmin", "GPX")
+    before = set(os.listdir(folder))
+    # The Send dialog offers no kind the model cannot take: Send Selected to GPS of everything
+    # the map selects hands it them all.
+    # The map takes the keys once clicked (the Move tool's click changes nothing); it lies
+    # right of the list in the frame of 1280 by 800.
+    steps.session.click(1100, 300, "a click into the map")
+    steps.session.key(["ctrl+a"], "Ctrl+A in the map")
+    seen = []
+    keys = run.command_keys(steps.root, SEND_SELECTED_COMMAND)
+    if not keys:
+        problems.append("no menu item gives Send Selected to GPS")
+    else:
+        steps.session.give(keys)
+        seen = steps.quiet("Send Selected to GPS of the %s" % NUVI, allowed=("GPS Error",))
+    if seen != ["GPS Error"] or NUVI_LEFT_OUT not in run.last_log_text(out):
+        problems.append("Send to the %s showed %s, not the one box \"%s\"" % (NUVI, seen, NUVI_LEFT_OUT))
+    written = sorted(set(os.listdir(folder)) - before)
+    wanted = dict(expected, routes=0, route_points=0, tracks=0, track_points=0)
+    if len(written) != 1:
+        problems.append("Send to the %s wrote %s on the unit, not one GPX file" % (NUVI, written))
+        return
+    text = steps.babel(os.path.join(folder, written[0]), "gpx") or ""
+    if garmin.gpx_counts(text) != wanted:
+        problems.append("gpsbabel reads %s in the file sent to the %s, not %s" % (garmin.gpx_counts(text), NUVI, wanted))
+    waypoints, _ = positions(text)
+    fixture_waypoints, _ = positions(FIXTURE)
+    if set(waypoints) != set(fixture_waypoints) or any(far(waypoints[n], fixture_waypoints[n]) for n in waypoints):
+        problems.append("the file sent to the %s holds the waypoints %s, the fixture %s"
+                        % (NUVI, waypoints, fixture_waypoints))
+    else:
+        print("%s: the waypoints arrived, the routes and tracks were named and left out" % NUVI)
+    steps.pane_text(garmin.transfer_complete(wanted, "Garmin " + NUVI), "after-the-nuvi-send")
+
+
+def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, babel_usr, port, nuvi_unit):
     problems = steps.problems
     home = os.path.join(out, "home")
 
@@ -237,6 +319,10 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
                 problems.append("gpsbabel reads %s in the GPX file sent, not %s" % (garmin.gpx_counts(text), expected))
             compare_positions(text, "the GPX file sent", problems)
             steps.pane_text(garmin.transfer_complete(expected, "Magellan eXplorist 710"), "after-the-magellan-send")
+
+    # A model that holds no routes nor tracks gets the document's waypoints and one box naming
+    # what was left out.
+    send_to_nuvi(run, garmin, steps, out, expected, nuvi_unit)
 
     # The generic NMEA receiver on the virtual port: its connection chosen when it is added.
     nmea_settings = []

@@ -8,6 +8,7 @@
 #include "controls/DlgGenericMessage.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "objects/Waypoint.h"
 #include "receivers/GPSReceiver.h"
@@ -15,6 +16,8 @@
 #include "shell/SolvantricApp.h"
 #include "win/WinChar.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #ifndef QUORVEL_SUPPORT_EMAIL
@@ -59,6 +62,11 @@ CString LoadText(UINT nId)
 }
 
 } // namespace
+
+double GPSReceivedNumber(double dValue)
+{
+    return std::isfinite(dValue) && std::fabs(dValue) <= std::numeric_limits<float>::max() ? dValue : kNoValue;
+}
 
 CGPS::CGPS(CGPSReceiver* pReceiver) : CGPS(pReceiver, pReceiver ? pReceiver->GetNameCharacterRule() : 4) {}
 
@@ -417,6 +425,20 @@ CString CGPS::OfferedFileName(CTerraDoc* pDoc)
     return nDot < 0 ? CString() : strTitle.Left(nDot);
 }
 
+CString CGPS::TakePositionReport()
+{
+    CString strReport = m_strPositionReport;
+    m_strPositionReport.Empty();
+    return strReport;
+}
+
+void CGPS::NotePositionReport(const CString& strReport)
+{
+    LogMessage(strReport);
+    if (m_strPositionReport.IsEmpty())
+        m_strPositionReport = strReport;
+}
+
 GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)
 {
     GPSReport report;
@@ -497,6 +519,9 @@ GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)
         break;
     case 23:
         strMessage = LoadText(bGarmin ? 1303 : 1296);
+        // What the unit sent that could not be read, where the driver knows it.
+        if (!m_strErrorDetail.IsEmpty())
+            strMessage += _T("\r\n") + m_strErrorDetail;
         nValue = 20;
         break;
     case 24:

@@ -69,6 +69,10 @@ struct GPSReport
     CString strHelpQuery;
 };
 
+// A number a unit sent as a value of a point (altitude, depth, temperature), or no value
+// (1e25) when it is none a document can hold: not a number, infinite, or beyond a float.
+double GPSReceivedNumber(double dValue);
+
 class CGPS
 {
 public:
@@ -160,6 +164,11 @@ public:
     GPSReport BuildGPSErrorReport(int nResult, UINT nTitleId);
     GPSReport BuildGPSWarningReport(int nWarnings) const;
     void NoteUnknownSymbol(CWaypoint* pWaypoint, int nSymbol);
+    // The first object the unit sent that was left out for its values (a position out of
+    // range ...) since the last call, empty when none; cleared. Told once a step.
+    CString TakePositionReport();
+    // Keeps the first report of a step; every one goes to the message log.
+    void NotePositionReport(const CString& strReport);
 
     // The seven character sets of the name rule, for tests and the edit dialogs.
     const CString& GetWaypointFirstSet() const { return m_strWaypointFirst; }
@@ -204,6 +213,7 @@ protected:
     int m_nLastReadLength = 0;
 
 private:
+    CString m_strPositionReport;
     void FillCharacterSets(int nRule);
 
     int m_nNameRule = 4;

@@ -297,6 +297,8 @@ public:
 
 protected:
     static time_t Now();
+    // A track point left out of the received log, with its values.
+    void NoteInvalidTrackpoint(const CString& strReason, const CTrackpoint& point);
     void CloseConnection();
     int GetPacketSerial(std::unique_ptr<CGarminPacket>& pPacket);
     // Reads behind the held bytes, returning as soon as some arrive (or after nFirstMs).

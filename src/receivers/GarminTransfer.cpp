@@ -36,7 +36,7 @@ void LogBadRecord(LPCSTR pszWhat, int nType, const CGarminPacket& packet)
 
 double FromFloat(float f)
 {
-    return f > 9.99e24f ? kNone : static_cast<double>(f);
+    return f > 9.99e24f ? kNone : GPSReceivedNumber(f);
 }
 
 // Times the 32 bits of the unit cannot hold are sent as no time.
@@ -63,12 +63,19 @@ int GetWaypointFromPacket(CGarmin* pGarmin, const CGarminPacket& packet, int* pW
         LogBadRecord("GetWaypointFromPacket - bad size", nType, packet);
         return GPS_ERROR_BAD_PACKET;
     }
-    double dLat = SemicirclesToDegrees(record.nLatitude);
-    double dLon = SemicirclesToDegrees(record.nLongitude);
+    const double dLat = SemicirclesToDegrees(record.nLatitude);
+    const double dLon = SemicirclesToDegrees(record.nLongitude);
     CString strMessage;
+    // A waypoint the unit holds at no place on earth is left out, not moved to 0, 0.
     if (!ValidateLatLon(dLat, dLon, strMessage, kSourceFile, __LINE__)) {
-        LogValue(strMessage, static_cast<DWORD>(nType));
-        dLat = dLon = 0;
+        CString strReport;
+        if (nType == GARMIN_D110)
+            CStringUtils::Format(strReport, _T("Error reading waypoint %s from your GPS. %d. %s"),
+                                 AfxAnsiToString(record.strName), packet.GetSize(), strMessage);
+        else
+            strReport = _T("Invalid position received from the GPS.\r\n") + strMessage;
+        pGarmin->NotePositionReport(strReport);
+        return GPS_OK;
     }
     const double dWhen = record.bHasTime ? GarminTimeToUnixTime(record.nTime) : dTime;
     CSymbolRegistry* pRegistry = GetSymbolRegistry();
@@ -89,11 +96,11 @@ int GetWaypointFromPacket(CGarmin* pGarmin, const CGarminPacket& packet, int* pW
                                                  strName, CString(), strName, AfxAnsiToString(record.strComment));
     if (!bFound)
         pGarmin->NoteUnknownSymbol(pWaypoint.get(), record.nSymbol);
-    if (record.fProximity < 1000000)
+    if (FromFloat(record.fProximity) < 1000000)
         pWaypoint->SetProximity(nullptr, 0, MetersToRadians(record.fProximity));
-    if (record.fTemperature < 1000000)
+    if (FromFloat(record.fTemperature) < 1000000)
         pWaypoint->SetTemperature(nullptr, 0, record.fTemperature);
-    if (record.fDepth < 1000000)
+    if (FromFloat(record.fDepth) < 1000000)
         pWaypoint->SetDepth(nullptr, 0, record.fDepth);
     if (!bKeepFactory && IsGarminFactoryWaypointName(record.strName))
         return GPS_OK;
@@ -163,6 +170,14 @@ int GetTrackpointFromTrackPacket(CGarmin* pGarmin, const CGarminPacket& packet, 
 }
 
 // ---- Receiving ----------------------------------------------------------------------------
+
+void CGarmin::NoteInvalidTrackpoint(const CString& strReason, const CTrackpoint& point)
+{
+    CString strReport;
+    CStringUtils::Format(strReport, _T("Received an invalid trackpoint from GPS. %s\r\n%.6f, %.6f"), strReason,
+                         point.GetLatitude(), point.GetLongitude());
+    NotePositionReport(strReport);
+}
 
 int CGarmin::NotCapable(LPCTSTR lpszKind, bool bSending)
 {
@@ -351,6 +366,13 @@ int CGarmin::ReceiveTracks(CPtrList* pTracks, int*, CDlgProgress* pProgress)
                 bBreakPending = true;
                 continue;
             }
+            // One point out of range costs that point, not the unit's whole log.
+            CString strMessage;
+            if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strMessage, kSourceFile, __LINE__)) {
+                NoteInvalidTrackpoint(strMessage, *pPoint);
+                bBreakPending = bBreakPending || bNewTrack;
+                continue;
+            }
             CTrack* pCurrent = tracks.back().get();
             if (pCurrent->GetPointCount() > 0) {
                 const auto* pLast =
@@ -368,9 +390,9 @@ int CGarmin::ReceiveTracks(CPtrList* pTracks, int*, CDlgProgress* pProgress)
             bBreakPending = false;
             CString strError;
             if (!pCurrent->AddPoint(nullptr, 0, pPoint.get(), bSegment, nCount, true, strError)) {
-                CStringUtils::Format(m_strErrorDetail, _T("Received an invalid trackpoint from GPS. %s"), strError);
-                LogMessage(m_strErrorDetail);
-                return GPS_NOT_IMPLEMENTED;
+                NoteInvalidTrackpoint(strError, *pPoint);
+                bBreakPending = bSegment;
+                continue;
             }
             pPoint.release();
         }

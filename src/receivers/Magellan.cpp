@@ -229,13 +229,6 @@ bool CMagellan::DownloadLostSentence() const
     return m_nBadChecksums != m_nBadChecksumsBefore;
 }
 
-CString CMagellan::TakePositionReport()
-{
-    CString strReport = m_strPositionReport;
-    m_strPositionReport.Empty();
-    return strReport;
-}
-
 bool CMagellan::ReadPosition(const CNMEAPacket& sentence, double& dLatitude, double& dLongitude)
 {
     std::string strLat, strNS, strLon, strEW;
@@ -254,13 +247,12 @@ bool CMagellan::ReadPosition(const CNMEAPacket& sentence, double& dLatitude, dou
     if (bValid)
         bValid = ValidateLatLon(dLat, dLon, strMessage, kSourceFile, __LINE__);
     if (!bValid) {
-        if (m_strPositionReport.IsEmpty()) {
-            CStringUtils::Format(m_strPositionReport, _T("%s\r\n%s, %s, %s, %s"), strMessage,
-                                 AfxAnsiToString(strLat.c_str()), AfxAnsiToString(strNS.c_str()),
-                                 AfxAnsiToString(strLon.c_str()), AfxAnsiToString(strEW.c_str()));
-            m_strPositionReport.TrimLeft(_T("\r\n"));
-            m_strPositionReport = _T("Invalid position received from the GPS.\r\n") + m_strPositionReport;
-        }
+        CString strReport;
+        CStringUtils::Format(strReport, _T("%s\r\n%s, %s, %s, %s"), strMessage, AfxAnsiToString(strLat.c_str()),
+                             AfxAnsiToString(strNS.c_str()), AfxAnsiToString(strLon.c_str()),
+                             AfxAnsiToString(strEW.c_str()));
+        strReport.TrimLeft(_T("\r\n"));
+        NotePositionReport(_T("Invalid position received from the GPS.\r\n") + strReport);
         return false;
     }
     dLatitude = dLat;
@@ -332,6 +324,7 @@ CWaypoint* CMagellan::PacketToWaypoint(const CNMEAPacket& sentence, int* pWarnin
             dElevation = std::atof(strAltitude.c_str());
         if (sentence.GetField(5, strUnit) && strUnit[0] == 'F')
             dElevation = FeetToMeters(dElevation);
+        dElevation = GPSReceivedNumber(dElevation);
         sentence.GetField(6, strName);
         sentence.GetField(7, strComment);
         CString strWideName = AfxAnsiToString(strName.c_str());
@@ -634,6 +627,7 @@ CTrackpoint* CMagellan::PacketToTrackpoint(const CNMEAPacket& sentence, CPtrList
         dElevation = std::atof(strAltitude.c_str());
         if (sentence.GetField(5, strUnit) && strUnit[0] == 'F')
             dElevation = FeetToMeters(dElevation);
+        dElevation = GPSReceivedNumber(dElevation);
     }
     const double dTimeOfDay = sentence.GetField(6, strTime) ? std::atof(strTime.c_str()) : kNoValue;
     const int nDate = sentence.GetField(9, strDate) ? std::atoi(strDate.c_str()) : 0;

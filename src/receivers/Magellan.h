@@ -60,9 +60,6 @@ public:
     // carry become the family's default symbol.
     std::string SymbolText(int nCode) const;
 
-    // The first invalid position met since the last call, empty when none; cleared.
-    CString TakePositionReport();
-
     const std::string& GetProductNumber() const { return m_strProductNumber; }
     const std::string& GetSoftwareVersion() const { return m_strSoftwareVersion; }
     const std::string& GetProductName() const { return m_strProductName; }
@@ -83,7 +80,6 @@ private:
     std::string m_strProductName;
     std::string m_strSerialNumber;
     std::vector<std::pair<CRoute*, std::vector<CString>>> m_routeNames;
-    CString m_strPositionReport;
     // The bad-checksum count when the running download began.
     int m_nBadChecksumsBefore = 0;
 };

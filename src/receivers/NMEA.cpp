@@ -100,6 +100,24 @@ int CNMEA::Fill()
 int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
 {
     pPacket.reset();
+    try {
+        return TakePacket(pPacket);
+    } catch (CException* e) {
+        pPacket.reset();
+        const std::string strHeld(m_buffer, static_cast<size_t>(m_nDataLength));
+        LogPacket("!<", "Exception 2", 0, -1);
+        LogPacket("!<", strHeld.c_str(), 0, -1);
+        ReportException(
+            static_cast<DWORD>(m_nDataLength), kSourceFile, __LINE__,
+            AfxFormatString(_T("An error occurred while reading NMEA data.\r\n%s"), AfxAnsiToString(strHeld.c_str())),
+            e);
+        e->Delete();
+        return GPS_ERROR_RECEIVE;
+    }
+}
+
+int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
+{
     if (m_nDataLength == 0) {
         const int nResult = Fill();
         if (nResult != GPS_OK)
@@ -117,7 +135,7 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
             const int nSkipped = static_cast<int>(pStart - m_buffer);
             const std::string strText(pStart, static_cast<size_t>(nUsed - nSkipped));
             if (m_received.GetCount() < kLoggedSentences)
-                LogValue(_T("Good: ") + AfxAnsiToString(strText), 0);
+                LogText(_T("Good: ") + AfxAnsiToString(strText));
             m_received.AddTail(AfxAnsiToString(strText));
             LogPacket("<<", strText.c_str(), pParsed->GetType(), -1);
             Consume(nUsed);
@@ -133,14 +151,23 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
         case NMEA_REFUSED:
             Consume(nUsed);
             return GPS_ERROR_NMEA_DATA;
+        case NMEA_TOO_LONG:
+            Consume(nUsed);
+            return RefuseLongSentence();
         default:
             break;
         }
         if (m_nDataLength >= kNMEABufferSize) {
-            // A full buffer without a whole sentence: keep only what may start one.
+            // A full buffer without a whole sentence: keep only what may start one. A sentence
+            // that fills the buffer alone came, but cannot be read.
             const char* pLast = static_cast<const char*>(memrchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)));
-            Consume(pLast && pLast != m_buffer ? static_cast<int>(pLast - m_buffer) : m_nDataLength);
-            return GPS_ERROR_NO_DATA;
+            if (pLast && pLast != m_buffer) {
+                Consume(static_cast<int>(pLast - m_buffer));
+                return GPS_ERROR_NO_DATA;
+            }
+            const bool bSentence = m_buffer[0] == '$';
+            Consume(m_nDataLength);
+            return bSentence ? RefuseLongSentence() : GPS_ERROR_NO_DATA;
         }
         if (nTry == 2)
             return GPS_ERROR_NO_DATA;
@@ -149,6 +176,13 @@ int CNMEA::GetPacket(std::unique_ptr<CNMEAPacket>& pPacket)
         if (nResult != GPS_OK)
             return nResult;
     }
+}
+
+int CNMEA::RefuseLongSentence()
+{
+    m_strErrorDetail = _T("Your GPS sent a sentence too long to be read.");
+    LogMessage(m_strErrorDetail);
+    return GPS_ERROR_NOT_UNDERSTOOD;
 }
 
 int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds)

@@ -27,7 +27,8 @@ public:
     // too long to send, which is not written.
     int SendPacket(const CNMEAPacket& packet);
     // The next sentence: 0 with the packet, 22 when no whole sentence is there (also after a
-    // bad checksum), 24 for a sentence of an unknown type, 20 or the line's result.
+    // bad checksum), 23 for a sentence too long to read, 24 for a sentence of an unknown type
+    // with a checksum, 20 (after a failure inside the reader, reported) or the line's result.
     int GetPacket(std::unique_ptr<CNMEAPacket>& pPacket);
     // GetPacket until a sentence or another result than 22 comes, or the seconds have passed
     // on the serial clock.
@@ -42,6 +43,10 @@ public:
 protected:
     // Moves the bytes after the first nUsed to the buffer's start.
     void Consume(int nUsed);
+    // GetPacket without its catch.
+    int TakePacket(std::unique_ptr<CNMEAPacket>& pPacket);
+    // 23, with the reason as the error detail: a sentence too long to be read came.
+    int RefuseLongSentence();
     // Reads from the line into the free end of the buffer; the line's result.
     int Fill();
 

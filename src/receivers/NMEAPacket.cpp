@@ -16,15 +16,11 @@ constexpr const char* kTypeNames[] = {
 };
 static_assert(sizeof kTypeNames / sizeof kTypeNames[0] == kNMEAUnknownType + 1);
 
-constexpr int kSeparatorRow = 14;
 constexpr int kFirstWholeAddress = 15;
 
 int TypeOfAddress(const std::string& strAddress)
 {
     for (int i = 0; i <= kNMEAUnknownType; ++i) {
-        // The separator row names no sentence: a sentence built from it could not be read back.
-        if (i == kSeparatorRow)
-            continue;
         if (i < kFirstWholeAddress) {
             if (strAddress.size() >= 2 && strAddress.compare(2, std::string::npos, kTypeNames[i]) == 0)
                 return i;
@@ -112,11 +108,12 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
         *ppStart = pBuffer + nStart;
     ++i;
     std::string strAddress;
+    // A sentence without fields ("$GPRMC*hh", as built) ends its address at the "*".
     while (i < nAvailable && pBuffer[i] != ',' && pBuffer[i] != '\n' && pBuffer[i] != '*') {
         // A run of bytes without an end is no address of a sentence: refused where it stops.
         if (static_cast<int>(strAddress.size()) >= kNMEAMaxAddress) {
             nLength = i;
-            return NMEA_REFUSED;
+            return NMEA_TOO_LONG;
         }
         strAddress += pBuffer[i++];
     }
@@ -138,7 +135,7 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
         while (i < nAvailable && pBuffer[i] != '*' && pBuffer[i] != ',' && pBuffer[i] != '\n') {
             if (static_cast<int>(strField.size()) >= kNMEAMaxField) {
                 nLength = i;
-                return NMEA_REFUSED;
+                return NMEA_TOO_LONG;
             }
             strField += pBuffer[i++];
         }
@@ -148,9 +145,10 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
             SetField(nField, strField.c_str(), kNMEAMaxField);
         ++nField;
     }
+    // Without a checksum there is nothing to refuse it by: the caller tells the types apart.
     if (pBuffer[i] == '\n') {
         nLength = i + 1;
-        return m_nType == kNMEAUnknownType ? NMEA_REFUSED : NMEA_PARSED;
+        return NMEA_PARSED;
     }
     // pBuffer[i] is '*'.
     if (i + 2 >= nAvailable)

@@ -23,8 +23,11 @@ constexpr int NMEA_PARSED = 0;
 constexpr int NMEA_INCOMPLETE = 1;
 constexpr int NMEA_BAD_CHECKSUM = 2;
 constexpr int NMEA_REFUSED = 3;
+// An address or field longer than the bounds below: refused where it stops, told apart from
+// an unknown type because it is data no unit should send.
+constexpr int NMEA_TOO_LONG = 4;
 
-// Longest address and field read; longer ones make the sentence refused.
+// Longest address and field read; longer ones make the sentence too long.
 constexpr int kNMEAMaxAddress = 1007;
 constexpr int kNMEAMaxField = 3999;
 

@@ -28,6 +28,9 @@
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 
+#include <utility>
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CTerraDocGPS, CTerraDoc)
 
 BEGIN_MESSAGE_MAP(CTerraDocGPS, CTerraDoc)
@@ -51,6 +54,13 @@ constexpr LPCSTR kSourceFile = "src\\gps\\TerraDocGPS";
 constexpr int kColumnGPSName = 3;
 
 GPSBeepHook g_pBeepHook = nullptr;
+GPSTransferClock g_transferClock;
+
+// Whole seconds, as the timer counts them.
+time_t TransferClockNow()
+{
+    return static_cast<time_t>(g_transferClock ? g_transferClock() : GetCurrentUnixTime());
+}
 
 CString LoadText(UINT nId)
 {
@@ -130,6 +140,23 @@ int GPSTransferThreadProc(void* pUserData, CDlgProgress* pProgress)
     return pInfo->nResult;
 }
 
+// What the unit sent that was left out for its values, told once the step has ended, on this
+// thread: a fault of the unit's data, not of the program.
+void ReportStepPositions()
+{
+    CGPS* pGPS = GetCurrentGPS();
+    const CString strReport = pGPS ? pGPS->TakePositionReport() : CString();
+    if (strReport.IsEmpty())
+        return;
+    GPSReport report;
+    report.nKind = GPS_REPORT_WARNING;
+    report.nTitleId = 1474;
+    report.strMessage = strReport;
+    CStringUtils::Format(report.strHelpQuery, _T("err-gps-error.asp?type=err&gps=%s&msg=%s"),
+                         EncodeQueryText(GetGPSHelpName()), EncodeQueryText(strReport));
+    ShowGPSReport(report);
+}
+
 bool IsGarminFamily(uint32_t nFamily)
 {
     return (nFamily & (GPS_FAMILY_GARMIN_AUTOMOTIVE | GPS_FAMILY_GARMIN_MARINE | GPS_FAMILY_GARMIN_AVIATION |
@@ -173,6 +200,13 @@ GPSBeepHook SetGPSBeepHook(GPSBeepHook hook)
 {
     GPSBeepHook previous = g_pBeepHook;
     g_pBeepHook = hook;
+    return previous;
+}
+
+GPSTransferClock SetGPSTransferClock(GPSTransferClock clock)
+{
+    GPSTransferClock previous = std::move(g_transferClock);
+    g_transferClock = std::move(clock);
     return previous;
 }
 
@@ -294,34 +328,38 @@ bool CTerraDocGPS::CheckTracksForGPS(CTrackList* pList)
     return true;
 }
 
-bool CTerraDocGPS::CheckCapabilities(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
-                                     CGeocacheList* pGeocaches)
+bool CTerraDocGPS::LeaveOutRefusedKinds(CWaypointList*& pWaypoints, CRouteList*& pRoutes, CTrackList*& pTracks,
+                                        CGeocacheList*& pGeocaches)
 {
     CGPSReceiver* pReceiver = CurrentReceiver();
     if (!pReceiver)
         return true;
-    struct Kind
-    {
-        bool bAsked;
-        uint32_t nCapability;
-        LPCTSTR lpszName;
-    };
-    const Kind kinds[] = {
-        {pGeocaches && !pGeocaches->IsEmpty(), GPS_CAN_SEND_WAYPOINTS, _T("geocaches")},
-        {pWaypoints && !pWaypoints->IsEmpty(), GPS_CAN_SEND_WAYPOINTS, _T("waypoints")},
-        {pRoutes && !pRoutes->IsEmpty(), GPS_CAN_SEND_ROUTES, _T("routes")},
-        {pTracks && !pTracks->IsEmpty(), GPS_CAN_SEND_TRACKS, _T("tracks")},
-    };
-    for (const Kind& kind : kinds) {
-        if (kind.bAsked && !pReceiver->HasCapability(kind.nCapability)) {
-            CString strMessage;
-            CStringUtils::Format(strMessage, _T("Your %s cannot be sent %s from a computer. Nothing was sent."),
-                                 pReceiver->GetDisplayName(), kind.lpszName);
-            ShowCheckError(strMessage);
-            return false;
+    auto asked = [](const auto* pList) { return pList && !pList->IsEmpty(); };
+    std::vector<LPCTSTR> refused;
+    auto refuse = [&](auto*& pList, uint32_t nCapability, LPCTSTR lpszName) {
+        if (asked(pList) && !pReceiver->HasCapability(nCapability)) {
+            refused.push_back(lpszName);
+            pList = nullptr;
         }
+    };
+    refuse(pGeocaches, GPS_CAN_SEND_WAYPOINTS, _T("geocaches"));
+    refuse(pWaypoints, GPS_CAN_SEND_WAYPOINTS, _T("waypoints"));
+    refuse(pRoutes, GPS_CAN_SEND_ROUTES, _T("routes"));
+    refuse(pTracks, GPS_CAN_SEND_TRACKS, _T("tracks"));
+    if (refused.empty())
+        return true;
+    CString strKinds;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        if (i > 0)
+            strKinds += i + 1 == refused.size() ? _T(" and ") : _T(", ");
+        strKinds += refused[i];
     }
-    return true;
+    const bool bLeft = asked(pGeocaches) || asked(pWaypoints) || asked(pRoutes) || asked(pTracks);
+    CString strMessage;
+    CStringUtils::Format(strMessage, _T("Your %s cannot be sent %s from a computer. %s"), pReceiver->GetDisplayName(),
+                         strKinds, bLeft ? _T("Only the other data will be sent.") : _T("Nothing was sent."));
+    ShowCheckError(strMessage);
+    return bLeft;
 }
 
 void CTerraDocGPS::OnSendToGPS()
@@ -388,6 +426,10 @@ void CTerraDocGPS::SendToGPS(int nCommandId, CWaypointList* pWaypoints, CRouteLi
         nStep = 341;
         if (!CheckWaypointsForGPS(pWaypoints))
             return;
+        // A kind the model cannot take is left out before any limit is read: such models
+        // give -1 for the limits of what they do not hold.
+        if (!LeaveOutRefusedKinds(pWaypoints, pRoutes, pTracks, pGeocaches))
+            return;
         nStep = 345;
         if (!CheckRoutesForGPS(pRoutes))
             return;
@@ -395,8 +437,6 @@ void CTerraDocGPS::SendToGPS(int nCommandId, CWaypointList* pWaypoints, CRouteLi
         if (!CheckTracksForGPS(pTracks))
             return;
         nStep = 353;
-        if (!CheckCapabilities(pWaypoints, pRoutes, pTracks, pGeocaches))
-            return;
         CGPS* pGPS = GetCurrentGPS();
         CGPSReceiver* pReceiver = pGPS->GetGPSReceiver();
         if (pReceiver->ConnectsViaFile() || pReceiver->ConnectsViaMTP()) {
@@ -446,14 +486,13 @@ void CTerraDocGPS::SendToGPS(int nCommandId, CWaypointList* pWaypoints, CRouteLi
                 nResult = RunGPSOperation(step.nOperation, step.nTextId, &nWarnings, step.pList, 0);
             }
             bStepFailed = nResult != 0;
+            int nLastResult = nResult;
             if (bConnected) {
                 nStep = 424;
-                const int nEnd = RunGPSOperation(GPS_OP_DISCONNECT, 2594, &nWarnings, nullptr, 0);
-                if (nResult == 0)
-                    nResult = nEnd;
-                bStepFailed = bStepFailed || nEnd != 0;
+                nLastResult = RunGPSOperation(GPS_OP_DISCONNECT, 2594, &nWarnings, nullptr, 0);
+                bStepFailed = bStepFailed || nLastResult != 0;
             }
-            BeepIfTransferWasLong(nResult);
+            BeepIfTransferWasLong(nLastResult);
             nStep = 433;
             DeleteWaypointList(&geocacheWaypoints);
         }
@@ -687,7 +726,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                 report.strHelpQuery = CString(_T("err-gps-error.asp?type=info&msg=")) + lpszMsg;
                 ShowGPSReport(report);
             };
-            if (bWaypoints && waypointsToMerge.IsEmpty() && !bRoutes && !bTracks && nResult == 0 && !bFailed)
+            if (bWaypoints && waypointsToMerge.IsEmpty() && !bRoutes && !bTracks && nResult == 0)
                 noData(pReceiver->HasCapability(GPS_CAN_RECEIVE_WAYPOINTS), 2186, _T("Waypoints"), _T("waypoint"),
                        _T("no-waypoints"));
             if (bRoutes) {
@@ -696,7 +735,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                     RouteMerge(&routes, nullptr, &newRoutes, nToken);
                     RouteAddList(&newRoutes, nToken);
                     routes.RemoveAll();
-                } else if (!bWaypoints && !bTracks && nResult == 0 && !bFailed) {
+                } else if (!bWaypoints && !bTracks && nResult == 0) {
                     noData(pReceiver->HasCapability(GPS_CAN_RECEIVE_ROUTES), 2176, _T("Routes"), _T("route"),
                            _T("no-routes"));
                 }
@@ -714,7 +753,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                     CTrackList newTracks;
                     TrackMerge(&keep, nullptr, &newTracks, nToken);
                     TrackAddList(&newTracks, nToken);
-                } else if (!bWaypoints && !bRoutes && nResult == 0 && !bFailed) {
+                } else if (!bWaypoints && !bRoutes && nResult == 0) {
                     noData(pReceiver->HasCapability(GPS_CAN_RECEIVE_TRACKS), 2184, _T("Tracks"), _T("track"),
                            _T("no-tracks"));
                 }
@@ -778,7 +817,7 @@ int CTerraDocGPS::RunGPSOperation(int nOperation, int nTextId, int* pWarnings, C
     info.pWarnings = pWarnings;
     info.nToken = nToken;
     RunWithProgress(GPSTransferThreadProc, nTextId, &info, 0, LoadText(2210), THREAD_PRIORITY_NORMAL, AfxGetMainWnd());
-    ReportMagellanStepNotes();
+    ReportStepPositions();
     if (info.nResult != 0 && !info.bReported)
         if (CGPS* pGPS = GetCurrentGPS())
             pGPS->ReportGPSError(info.nResult, static_cast<UINT>(nTextId));
@@ -788,14 +827,14 @@ int CTerraDocGPS::RunGPSOperation(int nOperation, int nTextId, int* pWarnings, C
 void CTerraDocGPS::StartTransferTimer()
 {
     m_bBeepArmed = true;
-    m_timeTransferStart = static_cast<time_t>(GetCurrentUnixTime());
+    m_timeTransferStart = TransferClockNow();
 }
 
 void CTerraDocGPS::BeepIfTransferWasLong(int nResult)
 {
     if (nResult != 0 || !m_bBeepArmed)
         return;
-    if (static_cast<time_t>(GetCurrentUnixTime()) - m_timeTransferStart >= 2)
+    if (TransferClockNow() - m_timeTransferStart >= 2)
         GPSMessageBeep();
 }
 

@@ -105,9 +105,10 @@ private:
     // The error box of the pre-send checks.
     void ShowCheckError(const CString& strMessage);
     void ShowStatus(const CString& strText);
-    // A kind the receiver's model cannot take: a box naming it, and false.
-    bool CheckCapabilities(CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
-                           CGeocacheList* pGeocaches);
+    // The kinds the receiver's model cannot take are left out (their lists become null) and
+    // named in one box; false when nothing that was asked is left to send.
+    bool LeaveOutRefusedKinds(CWaypointList*& pWaypoints, CRouteList*& pRoutes, CTrackList*& pTracks,
+                              CGeocacheList*& pGeocaches);
 
     CString m_strLastStatusText;
 };
@@ -128,3 +129,7 @@ CString GetGPSHelpName();
 void GPSMessageBeep();
 using GPSBeepHook = void (*)();
 GPSBeepHook SetGPSBeepHook(GPSBeepHook hook);
+// The clock of the transfer timer, in seconds since 1970; null: the system's. Returns the
+// previous one.
+using GPSTransferClock = std::function<double()>;
+GPSTransferClock SetGPSTransferClock(GPSTransferClock clock);

@@ -4,6 +4,7 @@
 
 #include "controls/DlgProgress.h"
 #include "foundation/Errors.h"
+#include "foundation/MathConstants.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
@@ -60,6 +61,33 @@ int ReceiveWaypointRecords(CGarmin* pGarmin, int* pWarnings, CDlgProgress* pProg
     return pGarmin->GPSReceiveXferCmplt();
 }
 
+void DeleteWaypoints(CPtrList& list)
+{
+    while (!list.IsEmpty())
+        delete static_cast<CWaypoint*>(list.RemoveHead());
+}
+
+// The unit lists its proximity waypoints among its waypoints as well: each comes once, as
+// the waypoint, with the proximity distance its proximity record gives. Proximity records
+// of no listed waypoint are taken as they are. Empties the proximity list.
+void MergeProximityWaypoints(CPtrList& proximity, CPtrList* pList)
+{
+    while (!proximity.IsEmpty()) {
+        std::unique_ptr<CWaypoint> pNear(static_cast<CWaypoint*>(proximity.RemoveHead()));
+        CWaypoint* pSame = nullptr;
+        for (POSITION pos = pList->GetHeadPosition(); pos && !pSame;) {
+            auto* pWaypoint = static_cast<CWaypoint*>(pList->GetNext(pos));
+            if (pWaypoint->m_strGPSName == pNear->m_strGPSName && pWaypoint->GetLatitude() == pNear->GetLatitude() &&
+                pWaypoint->GetLongitude() == pNear->GetLongitude())
+                pSame = pWaypoint;
+        }
+        if (!pSame)
+            pList->AddTail(pNear.release());
+        else if (!IsNoValue(pNear->m_dProximity))
+            pSame->SetProximity(nullptr, 0, pNear->m_dProximity);
+    }
+}
+
 } // namespace
 
 int OnGPSReceiveWaypointsGarmin(CTerraDocGPS*, int* pWarnings, CDlgProgress* pProgress, CPtrList* pList, double dNow)
@@ -68,19 +96,26 @@ int OnGPSReceiveWaypointsGarmin(CTerraDocGPS*, int* pWarnings, CDlgProgress* pPr
     if (!pGarmin || !pList)
         return GPS_ERROR_PROGRAM;
     int nResult = 0;
+    CPtrList proximity;
     try {
         // A unit that keeps no proximity waypoints still has its waypoints read.
         if (pGarmin->GPSBeginReceiveProximityWaypoints() == GPS_OK) {
-            nResult = ReceiveWaypointRecords(pGarmin, pWarnings, pProgress, pList, dNow);
-            if (nResult != GPS_OK)
+            nResult = ReceiveWaypointRecords(pGarmin, pWarnings, pProgress, &proximity, dNow);
+            if (nResult != GPS_OK) {
+                DeleteWaypoints(proximity);
                 return nResult;
+            }
         }
         nResult = pGarmin->GPSBeginReceiveWaypoints();
         if (nResult == GPS_OK)
             nResult = ReceiveWaypointRecords(pGarmin, pWarnings, pProgress, pList, dNow);
+        if (nResult == GPS_OK)
+            MergeProximityWaypoints(proximity, pList);
+        DeleteWaypoints(proximity);
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, 98, "OnGPSReceiveWaypointsGarmin", e);
         e->Delete();
+        DeleteWaypoints(proximity);
         if (nResult == GPS_OK)
             nResult = GPS_ERROR_PROGRAM;
     }

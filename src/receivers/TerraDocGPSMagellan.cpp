@@ -189,16 +189,6 @@ int OnSendTrackMagellan(CTerraDocGPS*, int*, CPtrList* pList, CDlgProgress* pPro
     return nFailure != GPS_OK ? nFailure : nResult;
 }
 
-void ReportMagellanStepNotes()
-{
-    auto* pMagellan = dynamic_cast<CMagellan*>(GetCurrentGPS());
-    if (!pMagellan)
-        return;
-    const CString strReport = pMagellan->TakePositionReport();
-    if (!strReport.IsEmpty())
-        ReportFatalError(0, kSourceFile, __LINE__, strReport);
-}
-
 void AddMagellanRouteLegs(CTerraDocGPS* pDoc, CPtrList* pRoutes, int* pWarnings, int nToken)
 {
     auto* pMagellan = dynamic_cast<CMagellan*>(GetCurrentGPS());

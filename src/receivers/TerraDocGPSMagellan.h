@@ -15,9 +15,6 @@ int OnSendWaypointsMagellan(CTerraDocGPS* pDoc, int* pWarnings, CPtrList* pList,
 int OnSendRouteMagellan(CTerraDocGPS* pDoc, int* pWarnings, CPtrList* pList, CDlgProgress* pProgress);
 int OnSendTrackMagellan(CTerraDocGPS* pDoc, int* pWarnings, CPtrList* pList, CDlgProgress* pProgress);
 
-// After a step, on the document's thread: the invalid position the step met, if any, is
-// reported once.
-void ReportMagellanStepNotes();
 // After a successful route step, on the document's thread: the legs the unit named are looked
 // up among the document's waypoints and appended.
 void AddMagellanRouteLegs(CTerraDocGPS* pDoc, CPtrList* pRoutes, int* pWarnings, int nToken);

@@ -1,5 +1,15 @@
 #include "GarminDocumentFixture.h"
+#include "foundation/MathConstants.h"
+#include "geodesy/Units.h"
 #include "objects/Route.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 using namespace garminsim;
 
@@ -168,4 +178,171 @@ TEST_F(GarminCommandsTest, AUnitGoneFromUsbDuringTheReceiveIsOneMessageAndNothin
     EXPECT_EQ(U8(reports[0].strMessage), "An error occurred while receiving data from the GPS!");
     EXPECT_EQ(doc.WaypointGetCount(), 0);
     EXPECT_EQ(doc.TrackGetCount(), 0);
+}
+
+namespace {
+
+int32_t Semicircles(double dDegrees)
+{
+    return static_cast<int32_t>(dDegrees * 11930464.71);
+}
+
+std::vector<std::string> WaypointNames(CTerraDocGPS& doc)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.WaypointGetCount(); ++i)
+        names.push_back(U8(doc.WaypointGetInFilteredArray(i)->m_strGPSName));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// What the unit holds at no place on earth is left out and told once a step, as the unit's
+// data: never moved to 0, 0 and never a program error.
+TEST_F(GarminCommandsTest, ObjectsOutOfRangeAreLeftOutAndToldOnceAStep)
+{
+    const Waypoint home{"HOME", "", Semicircles(47.376), Semicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
+    const Waypoint far1{"FAR1", "", Semicircles(112.5), Semicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
+    const Waypoint far2{"FAR2", "", Semicircles(-95.0), Semicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
+    const Waypoint peak{"PEAK", "", Semicircles(46.558), Semicircles(7.979), 2061.0f, 18, 0xFFFFFFFF};
+    Track log{"ACTIVE LOG", 255, {}};
+    for (int i = 0; i < 5; ++i)
+        log.points.push_back({Semicircles(i == 2 || i == 3 ? 100.0 : 47.0 + i * 0.001), Semicircles(8.0 + i * 0.001),
+                              1000000000u + 60u * i, 400.0f, i == 0});
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszUnit;
+        Data data;
+        std::vector<std::string> waypoints;
+        int nLegs;
+        int nTrackPoints;
+        std::vector<std::string> reports; // the start of each box, in order
+    } cases[] = {
+        {"waypoints of the newest layout",
+         "modern",
+         {{home, far1, far2, peak}, {}, {}},
+         {"HOME", "PEAK"},
+         0,
+         0,
+         {"Error reading waypoint FAR1 from your GPS. "}},
+        {"waypoints of an older layout",
+         "array",
+         {{home, far1, peak}, {}, {}},
+         {"HOME", "PEAK"},
+         0,
+         0,
+         {"Invalid position received from the GPS.\r\n"}},
+        {"a route point",
+         "modern",
+         {{home, peak}, {{"TRIP", 1, {home, far1, peak}}}, {}},
+         {"HOME", "PEAK"},
+         2,
+         0,
+         {"Error reading waypoint FAR1 from your GPS. "}},
+        {"track points", "modern", {{}, {}, {log}}, {}, 0, 3, {"Received an invalid trackpoint from GPS. "}},
+        {"each step tells its own",
+         "modern",
+         {{far1, home}, {}, {log}},
+         {"HOME"},
+         0,
+         3,
+         {"Error reading waypoint FAR1 from your GPS. ", "Received an invalid trackpoint from GPS. "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTerraDocGPS fresh;
+        UseUnit(*FindUnit(c.pszUnit), c.data);
+        reports.clear();
+        app.errors.clear();
+        fresh.OnReceiveFromGPS();
+        EXPECT_TRUE(app.errors.empty()) << (app.errors.empty() ? "" : app.errors[0]);
+        EXPECT_EQ(WaypointNames(fresh), c.waypoints);
+        for (int i = 0; i < fresh.WaypointGetCount(); ++i)
+            EXPECT_GT(std::fabs(fresh.WaypointGetInFilteredArray(i)->GetLatitude()), 1.0) << "none at 0, 0";
+        ASSERT_EQ(fresh.RouteGetCount(), c.nLegs > 0 ? 1 : 0);
+        if (c.nLegs > 0)
+            EXPECT_EQ(fresh.GetRouteInFilteredArray(0)->GetLegCount(), c.nLegs);
+        int nPoints = 0;
+        for (int i = 0; i < fresh.TrackGetCount(); ++i)
+            nPoints += fresh.GetTrackInFilteredArray(i)->GetPointCount();
+        EXPECT_EQ(nPoints, c.nTrackPoints) << "the rest of the log is kept";
+        ASSERT_EQ(reports.size(), c.reports.size());
+        for (size_t i = 0; i < reports.size(); ++i) {
+            const std::string strMessage = U8(reports[i].strMessage);
+            EXPECT_EQ(reports[i].nKind, GPS_REPORT_WARNING) << strMessage;
+            EXPECT_EQ(strMessage.rfind(c.reports[i], 0), 0u) << strMessage;
+            EXPECT_EQ(strMessage.find("FAR2"), std::string::npos) << "told once: " << strMessage;
+        }
+        app.SetGPSReceiver(nullptr);
+    }
+}
+
+// A value that is no number reaches the document as no value.
+TEST_F(GarminCommandsTest, AltitudesThatAreNoNumbersArriveAsNoValue)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* pszName;
+        float fAlt;
+        float fExpected; // 1e25: no value
+    } cases[] = {
+        {"NAN", fNaN, 1e25f},   {"INF", fInf, 1e25f},    {"NEGINF", -fInf, 1e25f},
+        {"NONE", 1e25f, 1e25f}, {"LOW", -12.5f, -12.5f}, {"HIGH", 8848.0f, 8848.0f},
+    };
+    Data data;
+    Track log{"ACTIVE LOG", 255, {}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        data.waypoints.push_back(
+            {cases[i].pszName, "", Semicircles(47.0 + i * 0.01), Semicircles(8.0), cases[i].fAlt, 18, 0xFFFFFFFF});
+        log.points.push_back({Semicircles(47.0 + i * 0.001), Semicircles(8.0),
+                              1000000000u + 60u * static_cast<uint32_t>(i), cases[i].fAlt, i == 0});
+    }
+    data.tracks = {log};
+    UseUnit(*FindUnit("modern"), data);
+    doc.OnReceiveFromGPS();
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : U8(reports[0].strMessage));
+    ASSERT_EQ(doc.WaypointGetCount(), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(doc.TrackGetCount(), 1);
+    CTrack* pTrack = doc.GetTrackInFilteredArray(0);
+    ASSERT_EQ(pTrack->GetPointCount(), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].pszName);
+        CWaypoint* pWaypoint = nullptr;
+        for (int k = 0; k < doc.WaypointGetCount(); ++k)
+            if (U8(doc.WaypointGetInFilteredArray(k)->m_strGPSName) == cases[i].pszName)
+                pWaypoint = doc.WaypointGetInFilteredArray(k);
+        ASSERT_NE(pWaypoint, nullptr);
+        EXPECT_EQ(pWaypoint->GetElevation(), cases[i].fExpected);
+        EXPECT_EQ(pTrack->GetPoint(__LINE__, static_cast<int>(i))->GetElevation(), cases[i].fExpected);
+    }
+}
+
+// The unit lists a proximity waypoint among its waypoints too: the document gets it once,
+// with its proximity distance.
+TEST_F(GarminCommandsTest, AProximityWaypointArrivesOnceWithItsDistance)
+{
+    Waypoint home{"HOME", "", Semicircles(47.376), Semicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
+    home.fProximity = 250.0f;
+    const Waypoint peak{"PEAK", "", Semicircles(46.558), Semicircles(7.979), 2061.0f, 18, 0xFFFFFFFF};
+    for (const char* pszUnit : {"modern", "array"}) {
+        SCOPED_TRACE(pszUnit);
+        CTerraDocGPS fresh;
+        UseUnit(*FindUnit(pszUnit), Data{{home, peak}, {}, {}});
+        reports.clear();
+        fresh.OnReceiveFromGPS();
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : U8(reports[0].strMessage));
+        EXPECT_EQ(WaypointNames(fresh), (std::vector<std::string>{"HOME", "PEAK"}));
+        for (int i = 0; i < fresh.WaypointGetCount(); ++i) {
+            CWaypoint* pWaypoint = fresh.WaypointGetInFilteredArray(i);
+            if (U8(pWaypoint->m_strGPSName) == "HOME")
+                EXPECT_NEAR(pWaypoint->m_dProximity, MetersToRadians(250.0), 1e-12);
+            else
+                EXPECT_TRUE(IsNoValue(pWaypoint->m_dProximity));
+        }
+        app.SetGPSReceiver(nullptr);
+    }
 }

@@ -85,12 +85,14 @@ protected:
         g_pApp = nullptr;
         GarminFixture::TearDown();
     }
-    void UseUnit(const garminsim::Unit& unit, garminsim::Data data)
+    void UseUnit(const garminsim::Unit& unit, garminsim::Data data, LPCTSTR lpszModel = _T("Garmin GPSMAP 60CSx"))
     {
+        app.SetGPSReceiver(nullptr);
+        line.reset();
         sim = std::make_unique<garminsim::CUnit>(unit, std::move(data));
         line = std::make_unique<garminsim::CSerialUnit>(*sim);
         SetSerialOpenRedirect(AfxUtf8ToString(line->SlavePath()));
-        MakeDriver(false);
+        MakeDriver(false, lpszModel);
         app.SetGPSReceiver(receiver.get());
     }
     void LoadTrip(const char* pszText = kTrip)

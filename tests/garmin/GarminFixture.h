@@ -61,10 +61,10 @@ protected:
         SetSerialOpenRedirect(m_previousRedirect);
         SetGarminUsbFactory(nullptr);
     }
-    // A Garmin model that can use USB, set to the serial line or to USB.
-    CGarmin& MakeDriver(bool bUsb)
+    // A Garmin model (by default one that can use USB), set to the serial line or to USB.
+    CGarmin& MakeDriver(bool bUsb, LPCTSTR lpszModel = _T("Garmin GPSMAP 60CSx"))
     {
-        receiver = std::make_unique<CGPSReceiver>(GPSModelTable::FindModelByName(_T("Garmin GPSMAP 60CSx")));
+        receiver = std::make_unique<CGPSReceiver>(GPSModelTable::FindModelByName(lpszModel));
         receiver->SetUseFile(false);
         receiver->SetUseMTP(false);
         receiver->SetUseUSB(bUsb);

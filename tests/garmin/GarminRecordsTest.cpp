@@ -1,4 +1,5 @@
 #include "GarminFixture.h"
+#include "foundation/MathConstants.h"
 #include "geodesy/ReceiverEncodings.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -507,4 +510,57 @@ TEST_F(GarminRecordsTest, AnUnknownSymbolIsFlaggedAndNamedInTheDescription)
         << U8(waypoint->m_strDescription);
     registry.SetGPSFamily(nPreviousFamily);
     SetSymbolRegistry(pPrevious);
+}
+
+// A value of a record that is no number a point can hold (NaN, either infinity) arrives as no
+// value; numbers, however far out, arrive as they are or by their own rules.
+TEST_F(GarminRecordsTest, ValuesThatAreNoNumbersArriveAsNoValue)
+{
+    layouts->Set({{'A', 100}, {'D', 110}, {'A', 301}, {'D', 310}, {'D', 302}});
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float fValue;
+        bool bKept;
+    } cases[] = {{fNaN, false}, {fInf, false}, {-fInf, false}, {1e25f, false}, {-40.5f, true}, {2.5f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fValue);
+        GarminWaypointRecord r = Sample();
+        r.fAltitude = r.fDepth = r.fTemperature = r.fProximity = c.fValue;
+        std::vector<BYTE> bytes = EncodeGarminWaypoint(GARMIN_D110, r);
+        CWaypoint* pRaw = nullptr;
+        int nWarnings = 0;
+        ASSERT_EQ(GetWaypointFromPacket(layouts.get(),
+                                        CGarminPacket(kGarminPidWptData, static_cast<int>(bytes.size()), bytes.data()),
+                                        &nWarnings, 0, 5000, true, &pRaw),
+                  GPS_OK);
+        ASSERT_NE(pRaw, nullptr);
+        std::unique_ptr<CWaypoint> waypoint(pRaw);
+        EXPECT_EQ(waypoint->GetElevation(), c.bKept ? c.fValue : 1e25f);
+        EXPECT_EQ(IsNoValue(waypoint->m_dDepth), !c.bKept);
+        EXPECT_EQ(IsNoValue(waypoint->m_dTemperature), !c.bKept);
+        if (c.bKept) {
+            EXPECT_DOUBLE_EQ(waypoint->m_dDepth, c.fValue);
+            EXPECT_DOUBLE_EQ(waypoint->m_dTemperature, c.fValue);
+        }
+
+        GarminTrackPointRecord point;
+        point.nLatitude = static_cast<int32_t>(46.0 * 11930464.71);
+        point.nTime = 1000000000;
+        point.fAltitude = point.fDepth = point.fTemperature = c.fValue;
+        bytes = EncodeGarminTrackPoint(GARMIN_D302, point);
+        CTrack track(CString(), CString(), CString(), CString(), 0xF1F0F1);
+        bool bNewTrack = false;
+        CTrackpoint* pPoint = nullptr;
+        ASSERT_EQ(GetTrackpointFromTrackPacket(
+                      layouts.get(), CGarminPacket(kGarminPidTrkData, static_cast<int>(bytes.size()), bytes.data()),
+                      &track, bNewTrack, &pPoint),
+                  GPS_OK);
+        ASSERT_NE(pPoint, nullptr);
+        std::unique_ptr<CTrackpoint> kept(pPoint);
+        EXPECT_EQ(kept->GetElevation(), c.bKept ? c.fValue : 1e25f);
+        EXPECT_EQ(IsNoValue(kept->GetDepth()), !c.bKept);
+        EXPECT_EQ(IsNoValue(kept->GetTemperature()), !c.bKept);
+    }
 }

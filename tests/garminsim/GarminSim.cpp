@@ -245,7 +245,7 @@ Bytes WaypointRecord(int nType, const Waypoint& w)
         Put(b, 28, static_cast<uint32_t>(w.nLon), 4);
         PutF(b, 32, w.fAlt);
         PutF(b, 36, 1e25f);
-        PutF(b, 40, 1e25f);
+        PutF(b, 40, w.fProximity);
         PutText(b, 44, "", 4, ' ');
         if (nType != 108)
             Put(b, 48, 0xFFFFFFFF, 4);
@@ -409,6 +409,9 @@ std::vector<Packet> CUnit::Records(int nCommand)
             records.push_back({35, WaypointRecord(m_unit.nWaypoint, w)});
         break;
     case 3:
+        for (const Waypoint& w : m_data.waypoints)
+            if (w.fProximity < 1e24f)
+                records.push_back({19, WaypointRecord(m_unit.nWaypoint, w)});
         break;
     case 4:
         for (const Route& route : m_data.routes) {

@@ -59,6 +59,8 @@ struct Waypoint
     float fAlt = 1e25f;
     uint16_t nSymbol = 0;
     uint32_t nTime = 0xFFFFFFFF;
+    // Below 1e24: the unit also lists it among its proximity waypoints.
+    float fProximity = 1e25f;
 };
 struct Route
 {

@@ -298,6 +298,12 @@ TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
         {"4730.00000,N,12215.00000,W,100,F,OAK,,b", "OAK", "", "OAK", 30.48, 'b', false},
         {"4730.00000,N,12215.00000,W,0,M,OAK,,", "OAK", "", "OAK", 0, -1, false},
         {"4730.00000,N,12215.00000,W,0,M,OAK,,zz", "OAK", "", "", 0, 0x7A7A, true},
+        // Altitudes that are no numbers a point can hold are no value.
+        {"4730.00000,N,12215.00000,W,1e300,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,-1e300,F,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,nan,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,-inf,M,OAK,,b", "OAK", "", "OAK", 1e25, 'b', false},
+        {"4730.00000,N,12215.00000,W,3e38,M,OAK,,b", "OAK", "", "OAK", 3e38, 'b', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszFields);
@@ -317,7 +323,7 @@ TEST_F(MagellanTest, ReceivedWaypointSentencesBecomeWaypoints)
         EXPECT_EQ(U8(strComment), c.pszComment);
         EXPECT_NEAR(pWaypoint->GetLatitude(), 47.5, 1e-9);
         EXPECT_NEAR(pWaypoint->GetLongitude(), -122.25, 1e-9);
-        EXPECT_NEAR(pWaypoint->GetElevation(), c.dElevation, 1e-3);
+        EXPECT_FLOAT_EQ(pWaypoint->GetElevation(), static_cast<float>(c.dElevation));
         EXPECT_DOUBLE_EQ(pWaypoint->GetDouble(11), 1.5e9) << "the time of the receive";
         if (c.bUnknown) {
             EXPECT_EQ(nWarnings, GPS_WARNING_UNKNOWN_SYMBOL);
@@ -350,6 +356,7 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         int nResult;
         std::vector<std::string> names;
         bool bPositionReported;
+        const char* pszReason = ""; // what the step's error box adds
     } cases[] = {
         {"two waypoints", kOak + kElm + kEnd, GPS_OK, {"OAK", "ELM"}, false},
         {"an empty unit", kEnd, GPS_OK, {}, false},
@@ -368,6 +375,27 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
          {"ELM"},
          true},
         {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
+        // Data came, though it cannot be read: not "no data".
+        {"a name too long to read",
+         kOak + Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M," + std::string(5000, 'N') + ",,b") + kEnd,
+         GPS_ERROR_NOT_UNDERSTOOD,
+         {"OAK"},
+         false,
+         "\r\nYour GPS sent a sentence too long to be read."},
+        {"a sentence longer than the reader holds",
+         kOak +
+             Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM" + std::string(100, ',') +
+                      [] {
+                          std::string strFields;
+                          for (int i = 0; i < 50; ++i)
+                              strFields += std::string(90, 'c') + ",";
+                          return strFields;
+                      }()) +
+             kEnd,
+         GPS_ERROR_NOT_UNDERSTOOD,
+         {"OAK"},
+         false,
+         "\r\nYour GPS sent a sentence too long to be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -396,6 +424,13 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         const CString strReport = magellan->TakePositionReport();
         EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
         EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
+        if (nResult != GPS_OK && nResult != GPS_ERROR_NO_DATA) {
+            const std::string strBox = U8(magellan->BuildGPSErrorReport(nResult, 2272).strMessage);
+            const std::string strReason = c.pszReason;
+            EXPECT_TRUE(strBox.size() >= strReason.size() &&
+                        strBox.compare(strBox.size() - strReason.size(), strReason.size(), strReason) == 0)
+                << strBox;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "PseudoTerminal.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
+#include "foundation/Errors.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/NMEAPacket.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,9 +76,12 @@ TEST(NMEAPacketTest, SentencesParseIntoTheirTypeAndFields)
         // Without a checksum the line feed ends it, and the next "$" stays for the next call.
         {"ended by a line feed", "$GPGLL,1\n$GPGGA", NMEA_PARSED, 4, {"1"}, 9},
         {"an address ended by a line feed", "$GPGLL\n$GPGGA,1", NMEA_REFUSED, kNMEAUnknownType, {}, 7},
-        {"an unknown type ended by a line feed", "$GPXYZ,t1\n$GPGGA", NMEA_REFUSED, kNMEAUnknownType, {"t1"}, 10},
-        {"the separator row", WithChecksum("$GPLAST_NMEA,1"), NMEA_REFUSED, kNMEAUnknownType, {"1"}, -1},
-        {"no fields", WithChecksum("$GPRMC"), NMEA_PARSED, 8, {}, -1},
+        {"an unknown type ended by a line feed", "$GPXYZ,t1\n$GPGGA", NMEA_PARSED, kNMEAUnknownType, {"t1"}, 10},
+        {"an unknown type with a checksum", WithChecksum("$GPXYZ,t1"), NMEA_REFUSED, kNMEAUnknownType, {"t1"}, -1},
+        {"the separator row after a talker", WithChecksum("$GPLAST_NMEA,1"), NMEA_PARSED, 14, {"1"}, -1},
+        {"the separator row written whole", WithChecksum("$LAST_NMEA,1"), NMEA_REFUSED, kNMEAUnknownType, {"1"}, -1},
+        {"no fields: the * ends the address", WithChecksum("$GPRMC"), NMEA_PARSED, 8, {}, -1},
+        {"a whole address without fields", WithChecksum("$PMGNCMD"), NMEA_PARSED, NMEA_PMGNCMD, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -105,14 +110,14 @@ TEST(NMEAPacketTest, SentencesParseIntoTheirTypeAndFields)
     }
 }
 
-TEST(NMEAPacketTest, OverLongAddressesAndFieldsAreRefusedWhereTheyStop)
+TEST(NMEAPacketTest, OverLongAddressesAndFieldsAreTooLongWhereTheyStop)
 {
     const std::string strAddress = "$" + std::string(2000, 'A') + ",1*00\r\n";
     const std::string strField = "$GPGLL," + std::string(5000, '1') + "*00\r\n";
     for (const std::string& input : {strAddress, strField}) {
         CNMEAPacket packet;
         int nLength = static_cast<int>(input.size());
-        EXPECT_EQ(packet.ParseSentence(false, input.c_str(), nullptr, nLength), NMEA_REFUSED);
+        EXPECT_EQ(packet.ParseSentence(false, input.c_str(), nullptr, nLength), NMEA_TOO_LONG);
         EXPECT_GT(nLength, 0);
         EXPECT_LT(nLength, static_cast<int>(input.size()));
     }
@@ -141,6 +146,16 @@ TEST(NMEAPacketTest, SentencesAreBuiltWithTheirChecksumAndRoundTrip)
     EXPECT_EQ(read.GetType(), NMEA_PMGNWPL);
     EXPECT_EQ(Fields(read), Fields(cut));
     EXPECT_EQ(read.BuildSentence(), strBuilt);
+
+    // A sentence built without fields reads back as its own type.
+    for (int nType : {8, NMEA_PMGNCMD}) {
+        const std::string strEmpty = CNMEAPacket(nType).BuildSentence();
+        CNMEAPacket empty;
+        int nEmpty = static_cast<int>(strEmpty.size());
+        EXPECT_EQ(empty.ParseSentence(false, strEmpty.c_str(), nullptr, nEmpty), NMEA_PARSED) << strEmpty;
+        EXPECT_EQ(empty.GetType(), nType) << strEmpty;
+        EXPECT_EQ(empty.GetLastFieldIndex(), -1) << strEmpty;
+    }
 }
 
 namespace {
@@ -224,6 +239,35 @@ TEST_F(NMEADriverTest, SentencesComeOneACallWhateverTheReadsBrought)
     EXPECT_EQ(nmea->GPSEndTransaction(), GPS_OK);
     EXPECT_EQ(nmea->GetSentList().GetCount(), 0);
     EXPECT_EQ(nmea->GPSEndTransaction(), GPS_ERROR_PROGRAM) << "the port is closed";
+}
+
+TEST_F(NMEADriverTest, TheFirstTwentySentencesOfAConnectionAreLoggedWhole)
+{
+    if (GetMessageLogPath().IsEmpty())
+        OpenMessageLog(u"Quorvel");
+    const std::string strPath = AfxStringToUtf8(GetMessageLogPath());
+    auto goodLines = [&strPath](const std::string& strMark) {
+        std::ifstream log(strPath, std::ios::binary);
+        std::string strLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        // The log is UTF-16: its ASCII text without the high bytes.
+        strLog.erase(std::remove(strLog.begin(), strLog.end(), '\0'), strLog.end());
+        int nCount = 0;
+        for (size_t at = 0; (at = strLog.find("Good: " + strMark, at)) != std::string::npos; ++at)
+            nCount += at < 5 || strLog.compare(at - 5, 5, "Msg: ") != 0 ? 1 : 100;
+        return nCount;
+    };
+    std::string strStream;
+    for (int i = 0; i < 25; ++i)
+        strStream += WithChecksum("$GPGGA,LOGGED" + std::to_string(i));
+    pty.Send(strStream);
+    int nResult = -1;
+    for (int i = 0; i < 25; ++i) {
+        Next(&nResult);
+        ASSERT_EQ(nResult, GPS_OK) << i;
+    }
+    EXPECT_EQ(goodLines("$GPGGA,LOGGED"), 20) << "the text alone, no value line";
+    EXPECT_EQ(goodLines("$GPGGA,LOGGED19*"), 1);
+    EXPECT_EQ(goodLines("$GPGGA,LOGGED20*"), 0);
 }
 
 TEST_F(NMEADriverTest, AFullBufferWithoutASentenceKeepsOnlyItsLastStart)
