@@ -1231,8 +1231,9 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, c
         ReportFatalError(0, kSourceFile, kFailureLine, strReport);
         return false;
     }
+    // The unit's data, not the program: told once the read has ended, as the other units' are.
     if (!contents.strPositionReport.IsEmpty())
-        ReportFatalError(0, kSourceFile, __LINE__, contents.strPositionReport + _T("\r\n") + strPath);
+        NotePositionReport(contents.strPositionReport + _T("\r\n") + strPath);
 
     const int nToken = options.nToken;
     // The look-ups of a large file would each walk the document's waypoints.

@@ -638,7 +638,9 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                                                    _T("Last Receive Timestamp"), strStamp))
                 options.dNewerThan = ParseLocaleDouble(strStamp);
             CString strError, strHelpPage;
-            if (pGPS->GPSReadFromFile(this, options, strError, strHelpPage)) {
+            const bool bRead = pGPS->GPSReadFromFile(this, options, strError, strHelpPage);
+            ReportStepPositions();
+            if (bRead) {
                 bCancelled = pGPS->WasCancelled();
                 if (!bCancelled) {
                     CString strNow;

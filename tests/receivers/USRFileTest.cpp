@@ -1099,3 +1099,37 @@ TEST_F(USRFileTest, TheWaypointIndexAnswersAsTheDocumentsWalk)
         indexed.UndoPointEnd(nIndexToken);
     }
 }
+
+TEST_F(USRFileTest, APointOffTheGlobeIsLeftOutAndToldAsTheFilesDataOnce)
+{
+    auto pDriver = Driver(true);
+    ASSERT_TRUE(pDriver);
+    CBytes b = Header45(4);
+    b.Put<int32_t>(0).Put<int32_t>(0).Put<int32_t>(1);
+    Trail45(b, 4, {{3, 1000}, {1, 1010}, {1, 1020}, {5, 1030}});
+    // The third and fourth points' latitudes moved beyond the pole.
+    std::string bytes = b.text;
+    const double dBad = 120.0 * 0.017453292519943295;
+    // The trail's latitudes as it adds them up.
+    const double dThird = 45.0 + 0.001 + 0.001;
+    for (double dLat : {dThird, dThird + 0.001}) {
+        const double dRadians = dLat * 0.017453292519943295;
+        const size_t pos = bytes.find(std::string(reinterpret_cast<const char*>(&dRadians), sizeof dRadians));
+        ASSERT_NE(pos, std::string::npos);
+        bytes.replace(pos, sizeof dBad, reinterpret_cast<const char*>(&dBad), sizeof dBad);
+    }
+    const CString strPath = Write("offglobe.usr", bytes);
+    CTerraDocGPS doc;
+    const int nToken = doc.UndoPointBegin(4730, false);
+    GPSReadOptions options;
+    options.nToken = nToken;
+    CString strError;
+    ASSERT_TRUE(pDriver->GPSReadFromFileInternal(&doc, strPath, options, strError)) << U8(strError);
+    doc.UndoPointEnd(nToken);
+    EXPECT_TRUE(app.errors.empty()) << "no program error: " << (app.errors.empty() ? "" : app.errors[0]);
+    ASSERT_EQ(doc.m_pTrackList->GetCount(), 1);
+    EXPECT_EQ(doc.m_pTrackList->GetHead()->GetPointCount(), 2);
+    const std::string strReport = U8(pDriver->TakePositionReport());
+    EXPECT_NE(strReport.find("offglobe.usr"), std::string::npos) << strReport;
+    EXPECT_TRUE(pDriver->TakePositionReport().IsEmpty()) << "told once";
+}
