@@ -10,7 +10,8 @@ by one Ctrl+Z, checked in the file Ctrl+S saves. Select takes one waypoint by a 
 by a rubber band (checked in the clipboard's GPX after Ctrl+C), Move Map pans by a drag and
 selects by a click, Zoom zooms by a click and a box, Move Selected drags the print frame after
 Print Map and File > Print Preview shows the page's north arrow and segmented scale bar with
-its caption, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
+its caption, a Route click and a pointer move show the rubber line from the waypoint to the
+pointer, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
 waypoint shows its tip. Grabs go to BUILD_FOLDER/screenshot/maptools-*.ppm. Fails on an error
 box, a failed check or an error in the message log, or a program that does not end.
 """
@@ -246,6 +247,35 @@ def zoom_out_start(run, check, program, out, shots, document):
         session.wait_for_end("Ctrl+Q")
     session.finish()
     return ["zoom out start: " + p for p in session.problems]
+
+
+def rubber_line(session, grab, tool, click, pointer, problems):
+    """A Route click on a waypoint and a pointer move: the line from the waypoint to the
+    pointer shows inverted on the map. Two Escapes end the drawing, which leaves a route of
+    one point; Ctrl+Z takes it back and Ctrl+S leaves the file as it was, so that quitting
+    has nothing to ask."""
+    tool("route")
+    click(FIRST, "a Route click on the first new waypoint")
+    before = grab("before-rubber-line")
+    end = (1150, 420)
+    session.focus_frame()
+    pointer("mousemove", "--sync", *end)
+    after = grab("rubber-line")
+
+    def inverted(x, y):
+        return any(all(abs((255 - b) - a) < 40 for a, b in zip(after[y + dy][x + dx], before[y + dy][x + dx]))
+                   for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+
+    fractions = [i / 10 for i in range(2, 9)]
+    shown = [f for f in fractions if inverted(int(FIRST[0] + (end[0] - FIRST[0]) * f),
+                                              int(FIRST[1] + (end[1] - FIRST[1]) * f))]
+    print("rubber line: inverted at %s of %s along the segment" % (shown, fractions), flush=True)
+    if len(shown) < len(fractions) - 1:
+        problems.append("no rubber line followed the pointer from the route's first waypoint (inverted at %s)" % shown)
+    session.key(["Escape"], "the first Escape of the route drawing")
+    session.key(["Escape"], "the second Escape of the route drawing")
+    session.key(["ctrl+z"], "Ctrl+Z after the route drawing")
+    session.key(["ctrl+s"], "Ctrl+S after the route drawing")
 
 
 def main():
@@ -565,6 +595,8 @@ def main():
         session.key(["Escape"], "the second Escape")
         if red_near(grab("active-point-cleared"), LOOKOUT) - red_near(plain, LOOKOUT) > circled // 4:
             problems.append("the second Escape left the active point's circle")
+
+        rubber_line(session, grab, tool, click, pointer, problems)
 
         tool("zoom")
         # A lone Alt press flips the Zoom tool and is swallowed: the menu bar stays inactive,

@@ -301,90 +301,106 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
         nMapType = MAP_TYPE_STREET;
 
     m_bSwitchingMapType = 1;
-    m_bRestoreView = 0;
-    const double dMetersPerPixel = m_pProjection ? GetMetersPerPixel() : 0.0;
-    double dLat = 38.889, dLon = -77.035;
-    if (m_pProjection)
-        GetCenter(dLat, dLon);
+    int nStep = 3;
+    try {
+        m_bRestoreView = 0;
+        nStep = 4;
+        const double dMetersPerPixel = m_pProjection ? GetMetersPerPixel() : 0.0;
+        double dLat = 38.889, dLon = -77.035;
+        if (m_pProjection)
+            GetCenter(dLat, dLon);
 
-    CString strEntry;
-    strEntry.Format(_T("%dln%d-"), nMapType, nCallerTag);
-    m_strMapSwitchHistory = (strEntry + m_strMapSwitchHistory).Left(255);
+        nStep = 5;
+        CString strEntry;
+        strEntry.Format(_T("%dln%d-"), nMapType, nCallerTag);
+        m_strMapSwitchHistory = (strEntry + m_strMapSwitchHistory).Left(255);
 
-    delete m_pProjection;
-    m_pProjection = nullptr;
-    CString strTitle;
-    // Each failed type falls back to the one before; the white map cannot fail, so this ends.
-    for (int nAttempt = 0; nAttempt < 3; ++nAttempt) {
-        m_nMapType = nMapType;
+        nStep = 6;
         delete m_pProjection;
         m_pProjection = nullptr;
-        try {
+        nStep = 7;
+        CString strTitle;
+        // Each failed type falls back to the one before; the white map cannot fail, so this ends.
+        for (int nAttempt = 0; nAttempt < 3; ++nAttempt) {
+            m_nMapType = nMapType;
+            delete m_pProjection;
+            m_pProjection = nullptr;
             if (nMapType == MAP_TYPE_WHITE)
                 m_pProjection = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
             else
                 m_pProjection =
                     new CProjectionMercatorScreen(GetDatumWGS84(), CProjectionMercatorScreen::MODE_CENTERED_ON_0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        if (!m_pProjection)
-            ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
-        CString strError;
-        if (nMapType == MAP_TYPE_WHITE) {
-            m_nTileMapType = 0;
-            m_strBasemapSection = _T("OpenStreetMap");
-            strTitle.LoadString(2440);
-            SetScale(0.001);
-        } else {
-            m_pProjection->CheckLatLon(38.889, -77.035, strError);
-            m_nTileMapType = TileCodeOfMapType(nMapType);
-            const bool bAerial = nMapType == MAP_TYPE_AERIAL || (nMapType >= MAP_TYPE_CUSTOM_FIRST &&
-                                                                 CImageTile::GetBaseMapType(m_nTileMapType) == '4');
-            m_strBasemapSection = bAerial ? _T("Aerial Photo Map") : _T("OpenStreetMap");
-            strTitle.LoadString(5880);
-            SetScale(4.0);
-        }
+            CString strError;
+            if (nMapType == MAP_TYPE_WHITE) {
+                m_nTileMapType = 0;
+                m_strBasemapSection = _T("OpenStreetMap");
+                strTitle.LoadString(2440);
+                SetScale(0.001);
+            } else {
+                m_pProjection->CheckLatLon(38.889, -77.035, strError);
+                m_nTileMapType = TileCodeOfMapType(nMapType);
+                const bool bAerial = nMapType == MAP_TYPE_AERIAL || (nMapType >= MAP_TYPE_CUSTOM_FIRST &&
+                                                                     CImageTile::GetBaseMapType(m_nTileMapType) == '4');
+                m_strBasemapSection = bAerial ? _T("Aerial Photo Map") : _T("OpenStreetMap");
+                strTitle.LoadString(5880);
+                SetScale(4.0);
+            }
 
-        bool bKeepResolution = true;
-        if (!SetCenter(dLat, dLon, strError, kSourceFile, __LINE__)) {
-            bKeepResolution = false;
-            if (!SetDefaultCenter()) {
-                LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
-                LogMessage(strError);
-                m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
-                ShowStatusText(true);
-                m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
+            bool bKeepResolution = true;
+            if (!SetCenter(dLat, dLon, strError, kSourceFile, __LINE__)) {
+                bKeepResolution = false;
+                if (!SetDefaultCenter()) {
+                    LogValue(_T("Error in SetScreenCenter while switching map types"), static_cast<DWORD>(nMapType));
+                    LogMessage(strError);
+                    m_strStatusMessage.Format(_T("Could not switch map: %s"), strError.GetString());
+                    ShowStatusText(true);
+                    m_strMapSwitchHistory = (_T("[fail-recenter]") + m_strMapSwitchHistory).Left(255);
+                    nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
+                    continue;
+                }
+            }
+            if (bKeepResolution && dMetersPerPixel > 0.0) {
+                const double dNewMetersPerPixel = GetMetersPerPixel();
+                if (dNewMetersPerPixel > 0.0)
+                    SetScale(dMetersPerPixel / dNewMetersPerPixel * GetScale());
+                if (IsOnlineMapType(nMapType))
+                    SnapScaleToTilesOSM();
+            }
+            CString strBoundsError;
+            if (!UpdateBounds(Gdiplus::RectF(0, 0, 2.0f * m_nScreenCenterX, 2.0f * m_nScreenCenterY), strBoundsError)) {
+                m_strMapSwitchHistory = (_T("[fail-bounds]") + m_strMapSwitchHistory).Left(255);
                 nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
                 continue;
             }
+            break;
         }
-        if (bKeepResolution && dMetersPerPixel > 0.0) {
-            const double dNewMetersPerPixel = GetMetersPerPixel();
-            if (dNewMetersPerPixel > 0.0)
-                SetScale(dMetersPerPixel / dNewMetersPerPixel * GetScale());
-            if (IsOnlineMapType(nMapType))
-                SnapScaleToTilesOSM();
+        nStep = 8;
+        OnSetCursor(this, HTCLIENT, 0);
+        if (GetSafeHwnd()) {
+            if (CFrameWnd* pFrame = GetParentFrame();
+                pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
+                // The string is also a menu text; its mnemonic mark does not belong in a caption.
+                strTitle.Remove(_T('&'));
+                static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
+            }
         }
-        CString strBoundsError;
-        if (!UpdateBounds(Gdiplus::RectF(0, 0, 2.0f * m_nScreenCenterX, 2.0f * m_nScreenCenterY), strBoundsError)) {
-            m_strMapSwitchHistory = (_T("[fail-bounds]") + m_strMapSwitchHistory).Left(255);
-            nMapType = nPrevious == MAP_TYPE_SCANNED ? MAP_TYPE_STREET : nPrevious;
-            continue;
+        // A switch before the map was moved still lets a resize show the data again.
+        if (m_bInitialZoomKept)
+            KeepInitialZoom();
+    } catch (CException* e) {
+        CString strText;
+        strText.Format(_T("An error occurred when switching between map types.\r\nLine %d, Map %d/%d."), nStep,
+                       nMapType, nPrevious);
+        ReportExceptionA(static_cast<DWORD>(nMapType), kSourceFile, __LINE__, AfxStringToUtf8(strText).c_str(), e);
+        e->Delete();
+        // A switch stopped before its projection existed leaves the white map, which needs
+        // nothing that could fail, so that the view can still draw.
+        if (!m_pProjection) {
+            m_nMapType = MAP_TYPE_WHITE;
+            m_nTileMapType = 0;
+            m_pProjection = new CProjectionEquirectangular(GetDatumWGS84(), kLatLonStyleDD);
         }
-        break;
     }
-    OnSetCursor(this, HTCLIENT, 0);
-    if (GetSafeHwnd()) {
-        if (CFrameWnd* pFrame = GetParentFrame(); pFrame && pFrame->IsKindOf(RUNTIME_CLASS(CSolvantricMDIChildWnd))) {
-            // The string is also a menu text; its mnemonic mark does not belong in a caption.
-            strTitle.Remove(_T('&'));
-            static_cast<CSolvantricMDIChildWnd*>(pFrame)->SetViewTitle(strTitle);
-        }
-    }
-    // A switch before the map was moved still lets a resize show the data again.
-    if (m_bInitialZoomKept)
-        KeepInitialZoom();
     m_bSwitchingMapType = 0;
     InvalidateMap();
     return m_nMapType == nMapType;

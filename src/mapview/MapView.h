@@ -661,7 +661,7 @@ public:
     void ClickAddLeg(bool bShift, double x, double y);
     bool ClickAddTrackpoint(bool bShape, double x, double y, CString& strError);
     // A move with the Track tool's button down: a point at 3 pixels from the last one.
-    void FreehandStep(double x, double y);
+    void FreehandStep(double x, double y, CString& strError);
     void FinishTrack(CTerraDoc* pDoc, bool bNoEditDialog, bool bRemoveLastPoint);
     int m_nDrawStartLegs = 0;
 

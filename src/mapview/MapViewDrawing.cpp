@@ -221,7 +221,7 @@ bool CMapView::ClickAddTrackpoint(bool bShape, double x, double y, CString& strE
     return false;
 }
 
-void CMapView::FreehandStep(double x, double y)
+void CMapView::FreehandStep(double x, double y, CString& strError)
 {
     CTerraDoc* pDoc = GetTerraDoc();
     if (!pDoc || !m_pDrawTrack)
@@ -233,7 +233,6 @@ void CMapView::FreehandStep(double x, double y)
         return;
     }
     double sx = 0, sy = 0, dLat = 0, dLon = 0;
-    CString strError;
     // A pointer beyond the map's reach adds nothing; the next move may.
     if (!LatLonToScreen(pLast->GetLatitude(), pLast->GetLongitude(), sx, sy, strError) ||
         !ScreenToLatLon(x, y, dLat, dLon, strError))

@@ -56,7 +56,7 @@ void CMapView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
             break;
         }
         if (nMapType >= 0) {
-            SetSettingInt(_T("Map View"), _T("Initial View"), nMapType);
+            SetSettingInt(_T("Initial View"), _T("Map View"), nMapType);
             SwitchMapType(nMapType, __LINE__);
         }
         OnKeyDownEnd(nChar, nRepCnt, nFlags);

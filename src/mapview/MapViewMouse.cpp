@@ -432,28 +432,56 @@ void CMapView::MouseModeStep(CPoint point, double x, double y)
         InvalidateMap();
         break;
     case kToolSelect:
-    case kToolMoveSelected:
+    case kToolMoveSelected: {
         if (!m_bMouseCaptured)
             break;
-        if (m_nCurrentTool == kToolSelect && (m_nCurrentSubmode == 105 || m_nCurrentSubmode == 106) && !IsClick()) {
-            SetSubmode(__LINE__, 107);
-            std::fill(std::begin(m_ptRubberBand), std::end(m_ptRubberBand), POINT{0, 0});
+        // A fault here costs this move's rectangle or frame, not the move: the pointer's
+        // position is still taken.
+        int nStep = 1;
+        try {
+            if (m_nCurrentTool == kToolSelect && (m_nCurrentSubmode == 105 || m_nCurrentSubmode == 106) && !IsClick()) {
+                SetSubmode(__LINE__, 107);
+                std::fill(std::begin(m_ptRubberBand), std::end(m_ptRubberBand), POINT{0, 0});
+            }
+            nStep = 2;
+            if (m_nCurrentSubmode == 107)
+                UpdateDrawingFeedback(point);
+            nStep = 3;
+            if (m_nCurrentSubmode == 109) {
+                m_bPrintAreaDrag = 1;
+                SetSubmode(__LINE__, 110);
+            }
+            nStep = 4;
+            if (m_nCurrentSubmode == 110)
+                DragPrintArea(x, y);
+        } catch (CException* e) {
+            ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__,
+                             "A program error occurred while moving items on the map.", e);
+            e->Delete();
         }
-        if (m_nCurrentSubmode == 107)
-            UpdateDrawingFeedback(point);
-        if (m_nCurrentSubmode == 109) {
-            m_bPrintAreaDrag = 1;
-            SetSubmode(__LINE__, 110);
+        break;
+    }
+    case kToolTrack: {
+        int nStep = 1;
+        CString strTrackError;
+        try {
+            if (m_bMouseCaptured && m_pDrawTrack) {
+                nStep = 2;
+                FreehandStep(x, y, strTrackError);
+            } else if (!m_bMouseCaptured && m_nCurrentSubmode == 111) {
+                nStep = 3;
+                UpdateDrawingFeedback(point);
+            }
+        } catch (CException* e) {
+            CString strText;
+            strText.Format(_T("A program error occurred while drawing.\r\n\r\nLine %d: %s"), nStep,
+                           strTrackError.GetString());
+            ReportExceptionA(static_cast<DWORD>(m_nCurrentSubmode), kSourceFile, __LINE__,
+                             AfxStringToUtf8(strText).c_str(), e);
+            e->Delete();
         }
-        if (m_nCurrentSubmode == 110)
-            DragPrintArea(x, y);
         break;
-    case kToolTrack:
-        if (m_bMouseCaptured && m_pDrawTrack)
-            FreehandStep(x, y);
-        else if (!m_bMouseCaptured && m_nCurrentSubmode == 111)
-            UpdateDrawingFeedback(point);
-        break;
+    }
     case kToolZoom:
     case kToolZoomOut:
         if (!m_bMouseCaptured)
@@ -566,6 +594,24 @@ void CMapView::UpdateDrawingFeedback(CPoint point)
         PositionToWindow(dLat0, dLon1, c1);
         PositionToWindow(dLat1, dLon0, c3);
         EraseRubberBand(fixed.x, fixed.y, c1.x, c1.y, x, y, c3.x, c3.y);
+    } else if ((m_nCurrentTool == kToolRoute && m_pDrawRoute && !m_bStartNewObject && m_nCurrentSubmode != 0 &&
+                m_nCurrentSubmode != 1) ||
+               (m_nCurrentTool == kToolTrack && m_nCurrentSubmode == 111)) {
+        double ux = 0, uy = 0, dLat = 0, dLon = 0;
+        UnrotateScreenPoint(x, y, ux, uy);
+        CString strError;
+        if (!ScreenToLatLon(ux, uy, dLat, dLon, strError)) {
+            ReportFatalError(0, kSourceFile, __LINE__, strError);
+            return;
+        }
+        // Over a waypoint (or, drawing a track, any snap point) the line ends on it.
+        const bool bSnap =
+            m_nCurrentTool == kToolRoute ? m_nCurrentSubmode == 104 : m_dHoverLat != 0.0 && m_dHoverLon != 0.0;
+        if (bSnap) {
+            dLat = m_dHoverLat;
+            dLon = m_dHoverLon;
+        }
+        MoveRubberLine(dLat, dLon);
     } else if ((m_nCurrentTool == kToolZoom || m_nCurrentTool == kToolZoomOut) && m_bMouseCaptured &&
                m_nCurrentSubmode == 102) {
         EraseRubberBand(m_ptDown.x, m_ptDown.y, x, m_ptDown.y, x, y, m_ptDown.x, y);

@@ -155,37 +155,39 @@ double CMapView::DrawNorthArrow(double dOffset, bool bRotated, Gdiplus::Graphics
             format.SetLineAlignment(align == StringAlignmentCenter ? StringAlignmentCenter : StringAlignmentFar);
             g->DrawString(strText, strText.GetLength(), &font, PointF(x, y), &format, &black);
         };
+        // The lengths below are pixels of a 96-dpi screen.
+        const REAL d3 = static_cast<REAL>(3 * k), d30 = static_cast<REAL>(30 * k);
         const PointF t = tip(0.0, 1.0);
         g->DrawLine(&pen, PointF(0, 0), t);
-        write(_T("\u2605"), t.X, t.Y - 3, StringAlignmentCenter);
+        write(_T("\u2605"), t.X, t.Y - d3, StringAlignmentCenter);
 
         const PointF mt = tip(ma, 0.9);
         g->DrawLine(&pen, PointF(0, 0), mt);
-        const REAL side = M < 0.0 ? -3.0f : 3.0f;
+        const REAL side = M < 0.0 ? -d3 : d3;
         const PointF head[3] = {mt, PointF(0.9f * mt.X, 0.9f * mt.Y), PointF(0.9f * mt.X + side, 0.85f * mt.Y)};
         g->FillPolygon(&black, head, 3);
-        write(_T("MN"), mt.X, mt.Y - 3, StringAlignmentCenter);
+        write(_T("MN"), mt.X, mt.Y - d3, StringAlignmentCenter);
         const REAL mx = 0.4f * mt.X, my = 0.5f * mt.Y;
         if (bSide) {
-            g->DrawLine(&pen, mx, my, mx + 30, my);
-            write(FormatDegreesMinutes(D), mx + 30, my - 3, StringAlignmentFar);
+            g->DrawLine(&pen, mx, my, mx + d30, my);
+            write(FormatDegreesMinutes(D), mx + d30, my - d3, StringAlignmentFar);
         } else {
-            g->DrawLine(&pen, mx - 30, my, mx, my);
-            write(FormatDegreesMinutes(D), mx - 30, my - 3, StringAlignmentNear);
+            g->DrawLine(&pen, mx - d30, my, mx, my);
+            write(FormatDegreesMinutes(D), mx - d30, my - d3, StringAlignmentNear);
         }
 
         if (bGrid && G != 0.0) {
             const PointF gt = tip(ga, 0.8);
             g->DrawLine(&pen, PointF(0, 0), gt);
-            write(_T("GN"), gt.X, gt.Y - 3, StringAlignmentCenter);
+            write(_T("GN"), gt.X, gt.Y - d3, StringAlignmentCenter);
             const REAL gx = 0.4f * gt.X, gy = 0.5f * gt.Y;
             const CString strAngle = FormatDegreesMinutes(G * 180.0 / kPi);
             if (bSide) {
-                g->DrawLine(&pen, gx - 30, gy, gx, gy);
-                write(strAngle, gx - 30, gy - 3, StringAlignmentNear);
+                g->DrawLine(&pen, gx - d30, gy, gx, gy);
+                write(strAngle, gx - d30, gy - d3, StringAlignmentNear);
             } else {
-                g->DrawLine(&pen, gx, gy, gx + 30, gy);
-                write(strAngle, gx + 30, gy - 3, StringAlignmentFar);
+                g->DrawLine(&pen, gx, gy, gx + d30, gy);
+                write(strAngle, gx + d30, gy - d3, StringAlignmentFar);
             }
         }
         g->RotateTransform(static_cast<REAL>(-R));
@@ -196,10 +198,11 @@ double CMapView::DrawNorthArrow(double dOffset, bool bRotated, Gdiplus::Graphics
                                              _T("Bearings are Grid"), _T("Bearings are Custom")};
             const CString strText = kTexts[nBearing >= 0 && nBearing <= 3 ? nBearing : 0];
             SolidBrush white(Color(0xFFFFFFFF));
-            g->FillRectangle(&white, RectF(static_cast<REAL>(X + 1), static_cast<REAL>(static_cast<int>(y0 - 18 - 5)),
-                                           static_cast<REAL>(Wb - 2), static_cast<REAL>(static_cast<int>(10 * k))));
+            g->FillRectangle(&white,
+                             RectF(static_cast<REAL>(X + 1 * k), static_cast<REAL>(static_cast<int>(y0 - (18 + 5) * k)),
+                                   static_cast<REAL>(Wb - 2 * k), static_cast<REAL>(static_cast<int>(10 * k))));
             g->DrawString(strText, strText.GetLength(), &font,
-                          PointF(static_cast<REAL>(x0), static_cast<REAL>(y0 - 18)), &centred, &black);
+                          PointF(static_cast<REAL>(x0), static_cast<REAL>(y0 - 18 * k)), &centred, &black);
         }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::DrawNorthArrow", e);

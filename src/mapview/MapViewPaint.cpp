@@ -254,7 +254,13 @@ void CMapView::RefreshHover()
     delete[] m_pMovePointsShown;
     m_pMovePointsShown = nullptr;
     m_nMovePointsShown = 0;
-    UpdateDrawingFeedback(point);
+    // As a mouse move there, a pointer with no map position draws nothing (it may lie far
+    // outside the window).
+    double x = 0, y = 0, dLat = 0, dLon = 0;
+    CString strError;
+    UnrotateScreenPoint(point.x, point.y, x, y);
+    if (ScreenToLatLon(x, y, dLat, dLon, strError))
+        UpdateDrawingFeedback(point);
 }
 
 // ---- The one drawing of the map ------------------------------------------------------------

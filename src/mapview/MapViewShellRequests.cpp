@@ -48,6 +48,7 @@ BOOL CMapView::SelectObjects(const CMapObjectLists& objects, CString& strError, 
                     AppendTrack(m_listSelTracks, dynamic_cast<CTrack*>(pFirst->GetTrack()));
             if (objects.pShapepoints && pShape && !m_listSelShapes.Find(pShape))
                 m_listSelShapes.AddTail(pShape);
+            UpdateSelectionStatus();
         },
         InternalErrors::Rethrow);
     return bSelected ? TRUE : FALSE;

@@ -147,7 +147,7 @@ CString CSolvantricApp::GetSupportAddress(int nReason)
     double dLongitude = 0;
     double dMetersPerPixel = 0;
     GetActiveMapCenter(dLatitude, dLongitude, dMetersPerPixel);
-    const CString strMap = InitialMapKindName(GetSettingInt(_T("Map View"), _T("Initial View"), 0));
+    const CString strMap = InitialMapKindName(GetSettingInt(_T("Initial View"), _T("Map View"), 0));
     CString strFormat;
     GetDefaultCoordinateFormat()->GetShortName(strFormat, true, false);
     strFormat.Remove(_T('&'));

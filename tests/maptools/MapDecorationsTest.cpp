@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -243,6 +244,72 @@ TEST_F(ScaleBarPixelTest, APrintedPageCarriesItsNorthArrowAtTheRightOfTheLegend)
     EXPECT_GE(DarkInColumn(bitmap, x0, 200 - 70, 200 - 5), 40);
     EXPECT_EQ(DarkInColumn(bitmap, 600 - 100 - 85, 0, 199), 0);
     EXPECT_EQ(DarkInColumn(bitmap, 600 - 95, 0, 199), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The lengths of the diagram grow with the dots per inch of the page: on a 600-dpi page the
+// leader, the gap above it and the strip of the bearing reference are as long, to the eye,
+// as on the screen.
+TEST_F(ScaleBarPixelTest, TheNorthArrowsLengthsGrowWithThePagesDotsPerInch)
+{
+    CDC page;
+    ASSERT_TRUE(page.CreateDC(nullptr, _T("PDF File"), nullptr, nullptr));
+    ASSERT_EQ(page.GetDeviceCaps(LOGPIXELSY), 600);
+    SetSettingInt(_T("Units"), _T("Magnetic"), 3);
+    app.GetPreferences().SetCustomDeclination(-10.0);
+    map->SetScale(map->GetScale() / map->GetMetersPerPixelHorz());
+    for (const double k : {1.0, page.GetDeviceCaps(LOGPIXELSY) / 96.0}) {
+        SCOPED_TRACE(k);
+        map->m_dDpiScale = k;
+        const int W = static_cast<int>(80 * k), H = static_cast<int>(90 * k);
+        Gdiplus::Bitmap bitmap(W, H, Gdiplus::PixelFormat32bppARGB);
+        {
+            std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+            g->Clear(Gdiplus::Color(0xFFFFFFFF));
+            const Gdiplus::RectF area(0, 0, static_cast<Gdiplus::REAL>(W), static_cast<Gdiplus::REAL>(H));
+            EXPECT_EQ(map->DrawNorthArrow(0.0, false, g.get(), nullptr, &area, nullptr, true, 3780.0), 80 * k);
+        }
+        auto level = [&](int x, int y) {
+            Gdiplus::Color colour;
+            bitmap.GetPixel(x, y, &colour);
+            return std::min({colour.GetR(), colour.GetG(), colour.GetB()});
+        };
+        // The declination's leader is the longest level line: 30 long.
+        int nLongest = 0, nLeaderRow = 0, nLeaderLeft = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0, nRun = 0; x < W; ++x) {
+                nRun = level(x, y) < 200 ? nRun + 1 : 0;
+                if (nRun > nLongest) {
+                    nLongest = nRun;
+                    nLeaderRow = y;
+                    nLeaderLeft = x - nRun + 1;
+                }
+            }
+        }
+        EXPECT_NEAR(nLongest, 30 * k, 2 + k);
+        // West declination: its text starts at the leader's left end, 3 above it.
+        int nTextBottom = -1;
+        for (int y = nLeaderRow - 2; y >= 0 && nTextBottom < 0; --y)
+            for (int x = nLeaderLeft; x < nLeaderLeft + 15 * k; ++x)
+                if (level(x, y) < 160)
+                    nTextBottom = y;
+        ASSERT_GE(nTextBottom, 0);
+        EXPECT_GE(nLeaderRow - nTextBottom, 3 * k);
+        EXPECT_LT(nLeaderRow - nTextBottom, 15 * k);
+        // "Bearings are Custom" sits on its strip, 18 above the base, right of the arrow.
+        int nTop = H, nBottom = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = static_cast<int>(W / 2 + 15 * k); x < W / 2 + 35 * k; ++x)
+                if (level(x, y) < 160) {
+                    nTop = std::min(nTop, y);
+                    nBottom = std::max(nBottom, y);
+                }
+        ASSERT_GE(nBottom, 0);
+        EXPECT_GE(nTop, H - (23 + 1) * k - 1);
+        EXPECT_LE(nBottom, H - (13 - 1) * k + 1);
+    }
+    SetSettingInt(_T("Units"), _T("Magnetic"), 0);
+    app.GetPreferences().SetCustomDeclination(0.0);
     EXPECT_TRUE(reports.empty());
 }
 

@@ -9,6 +9,10 @@
 #include "geodesy/ValueTexts.h"
 #include "mapview/MapCursors.h"
 #include "mapview/MapView.h"
+#include "objects/Track.h"
+#include "objects/Trackpoint.h"
+#include "objects/Waypoint.h"
+#include "shell/ShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -681,6 +685,114 @@ TEST_F(MapToolsTest, AMapSwitchRecordsTheRequestedTypesHelpAndNoneForATypeThatIs
         EXPECT_EQ(map->GetMapType(), c.nShown) << c.nType;
     }
     EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapToolsTest, ViewOnMapSelectsTheGivenObjectsAndShowsTheirSummary)
+{
+    std::unique_ptr<CWaypoint> w1(NewWaypoint(_T("A"), 40.0, -105.0)), w2(NewWaypoint(_T("B"), 40.01, -105.0));
+    std::unique_ptr<CTrack> t1(NewTrack(_T("T1"), {-105.0, -104.9})), t2(NewTrack(_T("T2"), {-104.8, -104.7}));
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    waypoints.AddTail(w1.get());
+    waypoints.AddTail(w2.get());
+    // Points of two tracks: only the first point's track is shown.
+    CTypedPtrList<CPtrList, CTrackpoint*> points;
+    points.AddTail(static_cast<CTrackpoint*>(t2->GetPoint(__LINE__, 1)));
+    points.AddTail(static_cast<CTrackpoint*>(t1->GetPoint(__LINE__, 0)));
+    struct Case
+    {
+        CMapObjectLists objects;
+        const char* pszStatus;
+        INT_PTR nWaypoints;
+        CTrack* pTrack;
+    };
+    const Case cases[] = {
+        {CMapObjectLists{&waypoints}, "2 Waypoints Selected", 2, nullptr},
+        {CMapObjectLists{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &points}, "1 Track Selected", 0,
+         t2.get()},
+    };
+    map->OnSelectTool(4194);
+    for (const Case& c : cases) {
+        map->UpdateStatusText();
+        CString strError;
+        EXPECT_TRUE(map->SelectObjects(c.objects, strError, nullptr));
+        EXPECT_EQ(Status().rfind(c.pszStatus, 0), 0u) << Status();
+        EXPECT_EQ(map->m_listSelWaypoints.GetCount(), c.nWaypoints) << c.pszStatus;
+        EXPECT_EQ(map->m_listSelTracks.GetCount(), c.pTrack ? 1 : 0) << c.pszStatus;
+        if (c.pTrack && !map->m_listSelTracks.IsEmpty()) {
+            EXPECT_EQ(map->m_listSelTracks.GetHead(), c.pTrack);
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// A view whose conversions can be made to throw once, at a chosen window point or position.
+class CFaultyMapView : public CMapView
+{
+public:
+    bool ScreenToLatLon(double x, double y, double& dLat, double& dLon, CString& strError) override
+    {
+        ThrowOnceAt(x);
+        return CMapView::ScreenToLatLon(x, y, dLat, dLon, strError);
+    }
+    bool LatLonToScreen(double dLat, double dLon, double& x, double& y, CString& strError) override
+    {
+        ThrowOnceAt(dLat);
+        return CMapView::LatLonToScreen(dLat, dLon, x, y, strError);
+    }
+    void ThrowOnceAt(double dValue)
+    {
+        if (bArmed && dValue == dThrowAt) {
+            bArmed = false;
+            AfxThrowNotSupportedException();
+        }
+    }
+    bool bArmed = false;
+    double dThrowAt = 0.0;
+};
+
+TEST_F(MapToolsTest, AFaultInTheSelectOrTrackStepIsReportedAndTheMoveStillTakesThePointer)
+{
+    struct Case
+    {
+        UINT nTool;
+        bool bAtPressPosition; // else at the press's window x
+        const char* pszReport;
+    };
+    for (const Case& c : {Case{4194, false, "A program error occurred while moving items on the map."},
+                          Case{4202, true, "A program error occurred while drawing.\r\n\r\nLine 2: "}}) {
+        SCOPED_TRACE(c.nTool);
+        doc.RemoveView(map.get());
+        auto* pFaulty = new CFaultyMapView;
+        map.reset(pFaulty);
+        doc.AddView(map.get());
+        CString strError;
+        ASSERT_TRUE(map->SetCenter(40, -105, strError, __FILE__, __LINE__));
+        map->SetScale(1e-3);
+        map->SetScreenCenter(250, 120);
+        map->OnSelectTool(c.nTool);
+        reports.clear();
+        const CPoint press(100, 100), to(130, 130);
+        map->OnLButtonDown(MK_LBUTTON, press);
+        // The selection rectangle converts its fixed corner, the freehand stroke the track's
+        // last point: neither is the pointer's.
+        double dLat = 0, dLon = 0;
+        ASSERT_TRUE(map->CMapView::ScreenToLatLon(press.x, press.y, dLat, dLon, strError));
+        pFaulty->dThrowAt = c.bAtPressPosition ? dLat : press.x;
+        pFaulty->bArmed = true;
+        map->OnMouseMove(MK_LBUTTON, to);
+        EXPECT_FALSE(pFaulty->bArmed);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.pszReport), std::string::npos) << reports[0];
+        EXPECT_EQ(map->m_dDownX, to.x);
+        EXPECT_EQ(map->m_dDownY, to.y);
+        map->OnLButtonUp(0, to);
+        map->FinishDrawing(__LINE__, true, false);
+        map->ClearSelection();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "foundation/Preferences.h"
 #include "mapview/MapView.h"
 #include "objects/Track.h"
+#include "objects/Waypoint.h"
 #include "photos/Photo.h"
 #include "platform/imaging/JpegFixtures.h"
 #include "win/WinInput.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -333,6 +335,140 @@ TEST_F(MapWindowTest, ASecondPressPairsIntoOneDoubleClickWhetherTheWindowSystemR
                   test.nSelectClicks);
         EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Map Click"), 0) - nClicks, test.nMapClicks);
         EXPECT_EQ(AfxGetTimerInterval(pMap->GetSafeHwnd(), 1022), 0u);
+    }
+    ExpectNoErrors();
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of the window around three points of a segment, from a quarter to three
+// quarters of its length (away from the symbols at its ends): 3 x 3 each, as the view rounds
+// the ends to its own pixels.
+std::vector<COLORREF> PixelsAlong(CWnd* pWnd, CPoint from, CPoint to)
+{
+    CClientDC dc(pWnd);
+    std::vector<COLORREF> pixels;
+    for (int i = 1; i <= 3; ++i)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                pixels.push_back(
+                    dc.GetPixel(from.x + (to.x - from.x) * i / 4 + dx, from.y + (to.y - from.y) * i / 4 + dy));
+    return pixels;
+}
+// How many of the three points show an inverted pixel of what was there.
+int InvertedPoints(const std::vector<COLORREF>& now, const std::vector<COLORREF>& plain)
+{
+    int nPoints = 0;
+    for (size_t i = 0; i < now.size(); i += 9) {
+        bool bInverted = false;
+        for (size_t j = i; j < i + 9; ++j)
+            bInverted = bInverted || now[j] == (~plain[j] & 0xFFFFFF);
+        nPoints += bInverted;
+    }
+    return nPoints;
+}
+
+TEST_F(MapWindowTest, TheRubberLineOfARouteOrTrackFollowsThePointerAndIsDrawnAgainAfterAPaint)
+{
+    OpenMap();
+    pMap->SwitchMapType(MAP_TYPE_WHITE, 0);
+    // The map is the view the user works in: its hover runs.
+    pMap->GetParentFrame()->SetActiveView(pMap);
+    AfxTestProcessEvents();
+    ASSERT_TRUE(pMap->m_bActive);
+    // The map pane's left part lies on the screen, the frame being wider than it.
+    ASSERT_GE(client.Width(), 130);
+    ASSERT_GE(client.Height(), 560);
+    const CPoint stop1(client.left + 20, client.top + 80), stop2(client.left + 110, client.top + 300);
+    for (const CPoint stop : {stop1, stop2}) {
+        double dLat = 0, dLon = 0;
+        CString strError;
+        ASSERT_TRUE(pMap->ScreenToLatLon(stop.x, stop.y, dLat, dLon, strError));
+        ASSERT_NE(pDoc->WaypointNewAtLocation(__LINE__, dLat, dLon, 1e25, 1e25, _T("Stop"), true, 4204), nullptr);
+    }
+    AfxTestProcessEvents();
+    const struct
+    {
+        const char* name;
+        UINT nTool;
+        CPoint first;
+    } kCases[] = {
+        {"route from a waypoint", 4188, stop1},
+        {"track between presses", 4202, CPoint(client.left + 20, client.top + 450)},
+    };
+    DWORD dwTime = 100000;
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        pMap->OnSelectTool(test.nTool);
+        Click(test.first, dwTime += 100000);
+        AfxTestProcessEvents();
+        // Drawing; over the waypoint just clicked the route's submode says so.
+        ASSERT_TRUE(pMap->GetSubmode() == 111 || pMap->GetSubmode() == 104) << pMap->GetSubmode();
+        const CPoint pointer1 = test.first + CPoint(90, -60), pointer2 = test.first + CPoint(60, 100);
+        const std::vector<COLORREF> plain1 = PixelsAlong(pMap, test.first, pointer1);
+        const std::vector<COLORREF> plain2 = PixelsAlong(pMap, test.first, pointer2);
+
+        Mouse(MOUSEEVENTF_MOVE, pointer1, dwTime += 20);
+        AfxTestProcessEvents();
+        EXPECT_EQ(InvertedPoints(PixelsAlong(pMap, test.first, pointer1), plain1), 3);
+        // A full paint wipes the line; it is drawn again at the pointer.
+        // (A mark of the test's own in a corner shows that the paint ran.)
+        const COLORREF kMark = RGB(1, 2, 3);
+        CClientDC(pMap).FillSolidRect(client.left + 1, client.bottom - 4, 3, 3, kMark);
+        pMap->Invalidate(FALSE);
+        AfxTestProcessEvents();
+        ASSERT_NE(CClientDC(pMap).GetPixel(client.left + 2, client.bottom - 3), kMark);
+        EXPECT_EQ(InvertedPoints(PixelsAlong(pMap, test.first, pointer1), plain1), 3);
+        // The next move leaves no copy of the line before.
+        Mouse(MOUSEEVENTF_MOVE, pointer2, dwTime += 20);
+        AfxTestProcessEvents();
+        EXPECT_EQ(PixelsAlong(pMap, test.first, pointer1), plain1);
+        EXPECT_EQ(InvertedPoints(PixelsAlong(pMap, test.first, pointer2), plain2), 3);
+        pMap->FinishDrawing(__LINE__, true, false);
+        AfxTestProcessEvents();
+    }
+
+    // Over a waypoint the route's line ends on it, not under the pointer.
+    pMap->OnSelectTool(4188);
+    Click(stop1, dwTime += 100000);
+    AfxTestProcessEvents();
+    const CPoint nearStop2 = stop2 + CPoint(0, 6);
+    const std::vector<COLORREF> plain = PixelsAlong(pMap, stop1, stop2);
+    Mouse(MOUSEEVENTF_MOVE, nearStop2, dwTime += 20);
+    AfxTestProcessEvents();
+    EXPECT_EQ(pMap->GetSubmode(), 104);
+    ASSERT_FALSE(pMap->m_listSelRoutes.IsEmpty());
+    EXPECT_EQ(pMap->m_dAnchorLat2, pDoc->m_pWaypointList->GetTail()->GetLatitude());
+    EXPECT_EQ(pMap->m_dAnchorLon2, pDoc->m_pWaypointList->GetTail()->GetLongitude());
+    EXPECT_EQ(InvertedPoints(PixelsAlong(pMap, stop1, stop2), plain), 3);
+    pMap->FinishDrawing(__LINE__, true, false);
+    AfxTestProcessEvents();
+    ExpectNoErrors();
+}
+
+TEST_F(MapWindowTest, TheBackgroundChosenByItsKeyIsTheOneTheNextWindowOpensOn)
+{
+    OpenMap();
+    const struct
+    {
+        UINT nKey;
+        int nMapType;
+    } kCases[] = {{'A', MAP_TYPE_AERIAL}, {'O', MAP_TYPE_STREET}, {'Q', MAP_TYPE_WHITE}};
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.nMapType);
+        pMap->SendMessage(WM_KEYDOWN, test.nKey, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(pMap->GetMapType(), test.nMapType);
+        app->OnFileNew();
+        AfxTestProcessEvents();
+        CTerraDoc* pNext = frame->GetActiveTerraDoc();
+        ASSERT_NE(pNext, pDoc);
+        pMap = ViewOf<CMapView>(pNext);
+        ASSERT_NE(pMap, nullptr);
+        EXPECT_EQ(pMap->GetMapType(), test.nMapType);
+        pDoc = pNext;
     }
     ExpectNoErrors();
 }

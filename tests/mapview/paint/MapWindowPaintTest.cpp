@@ -129,6 +129,53 @@ TEST_F(WindowPaintTest, AnUnknownTimerIsAFailedCheckAndThePaintsGoOn)
     EXPECT_GT(Paints(), 0);
 }
 
+TEST_F(WindowPaintTest, ASwitchOfTheBackgroundThatThrowsIsReportedAndTheMapStillPaints)
+{
+    struct Case
+    {
+        int nFrom, nTo;
+    };
+    for (const Case& c : {Case{MAP_TYPE_WHITE, MAP_TYPE_STREET}, Case{MAP_TYPE_STREET, MAP_TYPE_WHITE}}) {
+        SCOPED_TRACE(c.nTo);
+        map->SwitchMapType(c.nFrom, 0);
+        reports.clear();
+        map->onSetCenter = [] { AfxThrowNotSupportedException(); };
+        map->SwitchMapType(c.nTo, 0);
+        map->onSetCenter = nullptr;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("An error occurred when switching between map types.\r\nLine 7, Map " +
+                                  std::to_string(c.nTo) + "/" + std::to_string(c.nFrom) + "."),
+                  std::string::npos)
+            << reports[0];
+        EXPECT_FALSE(map->m_bSwitchingMapType);
+        map->calls.clear();
+        Repaint();
+        // The next switch works as ever.
+        map->SwitchMapType(c.nFrom, 0);
+        EXPECT_EQ(map->GetMapType(), c.nFrom);
+        Repaint();
+    }
+}
+
+TEST_F(WindowPaintTest, ARepaintWhileDrawingWithThePointerOffTheMapDrawsNoLineAndReportsNothing)
+{
+    // A track being drawn, between presses; the pointer lies where the map has no position.
+    map->OnSelectTool(4202);
+    map->SetSubmode(__LINE__, 111);
+    map->m_dAnchorLat = 40.0;
+    map->m_dAnchorLon = -105.0;
+    map->bRefuseAboveTheWindow = true;
+    CPoint pointer(40, -30);
+    map->ClientToScreen(&pointer);
+    SetCursorPos(pointer.x, pointer.y);
+    reports.clear();
+    Repaint();
+    map->bRefuseAboveTheWindow = false;
+    AfxTestProcessEvents();
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    map->SetSubmode(__LINE__, 0);
+}
+
 TEST_F(WindowPaintTest, ReportsOfAWindowPaintAreShownAfterIt)
 {
     map->onBackground = [](Gdiplus::Graphics*) { ReportFatalError(0, __FILE__, __LINE__, _T("while drawing")); };

@@ -57,6 +57,7 @@ public:
     // The left edge of the window is refused while the centre lies east of this longitude.
     double dRefuseEastOf = 1000.0;
     bool bRefuseEverywhere = false;
+    bool bRefuseAboveTheWindow = false;
     // The areas and quality the layers received.
     Gdiplus::RectF rcMapArea, rcFooter, rcOverlay, rcPage;
     Gdiplus::SmoothingMode nFillSmoothing = Gdiplus::SmoothingModeInvalid;
@@ -74,11 +75,20 @@ public:
     {
         double dCenterLat = 0, dCenterLon = 0;
         GetCenter(dCenterLat, dCenterLon);
-        if (bRefuseEverywhere || (dCenterLon > dRefuseEastOf && x <= 0)) {
+        if (bRefuseEverywhere || (dCenterLon > dRefuseEastOf && x <= 0) || (bRefuseAboveTheWindow && y < 0)) {
             strError = _T("unreachable");
             return false;
         }
         return CMapView::ScreenToLatLon(x, y, dLat, dLon, strError);
+    }
+
+    // Runs at every recentring, before it; a test throws from it.
+    std::function<void()> onSetCenter;
+    bool SetCenter(double dLat, double dLon, CString& strError, LPCSTR pszSourceFile, int nLine) override
+    {
+        if (onSetCenter)
+            onSetCenter();
+        return CMapView::SetCenter(dLat, dLon, strError, pszSourceFile, nLine);
     }
 
     void DrawMapIfOnline(bool, Gdiplus::Graphics* g, CTerraDoc*, const Gdiplus::RectF*, bool, bool, CString&) override

@@ -220,12 +220,12 @@ TEST_F(WebCommandsTest, SupportRequestsDescribeTheSetupWithEncodedValues)
     strFormat.Remove(_T('&'));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
-        SetSettingInt(_T("Map View"), _T("Initial View"), c.nInitialView);
+        SetSettingInt(_T("Initial View"), _T("Map View"), c.nInitialView);
         EXPECT_EQ(U8(app.GetSupportAddress(1)), Site() + "/support.asp?reason=1&v=2.1.0.4&lat=0&lon=0&mpp=0&map=" +
                                                     c.map + "&gps=&format=" + U8(EncodeQueryText(strFormat)));
     }
     app.m_strFileVersion = _T("2.1 beta&x");
-    SetSettingInt(_T("Map View"), _T("Initial View"), 5);
+    SetSettingInt(_T("Initial View"), _T("Map View"), 5);
     app.ContactSupport(7);
     ASSERT_EQ(OpenedUrls().size(), 1u);
     EXPECT_EQ(
