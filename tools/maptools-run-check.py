@@ -243,8 +243,7 @@ def zoom_out_start(run, check, program, out, shots, document):
         magenta = [magenta_count(before), magenta_count(after)]
         if not magenta[1] < magenta[0] * 0.8:
             session.problems.append("a click with the stored Zoom Out tool did not zoom out (route pixels %s)" % magenta)
-        session.key(["ctrl+q"], "Ctrl+Q")
-        session.wait_for_end("Ctrl+Q")
+        session.quit()
     session.finish()
     return ["zoom out start: " + p for p in session.problems]
 
@@ -621,12 +620,16 @@ def main():
         if map_changed(zoomed, grab("after-zoom-box")) < 100:
             problems.append("a Zoom box did not zoom the map")
 
-        session.key(["ctrl+q"], "Ctrl+Q")
-        # Quitting asks whether to save the changed file: No.
+        # Quitting asks whether to save the changed file: No. The keys go without settling,
+        # which would answer the question with Escape, its Cancel, and keep the program.
+        session.give(["ctrl+q"])
         deadline = time.monotonic() + BOUND
         while time.monotonic() < deadline and session.process.poll() is None and not session.others():
             time.sleep(0.1)
-        for w in session.others():
+        asked = session.look_at_windows("Ctrl+Q")
+        if not asked:
+            problems.append("Ctrl+Q with the file changed asked nothing before the program ended")
+        for w in asked:
             run.xdotool("windowfocus", "--sync", w)
             run.xdotool("key", "n")
         session.wait_for_end("Ctrl+Q")
