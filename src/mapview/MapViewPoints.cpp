@@ -611,38 +611,55 @@ void CMapView::KeepPointLabelsInside()
         MapPreference(&CPreferences::m_MapDefaultTextAlignment, _T("Map"), _T("Default Text Alignment"), 5);
     Gdiplus::Bitmap scratch(1, 1);
     Gdiplus::Graphics graphics(&scratch);
-    const double dSymbol = 12 * m_dDpiScale;
+    const bool bSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Map"), _T("Symbol"), 1) != 0;
+    const double dSymbol = (bSymbols ? 12 : 2) * m_dDpiScale;
     // The room a label's halo or box takes beyond its measured text.
     constexpr double kLabelGrowth = 1.15;
     // The grid's labels take a strip of 11 pixels along each edge; a little more keeps clear of them.
     const double dPad = 16 * m_dDpiScale;
 
+    // Each label is measured once; only the positions change between the rounds.
+    struct Measured
+    {
+        const CGeoPointObject* pObject;
+        double w, h;
+        int nCode;
+    };
+    std::vector<Measured> points;
+    auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
+        const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
+        // A bare position needs no room beyond the box's own margin.
+        if (!bSymbols && strText.IsEmpty())
+            return;
+        const RectF rc = MeasureLabel(&graphics, strText, pFont);
+        points.push_back(
+            {pObject, rc.Width * kLabelGrowth, rc.Height * kLabelGrowth, nCode >= 9 ? nDefaultCode : nCode});
+    };
+    if (pDoc->m_pWaypointList)
+        for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
+            CWaypoint* pWaypoint = pDoc->m_pWaypointList->GetNext(pos);
+            if (pWaypoint->GetIndex() != -1)
+                add(pWaypoint, PointKind::Waypoint, LabelFontOf(m_apLabelFonts, pWaypoint->GetImportance()),
+                    pWaypoint->m_nLabelAlignment);
+        }
+    if (pDoc->m_pGeocacheList)
+        for (POSITION pos = pDoc->m_pGeocacheList->GetHeadPosition(); pos;)
+            add(pDoc->m_pGeocacheList->GetNext(pos), PointKind::Geocache, m_apLabelFonts[kCalloutSizeCode],
+                kCalloutPlacement);
+
     // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
     for (int nRound = 0; nRound < 2; ++nRound) {
         std::vector<PointReach> reaches;
-        auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
+        for (const Measured& m : points) {
             double x = 0, y = 0;
             CString strError;
-            if (!LatLonToScreen(pObject->GetLatitude(), pObject->GetLongitude(), x, y, strError))
-                return;
-            const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
-            const RectF rc = MeasureLabel(&graphics, strText, pFont);
-            reaches.push_back(ReachOf(x - W / 2, y - H / 2, rc.Width * kLabelGrowth, rc.Height * kLabelGrowth,
-                                      nCode >= 9 ? nDefaultCode : nCode, dSymbol));
-        };
-        if (pDoc->m_pWaypointList)
-            for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
-                CWaypoint* pWaypoint = pDoc->m_pWaypointList->GetNext(pos);
-                add(pWaypoint, PointKind::Waypoint, LabelFontOf(m_apLabelFonts, pWaypoint->GetImportance()),
-                    pWaypoint->m_nLabelAlignment);
-            }
-        if (pDoc->m_pGeocacheList)
-            for (POSITION pos = pDoc->m_pGeocacheList->GetHeadPosition(); pos;)
-                add(pDoc->m_pGeocacheList->GetNext(pos), PointKind::Geocache, m_apLabelFonts[kCalloutSizeCode],
-                    kCalloutPlacement);
+            if (LatLonToScreen(m.pObject->GetLatitude(), m.pObject->GetLongitude(), x, y, strError))
+                reaches.push_back(ReachOf(x - W / 2, y - H / 2, m.w, m.h, m.nCode, dSymbol));
+        }
         if (reaches.empty())
             return;
-        const double z = std::min(FitAxis(reaches, true, W / 2 - dPad).first, FitAxis(reaches, false, H / 2 - dPad).first);
+        const double z =
+            std::min(FitAxis(reaches, true, W / 2 - dPad).first, FitAxis(reaches, false, H / 2 - dPad).first);
         // The shifts that keep everything inside at the zoom both axes take.
         for (PointReach& r : reaches) {
             r.u *= z;

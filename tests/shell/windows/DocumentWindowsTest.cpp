@@ -333,9 +333,9 @@ TEST_F(DocumentWindowsTest, ExitWithAChangedDocumentAsksToSaveAndFollowsTheAnswe
         ASSERT_NE(pDoc, nullptr);
         {
             CCommandTransaction command(pDoc, 4729);
-            pDoc->WaypointAdd(__LINE__,
-                              new CWaypoint(46.5, 6.6, 0.0f, 1e25, -1, CString(), _T("B"), CString(), _T("B"), CString()),
-                              command.GetToken());
+            pDoc->WaypointAdd(
+                __LINE__, new CWaypoint(46.5, 6.6, 0.0f, 1e25, -1, CString(), _T("B"), CString(), _T("B"), CString()),
+                command.GetToken());
         }
         AfxTestProcessEvents();
         ASSERT_TRUE(pDoc->IsModified());
