@@ -658,8 +658,11 @@ void CMapView::KeepPointLabelsInside()
         }
         if (reaches.empty())
             return;
-        const double z =
-            std::min(FitAxis(reaches, true, W / 2 - dPad).first, FitAxis(reaches, false, H / 2 - dPad).first);
+        // The tile maps show whole tile levels: zooming out for a label would halve the data, so
+        // there the map only moves.
+        const double z = GetMapType() != MAP_TYPE_WHITE ? 1.0
+                                                        : std::min(FitAxis(reaches, true, W / 2 - dPad).first,
+                                                                   FitAxis(reaches, false, H / 2 - dPad).first);
         // The shifts that keep everything inside at the zoom both axes take.
         for (PointReach& r : reaches) {
             r.u *= z;

@@ -646,6 +646,9 @@ TEST_F(DocumentWindowsTest, AnOpenedFileFillsTheMapAtTheSizeTheWindowGetsBeforeI
     // Tiles are asked of a closed port here: nothing leaves this machine.
     for (LPCTSTR pszSection : {_T("Map Server\\OpenStreetMap\\0"), _T("Map Server\\OpenStreetMap\\1")})
         AfxGetApp()->WriteProfileString(pszSection, _T("Template"), _T("http://127.0.0.1:9/#SCALE/#X/#Y.png"));
+    // Bare positions: the box alone is fitted, without room for symbols or labels.
+    app->GetPreferences().m_MapSymbol.SetValue(0);
+    app->GetPreferences().m_MapText.SetValue(0);
     // The street map shows the data at the nearest tile level that holds all of it.
     for (const auto& [nMapType, dLeast] : {std::pair{MAP_TYPE_WHITE, 0.8}, std::pair{MAP_TYPE_STREET, 0.4}}) {
         SCOPED_TRACE(nMapType);
