@@ -12,7 +12,8 @@ selects by a click, Zoom zooms by a click and a box, Move Selected drags the pri
 Print Map and File > Print Preview shows the page's north arrow and segmented scale bar with
 its caption, a Route click and a pointer move show the rubber line from the waypoint to the
 pointer, a swallowed Alt press of the Zoom tool leaves the menu bar alone, and hovering a
-waypoint shows its tip. Grabs go to BUILD_FOLDER/screenshot/maptools-*.ppm. Fails on an error
+waypoint shows its tip. A change left unsaved makes Ctrl+Q ask whether to save it: Cancel
+keeps the program, No quits and leaves the file as it was. Grabs go to BUILD_FOLDER/screenshot/maptools-*.ppm. Fails on an error
 box, a failed check or an error in the message log, or a program that does not end.
 """
 
@@ -243,8 +244,7 @@ def zoom_out_start(run, check, program, out, shots, document):
         magenta = [magenta_count(before), magenta_count(after)]
         if not magenta[1] < magenta[0] * 0.8:
             session.problems.append("a click with the stored Zoom Out tool did not zoom out (route pixels %s)" % magenta)
-        session.key(["ctrl+q"], "Ctrl+Q")
-        session.wait_for_end("Ctrl+Q")
+        session.quit()
     session.finish()
     return ["zoom out start: " + p for p in session.problems]
 
@@ -621,15 +621,30 @@ def main():
         if map_changed(zoomed, grab("after-zoom-box")) < 100:
             problems.append("a Zoom box did not zoom the map")
 
-        session.key(["ctrl+q"], "Ctrl+Q")
-        # Quitting asks whether to save the changed file: No.
-        deadline = time.monotonic() + BOUND
-        while time.monotonic() < deadline and session.process.poll() is None and not session.others():
-            time.sleep(0.1)
-        for w in session.others():
-            run.xdotool("windowfocus", "--sync", w)
-            run.xdotool("key", "n")
+        # A change left unsaved: Ctrl+Q asks whether to save it. Cancel keeps the program and
+        # the change, No quits and leaves the file as the last save wrote it. The keys go
+        # without settling, which would answer the question with Escape.
+        kept = open(document, encoding="utf-8", errors="replace").read()
+        tool("waypoint")
+        click(THIRD, "a Shift+click of the Waypoint tool before quitting", modifier="shift")
+        for answer in ("Escape", "n"):
+            session.give(["ctrl+q"])
+            question = run.poll(lambda: session.process.poll() is None and
+                                [w for w in session.others() if not run.is_tooltip(w)], BOUND)
+            if not question:
+                problems.append("Ctrl+Q with the file changed asked nothing (answer %s)" % answer)
+                break
+            session.note({w: session.others().get(w, "") for w in question}, "Ctrl+Q")
+            run.xdotool("windowfocus", "--sync", question[0])
+            run.xdotool("key", answer)
+            session.wait_for_close(question[0], "the save question answered with %s" % answer)
+            if answer == "Escape":
+                if not session.handled():
+                    problems.append("Cancel of the save question did not keep the program running")
+                    break
         session.wait_for_end("Ctrl+Q")
+        if open(document, encoding="utf-8", errors="replace").read() != kept:
+            problems.append("quitting with No to the save question changed the file")
         run.check_clean_exit(out, session, "Ctrl+Q")
     session.finish()
     if not problems:

@@ -974,4 +974,7 @@ private:
     bool AssertMapType(LPCSTR pszSourceFile, int nLine);
     void CreateLabelFonts();
     void DeleteLabelFonts();
+    // After a fit of the data: zooms out and moves the map as far as the symbols and labels of
+    // the points need to lie inside the window.
+    void KeepPointLabelsInside();
 };

@@ -81,6 +81,7 @@ bool CMapView::DoInitialUpdateZoom()
                 bool bScaleSet = false;
                 if (!ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage))
                     bResult = false;
+                KeepPointLabelsInside();
                 bShown = true;
             }
             double dLat = 0.0, dLon = 0.0;

@@ -20,7 +20,10 @@
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using Gdiplus::ARGB;
@@ -508,4 +511,174 @@ void CMapView::FastDrawWaypoints(bool, Gdiplus::Graphics* pGraphics, CTerraDoc*,
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::FastDrawWaypoints", TRUE, e);
         e->Delete();
     }
+}
+
+namespace {
+
+// Where a point's symbol and label reach, in pixels from the point: x0..x1 across, y0..y1 down.
+struct PointReach
+{
+    double u = 0, v = 0; // the point, from the window's centre
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+// The symbol round the point and the label box on the side its placement code names (codes
+// 0 ... 8 in rows from top left), as PlaceBox lays it out.
+PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSymbol)
+{
+    PointReach r{u, v, -dSymbol, dSymbol, -dSymbol, dSymbol};
+    if (w <= 0 || h <= 0)
+        return r;
+    if (nCode == 4)
+        nCode = 7; // a centred label moves below the symbol
+    switch (nCode % 3) {
+    case 0:
+        r.x0 -= w;
+        break;
+    case 1:
+        r.x0 = std::min(r.x0, -w / 2);
+        r.x1 = std::max(r.x1, w / 2);
+        break;
+    default:
+        r.x1 += w;
+        break;
+    }
+    switch (nCode / 3) {
+    case 0:
+        r.y0 -= h;
+        break;
+    case 1:
+        r.y0 = std::min(r.y0, -h / 2);
+        r.y1 = std::max(r.y1, h / 2);
+        break;
+    default:
+        r.y1 += h;
+        break;
+    }
+    return r;
+}
+
+// Along one axis: the zoom factor (at most 1) that brings every reach within dRoom pixels
+// round the centre, and the shift that then keeps them inside, as far as both can.
+std::pair<double, double> FitAxis(const std::vector<PointReach>& reaches, bool bAcross, double dRoom)
+{
+    auto envelope = [&](double z) {
+        double lo = 1e300, hi = -1e300;
+        for (const PointReach& r : reaches) {
+            const double p = z * (bAcross ? r.u : r.v);
+            lo = std::min(lo, p + (bAcross ? r.x0 : r.y0));
+            hi = std::max(hi, p + (bAcross ? r.x1 : r.y1));
+        }
+        return std::pair{lo, hi};
+    };
+    constexpr double kLeastZoom = 0.25; // labels wider than the window do not shrink the data to a dot
+    double z = 1.0;
+    auto [lo, hi] = envelope(z);
+    if (hi - lo > 2 * dRoom) {
+        double zLow = kLeastZoom, zHigh = 1.0;
+        for (int i = 0; i < 40; ++i) {
+            const double zMid = (zLow + zHigh) / 2;
+            const auto [l, h] = envelope(zMid);
+            (h - l > 2 * dRoom ? zHigh : zLow) = zMid;
+        }
+        z = zLow;
+        std::tie(lo, hi) = envelope(z);
+    }
+    double dShift = 0;
+    if (hi - lo > 2 * dRoom)
+        dShift = -(lo + hi) / 2;
+    else if (lo < -dRoom)
+        dShift = -dRoom - lo;
+    else if (hi > dRoom)
+        dShift = dRoom - hi;
+    return {z, dShift};
+}
+
+} // namespace
+
+void CMapView::KeepPointLabelsInside()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    const double W = 2.0 * m_nScreenCenterX, H = 2.0 * m_nScreenCenterY;
+    // A turned map turns its labels with it: the boxes below would not say where they go.
+    if (!pDoc || W <= 0 || H <= 0 || m_dRotation != 0)
+        return;
+    CreateMapGlobals();
+    if (!m_apLabelFonts[kCalloutSizeCode])
+        CreateLabelFonts();
+    const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
+    const int nDefaultCode =
+        MapPreference(&CPreferences::m_MapDefaultTextAlignment, _T("Map"), _T("Default Text Alignment"), 5);
+    Gdiplus::Bitmap scratch(1, 1);
+    Gdiplus::Graphics graphics(&scratch);
+    const bool bSymbols = MapPreference(&CPreferences::m_MapSymbol, _T("Map"), _T("Symbol"), 1) != 0;
+    const double dSymbol = (bSymbols ? 12 : 2) * m_dDpiScale;
+    // The room a label's halo or box takes beyond its measured text.
+    constexpr double kLabelGrowth = 1.15;
+    // The grid's labels take a strip of 11 pixels along each edge; a little more keeps clear of them.
+    const double dPad = 16 * m_dDpiScale;
+
+    // Each label is measured once; only the positions change between the rounds.
+    struct Measured
+    {
+        const CGeoPointObject* pObject;
+        double w, h;
+        int nCode;
+    };
+    std::vector<Measured> points;
+    auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
+        const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
+        // A bare position needs no room beyond the box's own margin.
+        if (!bSymbols && strText.IsEmpty())
+            return;
+        const RectF rc = MeasureLabel(&graphics, strText, pFont);
+        points.push_back(
+            {pObject, rc.Width * kLabelGrowth, rc.Height * kLabelGrowth, nCode >= 9 ? nDefaultCode : nCode});
+    };
+    if (pDoc->m_pWaypointList)
+        for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
+            CWaypoint* pWaypoint = pDoc->m_pWaypointList->GetNext(pos);
+            if (pWaypoint->GetIndex() != -1)
+                add(pWaypoint, PointKind::Waypoint, LabelFontOf(m_apLabelFonts, pWaypoint->GetImportance()),
+                    pWaypoint->m_nLabelAlignment);
+        }
+    if (pDoc->m_pGeocacheList)
+        for (POSITION pos = pDoc->m_pGeocacheList->GetHeadPosition(); pos;)
+            add(pDoc->m_pGeocacheList->GetNext(pos), PointKind::Geocache, m_apLabelFonts[kCalloutSizeCode],
+                kCalloutPlacement);
+
+    // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        std::vector<PointReach> reaches;
+        for (const Measured& m : points) {
+            double x = 0, y = 0;
+            CString strError;
+            if (LatLonToScreen(m.pObject->GetLatitude(), m.pObject->GetLongitude(), x, y, strError))
+                reaches.push_back(ReachOf(x - W / 2, y - H / 2, m.w, m.h, m.nCode, dSymbol));
+        }
+        if (reaches.empty())
+            return;
+        // The tile maps show whole tile levels: zooming out for a label would halve the data, so
+        // there the map only moves.
+        const double z = GetMapType() != MAP_TYPE_WHITE ? 1.0
+                                                        : std::min(FitAxis(reaches, true, W / 2 - dPad).first,
+                                                                   FitAxis(reaches, false, H / 2 - dPad).first);
+        // The shifts that keep everything inside at the zoom both axes take.
+        for (PointReach& r : reaches) {
+            r.u *= z;
+            r.v *= z;
+        }
+        const double dMoveX = FitAxis(reaches, true, W / 2 - dPad).second;
+        const double dMoveY = FitAxis(reaches, false, H / 2 - dPad).second;
+        if (z == 1.0 && dMoveX == 0 && dMoveY == 0)
+            break;
+        double dLat = 0, dLon = 0;
+        CString strError;
+        if (!ScreenToLatLon(W / 2 - dMoveX / z, H / 2 - dMoveY / z, dLat, dLon, strError) ||
+            !SetCenter(dLat, dLon, strError, kSourceFile, __LINE__))
+            return;
+        if (z < 1.0)
+            SetScale(GetScale() / z);
+    }
+    InvalidateMap();
 }

@@ -172,6 +172,7 @@ void CMapView::ZoomToAllData()
         if (bExtent) {
             bool bScaleSet = false;
             bResult = ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage) && bResult;
+            KeepPointLabelsInside();
         }
     } catch (CException* e) {
         bool bOk = false;

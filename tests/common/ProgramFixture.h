@@ -39,10 +39,12 @@ public:
     int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
     {
         messageBoxes.push_back(AfxStringToUtf8(CString(lpszPrompt)));
-        return IDOK;
+        return messageBoxAnswer;
     }
     std::vector<std::string> commandErrors;
     std::vector<std::string> messageBoxes;
+    // What every box answers, as a user's button would.
+    int messageBoxAnswer = IDOK;
 };
 
 class ProgramTest : public ::testing::Test

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Gdiplus;
@@ -652,4 +655,90 @@ TEST_F(PointLayersTest, AnObjectWhosePositionDoesNotConvertIsSkipped)
         EXPECT_EQ(pGood->IsDrawn(), kDrawnSymbol);
         EXPECT_GT(canvas.Changed(RectF(240, 110, 20, 20), true), 10);
     }
+}
+
+// A fit of the data, by the zoom to all data and by a new view's first zoom, keeps the
+// symbols and labels of the points at the box's edges inside the 500 x 240 window, whichever
+// side of its symbol a label stands on.
+TEST_F(PointLayersTest, AFitOfTheDataLeavesRoomForTheLabelsAtItsEdges)
+{
+    struct Point
+    {
+        LPCTSTR pszLabel;
+        double dLat, dLon;
+        int nAlignment; // 9: the default, right of the symbol
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<Point> points;
+    };
+    const Case cases[] = {
+        {"long labels right of the eastern points",
+         {{_T("Harbour"), 46.5172, 6.6328, 9},
+          {_T("Lookout"), 46.5231, 6.6496, 9},
+          {_T("Orchard Cafe"), 46.5284, 6.6612, 9}}},
+        {"a label left of the western point", {{_T("Old Mill by the Ford"), 0.0, 0.0, 3}, {_T("B"), 0.004, 0.05, 9}}},
+        {"labels above the northern and below the southern point",
+         {{_T("Summit Cairn"), 0.04, 0.0, 1}, {_T("Valley Floor"), 0.0, 0.01, 7}}},
+    };
+    using Fit = std::function<void(CMapView&)>;
+    const std::pair<const char*, Fit> fits[] = {
+        {"zoom to all data", [](CMapView& view) { view.ZoomToAllData(); }},
+        {"first zoom", [](CMapView& view) { EXPECT_TRUE(view.DoInitialUpdateZoom()); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [pszFit, fit] : fits) {
+            SCOPED_TRACE(std::string(c.pszWhat) + ", " + pszFit);
+            map->m_listOnscreenWaypoints.RemoveAll();
+            doc.DeleteContents();
+            std::vector<CWaypoint*> waypoints;
+            {
+                CCommandTransaction command(&doc, kTestCommand);
+                for (const Point& p : c.points) {
+                    CWaypoint* pWaypoint = NewWaypoint(p.pszLabel, p.dLat, p.dLon);
+                    pWaypoint->SetImportance(nullptr, 0, 3);
+                    pWaypoint->m_nLabelAlignment = static_cast<uint8_t>(p.nAlignment);
+                    doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+                    waypoints.push_back(pWaypoint);
+                }
+            }
+            CString strError;
+            ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+            map->SetScale(1e-4);
+            fit(*map);
+            ASSERT_TRUE(map->UpdateBounds(RectF(0, 0, 500, 240), strError));
+            Collect();
+            Canvas canvas;
+            PlacedLabelList labels;
+            Pass(Waypoints, canvas);
+            Pass(Waypoints, canvas, &labels.list, false);
+            for (CWaypoint* pWaypoint : waypoints) {
+                double x = 0, y = 0;
+                ASSERT_TRUE(map->LatLonToScreen(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), x, y, strError));
+                SCOPED_TRACE(testing::Message() << U8(pWaypoint->GetLabel()) << " at " << x << ", " << y);
+                EXPECT_GE(x, 8);
+                EXPECT_LE(x, 492);
+                EXPECT_GE(y, 8);
+                EXPECT_LE(y, 232);
+                ASSERT_EQ(pWaypoint->IsDrawn(), kDrawnSymbol | kDrawnLabel);
+                const Gdiplus::Point* pCorners = pWaypoint->GetLabelCorners();
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_GE(pCorners[i].X, 0);
+                    EXPECT_LE(pCorners[i].X, 500);
+                    EXPECT_GE(pCorners[i].Y, 0);
+                    EXPECT_LE(pCorners[i].Y, 240);
+                }
+            }
+            // The room is taken where it is needed, not by shrinking the data to a dot.
+            double dSouth = 90, dWest = 180, dNorth = -90, dEast = -180;
+            BOOL bAny = FALSE, bExtent = FALSE;
+            ASSERT_TRUE(doc.GetBounds(dSouth, dWest, dNorth, dEast, bAny, bExtent, strError));
+            double xw = 0, yn = 0, xe = 0, ys = 0;
+            ASSERT_TRUE(map->LatLonToScreen(dNorth, dWest, xw, yn, strError));
+            ASSERT_TRUE(map->LatLonToScreen(dSouth, dEast, xe, ys, strError));
+            EXPECT_GT(std::max((xe - xw) / 500, (ys - yn) / 240), 0.4);
+        }
+    }
+    EXPECT_TRUE(app.commandErrors.empty());
 }

@@ -22,6 +22,8 @@ protected:
     }
     void TearDown() override
     {
+        app.GetPreferences().m_MapSymbol.SetValue(1);
+        app.GetPreferences().m_MapText.SetValue(1);
         doc.RemoveView(map.get());
         map.reset();
         DocumentTest::TearDown();
@@ -31,6 +33,12 @@ protected:
         CCommandTransaction command(&doc, kTestCommand);
         for (const auto& [dLat, dLon] : points)
             doc.WaypointAdd(__LINE__, NewWaypoint(_T("W"), dLat, dLon), command.GetToken());
+    }
+    // Bare positions: the box alone is fitted, without room for symbols or labels.
+    void HideSymbolsAndLabels()
+    {
+        app.GetPreferences().m_MapSymbol.SetValue(0);
+        app.GetPreferences().m_MapText.SetValue(0);
     }
     // The share of the 500 x 240 window that the box takes in its tighter direction.
     double FilledFraction(double dSouth, double dWest, double dNorth, double dEast)
@@ -47,6 +55,7 @@ protected:
 
 TEST_F(MapDataZoomTest, AllDataFitsTheWindowAndTheAddedDataIsShownAfterwards)
 {
+    HideSymbolsAndLabels();
     AddWaypoints({{-5, 3}, {10, 9}, {2, -20}});
     double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
     BOOL bAny = FALSE, bExtent = FALSE;
@@ -182,6 +191,7 @@ TEST_F(MapDataZoomTest, ANewViewFallsBackToTheSavedCentreAndGroundScale)
 
 TEST_F(MapDataZoomTest, ANewViewShowsTheDataWhenItCoversAnArea)
 {
+    HideSymbolsAndLabels();
     AddWaypoints({{10, 20}, {11, 22}});
     EXPECT_TRUE(map->DoInitialUpdateZoom());
     double dLat = 0, dLon = 0;

@@ -309,6 +309,60 @@ TEST_F(DocumentWindowsTest, ACommandThatModifiesTheDocumentMarksTheTitle)
     EXPECT_EQ(U8(TitleOf(FrameOf(pDoc))), "Untitled1*");
 }
 
+// Exit with a changed document, from the menu (0 in the high word) and from Ctrl+Q (1): the
+// save question's Yes saves and quits, No quits and leaves the file as it was, Cancel stays.
+TEST_F(DocumentWindowsTest, ExitWithAChangedDocumentAsksToSaveAndFollowsTheAnswer)
+{
+    struct Case
+    {
+        WORD nCode;
+        int nAnswer;
+        bool bQuits;
+        int nWaypointsInFile;
+    };
+    const Case cases[] = {
+        {0, IDYES, true, 4}, {1, IDYES, true, 4},     {0, IDNO, true, 3},
+        {1, IDNO, true, 3},  {0, IDCANCEL, false, 3}, {1, IDCANCEL, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.nCode << ", answer " << c.nAnswer);
+        End();
+        Start();
+        const std::string path = CopyExample("trip.gpx", "exit.gpx");
+        auto* pDoc = static_cast<CTerraDoc*>(app->OpenDocumentFile(Path(path)));
+        ASSERT_NE(pDoc, nullptr);
+        {
+            CCommandTransaction command(pDoc, 4729);
+            pDoc->WaypointAdd(
+                __LINE__, new CWaypoint(46.5, 6.6, 0.0f, 1e25, -1, CString(), _T("B"), CString(), _T("B"), CString()),
+                command.GetToken());
+        }
+        AfxTestProcessEvents();
+        ASSERT_TRUE(pDoc->IsModified());
+        app->messageBoxes.clear();
+        app->messageBoxAnswer = c.nAnswer;
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, c.nCode), 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(app->messageBoxes, (std::vector<std::string>{"Save changes to exit.gpx?"}));
+        EXPECT_EQ(app->m_pMainWnd == nullptr, c.bQuits);
+        if (!c.bQuits) {
+            const auto documents = Documents();
+            ASSERT_NE(std::find(documents.begin(), documents.end(), pDoc), documents.end());
+            EXPECT_TRUE(pDoc->IsModified());
+            EXPECT_TRUE(frame->GetSafeHwnd());
+        }
+        CTerraDoc* pRead = nullptr;
+        {
+            app->messageBoxAnswer = IDNO;
+            End();
+            Start();
+            pRead = static_cast<CTerraDoc*>(app->OpenDocumentFile(Path(path)));
+        }
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_EQ(pRead->WaypointGetCount(), c.nWaypointsInFile);
+    }
+}
+
 // A document holding the given numbers of objects of each kind.
 struct Counts
 {
@@ -592,6 +646,9 @@ TEST_F(DocumentWindowsTest, AnOpenedFileFillsTheMapAtTheSizeTheWindowGetsBeforeI
     // Tiles are asked of a closed port here: nothing leaves this machine.
     for (LPCTSTR pszSection : {_T("Map Server\\OpenStreetMap\\0"), _T("Map Server\\OpenStreetMap\\1")})
         AfxGetApp()->WriteProfileString(pszSection, _T("Template"), _T("http://127.0.0.1:9/#SCALE/#X/#Y.png"));
+    // Bare positions: the box alone is fitted, without room for symbols or labels.
+    app->GetPreferences().m_MapSymbol.SetValue(0);
+    app->GetPreferences().m_MapText.SetValue(0);
     // The street map shows the data at the nearest tile level that holds all of it.
     for (const auto& [nMapType, dLeast] : {std::pair{MAP_TYPE_WHITE, 0.8}, std::pair{MAP_TYPE_STREET, 0.4}}) {
         SCOPED_TRACE(nMapType);
