@@ -199,6 +199,33 @@ class XClient:
                                ctypes.byref(y), ctypes.byref(window_x), ctypes.byref(window_y), ctypes.byref(mask))
         return x.value, y.value
 
+    def pointer_burst(self, steps):
+        """Pointer input sent as one batch that the server takes in at once, so that the program
+        finds all of it queued together however busy the machine is: ("press", button[, ms]),
+        ("release", button[, ms]), ("move", x, y), where ms is how long the server waits before
+        it takes the step (and stamps it), whatever the client's load. Returns once the server
+        has handled it; False when the display has no input extension."""
+        if not hasattr(self, "xtest"):
+            try:
+                xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+                xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+                xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                       ctypes.c_ulong]
+                self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+                self.xtest = xtest
+            except OSError:
+                self.xtest = None
+        if not self.xtest:
+            return False
+        for step in steps:
+            if step[0] == "move":
+                self.xtest.XTestFakeMotionEvent(self.display, -1, step[1], step[2], 0)
+            else:
+                delay = step[2] if len(step) > 2 else 0
+                self.xtest.XTestFakeButtonEvent(self.display, step[1], 1 if step[0] == "press" else 0, delay)
+        self.x11.XSync(self.display, 0)
+        return True
+
     def send_protocol(self, window, protocol, time_field):
         """A WM_PROTOCOLS message to window, as a window manager sends it."""
         event = ClientMessage()
