@@ -39,6 +39,18 @@ def end(processes):
         process.wait()
 
 
+def end_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def stop_on_signal(number, _frame):
+    raise SystemExit(128 + number)
+
+
 def failed_tests(build):
     """The tests ctest's last run recorded as failed ("N:name" lines)."""
     path = os.path.join(build, "Testing", "Temporary", "LastTestsFailed.log")
@@ -78,6 +90,8 @@ def main():
         command += ["-E", args.exclude]
 
     failures = []
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
     busy = start_busy_loops(args.busy, args.cores)
     try:
         for number in range(1, args.runs + 1):
@@ -87,8 +101,13 @@ def main():
                 os.remove(stale)
             began = time.monotonic()
             with open(log, "w", encoding="utf-8") as out:
-                code = subprocess.run(command, cwd=build, stdout=out, stderr=subprocess.STDOUT,
-                                      preexec_fn=die_with_parent).returncode
+                # A group of its own, so that whatever the tests started ends with the run.
+                tests = subprocess.Popen(command, cwd=build, stdout=out, stderr=subprocess.STDOUT,
+                                         preexec_fn=die_with_parent, start_new_session=True)
+                try:
+                    code = tests.wait()
+                finally:
+                    end_group(tests)
             seconds = time.monotonic() - began
             record = os.path.join(build, "Testing", "Temporary", "LastTest.log")
             if os.path.exists(record):

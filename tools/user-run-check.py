@@ -142,6 +142,8 @@ class XClient:
         self.pid_atom = x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
         self.net_name_atom = x11.XInternAtom(self.display, b"_NET_WM_NAME", 0)
         self.name_atom = x11.XInternAtom(self.display, b"WM_NAME", 0)
+        self.state_atom = x11.XInternAtom(self.display, b"_NET_WM_STATE", 0)
+        self.modal_atom = x11.XInternAtom(self.display, b"_NET_WM_STATE_MODAL", 0)
         # The answers are sent to the root for StructureNotify (Qt) or SubstructureNotify (the protocol's text).
         x11.XSelectInput(self.display, self.root, (1 << 17) | (1 << 19))
         self.serial = 0
@@ -190,6 +192,11 @@ class XClient:
                     name, _ = self.property(child, self.name_atom)
                 found[str(child)] = (name or b"").decode("utf-8", errors="replace")
         return found
+
+    def is_modal(self, window):
+        """Whether the window says it is modal: the windows below it take no input meanwhile."""
+        value, _ = self.property(int(window), self.state_atom)
+        return isinstance(value, list) and self.modal_atom in value
 
     def pointer(self):
         """x, y of the pointer on the screen."""
@@ -347,7 +354,7 @@ class Session:
             others = self.look_at_windows(what)
             if not others:
                 return True
-            w = next(iter(others))
+            w = self.answerable(others)
             xdotool("windowfocus", "--sync", w)
             xdotool("key", key)
             deadline = time.monotonic() + DIALOG_BOUND
@@ -357,6 +364,16 @@ class Session:
             self.problems.append("a window stayed open after %s: %s" % (what, list(self.others().values())))
             return False
         return True
+
+    def answerable(self, others):
+        """The window a user answers: a modal one (the windows below it take no key), else the
+        one on top (others lists them from the bottom up). Which of two windows is on top
+        changes with the order in which a busy machine maps them."""
+        order = list(others)
+        if len(order) > 1:
+            order = [w for w in order if not is_tooltip(w)] or order
+        modal = [w for w in order if self.connect() and self.x.is_modal(w)]
+        return (modal or order)[-1]
 
     def handled(self):
         """True when the program said it handled what was sent before: two pings answered, so
