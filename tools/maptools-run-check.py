@@ -566,7 +566,7 @@ def main():
         session.focus_frame()
         pointer("mousemove", "--sync", *LOOKOUT)
         pointer("keydown", "shift")
-        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        burst([("press", 1), ("release", 1), ("press", 1, 60), ("release", 1)], ["click", "--repeat", 2, "--delay", 80, 1])
         pointer("keyup", "shift")
         answered("a Shift+double-click on Lookout", None)
         circled = red_near(grab("active-point"), LOOKOUT) - red_near(plain, LOOKOUT)
