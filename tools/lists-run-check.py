@@ -130,12 +130,7 @@ def main():
         before = len(session.titles_seen)
         command(4400, "Select List Columns")
         if "Select Columns" not in session.titles_seen:
-            # The dialog comes at the end of a chain of posted steps, which on a busy machine can
-            # outlast the program's answers to the pings: it is waited for, then answered.
-            if run.poll(lambda: session.process.poll() is None and session.window_titled("Select Columns")):
-                session.settle("Select List Columns")
-            else:
-                problems.append("Select List Columns showed no Select Columns dialog")
+            problems.append("Select List Columns showed no Select Columns dialog")
         session.click(*FIRST_ROW, "a click on the first row")
         command(57609, "Print Preview of the list")
         if len(session.titles_seen) == before + 1:
