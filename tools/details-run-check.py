@@ -232,9 +232,17 @@ class Details:
             return
         first = self.steady_grab("photo-viewer", viewer)
         self.key(viewer, "Right")
-        self.session.drawn()
-        if self.grab("photo-viewer-next", viewer) == first:
-            self.problems.append("the Right key in the photo viewer showed the same picture again")
+        # The key posts the step and the next picture is read on a thread of its own: it shows
+        # once both have been handled, which an answer to a ping alone does not tell.
+        deadline = time.monotonic() + WINDOW_BOUND
+        while True:
+            self.session.drawn()
+            if self.grab("photo-viewer-next", viewer) != first:
+                self.steady_grab("photo-viewer-next", viewer)
+                break
+            if time.monotonic() >= deadline or self.session.process.poll() is not None:
+                self.problems.append("the Right key in the photo viewer showed the same picture again")
+                break
         self.press(viewer, 3055, 3158, resized=True)
         options = self.wait_for("Photo Viewer Options", "Options in the photo viewer")
         if options:

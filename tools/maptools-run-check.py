@@ -344,11 +344,22 @@ def main():
         answered(what, answer)
         session.pressed(*point)
 
+    def burst(steps, xdotool_args):
+        """Pointer input the program must find queued together: the two clicks of a double
+        click that a busy machine must not pull apart, a press and the move that makes it a drag
+        before the press-and-hold second runs out."""
+        if not (session.connect() and session.x.pointer_burst(steps)):
+            run.xdotool(*xdotool_args)
+        session.drawn()
+
     def double_click(point, what, answer=None):
+        # The server takes and stamps the second press 60 ms after the first: a gap the server
+        # keeps, not a client process that the load can hold back (and not the same
+        # millisecond, which no hand makes and the window system does not pair).
         session.before_press(*point)
         session.focus_frame()
         pointer("mousemove", "--sync", *point)
-        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        burst([("press", 1), ("release", 1), ("press", 1, 60), ("release", 1)], ["click", "--repeat", 2, "--delay", 80, 1])
         answered(what, answer)
         session.pressed(*point)
 
@@ -358,10 +369,12 @@ def main():
         pointer("mousemove", "--sync", *start)
         if modifier:
             pointer("keydown", modifier)
-        pointer("mousedown", 1)
         for i in range(1, steps + 1):
-            pointer("mousemove", "--sync", start[0] + (end[0] - start[0]) * i // steps,
-                    start[1] + (end[1] - start[1]) * i // steps)
+            x, y = start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps
+            if i == 1:
+                burst([("press", 1), ("move", x, y)], ["mousedown", 1, "mousemove", "--sync", x, y])
+            else:
+                pointer("mousemove", "--sync", x, y)
         pointer("mouseup", 1)
         if modifier:
             pointer("keyup", modifier)
@@ -583,7 +596,7 @@ def main():
         session.focus_frame()
         pointer("mousemove", "--sync", *LOOKOUT)
         pointer("keydown", "shift")
-        run.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        burst([("press", 1), ("release", 1), ("press", 1, 60), ("release", 1)], ["click", "--repeat", 2, "--delay", 80, 1])
         pointer("keyup", "shift")
         answered("a Shift+double-click on Lookout", None)
         circled = red_near(grab("active-point"), LOOKOUT) - red_near(plain, LOOKOUT)

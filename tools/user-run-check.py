@@ -144,6 +144,8 @@ class XClient:
         self.pid_atom = x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
         self.net_name_atom = x11.XInternAtom(self.display, b"_NET_WM_NAME", 0)
         self.name_atom = x11.XInternAtom(self.display, b"WM_NAME", 0)
+        self.state_atom = x11.XInternAtom(self.display, b"_NET_WM_STATE", 0)
+        self.modal_atom = x11.XInternAtom(self.display, b"_NET_WM_STATE_MODAL", 0)
         # The answers are sent to the root for StructureNotify (Qt) or SubstructureNotify (the protocol's text).
         x11.XSelectInput(self.display, self.root, (1 << 17) | (1 << 19))
         self.serial = 0
@@ -193,6 +195,11 @@ class XClient:
                 found[str(child)] = (name or b"").decode("utf-8", errors="replace")
         return found
 
+    def is_modal(self, window):
+        """Whether the window says it is modal: the windows below it take no input meanwhile."""
+        value, _ = self.property(int(window), self.state_atom)
+        return isinstance(value, list) and self.modal_atom in value
+
     def pointer(self):
         """x, y of the pointer on the screen."""
         root, child = ctypes.c_ulong(), ctypes.c_ulong()
@@ -200,6 +207,33 @@ class XClient:
         self.x11.XQueryPointer(self.display, self.root, ctypes.byref(root), ctypes.byref(child), ctypes.byref(x),
                                ctypes.byref(y), ctypes.byref(window_x), ctypes.byref(window_y), ctypes.byref(mask))
         return x.value, y.value
+
+    def pointer_burst(self, steps):
+        """Pointer input sent as one batch that the server takes in at once, so that the program
+        finds all of it queued together however busy the machine is: ("press", button[, ms]),
+        ("release", button[, ms]), ("move", x, y), where ms is how long the server waits before
+        it takes the step (and stamps it), whatever the client's load. Returns once the server
+        has handled it; False when the display has no input extension."""
+        if not hasattr(self, "xtest"):
+            try:
+                xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+                xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+                xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                       ctypes.c_ulong]
+                self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+                self.xtest = xtest
+            except OSError:
+                self.xtest = None
+        if not self.xtest:
+            return False
+        for step in steps:
+            if step[0] == "move":
+                self.xtest.XTestFakeMotionEvent(self.display, -1, step[1], step[2], 0)
+            else:
+                delay = step[2] if len(step) > 2 else 0
+                self.xtest.XTestFakeButtonEvent(self.display, step[1], 1 if step[0] == "press" else 0, delay)
+        self.x11.XSync(self.display, 0)
+        return True
 
     def send_protocol(self, window, protocol, time_field):
         """A WM_PROTOCOLS message to window, as a window manager sends it."""
@@ -322,7 +356,7 @@ class Session:
             others = self.look_at_windows(what)
             if not others:
                 return True
-            w = next(iter(others))
+            w = self.answerable(others)
             xdotool("windowfocus", "--sync", w)
             xdotool("key", key)
             deadline = time.monotonic() + DIALOG_BOUND
@@ -332,6 +366,16 @@ class Session:
             self.problems.append("a window stayed open after %s: %s" % (what, list(self.others().values())))
             return False
         return True
+
+    def answerable(self, others):
+        """The window a user answers: a modal one (the windows below it take no key), else the
+        one on top (others lists them from the bottom up). Which of two windows is on top
+        changes with the order in which a busy machine maps them."""
+        order = list(others)
+        if len(order) > 1:
+            order = [w for w in order if not is_tooltip(w)] or order
+        modal = [w for w in order if self.connect() and self.x.is_modal(w)]
+        return (modal or order)[-1]
 
     def handled(self):
         """True when the program said it handled what was sent before: two pings answered, so

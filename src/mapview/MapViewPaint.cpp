@@ -679,6 +679,15 @@ void CMapView::OnTimer(UINT_PTR nIDEvent)
             }
         } else if (nIDEvent == kPressAndHoldTimer) {
             KillTimer(kPressAndHoldTimer);
+            // The second counts from when the press was handled: on a busy machine the moves of
+            // a drag begun within it may still wait their turn. A mouse no longer where it was
+            // pressed was not held still, and its moves come next.
+            CPoint cursor;
+            if (m_nInputDevice != 3 && GetCursorPos(&cursor) && GetSafeHwnd()) {
+                ScreenToClient(&cursor);
+                if (cursor.x != m_ptDown.x || cursor.y != m_ptDown.y)
+                    return;
+            }
             if (m_bMouseCaptured)
                 EndCapture(true);
             UpdateHoverMarker();

@@ -1,6 +1,7 @@
 // The simulated Garmin unit. Its framing and records are written here from the published
 // layouts, apart from the program's own code, so that tests compare two readings of them.
 #include "GarminSim.h"
+#include "SlaveQueue.h"
 
 #include <cmath>
 #include <cstdio>
@@ -572,11 +573,8 @@ void CSerialUnit::SendFront()
         return;
     }
     if (m_nHangUpBefore >= 0 && m_nPacketIndex >= m_nHangUpBefore) {
-        // Gone: both sides of the terminal close, so the driver's reads fail.
-        m_bStop = true;
-        ::close(m_master);
-        ::close(m_slave);
-        m_master = m_slave = -1;
+        // Gone, once the host has read what came before (an ACK may still be on its way).
+        m_bHangUpDue = true;
         m_queue.clear();
         m_bAwaiting = false;
         return;
@@ -594,6 +592,19 @@ void CSerialUnit::Run()
 {
     Bytes held;
     while (!m_bStop && m_master >= 0) {
+        if (m_bHangUpDue) {
+            // The unit answers nothing more; both sides of the terminal close, so the driver's
+            // reads fail.
+            if (!simulators::SlaveQueueEmpty(m_slave)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(m_lock);
+            ::close(m_master);
+            ::close(m_slave);
+            m_master = m_slave = -1;
+            break;
+        }
         struct pollfd poller = {m_master, POLLIN, 0};
         if (::poll(&poller, 1, 20) <= 0)
             continue;

@@ -183,6 +183,7 @@ private:
     int m_nPacketIndex = 0;
     int m_nAttempt = 0;
     std::atomic<int> m_nHangUpBefore{-1};
+    bool m_bHangUpDue = false;
     std::chrono::steady_clock::time_point m_lineFree;
     std::chrono::steady_clock::time_point m_lastSent;
     std::vector<int64_t> m_ackDelays;

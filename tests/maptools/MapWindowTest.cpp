@@ -301,6 +301,62 @@ TEST_F(MapWindowTest, APensPressAndHoldSurvivesSmallMovesAndDropsThePointsOfItsP
     ExpectNoErrors();
 }
 
+// The hold's second runs from when the press was handled; on a busy machine the first moves of
+// a drag can still wait in the queue when it runs out. The pointer has then left the press point.
+TEST_F(MapWindowTest, AMouseHoldEndsTheDrawingOnlyWhileThePointerStaysWhereItWasPressed)
+{
+    OpenMap();
+    const HWND hWnd = pMap->GetSafeHwnd();
+    const struct
+    {
+        const char* name;
+        CPoint pointerAtTimer; // from the press
+        bool bHolds;
+    } kCases[] = {{"held still", CPoint(0, 0), true}, {"moved, the move not handled yet", CPoint(40, 0), false}};
+    DWORD dwTime = 100000;
+    int nRow = 0;
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(test.name);
+        pMap->OnSelectTool(4202);
+        const CPoint first(client.left + 40, client.top + 100 + 200 * nRow++), press = first + CPoint(80, 60);
+        Click(first, dwTime += 10000);
+        Click(first + CPoint(80, 0), dwTime += 10000);
+        CTrack* pTrack = pMap->m_pDrawTrack;
+        ASSERT_NE(pTrack, nullptr);
+        Mouse(MOUSEEVENTF_LEFTDOWN, press, dwTime += 10000);
+        ASSERT_EQ(pTrack->GetPointCount(), 3);
+        ASSERT_EQ(AfxGetTimerInterval(hWnd, 1022), 1000u);
+        const CPoint pointer = Screen(press + test.pointerAtTimer);
+        SetCursorPos(pointer.x, pointer.y);
+        g_bMenuEnded = false;
+        g_pTimerWnd = pMap;
+        pMap->SetTimer(kEndMenuTimer, 0, EndMenuSoon);
+        ASSERT_TRUE(AfxFireTimer(hWnd, 1022));
+        pMap->KillTimer(kEndMenuTimer);
+        EXPECT_EQ(g_bMenuEnded, test.bHolds) << "the hold's context menu";
+        EXPECT_EQ(pMap->m_nUndoTransaction == -1, test.bHolds) << "the drawing ended";
+        if (test.bHolds) {
+            EXPECT_EQ(pTrack->GetPointCount(), 2) << "the press's point is dropped";
+            Mouse(MOUSEEVENTF_LEFTUP, press, dwTime += 20);
+            EXPECT_EQ(pTrack->GetPointCount(), 2);
+        } else {
+            // The drag goes on: its moves add the stroke, which stays when the tool changes.
+            for (int dx = 10; dx <= 40; dx += 10)
+                Mouse(MOUSEEVENTF_MOVE, press + CPoint(dx, 0), dwTime += 20);
+            Mouse(MOUSEEVENTF_LEFTUP, press + CPoint(40, 0), dwTime += 20);
+            EXPECT_GT(pTrack->GetPointCount(), 3);
+            pMap->OnSelectTool(4180);
+            EXPECT_EQ(pMap->m_nUndoTransaction, -1);
+        }
+        ASSERT_EQ(pDoc->TrackGetCount(), 1);
+        // One drawing, one step.
+        pDoc->OnUndo();
+        AfxTestProcessEvents();
+        EXPECT_EQ(pDoc->TrackGetCount(), 0);
+    }
+    ExpectNoErrors();
+}
+
 TEST_F(MapWindowTest, ASecondPressPairsIntoOneDoubleClickWhetherTheWindowSystemReportedItOrNot)
 {
     OpenMap();

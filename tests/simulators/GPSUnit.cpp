@@ -1,5 +1,6 @@
 // The simulated unit: its protocol, its line and the test clock that moves both.
 #include "GPSUnit.h"
+#include "SlaveQueue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -400,6 +401,11 @@ bool CPty::Write(const std::string& bytes)
     return true;
 }
 
+bool CPty::HostHasReadAll() const
+{
+    return simulators::SlaveQueueEmpty(m_slave);
+}
+
 void CPty::CloseMaster()
 {
     if (m_master >= 0)
@@ -519,8 +525,7 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
         if (m_strOut.empty()) {
             // Closing drops what the host has not read yet: the line goes once it has read
             // what came before, at the earliest on a later step than the last bytes.
-            int nWaiting = 0;
-            if (bWrote || ::ioctl(m_pty.Slave(), FIONREAD, &nWaiting) != 0 || nWaiting > 0) {
+            if (bWrote || !m_pty.HostHasReadAll()) {
                 m_nDueUs = nNowUs + 1000;
                 break;
             }

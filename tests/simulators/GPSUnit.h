@@ -122,6 +122,9 @@ public:
     const std::string& SlavePath() const { return m_strSlave; }
     // All of the bytes, waiting while the line is full.
     bool Write(const std::string& bytes);
+    // Whether the host has read every byte written to the master so far. Closing the master
+    // hangs the slave up, which drops what the host has not read.
+    bool HostHasReadAll() const;
     void CloseMaster();
 
 private:
