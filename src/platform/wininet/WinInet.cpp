@@ -284,7 +284,8 @@ CURL* AfxCurlNewTransfer(const std::string& url)
         AfxCurl().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     AfxCurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     AfxCurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    AfxCurl().easy_setopt(curl, CURLOPT_XFERINFODATA, reinterpret_cast<void*>(static_cast<uintptr_t>(g_cancelEpoch.load())));
+    AfxCurl().easy_setopt(curl, CURLOPT_XFERINFODATA,
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(g_cancelEpoch.load())));
     return curl;
 }
 
