@@ -262,14 +262,35 @@ void AddDatumAuthorityRow(int nCode, const CString& strDatumName)
     DatumAuthorityRowArray.Add(new ESRIDatumAuthorityRow{nCode, strDatumName});
 }
 
+namespace {
+
+// The code of the first authority row of each datum name, kept as the rows are appended.
+struct AuthorityIndex
+{
+    std::unordered_map<std::u16string_view, int> firstCode;
+    INT_PTR nRows = 0;
+};
+
+AuthorityIndex& GetAuthorityIndex()
+{
+    static AuthorityIndex s_index;
+    return s_index;
+}
+
+} // namespace
+
 int FindDatumAuthorityCode(const CString& strDatumName)
 {
-    for (INT_PTR i = 0; i < DatumAuthorityRowArray.GetCount(); ++i) {
-        const ESRIDatumAuthorityRow* pRow = DatumAuthorityRowArray[i];
-        if (pRow->strDatumName.Compare(strDatumName) == 0)
-            return pRow->nCode;
+    AuthorityIndex& index = GetAuthorityIndex();
+    if (index.nRows > DatumAuthorityRowArray.GetCount())
+        index = AuthorityIndex();
+    for (; index.nRows < DatumAuthorityRowArray.GetCount(); ++index.nRows) {
+        const ESRIDatumAuthorityRow* pRow = DatumAuthorityRowArray[index.nRows];
+        index.firstCode.emplace(pRow->strDatumName.View(), pRow->nCode);
     }
-    return 0;
+    // Compared as a character string: up to its first null.
+    const auto found = index.firstCode.find(std::u16string_view(strDatumName.GetString()));
+    return found == index.firstCode.end() ? 0 : found->second;
 }
 
 void AddDatumTransformation(int nLocation, int nTransformationCode, const CString& strESRIDatumName,
@@ -346,6 +367,7 @@ void BuildDatumTable()
 void FreeGeoGCSTables()
 {
     GetQuotedRunIndex() = QuotedRunIndex();
+    GetAuthorityIndex() = AuthorityIndex();
     for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i)
         delete GeoGCSRowArray[i];
     GeoGCSRowArray.RemoveAll();

@@ -221,6 +221,7 @@ TEST_F(DatumTransformationTest, BindsTheRowHoldingTheWholeQuotedName)
 
 // A datum name binds the first row holding it between quotes anywhere in its text, also one
 // added after earlier look-ups; a name that spans quotes binds as a search of the text would.
+// Its authority code is that of the first row naming it, also when added late.
 TEST_F(DatumTransformationTest, BindsTheFirstRowQuotingTheNameAnywhere)
 {
     AddRows();
@@ -253,9 +254,14 @@ TEST_F(DatumTransformationTest, BindsTheFirstRowQuotingTheNameAnywhere)
     AddGeoGCSRow(5005, u"GCS_Late",
                  u"GEOGCS[#GCS_Late#,DATUM[#D_Late#,SPHEROID[#GRS_1980#,6378137.0,298.257222101]],"
                  u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
+    AddDatumAuthorityRow(7005, u"D_Late");
+    AddDatumAuthorityRow(7006, u"D_X");
     AddDatumTransformation(LocationCode("wrld"), kTrusted, u"D_Late", u"T", u"GT,0,0,0", u"");
     ASSERT_NE(Last(), nullptr);
     EXPECT_EQ(Last()->m_nGCSCode, 5005);
+    EXPECT_EQ(Last()->m_nDatumCode, 7005);
+    AddDatumTransformation(LocationCode("wrld"), kTrusted, u"D_X", u"T", u"GT,0,0,0", u"");
+    EXPECT_EQ(Last()->m_nDatumCode, 7002); // the first row naming it
     AddDatumTransformation(LocationCode("wrld"), kTrusted, u"GRS_1980", u"T", u"GT,0,0,0", u"");
     EXPECT_EQ(Last()->m_nGCSCode, 5001);
 }
