@@ -30,6 +30,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -44,6 +45,40 @@ const char kSAXSourceFile[] = "SAXHandlersElements.cpp";
 constexpr double kNone = 1e25;
 const LPCTSTR kUnusedLinkContext = _T("unused-link");
 
+// The plain decimals of nearly every file ("45.0000010", "-7.5", "500") without the full
+// conversion: at most 15 digits make an integer that a double holds exactly, and one division
+// by an exact power of ten rounds it as correctly as the conversion would. False, leaving the
+// text to the conversion, for anything else (an exponent, more digits, "4.", ".5").
+bool ReadPlainDecimal(const TCHAR* p, int n, double& dValue)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    auto isDigit = [](TCHAR c) { return c >= '0' && c <= '9'; };
+    int i = 0;
+    const bool bNegative = i < n && p[i] == '-';
+    if (bNegative)
+        ++i;
+    uint64_t nMantissa = 0;
+    int nDigits = 0;
+    for (; i < n && isDigit(p[i]); ++i, ++nDigits)
+        nMantissa = nMantissa * 10 + static_cast<uint64_t>(p[i] - '0');
+    if (nDigits == 0)
+        return false;
+    int nFraction = 0;
+    if (i < n && p[i] == '.') {
+        ++i;
+        for (; i < n && isDigit(p[i]); ++i, ++nFraction)
+            nMantissa = nMantissa * 10 + static_cast<uint64_t>(p[i] - '0');
+        if (nFraction == 0)
+            return false;
+    }
+    if (nDigits + nFraction > 15 || (i < n && (p[i] == '.' || p[i] == 'e' || p[i] == 'E')))
+        return false;
+    const double dRead = static_cast<double>(nMantissa) / kPowersOfTen[nFraction];
+    dValue = bNegative ? -dRead : dRead;
+    return true;
+}
+
 // The longest leading decimal number of the text, whatever the locale; false when the text
 // does not begin with one (after white space). Track points call this millions of times, so
 // the usual short number is copied to the stack, not to a string of its own.
@@ -54,6 +89,8 @@ bool ReadLeadingNumber(const TCHAR* p, int n, double& dValue)
         ++i;
     if (i < n && p[i] == '+')
         ++i;
+    if (ReadPlainDecimal(p + i, n - i, dValue))
+        return true;
     // The ASCII run is narrowed as it is found; only a run longer than the buffer is copied
     // again, whole, to a string.
     char buffer[64];

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 CTypedPtrArray<CPtrArray, ESRIGeoGCSRow*> GeoGCSRowArray;
 CTypedPtrArray<CPtrArray, ESRIDatumAuthorityRow*> DatumAuthorityRowArray;
@@ -107,8 +109,50 @@ CString MakeDisplayName(const CString& strESRIDatumName, int nLocation)
     return strName;
 }
 
+// The first row whose text holds each run of characters between two successive quotes. A
+// quoted name without quotes of its own is found in a text exactly when it is one of those
+// runs, so a look-up answers as a search of every row in turn would, without the search: the
+// catalogue looks up each of its many transformations at start-up.
+struct QuotedRunIndex
+{
+    std::unordered_map<std::u16string_view, const ESRIGeoGCSRow*> firstRow;
+    INT_PTR nRows = 0;
+};
+
+QuotedRunIndex& GetQuotedRunIndex()
+{
+    static QuotedRunIndex s_index;
+    return s_index;
+}
+
+// Rows are only appended between two FreeGeoGCSTables; a shorter array starts the index again.
+void IndexNewGeoGCSRows(QuotedRunIndex& index)
+{
+    if (index.nRows > GeoGCSRowArray.GetCount()) {
+        index.firstRow.clear();
+        index.nRows = 0;
+    }
+    for (; index.nRows < GeoGCSRowArray.GetCount(); ++index.nRows) {
+        const ESRIGeoGCSRow* pRow = GeoGCSRowArray[index.nRows];
+        const std::u16string_view text = pRow->strWKT.View();
+        for (size_t nOpen = text.find(u'"'); nOpen != std::u16string_view::npos;) {
+            const size_t nClose = text.find(u'"', nOpen + 1);
+            if (nClose == std::u16string_view::npos)
+                break;
+            index.firstRow.emplace(text.substr(nOpen + 1, nClose - nOpen - 1), pRow);
+            nOpen = nClose;
+        }
+    }
+}
+
 const ESRIGeoGCSRow* FindGeoGCSRowForDatum(const CString& strESRIDatumName)
 {
+    if (strESRIDatumName.Find(u'"') < 0) {
+        QuotedRunIndex& index = GetQuotedRunIndex();
+        IndexNewGeoGCSRows(index);
+        const auto found = index.firstRow.find(strESRIDatumName.View());
+        return found == index.firstRow.end() ? nullptr : found->second;
+    }
     const CString strQuoted = u"\"" + strESRIDatumName + u"\"";
     for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i) {
         const ESRIGeoGCSRow* pRow = GeoGCSRowArray[i];
@@ -218,14 +262,35 @@ void AddDatumAuthorityRow(int nCode, const CString& strDatumName)
     DatumAuthorityRowArray.Add(new ESRIDatumAuthorityRow{nCode, strDatumName});
 }
 
+namespace {
+
+// The code of the first authority row of each datum name, kept as the rows are appended.
+struct AuthorityIndex
+{
+    std::unordered_map<std::u16string_view, int> firstCode;
+    INT_PTR nRows = 0;
+};
+
+AuthorityIndex& GetAuthorityIndex()
+{
+    static AuthorityIndex s_index;
+    return s_index;
+}
+
+} // namespace
+
 int FindDatumAuthorityCode(const CString& strDatumName)
 {
-    for (INT_PTR i = 0; i < DatumAuthorityRowArray.GetCount(); ++i) {
-        const ESRIDatumAuthorityRow* pRow = DatumAuthorityRowArray[i];
-        if (pRow->strDatumName.Compare(strDatumName) == 0)
-            return pRow->nCode;
+    AuthorityIndex& index = GetAuthorityIndex();
+    if (index.nRows > DatumAuthorityRowArray.GetCount())
+        index = AuthorityIndex();
+    for (; index.nRows < DatumAuthorityRowArray.GetCount(); ++index.nRows) {
+        const ESRIDatumAuthorityRow* pRow = DatumAuthorityRowArray[index.nRows];
+        index.firstCode.emplace(pRow->strDatumName.View(), pRow->nCode);
     }
-    return 0;
+    // Compared as a character string: up to its first null.
+    const auto found = index.firstCode.find(std::u16string_view(strDatumName.GetString()));
+    return found == index.firstCode.end() ? 0 : found->second;
 }
 
 void AddDatumTransformation(int nLocation, int nTransformationCode, const CString& strESRIDatumName,
@@ -301,6 +366,8 @@ void BuildDatumTable()
 
 void FreeGeoGCSTables()
 {
+    GetQuotedRunIndex() = QuotedRunIndex();
+    GetAuthorityIndex() = AuthorityIndex();
     for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i)
         delete GeoGCSRowArray[i];
     GeoGCSRowArray.RemoveAll();

@@ -293,6 +293,15 @@ TEST(GPXReaderElements, TrackPointNumbersReadAsTheirNearestDoubles)
         {"45.5\xc3\xa9", "\n 8\n", 45.5, 8.0f},
         // Longer than the usual number, so it is not copied where short ones are.
         {"1.00000000000000000000000000000000000000000000000000000000000000000000000000001", "-0.5", 1.0, -0.5f},
+        // Around the short plain decimals: 15 digits and more, leading zeros, no digit on one
+        // side of the point, a second point, exponents, a negative zero.
+        {"89.9999999999999", "500.1", 89.9999999999999, 500.1f},
+        {"1.2345678901234567", "4.", 1.2345678901234567, 4.0f},
+        {"00000000000000000012.5", ".5", 12.5, 0.5f},
+        {"-.5", "7.5.3", -0.5, 7.5f},
+        {"7.25E1", "7.5x", 72.5, 7.5f},
+        {"1e", "0x10", 1.0, 0.0f},
+        {"-0", "12.5e-1", -0.0, 1.25f},
     };
     for (const Case& c : cases) {
         CTerraDoc doc;
@@ -305,6 +314,7 @@ TEST(GPXReaderElements, TrackPointNumbersReadAsTheirNearestDoubles)
         auto* p = static_cast<CTrackpoint*>(read.tracks.GetHead()->GetFirstPoint(__LINE__));
         ASSERT_NE(p, nullptr) << c.lat;
         EXPECT_EQ(p->m_dLatitude, c.expectedLatitude) << c.lat;
+        EXPECT_EQ(std::signbit(p->m_dLatitude), std::signbit(c.expectedLatitude)) << c.lat;
         EXPECT_EQ(p->m_dLongitude, 2.0) << c.lat;
         EXPECT_EQ(p->m_fElevation, c.expectedElevation) << c.lat;
     }

@@ -213,18 +213,18 @@ HRESULT Fetch(const std::string& url, Transfer& transfer)
     CURL* curl = AfxCurlNewTransfer(url);
     if (!curl)
         return E_OUTOFMEMORY;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.nTotalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (limits.nStallTimeoutMs + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.nMaxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    AfxCurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
+    AfxCurl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.nTotalTimeoutMs);
+    AfxCurl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    AfxCurl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (limits.nStallTimeoutMs + 999) / 1000));
+    AfxCurl().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.nMaxBytes));
+    AfxCurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    AfxCurl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = AfxCurl().easy_perform(curl);
     long nStatus = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &nStatus);
-    curl_easy_cleanup(curl);
+    AfxCurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &nStatus);
+    AfxCurl().easy_cleanup(curl);
     if (code != CURLE_OK)
         return ResultOfCurl(code, transfer);
     return ResultOfStatus(nStatus);

@@ -8,6 +8,19 @@
 
 #include <string>
 
-// A new transfer of the address with those rules; null when libcurl has no memory. The
-// caller adds its own options and cleans the handle up.
+// libcurl and the TLS stack under it are opened on the first transfer, not at the program's
+// start: a run that downloads nothing never maps them.
+struct AfxCurlCalls
+{
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+};
+
+// A new transfer of the address with those rules; null when libcurl cannot be opened or has
+// no memory. The caller adds its own options through AfxCurl() and cleans the handle up.
 CURL* AfxCurlNewTransfer(const std::string& url);
+
+// The calls on a handle; valid once AfxCurlNewTransfer has returned one.
+const AfxCurlCalls& AfxCurl();

@@ -5,6 +5,8 @@
 #include "win/WinError.h"
 #include "wininet/CurlTransportInternal.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -194,28 +196,73 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits)
     const long nConnectMs = Capped(s.nConnectTimeoutMs, limits.nTimeoutCapMs);
     const long nTransferMs =
         Capped(s.nSendTimeoutMs, limits.nTimeoutCapMs) + Capped(s.nReceiveTimeoutMs, limits.nTimeoutCapMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, nConnectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, nConnectMs + nTransferMs);
+    AfxCurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, nConnectMs);
+    AfxCurl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, nConnectMs + nTransferMs);
     if (!s.userAgent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, s.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
-    CURLcode code = curl_easy_perform(curl);
+        AfxCurl().easy_setopt(curl, CURLOPT_USERAGENT, s.userAgent.c_str());
+    AfxCurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    AfxCurl().easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+    AfxCurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    AfxCurl().easy_setopt(curl, CURLOPT_HEADERDATA, &request);
+    CURLcode code = AfxCurl().easy_perform(curl);
     if (code == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.nStatus);
-    curl_easy_cleanup(curl);
+        AfxCurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.nStatus);
+    AfxCurl().easy_cleanup(curl);
     return code;
 }
 
 } // namespace
 
+namespace {
+
+struct CurlLibrary
+{
+    AfxCurlCalls calls{};
+    decltype(&curl_easy_init) easy_init = nullptr;
+    bool bLoaded = false;
+};
+
+template <typename Function>
+bool Resolve(void* pLibrary, const char* pszName, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
+    return function != nullptr;
+}
+
+// Opened once and kept to the process's end: handles and the TLS state outlive any caller.
+const CurlLibrary& LoadCurl()
+{
+    static const CurlLibrary s_library = [] {
+        CurlLibrary library;
+        void* pLibrary = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!pLibrary)
+            return library;
+        decltype(&curl_global_init) global_init = nullptr;
+        if (Resolve(pLibrary, "curl_global_init", global_init) &&
+            Resolve(pLibrary, "curl_easy_init", library.easy_init) &&
+            Resolve(pLibrary, "curl_easy_setopt", library.calls.easy_setopt) &&
+            Resolve(pLibrary, "curl_easy_perform", library.calls.easy_perform) &&
+            Resolve(pLibrary, "curl_easy_getinfo", library.calls.easy_getinfo) &&
+            Resolve(pLibrary, "curl_easy_cleanup", library.calls.easy_cleanup))
+            library.bLoaded = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return library;
+    }();
+    return s_library;
+}
+
+} // namespace
+
+const AfxCurlCalls& AfxCurl()
+{
+    return LoadCurl().calls;
+}
+
 CURL* AfxCurlNewTransfer(const std::string& url)
 {
-    static std::once_flag s_init;
-    std::call_once(s_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& library = LoadCurl();
+    if (!library.bLoaded)
+        return nullptr;
+    CURL* curl = library.easy_init();
     if (!curl)
         return nullptr;
     std::string caFile;
@@ -224,20 +271,21 @@ CURL* AfxCurlNewTransfer(const std::string& url)
         caFile = g_caFile;
     }
     const bool bSecure = url.compare(0, 6, "https:") == 0;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    AfxCurl().easy_setopt(curl, CURLOPT_URL, url.c_str());
+    AfxCurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never on in clear after a secure start.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bSecure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    AfxCurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bSecure ? "https" : "http,https");
+    AfxCurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    AfxCurl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    AfxCurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    AfxCurl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    AfxCurl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, reinterpret_cast<void*>(static_cast<uintptr_t>(g_cancelEpoch.load())));
+        AfxCurl().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    AfxCurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    AfxCurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    AfxCurl().easy_setopt(curl, CURLOPT_XFERINFODATA,
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(g_cancelEpoch.load())));
     return curl;
 }
 

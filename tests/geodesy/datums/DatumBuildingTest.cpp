@@ -219,6 +219,53 @@ TEST_F(DatumTransformationTest, BindsTheRowHoldingTheWholeQuotedName)
     EXPECT_EQ(GetDatumList().GetCount(), 2);
 }
 
+// A datum name binds the first row holding it between quotes anywhere in its text, also one
+// added after earlier look-ups; a name that spans quotes binds as a search of the text would.
+// Its authority code is that of the first row naming it, also when added late.
+TEST_F(DatumTransformationTest, BindsTheFirstRowQuotingTheNameAnywhere)
+{
+    AddRows();
+    struct
+    {
+        const char16_t* pszDatum;
+        int nGCSCode; // 0: no row holds it
+    } const cases[] = {
+        {u"GRS_1980", 5001},
+        {u"Greenwich", 5001},
+        {u"Grad", 5004},
+        {u"GCS_X", 5002},
+        {u"X", 0},
+        {u"D_X_", 0},
+        {u"", 0},
+        {u",0.0],UNIT[", 5001},
+        {u"D_X_2000\",SPHEROID[\"GRS_1980", 5001},
+        {u"D_X\",SPHEROID[", 5002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.pszDatum));
+        const INT_PTR nBefore = GetDatumList().GetCount();
+        AddDatumTransformation(LocationCode("wrld"), kTrusted, c.pszDatum, u"T", u"GT,0,0,0", u"");
+        ASSERT_EQ(GetDatumList().GetCount(), nBefore + (c.nGCSCode ? 1 : 0));
+        if (c.nGCSCode) {
+            EXPECT_EQ(Last()->m_nGCSCode, c.nGCSCode);
+        }
+    }
+
+    AddGeoGCSRow(5005, u"GCS_Late",
+                 u"GEOGCS[#GCS_Late#,DATUM[#D_Late#,SPHEROID[#GRS_1980#,6378137.0,298.257222101]],"
+                 u"PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
+    AddDatumAuthorityRow(7005, u"D_Late");
+    AddDatumAuthorityRow(7006, u"D_X");
+    AddDatumTransformation(LocationCode("wrld"), kTrusted, u"D_Late", u"T", u"GT,0,0,0", u"");
+    ASSERT_NE(Last(), nullptr);
+    EXPECT_EQ(Last()->m_nGCSCode, 5005);
+    EXPECT_EQ(Last()->m_nDatumCode, 7005);
+    AddDatumTransformation(LocationCode("wrld"), kTrusted, u"D_X", u"T", u"GT,0,0,0", u"");
+    EXPECT_EQ(Last()->m_nDatumCode, 7002); // the first row naming it
+    AddDatumTransformation(LocationCode("wrld"), kTrusted, u"GRS_1980", u"T", u"GT,0,0,0", u"");
+    EXPECT_EQ(Last()->m_nGCSCode, 5001);
+}
+
 TEST_F(DatumTransformationTest, DisplayNamesAndSpheres)
 {
     AddRows();
