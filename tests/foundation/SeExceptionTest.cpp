@@ -1,6 +1,7 @@
 #include "foundation/SeException.h"
 
 #include "MessageLogFiles.h"
+#include "common/TestSupport.h"
 #include "foundation/Errors.h"
 #include "shell/SolvantricApp.h"
 
@@ -251,11 +252,15 @@ void FaultOnAThreadWithoutTranslator()
 TEST(FatalSignals, AThreadWithoutTranslatorCrashesAsUsual)
 {
     const ChildEnd end = RunFaultingChild("untranslated-thread", true, FaultOnAThreadWithoutTranslator);
+    if (kAfxTestAddressSanitizer) {
+        // The sanitizer's handler was there first: it reports the fault and aborts, and the
+        // abort then ends the process as aborts do.
+        EXPECT_NE(end.stderrText.find("AddressSanitizer"), std::string::npos) << end.stderrText;
+        EXPECT_TRUE(end.bSignalled || (end.bExited && end.nExitCode != 0));
+        return;
+    }
     EXPECT_TRUE(end.bSignalled);
-#if !defined(__SANITIZE_ADDRESS__)
-    // Under the address sanitizer its own handler was there first: it reports and aborts.
     EXPECT_EQ(end.nSignal, SIGSEGV);
-#endif
     EXPECT_EQ(end.log.find(u"Fatal Exception!"), std::u16string::npos);
 }
 
