@@ -104,12 +104,19 @@ void CQuorvelMDIChildWnd::OnDestroy()
         m_wndSplitter.GetColumnInfo(1, nCur[1], nMin);
         m_wndInnerSplitter.GetRowInfo(0, nCur[2], nMin);
         m_wndInnerSplitter.GetRowInfo(1, nCur[3], nMin);
-        // Panes never laid out have no size to keep.
-        if (*std::min_element(std::begin(nCur), std::end(nCur)) >= 0) {
-            SetSettingInt(_T("Frame"), kListColumn.lpszEntry, nCur[0]);
-            SetSettingInt(_T("Frame"), kMapColumn.lpszEntry, nCur[1]);
-            SetSettingInt(_T("Frame"), kPageRow.lpszEntry, nCur[2]);
-            SetSettingInt(_T("Frame"), kListRow.lpszEntry, nCur[3]);
+        // Panes never laid out have no size to keep, and neither has a window not shown (one
+        // closed in its first layout, or at the end of a session that hid it) nor a layout cut
+        // to fit a window too small for it: those sizes are the moment's, and would hide the map
+        // of every later window. What was stored before stays.
+        if (*std::min_element(std::begin(nCur), std::end(nCur)) >= 0 && IsWindowVisible()) {
+            if (!m_wndSplitter.WasFirstColumnCut()) {
+                SetSettingInt(_T("Frame"), kListColumn.lpszEntry, nCur[0]);
+                SetSettingInt(_T("Frame"), kMapColumn.lpszEntry, nCur[1]);
+            }
+            if (!m_wndInnerSplitter.WasFirstRowCut()) {
+                SetSettingInt(_T("Frame"), kPageRow.lpszEntry, nCur[2]);
+                SetSettingInt(_T("Frame"), kListRow.lpszEntry, nCur[3]);
+            }
         }
     }
     CSolvantricSplitterMDIChildWnd::OnDestroy();
