@@ -108,17 +108,18 @@ void WriteTrack(const std::string& path, int nIndex, int nPoints)
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         std::exit(2);
-    std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<gpx version=\"1.1\" creator=\"bench_manyfiles\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                    "<trk><name>Track %d</name><trkseg>\n",
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<gpx version=\"1.1\" creator=\"bench_manyfiles\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                 "<trk><name>Track %d</name><trkseg>\n",
                  nIndex);
     for (int i = 0; i < nPoints; ++i) {
         const int nSeconds = i * 5;
         std::fprintf(f,
                      "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
                      "</trkpt>\n",
-                     45.0 + nIndex * 0.01 + i * 0.00002, 7.0 + i * 0.00003, 300.0 + (i % 200),
-                     1 + nSeconds / 86400, nSeconds / 3600 % 24, nSeconds / 60 % 60, nSeconds % 60);
+                     45.0 + nIndex * 0.01 + i * 0.00002, 7.0 + i * 0.00003, 300.0 + (i % 200), 1 + nSeconds / 86400,
+                     nSeconds / 3600 % 24, nSeconds / 60 % 60, nSeconds % 60);
     }
     std::fprintf(f, "</trkseg></trk>\n</gpx>\n");
     std::fclose(f);
@@ -134,7 +135,8 @@ struct Result
 };
 
 // Starts this program as the application on the given home and reads its line.
-Result Start(const std::string& self, const std::string& home, const char* pszMode, const std::vector<std::string>& files)
+Result Start(const std::string& self, const std::string& home, const char* pszMode,
+             const std::vector<std::string>& files)
 {
     int fds[2];
     if (pipe(fds) != 0)

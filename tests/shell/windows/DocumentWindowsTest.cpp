@@ -264,7 +264,8 @@ TEST_F(DocumentWindowsTest, OnlyALayoutShownAtTheWindowsSizeIsKeptAtClose)
     {
         LPCTSTR lpszEntry;
         int nValue;
-    } kLeft[] = {{_T("Splitter 10"), 700}, {_T("Splitter 11"), 380}, {_T("Splitter 20"), 300}, {_T("Splitter 21"), 250}};
+    } kLeft[] = {
+        {_T("Splitter 10"), 700}, {_T("Splitter 11"), 380}, {_T("Splitter 20"), 300}, {_T("Splitter 21"), 250}};
     struct Case
     {
         const char* name;
