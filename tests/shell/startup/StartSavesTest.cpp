@@ -104,10 +104,11 @@ TEST(StartSavesTest, AFirstStartSavesItsDefaultsTogetherAndStoresWhatOneSavePerW
         SetErrorReportPresenter([](const CString&, const CString&) { return false; });
     const AFX_URL_OPENER previousOpener = AfxSetUrlOpener([](LPCTSTR) { return TRUE; });
 
-    // Two starts one save per write tell which values do not depend on the moment.
+    // Starts that save one write at a time, one before and one after, tell which values do not
+    // depend on the moment: a time stored alike by both is also the one between them.
     const Start one = FirstStart(false);
-    const Start again = FirstStart(false);
     const Start together = FirstStart(true);
+    const Start again = FirstStart(false);
     ForgetEverySetting();
     SetErrorReportPresenter(previousPresenter);
     AfxSetUrlOpener(previousOpener);
