@@ -147,8 +147,16 @@ BOOL CProgressBar::Resize()
     // The pane is repainted only when its text changes: a repaint here would bring the next
     // erase of the bar, and with it this call again.
     if ((GetStyle() & WS_VISIBLE) && pBar->GetPaneText(m_nPane) != m_strMessage) {
-        pBar->SetPaneText(m_nPane, m_strMessage, TRUE);
-        pBar->UpdateWindow();
+        // Painted at once a few times a second at most, else with the next paint: painting now
+        // paints every window that waits for it too, such as the map of a document that grows
+        // with each file an import reads, which made the import's time grow with its square.
+        const auto now = std::chrono::steady_clock::now();
+        const bool bPaintNow = now - m_lastPainted >= std::chrono::milliseconds(100);
+        pBar->SetPaneText(m_nPane, m_strMessage, bPaintNow);
+        if (bPaintNow) {
+            pBar->UpdateWindow();
+            m_lastPainted = now;
+        }
     }
 
     // Measured in a context of its own: a window context of the bar would draw over it.

@@ -6,6 +6,8 @@
 
 #include "afx/afxwin.h"
 
+#include <chrono>
+
 class CProgressBar : public CProgressCtrl
 {
     DECLARE_DYNAMIC(CProgressBar)
@@ -48,6 +50,7 @@ protected:
     CString m_strMessage;
     CString m_strPrevText;
     CRect m_rectLast;
+    std::chrono::steady_clock::time_point m_lastPainted;
 
     DECLARE_MESSAGE_MAP()
 };

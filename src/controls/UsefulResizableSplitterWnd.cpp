@@ -165,6 +165,8 @@ void CUsefulResizableSplitterWnd::RecalcLayout()
             const bool bColumnFitted = FitFirstPane(m_pColInfo, m_nCols, inside.Width(), m_cxSplitterGap);
             const bool bRowFitted = FitFirstPane(m_pRowInfo, m_nRows, inside.Height(), m_cySplitterGap);
             CResizableSplitterWnd::RecalcLayout();
+            m_bFirstColumnCut = bColumnFitted;
+            m_bFirstRowCut = bRowFitted;
             if (bColumnFitted)
                 m_pColInfo[0].nIdealSize = nColumnIdeal;
             if (bRowFitted)

@@ -30,6 +30,13 @@ public:
     // Bars and gaps of 10 pixels at 96 pixels per inch, scaled to the screen.
     void ApplyScreenScale();
 
+    // Whether the last layout had to cut the first column (row) to fit the window: the sizes it
+    // shows then are the window's, not a layout anyone chose; the ideal size is the one chosen.
+    bool WasFirstColumnCut() const { return m_bFirstColumnCut; }
+    bool WasFirstRowCut() const { return m_bFirstRowCut; }
+    int GetFirstColumnIdeal() const { return m_pColInfo ? m_pColInfo[0].nIdealSize : -1; }
+    int GetFirstRowIdeal() const { return m_pRowInfo ? m_pRowInfo[0].nIdealSize : -1; }
+
     int GetBarWidth() const { return m_cxSplitter; }
     int GetGapWidth() const { return m_cxSplitterGap; }
 
@@ -61,6 +68,8 @@ protected:
 
     int m_nActiveRow;
     int m_nActiveCol;
+    bool m_bFirstColumnCut = false;
+    bool m_bFirstRowCut = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -458,6 +458,31 @@ BOOL CBaseListView::RenderGPX(CFile* pFile)
 
 // ---- Columns ------------------------------------------------------------------------------
 
+bool CBaseListView::ShowsColumnsOf(CColumn* pSet)
+{
+    CHeaderCtrl* pHeader = m_wndList.GetHeaderCtrl();
+    if (!pHeader)
+        return false;
+    const int nShown = pHeader->GetItemCount();
+    int nColumn = 0;
+    for (;; ++nColumn) {
+        const int nId = pSet->GetVisibleColumnId(nColumn);
+        if (nId == kNoColumn)
+            break;
+        if (nColumn >= nShown)
+            return false;
+        TCHAR szTitle[256] = {};
+        HDITEM item{};
+        item.mask = HDI_TEXT | HDI_WIDTH;
+        item.pszText = szTitle;
+        item.cchTextMax = static_cast<int>(std::size(szTitle));
+        if (!pHeader->GetItem(nColumn, &item) || item.cxy != pSet->GetColumnWidth(nId) ||
+            CString(szTitle) != CColumn::GetColumnTitle(nId, m_nListType))
+            return false;
+    }
+    return nColumn == nShown;
+}
+
 void CBaseListView::UpdateColumns()
 {
     int nColumn = 0;
@@ -465,16 +490,27 @@ void CBaseListView::UpdateColumns()
         CColumn* pSet = GetColumnSet();
         if (!pSet)
             return;
-        for (int i = CColumn::kColumnIdCount; i >= 0; --i)
-            m_wndList.DeleteColumn(i);
-        for (nColumn = 0;; ++nColumn) {
-            const int nId = pSet->GetVisibleColumnId(nColumn);
-            if (nId == kNoColumn)
-                break;
-            m_wndList.InsertColumn(nColumn, CColumn::GetColumnTitle(nId, m_nListType), LVCFMT_LEFT,
-                                   pSet->GetColumnWidth(nId), nColumn);
-        }
         CHeaderCtrl* pHeader = m_wndList.GetHeaderCtrl();
+        // A new window asks for the same columns more than once; each rebuild lays the header out
+        // anew, column by column.
+        if (!ShowsColumnsOf(pSet)) {
+            for (int i = CColumn::kColumnIdCount; i >= 0; --i)
+                m_wndList.DeleteColumn(i);
+            for (nColumn = 0;; ++nColumn) {
+                const int nId = pSet->GetVisibleColumnId(nColumn);
+                if (nId == kNoColumn)
+                    break;
+                m_wndList.InsertColumn(nColumn, CColumn::GetColumnTitle(nId, m_nListType), LVCFMT_LEFT,
+                                       pSet->GetColumnWidth(nId), nColumn);
+            }
+        } else if (pHeader) {
+            // As rebuilt columns would be: in their own order unless a stored one is set below.
+            std::vector<int> order(static_cast<size_t>(pHeader->GetItemCount()));
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
+            if (!order.empty())
+                pHeader->SetOrderArray(static_cast<int>(order.size()), order.data());
+        }
         BYTE* pData = nullptr;
         UINT nBytes = 0;
         CWinAppProfile* pApp = GetPreferenceProfile();

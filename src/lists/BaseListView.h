@@ -64,6 +64,8 @@ public:
 
     // Columns.
     void UpdateColumns();
+    // Whether the list already shows the set's visible columns, with their titles and widths.
+    bool ShowsColumnsOf(CColumn* pSet);
     virtual void DoAutoFitColumns();
     virtual void SelectColumns();
     afx_msg void OnSaveColumnOrder();

@@ -104,8 +104,19 @@ void CQuorvelMDIChildWnd::OnDestroy()
         m_wndSplitter.GetColumnInfo(1, nCur[1], nMin);
         m_wndInnerSplitter.GetRowInfo(0, nCur[2], nMin);
         m_wndInnerSplitter.GetRowInfo(1, nCur[3], nMin);
-        // Panes never laid out have no size to keep.
-        if (*std::min_element(std::begin(nCur), std::end(nCur)) >= 0) {
+        // Panes never laid out have no size to keep, and neither has a window not shown (one
+        // closed in its first layout, or at the end of a session that hid it). A layout cut to
+        // fit a window too small for it keeps the sizes chosen before: the cut ones are the
+        // moment's, and would leave the map of every later window at its minimum.
+        if (*std::min_element(std::begin(nCur), std::end(nCur)) >= 0 && IsWindowVisible()) {
+            if (m_wndSplitter.WasFirstColumnCut()) {
+                nCur[0] = m_wndSplitter.GetFirstColumnIdeal();
+                nCur[1] = ReadPaneSize(kMapColumn);
+            }
+            if (m_wndInnerSplitter.WasFirstRowCut()) {
+                nCur[2] = m_wndInnerSplitter.GetFirstRowIdeal();
+                nCur[3] = ReadPaneSize(kListRow);
+            }
             SetSettingInt(_T("Frame"), kListColumn.lpszEntry, nCur[0]);
             SetSettingInt(_T("Frame"), kMapColumn.lpszEntry, nCur[1]);
             SetSettingInt(_T("Frame"), kPageRow.lpszEntry, nCur[2]);

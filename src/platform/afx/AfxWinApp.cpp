@@ -36,6 +36,18 @@ std::thread::id& AppThread()
 constexpr UINT kAppTitleStringId = 57344;
 constexpr int kMaxRecentFiles = 16;
 
+// The settings written while it lives are saved together once the event being handled is done,
+// or once the first event is handled when none is; what is left unsaved is saved as it ends,
+// however it ends. Each save replaces the file whole, so a kill leaves the old one or the new.
+class SavesPerEvent
+{
+public:
+    SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenEventHandled()); }
+    ~SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
+    SavesPerEvent(const SavesPerEvent&) = delete;
+    SavesPerEvent& operator=(const SavesPerEvent&) = delete;
+};
+
 } // namespace
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -173,16 +185,7 @@ int CWinThread::Run()
     AfxSetRunLoopActive(true);
     int nExitCode = 0;
     {
-        // The settings one event writes are saved together once it has been handled; what
-        // the loop leaves unsaved is saved as it ends, however it ends.
-        struct SavesPerEvent
-        {
-            SavesPerEvent()
-            {
-                SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenEventHandled());
-            }
-            ~SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
-        } savesPerEvent;
+        const SavesPerEvent savesPerEvent;
         nExitCode = QCoreApplication::exec();
     }
     AfxSetRunLoopActive(false);
@@ -666,9 +669,17 @@ int AfxWinMain(int argc, char* argv[])
     CString strShellOpenError;
     if (AfxClaimShellOpen(files, strShellOpenError) == ShellOpenClaim::HandedOver)
         return 0;
-    const int nResult = pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
+    const int nResult = AfxRunApp(pApp);
     AfxReleaseShellOpen();
     return nResult;
+}
+
+int AfxRunApp(CWinApp* pApp)
+{
+    // A first start writes its defaults and every file opened from the command line writes
+    // its own settings before the loop runs: saved together, not one whole file per write.
+    const SavesPerEvent savesPerEvent;
+    return pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
 }
 
 void CWinApp::DoWaitCursor(int nCode)

@@ -296,6 +296,9 @@ BOOL AfxPumpMessage();
 // The process: sets up the windowing system with the arguments, then runs the application
 // object: InitInstance, and Run when it succeeded (ExitInstance otherwise). The exit code.
 int AfxWinMain(int argc, char* argv[]);
+// The application object's InitInstance, then Run or ExitInstance, with the settings written
+// before the loop saved together once the first event has been handled. The exit code.
+int AfxRunApp(CWinApp* pApp);
 
 // Libraries that needed starting on Windows; there is nothing to start here.
 BOOL AfxOleInit();

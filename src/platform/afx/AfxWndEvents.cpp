@@ -12,6 +12,7 @@
 #include "win/WinSystem.h"
 #include "win/WinTime.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -20,7 +21,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
+#include <QThread>
 #include <QTimerEvent>
 #include <QTouchEvent>
 #include <QUrl>
@@ -729,9 +732,36 @@ bool AfxTakeQuitRequest(int* pnCode)
     return true;
 }
 
+namespace {
+
+// Until the program has seen a mouse event, the pointer's place is asked of the window system
+// once per pass of the event loop rather than for every message: each ask is a round trip to
+// the display.
+QPoint PolledPointerPos()
+{
+    static QPointer<QAbstractEventDispatcher> s_pWatched;
+    static bool s_bPolled = false;
+    static QPoint s_pt;
+    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
+    if (!pDispatcher || !qApp || QThread::currentThread() != qApp->thread())
+        return QCursor::pos();
+    if (s_pWatched != pDispatcher) {
+        s_pWatched = pDispatcher;
+        s_bPolled = false;
+        QObject::connect(pDispatcher, &QAbstractEventDispatcher::awake, pDispatcher, [] { s_bPolled = false; });
+    }
+    if (!s_bPolled) {
+        s_pt = QCursor::pos();
+        s_bPolled = true;
+    }
+    return s_pt;
+}
+
+} // namespace
+
 DWORD GetMessagePos()
 {
-    const QPoint pt = g_bHaveMessagePos ? g_ptLastMessage : QCursor::pos();
+    const QPoint pt = g_bHaveMessagePos ? g_ptLastMessage : PolledPointerPos();
     return static_cast<DWORD>(PointParam(pt));
 }
 

@@ -1030,6 +1030,7 @@ LONG SettingsStore::Save(SettingsHive& hive)
 {
     const std::string path = FilePath(hive);
     const std::string bytes = Serialize(hive);
+    m_nSaves.fetch_add(1, std::memory_order_relaxed);
     CReplacementFile file;
     int error = file.Create(path, 0600);
     struct stat st;

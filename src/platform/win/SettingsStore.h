@@ -12,6 +12,8 @@
 
 #include "win/WinTypes.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,8 @@ public:
     // Saves every unsaved change; the error of the first save that failed (its changes stay
     // unsaved and in force).
     LONG Flush();
+    // How many times a file was written whole (each a temporary file, its syncs and a rename).
+    uint64_t SaveCount() const { return m_nSaves.load(std::memory_order_relaxed); }
 
 private:
     LONG Prepare(const KeyRef& key, const Path& sub, SettingsLocation* target);
@@ -154,5 +158,6 @@ private:
     std::function<void(const std::string&, const std::string&)> m_onSaveFailure;
     std::function<void()> m_scheduleSave;
     bool m_bSaveScheduled = false;
+    std::atomic<uint64_t> m_nSaves{0};
     std::mutex m_mutex;
 };

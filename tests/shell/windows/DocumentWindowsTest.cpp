@@ -255,6 +255,60 @@ TEST_F(DocumentWindowsTest, PaneSizesAreKeptAtCloseAndReadBackWithinTheWindow)
     EXPECT_EQ(nCur, 333);
 }
 
+TEST_F(DocumentWindowsTest, OnlyALayoutShownAtTheWindowsSizeIsKeptAtClose)
+{
+    // What an earlier window left; a window closed while it was too narrow for the list's width
+    // (as in the first layout of a start, or a session that shrinks it as it ends) or closed
+    // while hidden must not leave the map at its minimum for every later window.
+    const struct
+    {
+        LPCTSTR lpszEntry;
+        int nValue;
+    } kLeft[] = {
+        {_T("Splitter 10"), 700}, {_T("Splitter 11"), 380}, {_T("Splitter 20"), 300}, {_T("Splitter 21"), 250}};
+    struct Case
+    {
+        const char* name;
+        int nFrameWidth; // of the main frame when the window closes
+        bool bHidden;
+        bool bColumnsKept;
+        bool bRowsKept;
+    };
+    const Case cases[] = {
+        {"shown at its size: what it shows is kept", 1200, false, false, false},
+        {"too narrow for the list: the columns stay as they were", 600, false, true, false},
+        {"hidden: nothing of it is kept", 1200, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& left : kLeft)
+            SetSettingInt(_T("Frame"), left.lpszEntry, left.nValue);
+        frame->MoveWindow(0, 0, 1200, 800);
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+        AfxTestProcessEvents();
+        CQuorvelMDIChildWnd* pChild = ActiveChild();
+        ASSERT_NE(pChild, nullptr);
+        frame->MoveWindow(0, 0, c.nFrameWidth, 800);
+        if (c.bHidden)
+            frame->ShowWindow(SW_HIDE);
+        AfxTestProcessEvents();
+        int nCur[4] = {};
+        int nMin = 0;
+        pChild->GetSplitter().GetColumnInfo(0, nCur[0], nMin);
+        pChild->GetSplitter().GetColumnInfo(1, nCur[1], nMin);
+        pChild->GetInnerSplitter().GetRowInfo(0, nCur[2], nMin);
+        pChild->GetInnerSplitter().GetRowInfo(1, nCur[3], nMin);
+        pChild->SendMessage(WM_CLOSE);
+        AfxTestProcessEvents();
+        frame->ShowWindow(SW_SHOWNORMAL);
+        for (int i = 0; i < 4; ++i) {
+            const bool bKept = i < 2 ? c.bColumnsKept : c.bRowsKept;
+            EXPECT_EQ(GetSettingInt(_T("Frame"), kLeft[i].lpszEntry, -1), bKept ? kLeft[i].nValue : nCur[i])
+                << AfxStringToUtf8(kLeft[i].lpszEntry);
+        }
+    }
+}
+
 TEST_F(DocumentWindowsTest, TitlesNameTheDocumentEachWindowAndTheModifiedMark)
 {
     struct Case

@@ -1,0 +1,239 @@
+// Many files at once: FILES GPX files of POINTS track points each, opened by the program's own
+// application object through its command line and through File Open. Run by hand, on a
+// display (tools/virtual-screen.py gives one), e.g.
+//
+//     tools/virtual-screen.py build/bench/bench_manyfiles [FILES] [POINTS]
+//
+// Each start is a process of its own on a private home, measured from its first line to the
+// first pass of the run loop's idle work; it then closes its documents and its main window as
+// a user would. It prints the time, the time per file beside a start without files, and how
+// many times the settings files were written whole.
+#include "afx/AfxFileDialog.h"
+#include "afx/AfxMsg.h"
+#include "afx/AfxWinApp.h"
+#include "afx/afxwin.h"
+#include "shell/QuorvelApp.h"
+#include "win/SettingsStore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kModeVariable = "QUORVEL_BENCH_MANYFILES";
+const auto g_start = std::chrono::steady_clock::now();
+
+double MillisecondsSince(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+std::vector<CString> g_openPaths;
+
+INT_PTR AnswerOpen(AfxFileDialogRequest& request)
+{
+    request.paths = g_openPaths;
+    return IDOK;
+}
+
+// The started program: one line "start MS SAVES [open MS SAVES]" on stdout.
+class CBenchApp : public CQuorvelApp
+{
+public:
+    bool m_bOpenToo = false;
+    int m_nBoxes = 0;
+
+    int DoMessageBox(LPCTSTR pszText, UINT nType, UINT) override
+    {
+        ++m_nBoxes;
+        std::fprintf(stderr, "box: %s\n", AfxStringToUtf8(CString(pszText)).c_str());
+        return (nType & 0xF) == MB_YESNOCANCEL || (nType & 0xF) == MB_YESNO ? IDNO : IDOK;
+    }
+
+    BOOL OnIdle(LONG lCount) override
+    {
+        const BOOL bMore = CQuorvelApp::OnIdle(lCount);
+        if (lCount != 0 || m_nStage > 1)
+            return bMore;
+        const uint64_t nSaves = SettingsStore::Instance().SaveCount();
+        if (m_nStage == 0) {
+            std::printf("start %.1f %llu", MillisecondsSince(g_start), static_cast<unsigned long long>(nSaves));
+            m_nSavesBefore = nSaves;
+            if (m_bOpenToo) {
+                m_nStage = 1;
+                AfxSetFileDialogHook(&AnswerOpen);
+                m_openStart = std::chrono::steady_clock::now();
+                m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_OPEN);
+                return bMore;
+            }
+        } else {
+            std::printf(" open %.1f %llu", MillisecondsSince(m_openStart),
+                        static_cast<unsigned long long>(nSaves - m_nSavesBefore));
+        }
+        std::printf(" boxes %d\n", m_nBoxes);
+        std::fflush(stdout);
+        m_nStage = 2;
+        CloseAllDocuments(TRUE);
+        m_pMainWnd->PostMessage(WM_CLOSE);
+        return bMore;
+    }
+
+private:
+    int m_nStage = 0;
+    uint64_t m_nSavesBefore = 0;
+    std::chrono::steady_clock::time_point m_openStart;
+};
+
+int RunProgram(int argc, char* argv[], const char* pszMode)
+{
+    static CBenchApp app;
+    app.m_bOpenToo = std::strcmp(pszMode, "open") == 0;
+    if (app.m_bOpenToo) {
+        for (int i = 1; i < argc; ++i)
+            g_openPaths.push_back(AfxUtf8ToString(argv[i]));
+        argc = 1;
+    }
+    return AfxWinMain(argc, argv);
+}
+
+void WriteTrack(const std::string& path, int nIndex, int nPoints)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        std::exit(2);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<gpx version=\"1.1\" creator=\"bench_manyfiles\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                 "<trk><name>Track %d</name><trkseg>\n",
+                 nIndex);
+    for (int i = 0; i < nPoints; ++i) {
+        const int nSeconds = i * 5;
+        std::fprintf(f,
+                     "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
+                     "</trkpt>\n",
+                     45.0 + nIndex * 0.01 + i * 0.00002, 7.0 + i * 0.00003, 300.0 + (i % 200), 1 + nSeconds / 86400,
+                     nSeconds / 3600 % 24, nSeconds / 60 % 60, nSeconds % 60);
+    }
+    std::fprintf(f, "</trkseg></trk>\n</gpx>\n");
+    std::fclose(f);
+}
+
+struct Result
+{
+    double dStartMs = -1;
+    unsigned long long nStartSaves = 0;
+    double dOpenMs = -1;
+    unsigned long long nOpenSaves = 0;
+    int nBoxes = 0;
+};
+
+// Starts this program as the application on the given home and reads its line.
+Result Start(const std::string& self, const std::string& home, const char* pszMode,
+             const std::vector<std::string>& files)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(2);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            setenv(variable, (home + "/" + variable).c_str(), 1);
+        setenv(kModeVariable, pszMode, 1);
+        std::vector<char*> args{const_cast<char*>(self.c_str())};
+        for (const std::string& file : files)
+            args.push_back(const_cast<char*>(file.c_str()));
+        args.push_back(nullptr);
+        execv(self.c_str(), args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    const size_t at = text.rfind("start ");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "the %s start printed no result (status %d):\n%s\n", pszMode, status, text.c_str());
+        return result;
+    }
+    const char* p = text.c_str() + at;
+    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d", &result.dStartMs, &result.nStartSaves, &result.dOpenMs,
+                    &result.nOpenSaves, &result.nBoxes) < 5)
+        std::sscanf(p, "start %lf %llu boxes %d", &result.dStartMs, &result.nStartSaves, &result.nBoxes);
+    return result;
+}
+
+std::string NewHome(const std::string& base, const char* pszName)
+{
+    const std::string home = base + "/" + pszName;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        std::filesystem::create_directories(home + "/" + variable);
+    std::filesystem::permissions(home + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+    return home;
+}
+
+void Line(const char* pszWhat, double dMs, unsigned long long nSaves, int nFiles, double dBaseMs, int nBoxes)
+{
+    std::printf("%-44s %9.1f ms", pszWhat, dMs);
+    if (nFiles > 0)
+        std::printf("  %7.2f ms a file", (dMs - dBaseMs) / nFiles);
+    else
+        std::printf("                   ");
+    std::printf("  %5llu settings saves%s\n", nSaves, nBoxes ? "  (a box was shown: see above)" : "");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (const char* pszMode = std::getenv(kModeVariable))
+        return RunProgram(argc, argv, pszMode);
+
+    const int nFiles = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int nPoints = argc > 2 ? std::atoi(argv[2]) : 5000;
+    std::string base = std::filesystem::temp_directory_path().string() + "/quorvel-manyfiles-XXXXXX";
+    if (!mkdtemp(base.data()))
+        return 2;
+    std::vector<std::string> files;
+    std::filesystem::create_directories(base + "/files");
+    for (int i = 0; i < nFiles; ++i) {
+        files.push_back(base + "/files/track" + std::to_string(i + 1) + ".gpx");
+        WriteTrack(files.back(), i + 1, nPoints);
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::printf("%d files of %d track points\n", nFiles, nPoints);
+
+    const std::string emptyHome = NewHome(base, "empty");
+    const Result first = Start(self, emptyHome, "start", {});
+    const Result later = Start(self, emptyHome, "start", {});
+    const std::string filesHome = NewHome(base, "files");
+    const Result firstFiles = Start(self, filesHome, "start", files);
+    const Result laterFiles = Start(self, filesHome, "start", files);
+    const Result open = Start(self, filesHome, "open", files);
+
+    Line("first start, no file", first.dStartMs, first.nStartSaves, 0, 0, first.nBoxes);
+    Line("later start, no file", later.dStartMs, later.nStartSaves, 0, 0, later.nBoxes);
+    Line("first start, the files on the command line", firstFiles.dStartMs, firstFiles.nStartSaves, nFiles,
+         first.dStartMs, firstFiles.nBoxes);
+    Line("later start, the files on the command line", laterFiles.dStartMs, laterFiles.nStartSaves, nFiles,
+         later.dStartMs, laterFiles.nBoxes);
+    Line("File Open of the files, once started", open.dOpenMs, open.nOpenSaves, nFiles, 0, open.nBoxes);
+    std::filesystem::remove_all(base);
+    const bool bAll = first.dStartMs >= 0 && later.dStartMs >= 0 && firstFiles.dStartMs >= 0 &&
+                      laterFiles.dStartMs >= 0 && open.dOpenMs >= 0;
+    return bAll ? 0 : 1;
+}
