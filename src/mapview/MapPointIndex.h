@@ -17,30 +17,57 @@ public:
     // Below this many objects the walk itself is quick enough.
     static constexpr INT_PTR kIndexFrom = 2048;
 
+    // From a list collected earlier.
     template <class T>
     void Build(const CTypedPtrList<CPtrList, T*>& list, unsigned nGeneration)
     {
+        BeginCollect();
+        for (POSITION pos = list.GetTailPosition(); pos;)
+            Collect(list.GetPrev(pos));
+        EndCollect(list, nGeneration);
+    }
+
+    // Made while the paint collects the list, each object added at the list's head, so that
+    // the objects are read while they are at hand rather than walked again on the first
+    // hover. The drawn symbol is read when asked; the drawn labels are those of now, until
+    // ForgetLabels.
+    void BeginCollect()
+    {
         Clear();
+        m_symbols.clear();
+    }
+
+    template <class T>
+    void Collect(T* pObject)
+    {
+        const uint32_t nOrder = static_cast<uint32_t>(m_objects.size());
+        m_objects.push_back(pObject);
+        if (pObject->IsDrawn() & kDrawnLabel)
+            m_labelled.push_back(pObject);
+        const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
+        // A position that is not finite is strictly inside no box.
+        if (std::isfinite(dLat) && std::isfinite(dLon))
+            m_symbols.push_back(Entry{dLat, dLon, nOrder});
+    }
+
+    // The list must hold just what was collected, the last collected at its head.
+    template <class T>
+    void EndCollect(const CTypedPtrList<CPtrList, T*>& list, unsigned nGeneration)
+    {
+        const size_t n = m_objects.size();
+        if (static_cast<size_t>(list.GetCount()) != n || (n && list.GetHead() != m_objects.back())) {
+            Clear();
+            return;
+        }
+        // Into the list's order: the last collected comes first.
+        std::reverse(m_objects.begin(), m_objects.end());
+        std::reverse(m_labelled.begin(), m_labelled.end());
+        for (Entry& e : m_symbols)
+            e.nOrder = static_cast<uint32_t>(n - 1 - e.nOrder);
+        Place(m_symbols);
         m_nGeneration = nGeneration;
         m_nCount = list.GetCount();
-        // The buffers keep their memory from one build to the next: a paint of a million
-        // points is followed by a build of the same size.
-        std::vector<Entry>& symbols = m_symbols;
-        symbols.clear();
-        m_objects.reserve(static_cast<size_t>(m_nCount));
-        uint32_t nOrder = 0;
-        for (POSITION pos = list.GetHeadPosition(); pos; ++nOrder) {
-            T* pObject = list.GetNext(pos);
-            m_objects.push_back(pObject);
-            const int nDrawn = pObject->IsDrawn();
-            if (nDrawn & kDrawnLabel)
-                m_labelled.push_back(pObject);
-            const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
-            // A position that is not finite is strictly inside no box.
-            if ((nDrawn & kDrawnSymbol) && std::isfinite(dLat) && std::isfinite(dLon))
-                symbols.push_back(Entry{dLat, dLon, nOrder});
-        }
-        Place(symbols);
+        m_bLabelsKnown = true;
         m_bBuilt = true;
     }
 
@@ -49,9 +76,13 @@ public:
         return m_bBuilt && m_nGeneration == nGeneration && m_nCount == nCount;
     }
 
+    // The paint is drawing the labels anew; they are read again when next asked for.
+    void ForgetLabels() { m_bLabelsKnown = false; }
+
     void Clear()
     {
         m_bBuilt = false;
+        m_bLabelsKnown = false;
         m_objects.clear();
         m_labelled.clear();
         m_entries.clear();
@@ -73,7 +104,8 @@ public:
                 const size_t nCell = static_cast<size_t>(r) * m_nColumns + c;
                 for (uint32_t i = m_cellStart[nCell]; i < m_cellStart[nCell + 1]; ++i) {
                     const Entry& e = m_entries[i];
-                    if (dMinLat < e.dLat && e.dLat < dMaxLat && dMinLon < e.dLon && e.dLon < dMaxLon)
+                    if (dMinLat < e.dLat && e.dLat < dMaxLat && dMinLon < e.dLon && e.dLon < dMaxLon &&
+                        (static_cast<T*>(m_objects[e.nOrder])->IsDrawn() & kDrawnSymbol))
                         found.push_back(e.nOrder);
                 }
             }
@@ -91,6 +123,13 @@ public:
     template <class T, class F>
     T* FirstLabelled(F test) const
     {
+        if (!m_bLabelsKnown) {
+            m_labelled.clear();
+            for (void* p : m_objects)
+                if (static_cast<T*>(p)->IsDrawn() & kDrawnLabel)
+                    m_labelled.push_back(p);
+            m_bLabelsKnown = true;
+        }
         for (void* p : m_labelled)
             if (test(static_cast<T*>(p)))
                 return static_cast<T*>(p);
@@ -154,10 +193,11 @@ private:
     }
 
     bool m_bBuilt = false;
+    mutable bool m_bLabelsKnown = false;
     unsigned m_nGeneration = 0;
     INT_PTR m_nCount = 0;
     std::vector<void*> m_objects;
-    std::vector<void*> m_labelled;
+    mutable std::vector<void*> m_labelled;
     std::vector<Entry> m_entries;
     std::vector<uint32_t> m_cellStart;
     std::vector<Entry> m_symbols;
