@@ -11,6 +11,7 @@
 #include "objects/Route.h"
 #include "objects/Waypoint.h"
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -66,8 +67,7 @@ struct Scene
         view.ZoomToAllData();
         view.m_bActive = 1;
         view.OnSelectTool(kSelectTool);
-        Gdiplus::RectF area(0, 0, kWidth, kHeight);
-        view.DoDraw(&dc, &doc, &area, false, true, true, false, true);
+        Paint();
         if (pTrack)
             view.SelectTrack(pTrack, false);
         if (pRoute)
@@ -91,6 +91,11 @@ struct Scene
         view.ClearSelection();
         doc.RemoveView(&view);
         dc.SelectObject(pOld);
+    }
+    void Paint()
+    {
+        Gdiplus::RectF area(0, 0, kWidth, kHeight);
+        view.DoDraw(&dc, &doc, &area, false, true, true, false, true);
     }
     // Two positions a pixel apart, so that no move is skipped as standing still.
     void Move(CPoint point, int n) { view.OnMouseMove(0, CPoint(point.x + (n & 1), point.y)); }
@@ -220,7 +225,8 @@ void BM_RubberBandWaypoints(benchmark::State& state)
 }
 BENCHMARK(BM_RubberBandWaypoints)->Unit(benchmark::kMillisecond);
 
-// The first move after a paint over a million waypoints: the hit tests' grid is made anew.
+// The first move after each paint over a million waypoints, which collects the on-screen
+// list anew: only the move is timed; paint_ms is the paint's own time.
 void BM_MouseMoveWaypointsAfterPaint(benchmark::State& state)
 {
     if (!g_pWaypointScene)
@@ -228,12 +234,19 @@ void BM_MouseMoveWaypointsAfterPaint(benchmark::State& state)
     Scene& scene = *g_pWaypointScene;
     scene.view.ClearSelection();
     int n = 0;
+    double dPaintMs = 0;
     for (auto _ : state) {
-        ++scene.view.m_nOnscreenGeneration;
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        scene.Paint();
+        dPaintMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
         scene.Move(scene.on, n++);
     }
+    state.counters["paint_ms"] = benchmark::Counter(dPaintMs, benchmark::Counter::kAvgIterations);
+    state.counters["shown"] = static_cast<double>(scene.view.m_listOnscreenWaypoints.GetCount());
 }
-BENCHMARK(BM_MouseMoveWaypointsAfterPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMoveWaypointsAfterPaint)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// A grid over the positions of the points one paint drew, so that a hit test on a million
-// waypoints looks at the few near the pointer instead of walking them all. Its answers are
-// exactly the walk's: the first object in the list's order whose symbol was drawn strictly
+// A grid over the positions of the points one paint collected, so that a hit test on a
+// million waypoints looks at the few near the pointer instead of walking them all. Its answers
+// are exactly the walk's: the first object in the list's order whose symbol was drawn strictly
 // inside the box, and the labelled objects in that order.
 #include "afx/afxwin.h"
 #include "objects/GeoObject.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CPointHitIndex
@@ -17,30 +18,59 @@ public:
     // Below this many objects the walk itself is quick enough.
     static constexpr INT_PTR kIndexFrom = 2048;
 
+    // From a list collected earlier.
     template <class T>
     void Build(const CTypedPtrList<CPtrList, T*>& list, unsigned nGeneration)
     {
+        BeginCollect();
+        for (POSITION pos = list.GetTailPosition(); pos;)
+            Collect(list.GetPrev(pos));
+        EndCollect(list, nGeneration);
+    }
+
+    // Made while the paint collects the list, each object added at the list's head, so that
+    // the objects are read while they are at hand rather than walked again on the first
+    // hover; the list's order is thus the reverse of the collecting order. The drawn symbol
+    // is read when asked; the drawn labels are those of now, until ForgetLabels.
+    void BeginCollect()
+    {
         Clear();
+        m_symbols.clear();
+        m_dSouth = m_dWest = HUGE_VAL;
+        m_dNorth = m_dEast = -HUGE_VAL;
+    }
+
+    template <class T>
+    void Collect(T* pObject)
+    {
+        const uint32_t nOrder = static_cast<uint32_t>(m_objects.size());
+        m_objects.push_back(pObject);
+        if (pObject->IsDrawn() & kDrawnLabel)
+            m_labelled.push_back(pObject);
+        const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
+        // A position that is not finite is strictly inside no box.
+        if (std::isfinite(dLat) && std::isfinite(dLon)) {
+            m_symbols.push_back(Entry{dLat, dLon, nOrder});
+            m_dSouth = std::min(m_dSouth, dLat);
+            m_dNorth = std::max(m_dNorth, dLat);
+            m_dWest = std::min(m_dWest, dLon);
+            m_dEast = std::max(m_dEast, dLon);
+        }
+    }
+
+    // The list must hold just what was collected, the last collected at its head.
+    template <class T>
+    void EndCollect(const CTypedPtrList<CPtrList, T*>& list, unsigned nGeneration)
+    {
+        const size_t n = m_objects.size();
+        if (static_cast<size_t>(list.GetCount()) != n || (n && list.GetHead() != m_objects.back())) {
+            Clear();
+            return;
+        }
+        Place(m_symbols);
         m_nGeneration = nGeneration;
         m_nCount = list.GetCount();
-        // The buffers keep their memory from one build to the next: a paint of a million
-        // points is followed by a build of the same size.
-        std::vector<Entry>& symbols = m_symbols;
-        symbols.clear();
-        m_objects.reserve(static_cast<size_t>(m_nCount));
-        uint32_t nOrder = 0;
-        for (POSITION pos = list.GetHeadPosition(); pos; ++nOrder) {
-            T* pObject = list.GetNext(pos);
-            m_objects.push_back(pObject);
-            const int nDrawn = pObject->IsDrawn();
-            if (nDrawn & kDrawnLabel)
-                m_labelled.push_back(pObject);
-            const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
-            // A position that is not finite is strictly inside no box.
-            if ((nDrawn & kDrawnSymbol) && std::isfinite(dLat) && std::isfinite(dLon))
-                symbols.push_back(Entry{dLat, dLon, nOrder});
-        }
-        Place(symbols);
+        m_bLabelsKnown = true;
         m_bBuilt = true;
     }
 
@@ -49,9 +79,13 @@ public:
         return m_bBuilt && m_nGeneration == nGeneration && m_nCount == nCount;
     }
 
+    // The paint is drawing the labels anew; they are read again when next asked for.
+    void ForgetLabels() { m_bLabelsKnown = false; }
+
     void Clear()
     {
         m_bBuilt = false;
+        m_bLabelsKnown = false;
         m_objects.clear();
         m_labelled.clear();
         m_entries.clear();
@@ -72,13 +106,15 @@ public:
             for (int c = c0; c <= c1; ++c) {
                 const size_t nCell = static_cast<size_t>(r) * m_nColumns + c;
                 for (uint32_t i = m_cellStart[nCell]; i < m_cellStart[nCell + 1]; ++i) {
-                    const Entry& e = m_entries[i];
-                    if (dMinLat < e.dLat && e.dLat < dMaxLat && dMinLon < e.dLon && e.dLon < dMaxLon)
+                    const Entry& e = m_symbols[m_entries[i]];
+                    if (dMinLat < e.dLat && e.dLat < dMaxLat && dMinLon < e.dLon && e.dLon < dMaxLon &&
+                        (static_cast<T*>(m_objects[e.nOrder])->IsDrawn() & kDrawnSymbol))
                         found.push_back(e.nOrder);
                 }
             }
         }
-        std::sort(found.begin(), found.end());
+        // The list's first is the last collected.
+        std::sort(found.begin(), found.end(), std::greater<uint32_t>());
         for (uint32_t nOrder : found) {
             T* pObject = static_cast<T*>(m_objects[nOrder]);
             if (accept(pObject))
@@ -91,9 +127,16 @@ public:
     template <class T, class F>
     T* FirstLabelled(F test) const
     {
-        for (void* p : m_labelled)
-            if (test(static_cast<T*>(p)))
-                return static_cast<T*>(p);
+        if (!m_bLabelsKnown) {
+            m_labelled.clear();
+            for (void* p : m_objects)
+                if (static_cast<T*>(p)->IsDrawn() & kDrawnLabel)
+                    m_labelled.push_back(p);
+            m_bLabelsKnown = true;
+        }
+        for (auto it = m_labelled.rbegin(); it != m_labelled.rend(); ++it)
+            if (test(static_cast<T*>(*it)))
+                return static_cast<T*>(*it);
         return nullptr;
     }
 
@@ -104,13 +147,13 @@ private:
         uint32_t nOrder;
     };
 
-    int Column(double dLon) const { return Cell(dLon, m_dWest, m_dCellWidth, m_nColumns); }
-    int Row(double dLat) const { return Cell(dLat, m_dSouth, m_dCellHeight, m_nRows); }
+    int Column(double dLon) const { return Cell(dLon, m_dWest, m_dPerColumn, m_nColumns); }
+    int Row(double dLat) const { return Cell(dLat, m_dSouth, m_dPerRow, m_nRows); }
     // One expression for the entries and the box's edges keeps the cells monotonic, so every
     // point strictly inside the box lies in the cells between those of its edges.
-    static int Cell(double v, double dOrigin, double dSize, int nCells)
+    static int Cell(double v, double dOrigin, double dCellsPerUnit, int nCells)
     {
-        const double f = (v - dOrigin) / dSize;
+        const double f = (v - dOrigin) * dCellsPerUnit;
         if (!(f > 0.0))
             return 0;
         if (f >= nCells)
@@ -124,20 +167,15 @@ private:
         std::vector<uint32_t>& next = m_next;
         if (symbols.empty())
             return;
-        double dSouth = symbols[0].dLat, dNorth = dSouth, dWest = symbols[0].dLon, dEast = dWest;
-        for (const Entry& e : symbols) {
-            dSouth = std::min(dSouth, e.dLat);
-            dNorth = std::max(dNorth, e.dLat);
-            dWest = std::min(dWest, e.dLon);
-            dEast = std::max(dEast, e.dLon);
-        }
         // About eight points to a cell when they are spread evenly.
         const int nSide = std::clamp(static_cast<int>(std::sqrt(symbols.size() / 8.0)), 1, 1024);
         m_nColumns = m_nRows = nSide;
-        m_dSouth = dSouth;
-        m_dWest = dWest;
-        m_dCellHeight = dNorth > dSouth ? (dNorth - dSouth) / nSide : 1.0;
-        m_dCellWidth = dEast > dWest ? (dEast - dWest) / nSide : 1.0;
+        m_dPerRow = m_dNorth > m_dSouth ? nSide / (m_dNorth - m_dSouth) : 1.0;
+        m_dPerColumn = m_dEast > m_dWest ? nSide / (m_dEast - m_dWest) : 1.0;
+        if (!std::isfinite(m_dPerRow))
+            m_dPerRow = 1.0;
+        if (!std::isfinite(m_dPerColumn))
+            m_dPerColumn = 1.0;
         const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
         cells.resize(symbols.size());
         m_cellStart.assign(nCells + 1, 0);
@@ -147,23 +185,26 @@ private:
         }
         for (size_t c = 0; c < nCells; ++c)
             m_cellStart[c + 1] += m_cellStart[c];
+        // The cells hold the positions' numbers only, so that this pass writes little.
         m_entries.resize(symbols.size());
         next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
         for (size_t i = 0; i < symbols.size(); ++i)
-            m_entries[next[cells[i]]++] = symbols[i];
+            m_entries[next[cells[i]]++] = static_cast<uint32_t>(i);
     }
 
     bool m_bBuilt = false;
+    mutable bool m_bLabelsKnown = false;
     unsigned m_nGeneration = 0;
     INT_PTR m_nCount = 0;
     std::vector<void*> m_objects;
-    std::vector<void*> m_labelled;
-    std::vector<Entry> m_entries;
+    mutable std::vector<void*> m_labelled;
+    std::vector<uint32_t> m_entries;
     std::vector<uint32_t> m_cellStart;
     std::vector<Entry> m_symbols;
     std::vector<uint32_t> m_cells, m_next;
     int m_nColumns = 0, m_nRows = 0;
-    double m_dSouth = 0, m_dWest = 0, m_dCellHeight = 1, m_dCellWidth = 1;
+    // The corners of the collected positions, and the cells to a degree.
+    double m_dSouth = 0, m_dWest = 0, m_dNorth = 0, m_dEast = 0, m_dPerRow = 1, m_dPerColumn = 1;
 };
 
 // The latitude/longitude boxes of a route's legs, a run of them at a time, so that a hit test

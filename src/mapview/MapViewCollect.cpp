@@ -59,6 +59,7 @@ bool CMapView::IsBoxOnscreen(double dMinLat, double dMinLon, double dMaxLat, dou
 void CMapView::GetOnscreenWaypoints(CTerraDoc* pDoc)
 {
     ++m_nOnscreenGeneration;
+    m_waypointIndex.BeginCollect();
     try {
         SetTags(m_listSelWaypoints, true);
         if (!pDoc->m_pWaypointList)
@@ -71,9 +72,12 @@ void CMapView::GetOnscreenWaypoints(CTerraDoc* pDoc)
                 continue;
             const double dLat = pWaypoint->GetLatitude(), dLon = pWaypoint->GetLongitude();
             // Its proximity circle may reach into the view from anywhere on the online maps.
-            if (IsPointOnscreen(dLat, dLon) || (bOnline && !IsNoValue(pWaypoint->m_dProximity)))
+            if (IsPointOnscreen(dLat, dLon) || (bOnline && !IsNoValue(pWaypoint->m_dProximity))) {
                 m_listOnscreenWaypoints.AddHead(pWaypoint);
+                m_waypointIndex.Collect(pWaypoint);
+            }
         }
+        m_waypointIndex.EndCollect(m_listOnscreenWaypoints, m_nOnscreenGeneration);
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::GetOnscreenWaypoints", TRUE, e);
         e->Delete();
@@ -86,12 +90,16 @@ void CMapView::GetOnscreenNotes(CTerraDoc* pDoc)
     try {
         SetTags(m_listSelNotes, true);
         pDoc->NoteGetFilteredList(candidates);
+        m_noteIndex.BeginCollect();
         POSITION pos = candidates.GetHeadPosition();
         while (pos) {
             CNote* pNote = candidates.GetNext(pos);
-            if (IsPointOnscreen(pNote->GetLatitude(), pNote->GetLongitude()))
+            if (IsPointOnscreen(pNote->GetLatitude(), pNote->GetLongitude())) {
                 m_listOnscreenNotes.AddHead(pNote);
+                m_noteIndex.Collect(pNote);
+            }
         }
+        m_noteIndex.EndCollect(m_listOnscreenNotes, m_nOnscreenGeneration);
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::GetOnscreenNotes", TRUE, e);
         e->Delete();

@@ -132,6 +132,8 @@ void CMapView::DrawWaypoints(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc
                              bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
                              bool bSelectedOnly)
 {
+    // The labels drawn now replace those the hit tests' grid read while collecting.
+    m_waypointIndex.ForgetLabels();
     try {
         const bool bLabelPass = pLabelList != nullptr;
         const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);
@@ -225,6 +227,8 @@ void CMapView::DrawNotes(bool, Gdiplus::Graphics* pGraphics, CTerraDoc* pDoc, co
                          bool bTextPass, uint16_t nShadowDepth, uint16_t nBackgroundType, CPtrList* pLabelList,
                          bool bSelectedOnly)
 {
+    // The labels drawn now replace those the hit tests' grid read while collecting.
+    m_noteIndex.ForgetLabels();
     try {
         const bool bLabelPass = pLabelList != nullptr;
         const int nText = MapPreference(&CPreferences::m_MapText, _T("Map"), _T("Text"), 1);

@@ -2,6 +2,7 @@
 // and Track tools do with it, and that each drawing is one step that one Undo takes back.
 #include "afx/AfxOle.h"
 #include "afx/AfxOleMemory.h"
+#include "common/LabelWalk.h"
 #include "common/TestSupport.h"
 #include "document/DocumentTestSupport.h"
 #include "document/ScriptedEditDialogs.h"
@@ -918,6 +919,126 @@ TEST_F(MapHitTest, OnAMapOfManyWaypointsAClickFollowsAWaypointMovedSinceThePaint
     Click(WindowOf(pEast->GetLatitude(), pEast->GetLongitude()));
     ASSERT_EQ(map->m_listSelWaypoints.GetCount(), 1);
     EXPECT_EQ(map->m_listSelWaypoints.GetHead(), pEast);
+}
+
+// The grid is made while a paint collects the on-screen waypoints, before their symbols are
+// drawn; whatever happens between that paint and the next, a hover must find what the walk
+// of the list finds.
+TEST_F(MapHitTest, TheGridMadeByThePaintAnswersAsTheWalkAfterEditsPansAndZooms)
+{
+    // A waypoint every 20 pixels on the 1600 x 1200 pixels shown, two of them at one place
+    // and one at a place of its own.
+    CWaypointList waypoints;
+    std::vector<CWaypoint*> all;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 80; ++j) {
+            all.push_back(NewWaypoint(_T("W"), 44.4 + i * 0.02 + 0.01, 6.2 + j * 0.02 + 0.01));
+            waypoints.AddTail(all.back());
+        }
+    all.push_back(NewWaypoint(_T("Twin"), all[1000]->GetLatitude(), all[1000]->GetLongitude()));
+    waypoints.AddTail(all.back());
+    CWaypoint* pTwin = all.back();
+    CWaypoint* pLabelled = all[2500];
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+    }
+    map->SetScreenCenter(800, 600);
+    CString strError;
+    // As a paint leaves them: the symbols drawn after the grid was made, one of them not;
+    // one label, drawn in an earlier paint, away from its symbol.
+    auto paint = [&] {
+        map->EmptyOnscreenLists();
+        ASSERT_TRUE(map->UpdateBounds(Gdiplus::RectF(0, 0, 1600, 1200), strError));
+        map->GetOnscreenWaypoints(&doc);
+        ASSERT_GE(map->m_listOnscreenWaypoints.GetCount(), CPointHitIndex::kIndexFrom);
+        for (POSITION pos = map->m_listOnscreenWaypoints.GetHeadPosition(); pos;) {
+            CWaypoint* p = map->m_listOnscreenWaypoints.GetNext(pos);
+            p->SetDrawn(p == all[1001] ? 0 : p == pLabelled ? kDrawnSymbol | kDrawnLabel : kDrawnSymbol);
+        }
+    };
+    pLabelled->SetDrawn(kDrawnLabel);
+    const CPoint labelAt = WindowOf(pLabelled->GetLatitude(), pLabelled->GetLongitude()) + CPoint(30, 4);
+    const Gdiplus::Point corners[4] = {{labelAt.x, labelAt.y},
+                                       {labelAt.x + 40, labelAt.y},
+                                       {labelAt.x + 40, labelAt.y + 12},
+                                       {labelAt.x, labelAt.y + 12}};
+    std::copy(std::begin(corners), std::end(corners), pLabelled->GetLabelCorners());
+
+    int nHits = 0;
+    auto expectAsTheWalk = [&](const char* pszWhen, const std::vector<CWaypoint*>& near) {
+        SCOPED_TRACE(pszWhen);
+        std::vector<CPoint> points;
+        for (CWaypoint* p : near) {
+            const CPoint at = WindowOf(p->GetLatitude(), p->GetLongitude());
+            // On, near, on the edge of and just outside the hit box.
+            for (CPoint d : {CPoint(0, 0), CPoint(5, -3), CPoint(-7, 7), CPoint(8, 0), CPoint(0, -8), CPoint(9, 0),
+                             CPoint(0, 9), CPoint(10, 10)})
+                points.push_back(at + d);
+        }
+        // A row and a column of pixels across the window, through the cells' borders.
+        for (int x = 0; x < 1600; ++x)
+            points.push_back(CPoint(x, 601));
+        for (int y = 0; y < 1200; ++y)
+            points.push_back(CPoint(811, y));
+        for (CPoint point : points) {
+            double dMinLat = 0, dMinLon = 0, dMaxLat = 0, dMaxLon = 0;
+            ASSERT_TRUE(map->GetHitBox(point.x, point.y, 8, dMinLat, dMinLon, dMaxLat, dMaxLon, strError));
+            CWaypoint* pWalk = WalkFirstInside(map->m_listOnscreenWaypoints, dMinLat, dMinLon, dMaxLat, dMaxLon,
+                                               [](CWaypoint*) { return true; });
+            ASSERT_EQ(map->WaypointHitTestSymbol(dMinLat, dMinLon, dMaxLat, dMaxLon, false), pWalk)
+                << point.x << "," << point.y;
+            ASSERT_EQ(map->WaypointHitTestLabel(point.x, point.y),
+                      FirstLabelByWalk(map->m_listOnscreenWaypoints, point))
+                << point.x << "," << point.y;
+            nHits += pWalk != nullptr;
+        }
+    };
+
+    CWaypoint* pMoved = all[1500];
+    paint();
+    expectAsTheWalk("painted", {all[1000], all[1001], pMoved, pLabelled});
+    EXPECT_EQ(FirstLabelByWalk(map->m_listOnscreenWaypoints, labelAt + CPoint(2, 2)), pLabelled);
+
+    // Moved half a spacing: asked before the next paint, then after it.
+    const CPoint before = WindowOf(pMoved->GetLatitude(), pMoved->GetLongitude());
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        doc.UndoPointModifyWaypoint(__LINE__, pMoved, command.GetToken());
+        pMoved->SetPosition(&doc, command.GetToken(), pMoved->GetLatitude() + 0.01, pMoved->GetLongitude() + 0.01,
+                            nullptr);
+    }
+    expectAsTheWalk("moved", {pMoved, all[1501]});
+    double dMinLat = 0, dMinLon = 0, dMaxLat = 0, dMaxLon = 0;
+    ASSERT_TRUE(map->GetHitBox(before.x, before.y, 8, dMinLat, dMinLon, dMaxLat, dMaxLon, strError));
+    EXPECT_NE(map->WaypointHitTestSymbol(dMinLat, dMinLon, dMaxLat, dMaxLon, false), pMoved);
+    paint();
+    expectAsTheWalk("moved and painted", {pMoved, all[1501]});
+
+    // A waypoint added beside another, and one deleted.
+    CWaypoint* pAdded = AddWaypoint(_T("Added"), all[2000]->GetLatitude() + 0.005, all[2000]->GetLongitude());
+    expectAsTheWalk("added", {pAdded, all[2000]});
+    paint();
+    expectAsTheWalk("added and painted", {pAdded, all[2000]});
+    {
+        CCommandTransaction command(&doc, kCommandOpenGPXFile);
+        CWaypointList deleted;
+        deleted.AddTail(pTwin);
+        ASSERT_TRUE(doc.WaypointDeleteList(&deleted, nullptr, command.GetToken(), strError));
+    }
+    expectAsTheWalk("deleted", {all[1000]});
+    paint();
+    expectAsTheWalk("deleted and painted", {all[1000]});
+
+    // A pan by a column and a half, then a zoom in around the same centre.
+    ASSERT_TRUE(map->SetCenter(45, 7.03, strError, __FILE__, __LINE__));
+    expectAsTheWalk("panned", {all[1000], pLabelled});
+    paint();
+    expectAsTheWalk("panned and painted", {all[1000], pLabelled});
+    map->SetScale(0.8e-3);
+    paint();
+    expectAsTheWalk("zoomed and painted", {all[1000], pMoved});
+    EXPECT_GT(nHits, 1000) << "the points asked about should often hold a waypoint";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The order of the layers of a paint, its quality, the fast point drawing, the recovery from
 // a view that cannot be drawn, the warnings and notices, and a paint without any window.
+#include "common/LabelWalk.h"
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
 #include "geodesy/TimeUtils.h"
@@ -341,5 +342,60 @@ TEST_F(PaintTest, ADocumentPaintsIntoAMemoryDCWithoutAWindow)
     EXPECT_EQ(canvas.dc.GetPixel(319, 239), RGB(255, 255, 255));
     EXPECT_GT(canvas.Count(RGB(255, 255, 255)), 320 * 240 / 2);
     EXPECT_FALSE(view.m_bInDraw);
+    EXPECT_TRUE(reports.empty());
+}
+
+namespace {
+
+CPoint LabelMiddle(CWaypoint* p)
+{
+    const Gdiplus::Point* c = p->GetLabelCorners();
+    return CPoint((c[0].X + c[2].X) / 2, (c[0].Y + c[2].Y) / 2);
+}
+
+} // namespace
+
+// The grid of the hit tests is made while the paint collects the waypoints, before it draws
+// their labels: the labels found are those this paint drew, not those of the paint before.
+TEST_F(PaintTest, TheHitTestsFindTheLabelsTheLastPaintDrew)
+{
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        CWaypointList waypoints;
+        for (int i = 0; i < 48; ++i)
+            for (int j = 0; j < 48; ++j)
+                waypoints.AddTail(NewWaypoint(_T("Label"), 9.885 + i * 0.005, 19.85 + j * 0.0065));
+        doc.WaypointAddList(__LINE__, &waypoints, command.GetToken());
+    }
+    CMapView view;
+    doc.AddView(&view);
+    view.SetScreenCenter(200, 150);
+    view.SetScale(1e-3);
+    CString strError;
+    MemoryCanvas canvas(400, 300);
+    Gdiplus::RectF area = canvas.Area();
+    std::vector<CPoint> asked;
+    for (double dLon : {20.0, 20.011}) {
+        SCOPED_TRACE(dLon);
+        ASSERT_TRUE(view.SetCenter(10, dLon, strError, __FILE__, __LINE__));
+        view.DoDraw(&canvas.dc, &doc, &area, false, true, true, false, true);
+        ASSERT_GE(view.m_listOnscreenWaypoints.GetCount(), CPointHitIndex::kIndexFrom);
+        // The middles of this paint's labels, and those of the paint before.
+        int nLabels = 0;
+        for (POSITION pos = view.m_listOnscreenWaypoints.GetHeadPosition(); pos;) {
+            CWaypoint* p = view.m_listOnscreenWaypoints.GetNext(pos);
+            if (p->IsDrawn() & kDrawnLabel) {
+                asked.push_back(LabelMiddle(p));
+                ++nLabels;
+            }
+        }
+        ASSERT_GT(nLabels, 10);
+        for (CPoint point : asked) {
+            CWaypoint* pWalk = FirstLabelByWalk(view.m_listOnscreenWaypoints, point);
+            ASSERT_EQ(view.WaypointHitTestLabel(point.x, point.y), pWalk) << point.x << "," << point.y;
+        }
+        EXPECT_NE(FirstLabelByWalk(view.m_listOnscreenWaypoints, asked.back()), nullptr);
+    }
+    doc.RemoveView(&view);
     EXPECT_TRUE(reports.empty());
 }
