@@ -29,6 +29,7 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "shell/SolvantricMultiDocTemplate.h"
 #include "styles/SymbolRegistry.h"
+#include "win/Registry.h"
 #include "win/WinCrtFaults.h"
 #include "win/WinSeh.h"
 #include "win/WinShell.h"
@@ -279,6 +280,9 @@ BOOL CSolvantricApp::InitInstance()
         m_strCoordinateSeparators = m_strDecimalSeparator.CompareNoCase(_T(",")) == 0 ? _T(" ") : _T(" ,");
         nStep = 150;
         SetSettingInt(_T("Stats"), _T("Running"), 1);
+        // On disk at once, not with the start's other settings once the first event is handled:
+        // a start that dies before then must still count as unsuccessful and keep its log.
+        RegFlushKey(HKEY_CURRENT_USER);
 
         nStep = 160;
         CStringUtils::InitInvalidXmlChars();

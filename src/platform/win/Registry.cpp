@@ -188,6 +188,11 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY 
     return OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
 }
 
+LONG RegFlushKey(HKEY)
+{
+    return SettingsStore::Instance().Flush();
+}
+
 LONG RegCloseKey(HKEY hKey)
 {
     SettingsStore::Root root;

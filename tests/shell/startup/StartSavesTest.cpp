@@ -62,16 +62,21 @@ public:
     int Run() override
     {
         m_nSavesAtLoop = Saves();
+        for (const auto& [name, value] : StoredValues())
+            if (name.find("\\Stats] \"Running\"") != std::string::npos)
+                m_strRunningOnDisk = value;
         m_pMainWnd->PostMessage(WM_CLOSE);
         return CQuorvelApp::Run();
     }
     uint64_t m_nSavesAtLoop = 0;
+    std::string m_strRunningOnDisk;
 };
 
 struct Start
 {
     uint64_t nBeforeLoop = 0;
     uint64_t nInLoop = 0;
+    std::string strRunningOnDisk; // the running mark as the file held it when the loop began
     std::map<std::string, std::string> values;
 };
 
@@ -92,6 +97,7 @@ Start FirstStart(bool bTogether)
     Start start;
     start.nBeforeLoop = app.m_nSavesAtLoop - nStart;
     start.nInLoop = Saves() - app.m_nSavesAtLoop;
+    start.strRunningOnDisk = app.m_strRunningOnDisk;
     start.values = StoredValues();
     return start;
 }
@@ -114,7 +120,10 @@ TEST(StartSavesTest, AFirstStartSavesItsDefaultsTogetherAndStoresWhatOneSavePerW
     AfxSetUrlOpener(previousOpener);
 
     EXPECT_GT(one.nBeforeLoop, 20u) << "a first start writes many settings";
-    EXPECT_EQ(together.nBeforeLoop, 0u) << "nothing is saved before the loop handles its first event";
+    // Only the running mark is saved at once (with what was written before it): a start that
+    // dies before its first event must still be known as unsuccessful at the next.
+    EXPECT_LE(together.nBeforeLoop, 2u) << "the rest waits until the loop handles its first event";
+    EXPECT_EQ(together.strRunningOnDisk, "=dword:00000001");
     // The batch costs one save of each file at most, beside what the loop's events save.
     EXPECT_LE(together.nInLoop, one.nInLoop + 2);
 
