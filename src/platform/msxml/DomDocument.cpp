@@ -109,12 +109,14 @@ private:
     std::u16string m_qname;
 };
 
-// Replaces the document's content with the text's, or empties it and records why not.
-VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text)
+// Replaces the document's content with what the parse built, or empties it and records why
+// not; parse fills text with what it read, for the failure's source line.
+template <class Parse>
+VARIANT_BOOL LoadParsed(IXMLDOMDocument& document, std::string& text, Parse parse)
 {
     DomBuilder builder(DomTree::State(document));
     XmlParser parser(builder);
-    if (SUCCEEDED(parser.Parse(text))) {
+    if (SUCCEEDED(parse(parser))) {
         DomTree::ReplaceChildren(document, builder.TakeTopLevel());
         DomTree::SetParseError(document, 0, 0, 0, {}, {});
         return VARIANT_TRUE;
@@ -125,21 +127,16 @@ VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text)
     return VARIANT_FALSE;
 }
 
+VARIANT_BOOL LoadDocument(IXMLDOMDocument& document, std::string text)
+{
+    return LoadParsed(document, text, [&](XmlParser& parser) { return parser.Parse(text); });
+}
+
 // A file is parsed as it is read, so that one that is no XML is refused from its first piece.
 VARIANT_BOOL LoadDocumentFromFile(IXMLDOMDocument& document, XmlLocalFile& file)
 {
-    DomBuilder builder(DomTree::State(document));
-    XmlParser parser(builder);
     std::string text;
-    if (SUCCEEDED(XmlParseLocalFile(parser, file, &text))) {
-        DomTree::ReplaceChildren(document, builder.TakeTopLevel());
-        DomTree::SetParseError(document, 0, 0, 0, {}, {});
-        return VARIANT_TRUE;
-    }
-    const XmlParseFailure& f = parser.Failure();
-    DomTree::ReplaceChildren(document, {});
-    DomTree::SetParseError(document, f.hr, f.line, f.column, f.reason, XmlSourceLine(text, f.line, f.column));
-    return VARIANT_FALSE;
+    return LoadParsed(document, text, [&](XmlParser& parser) { return XmlParseLocalFile(parser, file, &text); });
 }
 
 VARIANT_BOOL FailLoad(IXMLDOMDocument& document, HRESULT hr, std::u16string reason)
