@@ -1,5 +1,6 @@
 // What the first start of a new user stores: the country, the map centre on its capital and
 // the coordinate formats to begin with.
+#include "ForgetSettings.h"
 #include "afx/AfxBrowser.h"
 #include "afx/afxwin.h"
 #include "catalogue/DynamicFormats.h"
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace {
-
-void ForgetEverySetting()
-{
-    for (LPCTSTR path : {u"Software\\Solvantric\\Common", u"Software\\Solvantric\\Quorvel"}) {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-            continue;
-        RegDeleteTree(hKey, nullptr);
-        RegCloseKey(hKey);
-    }
-}
 
 CString Setting(LPCTSTR lpszSection, LPCTSTR lpszKey)
 {

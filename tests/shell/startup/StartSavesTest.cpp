@@ -1,5 +1,6 @@
 // How often a start writes the settings files whole, and that writing them together stores
 // what one save per write stored.
+#include "ForgetSettings.h"
 #include "afx/AfxBrowser.h"
 #include "afx/AfxWinApp.h"
 #include "afx/afxwin.h"
@@ -17,17 +18,6 @@
 #include <string>
 
 namespace {
-
-void ForgetEverySetting()
-{
-    for (LPCTSTR path : {u"Software\\Solvantric\\Common", u"Software\\Solvantric\\Quorvel"}) {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-            continue;
-        RegDeleteTree(hKey, nullptr);
-        RegCloseKey(hKey);
-    }
-}
 
 // Every stored value of both files, by key and name.
 std::map<std::string, std::string> StoredValues()
