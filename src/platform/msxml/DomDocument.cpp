@@ -5,6 +5,7 @@
 #include "msxml/XmlParserInternal.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace MSXML2;
 using namespace std::string_view_literals;
@@ -111,8 +112,7 @@ private:
 
 // Replaces the document's content with what the parse built, or empties it and records why
 // not; parse fills text with what it read, for the failure's source line.
-template <class Parse>
-VARIANT_BOOL LoadParsed(IXMLDOMDocument& document, std::string& text, Parse parse)
+VARIANT_BOOL LoadParsed(IXMLDOMDocument& document, std::string& text, const std::function<HRESULT(XmlParser&)>& parse)
 {
     DomBuilder builder(DomTree::State(document));
     XmlParser parser(builder);
