@@ -138,11 +138,12 @@ quorvel_unity_group(fileformats_1
   fileformats/DocumentSave.cpp
   fileformats/DroppedFiles.cpp
   fileformats/FITImport.cpp
+  fileformats/FileWaypoints.cpp
   fileformats/FitDecoder.cpp
   fileformats/FitMessageTable.cpp
-  fileformats/GPXDocumentWriter.cpp
 )
 quorvel_unity_group(fileformats_2
+  fileformats/GPXDocumentWriter.cpp
   fileformats/GPXNamespaces.cpp
   fileformats/GPXRepair.cpp
   fileformats/GPXSaveProgress.cpp
@@ -150,11 +151,11 @@ quorvel_unity_group(fileformats_2
   fileformats/SAXHandlers.cpp
   fileformats/SAXHandlersExtensions.cpp
   fileformats/SAXSchemaReport.cpp
-  fileformats/TCXImport.cpp
 )
 quorvel_unity_group(fileformats_3
   fileformats/ImportGeocaches.cpp
   fileformats/SAXHandlersElements.cpp
+  fileformats/TCXImport.cpp
   fileformats/WaypointGPXWriter.cpp
 )
 quorvel_unity_group(fileformats_4
@@ -629,16 +630,20 @@ quorvel_unity_group(styles_1
 )
 quorvel_unity_group(tiles_1
   tiles/HTTPThreadManager.cpp
+  tiles/HighResTimer.cpp
   tiles/ImageTileLists.cpp
   tiles/ImageTileMapTypes.cpp
   tiles/ImageTileUrl.cpp
   tiles/InternetUtilsDownload.cpp
   tiles/MapServerSettings.cpp
   tiles/Picture.cpp
-  tiles/SolvantricAppTiles.cpp
 )
 quorvel_unity_group(tiles_2
   tiles/ImageTile.cpp
   tiles/SolvantricAppMapFolder.cpp
   tiles/SolvantricImage.cpp
+)
+quorvel_unity_group(tiles_3
+  tiles/ImageTileDownload.cpp
+  tiles/SolvantricAppTiles.cpp
 )

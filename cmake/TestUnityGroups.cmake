@@ -300,9 +300,11 @@ quorvel_unity_group(platform_dlg_1
 )
 quorvel_unity_group(platform_frame_1
   platform/frame/BarsTest.cpp
+  platform/frame/DialogKeysTest.cpp
   platform/frame/DocTemplateTest.cpp
   platform/frame/FrameTestSupport.cpp
   platform/frame/MdiFrameTest.cpp
+  platform/frame/PaneActivationTest.cpp
   platform/frame/SplitterTest.cpp
   platform/frame/ViewDropTest.cpp
 )
@@ -342,10 +344,14 @@ quorvel_unity_group(platform_wnd_1
   platform/wnd/GestureTest.cpp
   platform/wnd/MenuTest.cpp
   platform/wnd/MessageMapTest.cpp
+  platform/wnd/PopupAndStaticTest.cpp
   platform/wnd/ShellOpenTest.cpp
   platform/wnd/ThreadTest.cpp
   platform/wnd/WinAppTest.cpp
+)
+quorvel_unity_group(platform_wnd_2
   platform/wnd/WindowTest.cpp
+  platform/wnd/WndTestSupport.cpp
 )
 quorvel_unity_group(projections_tm_1
   projections/tm/BNGTest.cpp
@@ -364,6 +370,7 @@ quorvel_unity_group(receivers_1
 )
 quorvel_unity_group(res_1
   res/CommandTextsTest.cpp
+  res/DialogLayoutTest.cpp
   res/StringTableTest.cpp
 )
 quorvel_unity_group(shell_services_1
@@ -385,6 +392,7 @@ quorvel_unity_group(shell_startup_1
   shell/startup/FaultHandlerTest.cpp
   shell/startup/FirstRunTest.cpp
   shell/startup/FramePlacementTest.cpp
+  shell/startup/StartSavesTest.cpp
 )
 quorvel_unity_group(shell_windows_1
   shell/windows/DocumentWindowsTest.cpp
@@ -404,6 +412,7 @@ quorvel_unity_group(styles_symbols_1
   styles/symbols/SymbolTableTest.cpp
 )
 quorvel_unity_group(tiles_1
+  tiles/HighResTimerTest.cpp
   tiles/MapFolderTest.cpp
   tiles/MapTypesTest.cpp
   tiles/PictureResourceTest.cpp
@@ -411,7 +420,6 @@ quorvel_unity_group(tiles_1
   tiles/TileArrivalTest.cpp
   tiles/TileCacheTest.cpp
   tiles/TileQueueTest.cpp
-  tiles/TileUrlTest.cpp
 )
 quorvel_unity_group(tiles_download_1
   tiles/download/DownloadToCacheFileTest.cpp
