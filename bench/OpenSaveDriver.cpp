@@ -17,6 +17,7 @@
 #include "receivers/GPSReceiver.h"
 #include "receivers/LowranceFile.h"
 #include "shell/SolvantricApp.h"
+#include "styles/SymbolRegistry.h"
 
 #include <QCoreApplication>
 
@@ -222,6 +223,11 @@ int main(int argc, char** argv)
     AfxSetFileDialogHook(&CancelFileDialog);
     BuildDatumTable();
     InstallWaypointGPXWriter();
+    // Without the catalogue a waypoint's symbol would be lost on reading and its type left
+    // blank on saving, so that a saved file read and saved again would differ.
+    CSymbolRegistry registry;
+    registry.InitializeCatalogue();
+    SetSymbolRegistry(&registry);
 
     int nResult = 0;
     {
@@ -236,6 +242,7 @@ int main(int argc, char** argv)
                 nResult = 1;
         }
     }
+    SetSymbolRegistry(nullptr);
     SetErrorReportPresenter(nullptr);
     g_pApp = nullptr;
     return nResult;

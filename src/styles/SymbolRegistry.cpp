@@ -179,6 +179,15 @@ void CSymbolRegistry::LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, S
     }
 }
 
+void CSymbolRegistry::InitializeCatalogue()
+{
+    g_supportedSymbols.clear();
+    g_nSymbolsLoaded = 0;
+    m_typeTexts.assign(kSymbolTableRowCount, CString());
+    LoadTypeTexts();
+    SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
+}
+
 void CSymbolRegistry::LoadTypeTexts()
 {
     CWinAppProfile* pProfile = GetPreferenceProfile();

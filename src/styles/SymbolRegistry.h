@@ -46,6 +46,9 @@ public:
 
     // Needs the main window; ends with the newer Garmin handheld family current.
     void Initialize();
+    // The names, codes and the user's types of the symbols without their pictures, for a tool
+    // that reads and writes files with no window; ends with the same family current.
+    void InitializeCatalogue();
 
     // The current family is a single family bit, the symbol set of the current receiver.
     void SetGPSFamily(uint32_t nFamilyMask);

@@ -998,6 +998,142 @@ TEST_F(ListViewTest, PrintingAListPrintsEveryRowUnderItsHeaderUntilTheRowsRunOut
     std::filesystem::remove(strFile);
 }
 
+// A page printed at the printer's resolution into a memory context: its pixels, row after row,
+// and where the page rectangle's sides ended up.
+struct PrintedListPage
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    int nLeft = 0;
+    int nRight = 0;
+    std::vector<uint32_t> pixels;
+    bool Inked(int x, int y) const { return (pixels[size_t(y) * size_t(nWidth) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF; }
+    // The first row of [y0, y1) with ink in the columns [x0, x1), or -1.
+    int FirstInkedRow(int x0, int x1, int y0, int y1) const
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (Inked(x, y))
+                    return y;
+        return -1;
+    }
+};
+
+// The horizontal rules of a page: runs of rows inked across nearly the whole page rectangle.
+std::vector<std::pair<int, int>> PrintedRules(const PrintedListPage& page)
+{
+    std::vector<std::pair<int, int>> rules;
+    const int nSpan = page.nRight - page.nLeft;
+    for (int y = 0; y < page.nHeight; ++y) {
+        int nInked = 0;
+        for (int x = page.nLeft; x < page.nRight; ++x)
+            nInked += page.Inked(x, y) ? 1 : 0;
+        if (nInked * 10 < nSpan * 9)
+            continue;
+        if (!rules.empty() && rules.back().second == y)
+            rules.back().second = y + 1;
+        else
+            rules.emplace_back(y, y + 1);
+    }
+    return rules;
+}
+
+TEST_F(ListViewTest, APrintedTextCutAtItsColumnsEdgeStaysClearOfTheNextColumn)
+{
+    AfxPrinterInfo pdf;
+    pdf.strName = _T("PDF File");
+    pdf.strDriver = _T("PDF");
+    pdf.strPort = _T("FILE:");
+    AfxSetPrinters({pdf});
+    // Labels far wider than the first column, which is made narrower than its own title.
+    const int nToken = doc->UndoPointBegin(5029, false);
+    for (int nLength : {40, 45, 50}) {
+        CWaypoint* pWaypoint = doc->CreateNewWaypoint(CString(), 46.5, 7.5, 0, 0);
+        pWaypoint->SetStr(doc, nToken, 0, CString(_T('W'), nLength));
+        doc->WaypointAdd(__LINE__, pWaypoint, nToken);
+    }
+    doc->UndoPointEnd(nToken);
+    Show(1);
+    CColumn* pSet = view->GetColumnSet();
+    ASSERT_NE(pSet, nullptr);
+    pSet->SetColumnWidth(view->GetColumnIdAtPosition(0), 20);
+
+    CDC printer;
+    ASSERT_TRUE(printer.CreateDC(nullptr, _T("PDF File"), nullptr, nullptr));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(&printer));
+    CView* pView = view;
+    CPrintInfo info;
+    pView->OnBeginPrinting(&dc, &info);
+    const int nScale = view->GetPrintScale();
+    ASSERT_EQ(nScale, printer.GetDeviceCaps(LOGPIXELSY) / 100);
+    ASSERT_GT(nScale, 1);
+
+    // A page wide enough for a row on one line, so that every column but the first starts
+    // where the one before it ends.
+    std::vector<int> starts;
+    int nRow = 0;
+    for (int nPosition = 0;; ++nPosition) {
+        const int nColumn = view->GetColumnIdAtPosition(nPosition);
+        if (nColumn == CBaseListView::kNoColumn)
+            break;
+        starts.push_back(nRow);
+        nRow += pSet->GetColumnWidth(nColumn) * nScale;
+    }
+    ASSERT_GE(starts.size(), 2u);
+    int nPageWidth = 0, nPageHeight = 0, nDpiX = 0, nDpiY = 0, nMarginX = 0, nMarginY = 0;
+    app->GetPrinterPixels(nPageWidth, nPageHeight, nDpiX, nDpiY, nMarginX, nMarginY);
+    PrintedListPage page;
+    page.nWidth = nRow + 2 * nMarginX + 8;
+    page.nHeight = 1600 + 2 * nMarginY;
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(page.nWidth, page.nHeight, 1, 32, nullptr));
+    CBitmap* pOld = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, page.nWidth, page.nHeight, RGB(255, 255, 255));
+    info.m_nCurPage = 1;
+    info.m_rectDraw = CRect(0, 0, page.nWidth, page.nHeight);
+    pView->OnPrepareDC(&dc, &info);
+    pView->OnPrint(&dc, &info);
+    pView->OnEndPrinting(&dc, &info);
+    dc.SelectObject(pOld);
+    EXPECT_FALSE(info.m_bContinuePrinting) << "the rows do not fit on the page";
+    page.nLeft = info.m_rectDraw.left;
+    page.nRight = info.m_rectDraw.right;
+    ASSERT_GE(page.nRight - page.nLeft, nRow);
+    page.pixels.resize(size_t(page.nWidth) * size_t(page.nHeight));
+    ASSERT_EQ(bitmap.GetBitmapBits(DWORD(page.pixels.size() * 4), page.pixels.data()), page.pixels.size() * 4);
+
+    // The rules below the page title and below the column titles, a line and a half apart, and
+    // the footer's.
+    const std::vector<std::pair<int, int>> rules = PrintedRules(page);
+    ASSERT_GE(rules.size(), 3u);
+    const int nText = (rules[1].first - rules[0].first) * 2 / 3;
+    ASSERT_GT(nText, 16);
+    const int nGap = nText / 8;
+    struct Band
+    {
+        const char* what;
+        int y0;
+        int y1;
+    };
+    const Band bands[] = {
+        {"the column titles", rules[0].second, rules[1].first},
+        {"the rows", rules[1].second, rules.back().first},
+    };
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.what);
+        ASSERT_LT(band.y0, band.y1);
+        const int nFirstEnd = page.nLeft + starts[1];
+        EXPECT_NE(page.FirstInkedRow(nFirstEnd - nText / 2, nFirstEnd - nGap, band.y0, band.y1), -1)
+            << "the first column's texts do not reach its edge, so nothing here is cut";
+        for (size_t i = 1; i < starts.size(); ++i) {
+            const int nNext = page.nLeft + starts[i];
+            EXPECT_EQ(page.FirstInkedRow(nNext - nGap, nNext, band.y0, band.y1), -1)
+                << "ink in the " << nGap << " dots before column " << i << " starts at x " << nNext;
+        }
+    }
+}
+
 TEST_F(ListViewTest, WaypointsDroppedOnAnotherDocumentsListAreAddedThereRoutesTakeNoDrop)
 {
     Show(1);

@@ -300,6 +300,42 @@ TEST(SymbolRegistryWithoutMainWindow, InitializeReportsAndLoadsNothing)
     EXPECT_NE(std::string::npos, Utf8(ReadMessageLog()).find("CSymbolRegistry::Initialize"));
 }
 
+TEST(SymbolRegistryWithoutMainWindow, TheCatalogueAloneKeepsNamesAndTheUsersTypes)
+{
+    CWinApp app{_T("SymbolTest")};
+    ASSERT_EQ(nullptr, AfxGetMainWnd());
+    {
+        CSymbolRegistry registry;
+        registry.InitializeCatalogue();
+        registry.SetTypeForSymbol(registry.GetSymbolIndexFromName(_T("Anchor")), _T("Harbour"));
+    }
+    CSymbolRegistry registry;
+    registry.SetGPSFamily(SYMBOL_FAMILY_MAGELLAN);
+    registry.InitializeCatalogue();
+    EXPECT_EQ(SYMBOL_FAMILY_GARMIN_NEWER, CSymbolRegistry::GetGPSFamily());
+    EXPECT_GT(registry.GetSupportedSymbolCount(), 0);
+    EXPECT_EQ(nullptr, registry.GetSymbolStripImage());
+    const struct
+    {
+        const char16_t* name;
+        const char* type;
+    } cases[] = {
+        {u"Parking Area", "Parking Area"},
+        {u"Scenic Area", "Scenic Area"},
+        {u"Anchor", "Harbour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(CString(c.name)));
+        const int32_t nIndex = registry.GetSymbolIndexFromName(c.name);
+        CString strText;
+        registry.GetSymbolName(nIndex, strText);
+        EXPECT_EQ(Utf8(CString(c.name)), Utf8(strText));
+        registry.GetTypeFromSymbol(nIndex, strText);
+        EXPECT_EQ(c.type, Utf8(strText));
+    }
+    registry.SetTypeForSymbol(registry.GetSymbolIndexFromName(_T("Anchor")), _T(""));
+}
+
 TEST(SymbolRegistryInstall, TheInstalledRegistryIsFoundUntilReplaced)
 {
     CSymbolRegistry registry;
