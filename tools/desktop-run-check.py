@@ -33,17 +33,17 @@ def load(name, path):
 
 # Spots of the 1280 x 800 frame with the document maximised (a fresh home's pane sizes): the map
 # pane, a waypoint on the trip's map with its hover text, two empty spots of the map, the status
-# bar, and the list form of each example (its first row, Find and Clear; the list of lists.gpx
-# sits lower, under its geocache page).
+# bar, and the list form of the examples, the same in each window (its first row, Find and Clear,
+# under the geocache page's 480 pixels).
 MAP = (690, 110, 1260, 760)
 LOOKOUT = (1022, 424)
 LOOKOUT_HOVER = "Bench with a view over the water."
 EMPTY_SPOTS = ((900, 650), (1100, 200))
 STATUS = (0, 778, 1280, 798)
-TRIP_ROW, TRIP_FIND, TRIP_CLEAR = (40, 465), (420, 424), (633, 423)
+TRIP_ROW, TRIP_FIND, TRIP_CLEAR = (40, 631), (420, 590), (633, 589)
 # The text of Find, and the fourth row of the trip's list once a waypoint was pasted (x0, x1, y0, y1).
-FIND_TEXT = (244, 600, 418, 431)
-LAST_ROW = (0, 240, 512, 527)
+FIND_TEXT = (244, 600, 584, 597)
+LAST_ROW = (0, 240, 678, 693)
 LISTS_ROW = (40, 631)
 CHILD_CLOSE = (1269, 9)
 BOUND = 30

@@ -254,7 +254,7 @@ class Details:
 
 
 # The first row of the list pane in a frame of 1280 x 800 with the document maximised.
-FIRST_ROW = (40, 463)
+FIRST_ROW = (40, 629)
 
 
 def main():

@@ -29,8 +29,8 @@ def load(name, path):
 
 # Where the list sits in a frame of 1280 x 800 with the first document maximised: the header
 # of the list pane and its first row (the pane sizes are the defaults of a fresh home).
-LABEL_HEADER = (40, 447)
-FIRST_ROW = (40, 463)
+LABEL_HEADER = (40, 613)
+FIRST_ROW = (40, 629)
 LISTS = [(4587, "waypoints"), (4588, "routes"), (4589, "tracks"), (4593, "photos"), (4594, "geocaches")]
 
 

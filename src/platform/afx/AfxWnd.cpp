@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMetaProperty>
 #include <QPointerEvent>
+#include <QScreen>
 #include <QThread>
 
 #include <mutex>
@@ -483,7 +484,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     else
         m_pState->m_hWndOwner = cs.hwndParent;
 
-    if (!bChild && cs.x == CW_USEDEFAULT) {
+    if (!bChild && cs.x == CW_USEDEFAULT && cs.cx == CW_USEDEFAULT && !(dwFinalStyle & WS_POPUP)) {
+        // An overlapped window whose size is left to the system reaches out to the edges of
+        // the work area, as Windows makes it: a fixed small size would cut the layout of a
+        // frame that has no placement of its own yet.
+        const QScreen* pScreen = QGuiApplication::primaryScreen();
+        const QRect area = pScreen ? pScreen->availableGeometry() : QRect(0, 0, 640, 480);
+        pWidget->move(area.topLeft());
+        pWidget->resize(area.size());
+        AfxKeepOuterSize(pWidget, area.width(), area.height());
+    } else if (!bChild && cs.x == CW_USEDEFAULT) {
         pWidget->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
     } else if (!bChild) {
         // A top-level window is placed and sized by its outside, as Windows does.

@@ -23,6 +23,7 @@
 #include "shell/QuorvelView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "win/Registry.h"
+#include "win/WinMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,40 @@ TEST_F(DocumentWindowsTest, OnlyALayoutShownAtTheWindowsSizeIsKeptAtClose)
                 << AfxStringToUtf8(kLeft[i].lpszEntry);
         }
     }
+}
+
+TEST_F(DocumentWindowsTest, AStartAfterAFirstStartThatWasKilledShowsTheMapBesideTheList)
+{
+    // A first start that is killed has counted its run, so the next is no first start and is
+    // not maximised, yet no close ever stored a placement or pane sizes.
+    End();
+    AfxTestForgetEverySetting();
+    SetSettingInt(_T("Stats"), _T("Run"), 1);
+    app = std::make_unique<CProgramTestApp>();
+    ASSERT_TRUE(app->InitInstance());
+    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    AfxTestProcessEvents();
+
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    const RECT rcOrigin{0, 0, 1, 1};
+    ASSERT_TRUE(GetMonitorInfo(MonitorFromRect(&rcOrigin, MONITOR_DEFAULTTOPRIMARY), &info));
+    CRect rcFrame;
+    frame->GetWindowRect(&rcFrame);
+    EXPECT_EQ(rcFrame.Width(), info.rcWork.right - info.rcWork.left);
+    EXPECT_EQ(rcFrame.Height(), info.rcWork.bottom - info.rcWork.top);
+
+    CQuorvelMDIChildWnd* pChild = ActiveChild();
+    ASSERT_NE(pChild, nullptr);
+    int nList = 0;
+    int nMap = 0;
+    int nMin = 0;
+    pChild->GetSplitter().GetColumnInfo(0, nList, nMin);
+    pChild->GetSplitter().GetColumnInfo(1, nMap, nMin);
+    EXPECT_EQ(nList, 660) << "the list column has its default width";
+    EXPECT_GT(nMap, 40) << "the map is more than the strip of its minimum";
+    EXPECT_TRUE(pChild->GetMapView()->IsWindowVisible());
 }
 
 TEST_F(DocumentWindowsTest, TitlesNameTheDocumentEachWindowAndTheModifiedMark)
