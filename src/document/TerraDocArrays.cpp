@@ -19,6 +19,7 @@
 #include "objects/TrackColumn.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+#include "win/WinSystemInfo.h"
 
 #include <exception>
 #include <thread>
@@ -79,7 +80,7 @@ template <class Work>
 void ForSlices(size_t n, Work work)
 {
     constexpr size_t kMinSlice = 16384;
-    const size_t nThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t nThreads = std::clamp<size_t>(AfxUsableProcessorCount(), 1, 4);
     const size_t nSlices = std::clamp<size_t>(n / kMinSlice, 1, nThreads);
     std::vector<std::exception_ptr> failures(nSlices);
     auto runSlice = [&](size_t k) {

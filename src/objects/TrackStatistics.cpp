@@ -12,6 +12,7 @@
 #include "geodesy/ValueTexts.h"
 #include "objects/Segment.h"
 #include "objects/Trackpoint.h"
+#include "win/WinSystemInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +64,7 @@ void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
     };
     // The workers inherit this thread's vector state, which a library may have left slow.
     AfxClearUpperVectorState();
-    const int nThreads =
-        std::clamp(std::min(n / kLegsPerThread, static_cast<int>(std::thread::hardware_concurrency())), 1, 8);
+    const int nThreads = std::clamp(std::min(n / kLegsPerThread, static_cast<int>(AfxUsableProcessorCount())), 1, 8);
     if (nThreads == 1) {
         measure(0, n);
         return;

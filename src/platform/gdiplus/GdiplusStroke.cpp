@@ -4,6 +4,7 @@
 // blends once.
 
 #include "gdiplus/GdiplusPrivate.h"
+#include "win/WinSystemInfo.h"
 
 #include <QImage>
 #include <QPainterPathStroker>
@@ -421,7 +422,7 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
 {
     const std::vector<StrokePiece> pieces = CutIntoPieces(path, bClosed, q, painter.transform());
     QPaintDevice* device = painter.device();
-    const int nThreads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    const int nThreads = static_cast<int>(std::min(8u, AfxUsableProcessorCount()));
     if (nThreads < 2 || pieces.size() < 16 || !device || device->devType() != QInternal::Image) {
         for (const StrokePiece& p : pieces)
             painter.strokePath(p.path, p.pen);

@@ -35,6 +35,10 @@ typedef SYSTEM_INFO* LPSYSTEM_INFO;
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 
+// The processors this process may run on (its affinity, as a container or taskset narrows
+// it), at least 1: the number of threads worth starting for work shared between them.
+unsigned AfxUsableProcessorCount();
+
 // The processor architecture of a kernel machine name ("x86_64", "i686", "aarch64" ...).
 WORD AfxProcessorArchitectureOf(std::u16string_view machine);
 
