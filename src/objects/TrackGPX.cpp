@@ -95,8 +95,10 @@ struct PointsText
 // A large track's save is mostly the formatting of its points: a second thread formats every
 // other run of them while this one formats the run before it, and the runs are written in
 // order, so the file is byte for byte the one a single thread writes. Runs are short, so the
-// text waiting to be written stays small beside the points.
-constexpr int kPointsPerRun = 4096;
+// text waiting to be written stays small beside the points; its room is taken here, where the
+// rest of the save's memory comes from, not in the second thread's own arena.
+constexpr int kPointsPerRun = 2048;
+constexpr size_t kRunTextRoom = kPointsPerRun * 128;
 
 // What the serialized "trk" holds after its head: the segments and their points, then its
 // end tag. The head's own end tag is cut from its serialized fragment.
@@ -130,6 +132,10 @@ bool StreamSegments(CGPXOutput& out, IXMLDOMElement* pTrack, const CTrack& track
         const CSegment* pSegment = track.GetSegment(nSegment);
         out.Write(std::string_view("<trkseg>\r\n"));
         const int nCount = pSegment->GetCount();
+        if (nCount > kPointsPerRun) {
+            for (PointsText& run : runs)
+                run.text.reserve(kRunTextRoom);
+        }
         for (int nFirst = 0; nFirst < nCount; nFirst += 2 * kPointsPerRun) {
             const int nMiddle = std::min(nCount, nFirst + kPointsPerRun);
             const int nEnd = std::min(nCount, nMiddle + kPointsPerRun);

@@ -3,6 +3,7 @@
 // touching the file they were to replace.
 
 #include "fileformats/GPXDocumentWriter.h"
+#include "afx/AfxFile.h"
 #include "common/ObjectDoubles.h"
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXSaveSupport.h"
@@ -23,7 +24,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -330,6 +333,30 @@ TEST_F(GPXDocumentWriter, ALongStreamedTrackKeepsItsOrderAndItsLastBadPoint)
         for (const auto& [pValue, dValue] : kept)
             *pValue = dValue;
     }
+}
+
+// Pieces that fit the buffer, fill it past its size, or are larger than it all reach the file
+// once and in order.
+TEST_F(GPXDocumentWriter, OutputPiecesOfEverySizeReachTheFileInOrder)
+{
+    const std::string path = Path("pieces.gpx");
+    std::string expected;
+    {
+        CFile file(Wide(path), CFile::modeCreate | CFile::modeWrite);
+        CGPXOutput out(&file);
+        char nFill = 'a';
+        for (const size_t nSize : {size_t(100), size_t(300000), size_t(200000), size_t(100000), size_t(262144),
+                                   size_t(7), size_t(1) << 20, size_t(0), size_t(3)}) {
+            const std::string piece(nSize, nFill++);
+            out.Write(std::string_view(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(out.Flush());
+    }
+    std::ifstream written(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
 }
 
 TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)
