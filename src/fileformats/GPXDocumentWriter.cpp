@@ -18,6 +18,15 @@ void CGPXOutput::Write(std::string_view bytes)
 {
     if (Failed())
         return;
+    // The buffer never grows past its first size: what does not fit goes after what is
+    // buffered, and a piece larger than the buffer goes to the file as it is.
+    if (m_pFile && m_buffer.size() + bytes.size() > m_buffer.capacity()) {
+        Flush();
+        if (bytes.size() > m_buffer.capacity()) {
+            WriteToFile(bytes);
+            return;
+        }
+    }
     m_buffer.append(bytes);
     if (m_pFile && m_buffer.size() >= kBlockSize)
         Flush();
@@ -38,12 +47,19 @@ bool CGPXOutput::Flush()
 {
     if (!m_pFile || Failed())
         return !Failed();
+    WriteToFile(m_buffer);
+    m_buffer.clear();
+    return !Failed();
+}
+
+void CGPXOutput::WriteToFile(std::string_view bytes)
+{
+    if (Failed())
+        return;
     try {
-        m_pFile->Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
+        m_pFile->Write(bytes.data(), static_cast<UINT>(bytes.size()));
     } catch (CFileException* e) {
         m_dwError = e->m_lOsError > 0 ? static_cast<DWORD>(e->m_lOsError) : ERROR_WRITE_FAULT;
         e->Delete();
     }
-    m_buffer.clear();
-    return !Failed();
 }

@@ -33,6 +33,8 @@ public:
     const std::string& GetText() const { return m_buffer; }
 
 private:
+    void WriteToFile(std::string_view bytes);
+
     CFile* m_pFile;
     std::string m_buffer;
     DWORD m_dwError = 0;

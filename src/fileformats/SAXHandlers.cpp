@@ -219,7 +219,7 @@ void CSAXLoadGPX::FindRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lps
     CStringUtils::Format(*m_pstrError,
                          bFound ? _T("A required attribute %s for %s in %s was empty.")
                                 : _T("A required attribute %s for %s in %s was not found."),
-                         static_cast<LPCTSTR>(strName), static_cast<LPCTSTR>(m_strElementName),
+                         static_cast<LPCTSTR>(strName), static_cast<LPCTSTR>(ElementName()),
                          static_cast<LPCTSTR>(m_strContext));
     LogMessage(*m_pstrError);
     AfxThrowNotSupportedException();
@@ -273,22 +273,12 @@ bool CSAXLoadGPX::AssignCounted(CString& strTarget, const WCHAR* pwch, int cch)
 }
 
 void CSAXLoadGPX::RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
-                                int cchLocalName, const WCHAR* pwchQName, int cchQName)
+                                int cchLocalName)
 {
     if (AssignCounted(m_strNamespaceURI, pwchNamespaceUri, cchNamespaceUri))
         FindFamilies();
     AssignCounted(m_strLocalName, pwchLocalName, cchLocalName);
-    // The element name is the local name, and so is the qualified name of an element
-    // without a prefix (the reader then hands the same characters): they share its text.
-    auto share = [this](CString& strTarget) {
-        if (strTarget.GetString() != m_strLocalName.GetString())
-            strTarget = m_strLocalName;
-    };
-    share(m_strElementName);
-    if (pwchQName == pwchLocalName && cchQName == cchLocalName)
-        share(m_strQName);
-    else
-        AssignCounted(m_strQName, pwchQName, cchQName);
+    m_bElementRenamed = false;
 }
 
 // ---- Reader callbacks --------------------------------------------------------------------
@@ -305,8 +295,8 @@ HRESULT CSAXLoadGPX::startDocument()
     m_routePointGeocaches.RemoveAll();
     m_routePointOrder.RemoveAll();
     m_contexts.clear();
-    m_strElementName = _T("root");
-    PushContext(m_strElementName);
+    RenameElement(_T("root"));
+    PushContext(ElementName());
     *m_pbSuccess = true;
     m_pstrError->Empty();
     m_strLastSymbol.Empty();
@@ -381,13 +371,13 @@ HRESULT CSAXLoadGPX::startPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix, 
 }
 
 HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
-                                  int cchLocalName, const WCHAR* pwchQName, int cchQName, ISAXAttributes* pAttributes)
+                                  int cchLocalName, const WCHAR*, int, ISAXAttributes* pAttributes)
 {
     try {
         // Emptied in place: a buffer no object shares serves the next element's text too.
         if (!m_strElementText.IsEmpty())
             m_strElementText.Truncate(0);
-        RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
+        RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName);
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);
         return DispatchStart(pAttributes);

@@ -101,8 +101,8 @@ protected:
 private:
     // True when the text changed.
     static bool AssignCounted(CString& strTarget, const WCHAR* pwch, int cch);
-    void RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName, int cchLocalName,
-                       const WCHAR* pwchQName, int cchQName);
+    void RecordElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
+                       int cchLocalName);
     bool InFamily(GPXNamespaceFamily nFamily) const;
     void FindFamilies();
     bool IsGPX10() const;
@@ -173,11 +173,20 @@ public:
     CWaypointStyle* m_pPointStyle = nullptr;
     CRouteStyle* m_pLineStyle = nullptr; // a CTrackStyle for tracks and shapes
     CString m_prefixes[GPX_FAMILY_COUNT];
-    CString m_strElementName;
+    // The name the handlers go by: the local name, unless a handler renamed the element (a
+    // waypoint's label, a geocache) for the rest of it. Not a copy of the local name: that
+    // would cost two atomic counts on every element of a million-point track.
+    const CString& ElementName() const { return m_bElementRenamed ? m_strElementRename : m_strLocalName; }
+    void RenameElement(LPCTSTR lpszName)
+    {
+        m_strElementRename = lpszName;
+        m_bElementRenamed = true;
+    }
+    CString m_strElementRename;
+    bool m_bElementRenamed = false;
     CString m_strNamespaceURI;
     // One bit per family whose prefix begins m_strNamespaceURI, found when it changes.
     uint32_t m_nFamilies = 0;
-    CString m_strQName;
     CString m_strLocalName;
     CString m_strElementText;
     CString m_strContext;

@@ -443,8 +443,8 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
     if (c == _T("waypoint-label") || c == _T("extensions-wpt")) {
         if (c == _T("extensions-wpt")) {
             if (bOverlay && e == _T("label")) {
-                m_strElementName = _T("waypoint-label");
-                PushContext(m_strElementName);
+                RenameElement(_T("waypoint-label"));
+                PushContext(ElementName());
                 return S_OK;
             }
             if (bPrivate && e == _T("ExtendedData")) {
@@ -541,7 +541,7 @@ void CSAXLoadGPX::StartWaypoint(ISAXAttributes* pAttributes)
 {
     // Read first, so a missing coordinate is reported in the enclosing context.
     ReadPosition(pAttributes, m_dLatitude, m_dLongitude);
-    PushContext(m_strElementName);
+    PushContext(ElementName());
     delete m_pWaypoint;
     m_pWaypoint = new CWaypoint(m_dLatitude, m_dLongitude, static_cast<float>(kNone), m_dFileTime, -1, CString(),
                                 CString(), CString(), CString(), CString());
@@ -556,8 +556,8 @@ void CSAXLoadGPX::StartGeocache(ISAXAttributes* pAttributes)
 {
     if (!m_pWaypoint)
         return;
-    m_strElementName = _T("cache");
-    PushContext(m_strElementName);
+    RenameElement(_T("cache"));
+    PushContext(ElementName());
     delete m_pGeocache;
     m_pGeocache = new CGeocache(m_pWaypoint->m_dLatitude, m_pWaypoint->m_dLongitude, m_pWaypoint->m_dCreatedTime,
                                 m_dFileTime, &m_pWaypoint->GetLinks());
@@ -701,9 +701,9 @@ bool CSAXLoadGPX::HasPhotoOf(const CString& strPath, int64_t nWaypointId) const
 // ---- Element ends ------------------------------------------------------------------------
 
 HRESULT CSAXLoadGPX::endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri, const WCHAR* pwchLocalName,
-                                int cchLocalName, const WCHAR* pwchQName, int cchQName)
+                                int cchLocalName, const WCHAR*, int)
 {
-    RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName, pwchQName, cchQName);
+    RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName);
     if (InFamily(GPX_FAMILY_GPX))
         EndGPXElement();
     else if (InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE))
@@ -725,7 +725,7 @@ HRESULT CSAXLoadGPX::endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceU
 
 void CSAXLoadGPX::EndGPXElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
 
@@ -909,7 +909,7 @@ void CSAXLoadGPX::ApplyMetadata()
 
 void CSAXLoadGPX::FinishPoint()
 {
-    const bool bRoutePoint = m_strElementName == _T("rtept");
+    const bool bRoutePoint = ElementName() == _T("rtept");
     if (!m_pWaypoint)
         return;
     if (m_pGeocache) {

@@ -80,7 +80,7 @@ CString RemoveTags(CString strText)
 
 bool CSAXLoadGPX::EndGeocacheElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     if (e == c && e == _T("cache")) {
@@ -185,7 +185,7 @@ bool CSAXLoadGPX::EndGeocacheElement()
 
 void CSAXLoadGPX::EndBrenmarrowElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     // A log's item lists, as the log writer stores them in its extensions.
@@ -221,7 +221,7 @@ void CSAXLoadGPX::EndBrenmarrowElement()
 
 void CSAXLoadGPX::EndHumminbirdElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     if (c == _T("trkpt") && m_pTrackpoint) {
@@ -242,7 +242,7 @@ void CSAXLoadGPX::EndHumminbirdElement()
 
 void CSAXLoadGPX::EndRaymarineElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     if (c == _T("trkpt") && m_pTrackpoint) {
@@ -265,7 +265,7 @@ void CSAXLoadGPX::EndRaymarineElement()
 
 void CSAXLoadGPX::EndGarminElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     // The track point rows; the TrackPointExtension family reads them too, so what the

@@ -132,7 +132,7 @@ void CSAXLoadGPX::EndPresentationElement()
 
 void CSAXLoadGPX::EndModifiedElement()
 {
-    if (m_strElementName != _T("time"))
+    if (ElementName() != _T("time"))
         return;
     const double dTime = ParseXMLDateTime(m_strElementText);
     const CString& c = m_strContext;
@@ -242,7 +242,7 @@ void CSAXLoadGPX::EndOverlayElement()
 {
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
-    CString& e = m_strElementName;
+    const CString& e = ElementName();
     if (e == c && e == _T("polyline")) {
         PopContext();
         FinishShape();
@@ -264,7 +264,7 @@ void CSAXLoadGPX::EndOverlayElement()
         return;
     }
     if (e == _T("label") && c == _T("waypoint-label")) {
-        e = _T("waypoint-label");
+        RenameElement(_T("waypoint-label"));
         PopContext();
         return;
     }
@@ -327,7 +327,7 @@ void CSAXLoadGPX::EndOverlayElement()
 
 void CSAXLoadGPX::EndStyleElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     if (e == c && (e == _T("line") || e == _T("fill"))) {
@@ -395,7 +395,7 @@ void CSAXLoadGPX::AttachExtendedData()
 
 void CSAXLoadGPX::EndPrivateElement()
 {
-    const CString& e = m_strElementName;
+    const CString& e = ElementName();
     const CString& c = m_strContext;
     const CString& t = m_strElementText;
     if (e == c && e == _T("legend")) {

@@ -26,7 +26,7 @@ CString StorageExceptionText(CException* e, UINT nMaxChars)
 
 namespace {
 // A zeroed array from calloc: the fresh pages past the count are not touched (and take no
-// memory) until points arrive, and an index past the count still finds a null point.
+// memory) until points arrive. A grown array is not zeroed past its old size.
 CTrackpointBase** NewPointArray(int nSize)
 {
     void* p = std::calloc(static_cast<size_t>(nSize), sizeof(CTrackpointBase*));
@@ -59,18 +59,24 @@ void CSegment::Grow(int& nStep)
 {
     nStep = 2;
     const int nNewCapacity = m_nCapacity * 2;
-    // Everything is allocated before anything is replaced, so running out of memory leaves
-    // the segment as it was.
-    std::unique_ptr<CTrackpointBase*[], FreePointArray> pPoints(NewPointArray(nNewCapacity));
-    if (m_pPoints)
-        std::copy(m_pPoints.get(), m_pPoints.get() + m_nCount, pPoints.get());
+    // Everything that can fail is done before anything is replaced, so running out of memory
+    // leaves the segment as it was.
     std::vector<std::unique_ptr<double[]>> xs, ys;
     for (int c = 0; c < m_nCacheCount; ++c) {
         // The latitude/longitude cache may not have been made yet; it stays unmade.
         xs.push_back(m_pCacheX[c] ? GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity) : nullptr);
         ys.push_back(m_pCacheY[c] ? GrownCopy(m_pCacheY[c], m_nCount, nNewCapacity) : nullptr);
     }
-    m_pPoints = std::move(pPoints);
+    if (m_pPoints) {
+        // A large array is moved by the system rather than copied, and only its new half
+        // takes fresh pages: a million-point track's pointers are copied and faulted in once,
+        // not twice. A failed realloc leaves the old array as it was.
+        void* p = std::realloc(m_pPoints.get(), static_cast<size_t>(nNewCapacity) * sizeof(CTrackpointBase*));
+        if (!p)
+            throw std::bad_alloc();
+        (void)m_pPoints.release();
+        m_pPoints.reset(static_cast<CTrackpointBase**>(p));
+    }
     for (int c = 0; c < m_nCacheCount; ++c) {
         m_pCacheX[c] = std::move(xs[c]);
         m_pCacheY[c] = std::move(ys[c]);

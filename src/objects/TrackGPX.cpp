@@ -17,7 +17,9 @@
 #include "objects/Trackpoint.h"
 #include "styles/RouteStyle.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +72,34 @@ void AppendNumberElement(std::string& text, std::string_view name, Write write)
     text += ">\r\n";
 }
 
+// A run of a segment's points as text, with the namespaces it used and whether every
+// position was in range.
+struct PointsText
+{
+    std::string text;
+    DWORD dwNamespaces = 0;
+    bool bPositionsOk = true;
+
+    void Format(const CSegment* pSegment, int nFirst, int nEnd, bool bGPX10)
+    {
+        text.clear();
+        bPositionsOk = true;
+        for (int i = nFirst; i < nEnd; ++i) {
+            const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
+            if (!pPoint->AppendGPXText(text, bGPX10, dwNamespaces))
+                bPositionsOk = false;
+        }
+    }
+};
+
+// A large track's save is mostly the formatting of its points: a second thread formats every
+// other run of them while this one formats the run before it, and the runs are written in
+// order, so the file is byte for byte the one a single thread writes. Runs are short, so the
+// text waiting to be written stays small beside the points; its room is taken here, where the
+// rest of the save's memory comes from, not in the second thread's own arena.
+constexpr int kPointsPerRun = 2048;
+constexpr size_t kRunTextRoom = kPointsPerRun * 128;
+
 // What the serialized "trk" holds after its head: the segments and their points, then its
 // end tag. The head's own end tag is cut from its serialized fragment.
 bool StreamSegments(CGPXOutput& out, IXMLDOMElement* pTrack, const CTrack& track, bool bGPX10, DWORD* pdwNamespaces,
@@ -82,16 +112,43 @@ bool StreamSegments(CGPXOutput& out, IXMLDOMElement* pTrack, const CTrack& track
     out.Write(strHead.Left(strHead.GetLength() - static_cast<int>(kEnd.size())));
     *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
     bool bOk = true;
-    std::string text;
+    PointsText runs[2];
+    // The error text is the last failing point's, as the points are met in order.
+    auto write = [&](const PointsText& run, const CSegment* pSegment, int nFirst, int nEnd) {
+        out.Write(std::string_view(run.text));
+        *pdwNamespaces |= run.dwNamespaces;
+        if (run.bPositionsOk)
+            return;
+        bOk = false;
+        for (int i = nFirst; i < nEnd; ++i) {
+            const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
+            std::string unused;
+            DWORD dwUnused = 0;
+            if (!pPoint->AppendGPXText(unused, bGPX10, dwUnused))
+                pPoint->DescribePositionError(strError);
+        }
+    };
     for (int nSegment = 0; nSegment < track.GetSegmentCount(); ++nSegment) {
         const CSegment* pSegment = track.GetSegment(nSegment);
         out.Write(std::string_view("<trkseg>\r\n"));
-        for (int i = 0; i < pSegment->GetCount(); ++i) {
-            text.clear();
-            const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
-            if (!pPoint->AppendGPX(text, bGPX10, pdwNamespaces, strError))
-                bOk = false;
-            out.Write(std::string_view(text));
+        const int nCount = pSegment->GetCount();
+        if (nCount > kPointsPerRun) {
+            for (PointsText& run : runs)
+                run.text.reserve(kRunTextRoom);
+        }
+        for (int nFirst = 0; nFirst < nCount; nFirst += 2 * kPointsPerRun) {
+            const int nMiddle = std::min(nCount, nFirst + kPointsPerRun);
+            const int nEnd = std::min(nCount, nMiddle + kPointsPerRun);
+            std::future<void> second;
+            if (nMiddle < nEnd)
+                second = std::async(std::launch::async,
+                                    [&, nMiddle, nEnd] { runs[1].Format(pSegment, nMiddle, nEnd, bGPX10); });
+            runs[0].Format(pSegment, nFirst, nMiddle, bGPX10);
+            write(runs[0], pSegment, nFirst, nMiddle);
+            if (second.valid()) {
+                second.get();
+                write(runs[1], pSegment, nMiddle, nEnd);
+            }
         }
         out.Write(std::string_view("</trkseg>\r\n"));
     }
@@ -304,20 +361,28 @@ bool CTrackpoint::StoreGPX10(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pSegment, DW
 
 bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const
 {
-    *pdwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
+    if (AppendGPXText(text, bGPX10, *pdwNamespaces))
+        return true;
+    DescribePositionError(strError);
+    return false;
+}
+
+void CTrackpoint::DescribePositionError(CString& strError) const
+{
+    if (!(m_dLatitude >= -90 && m_dLatitude <= 90))
+        CStringUtils::FormatResource(strError, 2793, m_dLatitude);
+    if (!(m_dLongitude >= -180 && m_dLongitude <= 180))
+        CStringUtils::FormatResource(strError, 2794, m_dLongitude);
+    NameLineInError(m_pTrack, IDS_TRACKPOINTS_NOT_CONVERTED, strError);
+}
+
+bool CTrackpoint::AppendGPXText(std::string& text, bool bGPX10, DWORD& dwNamespaces) const
+{
+    dwNamespaces |= bGPX10 ? GPX_NS_GPX10 : GPX_NS_GPX11;
     const bool bExtensions = !bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature()) ||
                                          m_nHeartRate != 0 || m_nCadence != 0);
     const bool bContent = bExtensions || IsFiniteValue(m_fElevation) || IsFiniteValue(m_dTime) ||
                           (bGPX10 && (IsFiniteValue(GetDepth()) || IsFiniteValue(GetTemperature())));
-    bool bPosition = true;
-    if (!(m_dLatitude >= -90 && m_dLatitude <= 90)) {
-        CStringUtils::FormatResource(strError, 2793, m_dLatitude);
-        bPosition = false;
-    }
-    if (!(m_dLongitude >= -180 && m_dLongitude <= 180)) {
-        CStringUtils::FormatResource(strError, 2794, m_dLongitude);
-        bPosition = false;
-    }
     text += "<trkpt lat=\"";
     AppendFixed(text, m_dLatitude, 8);
     text += "\" lon=\"";
@@ -335,7 +400,7 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
         if (IsFiniteValue(m_dTime))
             AppendNumberElement(text, "time", [this](char* p) { return CNumberText::WriteUtcTime(p, m_dTime); });
         if (bExtensions) {
-            *pdwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
+            dwNamespaces |= GPX_NS_GARMIN_TRACKPOINT;
             static const std::string kStart = "<extensions>\r\n<TrackPointExtension xmlns=\"" +
                                               AfxStringToUtf8(GetXMLNamespaceURI(GPX_NS_GARMIN_TRACKPOINT)) + "\">\r\n";
             text += kStart;
@@ -351,10 +416,7 @@ bool CTrackpoint::AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces
         }
         text += "</trkpt>\r\n";
     }
-    if (bPosition)
-        return true;
-    NameLineInError(m_pTrack, IDS_TRACKPOINTS_NOT_CONVERTED, strError);
-    return false;
+    return m_dLatitude >= -90 && m_dLatitude <= 90 && m_dLongitude >= -180 && m_dLongitude <= 180;
 }
 
 bool CTrackpointBase::StoreGPXOverlayPoint(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces,

@@ -90,6 +90,10 @@ public:
     // The text the element of StoreGPX (bGPX10: StoreGPX10) serializes to, and the line break
     // after it, appended; the same result and error text.
     bool AppendGPX(std::string& text, bool bGPX10, DWORD* pdwNamespaces, CString& strError) const;
+    // AppendGPX's text and namespaces alone, for a thread that formats points while another
+    // writes: false for a position out of range, whose error text DescribePositionError gives.
+    bool AppendGPXText(std::string& text, bool bGPX10, DWORD& dwNamespaces) const;
+    void DescribePositionError(CString& strError) const;
     // The "tcx:Position" and "tcx:AltitudeMeters" of a track or course point: true when the
     // position was read whole; a missing value is 1e25, a missing altitude leaves fElevation.
     static bool ReadTCXPosition(MSXML2::IXMLDOMNode* pElement, double& dLatitude, double& dLongitude,

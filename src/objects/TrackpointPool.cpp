@@ -3,6 +3,9 @@
 // document's million points do not stay reserved).
 #include "objects/Trackpoint.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -22,10 +25,10 @@ public:
             ++m_nLive;
             return p;
         }
-        if (m_blocks.empty() || m_nUsedInLast == kSlotsPerBlock) {
+        if (m_blocks.empty() || m_nUsedInLast == SlotsInBlock(m_blocks.size() - 1)) {
             // Room in the list first, so a failure of either leaves the pool as it was.
             m_blocks.reserve(m_blocks.size() + 1);
-            m_blocks.emplace_back(static_cast<Slot*>(::operator new(kSlotsPerBlock * sizeof(Slot))));
+            m_blocks.emplace_back(NewBlock(m_blocks.size()));
             m_nUsedInLast = 0;
         }
         ++m_nLive;
@@ -53,9 +56,28 @@ private:
     };
     struct FreeBlock
     {
-        void operator()(Slot* p) const noexcept { ::operator delete(p); }
+        void operator()(Slot* p) const noexcept { std::free(p); }
     };
-    static constexpr size_t kSlotsPerBlock = 65536;
+    // The first block takes the small pages of any allocation, so a small file costs no more
+    // than its points. A track longer than that takes its further blocks as whole huge pages
+    // where the system grants them: its million points then fault in a few hundred times
+    // instead of some twenty thousand, and each fault is a trap into the kernel.
+    static constexpr size_t kSlotsInFirstBlock = 65536;
+    static constexpr size_t kHugePageBytes = size_t(2) << 20;
+    static constexpr size_t kSlotsInHugeBlock = kHugePageBytes / sizeof(Slot);
+
+    static size_t SlotsInBlock(size_t nBlock) { return nBlock == 0 ? kSlotsInFirstBlock : kSlotsInHugeBlock; }
+
+    static Slot* NewBlock(size_t nBlock)
+    {
+        void* p = nBlock == 0 ? std::malloc(kSlotsInFirstBlock * sizeof(Slot))
+                              : std::aligned_alloc(kHugePageBytes, kHugePageBytes);
+        if (!p)
+            throw std::bad_alloc();
+        if (nBlock != 0)
+            madvise(p, kHugePageBytes, MADV_HUGEPAGE);
+        return static_cast<Slot*>(p);
+    }
 
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Slot, FreeBlock>> m_blocks;

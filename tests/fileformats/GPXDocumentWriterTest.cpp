@@ -3,6 +3,7 @@
 // touching the file they were to replace.
 
 #include "fileformats/GPXDocumentWriter.h"
+#include "afx/AfxFile.h"
 #include "common/ObjectDoubles.h"
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXSaveSupport.h"
@@ -23,9 +24,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace MSXML2;
 using namespace gpxsave;
@@ -270,6 +275,88 @@ TEST_F(GPXDocumentWriter, AStreamedBadPointFailsTheTrackWithItsMessage)
     EXPECT_EQ(U8(fragment.error), "Some of the trackpoints in the track \"Ridge\" could not be converted to GPX.  "
                                   "95.000000 is not a valid latitude.");
     EXPECT_EQ(fragment.Xml(), "<gpx/>") << "nothing of the track is left in the parent";
+}
+
+// A long track is formatted in runs, every other one by a second thread: the text is still its
+// fragment's, in order, and the message is the last bad point's, whichever thread met it.
+TEST_F(GPXDocumentWriter, ALongStreamedTrackKeepsItsOrderAndItsLastBadPoint)
+{
+    constexpr int kPoints = 3 * 4096 + 17;
+    CTrack track(_T("Long"), CString(), CString(), CString(), kNoOwnColor);
+    for (int i = 0; i < kPoints; ++i)
+        Add(track, {47.0 + i * 1e-5, 8.0 + i * 1e-5, i * 0.5, 1600000000.0 + i}, i == kPoints - 10);
+    {
+        XmlWriterFixture dom;
+        dom.StartDocument(u"gpx");
+        IXMLDOMElementPtr pElement =
+            track.StoreGPX(dom.xml, dom.parent, CString(), CString(), &doc, &dom.mask, false, dom.error);
+        ASSERT_TRUE(pElement) << U8(dom.error);
+        XmlWriterFixture stream;
+        stream.StartDocument(u"gpx");
+        CGPXOutput out(nullptr);
+        ASSERT_TRUE(track.WriteGPX(out, stream.xml, stream.parent, CString(), CString(), &doc, &stream.mask, false,
+                                   false, stream.error));
+        EXPECT_EQ(out.GetText(), XmlWriterFixture::Xml(pElement));
+        EXPECT_EQ(stream.mask, dom.mask);
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, bool>> bad; // index, latitude (else longitude)
+        const char* message;
+    };
+    const Case cases[] = {
+        {"in a run of the second thread", {{5000, true}}, "95.000000 is not a valid latitude."},
+        {"then in a later run of the first", {{5000, true}, {9000, false}}, "200.000000 is not a valid longitude."},
+        {"in the first thread's run, then the second's",
+         {{100, false}, {4100, true}},
+         "95.000000 is not a valid latitude."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double*, double>> kept;
+        for (const auto& [nIndex, bLatitude] : c.bad) {
+            CTrackpointBase* pPoint = track.GetPoint(__LINE__, nIndex);
+            double& dValue = bLatitude ? pPoint->m_dLatitude : pPoint->m_dLongitude;
+            kept.emplace_back(&dValue, dValue);
+            dValue = bLatitude ? 95.0 : 200.0;
+        }
+        XmlWriterFixture fragment;
+        fragment.StartDocument(u"gpx");
+        CGPXOutput out(nullptr);
+        EXPECT_FALSE(track.WriteGPX(out, fragment.xml, fragment.parent, CString(), CString(), &doc, &fragment.mask,
+                                    false, false, fragment.error));
+        EXPECT_EQ(U8(fragment.error),
+                  std::string("Some of the trackpoints in the track \"Long\" could not be converted to GPX.  ") +
+                      c.message);
+        for (const auto& [pValue, dValue] : kept)
+            *pValue = dValue;
+    }
+}
+
+// Pieces that fit the buffer, fill it past its size, or are larger than it all reach the file
+// once and in order.
+TEST_F(GPXDocumentWriter, OutputPiecesOfEverySizeReachTheFileInOrder)
+{
+    const std::string path = Path("pieces.gpx");
+    std::string expected;
+    {
+        CFile file(Wide(path), CFile::modeCreate | CFile::modeWrite);
+        CGPXOutput out(&file);
+        char nFill = 'a';
+        for (const size_t nSize : {size_t(100), size_t(300000), size_t(200000), size_t(100000), size_t(262144),
+                                   size_t(7), size_t(1) << 20, size_t(0), size_t(3)}) {
+            const std::string piece(nSize, nFill++);
+            out.Write(std::string_view(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(out.Flush());
+    }
+    std::ifstream written(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
 }
 
 TEST_F(GPXDocumentWriter, AFailedSaveLeavesTheTargetAsItWas)

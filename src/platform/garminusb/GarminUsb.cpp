@@ -7,6 +7,65 @@
 #include <mutex>
 
 namespace {
+// libusb, and the device manager library it brings along, are opened with the first look for
+// a unit rather than at start-up.
+struct UsbCalls
+{
+    decltype(&::libusb_bulk_transfer) bulk_transfer = nullptr;
+    decltype(&::libusb_claim_interface) claim_interface = nullptr;
+    decltype(&::libusb_close) close = nullptr;
+    decltype(&::libusb_detach_kernel_driver) detach_kernel_driver = nullptr;
+    decltype(&::libusb_exit) exit = nullptr;
+    decltype(&::libusb_free_config_descriptor) free_config_descriptor = nullptr;
+    decltype(&::libusb_free_device_list) free_device_list = nullptr;
+    decltype(&::libusb_get_active_config_descriptor) get_active_config_descriptor = nullptr;
+    decltype(&::libusb_get_config_descriptor) get_config_descriptor = nullptr;
+    decltype(&::libusb_get_device_descriptor) get_device_descriptor = nullptr;
+    decltype(&::libusb_get_device_list) get_device_list = nullptr;
+    decltype(&::libusb_init) init = nullptr;
+    decltype(&::libusb_interrupt_transfer) interrupt_transfer = nullptr;
+    decltype(&::libusb_kernel_driver_active) kernel_driver_active = nullptr;
+    decltype(&::libusb_open) open = nullptr;
+    decltype(&::libusb_release_interface) release_interface = nullptr;
+    decltype(&::libusb_strerror) strerror = nullptr;
+    bool bLoaded = false;
+};
+
+template <typename Function>
+bool Resolve(void* pLibrary, const char* pszName, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
+    return function != nullptr;
+}
+
+// Opened once and kept to the process's end.
+const UsbCalls& Usb()
+{
+    static const UsbCalls s_calls = [] {
+        UsbCalls calls;
+        if (void* pLibrary = dlopen("libusb-1.0.so.0", RTLD_NOW | RTLD_LOCAL))
+            calls.bLoaded =
+                Resolve(pLibrary, "libusb_bulk_transfer", calls.bulk_transfer) &&
+                Resolve(pLibrary, "libusb_claim_interface", calls.claim_interface) &&
+                Resolve(pLibrary, "libusb_close", calls.close) &&
+                Resolve(pLibrary, "libusb_detach_kernel_driver", calls.detach_kernel_driver) &&
+                Resolve(pLibrary, "libusb_exit", calls.exit) &&
+                Resolve(pLibrary, "libusb_free_config_descriptor", calls.free_config_descriptor) &&
+                Resolve(pLibrary, "libusb_free_device_list", calls.free_device_list) &&
+                Resolve(pLibrary, "libusb_get_active_config_descriptor", calls.get_active_config_descriptor) &&
+                Resolve(pLibrary, "libusb_get_config_descriptor", calls.get_config_descriptor) &&
+                Resolve(pLibrary, "libusb_get_device_descriptor", calls.get_device_descriptor) &&
+                Resolve(pLibrary, "libusb_get_device_list", calls.get_device_list) &&
+                Resolve(pLibrary, "libusb_init", calls.init) &&
+                Resolve(pLibrary, "libusb_interrupt_transfer", calls.interrupt_transfer) &&
+                Resolve(pLibrary, "libusb_kernel_driver_active", calls.kernel_driver_active) &&
+                Resolve(pLibrary, "libusb_open", calls.open) &&
+                Resolve(pLibrary, "libusb_release_interface", calls.release_interface) &&
+                Resolve(pLibrary, "libusb_strerror", calls.strerror);
+        return calls;
+    }();
+    return s_calls;
+}
 
 constexpr uint16_t kGarminVendor = 0x091e;
 constexpr unsigned kReadTimeoutMs = 500;
@@ -23,24 +82,24 @@ public:
     GarminUsbOpen Open(CString& strReason) override
     {
         Close();
-        if (libusb_init(&m_pContext) != 0) {
+        if (!Usb().bLoaded || Usb().init(&m_pContext) != 0) {
             m_pContext = nullptr;
             strReason = _T("libusb could not start.");
             return GarminUsbOpen::NoLibrary;
         }
         libusb_device** ppList = nullptr;
-        const ssize_t nDevices = libusb_get_device_list(m_pContext, &ppList);
+        const ssize_t nDevices = Usb().get_device_list(m_pContext, &ppList);
         GarminUsbOpen result = GarminUsbOpen::NoDevice;
         for (ssize_t i = 0; i < nDevices && result == GarminUsbOpen::NoDevice; ++i) {
             libusb_device_descriptor descriptor{};
-            if (libusb_get_device_descriptor(ppList[i], &descriptor) != 0 || descriptor.idVendor != kGarminVendor)
+            if (Usb().get_device_descriptor(ppList[i], &descriptor) != 0 || descriptor.idVendor != kGarminVendor)
                 continue;
             if (!FindEndpoints(ppList[i]))
                 continue;
             result = OpenDevice(ppList[i], strReason);
         }
         if (ppList)
-            libusb_free_device_list(ppList, 1);
+            Usb().free_device_list(ppList, 1);
         if (result != GarminUsbOpen::Opened)
             Close();
         return result;
@@ -51,13 +110,13 @@ public:
         if (!m_pHandle)
             return false;
         int nDone = 0;
-        if (libusb_bulk_transfer(m_pHandle, m_nBulkOut, const_cast<BYTE*>(pData), static_cast<int>(nCount), &nDone,
-                                 kWriteTimeoutMs) != 0 ||
+        if (Usb().bulk_transfer(m_pHandle, m_nBulkOut, const_cast<BYTE*>(pData), static_cast<int>(nCount), &nDone,
+                                kWriteTimeoutMs) != 0 ||
             nDone != static_cast<int>(nCount))
             return false;
         // A transfer that fills its last packet exactly is ended by an empty one.
         if (m_nPacketSize > 0 && nCount % m_nPacketSize == 0)
-            return libusb_bulk_transfer(m_pHandle, m_nBulkOut, nullptr, 0, &nDone, kWriteTimeoutMs) == 0;
+            return Usb().bulk_transfer(m_pHandle, m_nBulkOut, nullptr, 0, &nDone, kWriteTimeoutMs) == 0;
         return true;
     }
 
@@ -68,12 +127,12 @@ public:
     void Close() override
     {
         if (m_pHandle) {
-            libusb_release_interface(m_pHandle, m_nInterface);
-            libusb_close(m_pHandle);
+            Usb().release_interface(m_pHandle, m_nInterface);
+            Usb().close(m_pHandle);
             m_pHandle = nullptr;
         }
         if (m_pContext) {
-            libusb_exit(m_pContext);
+            Usb().exit(m_pContext);
             m_pContext = nullptr;
         }
     }
@@ -85,10 +144,10 @@ private:
         if (!m_pHandle)
             return false;
         int nDone = 0;
-        const int nResult = bInterrupt ? libusb_interrupt_transfer(m_pHandle, m_nInterruptIn, pBuffer,
-                                                                   static_cast<int>(nMax), &nDone, kReadTimeoutMs)
-                                       : libusb_bulk_transfer(m_pHandle, m_nBulkIn, pBuffer, static_cast<int>(nMax),
-                                                              &nDone, kReadTimeoutMs);
+        const int nResult = bInterrupt ? Usb().interrupt_transfer(m_pHandle, m_nInterruptIn, pBuffer,
+                                                                  static_cast<int>(nMax), &nDone, kReadTimeoutMs)
+                                       : Usb().bulk_transfer(m_pHandle, m_nBulkIn, pBuffer, static_cast<int>(nMax),
+                                                             &nDone, kReadTimeoutMs);
         nRead = static_cast<DWORD>(nDone > 0 ? nDone : 0);
         return nResult == 0 || nResult == LIBUSB_ERROR_TIMEOUT;
     }
@@ -96,8 +155,8 @@ private:
     bool FindEndpoints(libusb_device* pDevice)
     {
         libusb_config_descriptor* pConfig = nullptr;
-        if (libusb_get_active_config_descriptor(pDevice, &pConfig) != 0 &&
-            libusb_get_config_descriptor(pDevice, 0, &pConfig) != 0)
+        if (Usb().get_active_config_descriptor(pDevice, &pConfig) != 0 &&
+            Usb().get_config_descriptor(pDevice, 0, &pConfig) != 0)
             return false;
         bool bFound = false;
         for (int i = 0; i < pConfig->bNumInterfaces && !bFound; ++i) {
@@ -126,25 +185,25 @@ private:
                 }
             }
         }
-        libusb_free_config_descriptor(pConfig);
+        Usb().free_config_descriptor(pConfig);
         return bFound;
     }
 
     GarminUsbOpen OpenDevice(libusb_device* pDevice, CString& strReason)
     {
-        const int nOpen = libusb_open(pDevice, &m_pHandle);
+        const int nOpen = Usb().open(pDevice, &m_pHandle);
         if (nOpen != 0) {
             m_pHandle = nullptr;
-            strReason = AfxUtf8ToString(libusb_strerror(static_cast<libusb_error>(nOpen)));
+            strReason = AfxUtf8ToString(Usb().strerror(static_cast<libusb_error>(nOpen)));
             return nOpen == LIBUSB_ERROR_ACCESS ? GarminUsbOpen::NoPermission : GarminUsbOpen::Failed;
         }
         // The kernel's garmin_gps serial driver holds the interface otherwise.
-        if (libusb_kernel_driver_active(m_pHandle, m_nInterface) == 1)
-            libusb_detach_kernel_driver(m_pHandle, m_nInterface);
-        const int nClaim = libusb_claim_interface(m_pHandle, m_nInterface);
+        if (Usb().kernel_driver_active(m_pHandle, m_nInterface) == 1)
+            Usb().detach_kernel_driver(m_pHandle, m_nInterface);
+        const int nClaim = Usb().claim_interface(m_pHandle, m_nInterface);
         if (nClaim != 0) {
-            strReason = AfxUtf8ToString(libusb_strerror(static_cast<libusb_error>(nClaim)));
-            libusb_close(m_pHandle);
+            strReason = AfxUtf8ToString(Usb().strerror(static_cast<libusb_error>(nClaim)));
+            Usb().close(m_pHandle);
             m_pHandle = nullptr;
             return nClaim == LIBUSB_ERROR_BUSY ? GarminUsbOpen::Busy : GarminUsbOpen::Failed;
         }
@@ -183,11 +242,11 @@ GarminUsbFactory SetGarminUsbFactory(GarminUsbFactory factory)
 CString GetGarminUsbLibraryPath()
 {
     libusb_context* pContext = nullptr;
-    if (libusb_init(&pContext) != 0)
+    if (!Usb().bLoaded || Usb().init(&pContext) != 0)
         return CString();
-    libusb_exit(pContext);
+    Usb().exit(pContext);
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&libusb_init), &info) == 0 || !info.dli_fname)
+    if (dladdr(reinterpret_cast<void*>(Usb().init), &info) == 0 || !info.dli_fname)
         return _T("libusb-1.0");
     return AfxUtf8ToString(info.dli_fname);
 }

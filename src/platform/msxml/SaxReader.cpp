@@ -19,26 +19,36 @@ const WCHAR* Chars(std::u16string_view text)
     return text.empty() ? u"" : text.data();
 }
 
+// During an event the locator asks the parser, which stands still while a handler runs: most
+// handlers never look, and a million-point file has some six million events.
 class SaxLocator : public AfxComObject<ISAXLocator>
 {
 public:
     void MoveTo(int nLine, int nColumn)
     {
+        m_pParser = nullptr;
         m_nLine = nLine;
         m_nColumn = nColumn;
+    }
+    void Follow(const XmlParser* pParser) { m_pParser = pParser; }
+    // Keeps the place of the last event once the parser is gone.
+    void Stay()
+    {
+        if (m_pParser)
+            MoveTo(m_pParser->Line(), m_pParser->Column());
     }
     HRESULT getColumnNumber(int* pnColumn) override
     {
         if (!pnColumn)
             return E_POINTER;
-        *pnColumn = m_nColumn;
+        *pnColumn = m_pParser ? m_pParser->Column() : m_nColumn;
         return S_OK;
     }
     HRESULT getLineNumber(int* pnLine) override
     {
         if (!pnLine)
             return E_POINTER;
-        *pnLine = m_nLine;
+        *pnLine = m_pParser ? m_pParser->Line() : m_nLine;
         return S_OK;
     }
 
@@ -49,6 +59,7 @@ protected:
     }
 
 private:
+    const XmlParser* m_pParser = nullptr;
     int m_nLine = 0;
     int m_nColumn = 0;
 };
@@ -186,7 +197,11 @@ private:
         struct Scope
         {
             SaxXmlReader& reader;
-            ~Scope() { reader.m_session = nullptr; }
+            ~Scope()
+            {
+                reader.m_locator->Stay();
+                reader.m_session = nullptr;
+            }
         } scope{*this};
         m_session = &session;
         m_prefixes.clear();
@@ -207,7 +222,7 @@ private:
 
     ISAXContentHandler* Content()
     {
-        m_locator->MoveTo(m_session->parser->Line(), m_session->parser->Column());
+        m_locator->Follow(m_session->parser);
         return m_session->content;
     }
 

@@ -3,6 +3,7 @@
 
 #include <libmtp.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,10 +146,68 @@ private:
 
 // ---- libmtp ---------------------------------------------------------------------------------
 
-void InitOnce()
+// libmtp, with libusb and the crypto library it brings along, is opened with the first look for
+// a device rather than at start-up.
+struct MtpCalls
 {
+    decltype(&::LIBMTP_Detect_Raw_Devices) Detect_Raw_Devices = nullptr;
+    decltype(&::LIBMTP_Get_File_To_File_Descriptor) Get_File_To_File_Descriptor = nullptr;
+    decltype(&::LIBMTP_Get_Filemetadata) Get_Filemetadata = nullptr;
+    decltype(&::LIBMTP_Get_Files_And_Folders) Get_Files_And_Folders = nullptr;
+    decltype(&::LIBMTP_Get_Friendlyname) Get_Friendlyname = nullptr;
+    decltype(&::LIBMTP_Get_Manufacturername) Get_Manufacturername = nullptr;
+    decltype(&::LIBMTP_Get_Modelname) Get_Modelname = nullptr;
+    decltype(&::LIBMTP_Get_Storage) Get_Storage = nullptr;
+    decltype(&::LIBMTP_Init) Init = nullptr;
+    decltype(&::LIBMTP_Open_Raw_Device_Uncached) Open_Raw_Device_Uncached = nullptr;
+    decltype(&::LIBMTP_Release_Device) Release_Device = nullptr;
+    decltype(&::LIBMTP_Send_File_From_File_Descriptor) Send_File_From_File_Descriptor = nullptr;
+    decltype(&::LIBMTP_destroy_file_t) destroy_file_t = nullptr;
+    decltype(&::LIBMTP_new_file_t) new_file_t = nullptr;
+    bool bLoaded = false;
+};
+
+template <typename Function>
+bool Resolve(void* pLibrary, const char* pszName, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
+    return function != nullptr;
+}
+
+// Opened once and kept to the process's end.
+const MtpCalls& Mtp()
+{
+    static const MtpCalls s_calls = [] {
+        MtpCalls calls;
+        if (void* pLibrary = dlopen("libmtp.so.9", RTLD_NOW | RTLD_LOCAL))
+            calls.bLoaded =
+                Resolve(pLibrary, "LIBMTP_Detect_Raw_Devices", calls.Detect_Raw_Devices) &&
+                Resolve(pLibrary, "LIBMTP_Get_File_To_File_Descriptor", calls.Get_File_To_File_Descriptor) &&
+                Resolve(pLibrary, "LIBMTP_Get_Filemetadata", calls.Get_Filemetadata) &&
+                Resolve(pLibrary, "LIBMTP_Get_Files_And_Folders", calls.Get_Files_And_Folders) &&
+                Resolve(pLibrary, "LIBMTP_Get_Friendlyname", calls.Get_Friendlyname) &&
+                Resolve(pLibrary, "LIBMTP_Get_Manufacturername", calls.Get_Manufacturername) &&
+                Resolve(pLibrary, "LIBMTP_Get_Modelname", calls.Get_Modelname) &&
+                Resolve(pLibrary, "LIBMTP_Get_Storage", calls.Get_Storage) &&
+                Resolve(pLibrary, "LIBMTP_Init", calls.Init) &&
+                Resolve(pLibrary, "LIBMTP_Open_Raw_Device_Uncached", calls.Open_Raw_Device_Uncached) &&
+                Resolve(pLibrary, "LIBMTP_Release_Device", calls.Release_Device) &&
+                Resolve(pLibrary, "LIBMTP_Send_File_From_File_Descriptor", calls.Send_File_From_File_Descriptor) &&
+                Resolve(pLibrary, "LIBMTP_destroy_file_t", calls.destroy_file_t) &&
+                Resolve(pLibrary, "LIBMTP_new_file_t", calls.new_file_t);
+        return calls;
+    }();
+    return s_calls;
+}
+
+// False when libmtp is not installed.
+bool InitOnce()
+{
+    if (!Mtp().bLoaded)
+        return false;
     static std::once_flag once;
-    std::call_once(once, [] { LIBMTP_Init(); });
+    std::call_once(once, [] { Mtp().Init(); });
+    return true;
 }
 
 CString RawId(const LIBMTP_raw_device_t& raw)
@@ -185,13 +244,13 @@ class CMtpDevice : public CWpdDevice
 {
 public:
     explicit CMtpDevice(LIBMTP_mtpdevice_t* pDevice) : m_pDevice(pDevice) {}
-    ~CMtpDevice() override { LIBMTP_Release_Device(m_pDevice); }
+    ~CMtpDevice() override { Mtp().Release_Device(m_pDevice); }
 
     HRESULT GetChildren(const CString& strId, std::vector<CString>& children) override
     {
         children.clear();
         if (strId == kDeviceObject) {
-            if (LIBMTP_Get_Storage(m_pDevice, LIBMTP_STORAGE_SORTBY_NOTSORTED) != 0)
+            if (Mtp().Get_Storage(m_pDevice, LIBMTP_STORAGE_SORTBY_NOTSORTED) != 0)
                 return E_FAIL;
             for (LIBMTP_devicestorage_t* p = m_pDevice->storage; p; p = p->next) {
                 CString strChild;
@@ -203,13 +262,13 @@ public:
         unsigned nStorage = 0, nObject = 0;
         if (!Parse(strId, nStorage, nObject))
             return E_FAIL;
-        LIBMTP_file_t* pFiles = LIBMTP_Get_Files_And_Folders(m_pDevice, nStorage, nObject);
+        LIBMTP_file_t* pFiles = Mtp().Get_Files_And_Folders(m_pDevice, nStorage, nObject);
         for (LIBMTP_file_t* p = pFiles; p;) {
             CString strChild;
             strChild.Format(_T("%u:%u"), nStorage, p->item_id);
             children.push_back(strChild);
             LIBMTP_file_t* pNext = p->next;
-            LIBMTP_destroy_file_t(p);
+            Mtp().destroy_file_t(p);
             p = pNext;
         }
         return S_OK;
@@ -233,14 +292,14 @@ public:
                 }
             return E_FAIL;
         }
-        LIBMTP_file_t* pFile = LIBMTP_Get_Filemetadata(m_pDevice, nObject);
+        LIBMTP_file_t* pFile = Mtp().Get_Filemetadata(m_pDevice, nObject);
         if (!pFile)
             return E_FAIL;
         info.strName = Utf8(pFile->filename);
         info.bFolder = pFile->filetype == LIBMTP_FILETYPE_FOLDER;
         info.dModified = static_cast<double>(pFile->modificationdate);
         info.nSize = static_cast<LONGLONG>(pFile->filesize);
-        LIBMTP_destroy_file_t(pFile);
+        Mtp().destroy_file_t(pFile);
         return S_OK;
     }
 
@@ -252,7 +311,7 @@ public:
         const int fd = CreateExclusive(strLocalPath);
         if (fd < 0)
             return E_FAIL;
-        const int nResult = LIBMTP_Get_File_To_File_Descriptor(m_pDevice, nObject, fd, nullptr, nullptr);
+        const int nResult = Mtp().Get_File_To_File_Descriptor(m_pDevice, nObject, fd, nullptr, nullptr);
         const bool bClosed = ::close(fd) == 0;
         return nResult == 0 && bClosed ? S_OK : E_FAIL;
     }
@@ -271,15 +330,15 @@ public:
             ::close(fd);
             return E_FAIL;
         }
-        LIBMTP_file_t* pFile = LIBMTP_new_file_t();
+        LIBMTP_file_t* pFile = Mtp().new_file_t();
         const std::string name = AfxStringToUtf8(strName);
         pFile->filename = ::strdup(name.c_str());
         pFile->filesize = static_cast<uint64_t>(info.st_size);
         pFile->filetype = LIBMTP_FILETYPE_UNKNOWN;
         pFile->parent_id = nParent == LIBMTP_FILES_AND_FOLDERS_ROOT ? 0 : nParent;
         pFile->storage_id = nStorage;
-        const int nResult = LIBMTP_Send_File_From_File_Descriptor(m_pDevice, fd, pFile, nullptr, nullptr);
-        LIBMTP_destroy_file_t(pFile);
+        const int nResult = Mtp().Send_File_From_File_Descriptor(m_pDevice, fd, pFile, nullptr, nullptr);
+        Mtp().destroy_file_t(pFile);
         ::close(fd);
         return nResult == 0 ? S_OK : E_FAIL;
     }
@@ -297,7 +356,7 @@ bool FindRaw(const CString& strId, LIBMTP_raw_device_t& found)
 {
     LIBMTP_raw_device_t* pRaw = nullptr;
     int nCount = 0;
-    if (LIBMTP_Detect_Raw_Devices(&pRaw, &nCount) != LIBMTP_ERROR_NONE || !pRaw)
+    if (Mtp().Detect_Raw_Devices(&pRaw, &nCount) != LIBMTP_ERROR_NONE || !pRaw)
         return false;
     bool bFound = false;
     for (int i = 0; i < nCount && !bFound; ++i)
@@ -334,27 +393,28 @@ std::vector<WpdDeviceInfo> WpdListDevices()
             return list;
         }
     }
-    InitOnce();
+    if (!InitOnce())
+        return list;
     LIBMTP_raw_device_t* pRaw = nullptr;
     int nCount = 0;
-    if (LIBMTP_Detect_Raw_Devices(&pRaw, &nCount) != LIBMTP_ERROR_NONE || !pRaw)
+    if (Mtp().Detect_Raw_Devices(&pRaw, &nCount) != LIBMTP_ERROR_NONE || !pRaw)
         return list;
     for (int i = 0; i < nCount; ++i) {
         WpdDeviceInfo info;
         info.strId = RawId(pRaw[i]);
         info.strProtocol = _T("MTP");
         info.strManufacturer = Utf8(pRaw[i].device_entry.vendor);
-        if (LIBMTP_mtpdevice_t* pDevice = LIBMTP_Open_Raw_Device_Uncached(&pRaw[i])) {
-            char* pszMaker = LIBMTP_Get_Manufacturername(pDevice);
-            char* pszFriendly = LIBMTP_Get_Friendlyname(pDevice);
-            char* pszModel = LIBMTP_Get_Modelname(pDevice);
+        if (LIBMTP_mtpdevice_t* pDevice = Mtp().Open_Raw_Device_Uncached(&pRaw[i])) {
+            char* pszMaker = Mtp().Get_Manufacturername(pDevice);
+            char* pszFriendly = Mtp().Get_Friendlyname(pDevice);
+            char* pszModel = Mtp().Get_Modelname(pDevice);
             if (pszMaker && *pszMaker)
                 info.strManufacturer = Utf8(pszMaker);
             info.strFriendlyName = pszFriendly && *pszFriendly ? Utf8(pszFriendly) : Utf8(pszModel);
             std::free(pszMaker);
             std::free(pszFriendly);
             std::free(pszModel);
-            LIBMTP_Release_Device(pDevice);
+            Mtp().Release_Device(pDevice);
         } else {
             info.strFriendlyName = Utf8(pRaw[i].device_entry.product) + kHeldText;
         }
@@ -381,11 +441,10 @@ HRESULT WpdOpenDevice(const CString& strId, std::unique_ptr<CWpdDevice>& pDevice
         if (!g_memoryDevices.empty())
             return E_FAIL;
     }
-    InitOnce();
     LIBMTP_raw_device_t raw{};
-    if (!FindRaw(strId, raw))
+    if (!InitOnce() || !FindRaw(strId, raw))
         return E_FAIL;
-    LIBMTP_mtpdevice_t* pOpened = LIBMTP_Open_Raw_Device_Uncached(&raw);
+    LIBMTP_mtpdevice_t* pOpened = Mtp().Open_Raw_Device_Uncached(&raw);
     if (!pOpened) {
         pDevice = std::make_unique<CHeldDevice>();
         return S_OK;

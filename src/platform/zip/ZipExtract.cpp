@@ -17,11 +17,66 @@
 #include <utility>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// libzip, and the crypto library it brings along, are opened with the first archive rather
+// than at start-up: most runs never meet one.
+struct ZipCalls
+{
+    decltype(&::zip_compression_method_supported) compression_method_supported = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_error_fini) error_fini = nullptr;
+    decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
+    decltype(&::zip_error_strerror) error_strerror = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+    decltype(&::zip_file_get_external_attributes) file_get_external_attributes = nullptr;
+    decltype(&::zip_file_strerror) file_strerror = nullptr;
+    decltype(&::zip_fopen_index) fopen_index = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_get_error) get_error = nullptr;
+    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_stat_index) stat_index = nullptr;
+    decltype(&::zip_stat_init) stat_init = nullptr;
+    bool bLoaded = false;
+};
+
+template <typename Function>
+bool Resolve(void* pLibrary, const char* pszName, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
+    return function != nullptr;
+}
+
+// Opened once and kept to the process's end.
+const ZipCalls& Zip()
+{
+    static const ZipCalls s_calls = [] {
+        ZipCalls calls;
+        if (void* pLibrary = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL))
+            calls.bLoaded =
+                Resolve(pLibrary, "zip_compression_method_supported", calls.compression_method_supported) &&
+                Resolve(pLibrary, "zip_discard", calls.discard) &&
+                Resolve(pLibrary, "zip_error_fini", calls.error_fini) &&
+                Resolve(pLibrary, "zip_error_init_with_code", calls.error_init_with_code) &&
+                Resolve(pLibrary, "zip_error_strerror", calls.error_strerror) &&
+                Resolve(pLibrary, "zip_fclose", calls.fclose) &&
+                Resolve(pLibrary, "zip_file_get_external_attributes", calls.file_get_external_attributes) &&
+                Resolve(pLibrary, "zip_file_strerror", calls.file_strerror) &&
+                Resolve(pLibrary, "zip_fopen_index", calls.fopen_index) &&
+                Resolve(pLibrary, "zip_fread", calls.fread) && Resolve(pLibrary, "zip_get_error", calls.get_error) &&
+                Resolve(pLibrary, "zip_get_num_entries", calls.get_num_entries) &&
+                Resolve(pLibrary, "zip_open", calls.open) && Resolve(pLibrary, "zip_stat_index", calls.stat_index) &&
+                Resolve(pLibrary, "zip_stat_init", calls.stat_init);
+        return calls;
+    }();
+    return s_calls;
+}
 
 // Deeper names are refused: removing a failed extraction holds one descriptor per level.
 constexpr size_t kMaxFolderDepth = 64;
@@ -61,7 +116,7 @@ public:
     ~ZipHandle()
     {
         if (m_archive)
-            zip_discard(m_archive);
+            Zip().discard(m_archive);
     }
     zip_t* Get() const { return m_archive; }
 
@@ -99,7 +154,7 @@ bool IsLinkOrSpecial(zip_t* archive, zip_uint64_t index, bool& bLink, bool& bFol
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     bLink = false;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
+    if (Zip().file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
         return false;
     if (opsys != ZIP_OPSYS_UNIX && opsys != kOpsysMacOS)
         return false;
@@ -154,7 +209,7 @@ CString EntryRefusal(const CString& strArchive, const CString& strEntry, const C
 bool PlanEntries(zip_t* archive, const CString& strArchive, const ZipExtractLimits& limits,
                  std::vector<PlannedEntry>& planned, CString& strError)
 {
-    const zip_int64_t nEntries = zip_get_num_entries(archive, 0);
+    const zip_int64_t nEntries = Zip().get_num_entries(archive, 0);
     if (nEntries < 0 || static_cast<ULONGLONG>(nEntries) > limits.nMaxEntries) {
         strError.Format(_T("The archive %s was not extracted: it holds %I64d entries, more than %I64u."), strArchive,
                         static_cast<LONGLONG>(nEntries), limits.nMaxEntries);
@@ -164,10 +219,10 @@ bool PlanEntries(zip_t* archive, const CString& strArchive, const ZipExtractLimi
     std::set<std::string> folders;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(nEntries); ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+        Zip().stat_init(&stat);
+        if (Zip().stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
             strError.Format(_T("The archive %s could not be read: %S"), strArchive,
-                            zip_error_strerror(zip_get_error(archive)));
+                            Zip().error_strerror(Zip().get_error(archive)));
             return false;
         }
         PlannedEntry entry{i, AfxUtf8ToString(stat.name), {}, false};
@@ -178,7 +233,7 @@ bool PlanEntries(zip_t* archive, const CString& strArchive, const ZipExtractLimi
         if (strReason.IsEmpty() && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             strReason = _T("is encrypted");
         if (strReason.IsEmpty() && !entry.bFolder && (stat.valid & ZIP_STAT_COMP_METHOD) &&
-            !zip_compression_method_supported(stat.comp_method, 0))
+            !Zip().compression_method_supported(stat.comp_method, 0))
             strReason = _T("is compressed by a method this program cannot read");
         if (strReason.IsEmpty()) {
             for (size_t depth = 1; depth < entry.parts.size(); ++depth)
@@ -259,14 +314,14 @@ public:
 private:
     bool CopyContents(const PlannedEntry& entry, int fd)
     {
-        zip_file_t* source = zip_fopen_index(m_archive, entry.index, 0);
+        zip_file_t* source = Zip().fopen_index(m_archive, entry.index, 0);
         if (!source)
-            return ReadFailed(entry, zip_error_strerror(zip_get_error(m_archive)));
+            return ReadFailed(entry, Zip().error_strerror(Zip().get_error(m_archive)));
         bool bWritten = true;
         while (true) {
-            const zip_int64_t nRead = zip_fread(source, m_buffer.data(), m_buffer.size());
+            const zip_int64_t nRead = Zip().fread(source, m_buffer.data(), m_buffer.size());
             if (nRead < 0) {
-                bWritten = ReadFailed(entry, zip_file_strerror(source));
+                bWritten = ReadFailed(entry, Zip().file_strerror(source));
                 break;
             }
             if (nRead == 0)
@@ -284,7 +339,7 @@ private:
                 break;
             }
         }
-        zip_fclose(source);
+        Zip().fclose(source);
         return bWritten;
     }
 
@@ -439,13 +494,17 @@ void ListFiles(const std::string& folder, std::vector<CString>& files)
 bool ZipExtractToFolder(const CString& strArchive, const CString& strFolder, CString& strError,
                         const ZipExtractLimits& limits)
 {
+    if (!Zip().bLoaded) {
+        strError.Format(_T("The archive %s could not be opened: the zip library is not available."), strArchive);
+        return false;
+    }
     int nZipError = 0;
-    ZipHandle archive(zip_open(AfxStringToUtf8(strArchive).c_str(), ZIP_RDONLY, &nZipError));
+    ZipHandle archive(Zip().open(AfxStringToUtf8(strArchive).c_str(), ZIP_RDONLY, &nZipError));
     if (!archive.Get()) {
         zip_error_t error;
-        zip_error_init_with_code(&error, nZipError);
-        strError.Format(_T("The archive %s could not be opened: %S"), strArchive, zip_error_strerror(&error));
-        zip_error_fini(&error);
+        Zip().error_init_with_code(&error, nZipError);
+        strError.Format(_T("The archive %s could not be opened: %S"), strArchive, Zip().error_strerror(&error));
+        Zip().error_fini(&error);
         return false;
     }
     std::vector<PlannedEntry> planned;
