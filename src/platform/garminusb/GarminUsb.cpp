@@ -2,7 +2,8 @@
 // in, bulk out and interrupt in endpoints, taken from the kernel's serial driver and claimed.
 #include "garminusb/GarminUsb.h"
 
-#include <dlfcn.h>
+#include "win/WinModule.h"
+
 #include <libusb.h>
 #include <mutex>
 
@@ -31,37 +32,30 @@ struct UsbCalls
     bool bLoaded = false;
 };
 
-template <typename Function>
-bool Resolve(void* pLibrary, const char* pszName, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
-    return function != nullptr;
-}
-
 // Opened once and kept to the process's end.
 const UsbCalls& Usb()
 {
     static const UsbCalls s_calls = [] {
         UsbCalls calls;
-        if (void* pLibrary = dlopen("libusb-1.0.so.0", RTLD_NOW | RTLD_LOCAL))
+        if (void* pLibrary = AfxOpenLibrary(kAfxUsbLibrary))
             calls.bLoaded =
-                Resolve(pLibrary, "libusb_bulk_transfer", calls.bulk_transfer) &&
-                Resolve(pLibrary, "libusb_claim_interface", calls.claim_interface) &&
-                Resolve(pLibrary, "libusb_close", calls.close) &&
-                Resolve(pLibrary, "libusb_detach_kernel_driver", calls.detach_kernel_driver) &&
-                Resolve(pLibrary, "libusb_exit", calls.exit) &&
-                Resolve(pLibrary, "libusb_free_config_descriptor", calls.free_config_descriptor) &&
-                Resolve(pLibrary, "libusb_free_device_list", calls.free_device_list) &&
-                Resolve(pLibrary, "libusb_get_active_config_descriptor", calls.get_active_config_descriptor) &&
-                Resolve(pLibrary, "libusb_get_config_descriptor", calls.get_config_descriptor) &&
-                Resolve(pLibrary, "libusb_get_device_descriptor", calls.get_device_descriptor) &&
-                Resolve(pLibrary, "libusb_get_device_list", calls.get_device_list) &&
-                Resolve(pLibrary, "libusb_init", calls.init) &&
-                Resolve(pLibrary, "libusb_interrupt_transfer", calls.interrupt_transfer) &&
-                Resolve(pLibrary, "libusb_kernel_driver_active", calls.kernel_driver_active) &&
-                Resolve(pLibrary, "libusb_open", calls.open) &&
-                Resolve(pLibrary, "libusb_release_interface", calls.release_interface) &&
-                Resolve(pLibrary, "libusb_strerror", calls.strerror);
+                AfxFindFunction(pLibrary, "libusb_bulk_transfer", calls.bulk_transfer) &&
+                AfxFindFunction(pLibrary, "libusb_claim_interface", calls.claim_interface) &&
+                AfxFindFunction(pLibrary, "libusb_close", calls.close) &&
+                AfxFindFunction(pLibrary, "libusb_detach_kernel_driver", calls.detach_kernel_driver) &&
+                AfxFindFunction(pLibrary, "libusb_exit", calls.exit) &&
+                AfxFindFunction(pLibrary, "libusb_free_config_descriptor", calls.free_config_descriptor) &&
+                AfxFindFunction(pLibrary, "libusb_free_device_list", calls.free_device_list) &&
+                AfxFindFunction(pLibrary, "libusb_get_active_config_descriptor", calls.get_active_config_descriptor) &&
+                AfxFindFunction(pLibrary, "libusb_get_config_descriptor", calls.get_config_descriptor) &&
+                AfxFindFunction(pLibrary, "libusb_get_device_descriptor", calls.get_device_descriptor) &&
+                AfxFindFunction(pLibrary, "libusb_get_device_list", calls.get_device_list) &&
+                AfxFindFunction(pLibrary, "libusb_init", calls.init) &&
+                AfxFindFunction(pLibrary, "libusb_interrupt_transfer", calls.interrupt_transfer) &&
+                AfxFindFunction(pLibrary, "libusb_kernel_driver_active", calls.kernel_driver_active) &&
+                AfxFindFunction(pLibrary, "libusb_open", calls.open) &&
+                AfxFindFunction(pLibrary, "libusb_release_interface", calls.release_interface) &&
+                AfxFindFunction(pLibrary, "libusb_strerror", calls.strerror);
         return calls;
     }();
     return s_calls;

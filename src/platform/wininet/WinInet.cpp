@@ -3,9 +3,8 @@
 
 #include "afx/AfxConv.h"
 #include "win/WinError.h"
+#include "win/WinModule.h"
 #include "wininet/CurlTransportInternal.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -222,28 +221,21 @@ struct CurlLibrary
     bool bLoaded = false;
 };
 
-template <typename Function>
-bool Resolve(void* pLibrary, const char* pszName, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
-    return function != nullptr;
-}
-
 // Opened once and kept to the process's end: handles and the TLS state outlive any caller.
 const CurlLibrary& LoadCurl()
 {
     static const CurlLibrary s_library = [] {
         CurlLibrary library;
-        void* pLibrary = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* pLibrary = AfxOpenLibrary(kAfxCurlLibrary);
         if (!pLibrary)
             return library;
         decltype(&curl_global_init) global_init = nullptr;
-        if (Resolve(pLibrary, "curl_global_init", global_init) &&
-            Resolve(pLibrary, "curl_easy_init", library.easy_init) &&
-            Resolve(pLibrary, "curl_easy_setopt", library.calls.easy_setopt) &&
-            Resolve(pLibrary, "curl_easy_perform", library.calls.easy_perform) &&
-            Resolve(pLibrary, "curl_easy_getinfo", library.calls.easy_getinfo) &&
-            Resolve(pLibrary, "curl_easy_cleanup", library.calls.easy_cleanup))
+        if (AfxFindFunction(pLibrary, "curl_global_init", global_init) &&
+            AfxFindFunction(pLibrary, "curl_easy_init", library.easy_init) &&
+            AfxFindFunction(pLibrary, "curl_easy_setopt", library.calls.easy_setopt) &&
+            AfxFindFunction(pLibrary, "curl_easy_perform", library.calls.easy_perform) &&
+            AfxFindFunction(pLibrary, "curl_easy_getinfo", library.calls.easy_getinfo) &&
+            AfxFindFunction(pLibrary, "curl_easy_cleanup", library.calls.easy_cleanup))
             library.bLoaded = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         return library;
     }();

@@ -1,9 +1,10 @@
 // Portable devices over libmtp, or the in-memory devices of the tests.
 #include "wpd/PortableDevices.h"
 
+#include "win/WinModule.h"
+
 #include <libmtp.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,34 +168,28 @@ struct MtpCalls
     bool bLoaded = false;
 };
 
-template <typename Function>
-bool Resolve(void* pLibrary, const char* pszName, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
-    return function != nullptr;
-}
-
 // Opened once and kept to the process's end.
 const MtpCalls& Mtp()
 {
     static const MtpCalls s_calls = [] {
         MtpCalls calls;
-        if (void* pLibrary = dlopen("libmtp.so.9", RTLD_NOW | RTLD_LOCAL))
+        if (void* pLibrary = AfxOpenLibrary(kAfxMtpLibrary))
             calls.bLoaded =
-                Resolve(pLibrary, "LIBMTP_Detect_Raw_Devices", calls.Detect_Raw_Devices) &&
-                Resolve(pLibrary, "LIBMTP_Get_File_To_File_Descriptor", calls.Get_File_To_File_Descriptor) &&
-                Resolve(pLibrary, "LIBMTP_Get_Filemetadata", calls.Get_Filemetadata) &&
-                Resolve(pLibrary, "LIBMTP_Get_Files_And_Folders", calls.Get_Files_And_Folders) &&
-                Resolve(pLibrary, "LIBMTP_Get_Friendlyname", calls.Get_Friendlyname) &&
-                Resolve(pLibrary, "LIBMTP_Get_Manufacturername", calls.Get_Manufacturername) &&
-                Resolve(pLibrary, "LIBMTP_Get_Modelname", calls.Get_Modelname) &&
-                Resolve(pLibrary, "LIBMTP_Get_Storage", calls.Get_Storage) &&
-                Resolve(pLibrary, "LIBMTP_Init", calls.Init) &&
-                Resolve(pLibrary, "LIBMTP_Open_Raw_Device_Uncached", calls.Open_Raw_Device_Uncached) &&
-                Resolve(pLibrary, "LIBMTP_Release_Device", calls.Release_Device) &&
-                Resolve(pLibrary, "LIBMTP_Send_File_From_File_Descriptor", calls.Send_File_From_File_Descriptor) &&
-                Resolve(pLibrary, "LIBMTP_destroy_file_t", calls.destroy_file_t) &&
-                Resolve(pLibrary, "LIBMTP_new_file_t", calls.new_file_t);
+                AfxFindFunction(pLibrary, "LIBMTP_Detect_Raw_Devices", calls.Detect_Raw_Devices) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_File_To_File_Descriptor", calls.Get_File_To_File_Descriptor) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Filemetadata", calls.Get_Filemetadata) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Files_And_Folders", calls.Get_Files_And_Folders) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Friendlyname", calls.Get_Friendlyname) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Manufacturername", calls.Get_Manufacturername) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Modelname", calls.Get_Modelname) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_Storage", calls.Get_Storage) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Init", calls.Init) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Open_Raw_Device_Uncached", calls.Open_Raw_Device_Uncached) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Release_Device", calls.Release_Device) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Send_File_From_File_Descriptor",
+                                calls.Send_File_From_File_Descriptor) &&
+                AfxFindFunction(pLibrary, "LIBMTP_destroy_file_t", calls.destroy_file_t) &&
+                AfxFindFunction(pLibrary, "LIBMTP_new_file_t", calls.new_file_t);
         return calls;
     }();
     return s_calls;

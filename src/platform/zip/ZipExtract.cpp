@@ -4,6 +4,7 @@
 #include "zip/ZipExtract.h"
 
 #include "afx/AfxConv.h"
+#include "win/WinModule.h"
 
 #include <zip.h>
 
@@ -17,7 +18,6 @@
 #include <utility>
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,33 +46,28 @@ struct ZipCalls
     bool bLoaded = false;
 };
 
-template <typename Function>
-bool Resolve(void* pLibrary, const char* pszName, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(pLibrary, pszName));
-    return function != nullptr;
-}
-
 // Opened once and kept to the process's end.
 const ZipCalls& Zip()
 {
     static const ZipCalls s_calls = [] {
         ZipCalls calls;
-        if (void* pLibrary = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL))
+        if (void* pLibrary = AfxOpenLibrary(kAfxZipLibrary))
             calls.bLoaded =
-                Resolve(pLibrary, "zip_compression_method_supported", calls.compression_method_supported) &&
-                Resolve(pLibrary, "zip_discard", calls.discard) &&
-                Resolve(pLibrary, "zip_error_fini", calls.error_fini) &&
-                Resolve(pLibrary, "zip_error_init_with_code", calls.error_init_with_code) &&
-                Resolve(pLibrary, "zip_error_strerror", calls.error_strerror) &&
-                Resolve(pLibrary, "zip_fclose", calls.fclose) &&
-                Resolve(pLibrary, "zip_file_get_external_attributes", calls.file_get_external_attributes) &&
-                Resolve(pLibrary, "zip_file_strerror", calls.file_strerror) &&
-                Resolve(pLibrary, "zip_fopen_index", calls.fopen_index) &&
-                Resolve(pLibrary, "zip_fread", calls.fread) && Resolve(pLibrary, "zip_get_error", calls.get_error) &&
-                Resolve(pLibrary, "zip_get_num_entries", calls.get_num_entries) &&
-                Resolve(pLibrary, "zip_open", calls.open) && Resolve(pLibrary, "zip_stat_index", calls.stat_index) &&
-                Resolve(pLibrary, "zip_stat_init", calls.stat_init);
+                AfxFindFunction(pLibrary, "zip_compression_method_supported", calls.compression_method_supported) &&
+                AfxFindFunction(pLibrary, "zip_discard", calls.discard) &&
+                AfxFindFunction(pLibrary, "zip_error_fini", calls.error_fini) &&
+                AfxFindFunction(pLibrary, "zip_error_init_with_code", calls.error_init_with_code) &&
+                AfxFindFunction(pLibrary, "zip_error_strerror", calls.error_strerror) &&
+                AfxFindFunction(pLibrary, "zip_fclose", calls.fclose) &&
+                AfxFindFunction(pLibrary, "zip_file_get_external_attributes", calls.file_get_external_attributes) &&
+                AfxFindFunction(pLibrary, "zip_file_strerror", calls.file_strerror) &&
+                AfxFindFunction(pLibrary, "zip_fopen_index", calls.fopen_index) &&
+                AfxFindFunction(pLibrary, "zip_fread", calls.fread) &&
+                AfxFindFunction(pLibrary, "zip_get_error", calls.get_error) &&
+                AfxFindFunction(pLibrary, "zip_get_num_entries", calls.get_num_entries) &&
+                AfxFindFunction(pLibrary, "zip_open", calls.open) &&
+                AfxFindFunction(pLibrary, "zip_stat_index", calls.stat_index) &&
+                AfxFindFunction(pLibrary, "zip_stat_init", calls.stat_init);
         return calls;
     }();
     return s_calls;

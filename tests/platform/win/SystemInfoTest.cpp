@@ -1,13 +1,16 @@
 #include "win/WinSystemInfo.h"
 
 #include "afx/AfxConv.h"
+#include "win/WinModule.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -79,6 +82,40 @@ TEST(SystemInfoTest, MachineIdentityReadsOnlyPlainFieldNames)
         EXPECT_TRUE(AfxGetMachineIdentity(field).IsEmpty()) << AfxStringToUtf8(field);
     const CString vendor = AfxGetMachineIdentity(u"sys_vendor");
     EXPECT_EQ(vendor.Find(u'\n'), -1);
+}
+
+TEST(SystemInfoTest, UsableProcessorsFollowTheAffinity)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(AfxUsableProcessorCount(), static_cast<unsigned>(CPU_COUNT(&all)));
+    // A thread of its own narrows only itself.
+    unsigned nNarrowed = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &all)) {
+                CPU_SET(i, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof(one), &one) == 0)
+            nNarrowed = AfxUsableProcessorCount();
+    }).join();
+    EXPECT_EQ(nNarrowed, 1u);
+}
+
+TEST(SystemInfoTest, EveryLibraryOpenedOnUseIsInstalledUnderItsName)
+{
+    for (const char* pszName : kAfxLibrariesOpenedOnUse) {
+        SCOPED_TRACE(pszName);
+        void* pLibrary = AfxOpenLibrary(pszName);
+        ASSERT_NE(pLibrary, nullptr) << dlerror();
+        void (*pMissing)() = nullptr;
+        EXPECT_FALSE(AfxFindFunction(pLibrary, "no_such_function_anywhere", pMissing));
+        EXPECT_EQ(pMissing, nullptr);
+    }
 }
 
 } // namespace
