@@ -16,6 +16,7 @@
 #include "shell/SolvantricMDIChildWnd.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "tiles/ImageTile.h"
+#include "win/WinLargeMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -175,10 +176,10 @@ CMapView::~CMapView()
     delete m_pMemDC;
     delete m_pMemBitmap;
     DeleteLabelFonts();
-    delete[] m_pPointFBuffer;
-    delete[] m_pPointFBuffer2;
-    delete[] m_pPointFBuffer3;
-    delete[] m_pScreenPointBuffer;
+    AfxFreeLarge(m_pPointFBuffer);
+    AfxFreeLarge(m_pPointFBuffer2);
+    AfxFreeLarge(m_pPointFBuffer3);
+    AfxFreeLarge(m_pScreenPointBuffer);
     for (Gdiplus::Bitmap*& pImage : m_pTileImage) {
         delete pImage;
         pImage = nullptr;

@@ -9,8 +9,10 @@
 #include "geodesy/PositionValidation.h"
 #include "geodesy/Units.h"
 #include "projections/Projection.h"
+#include "win/WinLargeMemory.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr char kLatLonSourceFile[] = "src\\core\\LatLonMapView";
@@ -19,10 +21,12 @@ template <class T>
 T* GrowBuffer(T*& pBuffer, unsigned int& nCapacity, unsigned int n)
 {
     if (nCapacity < n) {
-        delete[] pBuffer;
+        AfxFreeLarge(pBuffer);
         pBuffer = nullptr;
         nCapacity = 0;
-        pBuffer = new T[n]();
+        AfxLargeArray<T> pNew = AfxNewLargeArray<T>(n);
+        std::uninitialized_value_construct_n(pNew.get(), n);
+        pBuffer = pNew.release();
         nCapacity = n;
     }
     return pBuffer;

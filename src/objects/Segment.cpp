@@ -37,9 +37,9 @@ CTrackpointBase** NewPointArray(int nSize)
 
 // A new array of the size with the first nCopy values of the old one.
 template <class T>
-std::unique_ptr<T[]> GrownCopy(const std::unique_ptr<T[]>& pOld, int nCopy, int nSize)
+AfxLargeArray<T> GrownCopy(const AfxLargeArray<T>& pOld, int nCopy, int nSize)
 {
-    std::unique_ptr<T[]> pNew(new T[nSize]);
+    AfxLargeArray<T> pNew = AfxNewLargeArray<T>(static_cast<size_t>(nSize));
     if (pOld)
         std::copy(pOld.get(), pOld.get() + nCopy, pNew.get());
     return pNew;
@@ -61,7 +61,7 @@ void CSegment::Grow(int& nStep)
     const int nNewCapacity = m_nCapacity * 2;
     // Everything that can fail is done before anything is replaced, so running out of memory
     // leaves the segment as it was.
-    std::vector<std::unique_ptr<double[]>> xs, ys;
+    std::vector<AfxLargeArray<double>> xs, ys;
     for (int c = 0; c < m_nCacheCount; ++c) {
         // The latitude/longitude cache may not have been made yet; it stays unmade.
         xs.push_back(m_pCacheX[c] ? GrownCopy(m_pCacheX[c], m_nCount, nNewCapacity) : nullptr);
@@ -200,8 +200,8 @@ bool CSegment::GetCoordinates(const CProjection* pProjection, const double*& pX,
                 nStep = 2;
                 std::unique_ptr<CProjection> pCopy(pProjection->Clone());
                 nStep = 3;
-                std::unique_ptr<double[]> pNewX(new double[m_nCapacity]);
-                std::unique_ptr<double[]> pNewY(new double[m_nCapacity]);
+                AfxLargeArray<double> pNewX = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
+                AfxLargeArray<double> pNewY = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
                 nStep = 4;
                 pCopy->ForwardArray(m_nCount, m_pCacheY[0].get(), m_pCacheX[0].get(), pNewX.get(), pNewY.get());
                 nStep = 5;
@@ -280,8 +280,8 @@ void CSegment::MakeLatLonCache()
 {
     if (m_pCacheX[0] || m_nCacheCount == 0)
         return;
-    std::unique_ptr<double[]> pX(new double[m_nCapacity]);
-    std::unique_ptr<double[]> pY(new double[m_nCapacity]);
+    AfxLargeArray<double> pX = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
+    AfxLargeArray<double> pY = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
     for (int i = 0; i < m_nCount; ++i) {
         pX[i] = m_pPoints[i]->m_dLongitude;
         pY[i] = m_pPoints[i]->m_dLatitude;

@@ -5,6 +5,7 @@
 // projecting again. The segment never owns the points it points to.
 
 #include "afx/afx.h"
+#include "win/WinLargeMemory.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,8 +89,8 @@ private:
     };
     std::unique_ptr<CTrackpointBase*[], FreePointArray> m_pPoints;
     std::unique_ptr<CProjection> m_pCacheProjection[kMaxSegmentCaches];
-    std::unique_ptr<double[]> m_pCacheX[kMaxSegmentCaches];
-    std::unique_ptr<double[]> m_pCacheY[kMaxSegmentCaches];
+    AfxLargeArray<double> m_pCacheX[kMaxSegmentCaches];
+    AfxLargeArray<double> m_pCacheY[kMaxSegmentCaches];
     // When each cache was last asked for, to pick the one a 21st projection replaces.
     uint64_t m_nCacheUse[kMaxSegmentCaches] = {};
     uint64_t m_nUseClock = 0;

@@ -2,8 +2,7 @@
 // list of returned slots, and all blocks given back once the last point is gone (a closed
 // document's million points do not stay reserved).
 #include "objects/Trackpoint.h"
-
-#include <sys/mman.h>
+#include "win/WinLargeMemory.h"
 
 #include <cstdlib>
 #include <memory>
@@ -56,7 +55,7 @@ private:
     };
     struct FreeBlock
     {
-        void operator()(Slot* p) const noexcept { std::free(p); }
+        void operator()(Slot* p) const noexcept { AfxFreeLarge(p); }
     };
     // The first block takes the small pages of any allocation, so a small file costs no more
     // than its points. A track longer than that takes its further blocks as whole huge pages
@@ -70,12 +69,11 @@ private:
 
     static Slot* NewBlock(size_t nBlock)
     {
-        void* p = nBlock == 0 ? std::malloc(kSlotsInFirstBlock * sizeof(Slot))
-                              : std::aligned_alloc(kHugePageBytes, kHugePageBytes);
+        if (nBlock != 0)
+            return static_cast<Slot*>(AfxAllocateLarge(kHugePageBytes));
+        void* p = std::malloc(kSlotsInFirstBlock * sizeof(Slot));
         if (!p)
             throw std::bad_alloc();
-        if (nBlock != 0)
-            madvise(p, kHugePageBytes, MADV_HUGEPAGE);
         return static_cast<Slot*>(p);
     }
 

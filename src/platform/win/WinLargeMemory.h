@@ -1,0 +1,27 @@
+#pragma once
+// Arrays of megabytes that are filled at once, such as a long track's coordinate caches and
+// screen points: where the system grants them they take huge pages, so that filling one traps
+// into the kernel a few times instead of once for every 4 KB page.
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+// Fails with std::bad_alloc. Memory of any size may be given back with AfxFreeLarge.
+void* AfxAllocateLarge(size_t nBytes);
+void AfxFreeLarge(void* p) noexcept;
+
+struct AfxLargeFree
+{
+    void operator()(void* p) const noexcept { AfxFreeLarge(p); }
+};
+
+template <class T>
+using AfxLargeArray = std::unique_ptr<T[], AfxLargeFree>;
+
+// Its elements are left as they come: the caller fills them.
+template <class T>
+AfxLargeArray<T> AfxNewLargeArray(size_t nCount)
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    return AfxLargeArray<T>(static_cast<T*>(AfxAllocateLarge(nCount * sizeof(T))));
+}
