@@ -474,7 +474,7 @@ void CWnd::UpdateWindow()
 {
     if (QWidget* pWidget = WidgetOf(this))
         if (pWidget->isVisible())
-            pWidget->repaint();
+            AfxPaintWidgetNow(pWidget);
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)
