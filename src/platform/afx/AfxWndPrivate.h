@@ -85,3 +85,5 @@ DWORD AfxGetStyle(const CWnd* pWnd);
 // A menu bar that shows the menu and sends its commands to pOwner; its popups ask pOwner
 // for their state (WM_INITMENUPOPUP) each time they open. Filling again replaces the items.
 void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner);
+// The bar is to be filled anew at the next fill (its items were cleared or changed elsewhere).
+void AfxForgetShownMenu(QMenuBar* pBar);

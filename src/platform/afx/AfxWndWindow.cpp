@@ -617,6 +617,7 @@ void CWnd::DrawMenuBar()
         return;
     if (!m_pState->m_pMenu) {
         pMainWindow->menuBar()->clear();
+        AfxForgetShownMenu(pMainWindow->menuBar());
         return;
     }
     AfxFillMenuBar(pMainWindow->menuBar(), m_pState->m_pMenu->GetSafeHmenu(), this);
