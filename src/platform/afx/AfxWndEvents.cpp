@@ -583,7 +583,15 @@ AfxPaintNowScope::~AfxPaintNowScope()
 bool AfxPaintNowScope::Waits(const QWidget* pWidget)
 {
     const QWidget* pNow = g_pPaintingNow;
-    return pNow && pWidget && pNow != pWidget && !pNow->isAncestorOf(pWidget) && !pWidget->isAncestorOf(pNow);
+    if (!pNow || !pWidget || pNow == pWidget || pNow->isAncestorOf(pWidget) || pWidget->isAncestorOf(pNow))
+        return false;
+    // A window over the one painting now is painted with it, or what lies beneath would cover it.
+    const QWidget* pTop = pNow->window();
+    if (pWidget->window() != pTop)
+        return true;
+    const QRect now(pNow->mapTo(pTop, QPoint(0, 0)), pNow->size());
+    const QRect other(pWidget->mapTo(pTop, QPoint(0, 0)), pWidget->size());
+    return !now.intersects(other);
 }
 
 void AfxPaintWidgetNow(QWidget* pWidget)

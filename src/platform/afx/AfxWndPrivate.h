@@ -72,7 +72,7 @@ public:
     AfxPaintNowScope(const AfxPaintNowScope&) = delete;
     AfxPaintNowScope& operator=(const AfxPaintNowScope&) = delete;
     // Whether pWidget, asked to paint now, is neither the one painting now nor within it nor
-    // one of the windows it lies in (whose background it is painted over).
+    // one of the windows it lies in (whose background it is painted over), nor over it.
     static bool Waits(const QWidget* pWidget);
 
 private:
