@@ -5,8 +5,8 @@
 //     tools/virtual-screen.py build/bench/bench_manyfiles [FILES] [POINTS]
 //
 // Each start is a process of its own on a private home, measured from its first line to the
-// first pass of the run loop's idle work; it then closes its documents and its main window as
-// a user would. It prints the time, the time per file beside a start without files, and how
+// first pass of the run loop's idle work, and the paints that wait then; it then closes its
+// documents and its main window as a user would. It prints the time, the time per file beside a start without files, and how
 // many times the settings files were written whole.
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsg.h"
@@ -14,6 +14,8 @@
 #include "afx/afxwin.h"
 #include "shell/QuorvelApp.h"
 #include "win/SettingsStore.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,15 @@ const auto g_start = std::chrono::steady_clock::now();
 double MillisecondsSince(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The idle work can come before the paints the last event asked for: they wait in the queue
+// behind it (a window that waited while another painted asks again, and its paint follows).
+// What the user waits for ends with them. A few passes over the queue end that chain.
+void RunWaitingEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents();
 }
 
 std::vector<CString> g_openPaths;
@@ -62,6 +73,7 @@ public:
         const BOOL bMore = CQuorvelApp::OnIdle(lCount);
         if (lCount != 0 || m_nStage > 1)
             return bMore;
+        RunWaitingEvents();
         const uint64_t nSaves = SettingsStore::Instance().SaveCount();
         if (m_nStage == 0) {
             std::printf("start %.1f %llu", MillisecondsSince(g_start), static_cast<unsigned long long>(nSaves));

@@ -800,7 +800,7 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate)
     SendMessage(SB_SETTEXTW, WPARAM(nIndex) | (pane.nStyle & 0xFF00),
                 reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(strText)));
     if (bUpdate && m_pImpl->pStrip)
-        pane.pLabel->repaint();
+        AfxPaintWidgetNow(pane.pLabel);
     return TRUE;
 }
 

@@ -1424,6 +1424,8 @@ BOOL ProgressProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return FALSE;
     auto setPos = [bar](int pos) {
         int previous = bar->value() < bar->minimum() ? bar->minimum() : bar->value();
+        // The bar paints itself at once when its value changes; only itself.
+        AfxPaintNowScope scope(bar);
         bar->setValue(std::clamp(pos, bar->minimum(), std::max(bar->minimum(), bar->maximum())));
         return previous;
     };

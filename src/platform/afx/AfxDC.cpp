@@ -168,6 +168,11 @@ QPaintDevice* AfxDCDevice(AfxDCData* dc)
         return bitmap ? &bitmap->image : nullptr;
     }
     case AfxDCData::Surface::Widget:
+        if (!dc->canvas && dc->openCanvas) {
+            const std::function<QImage*()> open = std::move(dc->openCanvas);
+            dc->openCanvas = nullptr;
+            dc->canvas = open();
+        }
         if (dc->canvas)
             return dc->canvas;
         if (dc->widget && dc->widget->testAttribute(Qt::WA_WState_InPaintEvent))

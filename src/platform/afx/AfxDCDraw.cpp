@@ -661,7 +661,7 @@ COLORREF CDC::GetPixel(int x, int y) const
     if (!AfxDCClipRegion(dc).contains(device))
         return CLR_INVALID;
     const QImage* image = nullptr;
-    if (dc->surface == AfxDCData::Surface::Memory || dc->canvas)
+    if (dc->surface == AfxDCData::Surface::Memory || dc->canvas || dc->openCanvas)
         image = static_cast<const QImage*>(AfxDCDevice(dc));
     if (!image || !image->rect().contains(device))
         return CLR_INVALID;

@@ -160,13 +160,19 @@ HDC NewClientDC(HWND hWnd)
     }
     HDC hDC = AfxDCNewForWidget(pWidget, QRegion(), nullptr);
     SelectWindowFont(hDC, pWidget);
-    ClientCanvas* canvas = ClientCanvas::For(pWidget);
     AfxDCData* dc = AfxDCLookup(hDC);
-    dc->canvas = canvas->Open(hDC);
-    QPointer<ClientCanvas> guard(canvas);
-    dc->release = [guard, hDC, dc] {
-        if (guard)
-            guard->Close(hDC, dc->drawn);
+    // The window's pixels are copied only for a context that draws or reads: copying them
+    // paints the window into a picture, and many contexts only ask for metrics.
+    dc->openCanvas = [target = QPointer<QWidget>(pWidget), hDC, dc]() -> QImage* {
+        if (!target)
+            return nullptr;
+        ClientCanvas* canvas = ClientCanvas::For(target);
+        QPointer<ClientCanvas> guard(canvas);
+        dc->release = [guard, hDC, dc] {
+            if (guard)
+                guard->Close(hDC, dc->drawn);
+        };
+        return canvas->Open(hDC);
     };
     return hDC;
 }

@@ -144,7 +144,9 @@ struct AfxDCData : AfxOpenPainter
     std::unique_ptr<CDC> temporary;
     QPointer<QWidget> widget;
     QImage* canvas = nullptr; // for Widget DCs outside a paint event: drawn later
-    QRegion paintRegion;      // Widget DCs: what may be painted, device units
+    // Widget DCs outside a paint event: opens the canvas when the context first draws or reads.
+    std::function<QImage*()> openCanvas;
+    QRegion paintRegion; // Widget DCs: what may be painted, device units
     HBITMAP defaultBitmap = nullptr;
     std::function<void()> release; // runs when the context is deleted
     AfxDCState state;

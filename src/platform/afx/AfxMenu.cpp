@@ -282,8 +282,46 @@ QMenu* AfxBuildPopup(HMENU hMenu, HWND hWndOwner, QWidget* pParent)
     return pMenu;
 }
 
+namespace {
+
+constexpr const char* kShownMenuProperty = "afxShownMenu";
+
+// All that a bar filled from the menu shows and does, down to the last popup: the bar is
+// filled again only when this changes. Every document window that becomes active sets its
+// menu on the main frame, most often the very menu the bar already shows.
+void AppendMenuSignature(QString& strSignature, HMENU hMenu, int nDepth)
+{
+    if (!Valid(hMenu) || nDepth > 16) {
+        strSignature += QLatin1Char('!');
+        return;
+    }
+    strSignature += QStringLiteral("(%1:%2;").arg(reinterpret_cast<quintptr>(hMenu)).arg(hMenu->info.dwStyle);
+    for (const MenuItem& item : hMenu->items) {
+        strSignature +=
+            QStringLiteral("%1,%2,%3,").arg(item.nFlags).arg(item.nID).arg(reinterpret_cast<quintptr>(item.hSubMenu));
+        strSignature += QString::fromUtf16(item.strText.GetString(), item.strText.GetLength());
+        strSignature += QLatin1Char(';');
+        if (item.nFlags & MF_POPUP)
+            AppendMenuSignature(strSignature, item.hSubMenu, nDepth + 1);
+    }
+    strSignature += QLatin1Char(')');
+}
+
+} // namespace
+
+void AfxForgetShownMenu(QMenuBar* pBar)
+{
+    if (pBar)
+        pBar->setProperty(kShownMenuProperty, QVariant());
+}
+
 void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner)
 {
+    QString strSignature = QString::number(reinterpret_cast<quintptr>(pOwner ? pOwner->GetSafeHwnd() : nullptr));
+    AppendMenuSignature(strSignature, hMenu, 0);
+    if (pBar->property(kShownMenuProperty).toString() == strSignature)
+        return;
+    pBar->setProperty(kShownMenuProperty, strSignature);
     for (QMenu* pOld : pBar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         pOld->deleteLater();
     pBar->clear();

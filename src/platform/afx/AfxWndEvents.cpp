@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QStyleHints>
 #include <QThread>
@@ -565,6 +566,42 @@ static bool HasLocalFiles(const QMimeData* pData)
     return false;
 }
 
+namespace {
+QWidget* g_pPaintingNow = nullptr;
+} // namespace
+
+AfxPaintNowScope::AfxPaintNowScope(QWidget* pWidget) : m_pPrevious(g_pPaintingNow)
+{
+    g_pPaintingNow = pWidget;
+}
+
+AfxPaintNowScope::~AfxPaintNowScope()
+{
+    g_pPaintingNow = m_pPrevious;
+}
+
+bool AfxPaintNowScope::Waits(const QWidget* pWidget)
+{
+    const QWidget* pNow = g_pPaintingNow;
+    if (!pNow || !pWidget || pNow == pWidget || pNow->isAncestorOf(pWidget) || pWidget->isAncestorOf(pNow))
+        return false;
+    // A window over the one painting now is painted with it, or what lies beneath would cover it.
+    const QWidget* pTop = pNow->window();
+    if (pWidget->window() != pTop)
+        return true;
+    const QRect now(pNow->mapTo(pTop, QPoint(0, 0)), pNow->size());
+    const QRect other(pWidget->mapTo(pTop, QPoint(0, 0)), pWidget->size());
+    return !now.intersects(other);
+}
+
+void AfxPaintWidgetNow(QWidget* pWidget)
+{
+    if (!pWidget)
+        return;
+    AfxPaintNowScope scope(pWidget);
+    pWidget->repaint();
+}
+
 bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
 {
     QWidget* pWidget = m_pState->m_pWidget.data();
@@ -573,6 +610,13 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
     const HWND hWnd = m_pState->m_hWnd;
     switch (pEvent->type()) {
     case QEvent::Paint: {
+        if (AfxPaintNowScope::Waits(pWidget)) {
+            // What it would have painted over stays until it paints, at the loop's next pass.
+            const QRegion region = static_cast<QPaintEvent*>(pEvent)->region();
+            QMetaObject::invokeMethod(
+                pWidget, [pWidget, region] { pWidget->update(region); }, Qt::QueuedConnection);
+            return true;
+        }
         const bool bHandled = Dispatch(WM_PAINT, 0, 0, pEvent, false);
         // A frame of the window's own is drawn over what the window painted.
         if (AfxLookupWindow(hWnd) && AfxHasNonClient(m_pState))

@@ -57,9 +57,33 @@ LRESULT AfxSendNotify(CWnd* pControl, NMHDR* pHdr);
 // painter may open on the widget), or null when the message did not come from an event.
 QEvent* AfxCurrentEvent(const CWnd* pWnd);
 
+// Paints the widget and what lies within it now, as UpdateWindow paints one window and its
+// children. Qt's own repaint paints every waiting part of the top-level window with it: a
+// status-bar pane painted now would also paint a map behind a long import, each time.
+// Windows of the program elsewhere in the top-level window that wait to paint do so at the
+// next pass of the event loop.
+void AfxPaintWidgetNow(QWidget* pWidget);
+// While a widget paints now: a widget Qt calls on to paint with it whose paint is to wait.
+class AfxPaintNowScope
+{
+public:
+    explicit AfxPaintNowScope(QWidget* pWidget);
+    ~AfxPaintNowScope();
+    AfxPaintNowScope(const AfxPaintNowScope&) = delete;
+    AfxPaintNowScope& operator=(const AfxPaintNowScope&) = delete;
+    // Whether pWidget, asked to paint now, is neither the one painting now nor within it nor
+    // one of the windows it lies in (whose background it is painted over), nor over it.
+    static bool Waits(const QWidget* pWidget);
+
+private:
+    QWidget* m_pPrevious;
+};
+
 // A window's styles as given at creation and changed by ModifyStyle.
 DWORD AfxGetStyle(const CWnd* pWnd);
 
 // A menu bar that shows the menu and sends its commands to pOwner; its popups ask pOwner
 // for their state (WM_INITMENUPOPUP) each time they open. Filling again replaces the items.
 void AfxFillMenuBar(QMenuBar* pBar, HMENU hMenu, CWnd* pOwner);
+// The bar is to be filled anew at the next fill (its items were cleared or changed elsewhere).
+void AfxForgetShownMenu(QMenuBar* pBar);

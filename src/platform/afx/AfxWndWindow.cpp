@@ -474,7 +474,7 @@ void CWnd::UpdateWindow()
 {
     if (QWidget* pWidget = WidgetOf(this))
         if (pWidget->isVisible())
-            pWidget->repaint();
+            AfxPaintWidgetNow(pWidget);
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)
@@ -617,6 +617,7 @@ void CWnd::DrawMenuBar()
         return;
     if (!m_pState->m_pMenu) {
         pMainWindow->menuBar()->clear();
+        AfxForgetShownMenu(pMainWindow->menuBar());
         return;
     }
     AfxFillMenuBar(pMainWindow->menuBar(), m_pState->m_pMenu->GetSafeHmenu(), this);

@@ -300,6 +300,28 @@ TEST_F(WindowDC, TheWindowFontIsSelectedIntoItsDC)
     wnd.SetFont(nullptr, FALSE);
 }
 
+// A window that has not painted yet is painted into a picture for a client DC that draws
+// on it or reads it; one that only answers metrics must not cost that paint.
+TEST(ClientDC, OnlyDrawingOrReadingPaintsTheWindowItsPicture)
+{
+    PaintedWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("painted"), 0, 0, 0, 40, 30, nullptr, nullptr));
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_EQ(0, wnd.paints);
+    {
+        CClientDC dc(&wnd);
+        EXPECT_GT(dc.GetDeviceCaps(LOGPIXELSY), 0);
+        EXPECT_GT(dc.GetTextExtent(CString(_T("metrics"))).cx, 0);
+    }
+    EXPECT_EQ(0, wnd.paints);
+    {
+        CClientDC dc(&wnd);
+        EXPECT_EQ(kMark, dc.GetPixel(1, 1));
+    }
+    EXPECT_EQ(1, wnd.paints);
+    wnd.DestroyWindow();
+}
+
 TEST(ScreenDC, NullWindowGivesTheScreen)
 {
     CClientDC screen(nullptr);

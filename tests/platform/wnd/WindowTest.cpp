@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -107,6 +108,53 @@ TEST(WindowTest, PaintingArrivesAsWmPaintAtOnceOrAfterAnInvalidation)
     wnd.Invalidate();
     EXPECT_EQ(nAfterShow + 1, wnd.m_nPaints); // only marked
     ASSERT_TRUE(PumpUntil([&] { return wnd.m_nPaints == nAfterShow + 2; }));
+}
+
+// Painting one window now leaves the other windows that wait to paint for the event loop,
+// as on Windows: a progress bar moved by a long import must not paint the map behind it.
+TEST(WindowTest, PaintingOneWindowNowPaintsItsChildrenButNotTheOtherWindows)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, _T("parent"), WS_OVERLAPPED | WS_VISIBLE, 20, 20, 300, 200, nullptr, nullptr));
+    CPaintingWnd painted, inner, other, over;
+    ASSERT_TRUE(painted.CreateChild(&parent, 1, CRect(0, 0, 100, 100)));
+    ASSERT_TRUE(inner.CreateChild(&painted, 2, CRect(10, 10, 50, 50)));
+    ASSERT_TRUE(other.CreateChild(&parent, 3, CRect(150, 0, 250, 100)));
+    // Over a corner of the first: what lies beneath would cover it if it waited.
+    ASSERT_TRUE(over.CreateChild(&parent, 5, CRect(80, 80, 120, 120)));
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 150, 200, 170), &parent, 4));
+    bar.SetRange(0, 100);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return painted.m_nPaints > 0 && inner.m_nPaints > 0 && other.m_nPaints > 0 && over.m_nPaints > 0; }));
+
+    const struct
+    {
+        const char* pszHow;
+        std::function<void()> paintNow;
+        bool bPaintsThatWindow;
+    } cases[] = {
+        {"UpdateWindow", [&] { painted.UpdateWindow(); }, true},
+        {"RedrawWindow", [&] { painted.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW); }, true},
+        {"a progress bar's new position", [&] { bar.SetPos(bar.GetPos() + 10); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszHow);
+        const int nPainted = painted.m_nPaints, nInner = inner.m_nPaints, nOther = other.m_nPaints,
+                  nOver = over.m_nPaints;
+        for (CWnd* pWnd : {static_cast<CWnd*>(&painted), static_cast<CWnd*>(&inner), static_cast<CWnd*>(&other),
+                           static_cast<CWnd*>(&over)})
+            pWnd->Invalidate();
+        c.paintNow();
+        EXPECT_EQ(c.bPaintsThatWindow ? nPainted + 1 : nPainted, painted.m_nPaints);
+        EXPECT_EQ(c.bPaintsThatWindow ? nInner + 1 : nInner, inner.m_nPaints);
+        EXPECT_EQ(c.bPaintsThatWindow ? nOver + 1 : nOver, over.m_nPaints);
+        EXPECT_EQ(nOther, other.m_nPaints);
+        EXPECT_TRUE(PumpUntil([&] { return painted.m_nPaints > nPainted && other.m_nPaints > nOther; }));
+    }
+    bar.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST(WindowTest, MovesAskForTheCursorFirstAndTheWheelGivesItsDelta)
