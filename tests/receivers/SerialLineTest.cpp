@@ -124,6 +124,58 @@ TEST_F(SerialLineTest, ReadsWaitOnTheSerialClock)
     gps->CloseSerialPort();
 }
 
+// A host that writes faster than the line: the unit takes each byte only once the line could
+// have carried it, so the terminal fills and the writes wait for room, and yet every sentence
+// arrives, in the line's own time. On the test's clock the times are exact; on the wall's,
+// being late can only make them longer. (A pseudo-terminal gives a writer room about a
+// kilobyte at a time, more than the line carries within a write's time-out below 20,000 baud.)
+TEST_F(SerialLineTest, AHostWritingFasterThanTheLineWaitsForIt)
+{
+    std::string strUpload;
+    for (int i = 0; strUpload.size() < 30'000; ++i)
+        strUpload += gpsunit::Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,WP" + std::to_string(i) + ",,a");
+    for (const bool bVirtual : {true, false}) {
+        SCOPED_TRACE(bVirtual ? "virtual clock" : "wall clock");
+        std::unique_ptr<gpsunit::CVirtualClock> pClock;
+        if (bVirtual)
+            pClock = std::make_unique<gpsunit::CVirtualClock>();
+        const int nBaud = bVirtual ? 38400 : 115200;
+        gpsunit::CLineUnit unit(pty, gpsunit::Script::Replies({}));
+        receiver->SetBaudRate(nBaud);
+        ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
+        const double dLineSeconds = static_cast<double>(strUpload.size()) * 10 / nBaud;
+        const int64_t nStartMs = GetSerialClock().NowMs();
+        bool bAllWritten = true;
+        for (size_t nAt = 0; nAt < strUpload.size();) {
+            const size_t nEnd = strUpload.find('\n', nAt) + 1;
+            bAllWritten = gps->WriteToGPS(reinterpret_cast<const BYTE*>(strUpload.data() + nAt),
+                                          static_cast<int>(nEnd - nAt)) &&
+                          bAllWritten;
+            nAt = nEnd;
+        }
+        EXPECT_TRUE(bAllWritten);
+        // The writes return once the terminal holds the rest, not before the line has carried
+        // what it cannot hold.
+        const double dWriteSeconds = static_cast<double>(GetSerialClock().NowMs() - nStartMs) / 1000;
+        EXPECT_GT(dWriteSeconds, dLineSeconds / 4);
+        if (bVirtual)
+            EXPECT_LT(dWriteSeconds, dLineSeconds);
+        unit.Stop();
+        std::string strTaken;
+        for (const std::string& strLine : unit.Lines())
+            strTaken += strLine;
+        EXPECT_TRUE(strTaken == strUpload) << strTaken.size() << " of " << strUpload.size() << " bytes";
+        const gpsunit::CLineUnit::Stats stats = unit.GetStats();
+        EXPECT_EQ(stats.nBytesIn, strUpload.size());
+        // The host never let the line stand: the bytes took the line's time.
+        if (bVirtual)
+            EXPECT_NEAR(stats.dInSeconds, dLineSeconds, 0.001);
+        else
+            EXPECT_GE(stats.dInSeconds, dLineSeconds - 0.001);
+        gps->CloseSerialPort();
+    }
+}
+
 TEST_F(SerialLineTest, AHeldPortIsRefusedWithItsPathAndAClosedUnitFailsTheRead)
 {
     ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
