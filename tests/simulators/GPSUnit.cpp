@@ -639,8 +639,8 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
 
 namespace {
 
-// While the host's bytes wait, the unit takes them at least this often, so that a host whose
-// write waits for room gets it in time at any speed.
+// While the host's bytes wait, the unit takes them at least this often, as a port's receiver
+// would, rather than all at once when the last of them is due.
 constexpr int64_t kTakeEveryUs = 5'000;
 
 } // namespace
