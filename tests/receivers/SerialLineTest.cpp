@@ -148,9 +148,9 @@ TEST_F(SerialLineTest, AHostWritingFasterThanTheLineWaitsForIt)
         bool bAllWritten = true;
         for (size_t nAt = 0; nAt < strUpload.size();) {
             const size_t nEnd = strUpload.find('\n', nAt) + 1;
-            bAllWritten = gps->WriteToGPS(reinterpret_cast<const BYTE*>(strUpload.data() + nAt),
-                                          static_cast<int>(nEnd - nAt)) &&
-                          bAllWritten;
+            bAllWritten =
+                gps->WriteToGPS(reinterpret_cast<const BYTE*>(strUpload.data() + nAt), static_cast<int>(nEnd - nAt)) &&
+                bAllWritten;
             nAt = nEnd;
         }
         EXPECT_TRUE(bAllWritten);

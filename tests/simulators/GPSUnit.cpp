@@ -530,8 +530,8 @@ void CLineUnit::TakeInput(int64_t nNowUs, int nBaud)
     int64_t nTaken = 0;
     while (nTaken < nDue) {
         char buffer[4096];
-        const ssize_t n = ::read(m_pty.Master(), buffer,
-                                 static_cast<size_t>(std::min<int64_t>(nDue - nTaken, sizeof buffer)));
+        const ssize_t n =
+            ::read(m_pty.Master(), buffer, static_cast<size_t>(std::min<int64_t>(nDue - nTaken, sizeof buffer)));
         if (n <= 0)
             break;
         TakeBytes(buffer, static_cast<size_t>(n), nBaud);
