@@ -642,6 +642,8 @@ namespace {
 // While the host's bytes wait, the unit takes them at least this often, as a port's receiver
 // would, rather than all at once when the last of them is due.
 constexpr int64_t kTakeEveryUs = 5'000;
+// More than a pseudo-terminal holds for its reader.
+constexpr int64_t kTerminalHoldsBytes = 32'768;
 
 } // namespace
 
@@ -691,9 +693,9 @@ void CLineUnit::Serve()
             if (m_stats.nBytesIn != nBefore || m_nInWaiting > 0 || nQuietSinceUs < 0)
                 nQuietSinceUs = nNowUs;
             // A host that never stops writing does not keep the unit: the stop takes at
-            // most a few seconds more than the line needs for what waits already.
+            // most a few seconds more than the line needs for a full terminal.
             if (m_bStop && nGiveUpUs < 0)
-                nGiveUpUs = nNowUs + 5'000'000 + LineUs(m_nInWaiting, m_nBaud);
+                nGiveUpUs = nNowUs + 5'000'000 + LineUs(kTerminalHoldsBytes, m_nBaud);
             if (m_bStop && (nNowUs - nQuietSinceUs >= 20'000 || nNowUs >= nGiveUpUs))
                 return;
             nDue = NextDueLocked();
