@@ -841,10 +841,25 @@ int64_t CVirtualClock::NextDueUs()
     return nNext;
 }
 
+namespace {
+
+constexpr int kHandOverMs = 1000;
+
+} // namespace
+
+uint64_t CVirtualClock::BytesTaken()
+{
+    uint64_t nTaken = 0;
+    for (CLineUnit* pUnit : m_units)
+        nTaken += pUnit->GetStats().nBytesIn;
+    return nTaken;
+}
+
 bool CVirtualClock::WaitForLine(int fd, bool bWrite, int64_t nMs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const int64_t nTargetUs = m_nNowUs + std::max<int64_t>(nMs, 0) * 1000;
+    const uint64_t nTakenBefore = bWrite ? BytesTaken() : 0;
     for (;;) {
         // What a unit wrote is there for the caller's next read, even before a poll sees it.
         if (StepAll())
@@ -860,6 +875,10 @@ bool CVirtualClock::WaitForLine(int fd, bool bWrite, int64_t nMs)
         if (nNext < 0 || nNext > nTargetUs || nNext <= m_nNowUs) {
             m_nNowUs = nTargetUs;
             StepAll();
+            // A worker that the kernel runs late may not have passed on the room yet: a
+            // writer whose bytes the units took meanwhile is given it, within a bound.
+            if (bWrite && BytesTaken() != nTakenBefore && ::poll(&poller, 1, kHandOverMs) > 0)
+                return (poller.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             return false;
         }
         m_nNowUs = nNext;

@@ -252,6 +252,7 @@ public:
 private:
     bool StepAll();
     int64_t NextDueUs();
+    uint64_t BytesTaken();
 
     CSerialClock* m_pPrevious = nullptr;
     std::recursive_mutex m_lock;
