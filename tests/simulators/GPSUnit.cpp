@@ -512,7 +512,6 @@ void CLineUnit::TakeBytes(const char* pBytes, size_t nCount, int nBaud)
 
 void CLineUnit::TakeInput(int64_t nNowUs, int nBaud)
 {
-    m_nTakenLastStep = 0;
     const int64_t nWaiting = m_pty.BytesWaiting();
     if (nWaiting == 0) {
         m_nInWaiting = 0;
@@ -538,24 +537,6 @@ void CLineUnit::TakeInput(int64_t nNowUs, int nBaud)
         nTaken += n;
     }
     m_nInWaiting = std::max<int64_t>(nWaiting - nTaken, 0);
-    m_nWaitingBeforeTake = nWaiting;
-    m_nTakenLastStep = nTaken;
-}
-
-void CLineUnit::AwaitHandOver(int fdWriter)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_nTakenLastStep == 0 || !m_pty.IsOpen())
-        return;
-    // The writer waits on a full line, so the kernel holds more than was taken: its worker
-    // refills what the master holds, and only then may the writer find room. That state is
-    // waited for, within a bound for a kernel that never gets there.
-    struct pollfd poller = {fdWriter, POLLOUT, 0};
-    for (int nTry = 0; nTry < 1000; ++nTry) {
-        if (m_pty.BytesWaiting() >= m_nWaitingBeforeTake || ::poll(&poller, 1, 1) != 0)
-            break;
-    }
-    m_nTakenLastStep = 0;
 }
 
 bool CLineUnit::StepLocked(int64_t nNowUs)
@@ -841,32 +822,14 @@ int64_t CVirtualClock::NextDueUs()
     return nNext;
 }
 
-namespace {
-
-constexpr int kHandOverMs = 1000;
-
-} // namespace
-
-uint64_t CVirtualClock::BytesTaken()
-{
-    uint64_t nTaken = 0;
-    for (CLineUnit* pUnit : m_units)
-        nTaken += pUnit->GetStats().nBytesIn;
-    return nTaken;
-}
-
 bool CVirtualClock::WaitForLine(int fd, bool bWrite, int64_t nMs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const int64_t nTargetUs = m_nNowUs + std::max<int64_t>(nMs, 0) * 1000;
-    const uint64_t nTakenBefore = bWrite ? BytesTaken() : 0;
     for (;;) {
         // What a unit wrote is there for the caller's next read, even before a poll sees it.
         if (StepAll())
             return false;
-        if (bWrite)
-            for (CLineUnit* pUnit : m_units)
-                pUnit->AwaitHandOver(fd);
         struct pollfd poller = {fd, static_cast<short>(bWrite ? POLLOUT : POLLIN), 0};
         if (::poll(&poller, 1, 0) > 0)
             return (poller.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -875,10 +838,6 @@ bool CVirtualClock::WaitForLine(int fd, bool bWrite, int64_t nMs)
         if (nNext < 0 || nNext > nTargetUs || nNext <= m_nNowUs) {
             m_nNowUs = nTargetUs;
             StepAll();
-            // A worker that the kernel runs late may not have passed on the room yet: a
-            // writer whose bytes the units took meanwhile is given it, within a bound.
-            if (bWrite && BytesTaken() != nTakenBefore && ::poll(&poller, 1, kHandOverMs) > 0)
-                return (poller.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             return false;
         }
         m_nNowUs = nNext;

@@ -181,9 +181,6 @@ public:
     int64_t NextDueUs();
     // Whether bytes of the host wait that the line has not carried yet, as of the last step.
     bool InputWaiting();
-    // For a host whose write waits on the full line: returns once the kernel has passed on
-    // the room the last step's reads made.
-    void AwaitHandOver(int fdWriter);
 
 private:
     void Serve();
@@ -210,8 +207,6 @@ private:
     int64_t m_nInBaseUs = 0;
     int64_t m_nInBytes = 0;
     int64_t m_nInWaiting = 0; // the host's bytes not yet carried, at the last step
-    int64_t m_nWaitingBeforeTake = 0;
-    int64_t m_nTakenLastStep = 0;
     int64_t m_nLastStepUs = 0;
     int m_nBaud = 0;
     bool m_bHangUpDue = false;
@@ -228,7 +223,9 @@ private:
 
 // A serial clock whose time moves only as far as a wait asks, the units on it moving along:
 // a silent unit's time-out passes at once, a unit's pauses and line speed take their time on
-// this clock and none on the wall's. Installed for its life.
+// this clock and none on the wall's. Installed for its life. A host on this clock must not
+// fill the terminal: the kernel passes the room a unit's reads make on to the writer through
+// a worker of its own, which this clock does not move.
 class CVirtualClock : public CSerialClock
 {
 public:
@@ -252,7 +249,6 @@ public:
 private:
     bool StepAll();
     int64_t NextDueUs();
-    uint64_t BytesTaken();
 
     CSerialClock* m_pPrevious = nullptr;
     std::recursive_mutex m_lock;
