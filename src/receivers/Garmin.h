@@ -326,6 +326,8 @@ protected:
     int m_nTrackPointType = GARMIN_TRACK_POINT_NONE;
     int m_nProximityType = GARMIN_WAYPOINT_NONE;
     CStringList m_packetLog;
+    // Set while GetPacketAndAck reads: a serial packet is acknowledged as soon as it is whole.
+    bool m_bAckOnTake = false;
     std::unique_ptr<IGarminUsbTransport> m_pUsb;
 
     // ---- Units on mass storage and MTP (GarminMassStorage.cpp, GarminMTP.cpp) ------------

@@ -246,6 +246,10 @@ int CGarmin::GetPacketSerial(std::unique_ptr<CGarminPacket>& pPacket)
         GarminFrame frame;
         const GarminParse parse = ParseGarminSerialFrame(m_receiveBuffer, m_nHeld, frame);
         if (parse == GarminParse::Complete && frame.bChecksumOk) {
+            // The unit's next frame waits for this ACK: it goes before the packet is built
+            // and logged.
+            if (m_bAckOnTake)
+                WritePacket(MakeIdPacket(kGarminPidAck, frame.nId & 0xFFFF));
             TakePacket(frame, pPacket);
             return GPS_OK;
         }
@@ -312,11 +316,14 @@ int CGarmin::GetPacketOrTimeoutNoAck(std::unique_ptr<CGarminPacket>& pPacket, in
 
 int CGarmin::GetPacketAndAck(std::unique_ptr<CGarminPacket>& pPacket, int nSeconds)
 {
-    const int nResult = GetPacketOrTimeoutNoAck(pPacket, nSeconds);
-    if (nResult != GPS_OK || ConnectsViaUSB())
-        return nResult;
-    WritePacket(MakeIdPacket(kGarminPidAck, pPacket->GetId() & 0xFFFF));
-    return GPS_OK;
+    // On a serial line the packet that comes is acknowledged where it is taken.
+    struct AckOnTake
+    {
+        explicit AckOnTake(bool& bFlag, bool bOn) : m_bFlag(bFlag) { m_bFlag = bOn; }
+        ~AckOnTake() { m_bFlag = false; }
+        bool& m_bFlag;
+    } ack(m_bAckOnTake, !ConnectsViaUSB());
+    return GetPacketOrTimeoutNoAck(pPacket, nSeconds);
 }
 
 int CGarmin::SendPacket(const CGarminPacket& packet)

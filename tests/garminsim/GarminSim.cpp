@@ -3,12 +3,14 @@
 #include "GarminSim.h"
 #include "SlaveQueue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -530,10 +532,9 @@ std::vector<int64_t> CSerialUnit::AckDelays() const
 void CSerialUnit::Write(const Bytes& bytes)
 {
     if (m_nBaud > 0) {
-        // The bytes are on the line when their last bit has gone out.
-        const auto now = std::chrono::steady_clock::now();
-        if (m_lineFree < now)
-            m_lineFree = now;
+        // The bytes are on the line when their last bit has gone out. Every frame answers what
+        // just came whole, so it starts where that ended: the unit's own time to answer, and a
+        // wake-up later than asked, are not the line's.
         m_lineFree += std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * 10'000'000 / m_nBaud);
         SleepUntilLineFree();
     }
@@ -608,19 +609,25 @@ void CSerialUnit::Run()
         struct pollfd poller = {m_master, POLLIN, 0};
         if (::poll(&poller, 1, 20) <= 0)
             continue;
-        uint8_t buffer[4096];
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
         const auto arrived = std::chrono::steady_clock::now();
-        m_nBytesIn += static_cast<uint64_t>(n);
-        held.insert(held.end(), buffer, buffer + n);
+        uint8_t buffer[4096];
+        size_t nDue = sizeof buffer;
         if (m_nBaud > 0) {
+            // The bytes the host wrote are taken once the line has carried them, no sooner.
+            int nWaiting = 0;
+            if (::ioctl(m_master, FIONREAD, &nWaiting) != 0 || nWaiting <= 0)
+                continue;
+            nDue = std::min(nDue, static_cast<size_t>(nWaiting));
             if (m_lineFree < arrived)
                 m_lineFree = arrived;
-            m_lineFree += std::chrono::microseconds(static_cast<int64_t>(n) * 10'000'000 / m_nBaud);
+            m_lineFree += std::chrono::microseconds(static_cast<int64_t>(nDue) * 10'000'000 / m_nBaud);
             SleepUntilLineFree();
         }
+        const ssize_t n = ::read(m_master, buffer, nDue);
+        if (n <= 0)
+            continue;
+        m_nBytesIn += static_cast<uint64_t>(n);
+        held.insert(held.end(), buffer, buffer + n);
         for (;;) {
             while (!held.empty() && held[0] != DLE)
                 held.erase(held.begin());

@@ -1,8 +1,9 @@
 #pragma once
 // A simulated Garmin unit: product data and protocol array, the transfer commands answered
 // with records, and what a host uploads kept packet by packet. One core serves a serial line
-// on a pseudo-terminal (DLE frames with checksums, ACK/NAK, optional pacing at a baud rate) and
-// a device behind the USB transport's seam.
+// on a pseudo-terminal (DLE frames with checksums, ACK/NAK, optional pacing at a baud rate
+// both ways: the unit sends no faster and takes what the host writes no sooner than the line
+// carries it) and a device behind the USB transport's seam.
 
 #include "garminusb/GarminUsb.h"
 

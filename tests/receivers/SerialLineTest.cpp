@@ -124,6 +124,45 @@ TEST_F(SerialLineTest, ReadsWaitOnTheSerialClock)
     gps->CloseSerialPort();
 }
 
+// A host that writes faster than the line: the unit takes each byte only once the line could
+// have carried it, so the terminal fills and the writes wait for room, and yet every sentence
+// arrives, in no less than the line's own time. On the wall's clock, since the kernel hands
+// the room on in a worker of its own; being late can only make the times longer. (A
+// pseudo-terminal gives a writer room about a kilobyte at a time, more than the line carries
+// within a write's time-out below 20,000 baud.)
+TEST_F(SerialLineTest, AHostWritingFasterThanTheLineWaitsForIt)
+{
+    std::string strUpload;
+    for (int i = 0; strUpload.size() < 30'000; ++i)
+        strUpload += gpsunit::Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,WP" + std::to_string(i) + ",,a");
+    constexpr int kBaud = 115200;
+    gpsunit::CLineUnit unit(pty, gpsunit::Script::Replies({}));
+    receiver->SetBaudRate(kBaud);
+    ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);
+    const double dLineSeconds = static_cast<double>(strUpload.size()) * 10 / kBaud;
+    const auto start = std::chrono::steady_clock::now();
+    bool bAllWritten = true;
+    for (size_t nAt = 0; nAt < strUpload.size();) {
+        const size_t nEnd = strUpload.find('\n', nAt) + 1;
+        bAllWritten =
+            gps->WriteToGPS(reinterpret_cast<const BYTE*>(strUpload.data() + nAt), static_cast<int>(nEnd - nAt)) &&
+            bAllWritten;
+        nAt = nEnd;
+    }
+    EXPECT_TRUE(bAllWritten);
+    // The writes cannot return before the line has carried what the terminal cannot hold.
+    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), dLineSeconds / 4);
+    unit.Stop();
+    std::string strTaken;
+    for (const std::string& strLine : unit.Lines())
+        strTaken += strLine;
+    EXPECT_TRUE(strTaken == strUpload) << strTaken.size() << " of " << strUpload.size() << " bytes";
+    const gpsunit::CLineUnit::Stats stats = unit.GetStats();
+    EXPECT_EQ(stats.nBytesIn, strUpload.size());
+    EXPECT_GE(stats.dInSeconds, dLineSeconds - 0.001);
+    gps->CloseSerialPort();
+}
+
 TEST_F(SerialLineTest, AHeldPortIsRefusedWithItsPathAndAClosedUnitFailsTheRead)
 {
     ASSERT_EQ(gps->OpenSerialPort(), GPS_OK);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -401,6 +402,19 @@ bool CPty::Write(const std::string& bytes)
     return true;
 }
 
+int64_t CPty::BytesWaiting() const
+{
+    if (m_master < 0)
+        return 0;
+    // A poll that finds nothing to read first has the kernel hand over what is on its way.
+    struct pollfd poller = {m_master, POLLIN, 0};
+    ::poll(&poller, 1, 0);
+    int nWaiting = 0;
+    if (::ioctl(m_master, FIONREAD, &nWaiting) != 0)
+        return 0;
+    return nWaiting;
+}
+
 bool CPty::HostHasReadAll() const
 {
     return simulators::SlaveQueueEmpty(m_slave);
@@ -442,7 +456,7 @@ void CLineUnit::Stop()
     if (m_thread.joinable())
         m_thread.join();
     if (m_pClock)
-        Step(m_pClock->NowUs());
+        m_pClock->RunUntilTaken(this);
 }
 
 int CLineUnit::Baud()
@@ -450,6 +464,7 @@ int CLineUnit::Baud()
     const int nBaud = m_pty.IsOpen() ? LineSpeed(m_pty.Master()) : 0;
     if (nBaud > 0)
         m_stats.nBaud = nBaud;
+    m_nBaud = nBaud;
     return nBaud;
 }
 
@@ -461,6 +476,13 @@ int64_t LineUs(int64_t nBytes, int nBaud)
     return nBaud > 0 ? nBytes * 10'000'000 / nBaud : 0;
 }
 
+// The first microsecond by which the line has carried n bytes: the count a step takes at that
+// time is n.
+int64_t CarriedByUs(int64_t nBytes, int nBaud)
+{
+    return nBaud > 0 ? (nBytes * 10'000'000 + nBaud - 1) / nBaud : 0;
+}
+
 } // namespace
 
 bool CLineUnit::Step(int64_t nNowUs)
@@ -469,33 +491,63 @@ bool CLineUnit::Step(int64_t nNowUs)
     return StepLocked(nNowUs);
 }
 
+void CLineUnit::TakeBytes(const char* pBytes, size_t nCount, int nBaud)
+{
+    if (m_nFirstInUs < 0)
+        m_nFirstInUs = m_nInBaseUs + LineUs(m_nInBytes, nBaud);
+    m_stats.nBytesIn += nCount;
+    // Line by line, so that each answer starts once its own line has come whole, not the
+    // lines taken with it.
+    for (size_t nStart = 0; nStart < nCount;) {
+        const char* pEnd = static_cast<const char*>(std::memchr(pBytes + nStart, '\n', nCount - nStart));
+        const size_t nEnd = pEnd ? static_cast<size_t>(pEnd - pBytes) + 1 : nCount;
+        m_nInBytes += static_cast<int64_t>(nEnd - nStart);
+        m_nInFreeUs = m_nInBaseUs + LineUs(m_nInBytes, nBaud);
+        m_unit.Take(std::string(pBytes + nStart, nEnd - nStart));
+        for (CUnit::Piece piece; m_unit.HasQueued() && m_unit.NextPiece(piece);)
+            m_ready.emplace_back(std::move(piece), m_nInFreeUs);
+        nStart = nEnd;
+    }
+}
+
+void CLineUnit::TakeInput(int64_t nNowUs, int nBaud)
+{
+    const int64_t nWaiting = m_pty.BytesWaiting();
+    if (nWaiting == 0) {
+        m_nInWaiting = 0;
+        return;
+    }
+    // Bytes not there at the last look start on an idle line now; bytes that were there keep
+    // the line busy, however late this step comes.
+    if (m_nInWaiting == 0) {
+        m_nInBaseUs = std::max(nNowUs, m_nInFreeUs);
+        m_nInBytes = 0;
+    }
+    int64_t nDue = nWaiting;
+    if (nBaud > 0)
+        nDue = std::min(nDue, (nNowUs - m_nInBaseUs) * nBaud / 10'000'000 - m_nInBytes);
+    int64_t nTaken = 0;
+    while (nTaken < nDue) {
+        char buffer[4096];
+        const ssize_t n =
+            ::read(m_pty.Master(), buffer, static_cast<size_t>(std::min<int64_t>(nDue - nTaken, sizeof buffer)));
+        if (n <= 0)
+            break;
+        TakeBytes(buffer, static_cast<size_t>(n), nBaud);
+        nTaken += n;
+    }
+    m_nInWaiting = std::max<int64_t>(nWaiting - nTaken, 0);
+}
+
 bool CLineUnit::StepLocked(int64_t nNowUs)
 {
     if (!m_pty.IsOpen())
         return false;
     if (m_nLineFreeUs == 0)
         m_nLineFreeUs = nNowUs;
+    m_nLastStepUs = nNowUs;
     const int nBaud = Baud();
-    // A read also takes in what the host wrote but the kernel has not handed over yet.
-    for (;;) {
-        char buffer[4096];
-        const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        if (m_nFirstInUs < 0)
-            m_nFirstInUs = nNowUs;
-        // Bytes that come while the line is still busy follow the ones before without a gap.
-        if (m_nInFreeUs < nNowUs) {
-            m_nInBaseUs = nNowUs;
-            m_nInBytes = 0;
-        }
-        m_nInBytes += n;
-        m_nInFreeUs = m_nInBaseUs + LineUs(m_nInBytes, nBaud);
-        m_stats.nBytesIn += static_cast<uint64_t>(n);
-        m_unit.Take(std::string(buffer, static_cast<size_t>(n)));
-    }
-    for (CUnit::Piece piece; m_unit.HasQueued() && m_unit.NextPiece(piece);)
-        m_ready.emplace_back(std::move(piece), nNowUs);
+    TakeInput(nNowUs, nBaud);
     bool bWrote = false;
     for (;;) {
         if (m_strOut.empty() && !m_bHangUpDue) {
@@ -509,8 +561,9 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             auto [piece, nReadyUs] = std::move(m_ready.front());
             m_ready.pop_front();
             // On the line's fixed schedule: a piece follows the one before it without a gap
-            // however late this runs, and a reply goes out once what it answers came whole.
-            const int64_t nStartUs = std::max({nReadyUs, m_nLineFreeUs, m_nInFreeUs}) + piece.nPauseUs;
+            // however late this runs, and a reply goes out once what it answers came whole
+            // (its ready time).
+            const int64_t nStartUs = std::max(nReadyUs, m_nLineFreeUs) + piece.nPauseUs;
             if (nStartUs != m_nOutBaseUs + LineUs(m_nOutBytes, nBaud)) {
                 m_nOutBaseUs = nStartUs;
                 m_nOutBytes = 0;
@@ -565,22 +618,51 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
     return bWrote;
 }
 
+namespace {
+
+// While the host's bytes wait, the unit takes them at least this often, as a port's receiver
+// would, rather than all at once when the last of them is due.
+constexpr int64_t kTakeEveryUs = 5'000;
+// More than a pseudo-terminal holds for its reader.
+constexpr int64_t kTerminalHoldsBytes = 32'768;
+
+} // namespace
+
+int64_t CLineUnit::NextDueLocked() const
+{
+    if (!m_pty.IsOpen())
+        return -1;
+    int64_t nNext = !m_strOut.empty() || m_bHangUpDue ? m_nDueUs : -1;
+    if (m_nInWaiting > 0) {
+        const int64_t nNextByteUs = m_nInBaseUs + CarriedByUs(m_nInBytes + 1, m_nBaud);
+        const int64_t nAllUs = m_nInBaseUs + CarriedByUs(m_nInBytes + m_nInWaiting, m_nBaud);
+        const int64_t nInUs = std::min(nAllUs, std::max(nNextByteUs, m_nLastStepUs + kTakeEveryUs));
+        if (nNext < 0 || nInUs < nNext)
+            nNext = nInUs;
+    }
+    return nNext;
+}
+
 int64_t CLineUnit::NextDueUs()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pty.IsOpen())
-        return -1;
-    if (!m_strOut.empty() || m_bHangUpDue)
-        return m_nDueUs;
-    return -1;
+    return NextDueLocked();
+}
+
+bool CLineUnit::InputWaiting()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pty.IsOpen() && m_nInWaiting > 0;
 }
 
 void CLineUnit::Serve()
 {
     int64_t nQuietSinceUs = -1;
-    int64_t nStopSinceUs = -1;
+    int64_t nGiveUpUs = -1;
     for (;;) {
         const int64_t nNowUs = WallUs();
+        int64_t nDue = -1;
+        short nEvents = 0;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             const uint64_t nBefore = m_stats.nBytesIn;
@@ -589,27 +671,25 @@ void CLineUnit::Serve()
                 return;
             // Once told to stop, the unit still takes what the host writes until the line
             // has been quiet a while.
-            if (m_stats.nBytesIn != nBefore || nQuietSinceUs < 0)
+            if (m_stats.nBytesIn != nBefore || m_nInWaiting > 0 || nQuietSinceUs < 0)
                 nQuietSinceUs = nNowUs;
             // A host that never stops writing does not keep the unit: the stop takes at
-            // most a few seconds.
-            if (m_bStop && nStopSinceUs < 0)
-                nStopSinceUs = nNowUs;
-            if (m_bStop && (nNowUs - nQuietSinceUs >= 20'000 || nNowUs - nStopSinceUs >= 5'000'000))
+            // most a few seconds more than the line needs for a full terminal.
+            if (m_bStop && nGiveUpUs < 0)
+                nGiveUpUs = nNowUs + 5'000'000 + LineUs(kTerminalHoldsBytes, m_nBaud);
+            if (m_bStop && (nNowUs - nQuietSinceUs >= 20'000 || nNowUs >= nGiveUpUs))
                 return;
+            nDue = NextDueLocked();
+            // Bytes that wait are taken on their schedule; only an idle line wakes the unit.
+            if (m_nInWaiting == 0)
+                nEvents |= POLLIN;
+            if (m_nBlockedSinceUs >= 0)
+                nEvents |= POLLOUT;
         }
         int64_t nWaitUs = 20'000;
-        struct pollfd poller = {m_pty.Master(), POLLIN, 0};
-        bool bBlocked = false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            bBlocked = m_nBlockedSinceUs >= 0;
-        }
-        const int64_t nDue = NextDueUs();
-        if (bBlocked)
-            poller.events |= POLLOUT;
-        else if (nDue >= 0)
+        if (nDue >= 0)
             nWaitUs = std::clamp<int64_t>(nDue - WallUs(), 0, nWaitUs);
+        struct pollfd poller = {m_pty.Master(), nEvents, 0};
         if (nWaitUs >= 1000)
             ::poll(&poller, 1, static_cast<int>(nWaitUs / 1000));
         else if (nWaitUs > 0) {
@@ -622,7 +702,7 @@ void CLineUnit::Serve()
 std::vector<std::string> CLineUnit::Lines()
 {
     if (m_pClock)
-        Step(m_pClock->NowUs());
+        m_pClock->RunUntilTaken(this);
     std::lock_guard<std::mutex> guard(m_lock);
     return m_unit.Lines();
 }
@@ -630,7 +710,7 @@ std::vector<std::string> CLineUnit::Lines()
 std::string CLineUnit::Record()
 {
     if (m_pClock)
-        Step(m_pClock->NowUs());
+        m_pClock->RunUntilTaken(this);
     std::lock_guard<std::mutex> guard(m_lock);
     return m_unit.Record();
 }
@@ -696,6 +776,20 @@ void CVirtualClock::Detach(CLineUnit* pUnit)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_units.erase(std::remove(m_units.begin(), m_units.end(), pUnit), m_units.end());
+}
+
+void CVirtualClock::RunUntilTaken(CLineUnit* pUnit)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (;;) {
+        StepAll();
+        if (!pUnit->InputWaiting())
+            return;
+        const int64_t nNext = NextDueUs();
+        if (nNext <= m_nNowUs)
+            return;
+        m_nNowUs = nNext;
+    }
 }
 
 int64_t CVirtualClock::NowUs()

@@ -3,9 +3,12 @@
 // benchmark and the program gpsunit. As a Magellan unit it answers the PMGNCMD commands from
 // a memory of PMGN sentences, acknowledges sentences in handshaking mode and keeps what a host
 // uploads byte for byte; as an NMEA unit it streams a log. A script adds faults and the
-// expectations the run is judged by. What it sends is paced at the speed the host set on the
-// line (10 bits a byte), either in real time on a thread of its own or in the virtual time of
-// a test clock that moves the unit and the serial waits together.
+// expectations the run is judged by. Both ways the line runs at the speed the host set on it
+// (10 bits a byte): the unit sends no faster and takes no byte before the line could have
+// carried it, so that a host writing faster than the line finds the terminal full, as it
+// would a real port's buffer (a pseudo-terminal holds some 20 kB and frees room about a
+// kilobyte at a time). It runs either in real time on a thread of its own or in the virtual
+// time of a test clock that moves the unit and the serial waits together.
 
 #include "serial/SerialClock.h"
 
@@ -122,6 +125,8 @@ public:
     const std::string& SlavePath() const { return m_strSlave; }
     // All of the bytes, waiting while the line is full.
     bool Write(const std::string& bytes);
+    // The bytes the host wrote that the master has not read yet.
+    int64_t BytesWaiting() const;
     // Whether the host has read every byte written to the master so far. Closing the master
     // hangs the slave up, which drops what the host has not read.
     bool HostHasReadAll() const;
@@ -148,7 +153,7 @@ public:
 
     bool IsOpen() const { return m_pty.IsOpen() || m_bHungUp; }
     std::string SlavePath() const { return m_pty.SlavePath(); }
-    // Takes what the host still wrote, then stops serving.
+    // Takes what the host still wrote, at the line's speed, then stops serving.
     void Stop();
 
     std::vector<std::string> Lines();
@@ -172,12 +177,17 @@ public:
     // Virtual time: takes what the host wrote and sends what is due by then; true when it
     // wrote something.
     bool Step(int64_t nNowUs);
-    // When the next byte is due; -1 when nothing waits.
+    // When the next byte is due, in or out; -1 when nothing waits.
     int64_t NextDueUs();
+    // Whether bytes of the host wait that the line has not carried yet, as of the last step.
+    bool InputWaiting();
 
 private:
     void Serve();
     bool StepLocked(int64_t nNowUs);
+    void TakeInput(int64_t nNowUs, int nBaud);
+    void TakeBytes(const char* pBytes, size_t nCount, int nBaud);
+    int64_t NextDueLocked() const;
     int Baud();
 
     std::unique_ptr<CPty> m_pOwnPty;
@@ -196,6 +206,9 @@ private:
     int64_t m_nOutBytes = 0;
     int64_t m_nInBaseUs = 0;
     int64_t m_nInBytes = 0;
+    int64_t m_nInWaiting = 0; // the host's bytes not yet carried, at the last step
+    int64_t m_nLastStepUs = 0;
+    int m_nBaud = 0;
     bool m_bHangUpDue = false;
     bool m_bHungUp = false;
     int64_t m_nBlockedSinceUs = -1;
@@ -210,7 +223,9 @@ private:
 
 // A serial clock whose time moves only as far as a wait asks, the units on it moving along:
 // a silent unit's time-out passes at once, a unit's pauses and line speed take their time on
-// this clock and none on the wall's. Installed for its life.
+// this clock and none on the wall's. Installed for its life. A host on this clock must not
+// fill the terminal: the kernel passes the room a unit's reads make on to the writer through
+// a worker of its own, which this clock does not move.
 class CVirtualClock : public CSerialClock
 {
 public:
@@ -228,6 +243,8 @@ public:
     static CVirtualClock* Installed();
     void Attach(CLineUnit* pUnit);
     void Detach(CLineUnit* pUnit);
+    // Lets time pass until the line has carried every byte the host wrote to the unit.
+    void RunUntilTaken(CLineUnit* pUnit);
 
 private:
     bool StepAll();
