@@ -319,34 +319,34 @@ quorvel_unity_group(objects_2
   objects/Note.cpp
   objects/Route.cpp
   objects/RouteMenu.cpp
+  objects/Segment.cpp
   objects/SegmentManager.cpp
   objects/Shape.cpp
   objects/ShapeGPX.cpp
   objects/Shapepoint.cpp
-  objects/Track.cpp
 )
 quorvel_unity_group(objects_3
   objects/RouteGPX.cpp
-  objects/Segment.cpp
+  objects/Track.cpp
+  objects/TrackColumn.cpp
   objects/TrackEditing.cpp
   objects/TrackGPX.cpp
   objects/TrackMenu.cpp
   objects/TrackSVG.cpp
   objects/TrackShapeBase.cpp
-  objects/TrackStatistics.cpp
 )
 quorvel_unity_group(objects_4
   objects/RouteStatistics.cpp
-  objects/TrackColumn.cpp
+  objects/TrackStatistics.cpp
   objects/TrackTCX.cpp
-  objects/Trackpoint.cpp
   objects/TrackpointBase.cpp
   objects/TrackpointPool.cpp
   objects/Waypoint.cpp
   objects/WaypointColumn.cpp
+  objects/WaypointLOC.cpp
 )
 quorvel_unity_group(objects_5
-  objects/WaypointLOC.cpp
+  objects/Trackpoint.cpp
   objects/WaypointMenu.cpp
   objects/WaypointTCX.cpp
   objects/WebLink.cpp
@@ -498,16 +498,16 @@ quorvel_unity_group(platform_win_2
   platform/win/ReplacementFile.cpp
   platform/win/WinHandle.cpp
   platform/win/WinInput.cpp
+  platform/win/WinLargeMemory.cpp
   platform/win/WinMonitor.cpp
   platform/win/WinSeh.cpp
   platform/win/WinShellLink.cpp
   platform/win/WinSync.cpp
-  platform/win/WinSystem.cpp
 )
 quorvel_unity_group(platform_win_3
   platform/win/WinFile.cpp
+  platform/win/WinSystem.cpp
   platform/win/WinSystemInfo.cpp
-  platform/win/WinTime.cpp
   platform/win/WinTouch.cpp
   platform/win/WinUrl.cpp
   platform/win/WinUrlMon.cpp
@@ -516,6 +516,7 @@ quorvel_unity_group(platform_win_3
 quorvel_unity_group(platform_win_4
   platform/win/WinPath.cpp
   platform/win/WinShell.cpp
+  platform/win/WinTime.cpp
 )
 quorvel_unity_group(projections_1
   projections/Projection.cpp
