@@ -43,6 +43,13 @@ void NameLineInError(CTrackShapeBase* pOwner, UINT nMessageId, CString& strError
     CStringUtils::FormatResource(strError, nMessageId, strIdentifier, strPrevious);
 }
 
+// What a GPX file can hold: NaN is out of range too.
+bool PositionInRange(const CTrackpoint& point)
+{
+    return point.m_dLatitude >= -90 && point.m_dLatitude <= 90 && point.m_dLongitude >= -180 &&
+           point.m_dLongitude <= 180;
+}
+
 bool SetPosition(IXMLDOMDocument* pXmlDoc, IXMLDOMElementPtr pElement, double dLatitude, double dLongitude,
                  CString& strError)
 {
@@ -122,9 +129,7 @@ bool StreamSegments(CGPXOutput& out, IXMLDOMElement* pTrack, const CTrack& track
         bOk = false;
         for (int i = nFirst; i < nEnd; ++i) {
             const auto* pPoint = static_cast<const CTrackpoint*>(pSegment->GetPoint(__LINE__, i));
-            std::string unused;
-            DWORD dwUnused = 0;
-            if (!pPoint->AppendGPXText(unused, bGPX10, dwUnused))
+            if (!PositionInRange(*pPoint))
                 pPoint->DescribePositionError(strError);
         }
     };
@@ -416,7 +421,7 @@ bool CTrackpoint::AppendGPXText(std::string& text, bool bGPX10, DWORD& dwNamespa
         }
         text += "</trkpt>\r\n";
     }
-    return m_dLatitude >= -90 && m_dLatitude <= 90 && m_dLongitude >= -180 && m_dLongitude <= 180;
+    return PositionInRange(*this);
 }
 
 bool CTrackpointBase::StoreGPXOverlayPoint(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, DWORD* pdwNamespaces,
