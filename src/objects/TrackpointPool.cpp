@@ -62,15 +62,14 @@ private:
     // where the system grants them: its million points then fault in a few hundred times
     // instead of some twenty thousand, and each fault is a trap into the kernel.
     static constexpr size_t kSlotsInFirstBlock = 65536;
-    static constexpr size_t kHugePageBytes = size_t(2) << 20;
-    static constexpr size_t kSlotsInHugeBlock = kHugePageBytes / sizeof(Slot);
+    static constexpr size_t kSlotsInHugeBlock = kAfxHugePageBytes / sizeof(Slot);
 
     static size_t SlotsInBlock(size_t nBlock) { return nBlock == 0 ? kSlotsInFirstBlock : kSlotsInHugeBlock; }
 
     static Slot* NewBlock(size_t nBlock)
     {
         if (nBlock != 0)
-            return static_cast<Slot*>(AfxAllocateLarge(kHugePageBytes));
+            return static_cast<Slot*>(AfxAllocateLarge(kAfxHugePageBytes));
         void* p = std::malloc(kSlotsInFirstBlock * sizeof(Slot));
         if (!p)
             throw std::bad_alloc();

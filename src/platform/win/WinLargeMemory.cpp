@@ -7,22 +7,18 @@
 #include <limits>
 #include <new>
 
-namespace {
-constexpr size_t kHugePageBytes = size_t(2) << 20;
-} // namespace
-
 void* AfxAllocateLarge(size_t nBytes)
 {
-    if (nBytes < kHugePageBytes) {
+    if (nBytes < kAfxHugePageBytes) {
         if (void* p = std::malloc(nBytes ? nBytes : 1))
             return p;
         throw std::bad_alloc();
     }
-    if (nBytes > std::numeric_limits<size_t>::max() - kHugePageBytes)
+    if (nBytes > std::numeric_limits<size_t>::max() - kAfxHugePageBytes)
         throw std::bad_alloc();
     // Whole huge pages: the last one is only partly used, at most 2 MB more than was asked.
-    const size_t nRounded = (nBytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = std::aligned_alloc(kHugePageBytes, nRounded);
+    const size_t nRounded = (nBytes + kAfxHugePageBytes - 1) / kAfxHugePageBytes * kAfxHugePageBytes;
+    void* p = std::aligned_alloc(kAfxHugePageBytes, nRounded);
     if (!p)
         throw std::bad_alloc();
     madvise(p, nRounded, MADV_HUGEPAGE);

@@ -6,6 +6,9 @@
 #include <memory>
 #include <type_traits>
 
+// The size of a huge page: memory of this size or more is taken in whole huge pages.
+inline constexpr size_t kAfxHugePageBytes = size_t(2) << 20;
+
 // Fails with std::bad_alloc. Memory of any size may be given back with AfxFreeLarge.
 void* AfxAllocateLarge(size_t nBytes);
 void AfxFreeLarge(void* p) noexcept;
