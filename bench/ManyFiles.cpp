@@ -6,8 +6,8 @@
 //
 // Each start is a process of its own on a private home, measured from its first line to the
 // first pass of the run loop's idle work, and the paints that wait then; it then closes its
-// documents and its main window as a user would. It prints the time, the time per file beside a start without files, and how
-// many times the settings files were written whole.
+// documents and its main window as a user would. It prints the time, the time per file beside
+// a start without files, and how many times the settings files were written whole.
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsg.h"
 #include "afx/AfxWinApp.h"
