@@ -9,8 +9,11 @@ inline constexpr const char* kAfxCurlLibrary = "libcurl.so.4";
 inline constexpr const char* kAfxZipLibrary = "libzip.so.4";
 inline constexpr const char* kAfxUsbLibrary = "libusb-1.0.so.0";
 inline constexpr const char* kAfxMtpLibrary = "libmtp.so.9";
+// The imaging kit's EXIF code with libexiv2 under it, a library of the program's own in the
+// build's lib/ folder, which the programs' run path names.
+inline constexpr const char* kAfxExifModule = "libquorvel_exif.so";
 inline constexpr const char* kAfxLibrariesOpenedOnUse[] = {kAfxCurlLibrary, kAfxZipLibrary, kAfxUsbLibrary,
-                                                           kAfxMtpLibrary};
+                                                           kAfxMtpLibrary, kAfxExifModule};
 
 // Kept open to the process's end; nullptr when the library is not installed.
 inline void* AfxOpenLibrary(const char* pszName)
