@@ -301,7 +301,10 @@ private:
 // the file's reading and the program's handling of it take turns on two processors instead
 // of one. Names are the parser's own (they stay put until it ends); other texts are copies in
 // the block's text. An event is small, since a million-point file has some nine million.
-struct XmlEventBlock
+constexpr size_t kCacheLine = 64;
+
+// Each block on lines of its own: the two threads fill and empty neighbouring ones at once.
+struct alignas(kCacheLine) XmlEventBlock
 {
     enum class Kind : uint8_t
     {
@@ -374,15 +377,17 @@ struct XmlParser::Impl
     std::string leadingBlanks;
 
     // ---- The caller's side: the sink's events, in order ----
+    // Each side's members start a cache line of their own: the two threads write them at
+    // every event, and a shared line would go back and forth between the processors.
     // No further event reaches the sink.
-    bool stopped = false;
+    alignas(kCacheLine) bool stopped = false;
     int line = 0;
     int column = 0;
     std::vector<XmlNamespaceDecl> decls;
     std::vector<XmlAttribute> attrs;
 
     // ---- libxml2's side ----
-    xmlParserCtxtPtr ctxt = nullptr;
+    alignas(kCacheLine) xmlParserCtxtPtr ctxt = nullptr;
     // libxml2 is told to stop (from its own thread, inside a callback or between chunks).
     bool parserStopped = false;
     int depth = 0;
@@ -439,7 +444,7 @@ struct XmlParser::Impl
     XmlEventBlock* block = nullptr;
 
     // ---- Between the two, when libxml2 runs on a thread of its own ----
-    XmlEventBlock blocks[kEventBlocks];
+    alignas(kCacheLine) XmlEventBlock blocks[kEventBlocks];
     std::mutex mutex;
     std::condition_variable changed;
     bool threaded = false;
@@ -451,7 +456,8 @@ struct XmlParser::Impl
     bool hasJob = false;
     bool jobDone = false;
     bool quit = false;
-    std::atomic<bool> stopRequested{false};
+    // Read by libxml2's side at every event, written once.
+    alignas(kCacheLine) std::atomic<bool> stopRequested{false};
     std::exception_ptr workerException;
     // Where libxml2 stood when it had parsed the last piece.
     int pieceLine = 0;
