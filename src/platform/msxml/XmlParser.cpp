@@ -716,6 +716,7 @@ struct XmlParser::Impl
     {
         if (!worker.joinable())
             return;
+        stopRequested.store(true, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex);
             quit = true;
@@ -747,7 +748,13 @@ struct XmlParser::Impl
         std::unique_lock<std::mutex> lock(mutex);
         readyBlocks.push_back(block);
         changed.notify_all();
-        changed.wait(lock, [&] { return !freeBlocks.empty(); });
+        changed.wait(lock, [&] { return !freeBlocks.empty() || quit; });
+        if (freeBlocks.empty()) {
+            // The caller left without taking the events (it failed itself): they go nowhere.
+            readyBlocks.pop_back();
+            block->Clear();
+            return;
+        }
         block = freeBlocks.back();
         freeBlocks.pop_back();
     }
@@ -893,10 +900,11 @@ struct XmlParser::Impl
 
     void Release()
     {
+        const bool bStopped = parserStopped || stopRequested.load(std::memory_order_relaxed);
         StopWorker();
         if (!ctxt)
             return;
-        if (parserStopped || stopRequested.load(std::memory_order_relaxed))
+        if (bStopped)
             xmlStopParser(ctxt);
         // libxml2 keeps entity declarations in a document of its own even when parsing SAX only.
         if (ctxt->myDoc)
