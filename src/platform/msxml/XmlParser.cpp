@@ -362,6 +362,8 @@ struct alignas(kCacheLine) XmlEventBlock
 // than it saves.
 constexpr size_t kThreadedPiece = 128 * 1024;
 constexpr size_t kEventBlocks = 4;
+// Some tens of microseconds of looking before a side sleeps.
+constexpr int kSpins = 2000;
 
 } // namespace
 
@@ -628,8 +630,10 @@ struct XmlParser::Impl
         }
     }
 
-    // Parses the piece, handing its events to the sink as they come, and returns once both
-    // have seen all of it.
+    // Parses the piece, handing its events to the sink as they come. On a thread of its own,
+    // libxml2 is not kept waiting at the end of each piece while the sink catches up: the
+    // piece's last events may still wait when this returns, and the sink takes them before
+    // anything else (the next piece's events, a failure found between pieces, the end).
     void FeedText(std::string_view piece, bool last)
     {
         if (!threaded && piece.size() >= kThreadedPiece)
@@ -649,24 +653,51 @@ struct XmlParser::Impl
                 XmlEventBlock* pReady = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return !readyBlocks.empty() || jobDone; });
-                    if (readyBlocks.empty())
+                    Await(lock, [&] { return !readyBlocks.empty() || jobDone; });
+                    const bool bEnding = last || parserStopped || stopped || workerException;
+                    if (jobDone && (readyBlocks.empty() || !bEnding))
                         break;
                     pReady = readyBlocks.front();
                     readyBlocks.pop_front();
                 }
-                Dispatch(*pReady);
-                pReady->Clear();
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    freeBlocks.push_back(pReady);
-                }
-                changed.notify_all();
+                Take(pReady);
             }
             if (workerException && !exception) {
                 exception = std::exchange(workerException, nullptr);
                 StopEvents();
             }
+        }
+        line = pieceLine;
+        column = pieceColumn;
+    }
+
+    // The sink sees the events of a block, which then goes back to libxml2's side.
+    void Take(XmlEventBlock* pReady)
+    {
+        Dispatch(*pReady);
+        pReady->Clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            freeBlocks.push_back(pReady);
+        }
+        changed.notify_all();
+    }
+
+    // The events still waiting from the last piece go to the sink.
+    void TakePending()
+    {
+        if (!threaded)
+            return;
+        for (;;) {
+            XmlEventBlock* pReady = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (readyBlocks.empty())
+                    break;
+                pReady = readyBlocks.front();
+                readyBlocks.pop_front();
+            }
+            Take(pReady);
         }
         line = pieceLine;
         column = pieceColumn;
@@ -691,7 +722,7 @@ struct XmlParser::Impl
             bool last = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return hasJob || quit; });
+                Await(lock, [&] { return hasJob || quit; });
                 if (!hasJob)
                     return;
                 hasJob = false;
@@ -710,6 +741,21 @@ struct XmlParser::Impl
             }
             changed.notify_all();
         }
+    }
+
+    // The other side is nearly always a block away: it is looked for a while before this side
+    // sleeps, since each sleep and wake-up costs the system more than the wait itself.
+    template <class Ready>
+    void Await(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        for (int i = 0; i < kSpins && !ready(); ++i) {
+            lock.unlock();
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            lock.lock();
+        }
+        changed.wait(lock, ready);
     }
 
     void StopWorker()
@@ -748,7 +794,7 @@ struct XmlParser::Impl
         std::unique_lock<std::mutex> lock(mutex);
         readyBlocks.push_back(block);
         changed.notify_all();
-        changed.wait(lock, [&] { return !freeBlocks.empty() || quit; });
+        Await(lock, [&] { return !freeBlocks.empty() || quit; });
         if (freeBlocks.empty()) {
             // The caller left without taking the events (it failed itself): they go nowhere.
             readyBlocks.pop_back();
@@ -891,6 +937,7 @@ struct XmlParser::Impl
     // Lets go of libxml2 and hands back the result; an exception of a sink is rethrown.
     HRESULT Finish()
     {
+        TakePending();
         finished = true;
         Release();
         if (exception)
@@ -913,9 +960,15 @@ struct XmlParser::Impl
         ctxt = nullptr;
     }
 
-    ~Impl() { Release(); }
+    ~Impl()
+    {
+        Release();
+    }
 
-    static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
+    static Impl& Of(void* ctx)
+    {
+        return *static_cast<Impl*>(ctx);
+    }
 
     static void OnStartDocument(void* ctx)
     {
@@ -979,7 +1032,10 @@ struct XmlParser::Impl
         p.Added();
     }
 
-    static size_t Length(const xmlChar* text) { return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0; }
+    static size_t Length(const xmlChar* text)
+    {
+        return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
+    }
 
     // Character data goes to the sink split so that every line feed is a chunk of its own.
     static void OnCharacters(void* ctx, const xmlChar* ch, int len)
@@ -1105,6 +1161,7 @@ HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
 
 HRESULT XmlParser::Fail(const XmlParseFailure& failure)
 {
+    m_impl->TakePending();
     m_impl->Fail(failure);
     if (m_impl->exception)
         std::rethrow_exception(m_impl->exception);
