@@ -39,6 +39,13 @@ void AppendUtf8(std::u16string& out, const char* p, size_t n)
     const size_t nOld = out.size();
     out.resize(nOld + n);
     char16_t* d = out.data() + nOld;
+    for (uint64_t word; end - s >= 8; s += 8, d += 8) {
+        std::memcpy(&word, s, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        for (int i = 0; i < 8; ++i)
+            d[i] = static_cast<char16_t>(s[i]);
+    }
     while (s < end && *s < 0x80)
         *d++ = static_cast<char16_t>(*s++);
     out.resize(static_cast<size_t>(d - out.data()));
@@ -531,8 +538,10 @@ struct XmlParser::Impl
             return failure.column;
         return ctxt ? column : 0;
     }
-    int ParserLine() const { return ctxt ? xmlSAX2GetLineNumber(ctxt) : 0; }
-    int ParserColumn() const { return ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0; }
+    // What xmlSAX2GetLineNumber and xmlSAX2GetColumnNumber return, read at every event
+    // without a call into the library.
+    int ParserLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
+    int ParserColumn() const { return ctxt && ctxt->input ? ctxt->input->col : 0; }
 
     // ---- The caller's side ----
 
