@@ -1,7 +1,6 @@
 // The libxml2 parser behind the SAX reader and the DOM, with every external access refused.
 #include "msxml/XmlParserInternal.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
