@@ -1,17 +1,23 @@
 // The libxml2 parser behind the SAX reader and the DOM, with every external access refused.
 #include "msxml/XmlParserInternal.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +38,13 @@ void AppendUtf8(std::u16string& out, const char* p, size_t n)
     const size_t nOld = out.size();
     out.resize(nOld + n);
     char16_t* d = out.data() + nOld;
+    for (uint64_t word; end - s >= 8; s += 8, d += 8) {
+        std::memcpy(&word, s, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        for (int i = 0; i < 8; ++i)
+            d[i] = static_cast<char16_t>(s[i]);
+    }
     while (s < end && *s < 0x80)
         *d++ = static_cast<char16_t>(*s++);
     out.resize(static_cast<size_t>(d - out.data()));
@@ -289,32 +302,145 @@ private:
     void* m_context;
 };
 
+// The events of a parse as libxml2 reports them, kept until the sink has seen them: a large
+// text is parsed on a thread of its own while the sink works through what came before, so
+// the file's reading and the program's handling of it take turns on two processors instead
+// of one. Names are the parser's own (they stay put until it ends); other texts are copies in
+// the block's text. An event is small, since a million-point file has some nine million.
+constexpr size_t kCacheLine = 64;
+
+// Each block on lines of its own: the two threads fill and empty neighbouring ones at once.
+struct alignas(kCacheLine) XmlEventBlock
+{
+    enum class Kind : uint8_t
+    {
+        StartDocument,
+        EndDocument,
+        Start,
+        End,
+        Characters,
+        CData,
+        Comment,
+        ProcessingInstruction,
+        Failure
+    };
+    struct Event
+    {
+        Kind kind;
+        int line;
+        int column;
+        // Start and End: the name. Text events: the text (offset, length). A start: the first
+        // of its items and the number of declarations; a processing instruction: the target.
+        const void* p;
+        uint32_t a;
+        uint32_t b;
+    };
+    // An attribute (its name and value) or a namespace declaration (name null; the prefix,
+    // then the URI, at offset); a start's items end with one whose name is null.
+    struct Item
+    {
+        const XmlName* name;
+        uint32_t offset;
+        uint32_t length;
+    };
+
+    std::vector<Event> events;
+    std::vector<Item> items;
+    std::u16string text;
+    std::vector<XmlParseFailure> failures;
+
+    // Enough to keep the handing over rare, little enough to stay in the cache.
+    bool Full() const { return events.size() >= 1024 || text.size() >= 16384; }
+    bool Empty() const { return events.empty(); }
+    void Clear()
+    {
+        events.clear();
+        items.clear();
+        text.clear();
+        failures.clear();
+    }
+    uint32_t Offset() const { return static_cast<uint32_t>(text.size()); }
+    uint32_t LengthFrom(uint32_t offset) const { return static_cast<uint32_t>(text.size() - offset); }
+    std::u16string_view View(uint32_t offset, uint32_t length) const { return {text.data() + offset, length}; }
+};
+
+// Below this much text a parse runs on the caller's thread alone: a thread would cost more
+// than it saves.
+constexpr size_t kThreadedPiece = 128 * 1024;
+constexpr size_t kEventBlocks = 4;
+// Some tens of microseconds of looking before a side sleeps.
+constexpr int kSpins = 2000;
+
 } // namespace
 
 struct XmlParser::Impl
 {
-    explicit Impl(XmlEventSink& s) : sink(s) {}
+    explicit Impl(XmlEventSink& s) : sink(s) { noAtom.text = Intern(std::u16string()); }
 
     XmlEventSink& sink;
-    xmlParserCtxtPtr ctxt = nullptr;
-    bool stopped = false;
-    bool atFailure = false;
+    bool finished = false;
     std::exception_ptr exception;
     XmlParseFailure failure;
-    int depth = 0;
-    bool finished = false;
+    bool atFailure = false;
     std::string leadingBlanks;
-    CrowdedTagScanner crowded;
 
+    // ---- The caller's side: the sink's events, in order ----
+    // Each side's members start a cache line of their own: the two threads write them at
+    // every event, and a shared line would go back and forth between the processors.
+    // No further event reaches the sink.
+    alignas(kCacheLine) bool stopped = false;
+    int line = 0;
+    int column = 0;
+    std::vector<XmlNamespaceDecl> decls;
+    std::vector<XmlAttribute> attrs;
+
+    // ---- libxml2's side ----
+    alignas(kCacheLine) xmlParserCtxtPtr ctxt = nullptr;
+    // libxml2 is told to stop (from its own thread, inside a callback or between chunks).
+    bool parserStopped = false;
+    int depth = 0;
+    CrowdedTagScanner crowded;
     // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
     struct Atom
     {
         std::string utf8;
-        std::u16string text;
+        const std::u16string* text = nullptr;
         // The pointer is one of libxml2's dictionary, whose texts never change while it parses.
         bool bInDictionary = false;
     };
     std::unordered_map<const xmlChar*, Atom> atoms;
+    Atom noAtom{{}, nullptr, true};
+    // Every name and URI met, never moved, so events may point at them until the parse ends;
+    // one text is kept once, so its address tells it.
+    std::unordered_set<std::u16string> texts;
+    struct NameKey
+    {
+        const std::u16string* uri;
+        const std::u16string* local;
+        const std::u16string* prefix;
+        bool operator==(const NameKey&) const = default;
+    };
+    struct NameKeyHash
+    {
+        size_t operator()(const NameKey& k) const
+        {
+            const std::hash<const void*> h;
+            return h(k.uri) ^ (h(k.local) * 31) ^ (h(k.prefix) * 131);
+        }
+    };
+    std::unordered_map<NameKey, const XmlName*, NameKeyHash> nameIndex;
+    std::deque<XmlName> names;
+    // The names met lately, by libxml2's pointers, where all three are its dictionary's.
+    struct CachedName
+    {
+        const xmlChar* local = nullptr;
+        const xmlChar* prefix = nullptr;
+        const xmlChar* uri = nullptr;
+        const XmlName* name = nullptr;
+    };
+    static constexpr size_t kNameCacheSize = 8;
+    CachedName nameCache[kNameCacheSize];
+    size_t nextCachedName = 0;
     struct CachedAtom
     {
         const xmlChar* key = nullptr;
@@ -323,18 +449,34 @@ struct XmlParser::Impl
     static constexpr size_t kAtomCacheSize = 16;
     CachedAtom atomCache[kAtomCacheSize];
     size_t nextCachedAtom = 0;
-    std::u16string elementQName;
-    std::vector<std::u16string> attrQNames;
-    std::vector<std::u16string> attrValues;
-    std::vector<XmlNamespaceDecl> decls;
-    std::vector<XmlAttribute> attrs;
-    std::u16string text;
+    XmlEventBlock* block = nullptr;
 
-    const std::u16string& Atomize(const xmlChar* s)
+    // ---- Between the two, when libxml2 runs on a thread of its own ----
+    alignas(kCacheLine) XmlEventBlock blocks[kEventBlocks];
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool threaded = false;
+    std::thread worker;
+    std::vector<XmlEventBlock*> freeBlocks;
+    std::deque<XmlEventBlock*> readyBlocks;
+    std::string_view jobPiece;
+    bool jobLast = false;
+    bool hasJob = false;
+    bool jobDone = false;
+    bool quit = false;
+    // Read by libxml2's side at every event, written once.
+    alignas(kCacheLine) std::atomic<bool> stopRequested{false};
+    std::exception_ptr workerException;
+    // Where libxml2 stood when it had parsed the last piece.
+    int pieceLine = 0;
+    int pieceColumn = 0;
+
+    const std::u16string& Atomize(const xmlChar* s) { return *AtomOf(s).text; }
+
+    const Atom& AtomOf(const xmlChar* s)
     {
-        static const std::u16string empty;
         if (!s)
-            return empty;
+            return noAtom;
         const char* utf8 = reinterpret_cast<const char*>(s);
         // A few names and URIs make up nearly every element of a file: the ones met lately
         // are searched in full before the hash look-up (they sit side by side in the
@@ -342,61 +484,78 @@ struct XmlParser::Impl
         // The text is compared unless it is the dictionary's.
         for (const CachedAtom& cached : atomCache) {
             if (cached.key == s && (cached.atom->bInDictionary || std::strcmp(cached.atom->utf8.c_str(), utf8) == 0))
-                return cached.atom->text;
+                return *cached.atom;
         }
         Atom& atom = atoms[s];
-        if (!atom.bInDictionary && (atom.utf8 != utf8 || (atom.text.empty() && *utf8))) {
+        if (!atom.bInDictionary && (!atom.text || atom.utf8 != utf8)) {
             atom.utf8 = utf8;
-            atom.text.clear();
+            std::u16string text;
             // Names hold no '&'; namespace URIs come escaped like any attribute value.
-            AppendAttributeValue(atom.text, atom.utf8);
+            AppendAttributeValue(text, atom.utf8);
+            atom.text = &*texts.insert(std::move(text)).first;
             atom.bInDictionary = ctxt && ctxt->dict && xmlDictOwns(ctxt->dict, s) == 1;
         }
         atomCache[nextCachedAtom++ % kAtomCacheSize] = {s, &atom};
-        return atom.text;
+        return atom;
     }
 
-    XmlName Name(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, std::u16string& qname)
+    const std::u16string* Intern(std::u16string text) { return &*texts.insert(std::move(text)).first; }
+
+    // The element's or attribute's URI, local name and qualified name, kept for the parse.
+    const XmlName* NameOf(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri)
     {
-        const std::u16string& localText = Atomize(local);
-        if (!prefix)
-            return XmlName{Atomize(uri), localText, localText};
-        qname.clear();
-        qname += Atomize(prefix);
-        qname += u':';
-        qname += localText;
-        return XmlName{Atomize(uri), localText, qname};
+        for (const CachedName& cached : nameCache) {
+            if (cached.local == local && cached.prefix == prefix && cached.uri == uri && cached.name)
+                return cached.name;
+        }
+        const Atom& uriAtom = AtomOf(uri);
+        const Atom& localAtom = AtomOf(local);
+        const Atom& prefixAtom = AtomOf(prefix);
+        const NameKey key{uriAtom.text, localAtom.text, prefix ? prefixAtom.text : nullptr};
+        const XmlName*& pName = nameIndex[key];
+        if (!pName) {
+            const std::u16string* qname = localAtom.text;
+            if (prefix)
+                qname = Intern(*prefixAtom.text + u':' + *localAtom.text);
+            pName = &names.emplace_back(XmlName{*uriAtom.text, *localAtom.text, *qname});
+        }
+        if (uriAtom.bInDictionary && localAtom.bInDictionary && prefixAtom.bInDictionary)
+            nameCache[nextCachedName++ % kNameCacheSize] = {local, prefix, uri, pName};
+        return pName;
     }
 
+    // During an event, where libxml2 stood just after it; in Failed, the failure's place.
     int Line() const
     {
         if (atFailure)
             return failure.line;
-        return ctxt ? xmlSAX2GetLineNumber(ctxt) : 0;
+        return ctxt ? line : 0;
     }
     int Column() const
     {
         if (atFailure)
             return failure.column;
-        return ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0;
+        return ctxt ? column : 0;
     }
+    // What xmlSAX2GetLineNumber and xmlSAX2GetColumnNumber return, read at every event
+    // without a call into the library.
+    int ParserLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
+    int ParserColumn() const { return ctxt && ctxt->input ? ctxt->input->col : 0; }
 
-    // Only flags: libxml2 checks them after each callback and returns. Halting it with
-    // xmlStopParser here would free the input under its feet.
-    void Stop()
+    // ---- The caller's side ----
+
+    // No further event reaches the sink, and libxml2 is asked to stop.
+    void StopEvents()
     {
         stopped = true;
-        if (ctxt) {
-            ctxt->disableSAX = 1;
-            ctxt->instate = XML_PARSER_EOF;
-        }
+        stopRequested.store(true, std::memory_order_relaxed);
     }
 
     void Fail(const XmlParseFailure& f)
     {
         if (stopped)
             return;
-        Stop();
+        StopEvents();
         failure = f;
         atFailure = true;
         try {
@@ -409,15 +568,13 @@ struct XmlParser::Impl
     template <class F>
     void Call(F&& event)
     {
-        if (stopped)
-            return;
         HRESULT hr = S_OK;
         try {
             hr = event();
         } catch (...) {
             // Never let an exception unwind through libxml2's frames.
             exception = std::current_exception();
-            Stop();
+            StopEvents();
             return;
         }
         if (FAILED(hr)) {
@@ -430,23 +587,314 @@ struct XmlParser::Impl
         }
     }
 
+    void Dispatch(const XmlEventBlock& b)
+    {
+        using Kind = XmlEventBlock::Kind;
+        for (const XmlEventBlock::Event& e : b.events) {
+            if (stopped)
+                return;
+            line = e.line;
+            column = e.column;
+            switch (e.kind) {
+            case Kind::StartDocument:
+                Call([&] { return sink.StartDocument(); });
+                break;
+            case Kind::EndDocument:
+                Call([&] { return sink.EndDocument(); });
+                break;
+            case Kind::Start: {
+                decls.clear();
+                attrs.clear();
+                const XmlEventBlock::Item* item = b.items.data() + e.a;
+                for (uint32_t n = 0; n < e.b; ++n, item += 2)
+                    decls.push_back({b.View(item[0].offset, item[0].length), b.View(item[1].offset, item[1].length)});
+                for (; item->name; ++item)
+                    attrs.push_back({*item->name, b.View(item->offset, item->length)});
+                const XmlName& name = *static_cast<const XmlName*>(e.p);
+                Call([&] { return sink.StartElement(name, decls, attrs); });
+                break;
+            }
+            case Kind::End:
+                Call([&] { return sink.EndElement(*static_cast<const XmlName*>(e.p)); });
+                break;
+            case Kind::Characters:
+                Call([&] { return sink.Characters(b.View(e.a, e.b)); });
+                break;
+            case Kind::CData:
+                Call([&] { return sink.CData(b.View(e.a, e.b)); });
+                break;
+            case Kind::Comment:
+                Call([&] { return sink.Comment(b.View(e.a, e.b)); });
+                break;
+            case Kind::ProcessingInstruction:
+                Call([&] {
+                    return sink.ProcessingInstruction(*static_cast<const std::u16string*>(e.p), b.View(e.a, e.b));
+                });
+                break;
+            case Kind::Failure:
+                Fail(b.failures[e.a]);
+                break;
+            }
+        }
+    }
+
+    // Parses the piece, handing its events to the sink as they come. On a thread of its own,
+    // libxml2 is not kept waiting at the end of each piece while the sink catches up: the
+    // piece's last events may still wait when this returns, and the sink takes them before
+    // anything else (the next piece's events, a failure found between pieces, the end).
+    void FeedText(std::string_view piece, bool last)
+    {
+        if (!threaded && piece.size() >= kThreadedPiece)
+            StartWorker();
+        if (!threaded) {
+            ParsePiece(piece, last);
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                jobPiece = piece;
+                jobLast = last;
+                jobDone = false;
+                hasJob = true;
+            }
+            changed.notify_all();
+            for (;;) {
+                XmlEventBlock* pReady = nullptr;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    Await(lock, [&] { return !readyBlocks.empty() || jobDone; });
+                    const bool bEnding = last || parserStopped || stopped || workerException;
+                    if (jobDone && (readyBlocks.empty() || !bEnding))
+                        break;
+                    pReady = readyBlocks.front();
+                    readyBlocks.pop_front();
+                }
+                Take(pReady);
+            }
+            if (workerException && !exception) {
+                exception = std::exchange(workerException, nullptr);
+                StopEvents();
+            }
+        }
+        line = pieceLine;
+        column = pieceColumn;
+    }
+
+    // The sink sees the events of a block, which then goes back to libxml2's side.
+    void Take(XmlEventBlock* pReady)
+    {
+        Dispatch(*pReady);
+        pReady->Clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            freeBlocks.push_back(pReady);
+        }
+        changed.notify_all();
+    }
+
+    // The events still waiting from the last piece go to the sink.
+    void TakePending()
+    {
+        if (!threaded)
+            return;
+        for (;;) {
+            XmlEventBlock* pReady = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (readyBlocks.empty())
+                    break;
+                pReady = readyBlocks.front();
+                readyBlocks.pop_front();
+            }
+            Take(pReady);
+        }
+        line = pieceLine;
+        column = pieceColumn;
+    }
+
+    void StartWorker()
+    {
+        block = nullptr;
+        freeBlocks.clear();
+        for (XmlEventBlock& b : blocks)
+            freeBlocks.push_back(&b);
+        block = freeBlocks.back();
+        freeBlocks.pop_back();
+        threaded = true;
+        worker = std::thread([this] { RunWorker(); });
+    }
+
+    void RunWorker()
+    {
+        for (;;) {
+            std::string_view piece;
+            bool last = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                Await(lock, [&] { return hasJob || quit; });
+                if (!hasJob)
+                    return;
+                hasJob = false;
+                piece = jobPiece;
+                last = jobLast;
+            }
+            try {
+                ParsePiece(piece, last);
+            } catch (...) {
+                workerException = std::current_exception();
+                stopRequested.store(true, std::memory_order_relaxed);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                jobDone = true;
+            }
+            changed.notify_all();
+        }
+    }
+
+    // The other side is nearly always a block away: it is looked for a while before this side
+    // sleeps, since each sleep and wake-up costs the system more than the wait itself.
+    template <class Ready>
+    void Await(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        for (int i = 0; i < kSpins && !ready(); ++i) {
+            lock.unlock();
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            lock.lock();
+        }
+        changed.wait(lock, ready);
+    }
+
+    void StopWorker()
+    {
+        if (!worker.joinable())
+            return;
+        stopRequested.store(true, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        worker.join();
+        threaded = false;
+    }
+
+    // ---- libxml2's side ----
+
+    // The block the next event goes into.
+    XmlEventBlock& Block()
+    {
+        if (!block)
+            block = &blocks[0];
+        return *block;
+    }
+
+    // A full block goes to the sink: at once without a worker, else to the caller's thread,
+    // with a free one taken in its place.
+    void Publish()
+    {
+        if (!threaded) {
+            Dispatch(*block);
+            block->Clear();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        readyBlocks.push_back(block);
+        changed.notify_all();
+        Await(lock, [&] { return !freeBlocks.empty() || quit; });
+        if (freeBlocks.empty()) {
+            // The caller left without taking the events (it failed itself): they go nowhere.
+            readyBlocks.pop_back();
+            block->Clear();
+            return;
+        }
+        block = freeBlocks.back();
+        freeBlocks.pop_back();
+    }
+
+    void Added()
+    {
+        if (block->Full())
+            Publish();
+    }
+
+    XmlEventBlock::Event& Put(XmlEventBlock::Kind kind, const void* p = nullptr, uint32_t a = 0, uint32_t b = 0)
+    {
+        return Block().events.emplace_back(XmlEventBlock::Event{kind, ParserLine(), ParserColumn(), p, a, b});
+    }
+
+    // An event with the text that follows it in the block.
+    void PutText(XmlEventBlock::Kind kind, const void* p, const char* text, size_t length, int nLine, int nColumn)
+    {
+        XmlEventBlock& b = Block();
+        const uint32_t offset = b.Offset();
+        if (text)
+            AppendUtf8(b.text, text, length);
+        b.events.emplace_back(XmlEventBlock::Event{kind, nLine, nColumn, p, offset, b.LengthFrom(offset)});
+        Added();
+    }
+
+    // True once libxml2 is to report nothing more.
+    bool Halted()
+    {
+        if (!parserStopped && stopRequested.load(std::memory_order_relaxed))
+            StopParser();
+        return parserStopped;
+    }
+
+    // Only flags: libxml2 checks them after each callback and returns. Halting it with
+    // xmlStopParser here would free the input under its feet.
+    void StopParser()
+    {
+        parserStopped = true;
+        if (ctxt) {
+            ctxt->disableSAX = 1;
+            ctxt->instate = XML_PARSER_EOF;
+        }
+    }
+
+    void ParserFail(const XmlParseFailure& f)
+    {
+        if (Halted())
+            return;
+        StopParser();
+        XmlEventBlock& b = Block();
+        b.events.emplace_back(XmlEventBlock::Event{XmlEventBlock::Kind::Failure, f.line, f.column, nullptr,
+                                                   static_cast<uint32_t>(b.failures.size()), 0});
+        b.failures.push_back(f);
+        Added();
+    }
+
     void FailHere(HRESULT hr, std::u16string reason)
     {
         XmlParseFailure f;
         f.hr = hr;
-        f.line = Line();
-        f.column = Column();
+        f.line = ParserLine();
+        f.column = ParserColumn();
         f.reason = std::move(reason);
-        Fail(f);
+        ParserFail(f);
     }
 
-    // Checks the text and hands it to libxml2 in pieces of kChunkSize, leading blanks first.
-    void FeedText(std::string_view piece, bool last)
+    // Checks the text and hands it to libxml2 in pieces of kChunkSize, leading blanks first;
+    // what is left in the block then goes to the sink.
+    void ParsePiece(std::string_view piece, bool last)
+    {
+        ParseChunks(piece, last);
+        if (!Block().Empty())
+            Publish();
+        pieceLine = ParserLine();
+        pieceColumn = ParserColumn();
+    }
+
+    void ParseChunks(std::string_view piece, bool last)
     {
         static std::once_flag initialized;
         std::call_once(initialized, [] { xmlInitParser(); });
         static const xmlSAXHandler handler = MakeHandler();
 
+        if (Halted())
+            return;
         int crowdedLine = 0, crowdedColumn = 0;
         if (crowded.Scan(piece, crowdedLine, crowdedColumn)) {
             XmlParseFailure f;
@@ -455,7 +903,7 @@ struct XmlParser::Impl
             f.column = crowdedColumn;
             const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
             f.reason = u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
-            Fail(f);
+            ParserFail(f);
             return;
         }
         QuietGenericErrors quiet;
@@ -464,7 +912,7 @@ struct XmlParser::Impl
             if (!ctxt) {
                 XmlParseFailure f;
                 f.hr = E_OUTOFMEMORY;
-                Fail(f);
+                ParserFail(f);
                 return;
             }
             xmlCtxtUseOptions(ctxt, kParseOptions);
@@ -474,7 +922,7 @@ struct XmlParser::Impl
             }
         }
         size_t pos = 0;
-        while (!stopped) {
+        while (!Halted()) {
             const size_t n = std::min(kChunkSize, piece.size() - pos);
             const bool end = last && pos + n == piece.size();
             xmlParseChunk(ctxt, piece.data() + pos, static_cast<int>(n), end ? 1 : 0);
@@ -482,7 +930,7 @@ struct XmlParser::Impl
             if (pos == piece.size())
                 break;
         }
-        if (last && !stopped && !ctxt->wellFormed) {
+        if (last && !Halted() && !ctxt->wellFormed) {
             // libxml2 found the text ill-formed without raising the error through our handler.
             xmlErrorPtr error = xmlCtxtGetLastError(ctxt);
             XmlParseFailure f;
@@ -490,13 +938,14 @@ struct XmlParser::Impl
             f.line = error ? error->line : 0;
             f.column = error ? error->int2 : 0;
             f.reason = MessageText(error ? error->message : "The document is not well formed.");
-            Fail(f);
+            ParserFail(f);
         }
     }
 
     // Lets go of libxml2 and hands back the result; an exception of a sink is rethrown.
     HRESULT Finish()
     {
+        TakePending();
         finished = true;
         Release();
         if (exception)
@@ -506,9 +955,11 @@ struct XmlParser::Impl
 
     void Release()
     {
+        const bool bStopped = parserStopped || stopRequested.load(std::memory_order_relaxed);
+        StopWorker();
         if (!ctxt)
             return;
-        if (stopped)
+        if (bStopped)
             xmlStopParser(ctxt);
         // libxml2 keeps entity declarations in a document of its own even when parsing SAX only.
         if (ctxt->myDoc)
@@ -517,20 +968,32 @@ struct XmlParser::Impl
         ctxt = nullptr;
     }
 
-    ~Impl() { Release(); }
+    ~Impl()
+    {
+        Release();
+    }
 
-    static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
+    static Impl& Of(void* ctx)
+    {
+        return *static_cast<Impl*>(ctx);
+    }
 
     static void OnStartDocument(void* ctx)
     {
         Impl& p = Of(ctx);
-        p.Call([&] { return p.sink.StartDocument(); });
+        if (p.Halted())
+            return;
+        p.Put(XmlEventBlock::Kind::StartDocument);
+        p.Added();
     }
 
     static void OnEndDocument(void* ctx)
     {
         Impl& p = Of(ctx);
-        p.Call([&] { return p.sink.EndDocument(); });
+        if (p.Halted())
+            return;
+        p.Put(XmlEventBlock::Kind::EndDocument);
+        p.Added();
     }
 
     static void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
@@ -538,89 +1001,90 @@ struct XmlParser::Impl
                                const xmlChar** attributes)
     {
         Impl& p = Of(ctx);
-        if (p.stopped)
+        if (p.Halted())
             return;
         if (++p.depth > XML_MAX_ELEMENT_DEPTH) {
             p.FailHere(XML_E_TOO_DEEP, u"Elements are nested more than 256 deep.");
             return;
         }
-        XmlName name = p.Name(localname, prefix, uri, p.elementQName);
-        p.decls.clear();
-        for (int i = 0; i < nbNamespaces; ++i)
-            p.decls.push_back({p.Atomize(namespaces[2 * i]), p.Atomize(namespaces[2 * i + 1])});
-        // Size the buffers first: the views taken below must not move.
-        size_t count = static_cast<size_t>(nbAttributes);
-        if (p.attrQNames.size() < count) {
-            p.attrQNames.resize(count);
-            p.attrValues.resize(count);
+        const XmlName* name = p.NameOf(localname, prefix, uri);
+        XmlEventBlock& b = p.Block();
+        p.Put(XmlEventBlock::Kind::Start, name, static_cast<uint32_t>(b.items.size()),
+              static_cast<uint32_t>(nbNamespaces));
+        for (int i = 0; i < nbNamespaces; ++i) {
+            for (const xmlChar* part : {namespaces[2 * i], namespaces[2 * i + 1]}) {
+                const uint32_t offset = b.Offset();
+                b.text += p.Atomize(part);
+                b.items.push_back({nullptr, offset, b.LengthFrom(offset)});
+            }
         }
-        p.attrs.clear();
-        for (size_t i = 0; i < count; ++i) {
+        for (int i = 0; i < nbAttributes; ++i) {
             const xmlChar** a = attributes + 5 * i;
-            XmlName attrName = p.Name(a[0], a[1], a[2], p.attrQNames[i]);
-            std::u16string& value = p.attrValues[i];
-            value.clear();
+            const XmlName* attrName = p.NameOf(a[0], a[1], a[2]);
+            const uint32_t offset = b.Offset();
             AppendAttributeValue(
-                value, std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
-            p.attrs.push_back({attrName, value});
+                b.text, std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
+            b.items.push_back({attrName, offset, b.LengthFrom(offset)});
         }
-        p.Call([&] { return p.sink.StartElement(name, p.decls, p.attrs); });
+        b.items.push_back({nullptr, 0, 0});
+        p.Added();
     }
 
     static void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
     {
         Impl& p = Of(ctx);
-        if (p.stopped)
+        if (p.Halted())
             return;
         --p.depth;
-        XmlName name = p.Name(localname, prefix, uri, p.elementQName);
-        p.Call([&] { return p.sink.EndElement(name); });
+        p.Put(XmlEventBlock::Kind::End, p.NameOf(localname, prefix, uri));
+        p.Added();
     }
 
-    // The parser of a callback that still counts, with its text in p.text; null after a stop.
-    static Impl* TextEvent(void* ctx, const xmlChar* text, size_t length)
+    static size_t Length(const xmlChar* text)
     {
-        Impl& p = Of(ctx);
-        if (p.stopped)
-            return nullptr;
-        p.text.clear();
-        if (text)
-            AppendUtf8(p.text, reinterpret_cast<const char*>(text), length);
-        return &p;
+        return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
     }
 
-    static size_t Length(const xmlChar* text) { return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0; }
-
+    // Character data goes to the sink split so that every line feed is a chunk of its own.
     static void OnCharacters(void* ctx, const xmlChar* ch, int len)
     {
-        Impl* p = TextEvent(ctx, ch, static_cast<size_t>(len));
-        if (!p)
+        Impl& p = Of(ctx);
+        if (p.Halted() || !ch || len <= 0)
             return;
-        for (std::u16string_view rest(p->text); !rest.empty() && !p->stopped;) {
-            std::u16string_view chunk = rest.substr(0, XmlChunkLength(rest));
-            p->Call([&] { return p->sink.Characters(chunk); });
-            rest.remove_prefix(chunk.size());
+        const char* s = reinterpret_cast<const char*>(ch);
+        const char* const end = s + len;
+        const int nLine = p.ParserLine();
+        const int nColumn = p.ParserColumn();
+        while (s < end) {
+            const char* lf = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+            const char* chunkEnd = lf == s ? s + 1 : lf ? lf : end;
+            p.PutText(XmlEventBlock::Kind::Characters, nullptr, s, static_cast<size_t>(chunkEnd - s), nLine, nColumn);
+            s = chunkEnd;
         }
     }
 
     static void OnCData(void* ctx, const xmlChar* value, int len)
     {
-        if (Impl* p = TextEvent(ctx, value, static_cast<size_t>(len)))
-            p->Call([&] { return p->sink.CData(p->text); });
+        Impl& p = Of(ctx);
+        if (!p.Halted())
+            p.PutText(XmlEventBlock::Kind::CData, nullptr, reinterpret_cast<const char*>(value),
+                      value ? static_cast<size_t>(len) : 0, p.ParserLine(), p.ParserColumn());
     }
 
     static void OnComment(void* ctx, const xmlChar* value)
     {
-        if (Impl* p = TextEvent(ctx, value, Length(value)))
-            p->Call([&] { return p->sink.Comment(p->text); });
+        Impl& p = Of(ctx);
+        if (!p.Halted())
+            p.PutText(XmlEventBlock::Kind::Comment, nullptr, reinterpret_cast<const char*>(value), Length(value),
+                      p.ParserLine(), p.ParserColumn());
     }
 
     static void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
     {
-        if (Impl* p = TextEvent(ctx, data, Length(data))) {
-            const std::u16string& targetText = p->Atomize(target);
-            p->Call([&] { return p->sink.ProcessingInstruction(targetText, p->text); });
-        }
+        Impl& p = Of(ctx);
+        if (!p.Halted())
+            p.PutText(XmlEventBlock::Kind::ProcessingInstruction, &p.Atomize(target),
+                      reinterpret_cast<const char*>(data), Length(data), p.ParserLine(), p.ParserColumn());
     }
 
     static void OnDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -638,7 +1102,7 @@ struct XmlParser::Impl
         f.line = error->line;
         f.column = error->int2;
         f.reason = MessageText(error->message);
-        Of(ctx).Fail(f);
+        Of(ctx).ParserFail(f);
     }
 
     static xmlSAXHandler MakeHandler()
@@ -705,6 +1169,7 @@ HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
 
 HRESULT XmlParser::Fail(const XmlParseFailure& failure)
 {
+    m_impl->TakePending();
     m_impl->Fail(failure);
     if (m_impl->exception)
         std::rethrow_exception(m_impl->exception);

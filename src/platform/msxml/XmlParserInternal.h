@@ -41,7 +41,9 @@ struct XmlParseFailure
 };
 
 // Receives the events of one parse. A failure code from any call stops the parse with that
-// code; so does an exception, which the parser hands back to its caller.
+// code; so does an exception, which the parser hands back to its caller. Every call comes on
+// the thread that called Parse, Feed or Fail, though libxml2 may parse a large text on a
+// thread of its own ahead of the sink.
 class XmlEventSink
 {
 public:

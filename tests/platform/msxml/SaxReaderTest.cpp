@@ -59,7 +59,13 @@ public:
     HRESULT hrMissingLookup = S_OK;
     std::string schemaLocation;
 
-    HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
+    ISAXLocator* pLocator = nullptr;
+
+    HRESULT putDocumentLocator(ISAXLocator* p) override
+    {
+        pLocator = p;
+        return S_OK;
+    }
     HRESULT startDocument() override { return Add("startDocument"); }
     HRESULT endDocument() override { return Add("endDocument"); }
     HRESULT startPrefixMapping(const WCHAR* p, int cp, const WCHAR* u, int cu) override
@@ -512,6 +518,71 @@ TEST_F(SaxReaderTest, AFileReadsInPiecesAsItIsParsed)
     ASSERT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(path)));
     EXPECT_TRUE(bChanged);
     EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "start {}late late"), recorder->events.end());
+}
+
+// A large text is parsed ahead of the handler: the handler still sees each event at its own
+// place, and one that stops the parse far into the text leaves nothing after it, not even a
+// fault of the text further on.
+TEST_F(SaxReaderTest, AHandlerFarIntoALargeTextSeesItsPlaceAndStopsTheParseThere)
+{
+    constexpr int kPoints = 30000;
+    constexpr int kStopAt = 21000;
+    const std::string text = ManyPoints(kPoints, "<broken></trk>\n");
+    ASSERT_GT(text.size(), 1024u * 1024);
+    const std::string path = WriteTempFile("stop.gpx", text);
+    enum class Stop
+    {
+        Not,
+        FailureCode,
+        Exception
+    };
+    for (const Stop stop : {Stop::Not, Stop::FailureCode, Stop::Exception}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        recorder->events.clear();
+        errors->faults.clear();
+        int nPoint = 0;
+        int nMisplaced = 0;
+        recorder->onStart = [&](const std::string& qname) -> HRESULT {
+            if (qname != "trkpt")
+                return S_OK;
+            int nLine = 0;
+            recorder->pLocator->getLineNumber(&nLine);
+            // Point i stands on line i + 3.
+            nMisplaced += nLine != nPoint + 3;
+            if (++nPoint == kStopAt && stop == Stop::FailureCode)
+                return E_ABORT;
+            if (nPoint == kStopAt && stop == Stop::Exception)
+                throw std::runtime_error("stop here");
+            return S_OK;
+        };
+        HRESULT hr = S_OK;
+        bool bThrown = false;
+        try {
+            hr = reader->raw_parseURL(AfxUtf8ToString(path));
+        } catch (const std::runtime_error&) {
+            bThrown = true;
+        }
+        EXPECT_EQ(0, nMisplaced);
+        if (stop == Stop::Not) {
+            EXPECT_EQ(kPoints, nPoint);
+            EXPECT_EQ(Hex(XML_E_PARSER_BASE + 76), Hex(hr));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(kPoints + 3, errors->faults[0].line);
+            continue;
+        }
+        EXPECT_EQ(kStopAt, nPoint);
+        EXPECT_EQ("start {}trkpt trkpt {}lat lat=47." + std::to_string(kStopAt - 1) + " {}lon lon=8.5",
+                  recorder->events.back());
+        EXPECT_EQ(stop == Stop::Exception, bThrown);
+        if (stop == Stop::FailureCode) {
+            EXPECT_EQ(Hex(E_ABORT), Hex(hr));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(Hex(E_ABORT), Hex(errors->faults[0].hr));
+            EXPECT_EQ(kStopAt + 2, errors->faults[0].line);
+        } else {
+            EXPECT_TRUE(errors->faults.empty());
+        }
+    }
 }
 
 // The refused tag's place is counted for the piece it begins in, also when it begins just
