@@ -552,6 +552,12 @@ void CSerialUnit::Write(const Bytes& bytes)
         nDone += static_cast<size_t>(n);
     }
     m_nBytesOut += bytes.size();
+    // What the unit's own lateness cost: the bytes were due when their line time ended. A late
+    // wake-up for the host's bytes is not counted, as the next write's deadline absorbs it.
+    if (m_nBaud > 0)
+        m_nLateUs += static_cast<uint64_t>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_lineFree)
+                   .count()));
 }
 
 void CSerialUnit::SleepUntilLineFree()
@@ -562,9 +568,6 @@ void CSerialUnit::SleepUntilLineFree()
     if (m_lineFree - std::chrono::steady_clock::now() > kAwake)
         std::this_thread::sleep_until(m_lineFree - kAwake);
     while (std::chrono::steady_clock::now() < m_lineFree) {}
-    const auto late = std::chrono::steady_clock::now() - m_lineFree;
-    m_nLateUs += static_cast<uint64_t>(
-        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
 }
 
 void CSerialUnit::SendFront()
