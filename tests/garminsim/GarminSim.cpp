@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -609,9 +610,17 @@ void CSerialUnit::Run()
             m_master = m_slave = -1;
             break;
         }
+        // A frame is answered within microseconds: the unit watches for the ACK awake for a while
+        // rather than taking it a wake-up late, and yields in between, so that the kernel's worker
+        // that hands the bytes over may run on this core.
+        const bool bWatch = m_nBaud > 0 && m_bAwaiting &&
+                            std::chrono::steady_clock::now() - m_lastSent < std::chrono::milliseconds(2);
         struct pollfd poller = {m_master, POLLIN, 0};
-        if (::poll(&poller, 1, 20) <= 0)
+        if (::poll(&poller, 1, bWatch ? 0 : 20) <= 0) {
+            if (bWatch)
+                sched_yield();
             continue;
+        }
         const auto arrived = std::chrono::steady_clock::now();
         uint8_t buffer[4096];
         size_t nDue = sizeof buffer;
