@@ -613,8 +613,8 @@ void CSerialUnit::Run()
         // A frame is answered within microseconds: the unit watches for the ACK awake for a while
         // rather than taking it a wake-up late, and yields in between, so that the kernel's worker
         // that hands the bytes over may run on this core.
-        const bool bWatch = m_nBaud > 0 && m_bAwaiting &&
-                            std::chrono::steady_clock::now() - m_lastSent < std::chrono::milliseconds(2);
+        const bool bWatch =
+            m_nBaud > 0 && m_bAwaiting && std::chrono::steady_clock::now() - m_lastSent < std::chrono::milliseconds(2);
         struct pollfd poller = {m_master, POLLIN, 0};
         if (::poll(&poller, 1, bWatch ? 0 : 20) <= 0) {
             if (bWatch)
