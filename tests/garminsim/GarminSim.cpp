@@ -610,11 +610,11 @@ void CSerialUnit::Run()
             m_master = m_slave = -1;
             break;
         }
-        // A frame is answered within microseconds: the unit watches for the ACK awake for a while
+        // A frame is answered within tens of microseconds: the unit watches for the ACK awake
         // rather than taking it a wake-up late, and yields in between, so that the kernel's worker
-        // that hands the bytes over may run on this core.
-        const bool bWatch =
-            m_nBaud > 0 && m_bAwaiting && std::chrono::steady_clock::now() - m_lastSent < std::chrono::milliseconds(2);
+        // that hands the bytes over may run on this core. A longer watch only spins longer.
+        constexpr auto kWatchForAck = std::chrono::microseconds(300);
+        const bool bWatch = m_nBaud > 0 && m_bAwaiting && std::chrono::steady_clock::now() - m_lastSent < kWatchForAck;
         struct pollfd poller = {m_master, POLLIN, 0};
         if (::poll(&poller, 1, bWatch ? 0 : 20) <= 0) {
             if (bWatch)
