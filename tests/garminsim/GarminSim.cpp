@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -552,6 +553,12 @@ void CSerialUnit::Write(const Bytes& bytes)
         nDone += static_cast<size_t>(n);
     }
     m_nBytesOut += bytes.size();
+    // What the unit's own lateness cost: the bytes were due when their line time ended. A late
+    // wake-up for the host's bytes is not counted, as the next write's deadline absorbs it.
+    if (m_nBaud > 0)
+        m_nLateUs += static_cast<uint64_t>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_lineFree)
+                   .count()));
 }
 
 void CSerialUnit::SleepUntilLineFree()
@@ -562,9 +569,6 @@ void CSerialUnit::SleepUntilLineFree()
     if (m_lineFree - std::chrono::steady_clock::now() > kAwake)
         std::this_thread::sleep_until(m_lineFree - kAwake);
     while (std::chrono::steady_clock::now() < m_lineFree) {}
-    const auto late = std::chrono::steady_clock::now() - m_lineFree;
-    m_nLateUs += static_cast<uint64_t>(
-        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
 }
 
 void CSerialUnit::SendFront()
@@ -606,9 +610,17 @@ void CSerialUnit::Run()
             m_master = m_slave = -1;
             break;
         }
+        // A frame is answered within tens of microseconds: the unit watches for the ACK awake
+        // rather than taking it a wake-up late, and yields in between, so that the kernel's worker
+        // that hands the bytes over may run on this core. A longer watch only spins longer.
+        constexpr auto kWatchForAck = std::chrono::microseconds(300);
+        const bool bWatch = m_nBaud > 0 && m_bAwaiting && std::chrono::steady_clock::now() - m_lastSent < kWatchForAck;
         struct pollfd poller = {m_master, POLLIN, 0};
-        if (::poll(&poller, 1, 20) <= 0)
+        if (::poll(&poller, 1, bWatch ? 0 : 20) <= 0) {
+            if (bWatch)
+                sched_yield();
             continue;
+        }
         const auto arrived = std::chrono::steady_clock::now();
         uint8_t buffer[4096];
         size_t nDue = sizeof buffer;

@@ -161,7 +161,8 @@ public:
     uint64_t BytesOut() const { return m_nBytesOut; }
     // Microseconds from a packet's last byte on the line to its ACK.
     std::vector<int64_t> AckDelays() const;
-    // Microseconds the pacing slept past its deadlines: the simulator's own share of a slow run.
+    // Microseconds the unit's bytes reached the terminal after their line time ended, the write
+    // itself included: the simulator's own share of a slow run.
     uint64_t LateMicroseconds() const { return m_nLateUs; }
 
 private:
