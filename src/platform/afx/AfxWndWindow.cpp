@@ -34,7 +34,7 @@ void WaitUntilOnScreen(QWidget* pWindow)
 {
     constexpr auto kBound = std::chrono::milliseconds(500);
     constexpr auto kStep = std::chrono::milliseconds(2);
-    if (pWindow->testAttribute(Qt::WA_Mapped) || !pWindow->windowHandle())
+    if (pWindow->testAttribute(Qt::WA_Mapped) || pWindow->isMinimized() || !pWindow->windowHandle())
         return;
     auto* pX11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* pConnection = pX11 ? pX11->connection() : nullptr;
@@ -513,9 +513,16 @@ void CWnd::UpdateWindow()
     QWidget* pWidget = WidgetOf(this);
     if (!pWidget || !pWidget->isVisible())
         return;
-    if (pWidget->isWindow())
-        WaitUntilOnScreen(pWidget);
+    if (!pWidget->isWindow() || pWidget->testAttribute(Qt::WA_Mapped)) {
+        AfxPaintWidgetNow(pWidget);
+        return;
+    }
+    // Painted once, the window stays on the screen; until Qt hears of it in the run loop, the
+    // paints asked meanwhile wait for it there, as they did: painting each of many files'
+    // windows and progress now, as they open from the command line, cost 4 ms a file.
+    WaitUntilOnScreen(pWidget);
     AfxPaintWidgetNow(pWidget);
+    pWidget->setAttribute(Qt::WA_Mapped, false);
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)
