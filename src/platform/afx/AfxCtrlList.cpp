@@ -82,6 +82,28 @@ public:
     }
 
     QHeaderView* header() const { return m_header; }
+
+    // Holds the layout through a change of several steps (a column inserted, then sized), each
+    // of which would measure every heading again for the header's height; it follows once, at
+    // the end.
+    class LayoutHold
+    {
+    public:
+        explicit LayoutHold(RowView* view) : m_view(view) { ++m_view->m_layoutHeld; }
+        ~LayoutHold()
+        {
+            if (--m_view->m_layoutHeld == 0 && m_view->m_layoutWaits) {
+                m_view->m_layoutWaits = false;
+                m_view->updateGeometries();
+            }
+        }
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        RowView* m_view;
+    };
+
     void setAllColumnsShowFocus(bool bAll)
     {
         m_allColumnsShowFocus = bAll;
@@ -266,6 +288,10 @@ protected:
 
     void updateGeometries() override
     {
+        if (m_layoutHeld > 0) {
+            m_layoutWaits = true;
+            return;
+        }
         if (m_inGeometries)
             return;
         m_inGeometries = true;
@@ -423,6 +449,8 @@ private:
     QHeaderView* m_header;
     bool m_allColumnsShowFocus = false;
     bool m_inGeometries = false;
+    int m_layoutHeld = 0;
+    bool m_layoutWaits = false;
     mutable int m_rowHeight = 0;
 };
 
@@ -1233,6 +1261,11 @@ int InsertColumn(ListView* view, int nCol, const LVCOLUMN* pColumn)
     ListModel* model = view->m_model;
     int count = static_cast<int>(model->m_columns.size());
     int at = std::clamp(nCol, 0, count);
+    // A width in pixels asks nothing of the layout, so the column's width is held with it; a
+    // width fitted to the list's own width is taken once the list is laid out.
+    const bool bWidth = (pColumn->mask & LVCF_WIDTH) != 0;
+    const bool bFitted = bWidth && (pColumn->cx == LVSCW_AUTOSIZE || pColumn->cx == LVSCW_AUTOSIZE_USEHEADER);
+    std::optional<RowView::LayoutHold> hold(std::in_place, view);
     ListModel::Column column;
     if (pColumn->mask & LVCF_TEXT)
         column.heading = AfxToQString(pColumn->pszText);
@@ -1253,7 +1286,9 @@ int InsertColumn(ListView* view, int nCol, const LVCOLUMN* pColumn)
         }
         model->endInsertColumns();
     }
-    if (pColumn->mask & LVCF_WIDTH)
+    if (bFitted)
+        hold.reset();
+    if (bWidth)
         SetColumnWidth(view, at, pColumn->cx);
     return at;
 }

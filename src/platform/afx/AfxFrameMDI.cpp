@@ -386,14 +386,21 @@ void CMDIChildWnd::MDIRestore()
 void CMDIChildWnd::ActivateFrame(int nCmdShow)
 {
     CMDIFrameWnd* pFrame = GetMDIFrame();
+    BOOL bMaximized = FALSE;
+    CMDIChildWnd* pActive = pFrame ? pFrame->MDIGetActive(&bMaximized) : nullptr;
+    const bool bOtherMaximized = pActive && pActive != this && bMaximized;
     if (nCmdShow == -1) {
-        BOOL bMaximized = FALSE;
-        CMDIChildWnd* pActive = pFrame ? pFrame->MDIGetActive(&bMaximized) : nullptr;
         if (!IsWindowVisible())
-            nCmdShow = pActive && pActive != this && bMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+            nCmdShow = bOtherMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         else
             nCmdShow = IsIconic() ? SW_RESTORE : SW_SHOW;
     }
+    // A new child that comes maximised takes the place of the maximised one, which is restored
+    // behind it. Restored first, before this one shows, it is not restored by the area from
+    // inside this one's show, which also held every window's updates and maximised this one
+    // twice: a cost that grew with the windows already open.
+    if (nCmdShow == SW_SHOWMAXIMIZED && bOtherMaximized && !IsWindowVisible())
+        pFrame->MDIRestore(pActive);
     ShowWindow(nCmdShow);
     MDIActivate();
 }

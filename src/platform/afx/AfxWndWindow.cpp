@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -17,7 +18,44 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace {
+
+// A new top-level window reaches the X screen when the window manager has framed and mapped
+// it, a moment after the show; Qt paints there only once it has read that from its event
+// queue, in the run loop. Painting it now must reach the screen, as on Windows, without
+// handling any event before its turn: the window's state is asked of the server itself.
+void WaitUntilOnScreen(QWidget* pWindow)
+{
+    constexpr auto kBound = std::chrono::milliseconds(500);
+    constexpr auto kStep = std::chrono::milliseconds(2);
+    if (pWindow->testAttribute(Qt::WA_Mapped) || pWindow->isMinimized() || !pWindow->windowHandle())
+        return;
+    auto* pX11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* pConnection = pX11 ? pX11->connection() : nullptr;
+    if (!pConnection)
+        return;
+    const auto window = static_cast<xcb_window_t>(pWindow->winId());
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    for (;;) {
+        xcb_get_window_attributes_reply_t* pReply =
+            xcb_get_window_attributes_reply(pConnection, xcb_get_window_attributes(pConnection, window), nullptr);
+        const bool bViewable = pReply && pReply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(pReply);
+        if (bViewable) {
+            pWindow->setAttribute(Qt::WA_Mapped);
+            return;
+        }
+        if (!pReply || std::chrono::steady_clock::now() >= end)
+            return;
+        std::this_thread::sleep_for(kStep);
+    }
+}
 
 QWidget* WidgetOf(const CWnd* pWnd)
 {
@@ -472,9 +510,19 @@ void CWnd::ValidateRect(LPCRECT) {}
 
 void CWnd::UpdateWindow()
 {
-    if (QWidget* pWidget = WidgetOf(this))
-        if (pWidget->isVisible())
-            AfxPaintWidgetNow(pWidget);
+    QWidget* pWidget = WidgetOf(this);
+    if (!pWidget || !pWidget->isVisible())
+        return;
+    if (!pWidget->isWindow() || pWidget->testAttribute(Qt::WA_Mapped)) {
+        AfxPaintWidgetNow(pWidget);
+        return;
+    }
+    // Painted once, the window stays on the screen; until Qt hears of it in the run loop, the
+    // paints asked meanwhile wait for it there, as they did: painting each of many files'
+    // windows and progress now, as they open from the command line, cost 4 ms a file.
+    WaitUntilOnScreen(pWidget);
+    AfxPaintWidgetNow(pWidget);
+    pWidget->setAttribute(Qt::WA_Mapped, false);
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn*, UINT flags)

@@ -195,6 +195,8 @@ TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
     m_pFrame->MDIGetActive(&bMaximized);
     EXPECT_FALSE(bMaximized);
 
+    CRect rcNormal;
+    pFirst->GetWindowRect(&rcNormal);
     pFirst->ActivateFrame(SW_SHOWMAXIMIZED);
     AfxTestProcessEvents();
     m_pFrame->MDIGetActive(&bMaximized);
@@ -205,6 +207,19 @@ TEST_F(MdiFrameTest, ANewChildFollowsAMaximisedActiveChild)
     CMDIChildWnd* pSecond = m_pFrame->MDIGetActive(&bMaximized);
     EXPECT_NE(pSecond, pFirst);
     EXPECT_TRUE(bMaximized);
+    // The one it replaced is restored behind it, at its size from before.
+    EXPECT_FALSE(pFirst->IsZoomed());
+    EXPECT_TRUE(pFirst->IsWindowVisible());
+    CRect rcRestored;
+    pFirst->GetWindowRect(&rcRestored);
+    EXPECT_EQ(rcRestored.Size(), rcNormal.Size());
+
+    // Going back to it maximises it in its turn, and restores the new one.
+    m_pFrame->MDIActivate(pFirst);
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pFrame->MDIGetActive(&bMaximized), pFirst);
+    EXPECT_TRUE(bMaximized);
+    EXPECT_FALSE(pSecond->IsZoomed());
 }
 
 TEST_F(MdiFrameTest, ClosingTheMaximisedChildLeavesTheNextMaximisedAndTheTitleNamesTheChildOnce)
