@@ -57,6 +57,10 @@ void WaitUntilOnScreen(QWidget* pWindow)
     }
 }
 
+// A top-level window found on the screen before Qt heard of it, and the last paint there.
+constexpr const char* kOnScreenAhead = "afxOnScreenAhead";
+std::chrono::steady_clock::time_point g_lastPaintAhead;
+
 QWidget* WidgetOf(const CWnd* pWnd)
 {
     return pWnd && pWnd->m_pState ? pWnd->m_pState->m_pWidget.data() : nullptr;
@@ -513,14 +517,31 @@ void CWnd::UpdateWindow()
     QWidget* pWidget = WidgetOf(this);
     if (!pWidget || !pWidget->isVisible())
         return;
-    if (!pWidget->isWindow() || pWidget->testAttribute(Qt::WA_Mapped)) {
+    QWidget* pWindow = pWidget->window();
+    if (pWindow->testAttribute(Qt::WA_Mapped)) {
         AfxPaintWidgetNow(pWidget);
         return;
     }
+    if (pWidget != pWindow) {
+        // A window on the screen that Qt has not heard of yet (files opening before the run
+        // loop) paints a part of it, such as the status bar's progress, a few times a second:
+        // painting each of many files' windows and progress as they came cost 4 ms a file.
+        // The rest of what it asks waits for the run loop, as before.
+        constexpr auto kPeriod = std::chrono::milliseconds(250);
+        const auto now = std::chrono::steady_clock::now();
+        if (!pWindow->property(kOnScreenAhead).toBool() || now - g_lastPaintAhead < kPeriod)
+            return;
+        g_lastPaintAhead = now;
+        pWindow->setAttribute(Qt::WA_Mapped);
+        AfxPaintWidgetNow(pWidget);
+        pWindow->setAttribute(Qt::WA_Mapped, false);
+        return;
+    }
     // Painted once, the window stays on the screen; until Qt hears of it in the run loop, the
-    // paints asked meanwhile wait for it there, as they did: painting each of many files'
-    // windows and progress now, as they open from the command line, cost 4 ms a file.
+    // paints asked meanwhile wait for it there, as they did.
     WaitUntilOnScreen(pWidget);
+    if (pWidget->testAttribute(Qt::WA_Mapped))
+        pWidget->setProperty(kOnScreenAhead, true);
     AfxPaintWidgetNow(pWidget);
     pWidget->setAttribute(Qt::WA_Mapped, false);
 }
