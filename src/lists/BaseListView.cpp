@@ -494,6 +494,14 @@ void CBaseListView::UpdateColumns()
         // A new window asks for the same columns more than once; each rebuild lays the header out
         // anew, column by column.
         if (!ShowsColumnsOf(pSet)) {
+            // Redraw off, the list lays out its header once for all the columns, not once a
+            // column, each time measuring every heading.
+            struct RedrawOff
+            {
+                CListCtrl& list;
+                explicit RedrawOff(CListCtrl& l) : list(l) { list.SetRedraw(FALSE); }
+                ~RedrawOff() { list.SetRedraw(TRUE); }
+            } redrawOff(m_wndList);
             for (int i = CColumn::kColumnIdCount; i >= 0; --i)
                 m_wndList.DeleteColumn(i);
             for (nColumn = 0;; ++nColumn) {

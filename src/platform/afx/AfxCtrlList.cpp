@@ -746,6 +746,8 @@ public:
 
     DWORD m_style;
     ListModel* m_model;
+    // While its redraw is off the list lays itself out once, when it is turned on again.
+    std::optional<LayoutHold> m_redrawHold;
     DWORD m_exStyle = 0;
     COLORREF m_textColor = CLR_DEFAULT;
     COLORREF m_textBkColor = CLR_DEFAULT;
@@ -1651,6 +1653,13 @@ BOOL ListProc(CWnd* pWnd, ListView* view, UINT message, WPARAM wParam, LPARAM lP
         view->Notify(&nm.hdr);
         return FALSE;
     }
+    case WM_SETREDRAW:
+        if (wParam == 0) {
+            if (!view->m_redrawHold)
+                view->m_redrawHold.emplace(view);
+        } else
+            view->m_redrawHold.reset();
+        return FALSE;
     case LVM_GETITEMCOUNT:
         *pResult = view->m_model->rowCount();
         return TRUE;

@@ -542,4 +542,53 @@ TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)
     EXPECT_GE(pPlain->GetColumnWidth(0) + pPlain->GetColumnWidth(1), client.Width() - 4);
 }
 
+// Columns rebuilt while the list's redraw is off are laid out when it comes back on, as those
+// built with it on: the rows below the header, at the widths given, wide enough to scroll to.
+TEST_F(ListFixture, ColumnsRebuiltWithRedrawOffAreLaidOutWhenItComesBackOn)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(40);
+    struct Layout
+    {
+        int nHeaderBottom, nFirstTop, nScrolledLeft;
+        std::vector<int> widths;
+    };
+    auto Rebuild = [this](bool bRedrawOff) {
+        if (bRedrawOff)
+            m_pList->SetRedraw(FALSE);
+        while (m_pList->DeleteColumn(0)) {
+        }
+        const int widths[] = {170, 190, 140};
+        for (int i = 0; i < 3; ++i)
+            m_pList->InsertColumn(i, i == 1 ? u"A much longer heading" : u"Col", LVCFMT_LEFT, widths[i], i);
+        if (bRedrawOff)
+            m_pList->SetRedraw(TRUE);
+        Layout layout{};
+        CRect header, first;
+        EXPECT_TRUE(m_pList->GetHeaderCtrl()->GetItemRect(0, &header));
+        EXPECT_TRUE(m_pList->GetSubItemRect(0, 0, LVIR_BOUNDS, first));
+        layout.nHeaderBottom = header.bottom;
+        layout.nFirstTop = first.top;
+        for (int i = 0; i < m_pList->GetHeaderCtrl()->GetItemCount(); ++i)
+            layout.widths.push_back(m_pList->GetColumnWidth(i));
+        // The columns are wider than the list: it scrolls sideways as far as they reach.
+        m_pList->Scroll(CSize(150, 0));
+        EXPECT_TRUE(m_pList->GetSubItemRect(0, 0, LVIR_BOUNDS, first));
+        layout.nScrolledLeft = first.left;
+        m_pList->Scroll(CSize(-1000, 0));
+        return layout;
+    };
+    // First with redraw off, from columns narrower than the list, then as before.
+    const Layout off = Rebuild(true);
+    const Layout on = Rebuild(false);
+    EXPECT_GT(off.nHeaderBottom, 0);
+    EXPECT_GE(off.nFirstTop, off.nHeaderBottom);
+    EXPECT_EQ(off.nHeaderBottom, on.nHeaderBottom);
+    EXPECT_EQ(off.nFirstTop, on.nFirstTop);
+    EXPECT_LT(on.nScrolledLeft, 0);
+    EXPECT_EQ(off.nScrolledLeft, on.nScrolledLeft);
+    EXPECT_EQ(off.widths, (std::vector<int>{170, 190, 140}));
+    EXPECT_EQ(off.widths, on.widths);
+}
+
 } // namespace
