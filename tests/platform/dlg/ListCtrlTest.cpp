@@ -556,8 +556,7 @@ TEST_F(ListFixture, ColumnsRebuiltWithRedrawOffAreLaidOutWhenItComesBackOn)
     auto Rebuild = [this](bool bRedrawOff) {
         if (bRedrawOff)
             m_pList->SetRedraw(FALSE);
-        while (m_pList->DeleteColumn(0)) {
-        }
+        while (m_pList->DeleteColumn(0)) {}
         const int widths[] = {170, 190, 140};
         for (int i = 0; i < 3; ++i)
             m_pList->InsertColumn(i, i == 1 ? u"A much longer heading" : u"Col", LVCFMT_LEFT, widths[i], i);
