@@ -662,8 +662,9 @@ struct XmlParser::Impl
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     Await(lock, [&] { return !readyBlocks.empty() || jobDone; });
-                    const bool bEnding = last || parserStopped || stopped || workerException;
-                    if (jobDone && (readyBlocks.empty() || !bEnding))
+                    // libxml2's side writes its flags while it runs: they are read only once
+                    // its job is done, which the lock orders after them.
+                    if (jobDone && (readyBlocks.empty() || !(last || parserStopped || stopped || workerException)))
                         break;
                     pReady = readyBlocks.front();
                     readyBlocks.pop_front();
@@ -955,8 +956,10 @@ struct XmlParser::Impl
 
     void Release()
     {
-        const bool bStopped = parserStopped || stopRequested.load(std::memory_order_relaxed);
+        const bool bStopRequested = stopRequested.load(std::memory_order_relaxed);
         StopWorker();
+        // Read once libxml2's side has ended.
+        const bool bStopped = parserStopped || bStopRequested;
         if (!ctxt)
             return;
         if (bStopped)
