@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/GeocacheCodes.h"
@@ -101,40 +102,34 @@ CGPXWaypointWriter& TheWriter()
 }
 } // namespace
 
-bool CGPXWaypointWriter::StoreGarminExtension(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
-                                              DWORD* pdwNamespaces, LPCTSTR lpszPrefix, DWORD dwNamespace)
+void CGPXWaypointWriter::WriteGarminExtension(const CWaypoint& w, CXMLElementWriter& out, DWORD* pdwNamespaces,
+                                              LPCTSTR lpszPrefix, DWORD dwNamespace)
 {
     const CString strPrefix(lpszPrefix);
     auto name = [&](LPCTSTR lpszLocal) { return strPrefix + lpszLocal; };
-    IXMLDOMElementPtr pExtension =
-        CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, dwNamespace, name(_T("WaypointExtension")));
+    out.BeginElement(pdwNamespaces, dwNamespace, name(_T("WaypointExtension")));
     if (IsFiniteValue(w.m_dProximity))
-        CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Proximity")),
-                                    RadiansToMeters(w.m_dProximity), 3);
-    CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Temperature")),
-                                w.m_dTemperature, 2);
-    CXMLUtils::AddElementDouble(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Depth")), w.m_dDepth, 2);
+        out.AddElementDouble(pdwNamespaces, dwNamespace, name(_T("Proximity")), RadiansToMeters(w.m_dProximity), 3);
+    out.AddElementDouble(pdwNamespaces, dwNamespace, name(_T("Temperature")), w.m_dTemperature, 2);
+    out.AddElementDouble(pdwNamespaces, dwNamespace, name(_T("Depth")), w.m_dDepth, 2);
     if (!w.m_strAddress.IsEmpty() || !w.m_strCity.IsEmpty() || !w.m_strState.IsEmpty() || !w.m_strCountry.IsEmpty() ||
         !w.m_strPostalCode.IsEmpty()) {
-        IXMLDOMElementPtr pAddress =
-            CXMLUtils::CreateChildElement(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("Address")));
+        out.BeginElement(pdwNamespaces, dwNamespace, name(_T("Address")));
         const std::pair<LPCTSTR, const CString*> parts[] = {{_T("StreetAddress"), &w.m_strAddress},
                                                             {_T("City"), &w.m_strCity},
                                                             {_T("State"), &w.m_strState},
                                                             {_T("Country"), &w.m_strCountry},
                                                             {_T("PostalCode"), &w.m_strPostalCode}};
         for (const auto& [lpszName, pText] : parts)
-            CXMLUtils::AddElementString(pXmlDoc, pAddress, pdwNamespaces, dwNamespace, name(lpszName), *pText);
+            out.AddElementString(pdwNamespaces, dwNamespace, name(lpszName), *pText);
+        out.EndElement();
     }
-    CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("PhoneNumber")),
-                                w.m_strPhoneNumber);
+    out.AddElementString(pdwNamespaces, dwNamespace, name(_T("PhoneNumber")), w.m_strPhoneNumber);
     if (w.m_nDisplayOnGPS == DISPLAY_SYMBOL_ONLY)
-        CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("DisplayMode")),
-                                    _T("SymbolOnly"));
+        out.AddElementString(pdwNamespaces, dwNamespace, name(_T("DisplayMode")), _T("SymbolOnly"));
     else if (w.m_nDisplayOnGPS == DISPLAY_SYMBOL_AND_COMMENT)
-        CXMLUtils::AddElementString(pXmlDoc, pExtension, pdwNamespaces, dwNamespace, name(_T("DisplayMode")),
-                                    _T("SymbolAndDescription"));
-    return true;
+        out.AddElementString(pdwNamespaces, dwNamespace, name(_T("DisplayMode")), _T("SymbolAndDescription"));
+    out.EndElement();
 }
 
 IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDOMDocument* pXmlDoc,
@@ -142,19 +137,39 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
                                                const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
                                                int nElementKind, bool bForReceiver, CString& strError)
 {
+    CXMLDomElementWriter out(pXmlDoc, pParent);
+    if (!WriteGPX(waypoint, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, bForReceiver,
+                  strError))
+        return IXMLDOMElementPtr();
+    return out.GetFirstElement();
+}
+
+IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX10(const CWaypoint& waypoint, IXMLDOMDocument* pXmlDoc,
+                                                 IXMLDOMNode* pParent, const CString& strBaseFolder,
+                                                 const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                                 int nElementKind, CString& strError)
+{
+    CXMLDomElementWriter out(pXmlDoc, pParent);
+    if (!WriteGPX10(waypoint, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, strError))
+        return IXMLDOMElementPtr();
+    return out.GetFirstElement();
+}
+
+bool CGPXWaypointWriter::WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                                  const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                                  bool bForReceiver, CString& strError)
+{
     // The symbol and column getters are not const; nothing here changes the waypoint.
     CWaypoint& w = const_cast<CWaypoint&>(waypoint);
     bool bFailed = false;
     int nStep = STEP_ELEMENT;
-    IXMLDOMElementPtr pElement;
     try {
-        pElement =
-            CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX11, ElementName(nElementKind));
+        out.BeginElement(pdwNamespaces, GPX_NS_GPX11, ElementName(nElementKind));
 
         nStep = STEP_POSITION;
-        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pElement, _T("lat"), w.GetLatitude(), strError))
+        if (!out.SetAttributeLatitude(_T("lat"), w.GetLatitude(), strError))
             bFailed = true;
-        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pElement, _T("lon"), w.GetLongitude(), strError))
+        if (!out.SetAttributeLongitude(_T("lon"), w.GetLongitude(), strError))
             bFailed = true;
 
         // A save keeps the waypoint's own symbol; only what goes to a receiver is limited
@@ -163,8 +178,8 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
         const CString strSymbol = SymbolName(w, pDoc, bForReceiver);
         // The elevation is a float: its no-value marker is not 1e25 exactly.
         if (IsFiniteValue(w.GetElevation()))
-            CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("ele"), w.GetElevation(), 3);
-        CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("time"), w.m_dCreatedTime);
+            out.AddElementDouble(pdwNamespaces, GPX_NS_GPX11, _T("ele"), w.GetElevation(), 3);
+        out.AddElementTime(pdwNamespaces, GPX_NS_GPX11, _T("time"), w.m_dCreatedTime);
 
         nStep = STEP_NAME_AND_COMMENT;
         CString strName = w.m_strGPSName;
@@ -183,30 +198,36 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
         }
 
         nStep = STEP_TEXTS;
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("cmt"), strComment);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("desc"), w.m_strDescription);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX11, _T("name"), strName);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX11, _T("cmt"), strComment);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX11, _T("desc"), w.m_strDescription);
 
         nStep = STEP_LINK;
-        for (POSITION pos = w.GetLinks().GetHeadPosition(); pos;)
-            w.GetLinks().GetNext(pos)->StoreGPX(pXmlDoc, pElement, GPX_NS_GPX11, pdwNamespaces, strBaseFolder,
-                                                strBaseUrl);
+        if (!w.GetLinks().IsEmpty())
+            out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
+                for (POSITION pos = w.GetLinks().GetHeadPosition(); pos;)
+                    w.GetLinks().GetNext(pos)->StoreGPX(pXmlDoc, pElement, GPX_NS_GPX11, pdwNamespaces, strBaseFolder,
+                                                        strBaseUrl);
+            });
 
         // A photo lives in its waypoint's "wpt", once: a route point only names the waypoint.
         nStep = STEP_PHOTO;
-        if (nElementKind != WAYPOINT_ELEMENT_RTEPT) {
+        if (nElementKind != WAYPOINT_ELEMENT_RTEPT && pDoc && !w.GetPhotoReferences().empty()) {
             std::unordered_set<int64_t> written;
             for (int64_t nPhotoId : w.GetPhotoReferences()) {
-                CPhoto* pPhoto = pDoc ? pDoc->PhotoGetById(nPhotoId) : nullptr;
-                if (pPhoto && written.insert(nPhotoId).second &&
-                    !pPhoto->StoreGPX(pXmlDoc, pElement, true, strBaseFolder, strBaseUrl, pdwNamespaces, strError))
-                    bFailed = true;
+                CPhoto* pPhoto = pDoc->PhotoGetById(nPhotoId);
+                if (!pPhoto || !written.insert(nPhotoId).second)
+                    continue;
+                out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
+                    if (!pPhoto->StoreGPX(pXmlDoc, pElement, true, strBaseFolder, strBaseUrl, pdwNamespaces, strError))
+                        bFailed = true;
+                });
             }
         }
 
         nStep = STEP_SYMBOL_AND_TYPE;
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("sym"), strSymbol);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("type"), w.GetType());
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX11, _T("sym"), strSymbol);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX11, _T("type"), w.GetType());
 
         nStep = STEP_EXTENSIONS_DECISION;
         CWaypointStyle* pStyle = w.GetStyle(pDoc);
@@ -216,61 +237,64 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
                                  w.IsGeocache() || !w.m_attributes.IsEmpty();
         if (bExtensions) {
             nStep = STEP_EXTENSIONS;
-            IXMLDOMElementPtr pExtensions =
-                CXMLUtils::CreateChildElement(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
+            out.BeginElement(pdwNamespaces, GPX_NS_GPX11, _T("extensions"));
             if (!bForReceiver) {
-                CXMLUtils::AddElementTime(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_MODIFIED, _T("time"),
-                                          w.GetModifiedTime());
+                out.AddElementTime(pdwNamespaces, GPX_NS_MODIFIED, _T("time"), w.GetModifiedTime());
                 nStep = STEP_LABEL;
                 const bool bLabelPosition = HasLabelPosition(w);
                 const double dLabelLat = bLabelPosition ? w.m_dLabelLatitude : w.GetLatitude();
                 const double dLabelLon = bLabelPosition ? w.m_dLabelLongitude : w.GetLongitude();
                 if (pStyle) {
-                    if (!pStyle->StoreGPXLabel(pXmlDoc, pExtensions, pDoc, bLabelPosition, dLabelLat, dLabelLon,
-                                               w.m_nLabelAlignment, w.GetImportance(), 0.0, strLabel, CString(), false,
-                                               kNoValue, 0.0, pdwNamespaces, strError))
-                        bFailed = true;
+                    out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pExtensions) {
+                        if (!pStyle->StoreGPXLabel(pXmlDoc, pExtensions, pDoc, bLabelPosition, dLabelLat, dLabelLon,
+                                                   w.m_nLabelAlignment, w.GetImportance(), 0.0, strLabel, CString(),
+                                                   false, kNoValue, 0.0, pdwNamespaces, strError))
+                            bFailed = true;
+                    });
                 } else if (!strLabel.IsEmpty()) {
-                    IXMLDOMElementPtr pLabel =
-                        CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces, GPX_NS_OVERLAY, _T("label"));
+                    out.BeginElement(pdwNamespaces, GPX_NS_OVERLAY, _T("label"));
                     if (bLabelPosition) {
-                        IXMLDOMElementPtr pPoint = CXMLUtils::CreateChildElement(pXmlDoc, pLabel, pdwNamespaces,
-                                                                                 GPX_NS_OVERLAY, _T("point"), true);
-                        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pPoint, _T("lat"), dLabelLat, strError))
+                        out.BeginElement(pdwNamespaces, GPX_NS_OVERLAY, _T("point"), true);
+                        if (!out.SetAttributeLatitude(_T("lat"), dLabelLat, strError))
                             bFailed = true;
-                        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pPoint, _T("lon"), dLabelLon, strError))
+                        if (!out.SetAttributeLongitude(_T("lon"), dLabelLon, strError))
                             bFailed = true;
+                        out.EndElement();
                     }
-                    CXMLUtils::AddElementString(pXmlDoc, pLabel, pdwNamespaces, GPX_NS_OVERLAY, _T("label_text"),
-                                                strLabel);
+                    out.AddElementString(pdwNamespaces, GPX_NS_OVERLAY, _T("label_text"), strLabel);
+                    out.EndElement();
                 }
                 if (!w.m_attributes.IsEmpty()) {
-                    IXMLDOMElementPtr pData = CXMLUtils::CreateChildElement(pXmlDoc, pExtensions, pdwNamespaces,
-                                                                            GPX_NS_PRIVATE, _T("ExtendedData"));
+                    out.BeginElement(pdwNamespaces, GPX_NS_PRIVATE, _T("ExtendedData"));
                     for (POSITION pos = w.m_attributes.GetStartPosition(); pos;) {
                         CString strKey;
                         CString strValue;
                         w.m_attributes.GetNextAssoc(pos, strKey, strValue);
                         if (strKey.IsEmpty() || strValue.IsEmpty())
                             continue;
-                        IXMLDOMElementPtr pEntry =
-                            CXMLUtils::CreateChildElement(pXmlDoc, pData, pdwNamespaces, GPX_NS_PRIVATE, _T("Data"));
-                        CXMLUtils::SetAttribute(pXmlDoc, pEntry, _T("name"), strKey);
-                        CXMLUtils::AddElementString(pXmlDoc, pEntry, pdwNamespaces, GPX_NS_PRIVATE, _T("value"),
-                                                    strValue);
+                        out.BeginElement(pdwNamespaces, GPX_NS_PRIVATE, _T("Data"));
+                        out.SetAttribute(_T("name"), strKey);
+                        out.AddElementString(pdwNamespaces, GPX_NS_PRIVATE, _T("value"), strValue);
+                        out.EndElement();
                     }
+                    out.EndElement();
                 }
             }
             if (bGarmin) {
-                StoreGarminExtension(w, pXmlDoc, pExtensions, pdwNamespaces, _T("gpxx:"), GPX_NS_GARMIN_GPXX);
-                StoreGarminExtension(w, pXmlDoc, pExtensions, pdwNamespaces, _T("wptx1:"), GPX_NS_GARMIN_WAYPOINT);
+                WriteGarminExtension(w, out, pdwNamespaces, _T("gpxx:"), GPX_NS_GARMIN_GPXX);
+                WriteGarminExtension(w, out, pdwNamespaces, _T("wptx1:"), GPX_NS_GARMIN_WAYPOINT);
             }
             nStep = STEP_GEOCACHE;
             if (w.IsGeocache()) {
-                CString strCacheError;
-                static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces, strCacheError);
+                out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pExtensions) {
+                    CString strCacheError;
+                    static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces,
+                                                             strCacheError);
+                });
             }
+            out.EndElement();
         }
+        out.EndElement();
     } catch (const _com_error& e) {
         CStringUtils::Format(strError, _T("A COM exception occurred on line %d while storing the waypoint to GPX. %s"),
                              nStep, e.ErrorMessage());
@@ -282,52 +306,54 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
         bFailed = true;
     }
     if (!bFailed)
-        return pElement;
+        return true;
     WrapFailure(w, strError);
-    return IXMLDOMElementPtr();
+    return false;
 }
 
-IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX10(const CWaypoint& waypoint, IXMLDOMDocument* pXmlDoc,
-                                                 IXMLDOMNode* pParent, const CString& strBaseFolder,
-                                                 const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
-                                                 int nElementKind, CString& strError)
+bool CGPXWaypointWriter::WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                                    const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                    int nElementKind, CString& strError)
 {
     CWaypoint& w = const_cast<CWaypoint&>(waypoint);
     bool bOk = true;
-    IXMLDOMElementPtr pElement;
     const bool bRan = RunFormattingExceptions(bOk, strError, kWaypointGPXSourceFile, __LINE__, [&] {
         bool bPosition = true;
-        pElement =
-            CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, GPX_NS_GPX10, ElementName(nElementKind));
-        if (!CXMLUtils::SetAttributeLatitude(pXmlDoc, pElement, _T("lat"), w.GetLatitude(), strError))
+        out.BeginElement(pdwNamespaces, GPX_NS_GPX10, ElementName(nElementKind));
+        if (!out.SetAttributeLatitude(_T("lat"), w.GetLatitude(), strError))
             bPosition = false;
-        if (!CXMLUtils::SetAttributeLongitude(pXmlDoc, pElement, _T("lon"), w.GetLongitude(), strError))
+        if (!out.SetAttributeLongitude(_T("lon"), w.GetLongitude(), strError))
             bPosition = false;
         if (IsFiniteValue(w.GetElevation()))
-            CXMLUtils::AddElementDouble(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("ele"), w.GetElevation(), 3);
-        CXMLUtils::AddElementTime(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("time"), w.m_dCreatedTime);
+            out.AddElementDouble(pdwNamespaces, GPX_NS_GPX10, _T("ele"), w.GetElevation(), 3);
+        out.AddElementTime(pdwNamespaces, GPX_NS_GPX10, _T("time"), w.m_dCreatedTime);
         CString strName;
         w.GetWaypointStr(strName);
         CString strComment;
         w.GetGPSComment(strComment);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("cmt"), strComment);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("desc"), w.m_strDescription);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("name"), strName);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("cmt"), strComment);
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("desc"), w.m_strDescription);
         if (!w.GetLinks().IsEmpty())
-            w.GetLinks().GetHead()->StoreGPX10(pXmlDoc, pElement, pdwNamespaces, strBaseFolder, strBaseUrl);
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("sym"),
-                                    SymbolName(w, pDoc, true));
-        CXMLUtils::AddElementString(pXmlDoc, pElement, pdwNamespaces, GPX_NS_GPX10, _T("type"), w.GetType());
+            out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
+                w.GetLinks().GetHead()->StoreGPX10(pXmlDoc, pElement, pdwNamespaces, strBaseFolder, strBaseUrl);
+            });
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("sym"), SymbolName(w, pDoc, true));
+        out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("type"), w.GetType());
         if (w.IsGeocache()) {
-            CString strCacheError;
-            static_cast<const CGeocache&>(w).StoreGroundspeakGPX(pXmlDoc, pElement, pDoc, pdwNamespaces, strCacheError);
+            out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
+                CString strCacheError;
+                static_cast<const CGeocache&>(w).StoreGroundspeakGPX(pXmlDoc, pElement, pDoc, pdwNamespaces,
+                                                                    strCacheError);
+            });
         }
+        out.EndElement();
         return bPosition;
     });
     if (bRan)
-        return pElement;
+        return true;
     WrapFailure(w, strError);
-    return IXMLDOMElementPtr();
+    return false;
 }
 
 void InstallWaypointGPXWriter()

@@ -17,11 +17,17 @@ public:
                                          const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
                                          int nElementKind, CString& strError) override;
 
-    // One Garmin "WaypointExtension" under the parent, every name prefixed and in the bit's
-    // namespace: proximity in metres, temperature, depth, address, phone, display mode.
-    static bool StoreGarminExtension(const CWaypoint& waypoint, MSXML2::IXMLDOMDocument* pXmlDoc,
-                                     MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces, LPCTSTR lpszPrefix,
-                                     DWORD dwNamespace);
+    bool WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                  const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                  bool bForReceiver, CString& strError) override;
+    bool WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                    const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                    CString& strError) override;
+
+    // One Garmin "WaypointExtension" under the open element, every name prefixed and in the
+    // bit's namespace: proximity in metres, temperature, depth, address, phone, display mode.
+    static void WriteGarminExtension(const CWaypoint& waypoint, CXMLElementWriter& out, DWORD* pdwNamespaces,
+                                     LPCTSTR lpszPrefix, DWORD dwNamespace);
 };
 
 // Installs the process's one writer (at start-up, and in the tests' main).

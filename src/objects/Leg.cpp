@@ -3,6 +3,7 @@
 
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
+#include "foundation/XMLElementWriter.h"
 #include "geodesy/BearingTexts.h"
 #include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
@@ -198,19 +199,33 @@ bool CLeg::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pPare
                     const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bForReceiver,
                     CString& strError)
 {
-    CWaypoint* pWaypoint = GetWaypoint();
-    if (!pWaypoint)
-        return true;
-    return pWaypoint->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT,
-                               bForReceiver, strError) != nullptr;
+    CXMLDomElementWriter out(pXmlDoc, pParent);
+    return WriteGPX(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, bForReceiver, strError);
 }
 
 bool CLeg::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, const CString& strBaseFolder,
                       const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError)
 {
+    CXMLDomElementWriter out(pXmlDoc, pParent);
+    return WriteGPX10(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, strError);
+}
+
+bool CLeg::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                    DWORD* pdwNamespaces, bool bForReceiver, CString& strError)
+{
     CWaypoint* pWaypoint = GetWaypoint();
     if (!pWaypoint)
         return true;
-    return pWaypoint->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces,
-                                 WAYPOINT_ELEMENT_RTEPT, strError) != nullptr;
+    return pWaypoint->WriteGPX(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT,
+                               bForReceiver, strError);
+}
+
+bool CLeg::WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl,
+                      CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError)
+{
+    CWaypoint* pWaypoint = GetWaypoint();
+    if (!pWaypoint)
+        return true;
+    return pWaypoint->WriteGPX10(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT,
+                                 strError);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CXMLElementWriter;
 class CTerraDoc;
 class CWaypoint;
 class CRoute;
@@ -69,6 +70,10 @@ public:
                   CString& strError);
     bool StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent, const CString& strBaseFolder,
                     const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError);
+    bool WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                  DWORD* pdwNamespaces, bool bForReceiver, CString& strError);
+    bool WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                    DWORD* pdwNamespaces, CString& strError);
 
 private:
     // The second-last leg of the route, which answers for the last one; null for a single leg.

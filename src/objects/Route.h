@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class CXMLElementWriter;
 class CLeg;
 class CWaypoint;
 class CRouteStyle;
@@ -97,6 +98,11 @@ public:
     MSXML2::IXMLDOMElementPtr StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                          const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
                                          DWORD* pdwNamespaces, CString& strError);
+    // The same into an element writer: false with the error text set when not written.
+    bool WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                  DWORD* pdwNamespaces, bool bForReceiver, CString& strError);
+    bool WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                    DWORD* pdwNamespaces, CString& strError);
 
     // The user interface pieces: nDetail is "Map"\"Hover" (2 for the detailed block),
     // dDistance the distance along the route under the cursor.
@@ -111,10 +117,9 @@ private:
     void NotifyLegsChanged(CTerraDoc* pDoc, int nCommandHint);
     // The name written to GPX: stored, computed, label, then "RTE %X".
     void GetGPXName(CTerraDoc* pDoc, CString& strName);
-    // The written element when all went well; otherwise none, so that the caller stops and
-    // nothing of the route reaches a file, and the error text inside the message naming it.
-    MSXML2::IXMLDOMElementPtr FinishGPX(bool bOk, bool bWaypointFailed, const MSXML2::IXMLDOMElementPtr& pRoute,
-                                        CString& strError);
+    // True when all went well; otherwise false, so that the caller stops and nothing of the
+    // route reaches a file, and the error text inside the message naming it.
+    bool FinishGPX(bool bOk, bool bWaypointFailed, CString& strError);
     CWaypoint* RequireWaypoint(CLeg* pLeg, UINT nLine);
     void WidenBounds(const CWaypoint* pWaypoint);
 

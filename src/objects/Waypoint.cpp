@@ -773,3 +773,24 @@ MSXML2::IXMLDOMElementPtr CWaypoint::StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc
     strError = _T("No GPX writer for waypoints is installed.");
     return MSXML2::IXMLDOMElementPtr();
 }
+
+bool CWaypoint::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl,
+                         CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind, bool bForReceiver,
+                         CString& strError) const
+{
+    if (CWaypointGPXWriter* pWriter = GetWaypointGPXWriter())
+        return pWriter->WriteGPX(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind,
+                                 bForReceiver, strError);
+    strError = _T("No GPX writer for waypoints is installed.");
+    return false;
+}
+
+bool CWaypoint::WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl,
+                           CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind, CString& strError) const
+{
+    if (CWaypointGPXWriter* pWriter = GetWaypointGPXWriter())
+        return pWriter->WriteGPX10(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind,
+                                   strError);
+    strError = _T("No GPX writer for waypoints is installed.");
+    return false;
+}

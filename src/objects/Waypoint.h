@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class CXMLElementWriter;
 class CRoute;
 class CPhoto;
 class CWaypointStyle;
@@ -119,6 +120,11 @@ public:
     MSXML2::IXMLDOMElementPtr StoreGPX10(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                          const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
                                          DWORD* pdwNamespaces, int nElementKind, CString& strError) const;
+    // The same into an element writer: false with the error text set when not written.
+    bool WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                  DWORD* pdwNamespaces, int nElementKind, bool bForReceiver, CString& strError) const;
+    bool WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                    DWORD* pdwNamespaces, int nElementKind, CString& strError) const;
 
     // A KML "Placemark" under the parent, every element in the namespace bit: name, the
     // description with the distance and bearing from the reference position (none at

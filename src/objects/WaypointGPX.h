@@ -7,6 +7,7 @@
 
 class CTerraDoc;
 class CWaypoint;
+class CXMLElementWriter;
 
 class CWaypointGPXWriter
 {
@@ -23,6 +24,14 @@ public:
                                                  MSXML2::IXMLDOMNode* pParent, const CString& strBaseFolder,
                                                  const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
                                                  int nElementKind, CString& strError) = 0;
+    // The same elements into either end of an element writer; false with the error text set
+    // when the waypoint could not be written.
+    virtual bool WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                          const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                          bool bForReceiver, CString& strError) = 0;
+    virtual bool WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
+                            const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                            CString& strError) = 0;
 };
 
 // Returns the previous writer; null until the file formats install one.

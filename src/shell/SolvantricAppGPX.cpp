@@ -12,6 +12,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "objects/FileInfo.h"
@@ -34,6 +35,7 @@ constexpr UINT IDS_SAVE_OPEN_ERROR = 2786;
 constexpr UINT IDS_ROOT_NOT_CREATED = 2843;
 constexpr TCHAR kSchemaInstance[] = _T("http://www.w3.org/2001/XMLSchema-instance");
 constexpr std::string_view kLineBreak = "\r\n";
+constexpr size_t kRouteTextSpill = 1 << 16;
 
 template <class T>
 int CountOf(const CTypedPtrList<CPtrList, T*>* pList)
@@ -129,18 +131,35 @@ struct CGPXWrite
         out.WriteNode(pElement);
         out.Write(kLineBreak);
     }
-    // Each object through store(object, fragment parent), until one fails.
+    // Each object through store(object), until one fails.
     template <class T, class Store>
-    void WriteList(CTypedPtrList<CPtrList, T*>* pList, LPCTSTR lpszParent, Store store)
+    void WriteEach(CTypedPtrList<CPtrList, T*>* pList, Store store)
     {
         if (!pList)
             return;
         for (POSITION pos = pList->GetHeadPosition(); pos && bOk;) {
-            T* pObject = pList->GetNext(pos);
-            IXMLDOMElementPtr pParent = NewParent(lpszParent);
-            store(pObject, pParent.GetInterfacePtr());
+            store(pList->GetNext(pos));
             Advance();
         }
+    }
+    // Each object through store(object, fragment parent), until one fails.
+    template <class T, class Store>
+    void WriteList(CTypedPtrList<CPtrList, T*>* pList, LPCTSTR lpszParent, Store store)
+    {
+        WriteEach(pList, [&](T* pObject) {
+            IXMLDOMElementPtr pParent = NewParent(lpszParent);
+            store(pObject, pParent.GetInterfacePtr());
+        });
+    }
+    // The text an element writer wrote for one object, or the failure that stops the save.
+    void WriteText(bool bWritten, const std::string& text)
+    {
+        if (!bWritten) {
+            bOk = false;
+            return;
+        }
+        out.Write(std::string_view(text));
+        out.Write(kLineBreak);
     }
 };
 
@@ -260,25 +279,34 @@ bool CSolvantricApp::StoreGPX(const CString& strPath, IXMLDOMDocument2Ptr& pXmlD
 
         // A photo written inside a waypoint is not written again on its own.
         std::unordered_set<int64_t> writtenPhotos;
-        auto storeWaypoint = [&](CWaypoint* p, IXMLDOMElement* pParent) {
-            w.WriteElement(bGPX10 ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
-                                                  WAYPOINT_ELEMENT_WPT, strError)
-                                  : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
-                                                WAYPOINT_ELEMENT_WPT, bSend, strError));
+        // Waypoints and routes go out as text: a tree of each would cost far more than the
+        // text it gives. Their text is held until the object is written whole, but for a
+        // route's points, which go to the file as they come.
+        std::string text;
+        auto storeWaypoint = [&](CWaypoint* p) {
+            text.clear();
+            CXMLTextElementWriter xml(pXmlDoc, text);
+            w.WriteText(bGPX10 ? p->WriteGPX10(xml, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                               WAYPOINT_ELEMENT_WPT, strError)
+                               : p->WriteGPX(xml, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces,
+                                             WAYPOINT_ELEMENT_WPT, bSend, strError),
+                        text);
             for (int64_t nPhotoId : p->GetPhotoReferences())
                 if (pDoc && pDoc->PhotoGetById(nPhotoId))
                     writtenPhotos.insert(nPhotoId);
         };
         nLine = 600;
-        w.WriteList(pWaypoints, _T("gpx"), storeWaypoint);
+        w.WriteEach(pWaypoints, storeWaypoint);
         nLine = 700;
-        w.WriteList(pGeocaches, _T("gpx"), [&](CGeocache* p, IXMLDOMElement* pParent) { storeWaypoint(p, pParent); });
+        w.WriteEach(pGeocaches, [&](CGeocache* p) { storeWaypoint(p); });
         nLine = 800;
-        w.WriteList(pRoutes, _T("gpx"), [&](CRoute* p, IXMLDOMElement* pParent) {
-            w.WriteElement(
-                bGPX10
-                    ? p->StoreGPX10(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, strError)
-                    : p->StoreGPX(pXmlDoc, pParent, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bSend, strError));
+        w.WriteEach(pRoutes, [&](CRoute* p) {
+            text.clear();
+            CXMLTextElementWriter xml(pXmlDoc, text);
+            xml.SetSpill(kRouteTextSpill, [&](std::string_view part) { out.Write(part); });
+            w.WriteText(bGPX10 ? p->WriteGPX10(xml, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, strError)
+                               : p->WriteGPX(xml, strBaseFolder, strBaseUrl, pDoc, &w.dwNamespaces, bSend, strError),
+                        text);
         });
         nLine = 900;
         w.WriteList(pTracks, _T("gpx"), [&](CTrack* p, IXMLDOMElement* pParent) {

@@ -1,6 +1,7 @@
 #include "RouteTestSupport.h"
 
 #include "fileformats/GPXNamespaces.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "objects/WaypointGPX.h"
 
@@ -16,33 +17,48 @@ std::string Xmlns(DWORD dwBit)
 class CLabelPointWriter : public CWaypointGPXWriter
 {
 public:
-    IXMLDOMElementPtr StoreGPX(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString&,
-                               const CString&, CTerraDoc*, DWORD* pdwNamespaces, int nKind, bool,
-                               CString& strError) override
+    IXMLDOMElementPtr StoreGPX(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
+                               const CString& strFolder, const CString& strUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                               int nKind, bool bSend, CString& strError) override
     {
-        return Write(w, pXmlDoc, pParent, pdwNamespaces, nKind, GPX_NS_GPX11, strError);
+        CXMLDomElementWriter out(pXmlDoc, pParent);
+        return WriteGPX(w, out, strFolder, strUrl, pDoc, pdwNamespaces, nKind, bSend, strError)
+                   ? out.GetFirstElement()
+                   : IXMLDOMElementPtr();
     }
-    IXMLDOMElementPtr StoreGPX10(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent, const CString&,
-                                 const CString&, CTerraDoc*, DWORD* pdwNamespaces, int nKind,
-                                 CString& strError) override
+    IXMLDOMElementPtr StoreGPX10(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
+                                 const CString& strFolder, const CString& strUrl, CTerraDoc* pDoc,
+                                 DWORD* pdwNamespaces, int nKind, CString& strError) override
     {
-        return Write(w, pXmlDoc, pParent, pdwNamespaces, nKind, GPX_NS_GPX10, strError);
+        CXMLDomElementWriter out(pXmlDoc, pParent);
+        return WriteGPX10(w, out, strFolder, strUrl, pDoc, pdwNamespaces, nKind, strError) ? out.GetFirstElement()
+                                                                                             : IXMLDOMElementPtr();
+    }
+    bool WriteGPX(const CWaypoint& w, CXMLElementWriter& out, const CString&, const CString&, CTerraDoc*,
+                  DWORD* pdwNamespaces, int nKind, bool, CString& strError) override
+    {
+        return Write(w, out, pdwNamespaces, nKind, GPX_NS_GPX11, strError);
+    }
+    bool WriteGPX10(const CWaypoint& w, CXMLElementWriter& out, const CString&, const CString&, CTerraDoc*,
+                    DWORD* pdwNamespaces, int nKind, CString& strError) override
+    {
+        return Write(w, out, pdwNamespaces, nKind, GPX_NS_GPX10, strError);
     }
 
 private:
-    static IXMLDOMElementPtr Write(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
-                                   DWORD* pdwNamespaces, int nKind, DWORD dwNamespace, CString& strError)
+    static bool Write(const CWaypoint& w, CXMLElementWriter& out, DWORD* pdwNamespaces, int nKind, DWORD dwNamespace,
+                      CString& strError)
     {
         if (w.GetLabel() == _T("bad")) {
             strError = _T("Bad point.");
-            return IXMLDOMElementPtr();
+            return false;
         }
         if (w.GetLabel() == _T("throws"))
             AfxThrowNotSupportedException();
-        IXMLDOMElementPtr p = CXMLUtils::CreateChildElement(pXmlDoc, pParent, pdwNamespaces, dwNamespace,
-                                                            nKind == WAYPOINT_ELEMENT_RTEPT ? _T("rtept") : _T("wpt"));
-        CXMLUtils::AddElementString(pXmlDoc, p, pdwNamespaces, dwNamespace, _T("name"), w.GetLabel());
-        return p;
+        out.BeginElement(pdwNamespaces, dwNamespace, nKind == WAYPOINT_ELEMENT_RTEPT ? _T("rtept") : _T("wpt"));
+        out.AddElementString(pdwNamespaces, dwNamespace, _T("name"), w.GetLabel());
+        out.EndElement();
+        return true;
     }
 };
 
