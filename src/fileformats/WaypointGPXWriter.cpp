@@ -138,8 +138,7 @@ IXMLDOMElementPtr CGPXWaypointWriter::StoreGPX(const CWaypoint& waypoint, IXMLDO
                                                int nElementKind, bool bForReceiver, CString& strError)
 {
     CXMLDomElementWriter out(pXmlDoc, pParent);
-    if (!WriteGPX(waypoint, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, bForReceiver,
-                  strError))
+    if (!WriteGPX(waypoint, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, bForReceiver, strError))
         return IXMLDOMElementPtr();
     return out.GetFirstElement();
 }
@@ -288,8 +287,7 @@ bool CGPXWaypointWriter::WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& 
             if (w.IsGeocache()) {
                 out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pExtensions) {
                     CString strCacheError;
-                    static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces,
-                                                             strCacheError);
+                    static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces, strCacheError);
                 });
             }
             out.EndElement();
@@ -312,8 +310,8 @@ bool CGPXWaypointWriter::WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& 
 }
 
 bool CGPXWaypointWriter::WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
-                                    const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
-                                    int nElementKind, CString& strError)
+                                    const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
+                                    CString& strError)
 {
     CWaypoint& w = const_cast<CWaypoint&>(waypoint);
     bool bOk = true;
@@ -344,7 +342,7 @@ bool CGPXWaypointWriter::WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter
             out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
                 CString strCacheError;
                 static_cast<const CGeocache&>(w).StoreGroundspeakGPX(pXmlDoc, pElement, pDoc, pdwNamespaces,
-                                                                    strCacheError);
+                                                                     strCacheError);
             });
         }
         out.EndElement();

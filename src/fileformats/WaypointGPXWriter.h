@@ -18,8 +18,8 @@ public:
                                          int nElementKind, CString& strError) override;
 
     bool WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
-                  const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
-                  bool bForReceiver, CString& strError) override;
+                  const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind, bool bForReceiver,
+                  CString& strError) override;
     bool WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter& out, const CString& strBaseFolder,
                     const CString& strBaseUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind,
                     CString& strError) override;

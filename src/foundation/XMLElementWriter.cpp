@@ -109,8 +109,7 @@ bool CXMLElementWriter::SetAttributeLongitude(LPCTSTR lpszName, double dValue, C
 
 CXMLDomElementWriter::CXMLDomElementWriter(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent)
     : m_pXmlDoc(pXmlDoc), m_pParent(pParent)
-{
-}
+{}
 
 IXMLDOMNode* CXMLDomElementWriter::Current() const
 {
@@ -280,8 +279,7 @@ void CXMLTextElementWriter::OpenContent()
     }
 }
 
-void CXMLTextElementWriter::BeginElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
-                                         bool bNoInnerBreak)
+void CXMLTextElementWriter::BeginElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, bool bNoInnerBreak)
 {
     *pdwNamespaces |= dwNamespace;
     OpenContent();

@@ -25,8 +25,7 @@ public:
     // An attribute of the open element; CXMLUtils::SetAttribute.
     virtual void SetAttribute(LPCTSTR lpszName, const CString& strValue) = 0;
     // A child holding the text, also an empty one; CXMLUtils::AddElementText.
-    virtual void AddElementText(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
-                                const CString& strText) = 0;
+    virtual void AddElementText(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, const CString& strText) = 0;
     // Nothing for the no-value marker, NaN or an infinity.
     virtual void AddElementDouble(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, double dValue,
                                   int nDecimals) = 0;

@@ -220,12 +220,11 @@ bool CLeg::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const 
                                bForReceiver, strError);
 }
 
-bool CLeg::WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl,
-                      CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError)
+bool CLeg::WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                      DWORD* pdwNamespaces, CString& strError)
 {
     CWaypoint* pWaypoint = GetWaypoint();
     if (!pWaypoint)
         return true;
-    return pWaypoint->WriteGPX10(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT,
-                                 strError);
+    return pWaypoint->WriteGPX10(out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, WAYPOINT_ELEMENT_RTEPT, strError);
 }

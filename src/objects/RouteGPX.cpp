@@ -44,8 +44,8 @@ bool CRoute::FinishGPX(bool bOk, bool bWaypointFailed, CString& strError)
     return false;
 }
 
-bool CRoute::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl,
-                      CTerraDoc* pDoc, DWORD* pdwNamespaces, bool bForReceiver, CString& strError)
+bool CRoute::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, const CString& strBaseUrl, CTerraDoc* pDoc,
+                      DWORD* pdwNamespaces, bool bForReceiver, CString& strError)
 {
     bool bOk = true;
     bool bWaypointFailed = false;

@@ -779,8 +779,8 @@ bool CWaypoint::WriteGPX(CXMLElementWriter& out, const CString& strBaseFolder, c
                          CString& strError) const
 {
     if (CWaypointGPXWriter* pWriter = GetWaypointGPXWriter())
-        return pWriter->WriteGPX(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind,
-                                 bForReceiver, strError);
+        return pWriter->WriteGPX(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, bForReceiver,
+                                 strError);
     strError = _T("No GPX writer for waypoints is installed.");
     return false;
 }
@@ -789,8 +789,7 @@ bool CWaypoint::WriteGPX10(CXMLElementWriter& out, const CString& strBaseFolder,
                            CTerraDoc* pDoc, DWORD* pdwNamespaces, int nElementKind, CString& strError) const
 {
     if (CWaypointGPXWriter* pWriter = GetWaypointGPXWriter())
-        return pWriter->WriteGPX10(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind,
-                                   strError);
+        return pWriter->WriteGPX10(*this, out, strBaseFolder, strBaseUrl, pDoc, pdwNamespaces, nElementKind, strError);
     strError = _T("No GPX writer for waypoints is installed.");
     return false;
 }

@@ -22,17 +22,16 @@ public:
                                int nKind, bool bSend, CString& strError) override
     {
         CXMLDomElementWriter out(pXmlDoc, pParent);
-        return WriteGPX(w, out, strFolder, strUrl, pDoc, pdwNamespaces, nKind, bSend, strError)
-                   ? out.GetFirstElement()
-                   : IXMLDOMElementPtr();
+        return WriteGPX(w, out, strFolder, strUrl, pDoc, pdwNamespaces, nKind, bSend, strError) ? out.GetFirstElement()
+                                                                                                : IXMLDOMElementPtr();
     }
     IXMLDOMElementPtr StoreGPX10(const CWaypoint& w, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
-                                 const CString& strFolder, const CString& strUrl, CTerraDoc* pDoc,
-                                 DWORD* pdwNamespaces, int nKind, CString& strError) override
+                                 const CString& strFolder, const CString& strUrl, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                 int nKind, CString& strError) override
     {
         CXMLDomElementWriter out(pXmlDoc, pParent);
         return WriteGPX10(w, out, strFolder, strUrl, pDoc, pdwNamespaces, nKind, strError) ? out.GetFirstElement()
-                                                                                             : IXMLDOMElementPtr();
+                                                                                           : IXMLDOMElementPtr();
     }
     bool WriteGPX(const CWaypoint& w, CXMLElementWriter& out, const CString&, const CString&, CTerraDoc*,
                   DWORD* pdwNamespaces, int nKind, bool, CString& strError) override
