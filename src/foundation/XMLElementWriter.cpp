@@ -384,7 +384,7 @@ void CXMLTextElementWriter::AddElementTime(DWORD* pdwNamespaces, DWORD dwNamespa
 // fragment's serializer starts with none); elsewhere the writer refuses.
 void CXMLTextElementWriter::AddNodes(const StoreNodes& store)
 {
-    if (m_scope.size() != 1 || !m_pXmlDoc)
+    if (!m_pXmlDoc)
         AfxThrowNotSupportedException();
     IXMLDOMElementPtr pParent = m_pXmlDoc->createNode(_variant_t(NODE_ELEMENT), _T("nodes"), _bstr_t());
     store(m_pXmlDoc, pParent);
@@ -395,6 +395,8 @@ void CXMLTextElementWriter::AddNodes(const StoreNodes& store)
     if (nCount == 0)
         return;
     OpenContent();
+    if (m_scope.size() != 1)
+        AfxThrowNotSupportedException();
     for (long i = 0; i < nCount; ++i) {
         const _bstr_t xml = pChildren->Getitem(i)->Getxml();
         m_text += AfxStringToUtf8(xml.View());
