@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
 namespace {
 constexpr LPCTSTR kSymbolToTypeSection = _T("SymbolToType");
@@ -37,22 +41,32 @@ bool SharesFamily(int32_t nRow, uint32_t nFamilyMask)
 }
 
 // Table names are ASCII; folding only A to Z keeps the result independent of the locale.
-bool EqualsNoCase(const CString& strText, const char* pszName)
+template <class Char>
+std::u16string FoldedName(const Char* pText, size_t nLength)
 {
-    const int nLength = strText.GetLength();
-    int i = 0;
-    for (; i < nLength && pszName[i] != '\0'; ++i) {
-        char16_t a = strText[i];
-        char16_t b = static_cast<unsigned char>(pszName[i]);
-        if (a >= u'A' && a <= u'Z')
-            a = static_cast<char16_t>(a - u'A' + u'a');
-        if (b >= u'A' && b <= u'Z')
-            b = static_cast<char16_t>(b - u'A' + u'a');
-        if (a != b)
-            return false;
+    std::u16string folded(nLength, u'\0');
+    for (size_t i = 0; i < nLength; ++i) {
+        const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(pText[i]));
+        folded[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
     }
-    return i == nLength && pszName[i] == '\0';
+    return folded;
 }
+
+// The rows of each folded name, in table order: a file of many waypoints looks up each one's
+// symbol by its name.
+const std::unordered_map<std::u16string, std::vector<int32_t>>& RowsByName()
+{
+    static const auto rows = [] {
+        std::unordered_map<std::u16string, std::vector<int32_t>> byName;
+        for (int32_t i = 0; i < kSearchableSymbolCount; ++i) {
+            const char* pszName = g_SymbolTable[i].pszName;
+            byName[FoldedName(pszName, std::strlen(pszName))].push_back(i);
+        }
+        return byName;
+    }();
+    return rows;
+}
+
 void Recolor(Gdiplus::Bitmap& bitmap, SymbolStripCells::Look look)
 {
     const INT nWidth = static_cast<INT>(bitmap.GetWidth());
@@ -294,9 +308,13 @@ int32_t CSymbolRegistry::GetLowranceUSR45CodeFromSymbolIndex(int32_t nIndex)
 
 int32_t CSymbolRegistry::FindSymbolByName(const CString& strName, bool bAnyFamily) const
 {
+    const auto& byName = RowsByName();
+    const auto found = byName.find(FoldedName(strName.View().data(), strName.View().size()));
+    if (found == byName.end())
+        return -1;
     const uint32_t nFamily = g_nCurrentFamily;
-    for (int32_t i = 0; i < kSearchableSymbolCount; ++i) {
-        if ((bAnyFamily || SharesFamily(i, nFamily)) && EqualsNoCase(strName, g_SymbolTable[i].pszName))
+    for (int32_t i : found->second) {
+        if (bAnyFamily || SharesFamily(i, nFamily))
             return i;
     }
     return -1;
