@@ -285,10 +285,8 @@ bool CGPXWaypointWriter::WriteGPX(const CWaypoint& waypoint, CXMLElementWriter& 
             }
             nStep = STEP_GEOCACHE;
             if (w.IsGeocache()) {
-                out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pExtensions) {
-                    CString strCacheError;
-                    static_cast<const CGeocache&>(w).StoreGPX(pXmlDoc, pExtensions, pDoc, pdwNamespaces, strCacheError);
-                });
+                CString strCacheError;
+                static_cast<const CGeocache&>(w).WriteGPX(out, pDoc, pdwNamespaces, strCacheError);
             }
             out.EndElement();
         }
@@ -339,11 +337,8 @@ bool CGPXWaypointWriter::WriteGPX10(const CWaypoint& waypoint, CXMLElementWriter
         out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("sym"), SymbolName(w, pDoc, true));
         out.AddElementString(pdwNamespaces, GPX_NS_GPX10, _T("type"), w.GetType());
         if (w.IsGeocache()) {
-            out.AddNodes([&](IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pElement) {
-                CString strCacheError;
-                static_cast<const CGeocache&>(w).StoreGroundspeakGPX(pXmlDoc, pElement, pDoc, pdwNamespaces,
-                                                                     strCacheError);
-            });
+            CString strCacheError;
+            static_cast<const CGeocache&>(w).WriteGroundspeakGPX(out, pDoc, pdwNamespaces, strCacheError);
         }
         out.EndElement();
         return bPosition;

@@ -19,12 +19,6 @@ namespace {
 constexpr std::u16string_view kXmlPrefix = u"xml";
 constexpr std::u16string_view kXmlUri = u"http://www.w3.org/XML/1998/namespace";
 
-std::u16string_view PrefixOf(std::u16string_view name)
-{
-    const size_t nColon = name.find(u':');
-    return nColon == std::u16string_view::npos ? std::u16string_view() : name.substr(0, nColon);
-}
-
 std::string_view PrefixOf(std::string_view name)
 {
     const size_t nColon = name.find(':');
@@ -156,6 +150,11 @@ void CXMLDomElementWriter::AddElementTime(DWORD* pdwNamespaces, DWORD dwNamespac
 void CXMLDomElementWriter::AddNodes(const StoreNodes& store)
 {
     store(m_pXmlDoc, Current());
+}
+
+void CXMLDomElementWriter::AppendText(const CString& strText)
+{
+    CXMLUtils::AppendText(m_pXmlDoc, Current(), strText);
 }
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -349,6 +348,14 @@ void CXMLTextElementWriter::AddElementText(DWORD* pdwNamespaces, DWORD dwNamespa
     OpenContent();
     AppendEscaped(strText.View(), false);
     EndElement();
+}
+
+void CXMLTextElementWriter::AppendText(const CString& strText)
+{
+    if (strText.IsEmpty() || m_open.empty())
+        return;
+    OpenContent();
+    AppendEscaped(strText.View(), false);
 }
 
 void CXMLTextElementWriter::WriteNumberElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,

@@ -5,6 +5,7 @@
 // line break was most of its time and memory.
 
 #include "afx/afx.h"
+#include "foundation/NumberText.h"
 #include "msxml/MsXml.h"
 
 #include <functional>
@@ -35,6 +36,16 @@ public:
     // parent when none is open).
     using StoreNodes = std::function<void(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent)>;
     virtual void AddNodes(const StoreNodes& store) = 0;
+    // A text as the open element's last child; nothing for an empty text.
+    virtual void AppendText(const CString& strText) = 0;
+    // How many elements are open, and ending those begun since, as a writer that threw
+    // leaves them in a tree: complete, with what they hold so far.
+    virtual size_t GetDepth() const = 0;
+    void EndElementsTo(size_t nDepth)
+    {
+        while (GetDepth() > nDepth)
+            EndElement();
+    }
 
     void AddElementString(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, const CString& strText)
     {
@@ -43,6 +54,7 @@ public:
     }
     // "%.8f"; outside -90..90 (-180..180) false with string 2793 (2794) in strError, the value
     // still written.
+    void SetAttributeInt(LPCTSTR lpszName, int nValue) { SetAttribute(lpszName, CNumberText::Int(nValue)); }
     bool SetAttributeLatitude(LPCTSTR lpszName, double dValue, CString& strError);
     bool SetAttributeLongitude(LPCTSTR lpszName, double dValue, CString& strError);
 
@@ -64,6 +76,8 @@ public:
                           int nDecimals) override;
     void AddElementTime(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, double dTime) override;
     void AddNodes(const StoreNodes& store) override;
+    void AppendText(const CString& strText) override;
+    size_t GetDepth() const override { return m_open.size(); }
 
     // The first element begun under the parent.
     const MSXML2::IXMLDOMElementPtr& GetFirstElement() const { return m_pFirst; }
@@ -97,6 +111,8 @@ public:
                           int nDecimals) override;
     void AddElementTime(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, double dTime) override;
     void AddNodes(const StoreNodes& store) override;
+    void AppendText(const CString& strText) override;
+    size_t GetDepth() const override { return m_open.size(); }
 
     // Once the text holds at least nBytes at the end of an element, it is handed to spill and
     // emptied, so that a long route is never held as text whole.

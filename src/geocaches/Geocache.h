@@ -97,6 +97,10 @@ public:
                                        DWORD* pdwNamespaces, CString& strError) const;
     MSXML2::IXMLDOMElementPtr StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                                   CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    // The same into an element writer; false with strError set when not written whole.
+    using CWaypoint::WriteGPX;
+    bool WriteGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    bool WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
     // Fills the cache from a LOC file's waypoint element; always true.
     bool ReadLOCWaypoint(MSXML2::IXMLDOMNode* pWaypoint, CTerraDoc* pDoc, int nToken, CString& strError);
 

@@ -4,6 +4,7 @@
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/GeocacheTexts.h"
 #include "geodesy/ValueTexts.h"
@@ -27,87 +28,93 @@ LPCTSTR TrueFalse(bool bValue)
 class CCacheElementWriter
 {
 public:
-    CCacheElementWriter(const CGeocache& cache, IXMLDOMDocument* pXmlDoc, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+    CCacheElementWriter(const CGeocache& cache, CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces,
                         CString& strError, bool bGroundspeak)
-        : m_cache(cache), m_pXmlDoc(pXmlDoc), m_pDoc(pDoc), m_pdwNamespaces(pdwNamespaces), m_strError(strError),
+        : m_cache(cache), m_out(out), m_pDoc(pDoc), m_pdwNamespaces(pdwNamespaces), m_strError(strError),
           m_bGroundspeak(bGroundspeak), m_dwNamespace(bGroundspeak ? GPX_NS_GROUNDSPEAK : GPX_NS_BRENMARROW_CACHE)
     {}
 
     // False when a log or travel bug could not be written; the others are written all the same.
-    bool Write(IXMLDOMNode* pParent, IXMLDOMElementPtr& pCache)
+    // The cache element is left open for the private extensions.
+    bool Write()
     {
-        pCache = Container(pParent, _T("cache"));
-        CXMLUtils::SetAttributeInt(m_pXmlDoc, pCache, _T("id"), m_cache.m_nCacheId);
-        CXMLUtils::SetAttribute(m_pXmlDoc, pCache, _T("available"), TrueFalse(m_cache.m_bAvailable));
-        CXMLUtils::SetAttribute(m_pXmlDoc, pCache, _T("archived"), TrueFalse(m_cache.m_bArchived));
-        Text(pCache, _T("name"), m_cache.m_strName);
-        Text(pCache, _T("placed_by"), m_cache.m_strPlacedBy);
+        Container(_T("cache"));
+        m_out.SetAttributeInt(_T("id"), m_cache.m_nCacheId);
+        m_out.SetAttribute(_T("available"), TrueFalse(m_cache.m_bAvailable));
+        m_out.SetAttribute(_T("archived"), TrueFalse(m_cache.m_bArchived));
+        Text(_T("name"), m_cache.m_strName);
+        Text(_T("placed_by"), m_cache.m_strPlacedBy);
 
-        IXMLDOMElementPtr pOwner = TextElement(pCache, _T("owner"));
-        CXMLUtils::SetAttributeInt(m_pXmlDoc, pOwner, _T("id"), m_cache.m_owner.m_nId);
-        CXMLUtils::AppendText(m_pXmlDoc, pOwner, m_cache.m_owner.m_strName);
+        TextElement(_T("owner"));
+        m_out.SetAttributeInt(_T("id"), m_cache.m_owner.m_nId);
+        m_out.AppendText(m_cache.m_owner.m_strName);
+        m_out.EndElement();
 
         CString strDifficulty, strTerrain;
         FormatGeocacheRating(strDifficulty, m_cache.m_nDifficulty);
         FormatGeocacheRating(strTerrain, m_cache.m_nTerrain);
-        Text(pCache, _T("type"), CGeocache::GetCacheTypeName(m_cache.m_nCacheType));
-        Text(pCache, _T("container"), CGeocache::GetContainerName(m_cache.m_nContainer));
-        Text(pCache, _T("difficulty"), strDifficulty);
-        Text(pCache, _T("terrain"), strTerrain);
-        Text(pCache, _T("country"), m_cache.m_strCacheCountry);
-        Text(pCache, _T("state"), m_cache.m_strCacheState);
-        Description(pCache, _T("short_description"), m_cache.m_strShortDescription, m_cache.m_bShortDescriptionIsHTML);
-        Description(pCache, _T("long_description"), m_cache.m_strLongDescription, m_cache.m_bLongDescriptionIsHTML);
+        Text(_T("type"), CGeocache::GetCacheTypeName(m_cache.m_nCacheType));
+        Text(_T("container"), CGeocache::GetContainerName(m_cache.m_nContainer));
+        Text(_T("difficulty"), strDifficulty);
+        Text(_T("terrain"), strTerrain);
+        Text(_T("country"), m_cache.m_strCacheCountry);
+        Text(_T("state"), m_cache.m_strCacheState);
+        Description(_T("short_description"), m_cache.m_strShortDescription, m_cache.m_bShortDescriptionIsHTML);
+        Description(_T("long_description"), m_cache.m_strLongDescription, m_cache.m_bLongDescriptionIsHTML);
         // The reader stores the file's hint rotated; GPX 1.1 gives the file's form back.
-        Text(pCache, _T("encoded_hints"), m_bGroundspeak ? m_cache.m_strHint : Rot13ExceptBrackets(m_cache.m_strHint));
+        Text(_T("encoded_hints"), m_bGroundspeak ? m_cache.m_strHint : Rot13ExceptBrackets(m_cache.m_strHint));
 
         bool bOk = true;
         const CGeocacheLogList& logs = m_cache.GetLogs();
         if (!logs.IsEmpty()) {
-            IXMLDOMElementPtr pLogs = Container(pCache, _T("logs"));
+            Container(_T("logs"));
             for (POSITION pos = logs.GetHeadPosition(); pos != nullptr;) {
                 const CGeocacheLog* pLog = logs.GetNext(pos);
-                const bool bLogOk =
-                    m_bGroundspeak ? pLog->StoreGroundspeakGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError)
-                                   : pLog->StoreGPX(m_pXmlDoc, pLogs, m_pDoc, m_pdwNamespaces, m_strError);
+                const bool bLogOk = m_bGroundspeak
+                                        ? pLog->WriteGroundspeakGPX(m_out, m_pDoc, m_pdwNamespaces, m_strError)
+                                        : pLog->WriteGPX(m_out, m_pDoc, m_pdwNamespaces, m_strError);
                 bOk = bLogOk && bOk;
             }
+            m_out.EndElement();
         }
         const CTravelBugList& travelBugs = m_cache.GetTravelBugs();
         if (!travelBugs.IsEmpty()) {
-            IXMLDOMElementPtr pTravelBugs = Container(pCache, _T("travelbugs"));
+            Container(_T("travelbugs"));
             for (POSITION pos = travelBugs.GetHeadPosition(); pos != nullptr;) {
                 const CTravelBug* pTravelBug = travelBugs.GetNext(pos);
-                const bool bBugOk =
-                    m_bGroundspeak
-                        ? pTravelBug->StoreGroundspeakGPX(m_pXmlDoc, pTravelBugs, m_pDoc, m_pdwNamespaces, m_strError)
-                        : pTravelBug->StoreGPX(m_pXmlDoc, pTravelBugs, m_pDoc, m_pdwNamespaces, m_strError);
+                const bool bBugOk = m_bGroundspeak
+                                        ? pTravelBug->WriteGroundspeakGPX(m_out, m_pDoc, m_pdwNamespaces, m_strError)
+                                        : pTravelBug->WriteGPX(m_out, m_pDoc, m_pdwNamespaces, m_strError);
                 bOk = bBugOk && bOk;
             }
+            m_out.EndElement();
         }
         return bOk;
     }
 
-    // The user's own data inside the cache element and the pocket query date beside it.
-    void WritePrivateExtensions(IXMLDOMNode* pParent, IXMLDOMElement* pCache)
+    // The user's own data inside the open cache element, which it ends, and the pocket query
+    // date beside it.
+    void WritePrivateExtensions()
     {
         const CGeocache& c = m_cache;
         if (c.m_nPuzzleState != 0 || c.m_nRating != 0 || c.m_bToDo || !c.m_strNotes.IsEmpty() ||
             !c.m_strNearestLocation.IsEmpty()) {
-            IXMLDOMElementPtr pExtensions = Container(pCache, _T("extensions"));
-            AddPrivate(pExtensions, _T("notes"), c.m_strNotes);
-            AddPrivate(pExtensions, _T("nearest_location"), c.m_strNearestLocation);
-            CXMLUtils::AddElementInt(m_pXmlDoc, pExtensions, m_pdwNamespaces, GPX_NS_BRENMARROW, _T("rating"),
-                                     c.m_nRating);
+            Container(_T("extensions"));
+            AddPrivate(_T("notes"), c.m_strNotes);
+            AddPrivate(_T("nearest_location"), c.m_strNearestLocation);
+            if (c.m_nRating != 0)
+                m_out.AddElementText(m_pdwNamespaces, GPX_NS_BRENMARROW, _T("rating"), CNumberText::Int(c.m_nRating));
             if (c.m_bToDo)
-                AddPrivate(pExtensions, _T("todo"), _T("true"));
+                AddPrivate(_T("todo"), _T("true"));
             if (c.m_nPuzzleState == 1)
-                AddPrivate(pExtensions, _T("puzzle_status"), _T("unsolved"));
+                AddPrivate(_T("puzzle_status"), _T("unsolved"));
             else if (c.m_nPuzzleState == 2)
-                AddPrivate(pExtensions, _T("puzzle_status"), _T("solved"));
+                AddPrivate(_T("puzzle_status"), _T("solved"));
+            m_out.EndElement();
         }
-        CXMLUtils::AddElementTime(m_pXmlDoc, pParent, m_pdwNamespaces, GPX_NS_BRENMARROW, _T("last_pocket_query_date"),
-                                  c.m_dLastPocketQueryDate);
+        m_out.EndElement();
+        m_out.AddElementTime(m_pdwNamespaces, GPX_NS_BRENMARROW, _T("last_pocket_query_date"),
+                             c.m_dLastPocketQueryDate);
     }
 
 private:
@@ -115,36 +122,31 @@ private:
     {
         return m_bGroundspeak ? CString(_T("groundspeak:")) + lpszName : CString(lpszName);
     }
-    IXMLDOMElementPtr Container(IXMLDOMNode* pParent, LPCTSTR lpszName)
+    void Container(LPCTSTR lpszName) { m_out.BeginElement(m_pdwNamespaces, m_dwNamespace, Name(lpszName)); }
+    void TextElement(LPCTSTR lpszName) { m_out.BeginElement(m_pdwNamespaces, m_dwNamespace, Name(lpszName), true); }
+    void Text(LPCTSTR lpszName, const CString& strText)
     {
-        return CXMLUtils::CreateChildElement(m_pXmlDoc, pParent, m_pdwNamespaces, m_dwNamespace, Name(lpszName));
+        m_out.AddElementString(m_pdwNamespaces, m_dwNamespace, Name(lpszName), strText);
     }
-    IXMLDOMElementPtr TextElement(IXMLDOMNode* pParent, LPCTSTR lpszName)
+    void AddPrivate(LPCTSTR lpszName, const CString& strText)
     {
-        return CXMLUtils::CreateChildElement(m_pXmlDoc, pParent, m_pdwNamespaces, m_dwNamespace, Name(lpszName), true);
+        m_out.AddElementString(m_pdwNamespaces, GPX_NS_BRENMARROW, lpszName, strText);
     }
-    void Text(IXMLDOMNode* pParent, LPCTSTR lpszName, const CString& strText)
-    {
-        CXMLUtils::AddElementString(m_pXmlDoc, pParent, m_pdwNamespaces, m_dwNamespace, Name(lpszName), strText);
-    }
-    void AddPrivate(IXMLDOMNode* pParent, LPCTSTR lpszName, const CString& strText)
-    {
-        CXMLUtils::AddElementString(m_pXmlDoc, pParent, m_pdwNamespaces, GPX_NS_BRENMARROW, lpszName, strText);
-    }
-    void Description(IXMLDOMNode* pParent, LPCTSTR lpszName, const CString& strText, bool bHTML)
+    void Description(LPCTSTR lpszName, const CString& strText, bool bHTML)
     {
         if (strText.IsEmpty())
             return;
-        IXMLDOMElementPtr pElement = TextElement(pParent, lpszName);
+        TextElement(lpszName);
         if (m_bGroundspeak)
-            CXMLUtils::SetAttributeInt(m_pXmlDoc, pElement, _T("html"), bHTML ? 1 : 0);
+            m_out.SetAttributeInt(_T("html"), bHTML ? 1 : 0);
         else if (bHTML)
-            CXMLUtils::SetAttribute(m_pXmlDoc, pElement, _T("html"), _T("True"));
-        CXMLUtils::AppendText(m_pXmlDoc, pElement, strText);
+            m_out.SetAttribute(_T("html"), _T("True"));
+        m_out.AppendText(strText);
+        m_out.EndElement();
     }
 
     const CGeocache& m_cache;
-    IXMLDOMDocument* m_pXmlDoc;
+    CXMLElementWriter& m_out;
     CTerraDoc* m_pDoc;
     DWORD* m_pdwNamespaces;
     CString& m_strError;
@@ -152,28 +154,40 @@ private:
     const DWORD m_dwNamespace;
 };
 
-// Runs the writer in the guarded block; a failure leaves a null element and the report in
-// strError.
-IXMLDOMElementPtr StoreCacheElement(const CGeocache& cache, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
-                                    CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError, bool bGroundspeak)
+// Runs the writer in the guarded block; a failure leaves what was written, complete, and the
+// report in strError.
+bool WriteCacheElement(const CGeocache& cache, CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                       CString& strError, bool bGroundspeak)
 {
     bool bOk = true;
-    IXMLDOMElementPtr pCache;
     const UINT nSourceLine = bGroundspeak ? kGroundspeakSourceLine : kGPX11SourceLine;
+    const size_t nDepth = out.GetDepth();
     const bool bWritten = RunFormattingExceptions(bOk, strError, kGeocacheGPXSourceFile, nSourceLine, [&] {
-        CCacheElementWriter writer(cache, pXmlDoc, pDoc, pdwNamespaces, strError, bGroundspeak);
-        const bool bAllWritten = writer.Write(pParent, pCache);
-        if (!bGroundspeak)
-            writer.WritePrivateExtensions(pParent, pCache);
+        CCacheElementWriter writer(cache, out, pDoc, pdwNamespaces, strError, bGroundspeak);
+        const bool bAllWritten = writer.Write();
+        if (bGroundspeak)
+            out.EndElement();
+        else
+            writer.WritePrivateExtensions();
         return bAllWritten;
     });
+    out.EndElementsTo(nDepth);
     if (bWritten)
-        return pCache;
+        return true;
     CString strName;
     cache.GetDisplayName(strName, -1);
     const CString strPrevious = strError;
     CStringUtils::FormatResource(strError, IDS_GEOCACHE_NOT_CONVERTED, strName, strPrevious);
-    return IXMLDOMElementPtr();
+    return false;
+}
+
+IXMLDOMElementPtr StoreCacheElement(const CGeocache& cache, IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParent,
+                                    CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError, bool bGroundspeak)
+{
+    CXMLDomElementWriter out(pXmlDoc, pParent);
+    if (!WriteCacheElement(cache, out, pDoc, pdwNamespaces, strError, bGroundspeak))
+        return IXMLDOMElementPtr();
+    return out.GetFirstElement();
 }
 } // namespace
 
@@ -187,4 +201,15 @@ IXMLDOMElementPtr CGeocache::StoreGroundspeakGPX(IXMLDOMDocument* pXmlDoc, IXMLD
                                                  DWORD* pdwNamespaces, CString& strError) const
 {
     return StoreCacheElement(*this, pXmlDoc, pParent, pDoc, pdwNamespaces, strError, true);
+}
+
+bool CGeocache::WriteGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const
+{
+    return WriteCacheElement(*this, out, pDoc, pdwNamespaces, strError, false);
+}
+
+bool CGeocache::WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces,
+                                    CString& strError) const
+{
+    return WriteCacheElement(*this, out, pDoc, pdwNamespaces, strError, true);
 }

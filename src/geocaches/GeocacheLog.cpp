@@ -6,6 +6,7 @@
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/CoordinateFormat.h"
@@ -110,17 +111,16 @@ void SplitStringList(CStringList& list, const CString& strText)
     }
 }
 
-void StoreItemList(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                   LPCTSTR lpszContainer, LPCTSTR lpszEntry, const CStringList& list)
+void WriteItemList(CXMLElementWriter& out, DWORD* pdwNamespaces, LPCTSTR lpszContainer, LPCTSTR lpszEntry,
+                   const CStringList& list)
 {
     if (list.IsEmpty())
         return;
-    MSXML2::IXMLDOMElementPtr pContainer =
-        CXMLUtils::CreateChildElement(pXMLDoc, pParent, pdwNamespaces, GPX_NS_BRENMARROW, lpszContainer);
+    out.BeginElement(pdwNamespaces, GPX_NS_BRENMARROW, lpszContainer);
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr)
-        CXMLUtils::AddElementString(pXMLDoc, pContainer, pdwNamespaces, GPX_NS_BRENMARROW, lpszEntry,
-                                    list.GetNext(pos));
+        out.AddElementString(pdwNamespaces, GPX_NS_BRENMARROW, lpszEntry, list.GetNext(pos));
+    out.EndElement();
 }
 } // namespace
 
@@ -357,60 +357,73 @@ int CGeocacheLog::ParseLogType(const CString& strName)
     }
 }
 
-bool CGeocacheLog::StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* /*pDoc*/,
+bool CGeocacheLog::StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
                             DWORD* pdwNamespaces, CString& strError) const
 {
-    return StoreElement(pXMLDoc, pParent, pdwNamespaces, strError, false);
+    CXMLDomElementWriter out(pXMLDoc, pParent);
+    return WriteGPX(out, pDoc, pdwNamespaces, strError);
 }
 
-bool CGeocacheLog::StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent,
-                                       CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces, CString& strError) const
+bool CGeocacheLog::StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                                       DWORD* pdwNamespaces, CString& strError) const
 {
-    return StoreElement(pXMLDoc, pParent, pdwNamespaces, strError, true);
+    CXMLDomElementWriter out(pXMLDoc, pParent);
+    return WriteGroundspeakGPX(out, pDoc, pdwNamespaces, strError);
 }
 
-bool CGeocacheLog::StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                                CString& strError, bool bGroundspeak) const
+bool CGeocacheLog::WriteGPX(CXMLElementWriter& out, CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces, CString& strError) const
+{
+    return WriteElement(out, pdwNamespaces, strError, false);
+}
+
+bool CGeocacheLog::WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces,
+                                       CString& strError) const
+{
+    return WriteElement(out, pdwNamespaces, strError, true);
+}
+
+bool CGeocacheLog::WriteElement(CXMLElementWriter& out, DWORD* pdwNamespaces, CString& strError,
+                                bool bGroundspeak) const
 {
     const DWORD dwNamespace = bGroundspeak ? GPX_NS_GROUNDSPEAK : GPX_NS_BRENMARROW_CACHE;
     bool bResult = true;
 
-    MSXML2::IXMLDOMElementPtr pLog =
-        CXMLUtils::CreateChildElement(pXMLDoc, pParent, pdwNamespaces, dwNamespace, _T("log"));
-    CXMLUtils::SetAttributeInt(pXMLDoc, pLog, _T("id"), m_nLogId);
-    CXMLUtils::AddElementTime(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("date"), m_dTimestamp);
-    CXMLUtils::AddElementString(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("type"), GetLogTypeName(m_nLogType));
+    out.BeginElement(pdwNamespaces, dwNamespace, _T("log"));
+    out.SetAttributeInt(_T("id"), m_nLogId);
+    out.AddElementTime(pdwNamespaces, dwNamespace, _T("date"), m_dTimestamp);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("type"), GetLogTypeName(m_nLogType));
 
-    MSXML2::IXMLDOMElementPtr pFinder =
-        CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("finder"), !bGroundspeak);
-    CXMLUtils::SetAttributeInt(pXMLDoc, pFinder, _T("id"), m_nFinderId);
-    CXMLUtils::AppendText(pXMLDoc, pFinder, m_strFinderName);
+    out.BeginElement(pdwNamespaces, dwNamespace, _T("finder"), !bGroundspeak);
+    out.SetAttributeInt(_T("id"), m_nFinderId);
+    out.AppendText(m_strFinderName);
+    out.EndElement();
 
     if (m_bEncoded) {
-        MSXML2::IXMLDOMElementPtr pText =
-            CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("text"), !bGroundspeak);
-        CXMLUtils::SetAttribute(pXMLDoc, pText, _T("encoded"), _T("True"));
-        CXMLUtils::AppendText(pXMLDoc, pText, Rot13ExceptBracketsAndTags(m_strText));
+        out.BeginElement(pdwNamespaces, dwNamespace, _T("text"), !bGroundspeak);
+        out.SetAttribute(_T("encoded"), _T("True"));
+        out.AppendText(Rot13ExceptBracketsAndTags(m_strText));
+        out.EndElement();
     } else {
-        CXMLUtils::AddElementString(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("text"), m_strText);
+        out.AddElementString(pdwNamespaces, dwNamespace, _T("text"), m_strText);
     }
 
     if (HasPosition()) {
-        MSXML2::IXMLDOMElementPtr pPosition =
-            CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, dwNamespace, _T("log_wpt"), true);
-        if (!CXMLUtils::SetAttributeLatitude(pXMLDoc, pPosition, _T("lat"), m_dLogLatitude, strError))
+        out.BeginElement(pdwNamespaces, dwNamespace, _T("log_wpt"), true);
+        if (!out.SetAttributeLatitude(_T("lat"), m_dLogLatitude, strError))
             bResult = false;
-        if (!CXMLUtils::SetAttributeLongitude(pXMLDoc, pPosition, _T("lon"), m_dLogLongitude, strError))
+        if (!out.SetAttributeLongitude(_T("lon"), m_dLogLongitude, strError))
             bResult = false;
+        out.EndElement();
     }
 
     if (!bGroundspeak && (!m_tookItems.IsEmpty() || !m_leftItems.IsEmpty() || !m_companions.IsEmpty())) {
-        MSXML2::IXMLDOMElementPtr pExtensions =
-            CXMLUtils::CreateChildElement(pXMLDoc, pLog, pdwNamespaces, GPX_NS_BRENMARROW_CACHE, _T("extensions"));
-        StoreItemList(pXMLDoc, pExtensions, pdwNamespaces, _T("took_items"), _T("took"), m_tookItems);
-        StoreItemList(pXMLDoc, pExtensions, pdwNamespaces, _T("left_items"), _T("left"), m_leftItems);
-        StoreItemList(pXMLDoc, pExtensions, pdwNamespaces, _T("companions"), _T("companion"), m_companions);
+        out.BeginElement(pdwNamespaces, GPX_NS_BRENMARROW_CACHE, _T("extensions"));
+        WriteItemList(out, pdwNamespaces, _T("took_items"), _T("took"), m_tookItems);
+        WriteItemList(out, pdwNamespaces, _T("left_items"), _T("left"), m_leftItems);
+        WriteItemList(out, pdwNamespaces, _T("companions"), _T("companion"), m_companions);
+        out.EndElement();
     }
+    out.EndElement();
     return bResult;
 }
 

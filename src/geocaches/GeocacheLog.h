@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CXMLElementWriter;
 class CGeocache;
 class CTerraDoc;
 
@@ -94,11 +95,12 @@ public:
                   CString& strError) const;
     bool StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
                              DWORD* pdwNamespaces, CString& strError) const;
+    bool WriteGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    bool WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
     void GetHTML(CString& strPage) const;
 
 private:
-    bool StoreElement(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
-                      CString& strError, bool bGroundspeak) const;
+    bool WriteElement(CXMLElementWriter& out, DWORD* pdwNamespaces, CString& strError, bool bGroundspeak) const;
 
     CGeocache* m_pGeocache;
     int32_t m_nLogId = 0;

@@ -4,6 +4,7 @@
 #include "document/TerraDoc.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/StringUtils.h"
+#include "foundation/XMLElementWriter.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/GeocacheCodes.h"
@@ -97,32 +98,46 @@ double CTravelBug::GetDouble(int nColumn) const
     return GetGeocacheProjectedValue(m_pGeocache, nColumn);
 }
 
-bool CTravelBug::StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* /*pDoc*/,
-                          DWORD* pdwNamespaces, CString& /*strError*/) const
+bool CTravelBug::StoreGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                          DWORD* pdwNamespaces, CString& strError) const
+{
+    CXMLDomElementWriter out(pXMLDoc, pParent);
+    return WriteGPX(out, pDoc, pdwNamespaces, strError);
+}
+
+bool CTravelBug::StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
+                                     DWORD* pdwNamespaces, CString& strError) const
+{
+    CXMLDomElementWriter out(pXMLDoc, pParent);
+    return WriteGroundspeakGPX(out, pDoc, pdwNamespaces, strError);
+}
+
+bool CTravelBug::WriteGPX(CXMLElementWriter& out, CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces,
+                          CString& /*strError*/) const
 {
     const DWORD dwNamespace = GPX_NS_BRENMARROW_CACHE;
-    MSXML2::IXMLDOMElementPtr pBug =
-        CXMLUtils::CreateChildElement(pXMLDoc, pParent, pdwNamespaces, dwNamespace, _T("travelbug"));
-    CXMLUtils::SetAttributeInt(pXMLDoc, pBug, _T("id"), m_nId);
-    CXMLUtils::SetAttribute(pXMLDoc, pBug, _T("ref"), m_strReference);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("name"), m_strName);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("owner"), m_strOwner);
-    CXMLUtils::AddElementTime(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("released"), m_dReleased);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("origin"), m_strOrigin);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("goal"), m_strGoal);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("about"), m_strAbout);
+    out.BeginElement(pdwNamespaces, dwNamespace, _T("travelbug"));
+    out.SetAttributeInt(_T("id"), m_nId);
+    out.SetAttribute(_T("ref"), m_strReference);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("name"), m_strName);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("owner"), m_strOwner);
+    out.AddElementTime(pdwNamespaces, dwNamespace, _T("released"), m_dReleased);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("origin"), m_strOrigin);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("goal"), m_strGoal);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("about"), m_strAbout);
+    out.EndElement();
     return true;
 }
 
-bool CTravelBug::StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent,
-                                     CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces, CString& /*strError*/) const
+bool CTravelBug::WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* /*pDoc*/, DWORD* pdwNamespaces,
+                                     CString& /*strError*/) const
 {
     const DWORD dwNamespace = GPX_NS_GROUNDSPEAK;
-    MSXML2::IXMLDOMElementPtr pBug =
-        CXMLUtils::CreateChildElement(pXMLDoc, pParent, pdwNamespaces, dwNamespace, _T("travelbug"));
-    CXMLUtils::SetAttributeInt(pXMLDoc, pBug, _T("id"), m_nId);
-    CXMLUtils::SetAttribute(pXMLDoc, pBug, _T("ref"), m_strReference);
-    CXMLUtils::AddElementString(pXMLDoc, pBug, pdwNamespaces, dwNamespace, _T("name"), m_strName);
+    out.BeginElement(pdwNamespaces, dwNamespace, _T("travelbug"));
+    out.SetAttributeInt(_T("id"), m_nId);
+    out.SetAttribute(_T("ref"), m_strReference);
+    out.AddElementString(pdwNamespaces, dwNamespace, _T("name"), m_strName);
+    out.EndElement();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CXMLElementWriter;
 class CGeocache;
 class CTerraDoc;
 
@@ -46,6 +47,8 @@ public:
                   CString& strError) const;
     bool StoreGroundspeakGPX(MSXML2::IXMLDOMDocument* pXMLDoc, MSXML2::IXMLDOMNode* pParent, CTerraDoc* pDoc,
                              DWORD* pdwNamespaces, CString& strError) const;
+    bool WriteGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
+    bool WriteGroundspeakGPX(CXMLElementWriter& out, CTerraDoc* pDoc, DWORD* pdwNamespaces, CString& strError) const;
     void GetHTML(CString& strPage) const;
 
     CString m_strReference;

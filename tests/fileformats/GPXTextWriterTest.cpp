@@ -120,7 +120,8 @@ TEST_F(GPXTextWriterTest, EveryKindOfWaypointIsTheSameTextAsItsTree)
              w.AddLink(new CWebLink(_T("http://a.example/one?x=1&y=2"), _T("One"), _T("text/html")));
              w.AddLink(new CWebLink(_T("http://a.example/two"), _T("Two")));
          }},
-        {"a photo of the document, named twice", [&](CWaypoint& w) {
+        {"a photo of the document, named twice",
+         [&](CWaypoint& w) {
              pPhoto->SetWaypointId(w.GetId(), nullptr, 0);
              w.GetPhotoReferences().push_back(pPhoto->GetId());
              w.GetPhotoReferences().push_back(pPhoto->GetId());
@@ -134,7 +135,8 @@ TEST_F(GPXTextWriterTest, EveryKindOfWaypointIsTheSameTextAsItsTree)
              w.m_attributes.SetAt(_T("empty"), _T(""));
              w.SetModifiedTime(1600000000.0);
          }},
-        {"the style's label", [](CWaypoint& w) {
+        {"the style's label",
+         [](CWaypoint& w) {
              w.SetType(_T("Summit"));
              w.SetLabel(_T("Top"));
          }},
@@ -178,12 +180,29 @@ TEST_F(GPXTextWriterTest, AGeocacheWithLogsAndTravelBugsIsTheSameTextAsItsTree)
     cache.m_strName = _T("Old Oak & Ash");
     cache.m_strHint = _T("Haqre gur <ebbg>");
     cache.SetLabel(_T("Oak"));
+    cache.m_owner = CGeocacheUser{12, _T("Ann & Co")};
+    cache.m_strShortDescription = _T("<b>short</b>");
+    cache.m_bShortDescriptionIsHTML = true;
+    cache.m_strLongDescription = _T("long\r\ntext");
+    cache.m_strNotes = _T("Mine");
+    cache.m_nRating = 4;
+    cache.m_bToDo = true;
+    cache.m_nPuzzleState = 2;
+    cache.m_dLastPocketQueryDate = 1714557600.0;
     auto* pLog = new CGeocacheLog(&cache);
     pLog->SetLogId(77);
     pLog->SetTimestamp(1714557600.0, nullptr, 0);
     pLog->SetFinder(CGeocacheUser{9, _T("Bob")}, nullptr, 0);
     pLog->SetTexts(_T("Found it\r\nthanks"), _T("Found it\r\nthanks"));
+    pLog->GetTookItems().AddTail(_T("Coin"));
+    pLog->GetLeftItems().AddTail(_T("Toy <1>"));
     ASSERT_TRUE(cache.AddLog(pLog, false, nullptr, 0));
+    auto* pEncoded = new CGeocacheLog(&cache);
+    pEncoded->SetLogId(78);
+    pEncoded->SetTexts(_T("Under the [root]"), _T("Under the [root]"));
+    pEncoded->SetEncoded(true);
+    pEncoded->SetLogPosition(-41.001, 174.002);
+    ASSERT_TRUE(cache.AddLog(pEncoded, false, nullptr, 0));
     auto* pBug = new CTravelBug(&cache);
     pBug->SetId(5);
     pBug->m_strReference = _T("TB5");
@@ -197,8 +216,7 @@ TEST_F(GPXTextWriterTest, AGeocacheWithLogsAndTravelBugsIsTheSameTextAsItsTree)
     }
     SCOPED_TRACE("GPX 1.0");
     ExpectSameBothWays([&](CXMLElementWriter& out, DWORD* pdwNamespaces, CString& strError) {
-        return writer.WriteGPX10(cache, out, CString(), CString(), &doc, pdwNamespaces, WAYPOINT_ELEMENT_WPT,
-                                 strError);
+        return writer.WriteGPX10(cache, out, CString(), CString(), &doc, pdwNamespaces, WAYPOINT_ELEMENT_WPT, strError);
     });
 }
 
