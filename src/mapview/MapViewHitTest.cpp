@@ -467,6 +467,7 @@ bool CMapView::TrackShapeHitTestFill(CTerraDoc* pDoc, CTrackShapeBase* pLine, in
         Gdiplus::PointF* pScreen = GetPointFBuffer(static_cast<unsigned int>(nCount));
         if (!LatLonArraysToScreen(nCount, pX, pY, pScreen))
             return false;
+        UnwrapLinePoints(pScreen, nCount, !IsOnlineMapType(m_nMapType));
         for (int i = 0, k = nCount - 1; i < nCount; k = i++) {
             const double xi = static_cast<int>(pScreen[i].X), yi = static_cast<int>(pScreen[i].Y);
             const double xk = static_cast<int>(pScreen[k].X), yk = static_cast<int>(pScreen[k].Y);
