@@ -1,17 +1,19 @@
 // A new map view over a document of 100,000 labelled waypoints, as a file of them opens: the
 // first fit of the data (the box, then the room for the labels at its edges), the first paint
-// into a 1920 x 1080 memory DC, and the fit again after a resize. "fit_ms", "paint_ms" and
-// "refit_ms" are the first run's; the centre and scale it prints show that a change kept the
-// same fit.
+// into a 1920 x 1080 memory DC, and the fit again after a resize. "first_fit_ms" is the first
+// run's fit, "fit_ms", "paint_ms" and "refit_ms" the medians of the runs; the centre and scale
+// it prints show that a change kept the same fit.
 #include "MapBenchScene.h"
 #include "document/TerraDoc.h"
 #include "mapview/MapView.h"
 #include "objects/Waypoint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -63,43 +65,45 @@ struct Scene
 
 std::unique_ptr<Scene> g_pScene;
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 void BM_FirstFitAndPaintOfManyLabels(benchmark::State& state)
 {
     if (!g_pScene)
         g_pScene = std::make_unique<Scene>();
-    double dFitMs = 0, dPaintMs = 0, dRefitMs = 0, dLat = 0, dLon = 0, dScale = 0;
-    bool bFirst = true;
+    std::vector<double> fits, paints, refits;
     for (auto _ : state) {
         CMapView view;
         g_pScene->doc.AddView(&view);
         view.SetScreenCenter(kWidth / 2, kHeight / 2);
         auto start = std::chrono::steady_clock::now();
         view.DoInitialUpdateZoom();
-        const double dFit = MsSince(start);
+        fits.push_back(MsSince(start));
         start = std::chrono::steady_clock::now();
         g_pScene->Paint(view);
-        const double dPaint = MsSince(start);
+        paints.push_back(MsSince(start));
         // The frame lays its panes out afterwards: the fit runs again at the new size.
         view.SetScreenCenter(kWidth / 2 - 40, kHeight / 2 - 30);
         start = std::chrono::steady_clock::now();
         view.DoInitialUpdateZoom();
-        const double dRefit = MsSince(start);
-        if (bFirst) {
+        refits.push_back(MsSince(start));
+        if (fits.size() == 1) {
+            double dLat = 0, dLon = 0;
             view.GetCenter(dLat, dLon);
-            dScale = view.GetScale();
-            dFitMs = dFit;
-            dPaintMs = dPaint;
-            dRefitMs = dRefit;
-            bFirst = false;
-            std::fprintf(stderr, "fit: centre %.12f, %.12f, scale %.12g\n", dLat, dLon, dScale);
+            std::fprintf(stderr, "fit: centre %.12f, %.12f, scale %.12g\n", dLat, dLon, view.GetScale());
         }
         g_pScene->doc.RemoveView(&view);
     }
-    state.counters["fit_ms"] = dFitMs;
-    state.counters["paint_ms"] = dPaintMs;
-    state.counters["refit_ms"] = dRefitMs;
+    state.counters["first_fit_ms"] = fits.front();
+    state.counters["fit_ms"] = Median(fits);
+    state.counters["paint_ms"] = Median(paints);
+    state.counters["refit_ms"] = Median(refits);
 }
-BENCHMARK(BM_FirstFitAndPaintOfManyLabels)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFitAndPaintOfManyLabels)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

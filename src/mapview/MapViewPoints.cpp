@@ -574,6 +574,7 @@ struct RoomEntry
     int nCode = 0;
     bool bMeasured = false;
     double w = 0, h = 0; // with the halo's growth; a bound until measured
+    PointReach reach;    // of w and h round the point
     bool bShown = false;
     double u = 0, v = 0; // the point, from the window's centre
 };
@@ -649,9 +650,10 @@ private:
 };
 
 // Along one axis: the zoom factor (at most 1) that brings every reach within dRoom pixels
-// round the centre, and the shift that then keeps them inside, as far as both can. Only the
-// points that can reach past the bare positions at a zoom are looked at, in the order of the
-// least zoom at which they can.
+// round the centre, and the shift that then keeps them inside, as far as both can. Every point
+// reaches at least its symbol round its position; only the points whose label can pass the
+// outermost symbols at some zoom the search tries take part, and of those only the ones whose
+// bound passes the reach already found are measured, widest first.
 class AxisFit
 {
 public:
@@ -671,14 +673,17 @@ public:
             const RoomEntry& e = entries[i];
             if (!e.bShown)
                 continue;
-            const PointReach r = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
-            const double dBefore = -(bAcross ? r.x0 : r.y0) - dSymbol;
-            const double dAfter = (bAcross ? r.x1 : r.y1) - dSymbol;
-            const double dLimit = std::max(Threshold(dBefore, At(e) - m_dMin), Threshold(dAfter, m_dMax - At(e)));
+            const auto [dBefore, dAfter] = Reach(e);
+            const double dLimit =
+                std::max(Threshold(-dBefore - dSymbol, At(e) - m_dMin), Threshold(dAfter - dSymbol, m_dMax - At(e)));
             if (dLimit >= kLeastZoom * (1 - 1e-9))
-                m_order.emplace_back(dLimit, i);
+                m_order.push_back({dLimit, i, dBefore, dAfter, 0, 0});
         }
-        std::sort(m_order.begin(), m_order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Those that can matter at the full zoom are all taken at once; the others are put in
+        // order only when the search zooms out.
+        m_nAtFullZoom = static_cast<size_t>(
+            std::partition(m_order.begin(), m_order.end(), [](const Taken& t) { return t.dLimit >= 1.0; }) -
+            m_order.begin());
     }
 
     std::pair<double, double> Fit(double dRoom)
@@ -706,7 +711,19 @@ public:
     }
 
 private:
+    struct Taken
+    {
+        double dLimit; // the greatest zoom at which the point can matter
+        size_t nEntry;
+        double dBefore, dAfter; // how far its label reaches from its point, or a bound of that
+        double lo, hi;          // its reach at the zoom looked at
+    };
     double At(const RoomEntry& e) const { return m_bAcross ? e.u : e.v; }
+    // How far before and after its point a label reaches along the axis.
+    std::pair<double, double> Reach(const RoomEntry& e) const
+    {
+        return m_bAcross ? std::pair{e.reach.x0, e.reach.x1} : std::pair{e.reach.y0, e.reach.y1};
+    }
     // The greatest zoom below which a label reaching dReach beyond its symbol can pass the
     // outermost bare position, dDistance away from it.
     static double Threshold(double dReach, double dDistance)
@@ -715,24 +732,62 @@ private:
             return 0;
         return dDistance > 0 ? dReach / dDistance * (1 + 1e-9) : 1e300;
     }
-    // Every point reaches at least its symbol round its position; beyond that only the points
-    // whose labels can pass the outermost symbols at zoom z matter, and those are measured.
     std::pair<double, double> Envelope(double z)
     {
-        while (m_nTaken < m_order.size() && m_order[m_nTaken].first >= z) {
-            RoomEntry& e = m_entries[m_order[m_nTaken].second];
-            if (!e.bMeasured)
-                m_measure(e);
+        if (z < 1.0 && !m_bSorted) {
+            std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(m_nAtFullZoom), m_order.end(),
+                      [](const Taken& a, const Taken& b) { return a.dLimit > b.dLimit; });
+            m_bSorted = true;
+        }
+        m_nTaken = std::max(m_nTaken, m_nAtFullZoom);
+        while (m_bSorted && m_nTaken < m_order.size() && m_order[m_nTaken].dLimit >= z)
             ++m_nTaken;
-        }
         double lo = z * m_dMin - m_dSymbol, hi = z * m_dMax + m_dSymbol;
+        m_pending.clear();
         for (size_t k = 0; k < m_nTaken; ++k) {
-            const RoomEntry& e = m_entries[m_order[k].second];
-            const PointReach r = ReachOf(e.u, e.v, e.w, e.h, e.nCode, m_dSymbol);
-            const double p = z * (m_bAcross ? r.u : r.v);
-            lo = std::min(lo, p + (m_bAcross ? r.x0 : r.y0));
-            hi = std::max(hi, p + (m_bAcross ? r.x1 : r.y1));
+            Taken& t = m_order[k];
+            const RoomEntry& e = m_entries[t.nEntry];
+            const double p = z * At(e);
+            t.lo = p + t.dBefore;
+            t.hi = p + t.dAfter;
+            if (e.bMeasured) {
+                lo = std::min(lo, t.lo);
+                hi = std::max(hi, t.hi);
+            } else {
+                m_pending.push_back(&t);
+            }
         }
+        // A bound within the reach found leaves its label out; the labels whose bounds pass it
+        // are measured from the widest on, until the bounds left stay within.
+        const auto widen = [&](bool bHigh) {
+            std::vector<Taken*> passing;
+            for (Taken* t : m_pending)
+                if (bHigh ? t->hi > hi : t->lo < lo)
+                    passing.push_back(t);
+            std::sort(passing.begin(), passing.end(),
+                      [&](const Taken* a, const Taken* b) { return bHigh ? a->hi > b->hi : a->lo < b->lo; });
+            for (Taken* t : passing) {
+                if (bHigh ? t->hi <= hi : t->lo >= lo)
+                    break;
+                RoomEntry& e = m_entries[t->nEntry];
+                if (!e.bMeasured) {
+                    m_measure(e);
+                    std::tie(t->dBefore, t->dAfter) = Reach(e);
+                    t->lo = z * At(e) + t->dBefore;
+                    t->hi = z * At(e) + t->dAfter;
+                }
+                lo = std::min(lo, t->lo);
+                hi = std::max(hi, t->hi);
+            }
+        };
+        widen(true);
+        widen(false);
+        // A label measured for one side may now reach past the other.
+        for (Taken* t : m_pending)
+            if (m_entries[t->nEntry].bMeasured) {
+                lo = std::min(lo, t->lo);
+                hi = std::max(hi, t->hi);
+            }
         return {lo, hi};
     }
 
@@ -741,8 +796,11 @@ private:
     double m_dSymbol;
     std::function<void(RoomEntry&)> m_measure;
     double m_dMin = 1e300, m_dMax = -1e300;
-    std::vector<std::pair<double, size_t>> m_order;
+    std::vector<Taken> m_order;
+    size_t m_nAtFullZoom = 0;
+    bool m_bSorted = false;
     size_t m_nTaken = 0;
+    std::vector<Taken*> m_pending;
 };
 
 } // namespace
@@ -781,6 +839,7 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
         const RectF rc = MeasureLabel(&graphics, e.strText, e.pFont);
         e.w = rc.Width * kLabelGrowth;
         e.h = rc.Height * kLabelGrowth;
+        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
         e.bMeasured = true;
     };
     LabelSizeBound bound(&graphics);
@@ -804,6 +863,7 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
         } else {
             measure(e);
         }
+        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
         entries.push_back(std::move(e));
     };
     if (pDoc->m_pWaypointList)
