@@ -283,7 +283,8 @@ TEST_F(LineLayersTest, ARouteCasingLiesUnderTheLinesOfTracks)
 
 // A leg or a track step between ends more than half the world apart in longitude is drawn
 // across the 180th meridian: seen from there it covers what the same lines moved half the world
-// round cover, and seen from the far side of the world it does not cross the window.
+// round cover, and seen from the far side of the world it does not cross the window; a leg is
+// hit where it is drawn.
 TEST_F(LineLayersTest, LinesAcrossTheDateLineAreDrawnTheShortWay)
 {
     AddTrackStyle(_T("Red"), kDarkRed, 1.0f, false);
@@ -357,6 +358,15 @@ TEST_F(LineLayersTest, LinesAcrossTheDateLineAreDrawnTheShortWay)
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(drawn[i], expected[i], 1) << i;
             EXPECT_EQ(draw(pLine, 0.0, m.dWorldScale), (std::vector<int>{-1, -1, -1, -1}));
+            if (dynamic_cast<CRoute*>(pLine)) {
+                double x = 0, y = 0;
+                CString strError;
+                ASSERT_TRUE(map->LatLonToScreen(0.3, 0, x, y, strError));
+                EXPECT_FALSE(map->HitTestSegment(0.3, 179.5, 0.3, -179.5, 100, static_cast<int>(y)));
+                draw(pLine, 180.0, m.dScale);
+                ASSERT_TRUE(map->LatLonToScreen(0.3, 180, x, y, strError));
+                EXPECT_TRUE(map->HitTestSegment(0.3, 179.5, 0.3, -179.5, 100, static_cast<int>(y)));
+            }
         }
     }
     EXPECT_TRUE(reports.empty());
