@@ -180,7 +180,8 @@ public:
     // Moves the points of a line by whole turns of the world so that each step is drawn the
     // short way round, across the 180th meridian where that is shorter; with bNearCentre the
     // line first moves to the copy of the world whose first point lies nearest the centre.
-    void UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre);
+    // Without bSteps (the line spans no more than half the world) only that move is made.
+    void UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps = true);
 
     // The document's data when it covers an area, else its active point, else the centre and
     // ground scale saved last, else the default centre.

@@ -163,7 +163,7 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
 
             // A step of more than half the world goes across the 180th meridian; a line starts
             // where a point at its first position is drawn.
-            UnwrapLinePoints(pWalk, nWalk, !IsOnlineMapType(m_nMapType));
+            UnwrapLinePoints(pWalk, nWalk, !IsOnlineMapType(m_nMapType), dMaxLon - dMinLon > 180);
 
             const int nSegmentOutStart = nOut;
             for (int k = 0; k < nWalk; ++k) {

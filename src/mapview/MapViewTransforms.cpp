@@ -293,12 +293,20 @@ double CMapView::GetScreenPeriod()
     return 9.0 * std::fabs(x2 - x1) / m_dScale;
 }
 
-void CMapView::UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre)
+void CMapView::UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps)
 {
+    if (nCount <= 0 || (!bSteps && !bNearCentre))
+        return;
     const double P = GetScreenPeriod();
-    if (nCount <= 0 || !(P > 0))
+    if (!(P > 0))
         return;
     double dShift = bNearCentre ? std::round((m_nScreenCenterX - pPoints[0].X) / P) * P : 0.0;
+    if (!bSteps) {
+        if (dShift != 0)
+            for (int i = 0; i < nCount; ++i)
+                pPoints[i].X = static_cast<float>(pPoints[i].X + dShift);
+        return;
+    }
     double dLast = pPoints[0].X;
     pPoints[0].X = static_cast<float>(dLast + dShift);
     for (int i = 1; i < nCount; ++i) {
