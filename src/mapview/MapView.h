@@ -162,6 +162,26 @@ public:
     // direction; a box without extent is only centred.
     virtual BOOL ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bool& bScaleSet, CString& strError,
                         CString& strHelpPage);
+    // A fit to data: the box of the objects (the document's when none are given), framed
+    // across the 180th meridian when the objects lie on both sides of it, with room for the
+    // symbols and labels of the points at its edges.
+    BOOL ZoomToData(const CMapObjectLists* pObjects, double dLat1, double dLon1, double dLat2, double dLon2,
+                    bool& bScaleSet, CString& strError, CString& strHelpPage);
+    // The least range of longitudes that holds the objects, each line's steps taken the short
+    // way round: west in [-180, 180), east not below it and perhaps beyond 180. False when
+    // there is nothing or the lines go all the way round.
+    bool GetDataLongitudes(const CMapObjectLists& objects, double& dWest, double& dEast);
+    // Set, the fit of the data measures every point's label, where it otherwise measures only
+    // those that a bound on their size cannot keep away from the window's edges; the two give
+    // the same fit.
+    BYTE m_bMeasureEveryLabel = 0;
+    // The screen width of 360 degrees of longitude at the present scale (0 when unknown).
+    double GetScreenPeriod();
+    // Moves the points of a line by whole turns of the world so that each step is drawn the
+    // short way round, across the 180th meridian where that is shorter; with bNearCentre the
+    // line first moves to the copy of the world whose first point lies nearest the centre.
+    // Without bSteps (the line spans no more than half the world) only that move is made.
+    void UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps = true);
 
     // The document's data when it covers an area, else its active point, else the centre and
     // ground scale saved last, else the default centre.
@@ -975,6 +995,8 @@ private:
     void CreateLabelFonts();
     void DeleteLabelFonts();
     // After a fit of the data: zooms out and moves the map as far as the symbols and labels of
-    // the points need to lie inside the window.
-    void KeepPointLabelsInside();
+    // the points in the box need to lie inside the window. East may lie beyond 180.
+    void KeepPointLabelsInside(double dSouth, double dWest, double dNorth, double dEast);
+    // The box's fit without its checks: west <= east, east may lie beyond 180.
+    BOOL FitBox(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet, CString& strError);
 };

@@ -180,6 +180,12 @@ bool CMapView::HitTestSegment(double dLat1, double dLon1, double dLat2, double d
     CString strError;
     if (!LatLonToScreen(dLat1, dLon1, x1, y1, strError) || !LatLonToScreen(dLat2, dLon2, x2, y2, strError))
         return false;
+    // As the leg is drawn: the short way round, across the 180th meridian where that is shorter.
+    const double dPeriod = GetScreenPeriod();
+    if (dPeriod > 0 && x2 - x1 > dPeriod / 2)
+        x2 -= dPeriod;
+    else if (dPeriod > 0 && x2 - x1 < -dPeriod / 2)
+        x2 += dPeriod;
     return NearScreenSegment(x1, y1, x2, y2, x, y, m_nLegHitTolerance);
 }
 
@@ -467,6 +473,7 @@ bool CMapView::TrackShapeHitTestFill(CTerraDoc* pDoc, CTrackShapeBase* pLine, in
         Gdiplus::PointF* pScreen = GetPointFBuffer(static_cast<unsigned int>(nCount));
         if (!LatLonArraysToScreen(nCount, pX, pY, pScreen))
             return false;
+        UnwrapLinePoints(pScreen, nCount, !IsOnlineMapType(m_nMapType));
         for (int i = 0, k = nCount - 1; i < nCount; k = i++) {
             const double xi = static_cast<int>(pScreen[i].X), yi = static_cast<int>(pScreen[i].Y);
             const double xk = static_cast<int>(pScreen[k].X), yk = static_cast<int>(pScreen[k].Y);

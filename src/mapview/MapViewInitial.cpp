@@ -79,9 +79,8 @@ bool CMapView::DoInitialUpdateZoom()
                 bResult = false;
             if (bExtent) {
                 bool bScaleSet = false;
-                if (!ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage))
+                if (!ZoomToData(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage))
                     bResult = false;
-                KeepPointLabelsInside();
                 bShown = true;
             }
             double dLat = 0.0, dLon = 0.0;

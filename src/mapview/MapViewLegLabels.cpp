@@ -158,6 +158,7 @@ void CMapView::DrawRouteEdgeLabels(CRoute* pRoute, CTrack* pTrack, CShape* pShap
         SolidBrush boxBrush{Color(argbBox)};
         const int nReference = BearingReference();
 
+        const double dPeriod = GetScreenPeriod();
         LinePoint p, q;
         bool bHaveP = line.Get(0, p);
         for (int i = 0; i + 1 < nCount; ++i, p = q) {
@@ -174,6 +175,11 @@ void CMapView::DrawRouteEdgeLabels(CRoute* pRoute, CTrack* pTrack, CShape* pShap
                 continue;
             if (p.nSegment != q.nSegment)
                 continue;
+            // The leg is drawn the short way round, across the 180th meridian where that is shorter.
+            if (dPeriod > 0 && qx - px > dPeriod / 2)
+                qx -= dPeriod;
+            else if (dPeriod > 0 && qx - px < -dPeriod / 2)
+                qx += dPeriod;
             const double dx = qx - px, dy = qy - py;
             const double d2 = dx * dx + dy * dy;
             if (d2 <= kMinLegPixels * kMinLegPixels)

@@ -72,6 +72,9 @@ int RouteScreenPoints(CMapView* pView, CRoute* pRoute, Gdiplus::PointF* pOut)
             continue;
         pOut[nOut++] = Gdiplus::PointF(static_cast<float>(x), static_cast<float>(y));
     }
+    // Each point stands where a waypoint there is drawn; a leg of more than half the world
+    // goes across the 180th meridian.
+    pView->UnwrapLinePoints(pOut, nOut, false);
     return nOut;
 }
 

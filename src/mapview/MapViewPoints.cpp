@@ -21,6 +21,7 @@
 #include "styles/WaypointStyle.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -562,45 +563,249 @@ PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSy
     return r;
 }
 
-// Along one axis: the zoom factor (at most 1) that brings every reach within dRoom pixels
-// round the centre, and the shift that then keeps them inside, as far as both can.
-std::pair<double, double> FitAxis(const std::vector<PointReach>& reaches, bool bAcross, double dRoom)
+// The labels a fit of the data makes room for. A label is measured only once some step of
+// the fit could find it at an edge: until then a bound on its size, from the widths of its
+// characters, says how far it may reach.
+struct RoomEntry
 {
-    auto envelope = [&](double z) {
-        double lo = 1e300, hi = -1e300;
-        for (const PointReach& r : reaches) {
-            const double p = z * (bAcross ? r.u : r.v);
-            lo = std::min(lo, p + (bAcross ? r.x0 : r.y0));
-            hi = std::max(hi, p + (bAcross ? r.x1 : r.y1));
+    const CGeoPointObject* pObject = nullptr;
+    CString strText;
+    const Gdiplus::Font* pFont = nullptr;
+    int nCode = 0;
+    bool bMeasured = false;
+    double w = 0, h = 0; // with the halo's growth; a bound until measured
+    PointReach reach;    // of w and h round the point
+    bool bShown = false;
+    double u = 0, v = 0; // the point, from the window's centre
+};
+
+// An upper bound on a label's measured size, from the sizes of its characters measured one
+// by one; false for texts whose layout the bound does not hold for (tabs, returns, characters
+// that combine or are shaped with their neighbours), which are measured at once.
+class LabelSizeBound
+{
+public:
+    explicit LabelSizeBound(Gdiplus::Graphics* pGraphics) : m_pGraphics(pGraphics) {}
+    bool Bound(const CString& strText, const Gdiplus::Font* pFont, double& w, double& h)
+    {
+        Table& table = TableOf(pFont);
+        double dWidth = 0, dLineWidth = 0, dHeight = 0;
+        int nLines = 1;
+        const int nLength = strText.GetLength();
+        const TCHAR* p = strText.GetString();
+        for (int i = 0; i < nLength; ++i) {
+            const TCHAR c = p[i];
+            if (c == '\n') {
+                ++nLines;
+                dWidth = std::max(dWidth, dLineWidth);
+                dLineWidth = 0;
+                continue;
+            }
+            if (c < 0x20 || c >= kSimpleLimit)
+                return false;
+            Size& size = table.sizes[c];
+            if (size.w < 0) {
+                // A space alone, or at a text's end, may measure as nothing: it is measured
+                // before a letter too.
+                if (table.dReference < 0)
+                    table.dReference = MeasureLabel(m_pGraphics, CString(_T("x")), pFont).Width;
+                CString strPair(c);
+                strPair += _T('x');
+                const RectF rc = MeasureLabel(m_pGraphics, CString(c, 1), pFont);
+                const RectF rcPair = MeasureLabel(m_pGraphics, strPair, pFont);
+                size = {std::max(rc.Width, static_cast<REAL>(rcPair.Width - table.dReference)),
+                        std::max(rc.Height, rcPair.Height)};
+            }
+            dLineWidth += size.w;
+            dHeight = std::max(dHeight, static_cast<double>(size.h));
         }
-        return std::pair{lo, hi};
-    };
-    constexpr double kLeastZoom = 0.25; // labels wider than the window do not shrink the data to a dot
-    double z = 1.0;
-    auto [lo, hi] = envelope(z);
-    if (hi - lo > 2 * dRoom) {
-        double zLow = kLeastZoom, zHigh = 1.0;
-        for (int i = 0; i < 40; ++i) {
-            const double zMid = (zLow + zHigh) / 2;
-            const auto [l, h] = envelope(zMid);
-            (h - l > 2 * dRoom ? zHigh : zLow) = zMid;
-        }
-        z = zLow;
-        std::tie(lo, hi) = envelope(z);
+        dWidth = std::max(dWidth, dLineWidth);
+        // Kerning and hinting move a text by a little against its characters' own widths.
+        w = dWidth * 1.25 + 2;
+        h = nLines * dHeight * 1.25 + 2;
+        return true;
     }
-    double dShift = 0;
-    if (hi - lo > 2 * dRoom)
-        dShift = -(lo + hi) / 2;
-    else if (lo < -dRoom)
-        dShift = -dRoom - lo;
-    else if (hi > dRoom)
-        dShift = dRoom - hi;
-    return {z, dShift};
-}
+
+private:
+    static constexpr TCHAR kSimpleLimit = 0x300;
+    struct Size
+    {
+        REAL w = -1, h = -1;
+    };
+    struct Table
+    {
+        const Gdiplus::Font* pFont;
+        std::vector<Size> sizes;
+        double dReference = -1;
+    };
+    Table& TableOf(const Gdiplus::Font* pFont)
+    {
+        for (Table& table : m_tables)
+            if (table.pFont == pFont)
+                return table;
+        return m_tables.emplace_back(Table{pFont, std::vector<Size>(kSimpleLimit), -1});
+    }
+    Gdiplus::Graphics* m_pGraphics;
+    std::vector<Table> m_tables;
+};
+
+// Along one axis: the zoom factor (at most 1) that brings every reach within dRoom pixels
+// round the centre, and the shift that then keeps them inside, as far as both can. Every point
+// reaches at least its symbol round its position; only the points whose label can pass the
+// outermost symbols at some zoom the search tries take part, and of those only the ones whose
+// bound passes the reach already found are measured, widest first.
+class AxisFit
+{
+public:
+    static constexpr double kLeastZoom = 0.25; // labels wider than the window do not shrink the data to a dot
+
+    template <class Measure>
+    AxisFit(std::vector<RoomEntry>& entries, bool bAcross, double dSymbol, Measure measure)
+        : m_entries(entries), m_bAcross(bAcross), m_dSymbol(dSymbol), m_measure(measure)
+    {
+        for (const RoomEntry& e : entries) {
+            if (!e.bShown)
+                continue;
+            m_dMin = std::min(m_dMin, At(e));
+            m_dMax = std::max(m_dMax, At(e));
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const RoomEntry& e = entries[i];
+            if (!e.bShown)
+                continue;
+            const auto [dBefore, dAfter] = Reach(e);
+            const double dLimit =
+                std::max(Threshold(-dBefore - dSymbol, At(e) - m_dMin), Threshold(dAfter - dSymbol, m_dMax - At(e)));
+            if (dLimit >= kLeastZoom * (1 - 1e-9))
+                m_order.push_back({dLimit, i, dBefore, dAfter, 0, 0});
+        }
+        // Those that can matter at the full zoom are all taken at once; the others are put in
+        // order only when the search zooms out.
+        m_nAtFullZoom = static_cast<size_t>(
+            std::partition(m_order.begin(), m_order.end(), [](const Taken& t) { return t.dLimit >= 1.0; }) -
+            m_order.begin());
+    }
+
+    std::pair<double, double> Fit(double dRoom)
+    {
+        double z = 1.0;
+        auto [lo, hi] = Envelope(z);
+        if (hi - lo > 2 * dRoom) {
+            double zLow = kLeastZoom, zHigh = 1.0;
+            for (int i = 0; i < 40; ++i) {
+                const double zMid = (zLow + zHigh) / 2;
+                const auto [l, h] = Envelope(zMid);
+                (h - l > 2 * dRoom ? zHigh : zLow) = zMid;
+            }
+            z = zLow;
+            std::tie(lo, hi) = Envelope(z);
+        }
+        double dShift = 0;
+        if (hi - lo > 2 * dRoom)
+            dShift = -(lo + hi) / 2;
+        else if (lo < -dRoom)
+            dShift = -dRoom - lo;
+        else if (hi > dRoom)
+            dShift = dRoom - hi;
+        return {z, dShift};
+    }
+
+private:
+    struct Taken
+    {
+        double dLimit; // the greatest zoom at which the point can matter
+        size_t nEntry;
+        double dBefore, dAfter; // how far its label reaches from its point, or a bound of that
+        double lo, hi;          // its reach at the zoom looked at
+    };
+    double At(const RoomEntry& e) const { return m_bAcross ? e.u : e.v; }
+    // How far before and after its point a label reaches along the axis.
+    std::pair<double, double> Reach(const RoomEntry& e) const
+    {
+        return m_bAcross ? std::pair{e.reach.x0, e.reach.x1} : std::pair{e.reach.y0, e.reach.y1};
+    }
+    // The greatest zoom below which a label reaching dReach beyond its symbol can pass the
+    // outermost bare position, dDistance away from it.
+    static double Threshold(double dReach, double dDistance)
+    {
+        if (dReach <= 0)
+            return 0;
+        return dDistance > 0 ? dReach / dDistance * (1 + 1e-9) : 1e300;
+    }
+    std::pair<double, double> Envelope(double z)
+    {
+        if (z < 1.0 && !m_bSorted) {
+            std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(m_nAtFullZoom), m_order.end(),
+                      [](const Taken& a, const Taken& b) { return a.dLimit > b.dLimit; });
+            m_bSorted = true;
+        }
+        m_nTaken = std::max(m_nTaken, m_nAtFullZoom);
+        while (m_bSorted && m_nTaken < m_order.size() && m_order[m_nTaken].dLimit >= z)
+            ++m_nTaken;
+        double lo = z * m_dMin - m_dSymbol, hi = z * m_dMax + m_dSymbol;
+        m_pending.clear();
+        for (size_t k = 0; k < m_nTaken; ++k) {
+            Taken& t = m_order[k];
+            const RoomEntry& e = m_entries[t.nEntry];
+            const double p = z * At(e);
+            t.lo = p + t.dBefore;
+            t.hi = p + t.dAfter;
+            if (e.bMeasured) {
+                lo = std::min(lo, t.lo);
+                hi = std::max(hi, t.hi);
+            } else {
+                m_pending.push_back(&t);
+            }
+        }
+        // A bound within the reach found leaves its label out; the labels whose bounds pass it
+        // are measured from the widest on, until the bounds left stay within.
+        const auto widen = [&](bool bHigh) {
+            std::vector<Taken*> passing;
+            for (Taken* t : m_pending)
+                if (bHigh ? t->hi > hi : t->lo < lo)
+                    passing.push_back(t);
+            std::sort(passing.begin(), passing.end(),
+                      [&](const Taken* a, const Taken* b) { return bHigh ? a->hi > b->hi : a->lo < b->lo; });
+            for (Taken* t : passing) {
+                if (bHigh ? t->hi <= hi : t->lo >= lo)
+                    break;
+                RoomEntry& e = m_entries[t->nEntry];
+                if (!e.bMeasured) {
+                    m_measure(e);
+                    std::tie(t->dBefore, t->dAfter) = Reach(e);
+                    t->lo = z * At(e) + t->dBefore;
+                    t->hi = z * At(e) + t->dAfter;
+                }
+                lo = std::min(lo, t->lo);
+                hi = std::max(hi, t->hi);
+            }
+        };
+        widen(true);
+        widen(false);
+        // A label measured for one side may now reach past the other.
+        for (Taken* t : m_pending)
+            if (m_entries[t->nEntry].bMeasured) {
+                lo = std::min(lo, t->lo);
+                hi = std::max(hi, t->hi);
+            }
+        return {lo, hi};
+    }
+
+    std::vector<RoomEntry>& m_entries;
+    bool m_bAcross;
+    double m_dSymbol;
+    std::function<void(RoomEntry&)> m_measure;
+    double m_dMin = 1e300, m_dMax = -1e300;
+    std::vector<Taken> m_order;
+    size_t m_nAtFullZoom = 0;
+    bool m_bSorted = false;
+    size_t m_nTaken = 0;
+    std::vector<Taken*> m_pending;
+};
 
 } // namespace
 
-void CMapView::KeepPointLabelsInside()
+void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth, double dEast)
 {
     CTerraDoc* pDoc = GetTerraDoc();
     const double W = 2.0 * m_nScreenCenterX, H = 2.0 * m_nScreenCenterY;
@@ -621,23 +826,45 @@ void CMapView::KeepPointLabelsInside()
     constexpr double kLabelGrowth = 1.15;
     // The grid's labels take a strip of 11 pixels along each edge; a little more keeps clear of them.
     const double dPad = 16 * m_dDpiScale;
-
-    // Each label is measured once; only the positions change between the rounds.
-    struct Measured
-    {
-        const CGeoPointObject* pObject;
-        double w, h;
-        int nCode;
+    const double dSpan = dEast - dWest;
+    const auto inBox = [&](const CGeoPointObject* pObject) {
+        const double dLat = pObject->GetLatitude();
+        double dOffset = pObject->GetLongitude() - dWest;
+        if (dOffset < 0)
+            dOffset += 360;
+        return dLat >= dSouth && dLat <= dNorth && dOffset <= dSpan;
     };
-    std::vector<Measured> points;
+
+    const auto measure = [&](RoomEntry& e) {
+        const RectF rc = MeasureLabel(&graphics, e.strText, e.pFont);
+        e.w = rc.Width * kLabelGrowth;
+        e.h = rc.Height * kLabelGrowth;
+        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
+        e.bMeasured = true;
+    };
+    LabelSizeBound bound(&graphics);
+    std::vector<RoomEntry> entries;
     auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
-        const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
-        // A bare position needs no room beyond the box's own margin.
-        if (!bSymbols && strText.IsEmpty())
+        if (!inBox(pObject))
             return;
-        const RectF rc = MeasureLabel(&graphics, strText, pFont);
-        points.push_back(
-            {pObject, rc.Width * kLabelGrowth, rc.Height * kLabelGrowth, nCode >= 9 ? nDefaultCode : nCode});
+        RoomEntry e;
+        e.pObject = pObject;
+        e.pFont = pFont;
+        e.nCode = nCode >= 9 ? nDefaultCode : nCode;
+        e.strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
+        // A bare position needs no room beyond the box's own margin.
+        if (!bSymbols && e.strText.IsEmpty())
+            return;
+        if (e.strText.IsEmpty() || !pFont) {
+            e.bMeasured = true;
+        } else if (!m_bMeasureEveryLabel && bound.Bound(e.strText, pFont, e.w, e.h)) {
+            e.w *= kLabelGrowth;
+            e.h *= kLabelGrowth;
+        } else {
+            measure(e);
+        }
+        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
+        entries.push_back(std::move(e));
     };
     if (pDoc->m_pWaypointList)
         for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
@@ -653,27 +880,30 @@ void CMapView::KeepPointLabelsInside()
 
     // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
     for (int nRound = 0; nRound < 2; ++nRound) {
-        std::vector<PointReach> reaches;
-        for (const Measured& m : points) {
+        bool bAny = false;
+        for (RoomEntry& e : entries) {
             double x = 0, y = 0;
             CString strError;
-            if (LatLonToScreen(m.pObject->GetLatitude(), m.pObject->GetLongitude(), x, y, strError))
-                reaches.push_back(ReachOf(x - W / 2, y - H / 2, m.w, m.h, m.nCode, dSymbol));
+            e.bShown = LatLonToScreen(e.pObject->GetLatitude(), e.pObject->GetLongitude(), x, y, strError);
+            e.u = x - W / 2;
+            e.v = y - H / 2;
+            bAny = bAny || e.bShown;
         }
-        if (reaches.empty())
+        if (!bAny)
             return;
         // The tile maps show whole tile levels: zooming out for a label would halve the data, so
         // there the map only moves.
-        const double z = GetMapType() != MAP_TYPE_WHITE ? 1.0
-                                                        : std::min(FitAxis(reaches, true, W / 2 - dPad).first,
-                                                                   FitAxis(reaches, false, H / 2 - dPad).first);
+        const double z = GetMapType() != MAP_TYPE_WHITE
+                             ? 1.0
+                             : std::min(AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).first,
+                                        AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).first);
         // The shifts that keep everything inside at the zoom both axes take.
-        for (PointReach& r : reaches) {
-            r.u *= z;
-            r.v *= z;
+        for (RoomEntry& e : entries) {
+            e.u *= z;
+            e.v *= z;
         }
-        const double dMoveX = FitAxis(reaches, true, W / 2 - dPad).second;
-        const double dMoveY = FitAxis(reaches, false, H / 2 - dPad).second;
+        const double dMoveX = AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).second;
+        const double dMoveY = AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).second;
         if (z == 1.0 && dMoveX == 0 && dMoveY == 0)
             break;
         double dLat = 0, dLon = 0;

@@ -120,7 +120,7 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
             LatLonArraysToScreen(n, pX, pY, pScreen);
 
             // The selection's ends within this segment, as indices of the walked points.
-            const Gdiplus::PointF* pWalk = pScreen;
+            Gdiplus::PointF* pWalk = pScreen;
             int nWalk = n;
             int nWalkSelFirst = -1, nWalkSelLast = -1;
             bool bFirstClipped = false;
@@ -160,6 +160,10 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
                     nWalk = m;
                 }
             }
+
+            // A step of more than half the world goes across the 180th meridian; a line starts
+            // where a point at its first position is drawn.
+            UnwrapLinePoints(pWalk, nWalk, !IsOnlineMapType(m_nMapType), dMaxLon - dMinLon > 180);
 
             const int nSegmentOutStart = nOut;
             for (int k = 0; k < nWalk; ++k) {

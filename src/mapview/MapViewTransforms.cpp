@@ -278,6 +278,48 @@ bool CMapView::CenterOnScreenPoint(double x, double y, CString& strError)
     return SetCenter(dLat, dLon, strError, kSourceFile, __LINE__);
 }
 
+double CMapView::GetScreenPeriod()
+{
+    if (!(m_dScale > 0))
+        return 0.0;
+    if (!IsOnlineMapType(m_nMapType))
+        return 360.0 / m_dScale;
+    // The projection's x grows evenly with longitude: 40 degrees, taken where both central
+    // meridians it switches between keep them on one side of the seam, are a ninth of the world.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!m_pProjection || m_pProjection->FromLatLonCode(0, 10, x1, y1) != 0 ||
+        m_pProjection->FromLatLonCode(0, 50, x2, y2) != 0)
+        return 0.0;
+    return 9.0 * std::fabs(x2 - x1) / m_dScale;
+}
+
+void CMapView::UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps)
+{
+    if (nCount <= 0 || (!bSteps && !bNearCentre))
+        return;
+    const double P = GetScreenPeriod();
+    if (!(P > 0))
+        return;
+    double dShift = bNearCentre ? std::round((m_nScreenCenterX - pPoints[0].X) / P) * P : 0.0;
+    if (!bSteps) {
+        if (dShift != 0)
+            for (int i = 0; i < nCount; ++i)
+                pPoints[i].X = static_cast<float>(pPoints[i].X + dShift);
+        return;
+    }
+    double dLast = pPoints[0].X;
+    pPoints[0].X = static_cast<float>(dLast + dShift);
+    for (int i = 1; i < nCount; ++i) {
+        const double x = pPoints[i].X;
+        if (x - dLast > P / 2)
+            dShift -= P;
+        else if (x - dLast < -P / 2)
+            dShift += P;
+        dLast = x;
+        pPoints[i].X = static_cast<float>(x + dShift);
+    }
+}
+
 // ---- Point buffers -------------------------------------------------------------------------
 
 Gdiplus::PointF* CMapView::GetPointFBuffer(unsigned int n)

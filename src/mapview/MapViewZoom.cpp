@@ -3,18 +3,25 @@
 #include "mapview/MapViewSourceFile.h"
 
 #include "document/TerraDoc.h"
+#include "document/UndoState.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/TimeUtils.h"
+#include "mapview/MapViewLinePoints.h"
 #include "objects/Shape.h"
+#include "objects/Shapepoint.h"
 #include "objects/Track.h"
+#include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
 #include "shell/SolvantricApp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int kZoomToDataCommand = 5596;
@@ -35,6 +42,158 @@ bool MarkerPoint(LIST& list, double& dLat, double& dLon, double& dElevation, dou
                                 nullptr);
     return true;
 }
+
+// The longitudes a set of objects covers, as arcs of the circle.
+class LongitudeCover
+{
+public:
+    template <class TPoint>
+    void AddPoints(const CTypedPtrList<CPtrList, TPoint*>* pList)
+    {
+        for (POSITION pos = pList ? pList->GetHeadPosition() : nullptr; pos;) {
+            const double dLon = pList->GetNext(pos)->GetLongitude();
+            m_arcs.emplace_back(dLon, dLon);
+        }
+    }
+    // Each segment of the line is one arc: its steps go the short way round, as they are drawn.
+    void AddLine(const CLinePoints& line)
+    {
+        const int nCount = line.Count();
+        bool bOpen = false;
+        int nSegment = 0;
+        double dLast = 0, dAt = 0, dMin = 0, dMax = 0;
+        for (int i = 0; i < nCount; ++i) {
+            LinePoint point;
+            if (!line.Get(i, point))
+                continue;
+            if (!bOpen || point.nSegment != nSegment) {
+                if (bOpen)
+                    AddArc(dMin, dMax);
+                bOpen = true;
+                nSegment = point.nSegment;
+                dLast = dAt = dMin = dMax = point.dLon;
+                continue;
+            }
+            double d = point.dLon - dLast;
+            if (d > 180)
+                d -= 360;
+            else if (d < -180)
+                d += 360;
+            dLast = point.dLon;
+            dAt += d;
+            dMin = std::min(dMin, dAt);
+            dMax = std::max(dMax, dAt);
+        }
+        if (bOpen)
+            AddArc(dMin, dMax);
+    }
+    // The complement of the widest gap between the arcs. On a tie the box that does not cross
+    // the 180th meridian is kept.
+    bool Least(double& dWest, double& dEast) const
+    {
+        if (m_bWhole || m_arcs.empty())
+            return false;
+        std::vector<std::pair<double, double>> arcs;
+        arcs.reserve(m_arcs.size() + 1);
+        for (const auto& [dFrom, dTo] : m_arcs) {
+            double w = dFrom;
+            while (w >= 180)
+                w -= 360;
+            while (w < -180)
+                w += 360;
+            const double e = w + (dTo - dFrom);
+            if (e > 180) {
+                arcs.emplace_back(w, 180.0);
+                arcs.emplace_back(-180.0, e - 360);
+            } else {
+                arcs.emplace_back(w, e);
+            }
+        }
+        std::sort(arcs.begin(), arcs.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& arc : arcs) {
+            if (!merged.empty() && arc.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, arc.second);
+            else
+                merged.push_back(arc);
+        }
+        double dGap = merged.front().first + 360 - merged.back().second;
+        dWest = merged.front().first;
+        dEast = merged.back().second;
+        for (size_t i = 0; i + 1 < merged.size(); ++i) {
+            const double g = merged[i + 1].first - merged[i].second;
+            if (g > dGap) {
+                dGap = g;
+                dWest = merged[i + 1].first;
+                dEast = merged[i].second + 360;
+            }
+        }
+        if (dWest >= 180) {
+            dWest -= 360;
+            dEast -= 360;
+        }
+        return true;
+    }
+
+private:
+    void AddArc(double dFrom, double dTo)
+    {
+        if (dTo - dFrom >= 360)
+            m_bWhole = true;
+        else
+            m_arcs.emplace_back(dFrom, dTo);
+    }
+    std::vector<std::pair<double, double>> m_arcs;
+    bool m_bWhole = false;
+};
+
+CMapObjectLists DocumentObjects(CTerraDoc* pDoc)
+{
+    CMapObjectLists objects;
+    if (pDoc) {
+        objects.pWaypoints = pDoc->m_pWaypointList;
+        objects.pRoutes = pDoc->m_pRouteList;
+        objects.pTracks = pDoc->m_pTrackList;
+        objects.pShapes = pDoc->m_pShapeList;
+        objects.pNotes = pDoc->m_pNoteList;
+        objects.pPhotos = pDoc->m_pPhotoList;
+        objects.pGeocaches = pDoc->m_pGeocacheList;
+    }
+    return objects;
+}
+
+// The objects the document's open command added, as its bounds take them.
+struct AddedObjects
+{
+    explicit AddedObjects(CTerraDoc* pDoc)
+    {
+        if (const CUndoState* pState = pDoc ? pDoc->GetUndoState() : nullptr) {
+            Copy(pState->m_listAddedWaypoints, waypoints);
+            Copy(pState->m_listAddedRoutes, routes);
+            Copy(pState->m_listAddedTracks, tracks);
+            Copy(pState->m_listAddedShapes, shapes);
+            Copy(pState->m_listAddedNotes, notes);
+            Copy(pState->m_listAddedPhotos, photos);
+            Copy(pState->m_listAddedGeocaches, geocaches);
+        }
+        lists = {&waypoints, &routes, &tracks, &shapes, &notes, &photos, &geocaches, nullptr, nullptr};
+    }
+    template <class T>
+    static void Copy(const CTypedPtrList<CPtrList, T*>& from, CTypedPtrList<CPtrList, T*>& to)
+    {
+        for (POSITION pos = from.GetHeadPosition(); pos;)
+            if (T* pObject = from.GetNext(pos))
+                to.AddTail(pObject);
+    }
+    CTypedPtrList<CPtrList, CWaypoint*> waypoints;
+    CTypedPtrList<CPtrList, CRoute*> routes;
+    CTypedPtrList<CPtrList, CTrack*> tracks;
+    CTypedPtrList<CPtrList, CShape*> shapes;
+    CTypedPtrList<CPtrList, CNote*> notes;
+    CTypedPtrList<CPtrList, CPhoto*> photos;
+    CTypedPtrList<CPtrList, CGeocache*> geocaches;
+    CMapObjectLists lists;
+};
 } // namespace
 
 void CMapView::ZoomOut()
@@ -93,6 +252,34 @@ void CMapView::OnUpdateEnabled(CCmdUI* pCmdUI)
     pCmdUI->Enable(TRUE);
 }
 
+BOOL CMapView::FitBox(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet, CString& strError)
+{
+    bScaleSet = false;
+    if (dSouth != dNorth && dWest != dEast) {
+        const double dCenterLat = (dSouth + dNorth) / 2;
+        double dCenterLon = (dWest + dEast) / 2;
+        if (dCenterLon > 180)
+            dCenterLon -= 360;
+        if (!SetCenter(dCenterLat, dCenterLon, strError, kSourceFile, __LINE__))
+            return FALSE;
+        double dLat0 = 0.0, dLon0 = 0.0;
+        if (!ScreenToLatLon(0, 0, dLat0, dLon0, strError))
+            return FALSE;
+        // The window's left edge may lie across the 180th meridian from its centre.
+        double dHalfLon = dCenterLon - dLon0;
+        if (dHalfLon > 180)
+            dHalfLon -= 360;
+        else if (dHalfLon < -180)
+            dHalfLon += 360;
+        const double rLat = std::fabs((dNorth - dSouth) / (dCenterLat - dLat0));
+        const double rLon = std::fabs((dEast - dWest) / dHalfLon);
+        const double r = rLon > rLat ? rLon : rLat;
+        bScaleSet = SetScale(GetScale() * r / 1.75);
+        return TRUE;
+    }
+    return SetCenter(dSouth, dWest > 180 ? dWest - 360 : dWest, strError, kSourceFile, __LINE__) ? TRUE : FALSE;
+}
+
 BOOL CMapView::ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bool& bScaleSet, CString& strError,
                       CString& strHelpPage)
 {
@@ -104,28 +291,9 @@ BOOL CMapView::ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bo
     try {
         if (!m_pProjection)
             ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
-        nStep = 3;
-        const double dSouth = std::min(dLat1, dLat2), dNorth = std::max(dLat1, dLat2);
-        const double dWest = std::min(dLon1, dLon2), dEast = std::max(dLon1, dLon2);
-        bScaleSet = false;
         nStep = 5;
-        if (dSouth != dNorth && dWest != dEast) {
-            const double dCenterLat = (dSouth + dNorth) / 2, dCenterLon = (dWest + dEast) / 2;
-            bResult = SetCenter(dCenterLat, dCenterLon, strError, kSourceFile, __LINE__) ? TRUE : FALSE;
-            if (bResult) {
-                double dLat0 = 0.0, dLon0 = 0.0;
-                bResult = ScreenToLatLon(0, 0, dLat0, dLon0, strError) ? TRUE : FALSE;
-                if (bResult) {
-                    const double rLat = std::fabs((dNorth - dSouth) / (dCenterLat - dLat0));
-                    const double rLon = std::fabs((dEast - dWest) / (dCenterLon - dLon0));
-                    const double r = rLon > rLat ? rLon : rLat;
-                    bScaleSet = SetScale(GetScale() * r / 1.75);
-                }
-            }
-        } else {
-            nStep = 6;
-            bResult = SetCenter(dSouth, dWest, strError, kSourceFile, __LINE__) ? TRUE : FALSE;
-        }
+        bResult = FitBox(std::min(dLat1, dLat2), std::min(dLon1, dLon2), std::max(dLat1, dLat2), std::max(dLon1, dLon2),
+                         bScaleSet, strError);
         nStep = 7;
         InvalidateMap();
     } catch (CException* e) {
@@ -134,6 +302,66 @@ BOOL CMapView::ZoomTo(double dLat1, double dLon1, double dLat2, double dLon2, bo
     }
     (void)strHelpPage;
     return bResult;
+}
+
+BOOL CMapView::ZoomToData(const CMapObjectLists* pObjects, double dLat1, double dLon1, double dLat2, double dLon2,
+                          bool& bScaleSet, CString& strError, CString& strHelpPage)
+{
+    if (!ValidateLatLon(dLat1, dLon1, strError, kSourceFile, __LINE__) ||
+        !ValidateLatLon(dLat2, dLon2, strError, kSourceFile, __LINE__))
+        return FALSE;
+    BOOL bResult = TRUE;
+    int nStep = 2;
+    try {
+        if (!m_pProjection)
+            ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+        nStep = 3;
+        const double dSouth = std::min(dLat1, dLat2), dNorth = std::max(dLat1, dLat2);
+        double dWest = std::min(dLon1, dLon2), dEast = std::max(dLon1, dLon2);
+        // Data on both sides of the 180th meridian may lie closer together across it.
+        if (dEast - dWest > 180) {
+            CMapObjectLists all;
+            if (!pObjects) {
+                all = DocumentObjects(GetTerraDoc());
+                pObjects = &all;
+            }
+            double dArcWest = 0, dArcEast = 0;
+            if (GetDataLongitudes(*pObjects, dArcWest, dArcEast) && dArcEast - dArcWest < dEast - dWest) {
+                dWest = dArcWest;
+                dEast = dArcEast;
+            }
+        }
+        nStep = 5;
+        bResult = FitBox(dSouth, dWest, dNorth, dEast, bScaleSet, strError);
+        nStep = 6;
+        if (dSouth != dNorth && dWest != dEast)
+            KeepPointLabelsInside(dSouth, dWest, dNorth, dEast);
+        nStep = 7;
+        InvalidateMap();
+    } catch (CException* e) {
+        ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__, "ZoomTo", e);
+        e->Delete();
+    }
+    (void)strHelpPage;
+    return bResult;
+}
+
+bool CMapView::GetDataLongitudes(const CMapObjectLists& objects, double& dWest, double& dEast)
+{
+    LongitudeCover cover;
+    cover.AddPoints(objects.pWaypoints);
+    cover.AddPoints(objects.pNotes);
+    cover.AddPoints(objects.pPhotos);
+    cover.AddPoints(objects.pGeocaches);
+    cover.AddPoints(objects.pTrackpoints);
+    cover.AddPoints(objects.pShapepoints);
+    for (POSITION pos = objects.pRoutes ? objects.pRoutes->GetHeadPosition() : nullptr; pos;)
+        cover.AddLine(CLinePoints(objects.pRoutes->GetNext(pos), nullptr, nullptr));
+    for (POSITION pos = objects.pTracks ? objects.pTracks->GetHeadPosition() : nullptr; pos;)
+        cover.AddLine(CLinePoints(nullptr, objects.pTracks->GetNext(pos), nullptr));
+    for (POSITION pos = objects.pShapes ? objects.pShapes->GetHeadPosition() : nullptr; pos;)
+        cover.AddLine(CLinePoints(nullptr, nullptr, objects.pShapes->GetNext(pos)));
+    return cover.Least(dWest, dEast);
 }
 
 bool CMapView::ZoomToBoundsOSM(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet,
@@ -171,8 +399,8 @@ void CMapView::ZoomToAllData()
         // Objects without extent in one direction leave the map as it is, without a message.
         if (bExtent) {
             bool bScaleSet = false;
-            bResult = ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage) && bResult;
-            KeepPointLabelsInside();
+            bResult =
+                ZoomToData(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage) && bResult;
         }
     } catch (CException* e) {
         bool bOk = false;
@@ -198,7 +426,9 @@ void CMapView::ZoomToAddedData()
         if (bResult) {
             if (bExtent) {
                 bool bScaleSet = false;
-                bResult = ZoomTo(dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage);
+                const AddedObjects added(pDoc);
+                bResult =
+                    ZoomToData(&added.lists, dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage);
             } else if (bAny) {
                 bResult = SetCenter(dMinLat, dMinLon, strError, kSourceFile, __LINE__) ? TRUE : FALSE;
             }

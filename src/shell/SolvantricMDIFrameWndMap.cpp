@@ -71,7 +71,7 @@ BOOL CSolvantricMDIFrameWnd::SelectOnMapAndZoom(CDocument* pDoc, double dLat1, d
         return TRUE;
     const BOOL bSelected = pMap->SelectObjects(objects, strError, pShape);
     bool bScaleSet = false;
-    const BOOL bZoomed = pMap->ZoomTo(dLat1, dLon1, dLat2, dLon2, bScaleSet, strError, strHelp);
+    const BOOL bZoomed = pMap->ZoomToData(&objects, dLat1, dLon1, dLat2, dLon2, bScaleSet, strError, strHelp);
     pMap->InvalidateMap();
     return bSelected && bZoomed;
 }

@@ -4,12 +4,20 @@
 
 #include "styles/RouteStyle.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 constexpr Gdiplus::ARGB kGreen = 0xFF00A000; // luminance 113: a white casing
 constexpr Gdiplus::ARGB kDarkRed = 0xFF800000;
 constexpr Gdiplus::ARGB kBlue = 0xFF0000FF;
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kYellow = 0xFFFFFF00;
+
+double Moved(double dLon, bool bMoved)
+{
+    return !bMoved ? dLon : dLon > 0 ? dLon - 180 : dLon + 180;
+}
 
 std::vector<std::pair<double, double>> Square(double x0, double y0, double x1, double y1)
 {
@@ -270,5 +278,96 @@ TEST_F(LineLayersTest, ARouteCasingLiesUnderTheLinesOfTracks)
     EXPECT_PRED2(Near, canvas.At(100, 104), kGreen);    // the track over it
     EXPECT_PRED2(Near, canvas.At(100, 100), kAmber);    // the route's line over the track
     EXPECT_PRED2(Near, canvas.At(104, 100), kAmber);    // and over the track's casing
+    EXPECT_TRUE(reports.empty());
+}
+
+// A leg or a track step between ends more than half the world apart in longitude is drawn
+// across the 180th meridian: seen from there it covers what the same lines moved half the world
+// round cover, and seen from the far side of the world it does not cross the window; a leg is
+// hit where it is drawn.
+TEST_F(LineLayersTest, LinesAcrossTheDateLineAreDrawnTheShortWay)
+{
+    AddTrackStyle(_T("Red"), kDarkRed, 1.0f, false);
+    // A leg, and a track across the meridian and back; moved, they lie half the world round.
+    const auto makeRoute = [&](bool bMoved) {
+        CCommandTransaction command(&doc, kTestCommand);
+        auto* pRoute = new CRoute(&doc, _T("R"), CString(), CString(), _T("R"));
+        for (double dLon : {179.5, -179.5}) {
+            CWaypoint* pWaypoint = NewWaypoint(_T("W"), 0.3, Moved(dLon, bMoved));
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            pRoute->AddWaypoint(&doc, 0, pWaypoint);
+        }
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+        return static_cast<CGeoLineObject*>(pRoute);
+    };
+    const auto makeTrack = [&](bool bMoved) {
+        auto* pTrack = new CTrack(_T("T"), CString(), _T("Red"), _T("T"), kNoOwnColor);
+        tracks.emplace_back(pTrack);
+        CString strError;
+        for (const auto& [dLat, dLon] :
+             std::vector<std::pair<double, double>>{{-0.2, 179.4}, {-0.3, -179.6}, {-0.5, -179.3}, {-0.7, 179.6}})
+            EXPECT_TRUE(pTrack->AddPoint(
+                nullptr, 0, new CTrackpoint(pTrack, dLat, Moved(dLon, bMoved), 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0,
+                false, strError));
+        pTrack->UpdateStatsEntireTrack(__LINE__, true);
+        return static_cast<CGeoLineObject*>(pTrack);
+    };
+    // The box of what is not white, as left, top, right, bottom; all -1 for a white canvas.
+    const auto ink = [](const LineCanvas& canvas) {
+        std::vector<int> box{-1, -1, -1, -1};
+        for (int y = 0; y < LineCanvas::kSide; ++y)
+            for (int x = 0; x < LineCanvas::kSide; ++x)
+                if (canvas.At(x, y) != kWhite)
+                    box = box[0] < 0 ? std::vector<int>{x, y, x, y}
+                                     : std::vector<int>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                        std::max(box[3], y)};
+        return box;
+    };
+    const auto draw = [&](CGeoLineObject* pLine, double dCentreLon, double dScale) {
+        map->m_listOnscreenRoutes.RemoveAll();
+        map->m_listOnscreenLineTracks.RemoveAll();
+        if (auto* pRoute = dynamic_cast<CRoute*>(pLine))
+            Show(pRoute);
+        else
+            Show(static_cast<CTrack*>(pLine));
+        CString strError;
+        EXPECT_TRUE(map->SetCenter(0, dCentreLon, strError, __FILE__, __LINE__));
+        map->SetScale(dScale);
+        EXPECT_TRUE(map->UpdateBounds(Gdiplus::RectF(0, 0, 200, 200), strError));
+        LineCanvas canvas;
+        DrawLineLayers(canvas);
+        return ink(canvas);
+    };
+    struct Map
+    {
+        int nType;
+        double dScale, dWorldScale; // about 0.01 degree a pixel; the world in 400 pixels
+    };
+    for (const Map& m : {Map{MAP_TYPE_WHITE, 0.01, 0.1}, Map{MAP_TYPE_STREET, 1113.2, 100187.5}}) {
+        ASSERT_TRUE(map->SwitchMapType(m.nType, 0));
+        map->m_bPlainBackground = 1;
+        for (const auto& make :
+             {std::function<CGeoLineObject*(bool)>(makeRoute), std::function<CGeoLineObject*(bool)>(makeTrack)}) {
+            CGeoLineObject* pLine = make(false);
+            SCOPED_TRACE(testing::Message()
+                         << "map " << m.nType << (dynamic_cast<CRoute*>(pLine) ? ", route" : ", track"));
+            // The same line half the world round lies on both sides of the prime meridian.
+            const std::vector<int> expected = draw(make(true), 0.0, m.dScale);
+            ASSERT_GE(expected[0], 0);
+            const std::vector<int> drawn = draw(pLine, 180.0, m.dScale);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(drawn[i], expected[i], 1) << i;
+            EXPECT_EQ(draw(pLine, 0.0, m.dWorldScale), (std::vector<int>{-1, -1, -1, -1}));
+            if (dynamic_cast<CRoute*>(pLine)) {
+                double x = 0, y = 0;
+                CString strError;
+                ASSERT_TRUE(map->LatLonToScreen(0.3, 0, x, y, strError));
+                EXPECT_FALSE(map->HitTestSegment(0.3, 179.5, 0.3, -179.5, 100, static_cast<int>(y)));
+                draw(pLine, 180.0, m.dScale);
+                ASSERT_TRUE(map->LatLonToScreen(0.3, 180, x, y, strError));
+                EXPECT_TRUE(map->HitTestSegment(0.3, 179.5, 0.3, -179.5, 100, static_cast<int>(y)));
+            }
+        }
+    }
     EXPECT_TRUE(reports.empty());
 }

@@ -657,9 +657,9 @@ TEST_F(PointLayersTest, AnObjectWhosePositionDoesNotConvertIsSkipped)
     }
 }
 
-// A fit of the data, by the zoom to all data and by a new view's first zoom, keeps the
-// symbols and labels of the points at the box's edges inside the 500 x 240 window, whichever
-// side of its symbol a label stands on.
+// Every fit to data (the zoom to all data, a new view's first zoom, View on Map and the fit to
+// what a command such as an import added) keeps the symbols and labels of the points at the
+// box's edges inside the 500 x 240 window, whichever side of its symbol a label stands on.
 TEST_F(PointLayersTest, AFitOfTheDataLeavesRoomForTheLabelsAtItsEdges)
 {
     struct Point
@@ -682,10 +682,24 @@ TEST_F(PointLayersTest, AFitOfTheDataLeavesRoomForTheLabelsAtItsEdges)
         {"labels above the northern and below the southern point",
          {{_T("Summit Cairn"), 0.04, 0.0, 1}, {_T("Valley Floor"), 0.0, 0.01, 7}}},
     };
-    using Fit = std::function<void(CMapView&)>;
+    // Each runs while the command that added the points is still open.
+    using Fit = std::function<void(CMapView&, CTypedPtrList<CPtrList, CWaypoint*>&)>;
     const std::pair<const char*, Fit> fits[] = {
-        {"zoom to all data", [](CMapView& view) { view.ZoomToAllData(); }},
-        {"first zoom", [](CMapView& view) { EXPECT_TRUE(view.DoInitialUpdateZoom()); }},
+        {"zoom to all data", [](CMapView& view, auto&) { view.ZoomToAllData(); }},
+        {"first zoom", [](CMapView& view, auto&) { EXPECT_TRUE(view.DoInitialUpdateZoom()); }},
+        {"view on map",
+         [&](CMapView& view, CTypedPtrList<CPtrList, CWaypoint*>& shown) {
+             CMapObjectLists objects;
+             objects.pWaypoints = &shown;
+             double dSouth = 90, dWest = 180, dNorth = -90, dEast = -180;
+             bool bSeen = false, bExtent = false;
+             CString strError, strHelp;
+             ASSERT_TRUE(app.GetBounds(&shown, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       dSouth, dWest, dNorth, dEast, &bSeen, &bExtent, strError));
+             bool bScaleSet = false;
+             EXPECT_TRUE(view.ZoomToData(&objects, dSouth, dWest, dNorth, dEast, bScaleSet, strError, strHelp));
+         }},
+        {"fit to the added data", [](CMapView& view, auto&) { view.ZoomToAddedData(); }},
     };
     for (const Case& c : cases) {
         for (const auto& [pszFit, fit] : fits) {
@@ -693,20 +707,22 @@ TEST_F(PointLayersTest, AFitOfTheDataLeavesRoomForTheLabelsAtItsEdges)
             map->m_listOnscreenWaypoints.RemoveAll();
             doc.DeleteContents();
             std::vector<CWaypoint*> waypoints;
+            CString strError;
+            ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+            map->SetScale(1e-4);
             {
                 CCommandTransaction command(&doc, kTestCommand);
+                CTypedPtrList<CPtrList, CWaypoint*> shown;
                 for (const Point& p : c.points) {
                     CWaypoint* pWaypoint = NewWaypoint(p.pszLabel, p.dLat, p.dLon);
                     pWaypoint->SetImportance(nullptr, 0, 3);
                     pWaypoint->m_nLabelAlignment = static_cast<uint8_t>(p.nAlignment);
                     doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
                     waypoints.push_back(pWaypoint);
+                    shown.AddTail(pWaypoint);
                 }
+                fit(*map, shown);
             }
-            CString strError;
-            ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
-            map->SetScale(1e-4);
-            fit(*map);
             ASSERT_TRUE(map->UpdateBounds(RectF(0, 0, 500, 240), strError));
             Collect();
             Canvas canvas;
@@ -740,5 +756,61 @@ TEST_F(PointLayersTest, AFitOfTheDataLeavesRoomForTheLabelsAtItsEdges)
             EXPECT_GT(std::max((xe - xw) / 500, (ys - yn) / 240), 0.4);
         }
     }
+    EXPECT_TRUE(app.commandErrors.empty());
+}
+
+// The fit measures only the labels that a bound on their size cannot keep away from the edges;
+// over many points with labels of every length, on every side and in other scripts, it gives
+// the fit that measuring every label gives, which is not the fit of the bare box.
+TEST_F(PointLayersTest, TheFitMeasuringOnlyLabelsNearTheEdgesIsTheFitMeasuringThemAll)
+{
+    static const TCHAR* const kNames[] = {
+        _T("A"),          _T("Orchard Cafe"), _T("Summit cairn on the ridge"),      _T("Wide WWWWWWW"),
+        _T("x y z"),      _T("Zürich Hbf"),   _T("\x0391\x03b8\x03ae\x03bd\x03b1"), _T("\x6771\x4eac\x99c5"),
+        _T("Two\nlines"), _T("Tab\there")};
+    doc.DeleteContents();
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        unsigned int nSeed = 7;
+        const auto next = [&] { return nSeed = nSeed * 1103515245u + 12345u, (nSeed >> 8) & 0xFFFF; };
+        for (int i = 0; i < 2000; ++i) {
+            CWaypoint* pWaypoint =
+                NewWaypoint(kNames[next() % 10], 46.5 + next() / 65536.0 * 0.05, 6.6 + next() / 65536.0 * 0.08);
+            pWaypoint->SetImportance(nullptr, 0, static_cast<int>(next() % 5));
+            pWaypoint->m_nLabelAlignment = static_cast<uint8_t>(next() % 10);
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+        }
+    }
+    struct View
+    {
+        double dLat, dLon, dScale;
+    };
+    int nMapType = MAP_TYPE_WHITE;
+    const auto fitted = [&](bool bEvery, bool bLabels) {
+        app.GetPreferences().m_MapText.SetValue(bLabels ? 1 : 0);
+        map->m_bMeasureEveryLabel = bEvery ? 1 : 0;
+        CString strError;
+        EXPECT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+        map->SetScale(nMapType == MAP_TYPE_WHITE ? 1e-4 : 10);
+        map->ZoomToAllData();
+        View v{};
+        map->GetCenter(v.dLat, v.dLon);
+        v.dScale = map->GetScale();
+        return v;
+    };
+    for (int nType : {MAP_TYPE_WHITE, MAP_TYPE_STREET}) {
+        nMapType = nType;
+        SCOPED_TRACE(nMapType);
+        ASSERT_TRUE(map->SwitchMapType(nMapType, 0));
+        const View every = fitted(true, true);
+        const View some = fitted(false, true);
+        EXPECT_DOUBLE_EQ(some.dLat, every.dLat);
+        EXPECT_DOUBLE_EQ(some.dLon, every.dLon);
+        EXPECT_DOUBLE_EQ(some.dScale, every.dScale);
+        const View bare = fitted(false, false);
+        EXPECT_TRUE(bare.dScale != every.dScale || bare.dLon != every.dLon || bare.dLat != every.dLat);
+    }
+    app.GetPreferences().m_MapText.SetValue(1);
+    map->m_bMeasureEveryLabel = 0;
     EXPECT_TRUE(app.commandErrors.empty());
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 class MapDataZoomTest : public DocumentTest
@@ -199,6 +203,104 @@ TEST_F(MapDataZoomTest, ANewViewShowsTheDataWhenItCoversAnArea)
     EXPECT_EQ(dLat, 10.5);
     EXPECT_EQ(dLon, 21);
     EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+}
+
+// Data on both sides of the 180th meridian are framed across it: the fit is that of the same
+// data moved half the world round, where they lie together with no seam between them, on the
+// plain map and on the tile maps, by the zoom to all data and by a new view's first zoom.
+TEST_F(MapDataZoomTest, DataAcrossTheDateLineAreFramedAcrossIt)
+{
+    HideSymbolsAndLabels();
+    // Wide enough for half the world at the plain map's coarsest scale.
+    map->SetScreenCenter(1200, 200);
+    struct Data
+    {
+        const char* pszWhat;
+        std::vector<std::pair<double, double>> waypoints;
+        bool bRoute; // through the waypoints
+        std::vector<std::pair<double, double>> track;
+        bool bTwoWays; // two boxes of the same size hold the data
+    };
+    const Data data[] = {
+        {"two waypoints 2 km apart and the route between them", {{10, 179.99}, {10.004, -179.99}}, true, {}, false},
+        {"a track across and back", {}, false, {{0, 179.5}, {0.2, -179.6}, {0.4, -179.4}, {0.6, 179.7}}, false},
+        {"waypoints at 179.99 east and west and on the prime meridian",
+         {{1, 179.99}, {2, -179.99}, {3, 0}},
+         false,
+         {},
+         true},
+    };
+    const auto moved = [](double dLon, bool bMoved) { return !bMoved ? dLon : dLon > 0 ? dLon - 180 : dLon + 180; };
+    const auto load = [&](const Data& d, bool bMoved) {
+        doc.DeleteContents();
+        CCommandTransaction command(&doc, kTestCommand);
+        CRoute* pRoute = d.bRoute ? new CRoute(&doc, _T("R"), CString(), CString(), _T("R")) : nullptr;
+        for (const auto& [dLat, dLon] : d.waypoints) {
+            CWaypoint* pWaypoint = NewWaypoint(_T("W"), dLat, moved(dLon, bMoved));
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            if (pRoute)
+                pRoute->AddWaypoint(&doc, 0, pWaypoint);
+        }
+        if (pRoute)
+            doc.RouteAdd(__LINE__, pRoute, command.GetToken(), FALSE);
+        if (!d.track.empty()) {
+            auto* pTrack = new CTrack(_T("T"), CString(), CString(), _T("T"), 0xF1F0F1);
+            CString strError;
+            for (const auto& [dLat, dLon] : d.track)
+                pTrack->AddPoint(nullptr, 0,
+                                 new CTrackpoint(pTrack, dLat, moved(dLon, bMoved), 1e25, 1e25, 1e25, 1e25, 0, 0),
+                                 false, 0, false, strError);
+            pTrack->UpdateStatsEntireTrack(__LINE__, true);
+            doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+        }
+    };
+    struct View
+    {
+        double dLat, dLon, dScale;
+    };
+    using Fit = std::function<void(CMapView&)>;
+    const std::pair<const char*, Fit> fits[] = {
+        {"zoom to all data", [](CMapView& view) { view.ZoomToAllData(); }},
+        {"first zoom", [](CMapView& view) { EXPECT_TRUE(view.DoInitialUpdateZoom()); }},
+    };
+    for (int nMapType : {MAP_TYPE_WHITE, MAP_TYPE_STREET}) {
+        ASSERT_TRUE(map->SwitchMapType(nMapType, 0));
+        for (const auto& [pszFit, fit] : fits) {
+            for (const Data& d : data) {
+                SCOPED_TRACE(testing::Message() << "map " << nMapType << ", " << pszFit << ", " << d.pszWhat);
+                const auto fitted = [&, &fit = fit](bool bMoved) {
+                    load(d, bMoved);
+                    CString strError;
+                    EXPECT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+                    map->SetScale(nMapType == MAP_TYPE_WHITE ? 1e-3 : 100);
+                    fit(*map);
+                    View v{};
+                    map->GetCenter(v.dLat, v.dLon);
+                    v.dScale = map->GetScale();
+                    return v;
+                };
+                const View expected = fitted(true);
+                const View view = fitted(false);
+                EXPECT_NEAR(view.dLat, expected.dLat, 1e-9);
+                if (!d.bTwoWays)
+                    EXPECT_NEAR(std::remainder(view.dLon - expected.dLon - 180, 360), 0, 1e-9);
+                EXPECT_NEAR(view.dScale, expected.dScale, 1e-9 * expected.dScale);
+                std::vector<std::pair<double, double>> points = d.waypoints;
+                points.insert(points.end(), d.track.begin(), d.track.end());
+                for (const auto& [dLat, dLon] : points) {
+                    double x = 0, y = 0;
+                    CString strError;
+                    ASSERT_TRUE(map->LatLonToScreen(dLat, dLon, x, y, strError));
+                    EXPECT_GT(x, 0) << dLon;
+                    EXPECT_LT(x, 2400) << dLon;
+                    EXPECT_GT(y, 0) << dLat;
+                    EXPECT_LT(y, 400) << dLat;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST(MapViewTools, TheSavedToolLetterChoosesTheTool)
