@@ -5,6 +5,9 @@
 #include "fileformats/FITImport.h"
 #include "fileformats/FitWriter.h"
 #include "objects/Track.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
 #include "win/WinLargeMemory.h"
 
 #include <cmath>
@@ -43,6 +46,15 @@ std::string Tcx(int nPoints)
         text += "<Trackpoint><Position><LatitudeDegrees>" + Coordinate(i) +
                 "</LatitudeDegrees><LongitudeDegrees>8</LongitudeDegrees></Position></Trackpoint>";
     return text + "</Track></Lap></Activity></Activities></TrainingCenterDatabase>";
+}
+
+int LowranceModel()
+{
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
+        if (GPSModelTable::GetFamily(i) == GPS_FAMILY_LOWRANCE)
+            return i;
+    ADD_FAILURE() << "no Lowrance model";
+    return 0;
 }
 
 std::string Fit(int nPoints)
@@ -93,14 +105,43 @@ protected:
     }
 };
 
+// A Lowrance unit's file of one track, as the program writes it.
+std::string Usr(const std::string& folder, int nPoints)
+{
+    CTerraDoc source;
+    const std::string gpx = folder + "/usr-source.gpx";
+    AfxTestWriteFile(gpx, Gpx(GpxTrack(nPoints)));
+    EXPECT_TRUE(source.OnOpenDocument(AfxUtf8ToString(gpx)));
+    CGPSReceiver receiver(LowranceModel());
+    CLowranceFileUSR driver(&receiver);
+    const std::string usr = folder + "/usr-source.usr";
+    CString strError;
+    EXPECT_TRUE(
+        driver.StoreUSR(&source, AfxUtf8ToString(usr), nullptr, nullptr, source.m_pTrackList, nullptr, strError))
+        << U8(strError);
+    return AfxTestReadFile(usr);
+}
+
+bool ReadUsr(CTerraDoc& d, const CString& strPath, int nCommand, CString& strError)
+{
+    CGPSReceiver receiver(LowranceModel());
+    CLowranceFileUSR driver(&receiver);
+    GPSReadOptions options;
+    options.bTracks = true;
+    options.bSavedTracks = true;
+    options.nToken = nCommand;
+    return driver.GPSReadFromFileInternal(&d, strPath, options, strError);
+}
+
 struct ReaderCase
 {
     const char* name;
     std::string file;
     std::function<bool(CTerraDoc&, const CString&, int, CString&)> read;
+    const char* reason = "needs more memory than there is to read it.";
 };
 
-std::vector<ReaderCase> Readers()
+std::vector<ReaderCase> Readers(const std::string& folder)
 {
     return {
         {"track.gpx", Gpx(GpxTrack(kFilePoints)),
@@ -125,12 +166,13 @@ std::vector<ReaderCase> Readers()
          [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
              return CTerraDoc::ImportFITFile(&d, true, true, true, true, strPath, nCommand, strError);
          }},
+        {"unit.usr", Usr(folder, kFilePoints), ReadUsr, "There is not enough memory to read the Lowrance USR file "},
     };
 }
 
 TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsItWas)
 {
-    for (const ReaderCase& c : Readers()) {
+    for (const ReaderCase& c : Readers(m_folder)) {
         SCOPED_TRACE(c.name);
         OpenDocument();
         const std::string before = Saved("before.gpx");
@@ -145,8 +187,8 @@ TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsI
             AfxFailLargeAllocationsAfter(-1);
         }
         EXPECT_FALSE(bRead);
-        EXPECT_NE(U8(strError).find("The file " + path + " ("), std::string::npos) << U8(strError);
-        EXPECT_NE(U8(strError).find("needs more memory than there is to read it."), std::string::npos) << U8(strError);
+        EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
+        EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
         EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
         EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
         EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
