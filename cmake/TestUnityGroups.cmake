@@ -94,12 +94,13 @@ quorvel_unity_group(fileformats_1
   fileformats/GPXRepairTest.cpp
   fileformats/LOCImportTest.cpp
   fileformats/LOCWaypointTest.cpp
+  fileformats/ReadOutOfMemoryTest.cpp
   fileformats/TrackGPXTest.cpp
-  fileformats/UnusualFileOpenTest.cpp
 )
 quorvel_unity_group(fileformats_2
   fileformats/DocumentOpenTest.cpp
   fileformats/FitDecoderTest.cpp
+  fileformats/UnusualFileOpenTest.cpp
   fileformats/WaypointGPXWriterTest.cpp
   fileformats/WorkerReadTest.cpp
 )

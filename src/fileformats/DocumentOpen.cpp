@@ -23,6 +23,9 @@
 #include "shell/ShellSite.h"
 #include "shell/SolvantricApp.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,16 +78,32 @@ int TextEncodingOf(const CString& strPath)
 // A damaged file is only read whole, for its repair, up to this size.
 constexpr LONGLONG kRepairLimit = 128LL * 1024 * 1024;
 constexpr int kCreatorLimit = 1000;
+// What is read of a damaged file to learn whether it is text at all.
+constexpr ULONGLONG kRepairPiece = 64 * 1024;
 
 // What the repair needs to know of a file, gathered in pieces so that a large damaged file
 // is never held whole to learn that nothing can be done with it.
 struct CRepairScan
 {
     bool bRead = false;
+    bool bWhole = false;      // the scan reached the end of the file
     bool bText = false;       // a character above the blank
     bool bBinary = false;     // a zero byte or a control character other than white space
+    bool bZero = false;       // a zero byte, which the text read drops
     bool bRepairable = false; // a character the repair removes, or something to trim first
-    CString strCreator;       // from "creator" up to the next '>', when the file has one
+    // The first character that is no signature, blank, zero or character the repair
+    // removes, 0 while there is none.
+    char16_t chFirst = 0;
+    CString strCreator; // from "creator" up to the next '>', when the file has one
+
+    // Markup comes first in any text the repair can mend; anything else is binary data,
+    // as is a first piece of nothing but zeros and control characters.
+    bool IsNoText() const
+    {
+        if (chFirst != 0)
+            return chFirst != u'<';
+        return bBinary;
+    }
 };
 
 bool IsRemovedByRepair(char16_t c)
@@ -92,7 +111,7 @@ bool IsRemovedByRepair(char16_t c)
     return (c >= 1 && c <= 9) || c == 11 || c == 12 || (c >= 14 && c <= 31);
 }
 
-CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
+CRepairScan ScanForRepair(const CString& strPath, int nEncoding, ULONGLONG nLimit)
 {
     CRepairScan scan;
     CFile file;
@@ -111,10 +130,11 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
     bool bHalf = false;
     BYTE firstHalf = 0;
     ULONGLONG nOffset = 0;
-    std::vector<BYTE> buffer(1 << 16);
+    std::vector<BYTE> buffer(static_cast<size_t>(kRepairPiece));
     auto unit = [&](char16_t c, BYTE byte) {
         if (c == 0) {
             scan.bBinary = true;
+            scan.bZero = true;
             return;
         }
         if (bAtStart) {
@@ -124,6 +144,8 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
             if (c <= 0x20 || c >= 0x80)
                 scan.bRepairable = true;
         }
+        if (scan.chFirst == 0 && c != u' ' && c != u'\r' && c != u'\n' && !IsRemovedByRepair(c))
+            scan.chFirst = c;
         if (c > 0x20)
             scan.bText = true;
         else if (IsRemovedByRepair(c)) {
@@ -152,10 +174,13 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
             creatorUnits = u"creator";
         }
     };
-    for (;;) {
-        const UINT nRead = file.Read(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (nRead == 0)
+    while (nOffset < nLimit) {
+        const auto nWanted = static_cast<UINT>(std::min<ULONGLONG>(buffer.size(), nLimit - nOffset));
+        const UINT nRead = file.Read(buffer.data(), nWanted);
+        if (nRead == 0) {
+            scan.bWhole = true;
             break;
+        }
         for (UINT i = 0; i < nRead; ++i, ++nOffset) {
             const BYTE b = buffer[i];
             if (!bWide) {
@@ -178,9 +203,18 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding)
             unit(c, 0);
         }
     }
+    if (!scan.bWhole && nOffset == static_cast<ULONGLONG>(file.GetLength()))
+        scan.bWhole = true;
     if (bCollecting)
         scan.strCreator = bWide ? CString(creatorUnits) : AfxUtf8ToString(creatorBytes);
     return scan;
+}
+
+CString NotTextRefusal(const CString& strPath, const CRepairScan& scan, const CString& strParserError)
+{
+    CString strNotText;
+    CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+    return scan.bText ? strNotText + _T("\r\n") + strParserError : strNotText;
 }
 
 void ShowFormatRefusal()
@@ -271,6 +305,13 @@ void CTerraDoc::Serialize(CArchive& ar)
         FormatComExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
     } catch (CUserException*) {
         throw;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        bSuccess = false;
+        strError = ReaderMemoryText(strPath);
+    } catch (const std::bad_alloc&) {
+        bSuccess = false;
+        strError = ReaderMemoryText(strPath);
     } catch (CException* e) {
         FormatExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
         e->Delete();
@@ -324,29 +365,47 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         if (!CXMLUtils::LoadXMLDocument(CString(), strPath, pXml, pRoot, strError)) {
             nStage = STAGE_REPAIR;
             const int nEncoding = TextEncodingOf(strPath);
-            const CRepairScan scan = ScanForRepair(strPath, nEncoding);
-            if (scan.bRead && !scan.bText && !scan.bBinary) {
-                strError = _T("The GPX file is empty.");
+            // The first piece tells binary data from text before the size or the whole file
+            // is looked at.
+            CRepairScan scan = ScanForRepair(strPath, nEncoding, kRepairPiece);
+            const auto withCreator = [&] {
+                if (!scan.strCreator.IsEmpty())
+                    strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+            };
+            if (scan.IsNoText()) {
+                withCreator();
+                strError = NotTextRefusal(strPath, scan, strError);
                 return false;
             }
-            if (!scan.strCreator.IsEmpty())
-                strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
-            if (scan.bBinary && (!scan.bText || !scan.bRepairable)) {
-                // Binary data the repair cannot help: say so before what the parser found.
-                CString strNotText;
-                CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
-                strError = scan.bText ? strNotText + _T("\r\n") + strError : strNotText;
-                return false;
-            }
-            if (!scan.bRepairable)
-                return false;
-            if (nSize > kRepairLimit) {
+            if (scan.bRead && !scan.bWhole && nSize > kRepairLimit) {
+                withCreator();
                 CString strRefusal;
                 CStringUtils::Format(strRefusal, _T("%s holds %s bytes: a file above %s bytes is not repaired."),
                                      strPath, CNumberText::Int(nSize), CNumberText::Int(kRepairLimit));
                 strError = strRefusal + _T("\r\n") + strError;
                 return false;
             }
+            if (scan.bRead && !scan.bWhole)
+                scan = ScanForRepair(strPath, nEncoding, std::numeric_limits<ULONGLONG>::max());
+            withCreator();
+            if (scan.bRead && !scan.bText && !scan.bBinary) {
+                strError = _T("The GPX file is empty.");
+                return false;
+            }
+            if (scan.IsNoText()) {
+                strError = NotTextRefusal(strPath, scan, strError);
+                return false;
+            }
+            // Zero bytes in text are dropped as the text is read.
+            if (!scan.bRepairable && !scan.bZero)
+                return false;
+            const CString strParserError = strError;
+            const auto refuse = [&] {
+                // Markup and zero bytes that no repair makes a document of are binary data.
+                if (scan.bZero)
+                    strError = NotTextRefusal(strPath, scan, strParserError);
+                return false;
+            };
             CString strText;
             CTextFileRead file(strPath, nEncoding);
             file.ReadAll(strText, _T("\r\n"));
@@ -361,14 +420,14 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
             const bool bTrimmed = strText.GetLength() != nLength;
             CString strClean;
             const int nRemoved = CStringUtils::RemoveInvalidXmlChars(strText, strClean);
-            if (nRemoved == 0 && !bTrimmed)
+            if (nRemoved == 0 && !bTrimmed && !scan.bZero)
                 return false;
             try {
                 CString strRetryError;
                 CString strRetryHelp;
                 if (!LoadGPXFromText(strClean, &read.waypoints, &read.routes, &read.tracks, &read.shapes, &read.notes,
                                      &read.photos, &read.geocaches, nullptr, nCommandId, strRetryError, strRetryHelp))
-                    return false;
+                    return refuse();
             } catch (CException* e) {
                 CString strMessage;
                 CStringUtils::Format(strMessage,
@@ -413,6 +472,9 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                 pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
                 pReader->parseURL(strPath);
                 ShowCommandProgress(nCommandId, 90, strProgress);
+            } catch (CMemoryException*) {
+                // Nothing is merged: the open fails as a whole, below.
+                throw;
             } catch (CException* e) {
                 CString strMessage;
                 CStringUtils::Format(strMessage,
@@ -451,6 +513,14 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         }
         nStage = STAGE_WRONG_ROOT;
         strError = FormatWrongRootText(strRoot);
+        return false;
+    } catch (CMemoryException* e) {
+        // What was read is given back before the report is shown.
+        e->Delete();
+        strError = ReaderMemoryText(strPath);
+        return false;
+    } catch (const std::bad_alloc&) {
+        strError = ReaderMemoryText(strPath);
         return false;
     } catch (CException* e) {
         CString strMessage;

@@ -7,6 +7,7 @@
 #include "afx/AfxFile.h"
 #include "afx/AfxUiThread.h"
 #include "fileformats/FitDecoder.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
@@ -21,6 +22,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 const char kFITImportSourceFile[] = "FITImport.cpp";
@@ -321,26 +323,46 @@ bool ReadFITActivity(const CString& strPath, bool bLapWaypoints, CTypedPtrList<C
         CStringUtils::Format(strError, _T("Error opening file %s.\n"), static_cast<LPCTSTR>(strPath));
         return false;
     }
+    const INT_PTR nWaypointsBefore = waypoints.GetCount();
+    const INT_PTR nTracksBefore = tracks.GetCount();
+    bool bOutOfMemory = false;
     CFitActivityReader reader(bLapWaypoints, waypoints, tracks);
     int nResult = FIT_READ_NEED_BYTES;
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kFITImportSourceFile, __LINE__, [&] {
-        auto pDecoder = std::make_unique<CFitDecoder>();
-        FitDecoderInit(*pDecoder, true);
-        uint8_t buffer[kReadPiece];
-        while (nResult == FIT_READ_NEED_BYTES) {
-            const UINT nRead = file.Read(buffer, sizeof buffer);
-            if (nRead == 0)
-                break;
-            do {
-                nResult = FitDecoderRead(*pDecoder, buffer, nRead);
-                if (nResult == FIT_READ_MESSAGE)
-                    reader.OnMessage(FitDecoderMessageNumber(*pDecoder), FitDecoderMessageData(*pDecoder), strError);
-            } while (nResult == FIT_READ_MESSAGE);
+        try {
+            auto pDecoder = std::make_unique<CFitDecoder>();
+            FitDecoderInit(*pDecoder, true);
+            uint8_t buffer[kReadPiece];
+            while (nResult == FIT_READ_NEED_BYTES) {
+                const UINT nRead = file.Read(buffer, sizeof buffer);
+                if (nRead == 0)
+                    break;
+                do {
+                    nResult = FitDecoderRead(*pDecoder, buffer, nRead);
+                    if (nResult == FIT_READ_MESSAGE)
+                        reader.OnMessage(FitDecoderMessageNumber(*pDecoder), FitDecoderMessageData(*pDecoder),
+                                         strError);
+                } while (nResult == FIT_READ_MESSAGE);
+            }
+            reader.Finish();
+        } catch (CMemoryException* e) {
+            e->Delete();
+            bOutOfMemory = true;
+        } catch (const std::bad_alloc&) {
+            bOutOfMemory = true;
         }
-        reader.Finish();
     });
     file.Close();
+    if (bOutOfMemory) {
+        // Nothing of a file that did not fit is kept: what it gave so far is given back.
+        while (waypoints.GetCount() > nWaypointsBefore)
+            delete waypoints.RemoveTail();
+        while (tracks.GetCount() > nTracksBefore)
+            delete tracks.RemoveTail();
+        strError = ReaderMemoryText(strPath);
+        return false;
+    }
     SetEndText(nResult, strPath, !reader.m_bResult, strError);
     if (!bRan)
         return false;

@@ -7,6 +7,7 @@
 #include "controls/DlgGenericMessage.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
+#include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
@@ -20,6 +21,7 @@
 #include "win/WinFile.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -339,6 +341,20 @@ CString ReaderExceptionMessage(CException* e)
     return strMessage;
 }
 
+CString ReaderMemoryText(const CString& strPath)
+{
+    CString strSize;
+    AfxStatBuf status{};
+    if (AfxStat(strPath, &status) == 0)
+        strSize = _T(" (") + CNumberText::Int(status.size) + _T(" bytes)");
+    CString strText;
+    CStringUtils::Format(strText,
+                         _T("The file %s%s needs more memory than there is to read it.  Close other documents or ")
+                         _T("programs and try again."),
+                         strPath, strSize);
+    return strText;
+}
+
 bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError)
 {
     AfxStatBuf status{};
@@ -424,6 +440,14 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         CStringUtils::Format(strText, _T("%s\r\n%s\r\nCreated By: %s\r\n%s\r\nCOM Exception %X"), strError, strPath,
                              strCreator, CString(e.ErrorMessage()), static_cast<unsigned>(e.Error()));
         strError = strText;
+        return false;
+    } catch (CMemoryException* e) {
+        // What was read is given back before the report is shown.
+        e->Delete();
+        strError = ReaderMemoryText(strPath);
+        return false;
+    } catch (const std::bad_alloc&) {
+        strError = ReaderMemoryText(strPath);
         return false;
     } catch (CException* e) {
         CString strText;

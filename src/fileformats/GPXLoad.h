@@ -45,6 +45,10 @@ CString ReasonFirst(const CString& strReason, const CString& strText);
 // The exception's own message, at most 1000 characters, with every "_" a blank.
 CString ReaderExceptionMessage(CException* e);
 
+// The reason of a read that ran out of memory (the program's memory exception, or a
+// std::bad_alloc of the library): the file needs more memory than there is.
+CString ReaderMemoryText(const CString& strPath);
+
 // True when the path names a regular file; its size in bytes then. Otherwise strError says
 // that it was not found or is not a regular file.
 bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError);

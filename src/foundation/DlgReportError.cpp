@@ -1,12 +1,15 @@
 // The error report window: the report's text and the button that opens its help query.
 #include "foundation/DlgReportError.h"
 
+#include "afx/AfxDCWindow.h"
 #include "controls/DlgGenericMessage.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinSync.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int kIdIcon = 3029;
@@ -44,6 +47,7 @@ BOOL CDlgReportError::OnInitDialog()
     AddAnchor(UINT(kIdText), TOP_LEFT, BOTTOM_RIGHT);
     AddAnchor(UINT(IDOK), BOTTOM_CENTER, BOTTOM_CENTER);
     CResizableSolvantricDialog::OnInitDialog();
+    FitTextHeight();
     if (HICON hIcon = DlgLoadStockIcon(SIID_ERROR))
         if (m_wndIcon.GetSafeHwnd())
             m_wndIcon.SetIcon(hIcon);
@@ -51,6 +55,37 @@ BOOL CDlgReportError::OnInitDialog()
     LogValue(m_strTitle, 0);
     LogValue(m_strMessage, 0);
     return TRUE;
+}
+
+// A long report makes the window taller, as far as the screen has room; what is left over
+// scrolls in its box.
+void CDlgReportError::FitTextHeight()
+{
+    CWnd* pText = GetDlgItem(kIdText);
+    if (pText == nullptr || m_strMessage.IsEmpty())
+        return;
+    CRect client;
+    pText->GetClientRect(&client);
+    CClientDC dc(pText);
+    CFont* pOldFont = dc.SelectObject(pText->GetFont());
+    TEXTMETRIC metrics{};
+    dc.GetTextMetrics(&metrics);
+    // The box keeps a margin round its text and wraps a little before its edge.
+    const int nMargin = metrics.tmHeight;
+    CRect measured(0, 0, std::max<int>(client.Width() - nMargin, 1), 0);
+    dc.DrawText(m_strMessage, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    dc.SelectObject(pOldFont);
+    const int nMissing = measured.Height() + nMargin - client.Height();
+    if (nMissing <= 0)
+        return;
+    CRect window;
+    GetWindowRect(&window);
+    const int nRoom = GetSystemMetrics(SM_CYSCREEN) * 9 / 10 - window.Height();
+    const int nGrowth = std::min(nMissing, nRoom);
+    if (nGrowth <= 0)
+        return;
+    SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + nGrowth, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterWindow();
 }
 
 void CDlgReportError::OnOK()

@@ -1,6 +1,7 @@
 #pragma once
 // The window of every error report: the stock error icon, the report's text in a read-only
-// box and one button that opens the report's help query and closes the window.
+// box (as tall as the screen allows, scrolling beyond) and one button that opens the
+// report's help query and closes the window.
 
 #include "afx/AfxCtrl.h"
 #include "afx/AfxCursor.h"
@@ -21,6 +22,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void FitTextHeight();
 
     CString m_strTitle;
     CString m_strMessage;

@@ -187,8 +187,14 @@ private:
 
 bool Fail(int nErrno, DWORD& dwError)
 {
-    // The new name is the folder's only: a missing entry is the folder.
-    dwError = nErrno == ENOENT ? ERROR_PATH_NOT_FOUND : AfxErrnoToWinError(nErrno);
+    // The new name is the folder's only: a missing entry is the folder. A read-only file
+    // system is told as the medium it is, not as a permission the user could be given.
+    if (nErrno == ENOENT)
+        dwError = ERROR_PATH_NOT_FOUND;
+    else if (nErrno == EROFS)
+        dwError = ERROR_WRITE_PROTECT;
+    else
+        dwError = AfxErrnoToWinError(nErrno);
     return false;
 }
 
@@ -214,8 +220,12 @@ EFileReplaceResult ReplaceFileContents(const CString& strTarget, const std::func
     }
     struct stat replaced;
     const bool bExists = ::stat(target.c_str(), &replaced) == 0;
-    if (bExists && (!S_ISREG(replaced.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    if (bExists && !S_ISREG(replaced.st_mode)) {
         dwError = ERROR_ACCESS_DENIED;
+        return EFileReplaceResult::NotCreated;
+    }
+    if (bExists && ::access(target.c_str(), W_OK) != 0) {
+        Fail(errno, dwError);
         return EFileReplaceResult::NotCreated;
     }
     CReplacementFile file;

@@ -77,16 +77,19 @@ size_t CNumberText::WriteColor(char* pBuffer, uint32_t dwColor)
 
 size_t CNumberText::WriteUtcTime(char* pBuffer, double dTime)
 {
-    // Whole milliseconds, cut as a FILETIME cuts its ticks; the calendar of its own reaches
-    // back past 1601 to the year 1.
+    // The nearest whole millisecond: a time read from "05.064Z" is held as 5.06399999... and
+    // must be written back as it was read. The calendar of its own reaches back past 1601 to
+    // the year 1.
     constexpr int64_t kMillisecondsPerDay = 86400000;
-    const double dLimited = std::clamp(dTime, UtcCalendar::kFirstSecond, UtcCalendar::kEndSecond - 0.001);
+    constexpr auto kFirstMillisecond = static_cast<int64_t>(UtcCalendar::kFirstSecond) * 1000;
+    constexpr auto kLastMillisecond = static_cast<int64_t>(UtcCalendar::kEndSecond) * 1000 - 1;
+    const double dLimited = std::clamp(dTime, UtcCalendar::kFirstSecond, UtcCalendar::kEndSecond);
     // Whole seconds apart from their fraction, so that far from 1970 the product keeps its
-    // digits.
+    // digits; a fraction of .9995 or more carries into the next second.
     const double dWhole = std::floor(dLimited);
-    const auto nTicks =
-        static_cast<int64_t>(dWhole) * 10000000 + static_cast<int64_t>((dLimited - dWhole) * 10000000.0);
-    int64_t nMilliseconds = nTicks / 10000 - (nTicks % 10000 < 0 ? 1 : 0);
+    int64_t nMilliseconds =
+        static_cast<int64_t>(dWhole) * 1000 + static_cast<int64_t>(std::lround((dLimited - dWhole) * 1000.0));
+    nMilliseconds = std::clamp(nMilliseconds, kFirstMillisecond, kLastMillisecond);
     int64_t nDays = nMilliseconds / kMillisecondsPerDay;
     int64_t nOfDay = nMilliseconds % kMillisecondsPerDay;
     if (nOfDay < 0) {

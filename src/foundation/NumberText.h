@@ -23,8 +23,8 @@ public:
     static size_t WriteInt(char* pBuffer, int64_t nValue, int nWidth = 0);
     // "%06x" of the low 24 bits.
     static size_t WriteColor(char* pBuffer, uint32_t dwColor);
-    // "%04d-%02d-%02dT%02d:%02d:%02d" of the UTC calendar time, then ".%03dZ" when the
-    // milliseconds are not 0, else "Z".
+    // "%04d-%02d-%02dT%02d:%02d:%02d" of the UTC calendar time rounded to the nearest
+    // millisecond, then ".%03dZ" when the milliseconds are not 0, else "Z".
     static size_t WriteUtcTime(char* pBuffer, double dTime);
 
     static CString Fixed(double dValue, int nDecimals);

@@ -230,6 +230,9 @@ bool CXMLUtils::LoadXMLDocument(const CString& strXML, const CString& strPath, I
         LogValue(strError, static_cast<DWORD>(nCode));
         LogValue(CutAtAccessToken(strSource), static_cast<DWORD>(nCode));
         return false;
+    } catch (CMemoryException*) {
+        // A text too large for the memory there is is no damaged text: the caller says so.
+        throw;
     } catch (CException* e) {
         TCHAR szMessage[kMaxExcerpt + 1] = {};
         e->GetErrorMessage(szMessage, kMaxExcerpt + 1);

@@ -22,7 +22,8 @@ public:
     // the name used in messages). True when the document parsed and has a root element.
     // On a parse error strError holds string 2792 with an excerpt of the source, the
     // application's CommandErrorDetail names the error, and two lines are logged; any
-    // "access_token" value is cut from the excerpt, the path and the logged source.
+    // "access_token" value is cut from the excerpt, the path and the logged source. Running
+    // out of memory passes on as the memory exception.
     static bool LoadXMLDocument(const CString& strXML, const CString& strPath, MSXML2::IXMLDOMDocument2Ptr& pDoc,
                                 MSXML2::IXMLDOMElementPtr& pRoot, CString& strError);
     // The part of a parse error's source text that the message shows (before "><" is split

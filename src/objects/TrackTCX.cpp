@@ -61,35 +61,44 @@ bool CTrack::ReadTCX(IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError)
 {
     bool bResult = true;
     bool bOk = true;
+    bool bOutOfMemory = false;
     const bool bRan = RunFormattingExceptions(bOk, strError, kTrackTCXSourceFile, __LINE__, [&] {
-        IXMLDOMNodeListPtr pTracks = pElement->selectNodes(_T("tcx:Track"));
-        for (IXMLDOMNodePtr pTrack = pTracks->nextNode(); pTrack; pTrack = pTracks->nextNode()) {
-            bool bNewSegment = true;
-            IXMLDOMNodeListPtr pPoints = pTrack->selectNodes(_T("tcx:Trackpoint"));
-            const int nExpected = static_cast<int>(pPoints->Getlength());
-            for (IXMLDOMNodePtr pNode = pPoints->nextNode(); pNode; pNode = pPoints->nextNode()) {
-                auto* pPoint = new CTrackpoint(this, 0.0, 0.0, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0);
-                if (!pPoint->ReadTCX(pNode, strError)) {
-                    delete pPoint;
-                    bNewSegment = true;
-                    continue;
+        try {
+            IXMLDOMNodeListPtr pTracks = pElement->selectNodes(_T("tcx:Track"));
+            for (IXMLDOMNodePtr pTrack = pTracks->nextNode(); pTrack; pTrack = pTracks->nextNode()) {
+                bool bNewSegment = true;
+                IXMLDOMNodeListPtr pPoints = pTrack->selectNodes(_T("tcx:Trackpoint"));
+                const int nExpected = static_cast<int>(pPoints->Getlength());
+                for (IXMLDOMNodePtr pNode = pPoints->nextNode(); pNode; pNode = pPoints->nextNode()) {
+                    auto* pPoint = new CTrackpoint(this, 0.0, 0.0, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0);
+                    if (!pPoint->ReadTCX(pNode, strError)) {
+                        delete pPoint;
+                        bNewSegment = true;
+                        continue;
+                    }
+                    // Refused before it is added, so that it leaves no empty segment behind; the
+                    // segment it would have started starts with the next good point.
+                    if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strError, kTrackTCXSourceFile,
+                                        __LINE__)) {
+                        delete pPoint;
+                        bResult = false;
+                        continue;
+                    }
+                    if (!AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError)) {
+                        delete pPoint;
+                        bResult = false;
+                    }
+                    bNewSegment = false;
                 }
-                // Refused before it is added, so that it leaves no empty segment behind; the
-                // segment it would have started starts with the next good point.
-                if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strError, kTrackTCXSourceFile,
-                                    __LINE__)) {
-                    delete pPoint;
-                    bResult = false;
-                    continue;
-                }
-                if (!AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError)) {
-                    delete pPoint;
-                    bResult = false;
-                }
-                bNewSegment = false;
             }
+        } catch (CMemoryException* e) {
+            e->Delete();
+            bOutOfMemory = true;
         }
     });
+    // A track that did not fit fails the whole read, not only its lap.
+    if (bOutOfMemory)
+        AfxThrowMemoryException();
     if (bRan && bResult)
         return true;
     CString strIdentifier;

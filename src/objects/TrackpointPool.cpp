@@ -4,7 +4,6 @@
 #include "objects/Trackpoint.h"
 #include "win/WinLargeMemory.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -70,10 +69,7 @@ private:
     {
         if (nBlock != 0)
             return static_cast<Slot*>(AfxAllocateLarge(kAfxHugePageBytes));
-        void* p = std::malloc(kSlotsInFirstBlock * sizeof(Slot));
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<Slot*>(p);
+        return static_cast<Slot*>(AfxAllocateOnSmallPages(kSlotsInFirstBlock * sizeof(Slot)));
     }
 
     std::mutex m_mutex;

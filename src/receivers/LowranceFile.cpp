@@ -1182,16 +1182,22 @@ bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, con
 {
     const CString strPath = file.GetFilePath();
     std::string bytes;
-    try {
-        if (!ReadUSRFileBytes(file, bytes, strError))
-            return false;
-        return AddUSRContents(pDoc, strPath, bytes, options, pDump, strError);
-    } catch (const std::bad_alloc&) {
+    const auto outOfMemory = [&] {
         CStringUtils::Format(strError,
                              _T("There is not enough memory to read the Lowrance USR file %s (%s bytes). Nothing ")
                              _T("more of it is read."),
                              strPath, CNumberText::Int(static_cast<int64_t>(bytes.size())));
         return false;
+    };
+    try {
+        if (!ReadUSRFileBytes(file, bytes, strError))
+            return false;
+        return AddUSRContents(pDoc, strPath, bytes, options, pDump, strError);
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return outOfMemory();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
     } catch (CFileException* e) {
         TCHAR szReason[1024] = {};
         e->GetErrorMessage(szReason, 1024);

@@ -59,7 +59,7 @@ constexpr DialogControl kGenericErrorCancelOnly[] = {
 constexpr DialogControl kReportError[] = {
     {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},
     {u"Button", u"OK", 1, 86, 69, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
-    {u"Edit", u"", 1568, 33, 7, 180, 59, kReadOnlyText, 0},
+    {u"Edit", u"", 1568, 33, 7, 180, 59, kReadOnlyText | WS_VSCROLL, 0},
 };
 
 constexpr DialogControl kGetNumber[] = {

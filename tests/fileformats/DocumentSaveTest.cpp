@@ -15,8 +15,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace gpxsave;
 namespace fs = std::filesystem;
@@ -158,6 +163,39 @@ TEST_F(DocumentSave, AReadOnlyFileGoesToTheDialog)
     ASSERT_TRUE(DialogAnswer::asked.has_value());
     EXPECT_EQ(U8(DialogAnswer::asked->strFileName), "locked");
     EXPECT_EQ(AfxTestReadFile(path), "old");
+}
+
+// A read-only file system refuses the save for what it is, for a file there and a new one,
+// and leaves the file as it was; the same document then saves elsewhere. The mount is made
+// in a mount namespace of this thread's own, which only the superuser may have.
+TEST_F(DocumentSave, ASaveOntoAReadOnlyFileSystemSaysTheMediumIsWriteProtected)
+{
+    const std::string medium = Path("medium");
+    const std::string view = Path("view");
+    fs::create_directories(medium);
+    fs::create_directories(view);
+    AfxTestWriteFile(medium + "/trip.gpx", "old");
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(medium.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no read-only mount can be made here: " << std::strerror(errno);
+    const bool bReadOnly = ::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (bReadOnly) {
+        for (const char* name : {"trip.gpx", "new.gpx"}) {
+            SCOPED_TRACE(name);
+            app.commandErrors.clear();
+            EXPECT_FALSE(doc.SaveDocument(Wide(view + "/" + name)));
+            ASSERT_EQ(app.commandErrors.size(), 1u);
+            EXPECT_NE(app.commandErrors[0].find("The medium is write-protected."), std::string::npos)
+                << app.commandErrors[0];
+            EXPECT_EQ(app.commandErrors[0].find("Access was denied."), std::string::npos);
+        }
+    }
+    ::umount2(view.c_str(), MNT_DETACH);
+    ASSERT_TRUE(bReadOnly) << std::strerror(errno);
+    EXPECT_EQ(AfxTestReadFile(medium + "/trip.gpx"), "old");
+    EXPECT_FALSE(fs::exists(medium + "/new.gpx"));
+    EXPECT_TRUE(doc.SaveDocument(Wide(medium + "/trip.gpx")));
+    EXPECT_TRUE(IsGPX(medium + "/trip.gpx"));
 }
 
 TEST_F(DocumentSave, TheDocumentStaysChangedUntilASaveSucceeds)

@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -23,23 +25,6 @@ std::string Printf(double dValue, int nDecimals)
     CString strFormat, strText;
     strFormat.Format(_T("%%.%df"), nDecimals);
     strText.Format(strFormat, dValue);
-    return Utf8(strText);
-}
-
-// The composition the writers used before: three Format calls.
-std::string PrintfTime(double dTime)
-{
-    FILETIME ft;
-    UnixTimeToFileTime(dTime, ft);
-    SYSTEMTIME st{};
-    FileTimeToSystemTime(&ft, &st);
-    CString strDateTime, strText;
-    strDateTime.Format(_T("%04d-%02d-%02dT%02d:%02d:%02d"), st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                       st.wSecond);
-    if (st.wMilliseconds != 0)
-        strText.Format(_T("%s.%03dZ"), strDateTime, st.wMilliseconds);
-    else
-        strText.Format(_T("%sZ"), strDateTime);
     return Utf8(strText);
 }
 
@@ -136,16 +121,58 @@ TEST(NumberText, ColorIsSixLowerCaseHexDigitsOfTheLowBytes)
     }
 }
 
-TEST(NumberText, UtcTimeGivesTheWritersForm)
+TEST(NumberText, UtcTimeRoundsToTheNearestMillisecondWithItsCarries)
 {
-    const double kTimes[] = {0.0,       0.25,         1.7e9,          1.7e9 + 0.999, 1.7e9 + 0.0004,
-                             951782400, 4102444799.5, 253402300799.0, -1.0,          -11644473600.0};
-    for (double dTime : kTimes) {
-        SCOPED_TRACE(dTime);
-        EXPECT_EQ(Utf8(CNumberText::UtcTime(dTime)), PrintfTime(dTime));
+    const struct
+    {
+        double dTime;
+        const char* pszText;
+    } kCases[] = {
+        {0.0, "1970-01-01T00:00:00Z"},
+        {1.7e9, "2023-11-14T22:13:20Z"},
+        {1.7e9 + 0.25, "2023-11-14T22:13:20.250Z"},
+        {1.7e9 + 0.999, "2023-11-14T22:13:20.999Z"},
+        {1.7e9 + 0.0004, "2023-11-14T22:13:20Z"},
+        {1.7e9 + 0.0006, "2023-11-14T22:13:20.001Z"},
+        {1.7e9 + 0.9996, "2023-11-14T22:13:21Z"},
+        {1699919999.9996, "2023-11-14T00:00:00Z"},
+        {946684799.9997, "2000-01-01T00:00:00Z"},
+        {951782400, "2000-02-29T00:00:00Z"},
+        {4102444799.5, "2099-12-31T23:59:59.500Z"},
+        {-1.0, "1969-12-31T23:59:59Z"},
+        {-0.0004, "1970-01-01T00:00:00Z"},
+        {-0.0006, "1969-12-31T23:59:59.999Z"},
+        {-11644473600.0, "1601-01-01T00:00:00Z"},
+        {253402300799.9999, "9999-12-31T23:59:59.999Z"},
+        {1e25, "9999-12-31T23:59:59.999Z"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Utf8(CNumberText::UtcTime(c.dTime)), c.pszText) << std::setprecision(17) << c.dTime;
+}
+
+// A time read from a file is written back as it was, save after save.
+TEST(NumberText, UtcTimeWritesEveryMillisecondBackAsItWasRead)
+{
+    const char* const kSeconds[] = {"1970-01-01T00:00:00", "2011-06-30T06:00:05", "2023-12-31T23:59:59",
+                                    "2099-02-28T12:34:56", "1900-07-04T01:02:03", "0001-01-01T00:00:00",
+                                    "9999-12-31T23:59:59"};
+    int nChanged = 0;
+    for (const char* pszSeconds : kSeconds) {
+        for (int nMilliseconds = 0; nMilliseconds < 1000; ++nMilliseconds) {
+            char szText[40];
+            if (nMilliseconds == 0)
+                std::snprintf(szText, sizeof szText, "%sZ", pszSeconds);
+            else
+                std::snprintf(szText, sizeof szText, "%s.%03dZ", pszSeconds, nMilliseconds);
+            const std::string first = Utf8(CNumberText::UtcTime(ParseXMLDateTime(CString(szText))));
+            const std::string second = Utf8(CNumberText::UtcTime(ParseXMLDateTime(AfxUtf8ToString(first))));
+            if (first != szText || second != szText) {
+                ++nChanged;
+                ADD_FAILURE() << szText << " became " << first << ", then " << second;
+            }
+        }
     }
-    EXPECT_EQ(Utf8(CNumberText::UtcTime(1.7e9 + 0.25)), "2023-11-14T22:13:20.250Z");
-    EXPECT_EQ(Utf8(CNumberText::UtcTime(1.7e9)), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(nChanged, 0);
 }
 
 // Before 1601 a FILETIME holds nothing; the GPX schema's years still start at 1.

@@ -289,7 +289,13 @@ void StdNewHandler()
 
 struct NewHandlerInstaller
 {
-    NewHandlerInstaller() { std::set_new_handler(StdNewHandler); }
+    NewHandlerInstaller()
+    {
+        // Made while there is memory: its text is a string of its own, and making it once
+        // the heap is exhausted would call this handler from inside its own construction.
+        OutOfMemory();
+        std::set_new_handler(StdNewHandler);
+    }
 } g_newHandlerInstaller;
 
 } // namespace

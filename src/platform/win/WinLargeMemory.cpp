@@ -3,29 +3,67 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
+namespace {
+std::atomic<long long> g_nLargeAllocationsAllowed{-1};
+
+bool TestFailureDue()
+{
+    long long nAllowed = g_nLargeAllocationsAllowed.load();
+    while (nAllowed >= 0) {
+        if (nAllowed == 0)
+            return true;
+        if (g_nLargeAllocationsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
+            return false;
+    }
+    return false;
+}
+
+// As operator new does: the program's handler may free a reserve and ask for another try,
+// or end the attempt with the memory exception every catch block of the program knows.
+template <class Allocate>
+void* AllocateOrFail(Allocate allocate)
+{
+    for (;;) {
+        if (!TestFailureDue())
+            if (void* p = allocate())
+                return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+} // namespace
+
 void* AfxAllocateLarge(size_t nBytes)
 {
-    if (nBytes < kAfxHugePageBytes) {
-        if (void* p = std::malloc(nBytes ? nBytes : 1))
-            return p;
-        throw std::bad_alloc();
-    }
+    if (nBytes < kAfxHugePageBytes)
+        return AfxAllocateOnSmallPages(nBytes);
     if (nBytes > std::numeric_limits<size_t>::max() - kAfxHugePageBytes)
-        throw std::bad_alloc();
+        return AllocateOrFail([] { return static_cast<void*>(nullptr); });
     // Whole huge pages: the last one is only partly used, at most 2 MB more than was asked.
     const size_t nRounded = (nBytes + kAfxHugePageBytes - 1) / kAfxHugePageBytes * kAfxHugePageBytes;
-    void* p = std::aligned_alloc(kAfxHugePageBytes, nRounded);
-    if (!p)
-        throw std::bad_alloc();
+    void* p = AllocateOrFail([nRounded] { return std::aligned_alloc(kAfxHugePageBytes, nRounded); });
     madvise(p, nRounded, MADV_HUGEPAGE);
     return p;
+}
+
+void* AfxAllocateOnSmallPages(size_t nBytes)
+{
+    return AllocateOrFail([nBytes] { return std::malloc(nBytes ? nBytes : 1); });
 }
 
 void AfxFreeLarge(void* p) noexcept
 {
     std::free(p);
+}
+
+void AfxFailLargeAllocationsAfter(long long nAllowed)
+{
+    g_nLargeAllocationsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
 }

@@ -9,9 +9,17 @@
 // The size of a huge page: memory of this size or more is taken in whole huge pages.
 inline constexpr size_t kAfxHugePageBytes = size_t(2) << 20;
 
-// Fails with std::bad_alloc. Memory of any size may be given back with AfxFreeLarge.
+// Fails as operator new fails: through the new handler, which throws the program's memory
+// exception. Memory of any size may be given back with AfxFreeLarge.
 void* AfxAllocateLarge(size_t nBytes);
+// The same for memory that is filled a little at a time: the small pages of any allocation,
+// whatever its size.
+void* AfxAllocateOnSmallPages(size_t nBytes);
 void AfxFreeLarge(void* p) noexcept;
+
+// For tests: the next nAllowed allocations succeed and every one after them fails, until it
+// is called again; a negative count lets all through.
+void AfxFailLargeAllocationsAfter(long long nAllowed);
 
 struct AfxLargeFree
 {

@@ -1,5 +1,6 @@
 #include "foundation/DlgReportError.h"
 #include "afx/AfxBrowser.h"
+#include "afx/AfxDCWindow.h"
 #include "afx/AfxWinApp.h"
 #include "common/DialogScript.h"
 #include "foundation/Errors.h"
@@ -120,6 +121,56 @@ TEST_F(ReportDialogTest, CancelClosesWithoutOpeningAnything)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(g_opened.empty());
     EXPECT_EQ(GetSettingInt(_T("Stats"), _T("Last Error"), 0), 2026);
+}
+
+// A long report is shown whole: the window grows to hold its lines, and a report longer than
+// the screen stays on it and scrolls.
+TEST_F(ReportDialogTest, ALongReportIsShownWhole)
+{
+    const struct
+    {
+        int nLines;
+        bool bFits;
+    } cases[] = {{2, true}, {14, true}, {400, false}};
+    int nShortHeight = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nLines);
+        CString strText;
+        for (int i = 1; i <= c.nLines; ++i)
+            strText.AppendFormat(_T("Line %d of the report.\r\n"), i);
+        strText += _T("The last line.");
+        CScriptedReport dlg(1045, strText, _T("err-report.asp"), nullptr);
+        CRect window, text;
+        int nLineHeight = 0;
+        LONG style = 0;
+        CString shown;
+        SetDialogScript([&](CWnd& w) {
+            w.GetWindowRect(&window);
+            CWnd* pText = w.GetDlgItem(1568);
+            pText->GetClientRect(&text);
+            pText->GetWindowText(shown);
+            style = LONG(pText->GetStyle());
+            CClientDC dc(pText);
+            CFont* pOld = dc.SelectObject(pText->GetFont());
+            TEXTMETRIC metrics{};
+            dc.GetTextMetrics(&metrics);
+            dc.SelectObject(pOld);
+            nLineHeight = metrics.tmHeight;
+            w.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        dlg.DoModal();
+        EXPECT_EQ(shown, strText);
+        ASSERT_GT(nLineHeight, 0);
+        if (c.nLines == 2)
+            nShortHeight = window.Height();
+        if (c.bFits) {
+            EXPECT_GE(text.Height(), (c.nLines + 1) * nLineHeight) << "every line has room";
+        } else {
+            EXPECT_LE(window.Height(), GetSystemMetrics(SM_CYSCREEN));
+            EXPECT_GT(window.Height(), nShortHeight) << "as tall as the screen allows";
+            EXPECT_TRUE(style & WS_VSCROLL) << "the rest scrolls";
+        }
+    }
 }
 
 TEST_F(ReportDialogTest, AReportOfAnotherThreadShowsNoWindow)

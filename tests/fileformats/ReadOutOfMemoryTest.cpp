@@ -1,0 +1,235 @@
+// Files that need more memory than there is: each reader fails with a message that says so,
+// gives back what it had read and leaves the document as it was, which then saves as before.
+
+#include "fileformats/DocumentReadSupport.h"
+#include "fileformats/FITImport.h"
+#include "fileformats/FitWriter.h"
+#include "objects/Track.h"
+#include "receivers/GPSModelTable.h"
+#include "receivers/GPSReceiver.h"
+#include "receivers/LowranceFile.h"
+#include "win/WinLargeMemory.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace readtest;
+
+// The track-point pool's first block holds 65,536 points: a document that fills it but for
+// a few makes a file's few thousand points need the next block in the middle of the read.
+constexpr int kPointsInFirstBlock = 65536;
+constexpr int kFilePoints = 3000;
+constexpr int kDocumentPoints = kPointsInFirstBlock - kFilePoints / 2;
+
+std::string Coordinate(int i)
+{
+    return std::to_string(47.0 + i * 1e-5);
+}
+
+std::string GpxTrack(int nPoints)
+{
+    std::string body = "<trk><name>T</name><trkseg>";
+    for (int i = 0; i < nPoints; ++i)
+        body += "<trkpt lat=\"" + Coordinate(i) + "\" lon=\"8\"/>";
+    return body + "</trkseg></trk>";
+}
+
+std::string Tcx(int nPoints)
+{
+    std::string text = "<?xml version=\"1.0\"?><TrainingCenterDatabase "
+                       "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\"><Activities>"
+                       "<Activity Sport=\"Running\"><Id>2011-06-30T06:00:00Z</Id><Lap><Track>";
+    for (int i = 0; i < nPoints; ++i)
+        text += "<Trackpoint><Position><LatitudeDegrees>" + Coordinate(i) +
+                "</LatitudeDegrees><LongitudeDegrees>8</LongitudeDegrees></Position></Trackpoint>";
+    return text + "</Track></Lap></Activity></Activities></TrainingCenterDatabase>";
+}
+
+int LowranceModel()
+{
+    for (int i = 0; i < GPSModelTable::GetModelCount(); ++i)
+        if (GPSModelTable::GetFamily(i) == GPS_FAMILY_LOWRANCE)
+            return i;
+    ADD_FAILURE() << "no Lowrance model";
+    return 0;
+}
+
+std::string Fit(int nPoints)
+{
+    using namespace fit_test;
+    constexpr uint32_t kCreated = 1000000000;
+    FitWriter writer;
+    writer.Definition(0, 0, {{4, 4, FIT_BASE_UINT32}, {0, 1, FIT_BASE_ENUM}});
+    writer.Data(0, Join({Le(kCreated, 4), {4}}));
+    writer.Definition(1, 20, {{253, 4, FIT_BASE_UINT32}, {0, 4, FIT_BASE_SINT32}, {1, 4, FIT_BASE_SINT32}});
+    for (int i = 0; i < nPoints; ++i) {
+        const auto nLat = static_cast<uint32_t>(std::lround((47.0 + i * 1e-5) * 2147483648.0 / 180.0));
+        const auto nLon = static_cast<uint32_t>(std::lround(8.0 * 2147483648.0 / 180.0));
+        writer.Data(1, Join({Le(kCreated + static_cast<uint32_t>(i), 4), Le(nLat, 4), Le(nLon, 4)}));
+    }
+    const Bytes file = writer.File();
+    return std::string(file.begin(), file.end());
+}
+
+class ReadOutOfMemoryTest : public DocumentReadTest
+{
+protected:
+    void TearDown() override
+    {
+        AfxFailLargeAllocationsAfter(-1);
+        DocumentReadTest::TearDown();
+    }
+
+    // The document the user has open: a waypoint and a long track.
+    void OpenDocument()
+    {
+        doc.DeleteContents();
+        ASSERT_TRUE(doc.OnOpenDocument(W(Write("open.gpx", Gpx(Wpt("Kept", 1, 2) + GpxTrack(kDocumentPoints))))));
+        ASSERT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
+    }
+    std::vector<int> TrackPoints()
+    {
+        std::vector<int> counts;
+        for (POSITION pos = doc.m_pTrackList->GetHeadPosition(); pos != nullptr;)
+            counts.push_back(doc.m_pTrackList->GetNext(pos)->GetPointCount());
+        return counts;
+    }
+    std::string Saved(const std::string& name)
+    {
+        CString strError;
+        EXPECT_TRUE(doc.WriteGPXFile(W(m_folder + "/" + name), strError)) << U8(strError);
+        return AfxTestReadFile(m_folder + "/" + name);
+    }
+};
+
+// A Lowrance unit's file of one track, as the program writes it.
+std::string Usr(const std::string& folder, int nPoints)
+{
+    CTerraDoc source;
+    const std::string gpx = folder + "/usr-source.gpx";
+    AfxTestWriteFile(gpx, Gpx(GpxTrack(nPoints)));
+    EXPECT_TRUE(source.OnOpenDocument(AfxUtf8ToString(gpx)));
+    CGPSReceiver receiver(LowranceModel());
+    CLowranceFileUSR driver(&receiver);
+    const std::string usr = folder + "/usr-source.usr";
+    CString strError;
+    EXPECT_TRUE(
+        driver.StoreUSR(&source, AfxUtf8ToString(usr), nullptr, nullptr, source.m_pTrackList, nullptr, strError))
+        << U8(strError);
+    return AfxTestReadFile(usr);
+}
+
+bool ReadUsr(CTerraDoc& d, const CString& strPath, int nCommand, CString& strError)
+{
+    CGPSReceiver receiver(LowranceModel());
+    CLowranceFileUSR driver(&receiver);
+    GPSReadOptions options;
+    options.bTracks = true;
+    options.bSavedTracks = true;
+    options.nToken = nCommand;
+    return driver.GPSReadFromFileInternal(&d, strPath, options, strError);
+}
+
+struct ReaderCase
+{
+    const char* name;
+    std::string file;
+    std::function<bool(CTerraDoc&, const CString&, int, CString&)> read;
+    const char* reason = "needs more memory than there is to read it.";
+};
+
+std::vector<ReaderCase> Readers(const std::string& folder)
+{
+    return {
+        {"track.gpx", Gpx(GpxTrack(kFilePoints)),
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             CString strHelpPage;
+             return d.LoadGPXFile(true, true, true, true, false, strPath, true, false, false, nCommand, strError,
+                                  strHelpPage);
+         }},
+        {"track.xml", Gpx(GpxTrack(kFilePoints)),
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             CString strHelpPage;
+             return d.OpenXMLFile(true, true, true, true, false, strPath, true, false, false, nCommand, strError,
+                                  strHelpPage);
+         }},
+        {"activity.xml", Tcx(kFilePoints),
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             CString strHelpPage;
+             return d.OpenXMLFile(true, true, true, true, false, strPath, true, false, false, nCommand, strError,
+                                  strHelpPage);
+         }},
+        {"activity.fit", Fit(kFilePoints),
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             return CTerraDoc::ImportFITFile(&d, true, true, true, true, strPath, nCommand, strError);
+         }},
+        {"unit.usr", Usr(folder, kFilePoints), ReadUsr, "There is not enough memory to read the Lowrance USR file "},
+    };
+}
+
+TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsItWas)
+{
+    for (const ReaderCase& c : Readers(m_folder)) {
+        SCOPED_TRACE(c.name);
+        OpenDocument();
+        const std::string before = Saved("before.gpx");
+        const std::string path = Write(c.name, c.file);
+        reports.clear();
+        CString strError;
+        bool bRead = true;
+        {
+            CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
+            AfxFailLargeAllocationsAfter(0);
+            bRead = c.read(doc, W(path), transaction.GetToken(), strError);
+            AfxFailLargeAllocationsAfter(-1);
+        }
+        EXPECT_FALSE(bRead);
+        EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
+        EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
+        EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
+        EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
+        EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
+        EXPECT_EQ(Saved("after.gpx"), before) << "the document saves as it was";
+
+        // With the memory there, the same file reads whole.
+        CTerraDoc other;
+        CString strSecondError;
+        {
+            CCommandTransaction transaction(&other, kCommandOpenGPXFile, true);
+            bRead = c.read(other, W(path), transaction.GetToken(), strSecondError);
+        }
+        EXPECT_TRUE(bRead) << U8(strSecondError);
+        ASSERT_EQ(other.m_pTrackList->GetCount(), 1);
+        EXPECT_EQ(other.m_pTrackList->GetHead()->GetPointCount(), kFilePoints);
+    }
+}
+
+// File Open says why and opens no window; the program goes on and opens the file once the
+// memory is there.
+TEST_F(ReadOutOfMemoryTest, FileOpenSaysTheFileNeedsMoreMemoryAndOpensItLater)
+{
+    OpenDocument();
+    const std::string path = Write("large.gpx", Gpx(GpxTrack(kFilePoints)));
+    {
+        CTerraDoc opened;
+        app.commandErrors.clear();
+        AfxFailLargeAllocationsAfter(0);
+        EXPECT_FALSE(opened.OnOpenDocument(W(path)));
+        AfxFailLargeAllocationsAfter(-1);
+        ASSERT_EQ(app.commandErrors.size(), 1u);
+        EXPECT_NE(app.commandErrors[0].find("The .gpx file large.gpx could not be opened.  The file " + path),
+                  std::string::npos)
+            << app.commandErrors[0];
+        EXPECT_NE(app.commandErrors[0].find("needs more memory than there is"), std::string::npos);
+    }
+    CTerraDoc opened;
+    EXPECT_TRUE(opened.OnOpenDocument(W(path)));
+    ASSERT_EQ(opened.m_pTrackList->GetCount(), 1);
+    EXPECT_EQ(opened.m_pTrackList->GetHead()->GetPointCount(), kFilePoints);
+    EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints}) << "the open document is untouched";
+}
+
+} // namespace
