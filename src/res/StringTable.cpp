@@ -440,6 +440,10 @@ constexpr StringEntry kStrings[] = {
     {3043, u"True"},
     {3044, u"Grid"},
     {3045, u"Custom"},
+    {3710,
+     u"The Lowrance USR file %s is damaged, or holds more than a Lowrance unit writes. Nothing of it was read.\r\nIf "
+     u"your unit reads this file, please send it to %s for assistance.\r\n\r\nVersion %d.%d\r\nWaypoints: "
+     u"%d/%d\r\nRoutes: %d/%d, %d\r\nIcons: %d/%d\r\nTracks: %d/%d, %d"},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},
