@@ -444,6 +444,7 @@ constexpr StringEntry kStrings[] = {
      u"The Lowrance USR file %s is damaged, or holds more than a Lowrance unit writes. Nothing of it was read.\r\nIf "
      u"your unit reads this file, please send it to %s for assistance.\r\n\r\nVersion %d.%d\r\nWaypoints: "
      u"%d/%d\r\nRoutes: %d/%d, %d\r\nIcons: %d/%d\r\nTracks: %d/%d, %d"},
+    {3711, u"Your GPS sent waypoints in a record layout that this program cannot read. They were left out."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},

@@ -729,6 +729,56 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     SetGPSReportHook(previousHook);
 }
 
+// A received route names its waypoints: when the document holds none of them the route is
+// left out, and either way the warning names what was missing, never a program error.
+TEST_F(MagellanTest, AReceivedRouteOfWaypointsTheDocumentLacksIsLeftOutWithTheWarning)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> document;
+        std::vector<std::vector<std::string>> routes; // the legs of each route the document gets
+    } cases[] = {
+        {"none of them", {"PINE"}, {}},
+        {"one of them", {"OAK"}, {{"OAK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        app.errors.clear();
+        auto pDoc = DocumentWith(registry, c.document);
+        {
+            CScriptedUnit unit(
+                pty, {{0, kReplyText}, {1, Sentence("$PMGNRTE,1,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNCMD,END")}});
+            const int nToken = pDoc->UndoPointBegin(4731, false);
+            EXPECT_EQ(pDoc->ReceiveFromGPS(false, true, false, false, false, false, nToken), GPS_OK);
+            pDoc->UndoPointEnd(nToken);
+            unit.Stop();
+        }
+        EXPECT_TRUE(app.errors.empty()) << (app.errors.empty() ? "" : app.errors[0]);
+        std::vector<std::vector<std::string>> routes;
+        for (POSITION pos = pDoc->m_pRouteList->GetHeadPosition(); pos;)
+            routes.push_back(LegNames(pDoc->m_pRouteList->GetNext(pos)));
+        EXPECT_EQ(routes, c.routes);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].nKind, GPS_REPORT_WARNING);
+        EXPECT_EQ(boxes[0].nValue, 1006);
+        EXPECT_EQ(U8(boxes[0].strMessage)
+                      .rfind("Some of the waypoints in the route were not found in the waypoint "
+                             "list.",
+                             0),
+                  0u)
+            << U8(boxes[0].strMessage);
+        EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1) << "route names add no waypoints";
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
 // The unit's faults during a receive through the document's command: each ends in one
 // clear message, and the document stays as it was; a sentence that comes in two halves with
 // a pause between them is still read.
