@@ -445,6 +445,10 @@ constexpr StringEntry kStrings[] = {
      u"your unit reads this file, please send it to %s for assistance.\r\n\r\nVersion %d.%d\r\nWaypoints: "
      u"%d/%d\r\nRoutes: %d/%d, %d\r\nIcons: %d/%d\r\nTracks: %d/%d, %d"},
     {3711, u"Your GPS sent waypoints in a record layout that this program cannot read. They were left out."},
+    {3712, u"GarminDevice.xml on your %s is %s bytes long, more than any unit's description. It was not read."},
+    {3713,
+     u"GarminDevice.xml on your %s brought more than %s bytes, more than any unit's description. It was not read."},
+    {3714, u"The work folder for the files of an MTP transfer could not be made: %s\r\nNothing was transferred."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},
