@@ -854,6 +854,61 @@ TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsI
     SetGPSReportHook(previousHook);
 }
 
+// A long sentence that a unit sends slower than its line is data coming, not silence: it is
+// waited for while it grows, and read, or told for what it is when it cannot be read.
+TEST_F(MagellanTest, ASentenceStillComingIsWaitedForAndOneThatCannotBeReadIsToldSo)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const std::string kOak = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a");
+    const std::string kAsh = Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strLong; // the second waypoint, sent in pieces
+        size_t nWaypoints;
+        const char* pszReason; // the end of the error box; null for none
+    } cases[] = {
+        {"3,000 bytes", Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM," + std::string(2950, 'c') + ",b"), 4,
+         nullptr},
+        {"a name too long to be read",
+         Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M," + std::string(5000, 'N') + ",,b"), 1,
+         "\r\nYour GPS sent a sentence too long to be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        auto pDoc = DocumentWith(registry, {"PINE"});
+        // Sentences the unit sends: 1 the version, 2 to 4 the waypoints.
+        gpsunit::Script script = gpsunit::Script::Magellan(kOak + c.strLong + kAsh);
+        script.fault = gpsunit::Fault::Slow;
+        script.nFaultAt = 3;
+        {
+            gpsunit::CLineUnit unit(pty, script);
+            const int nToken = pDoc->UndoPointBegin(4730, false);
+            pDoc->ReceiveFromGPS(true, false, false, false, false, false, nToken);
+            pDoc->UndoPointEnd(nToken);
+        }
+        pty.ReceivedWithin(20);
+        EXPECT_EQ(static_cast<size_t>(pDoc->m_pWaypointList->GetCount()), c.nWaypoints);
+        if (!c.pszReason) {
+            EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : U8(boxes[0].strMessage));
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string strBox = U8(boxes[0].strMessage);
+            const std::string strReason = c.pszReason;
+            EXPECT_TRUE(strBox.size() >= strReason.size() &&
+                        strBox.compare(strBox.size() - strReason.size(), strReason.size(), strReason) == 0)
+                << strBox;
+        }
+        EXPECT_TRUE(app.errors.empty());
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
 namespace {
 
 std::string RunGPSBabel(const std::string& strArguments)
