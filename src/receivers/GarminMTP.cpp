@@ -122,10 +122,13 @@ bool MTP_WorkFolder(CString& strFolder, CString& strError)
         return false;
     }
     const CString strWork = CString(szTemp) + _T("Solvantric MTP");
-    if (!CFileUtils::FolderExists(strWork) && !CreateDirectory(strWork, nullptr) &&
-        !CFileUtils::FolderExists(strWork)) {
-        CStringUtils::FormatResource(strError, 3714, strWork + _T(": ") + GetWindowsErrorText(GetLastErrorCode()));
-        return false;
+    if (!CFileUtils::FolderExists(strWork) && !CreateDirectory(strWork, nullptr)) {
+        const DWORD dwError = GetLastErrorCode();
+        // Another transfer may have made it meanwhile.
+        if (!CFileUtils::FolderExists(strWork)) {
+            CStringUtils::FormatResource(strError, 3714, strWork + _T(": ") + GetWindowsErrorText(dwError));
+            return false;
+        }
     }
     strFolder = strWork;
     return true;
