@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<CWpdDevice> pDevice;
         if (WpdOpenDevice(device->info.strId, pDevice) != S_OK || !pDevice)
             std::abort();
-        const CString strWork = MTP_WorkFolder();
+        CString strWork, strError;
+        if (!MTP_WorkFolder(strWork, strError))
+            std::abort();
         for (bool bGarmin : {true, false}) {
             for (const char16_t* pszPath : {u"*", u"MyTracks\\gpx", u""}) {
                 CStringArray ids, paths;

@@ -1,7 +1,7 @@
 // A USR file from a card: read into a document as a receive does, and described in a dump
-// file; no route holds more legs than the file could describe or a unit holds; a file that
-// reads is written again in both versions, and what is written must read back with every
-// waypoint.
+// file; no route holds more legs than a unit holds, nor the file more than a leg a point
+// entry and one unit's route of legs from shared link IDs; a file that reads is written
+// again in both versions, and what is written must read back with every waypoint.
 
 #include "FuzzSupport.h"
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzCheck(route.points.size() <= 65535);
             nLegs += route.points.size();
         }
-        FuzzCheck(nLegs <= size / 16);
+        FuzzCheck(nLegs <= size / 12 + 65535);
     }
     static CGPSReceiver receiver(0);
     CLowranceFileUSR driver(&receiver);

@@ -111,14 +111,27 @@ MTPDeviceChooser SetMTPDeviceChooser(MTPDeviceChooser chooser)
     return chooser;
 }
 
-CString MTP_WorkFolder()
+bool MTP_WorkFolder(CString& strFolder, CString& strError)
 {
+    strFolder.Empty();
     TCHAR szTemp[MAX_PATH + 1] = {};
-    GetTempPath(MAX_PATH, szTemp);
-    const CString strFolder = CString(szTemp) + _T("Solvantric MTP");
-    if (!CFileUtils::FolderExists(strFolder))
-        CreateDirectory(strFolder, nullptr);
-    return strFolder;
+    // Without the per-user temporary folder the copies would land wherever the program was
+    // started: the transfer fails instead.
+    if (GetTempPath(MAX_PATH, szTemp) == 0 || szTemp[0] == 0) {
+        CStringUtils::FormatResource(strError, 3714, GetWindowsErrorText(GetLastErrorCode()));
+        return false;
+    }
+    const CString strWork = CString(szTemp) + _T("Solvantric MTP");
+    if (!CFileUtils::FolderExists(strWork) && !CreateDirectory(strWork, nullptr)) {
+        const DWORD dwError = GetLastErrorCode();
+        // Another transfer may have made it meanwhile.
+        if (!CFileUtils::FolderExists(strWork)) {
+            CStringUtils::FormatResource(strError, 3714, strWork + _T(": ") + GetWindowsErrorText(dwError));
+            return false;
+        }
+    }
+    strFolder = strWork;
+    return true;
 }
 
 CString MTP_LocalName(const CString& strObjectId, const CString& strName)
@@ -302,23 +315,55 @@ CString MTP_RecursiveFindFileOnDevice(CString strIndent, CString& strTargetName,
     return CString();
 }
 
-bool MTP_TransferFromDevice(const CString& strObjectId, CWpdDevice& device, const CString& strLocalPath)
+namespace {
+
+HRESULT CopyFromDevice(const CString& strObjectId, CWpdDevice& device, const CString& strLocalPath, LONGLONG nMostBytes)
 {
     // A copy left by an earlier run in the private work folder goes first; the new one is
     // then created exclusively.
     DeleteFile(strLocalPath);
-    const HRESULT hr = device.ReadToFile(strObjectId, strLocalPath);
+    const HRESULT hr = device.ReadToFile(strObjectId, strLocalPath, nMostBytes);
     if (hr == WPD_E_BUSY) {
         ReportFatalError(static_cast<DWORD>(hr), kSource, __LINE__,
                          CString(_T("MTP_TransferFromDevice: Read ERROR_BUSY\r\n")) + kBusyText);
-        return false;
+        return hr;
     }
     if (FAILED(hr)) {
         LogMessage(_T("MTP_TransferFromDevice: GetStream Failed"));
         DeleteFile(strLocalPath);
-        return false;
     }
-    return true;
+    return hr;
+}
+
+// The unit's description into the work folder. One larger than any unit's is refused by the
+// size the device gives, before a byte is copied, and the copy stops at that bound, as a
+// mounted unit's is refused unread.
+HRESULT CopyDescription(const CString& strObjectId, CWpdDevice& device, const CString& strLocalPath,
+                        const CString& strUnit, CString& strError)
+{
+    WpdObjectInfo info;
+    if (SUCCEEDED(device.GetInfo(strObjectId, info)) && info.nSize > kMostDescriptionBytes) {
+        CString strSize;
+        strSize.Format(_T("%lld"), static_cast<long long>(info.nSize));
+        CStringUtils::FormatResource(strError, 3712, strUnit, strSize);
+        LogMessage(strError);
+        return WPD_E_TOO_LARGE;
+    }
+    const HRESULT hr = CopyFromDevice(strObjectId, device, strLocalPath, kMostDescriptionBytes);
+    if (hr == WPD_E_TOO_LARGE) {
+        CString strSize;
+        strSize.Format(_T("%lld"), kMostDescriptionBytes);
+        CStringUtils::FormatResource(strError, 3713, strUnit, strSize);
+        LogMessage(strError);
+    }
+    return hr;
+}
+
+} // namespace
+
+bool MTP_TransferFromDevice(const CString& strObjectId, CWpdDevice& device, const CString& strLocalPath)
+{
+    return SUCCEEDED(CopyFromDevice(strObjectId, device, strLocalPath, -1));
 }
 
 bool MTP_TransferFilesFromDevice(CStringArray& objectIds, CStringArray& localPaths, CProgressBar* pProgress,
@@ -374,7 +419,9 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
         std::unique_ptr<CWpdDevice> pDevice = MTP_OpenDevice(bGarmin);
         if (!pDevice)
             return ReportNoMTPDevice(this, _T("send-to-gps"), strError, strHelpPage);
-        const CString strWork = MTP_WorkFolder();
+        CString strWork;
+        if (!MTP_WorkFolder(strWork, strError))
+            return false;
         std::vector<CString> folders;
         if (bGarmin) {
             CStringArray ids, paths;
@@ -387,8 +434,10 @@ bool CGarmin::GPSSendViaMTP(CTerraDoc* pDoc, CGPSWaypointList* pWaypoints, CGPSR
             CString strFolder;
             if (!ids.IsEmpty()) {
                 LogMessage(_T("Downloading GarminDevice.xml..."));
-                DeleteFile(paths[0]);
-                if (MTP_TransferFromDevice(ids[0], *pDevice, paths[0])) {
+                const HRESULT hr = CopyDescription(ids[0], *pDevice, paths[0], strName, strError);
+                if (hr == WPD_E_TOO_LARGE)
+                    return false;
+                if (SUCCEEDED(hr)) {
                     GarminDeviceDescription description;
                     ParseGarminDeviceXML(CString(), paths[0], description, strError);
                     strFolder = description.GPXInputFolder;
@@ -457,7 +506,9 @@ bool CGarmin::GPSReceiveViaMTP(CTerraDoc* pDoc, const GPSReadOptions& options, C
         std::unique_ptr<CProgressBar> pProgress;
         if (CProgressBar::GetStatusBar())
             pProgress = std::make_unique<CProgressBar>(_T("Reading from your MTP device..."));
-        const CString strWork = MTP_WorkFolder();
+        CString strWork;
+        if (!MTP_WorkFolder(strWork, strError))
+            return false;
         bool bResult = true;
         CStringArray ids, paths;
         if (!bGarmin) {
@@ -500,9 +551,11 @@ bool CGarmin::GPSReceiveViaMTP(CTerraDoc* pDoc, const GPSReadOptions& options, C
                 CStringUtils::Format(strLine, _T("Transferring %s to %s..."), ids[0], paths[0]);
                 LogMessage(strLine);
                 const CString strDescription = paths[0];
-                DeleteFile(strDescription);
                 GarminDeviceDescription description;
-                if (!MTP_TransferFromDevice(ids[0], *pDevice, strDescription)) {
+                const HRESULT hr = CopyDescription(ids[0], *pDevice, strDescription, strName, strError);
+                if (hr == WPD_E_TOO_LARGE)
+                    return false;
+                if (FAILED(hr)) {
                     CStringUtils::Format(strError, _T("GarminDevice.xml could not be copied from your %s."), strName);
                     return false;
                 }

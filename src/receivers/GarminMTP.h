@@ -35,5 +35,6 @@ bool MTP_TransferFilesFromDevice(CStringArray& objectIds, CStringArray& localPat
 // The local name of a device object: its id without ":", "\" and ".", "_", and its name made
 // a valid file name (the id alone when nothing of the name is valid).
 CString MTP_LocalName(const CString& strObjectId, const CString& strName);
-// The private work folder, created when missing.
-CString MTP_WorkFolder();
+// The private work folder, created when missing; false with the reason when the user's
+// temporary folder cannot be had or the work folder not made.
+bool MTP_WorkFolder(CString& strFolder, CString& strError);

@@ -36,7 +36,6 @@ constexpr TCHAR kInternalStorage[] = _T("Internal Storage");
 constexpr TCHAR kNamespaceV2[] = _T("http://www.garmin.com/xmlschemas/GarminDevice/v2");
 constexpr TCHAR kNamespaceStem[] = _T("www.garmin.com/xmlschemas/garmindevice/");
 constexpr int kColumnGPSName = 3;
-constexpr off_t kMaxDescriptionBytes = 1 << 20;
 
 GarminDrivePrompt& DrivePrompt()
 {
@@ -300,7 +299,7 @@ bool CGarmin::ParseGarminDeviceXML(CString strDriveRoot, CString strDescriptionP
     // A unit's own description is a few kilobytes; a device, a pipe or a huge file is damage.
     struct stat info;
     if (::stat(AfxStringToUtf8(strDescriptionPath).c_str(), &info) == 0 &&
-        (!S_ISREG(info.st_mode) || info.st_size > kMaxDescriptionBytes)) {
+        (!S_ISREG(info.st_mode) || info.st_size > kMostDescriptionBytes)) {
         if (S_ISREG(info.st_mode))
             CStringUtils::Format(strError, _T("The file %s is %s bytes long, more than any unit's description."),
                                  strDescriptionPath, FormatByteCount(static_cast<unsigned long long>(info.st_size)));

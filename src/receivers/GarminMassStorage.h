@@ -23,6 +23,9 @@ struct GarminDeviceDescription
     CString SoftwareVersion;
 };
 
+// A unit's own description is a few kilobytes; a larger file is damage and is not read.
+constexpr long long kMostDescriptionBytes = 1 << 20;
+
 class CException;
 
 // The exception's own text, at most 1000 characters, with "_" read as blanks.

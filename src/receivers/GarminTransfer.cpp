@@ -58,8 +58,13 @@ int GetWaypointFromPacket(CGarmin* pGarmin, const CGarminPacket& packet, int* pW
     const int nType = pGarmin->GetWaypointType(nSelector);
     GarminWaypointRecord record;
     if (nType == GARMIN_WAYPOINT_NONE) {
+        // A layout this driver does not know holds no position it could read: the waypoint is
+        // left out, not made at 0, 0 without a name.
         LogBadRecord("GetWaypointFromPacket - bad A100", nType, packet);
-    } else if (DecodeGarminWaypoint(nType, packet.GetData(), packet.GetSize(), record) != GPS_OK) {
+        pGarmin->NotePositionReport(LoadText(3711));
+        return GPS_OK;
+    }
+    if (DecodeGarminWaypoint(nType, packet.GetData(), packet.GetSize(), record) != GPS_OK) {
         LogBadRecord("GetWaypointFromPacket - bad size", nType, packet);
         return GPS_ERROR_BAD_PACKET;
     }

@@ -112,7 +112,6 @@ public:
     void Seek(size_t nPosition) { m_nPosition = nPosition < m_bytes.size() ? nPosition : m_bytes.size(); }
     bool Good() const { return m_bGood; }
     void Fail() { m_bGood = false; }
-    size_t Size() const { return m_bytes.size(); }
     bool Dumping() const { return m_pDump != nullptr; }
 
     // A line of the read's dump, when one is being written.
@@ -138,11 +137,13 @@ private:
     bool m_bGood = true;
 };
 
-// Every route point of a USR 4/5 file takes 16 bytes of it: a file whose routes have more legs
-// than that (a link ID shared by many waypoints, named by many points) is damaged, and so is
-// a route of more legs than any unit holds.
-constexpr size_t kBytesPerRoutePoint = 16;
+// A route of more legs than any unit holds is damage. A route point of version 4 names one
+// waypoint, so its legs are bounded by the file's bytes; one of version 5 or 6 names every
+// waypoint of its first link ID, and a few IDs shared by many waypoints would make a small
+// file build without bound: what the sharing adds over one leg a point is held to one unit's
+// route in the whole file.
 constexpr size_t kMostRouteLegs = 65535;
+constexpr size_t kMostSharedLegs = kMostRouteLegs;
 
 void LookUpUSR23Symbol(USRWaypoint& w, int nCode)
 {
@@ -325,7 +326,7 @@ void ReadUSR23(CUSRReader& in, bool bNoIcons, USRContents& c, CString& strError)
 
 using USRLinkTable = std::unordered_map<int64_t, std::vector<size_t>>;
 
-void ReadUSR45Route(CUSRReader& in, USRContents& c, const USRLinkTable& links, size_t& nLegs)
+void ReadUSR45Route(CUSRReader& in, USRContents& c, const USRLinkTable& links, size_t& nSharedLegs)
 {
     const int nMajor = c.nMajor;
     if (nMajor >= 5)
@@ -354,8 +355,8 @@ void ReadUSR45Route(CUSRReader& in, USRContents& c, const USRLinkTable& links, s
         if (found == links.end())
             continue;
         const size_t nTaken = nMajor == 4 ? 1 : found->second.size();
-        nLegs += nTaken;
-        if (route.points.size() + nTaken > kMostRouteLegs || nLegs > in.Size() / kBytesPerRoutePoint) {
+        nSharedLegs += nTaken - 1;
+        if (route.points.size() + nTaken > kMostRouteLegs || nSharedLegs > kMostSharedLegs) {
             in.Fail();
             break;
         }
@@ -504,9 +505,9 @@ void ReadUSR45(CUSRReader& in, USRContents& c)
         links[c.nMajor == 4 ? c.waypoints[i].nLinkId : c.waypoints[i].nFirstLinkId].push_back(i);
     c.nRouteCount = std::max(0, in.Read<int32_t>());
     in.Dump(_T("Number of Routes: %d"), c.nRouteCount);
-    size_t nLegs = 0;
+    size_t nSharedLegs = 0;
     for (c.nRoute = 0; c.nRoute < c.nRouteCount && in.Good(); ++c.nRoute)
-        ReadUSR45Route(in, c, links, nLegs);
+        ReadUSR45Route(in, c, links, nSharedLegs);
     c.nTrackCount = std::max(0, in.Read<int32_t>());
     in.Dump(_T("Number of Tracks: %d"), c.nTrackCount);
     // Trails of record version 6 carry no descriptors: they take the last ones given, and
@@ -1222,19 +1223,16 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, c
         return false;
     }
     if (result == EUSRRead::Damaged) {
-        if (!strPassError.IsEmpty())
-            strError = strPassError;
+        // The file's data, not the program: told as the read's error, with where the read
+        // stopped; the first bytes go to the message log for a report.
         LogValueA("Lowrance GPSReadFromFileInternal - Fail", kFailureLine);
-        CString strReport;
-        CStringUtils::Format(strReport,
-                             _T("A program error occurred while reading the Lowrance USR file.\r\nPlease send the USR ")
-                             _T("file to %s for assistance.\r\n%s\r\n\r\nVersion %d.%d\r\nLine: %d\r\nWaypoints: ")
-                             _T("%d/%d\r\nRoutes: %d/%d, %d\r\nIcons: %d/%d\r\nTracks: %d/%d, %d\r\n%s"),
-                             USRSupportAddress(), strPath, contents.nMajor, contents.nMinor, kFailureLine,
-                             contents.nWaypoint, contents.nWaypointCount, contents.nRoute, contents.nRouteCount,
-                             contents.nPoint, contents.nIcon, contents.nIconCount, contents.nTrack,
-                             contents.nTrackCount, contents.nPoint, HexOfStart(bytes));
-        ReportFatalError(0, kSourceFile, kFailureLine, strReport);
+        LogMessage(strPath + _T("\r\n") + HexOfStart(bytes));
+        CStringUtils::FormatResource(strError, 3710, strPath, USRSupportAddress(), contents.nMajor, contents.nMinor,
+                                     contents.nWaypoint, contents.nWaypointCount, contents.nRoute, contents.nRouteCount,
+                                     contents.nPoint, contents.nIcon, contents.nIconCount, contents.nTrack,
+                                     contents.nTrackCount, contents.nPoint);
+        if (!strPassError.IsEmpty())
+            strError += _T("\r\n") + strPassError;
         return false;
     }
     // The unit's data, not the program: told once the read has ended, as the other units' are.

@@ -560,9 +560,11 @@ void CMagellan::AddReceivedRouteLegs(CTerraDoc* pDoc, CRoute* pRoute, int* pWarn
         if (it->first != pRoute)
             continue;
         for (const CString& strName : it->second) {
-            if (CWaypoint* pWaypoint = pDoc->FindWaypointByGPSName(strName))
+            if (CWaypoint* pWaypoint = pDoc->FindWaypointByGPSName(strName)) {
+                // The leg changes a document waypoint the command may not have touched yet.
+                pWaypoint->UndoPointModify(pDoc, nToken);
                 pDoc->RouteAddWaypoint(pRoute, pWaypoint, nToken);
-            else if (pWarnings)
+            } else if (pWarnings)
                 *pWarnings |= GPS_WARNING_ROUTE_WAYPOINTS_MISSING;
         }
         m_routeNames.erase(it);

@@ -2,6 +2,7 @@
 #include "receivers/NMEA.h"
 
 #include "foundation/Errors.h"
+#include "receivers/GPSReceiver.h"
 #include "serial/SerialClock.h"
 
 #include <cstring>
@@ -81,6 +82,7 @@ void CNMEA::Consume(int nUsed)
     }
     std::memmove(m_buffer, m_buffer + nUsed, static_cast<size_t>(m_nDataLength - nUsed));
     m_nDataLength -= nUsed;
+    m_nBytesTaken += static_cast<uint64_t>(nUsed);
     m_buffer[m_nDataLength] = 0;
 }
 
@@ -93,6 +95,7 @@ int CNMEA::Fill()
     if (nResult != GPS_OK)
         return nResult;
     m_nDataLength += nCount;
+    m_nBytesRead += static_cast<uint64_t>(nCount);
     m_buffer[m_nDataLength] = 0;
     return GPS_OK;
 }
@@ -189,11 +192,25 @@ int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSecond
 {
     CSerialClock& clock = GetSerialClock();
     const int64_t nStart = clock.NowMs();
+    const int64_t nWaitMs = static_cast<int64_t>(nSeconds) * 1000;
+    // A sentence that has begun and still grows is data coming, however slowly the unit sends
+    // it: the wait starts again with each piece of it, for as long as a full buffer takes on
+    // the line, so that a unit trickling bytes still ends the wait.
+    const int nBaud = m_pReceiver && m_pReceiver->GetBaudRate() > 0 ? m_pReceiver->GetBaudRate() : 9600;
+    const int64_t nGrowingMs = nWaitMs + static_cast<int64_t>(kNMEABufferSize) * 10 * 1000 / nBaud;
+    int64_t nQuietSince = nStart;
     for (;;) {
+        const uint64_t nReadBefore = m_nBytesRead;
+        const uint64_t nTakenBefore = m_nBytesTaken;
         const int nResult = GetPacket(pPacket);
         if (nResult != GPS_ERROR_NO_DATA)
             return nResult;
-        if (clock.NowMs() - nStart >= static_cast<int64_t>(nSeconds) * 1000)
+        const int64_t nNow = clock.NowMs();
+        const bool bGrowing = m_nBytesRead != nReadBefore && m_nBytesTaken == nTakenBefore &&
+                              std::memchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)) != nullptr;
+        if (bGrowing && nNow - nStart < nGrowingMs)
+            nQuietSince = nNow;
+        if (nNow - nQuietSince >= nWaitMs)
             return GPS_ERROR_NO_DATA;
     }
 }

@@ -6,6 +6,7 @@
 #include "receivers/GPS.h"
 #include "receivers/NMEAPacket.h"
 
+#include <cstdint>
 #include <memory>
 
 constexpr int kNMEABufferSize = 4096;
@@ -31,7 +32,7 @@ public:
     // with a checksum, 20 (after a failure inside the reader, reported) or the line's result.
     int GetPacket(std::unique_ptr<CNMEAPacket>& pPacket);
     // GetPacket until a sentence or another result than 22 comes, or the seconds have passed
-    // on the serial clock.
+    // on the serial clock with no sentence growing in the buffer.
     int GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds);
 
     const CStringList& GetSentList() const { return m_sent; }
@@ -53,6 +54,9 @@ protected:
     char m_buffer[kNMEABufferSize + 1] = {};
     int m_nDataLength = 0;
     int m_nBadChecksums = 0;
+    // Bytes read from the line and bytes taken out of the buffer since the driver was made.
+    uint64_t m_nBytesRead = 0;
+    uint64_t m_nBytesTaken = 0;
     CStringList m_sent;
     CStringList m_received;
 };

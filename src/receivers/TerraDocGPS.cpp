@@ -109,6 +109,20 @@ void DeleteReceived(TList& list)
         delete list.RemoveHead();
 }
 
+// A route none of whose points could be taken (each left out for its values, or naming a
+// waypoint the document lacks) is not added: a route without legs is no route.
+void DeleteRoutesWithoutLegs(CRouteList& routes)
+{
+    for (POSITION pos = routes.GetHeadPosition(); pos;) {
+        const POSITION at = pos;
+        CRoute* pRoute = routes.GetNext(pos);
+        if (pRoute->GetLegCount() == 0) {
+            routes.RemoveAt(at);
+            delete pRoute;
+        }
+    }
+}
+
 struct GPSOperationInfo
 {
     CTerraDocGPS* pDoc = nullptr;
@@ -733,6 +747,7 @@ int CTerraDocGPS::ReceiveFromGPS(bool bWaypoints, bool bRoutes, bool bTracks, bo
                        _T("no-waypoints"));
             if (bRoutes) {
                 if (!routes.IsEmpty()) {
+                    DeleteRoutesWithoutLegs(routes);
                     CRouteList newRoutes;
                     RouteMerge(&routes, nullptr, &newRoutes, nToken);
                     RouteAddList(&newRoutes, nToken);

@@ -440,6 +440,15 @@ constexpr StringEntry kStrings[] = {
     {3043, u"True"},
     {3044, u"Grid"},
     {3045, u"Custom"},
+    {3710,
+     u"The Lowrance USR file %s is damaged, or holds more than a Lowrance unit writes. Nothing of it was read.\r\nIf "
+     u"your unit reads this file, please send it to %s for assistance.\r\n\r\nVersion %d.%d\r\nWaypoints: "
+     u"%d/%d\r\nRoutes: %d/%d, %d\r\nIcons: %d/%d\r\nTracks: %d/%d, %d"},
+    {3711, u"Your GPS sent waypoints in a record layout that this program cannot read. They were left out."},
+    {3712, u"GarminDevice.xml on your %s is %s bytes long, more than any unit's description. It was not read."},
+    {3713,
+     u"GarminDevice.xml on your %s brought more than %s bytes, more than any unit's description. It was not read."},
+    {3714, u"The work folder for the files of an MTP transfer could not be made: %s\r\nNothing was transferred."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},

@@ -210,10 +210,18 @@ TEST_F(GarminCommandsTest, ObjectsOutOfRangeAreLeftOutAndToldOnceAStep)
     for (int i = 0; i < 5; ++i)
         log.points.push_back({Semicircles(i == 2 || i == 3 ? 100.0 : 47.0 + i * 0.001), Semicircles(8.0 + i * 0.001),
                               1000000000u + 60u * i, 400.0f, i == 0});
+    const Unit* pModern = FindUnit("modern");
+    const Unit* pArray = FindUnit("array");
+    // The newest unit, its route waypoints in a layout this program does not know.
+    Unit unknownLayout = *pModern;
+    for (size_t i = 1; i < unknownLayout.protocols.size(); ++i)
+        if (unknownLayout.protocols[i - 1] == std::pair<char, uint16_t>('D', 202))
+            unknownLayout.protocols[i].second = 199;
+    unknownLayout.nRouteWaypoint = 199;
     const struct
     {
         const char* pszWhat;
-        const char* pszUnit;
+        const Unit* pUnit;
         Data data;
         std::vector<std::string> waypoints;
         int nLegs;
@@ -221,29 +229,44 @@ TEST_F(GarminCommandsTest, ObjectsOutOfRangeAreLeftOutAndToldOnceAStep)
         std::vector<std::string> reports; // the start of each box, in order
     } cases[] = {
         {"waypoints of the newest layout",
-         "modern",
+         pModern,
          {{home, far1, far2, peak}, {}, {}},
          {"HOME", "PEAK"},
          0,
          0,
          {"Error reading waypoint FAR1 from your GPS. "}},
         {"waypoints of an older layout",
-         "array",
+         pArray,
          {{home, far1, peak}, {}, {}},
          {"HOME", "PEAK"},
          0,
          0,
          {"Invalid position received from the GPS.\r\n"}},
         {"a route point",
-         "modern",
+         pModern,
          {{home, peak}, {{"TRIP", 1, {home, far1, peak}}}, {}},
          {"HOME", "PEAK"},
          2,
          0,
          {"Error reading waypoint FAR1 from your GPS. "}},
-        {"track points", "modern", {{}, {}, {log}}, {}, 0, 3, {"Received an invalid trackpoint from GPS. "}},
+        // A route left without points is no route: it would be lost on the next open.
+        {"every point of a route",
+         pModern,
+         {{home}, {{"TRIP", 1, {far1, far2}}}, {}},
+         {"HOME"},
+         0,
+         0,
+         {"Error reading waypoint FAR1 from your GPS. "}},
+        {"route waypoints of a layout the program does not know",
+         &unknownLayout,
+         {{home, peak}, {{"TRIP", 1, {home, peak}}}, {}},
+         {"HOME", "PEAK"},
+         0,
+         0,
+         {"Your GPS sent waypoints in a record layout that this program cannot read. They were left out."}},
+        {"track points", pModern, {{}, {}, {log}}, {}, 0, 3, {"Received an invalid trackpoint from GPS. "}},
         {"each step tells its own",
-         "modern",
+         pModern,
          {{far1, home}, {}, {log}},
          {"HOME"},
          0,
@@ -253,7 +276,7 @@ TEST_F(GarminCommandsTest, ObjectsOutOfRangeAreLeftOutAndToldOnceAStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         CTerraDocGPS fresh;
-        UseUnit(*FindUnit(c.pszUnit), c.data);
+        UseUnit(*c.pUnit, c.data);
         reports.clear();
         app.errors.clear();
         fresh.OnReceiveFromGPS();

@@ -5,6 +5,8 @@
 #include "receivers/GarminMTP.h"
 #include "wpd/PortableDevices.h"
 
+#include <cstdlib>
+
 namespace {
 
 WpdMemoryObject Folder(const char* name, std::vector<WpdMemoryObject> children = {})
@@ -96,7 +98,9 @@ protected:
     // What is left in the work folder after a transfer.
     size_t WorkFiles()
     {
-        const fs::path work = U8(MTP_WorkFolder());
+        CString strWork, strError;
+        EXPECT_TRUE(MTP_WorkFolder(strWork, strError)) << U8(strError);
+        const fs::path work = U8(strWork);
         return static_cast<size_t>(std::distance(fs::directory_iterator(work), fs::directory_iterator()));
     }
 
@@ -298,4 +302,106 @@ TEST_F(MTPTest, ASendThatFailsPartWayUploadsNothingAndLeavesNoFile)
         << U8(strError);
     EXPECT_EQ(device->uploads.size(), 3u);
     EXPECT_EQ(WorkFiles(), 0u);
+}
+
+// A unit's description is a few kilobytes: a larger one is refused before its copy by the
+// size the device gives, and a copy that brings more than the device said stops at the
+// bound, as a mounted unit's description is refused unread.
+TEST_F(MTPTest, ADescriptionLargerThanAnyUnitsIsRefusedBeforeOrWhileItIsCopied)
+{
+    CGarmin* pGarmin = UseMassStorageUnit(true);
+    const std::string strAtBound =
+        ModernDescription() + std::string(static_cast<size_t>(kMostDescriptionBytes) - ModernDescription().size(), ' ');
+    const struct
+    {
+        const char* what;
+        std::string data;
+        LONGLONG nGivenSize;
+        bool bUnreadable; // a copy would fail with another message
+        const char* error;
+    } cases[] = {
+        {"400 MB by the device's word", ModernDescription(), 400LL << 20, true,
+         "GarminDevice.xml on your Garmin GPS 73 is 419430400 bytes long, more than any unit's description. It was "
+         "not read."},
+        {"more than the device said", strAtBound + " ", 1000, false,
+         "GarminDevice.xml on your Garmin GPS 73 brought more than 1048576 bytes, more than any unit's description. It "
+         "was not read."},
+        {"as large as a description may be", strAtBound, -1, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = GarminUnit();
+        WpdMemoryObject& description = device->storages[0].children[0].children[0];
+        ASSERT_EQ(U8(description.strName), "GarminDevice.xml");
+        description.data = c.data;
+        description.nGivenSize = c.nGivenSize;
+        description.bUnreadable = c.bUnreadable;
+        WpdSetMemoryDevices({device});
+        CString strError;
+        EXPECT_EQ(ReceiveVia(pGarmin, 0, false, strError), *c.error == 0) << U8(strError);
+        if (*c.error) {
+            EXPECT_EQ(U8(strError), c.error);
+            EXPECT_TRUE(doc.WaypointNames().empty());
+        } else {
+            EXPECT_EQ(doc.WaypointNames(), (std::vector<std::string>{"AtLimit", "Later"}));
+            doc.OnUndo();
+        }
+        EXPECT_EQ(WorkFiles(), 0u) << "no copy is left behind";
+
+        CGPSWaypointList waypoints;
+        CWaypoint stop(47.5, 8.5, 100.0f, 1e25, -1, CString(), u"Hut", CString(), u"Hut", CString());
+        waypoints.AddTail(&stop);
+        CString strHelp;
+        strError.Empty();
+        EXPECT_EQ(pGarmin->GPSWriteToFile(&doc, &waypoints, nullptr, nullptr, nullptr, strError, strHelp),
+                  *c.error == 0)
+            << U8(strError);
+        EXPECT_EQ(device->uploads.size(), *c.error ? 0u : 1u);
+        if (*c.error)
+            EXPECT_EQ(U8(strError), c.error);
+        EXPECT_EQ(WorkFiles(), 0u);
+    }
+}
+
+// Without the user's own temporary folder an MTP transfer fails: its copies never go to a
+// folder of wherever the program was started.
+TEST_F(MTPTest, WithoutTheUsersTemporaryFolderNothingIsTransferred)
+{
+    CGarmin* pGarmin = UseMassStorageUnit(true);
+    auto device = GarminUnit();
+    WpdSetMemoryDevices({device});
+    const fs::path start = fs::path(AfxTestTempDir()) / "mtp-start";
+    fs::create_directories(start);
+    const fs::path notAFolder = fs::path(AfxTestTempDir()) / "mtp-not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    const fs::path previousFolder = fs::current_path();
+    const char* pszTemp = std::getenv("TMPDIR");
+    const std::string strPreviousTemp = pszTemp ? pszTemp : "";
+    fs::current_path(start);
+    setenv("TMPDIR", notAFolder.c_str(), 1);
+
+    CString strError;
+    const bool bReceived = ReceiveVia(pGarmin, 0, false, strError);
+    const std::string strReceiveError = U8(strError);
+    CGPSWaypointList waypoints;
+    CWaypoint stop(47.5, 8.5, 100.0f, 1e25, -1, CString(), u"Hut", CString(), u"Hut", CString());
+    waypoints.AddTail(&stop);
+    CString strHelp;
+    strError.Empty();
+    const bool bSent = pGarmin->GPSWriteToFile(&doc, &waypoints, nullptr, nullptr, nullptr, strError, strHelp);
+    const std::string strSendError = U8(strError);
+
+    if (pszTemp)
+        setenv("TMPDIR", strPreviousTemp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    fs::current_path(previousFolder);
+    EXPECT_FALSE(bReceived);
+    EXPECT_FALSE(bSent);
+    for (const std::string& strMessage : {strReceiveError, strSendError})
+        EXPECT_EQ(strMessage.rfind("The work folder for the files of an MTP transfer could not be made: ", 0), 0u)
+            << strMessage;
+    EXPECT_TRUE(doc.WaypointNames().empty());
+    EXPECT_TRUE(device->uploads.empty());
+    EXPECT_TRUE(fs::is_empty(start)) << "nothing was made where the program started";
 }

@@ -729,6 +729,56 @@ TEST_F(MagellanTest, ReceiveAndSendRunTheirStepsAndMergeInOneCommand)
     SetGPSReportHook(previousHook);
 }
 
+// A received route names its waypoints: when the document holds none of them the route is
+// left out, and either way the warning names what was missing, never a program error.
+TEST_F(MagellanTest, AReceivedRouteOfWaypointsTheDocumentLacksIsLeftOutWithTheWarning)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> document;
+        std::vector<std::vector<std::string>> routes; // the legs of each route the document gets
+    } cases[] = {
+        {"none of them", {"PINE"}, {}},
+        {"one of them", {"OAK"}, {{"OAK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        app.errors.clear();
+        auto pDoc = DocumentWith(registry, c.document);
+        {
+            CScriptedUnit unit(
+                pty, {{0, kReplyText}, {1, Sentence("$PMGNRTE,1,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNCMD,END")}});
+            const int nToken = pDoc->UndoPointBegin(4731, false);
+            EXPECT_EQ(pDoc->ReceiveFromGPS(false, true, false, false, false, false, nToken), GPS_OK);
+            pDoc->UndoPointEnd(nToken);
+            unit.Stop();
+        }
+        EXPECT_TRUE(app.errors.empty()) << (app.errors.empty() ? "" : app.errors[0]);
+        std::vector<std::vector<std::string>> routes;
+        for (POSITION pos = pDoc->m_pRouteList->GetHeadPosition(); pos;)
+            routes.push_back(LegNames(pDoc->m_pRouteList->GetNext(pos)));
+        EXPECT_EQ(routes, c.routes);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].nKind, GPS_REPORT_WARNING);
+        EXPECT_EQ(boxes[0].nValue, 1006);
+        EXPECT_EQ(U8(boxes[0].strMessage)
+                      .rfind("Some of the waypoints in the route were not found in the waypoint "
+                             "list.",
+                             0),
+                  0u)
+            << U8(boxes[0].strMessage);
+        EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1) << "route names add no waypoints";
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
 // The unit's faults during a receive through the document's command: each ends in one
 // clear message, and the document stays as it was; a sentence that comes in two halves with
 // a pause between them is still read.
@@ -799,6 +849,61 @@ TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsI
         }
         EXPECT_TRUE(app.errors.empty());
         app.errors.clear();
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
+// A long sentence that a unit sends slower than its line is data coming, not silence: it is
+// waited for while it grows, and read, or told for what it is when it cannot be read.
+TEST_F(MagellanTest, ASentenceStillComingIsWaitedForAndOneThatCannotBeReadIsToldSo)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const std::string kOak = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a");
+    const std::string kAsh = Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strLong; // the second waypoint, sent in pieces
+        size_t nWaypoints;
+        const char* pszReason; // the end of the error box; null for none
+    } cases[] = {
+        {"3,000 bytes", Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM," + std::string(2950, 'c') + ",b"), 4,
+         nullptr},
+        {"a name too long to be read",
+         Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M," + std::string(5000, 'N') + ",,b"), 1,
+         "\r\nYour GPS sent a sentence too long to be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        auto pDoc = DocumentWith(registry, {"PINE"});
+        // Sentences the unit sends: 1 the version, 2 to 4 the waypoints.
+        gpsunit::Script script = gpsunit::Script::Magellan(kOak + c.strLong + kAsh);
+        script.fault = gpsunit::Fault::Slow;
+        script.nFaultAt = 3;
+        {
+            gpsunit::CLineUnit unit(pty, script);
+            const int nToken = pDoc->UndoPointBegin(4730, false);
+            pDoc->ReceiveFromGPS(true, false, false, false, false, false, nToken);
+            pDoc->UndoPointEnd(nToken);
+        }
+        pty.ReceivedWithin(20);
+        EXPECT_EQ(static_cast<size_t>(pDoc->m_pWaypointList->GetCount()), c.nWaypoints);
+        if (!c.pszReason) {
+            EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : U8(boxes[0].strMessage));
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string strBox = U8(boxes[0].strMessage);
+            const std::string strReason = c.pszReason;
+            EXPECT_TRUE(strBox.size() >= strReason.size() &&
+                        strBox.compare(strBox.size() - strReason.size(), strReason.size(), strReason) == 0)
+                << strBox;
+        }
+        EXPECT_TRUE(app.errors.empty());
     }
     app.m_pGPS = nullptr;
     SetGPSReportHook(previousHook);

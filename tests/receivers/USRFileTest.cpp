@@ -334,14 +334,14 @@ TEST_F(USRFileTest, RefusedVersionsAndDamagedFilesLeaveTheDocumentAsItWas)
         doc.UndoPointEnd(nToken);
         EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0) << "the waypoint before the damage stays out";
         EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+        EXPECT_TRUE(app.errors.empty()) << "the file's data, not a program error";
         if (*c.pszError) {
             EXPECT_EQ(U8(strError).rfind(c.pszError, 0), 0u) << U8(strError);
-            EXPECT_TRUE(app.errors.empty());
         } else {
-            ASSERT_EQ(app.errors.size(), 1u);
-            EXPECT_NE(app.errors[0].find("A program error occurred while reading the Lowrance USR file."),
-                      std::string::npos);
-            EXPECT_NE(app.errors[0].find("\r\n02000000"), std::string::npos) << "the file's first bytes in hex";
+            EXPECT_NE(U8(strError).find("bad.usr is damaged, or holds more than a Lowrance unit writes. Nothing of it "
+                                        "was read."),
+                      std::string::npos)
+                << U8(strError);
         }
     }
 }
@@ -702,63 +702,117 @@ INT_PTR AnswerDialog(AfxFileDialogRequest& request)
 
 } // namespace
 
-// A small file must not make the reader build without bound: 10,000 waypoints sharing one
-// link ID and a route of 10,000 points naming it would be 100 million legs.
-TEST_F(USRFileTest, RoutesOfMoreLegsThanTheFileCouldDescribeAreDamage)
+namespace {
+
+// A USR 4 waypoint record at a place, with its link ID.
+void Waypoint4(CBytes& b, int64_t nLinkId, const std::string& strName, int32_t nNorthing, int32_t nEasting)
+{
+    b.Put<uint32_t>(0).Put<int64_t>(nLinkId).Put<uint16_t>(2).Unicode(strName);
+    b.Put<int32_t>(nEasting).Put<int32_t>(nNorthing).Put<uint32_t>(2).Put<uint16_t>(0).Put<uint16_t>(0).Unicode("");
+    b.Put<float>(0).Put<uint32_t>(0).Put<uint32_t>(0).Put<uint8_t>(0).Put<float>(99999.0f);
+    b.Put<int32_t>(-1).Put<int32_t>(0).Put<int32_t>(0);
+}
+
+// A USR 4 route whose points name the link IDs given.
+void Route4(CBytes& b, const std::vector<int64_t>& ids)
+{
+    b.Put<uint32_t>(0).Put<int64_t>(1).Put<uint16_t>(0).Unicode("R");
+    b.Put<uint32_t>(static_cast<uint32_t>(ids.size()));
+    for (int64_t nId : ids)
+        b.Put<uint32_t>(0).Put<int64_t>(nId);
+    b.Put<uint8_t>(0);
+}
+
+// Link IDs 1 and 2 in turn, as a route back and forth between two waypoints names them.
+std::vector<int64_t> BackAndForth(size_t nPoints)
+{
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < nPoints; ++i)
+        ids.push_back(static_cast<int64_t>(1 + i % 2));
+    return ids;
+}
+
+// A file of the version's waypoints, the first nShared of them of link ID 77 and the rest
+// of IDs 1, 2 ... (with long names that only make the file larger), and of routes.
+std::string RouteFile(int nMajor, int nShared, int nOthers, const std::vector<std::vector<int64_t>>& routes)
+{
+    CBytes b = Header45(nMajor);
+    b.Put<int32_t>(nShared + nOthers);
+    const auto waypoint = nMajor == 4 ? Waypoint4 : Waypoint5;
+    for (int i = 0; i < nShared; ++i)
+        waypoint(b, 77, "W" + std::to_string(i), 5602673 + i * 100, -9985163);
+    for (int i = 0; i < nOthers; ++i)
+        waypoint(b, 1 + i, std::string(nOthers > 2 ? 39990 : 1, 'P') + std::to_string(i), 5702673 + i * 100, -9985163);
+    b.Put<int32_t>(static_cast<int32_t>(routes.size()));
+    for (const auto& ids : routes)
+        (nMajor == 4 ? Route4 : Route5)(b, ids);
+    b.Put<int32_t>(0);
+    return b.text;
+}
+
+} // namespace
+
+// A route may name its waypoints again and again, and a version 5 point names every waypoint
+// of its first link ID: such files are read whole. But a small file must not make the reader
+// build without bound: 10,000 waypoints sharing one ID and a route of 10,000 points naming it
+// would be 100 million legs, and many short routes through a shared ID as many.
+TEST_F(USRFileTest, RoutesAreReadWholeUpToWhatAUnitHoldsAndSharedIDsCannotBlowThemUp)
 {
     auto pDriver = Driver(true);
     ASSERT_TRUE(pDriver);
-    // Waypoints of link ID 77, and others of long names that only make the file larger.
-    const auto file = [](int nWaypoints, int nPadding, int nPoints) {
-        CBytes b = Header45(5);
-        b.Put<int32_t>(nWaypoints + nPadding);
-        for (int i = 0; i < nWaypoints; ++i)
-            Waypoint5(b, 77, "W" + std::to_string(i), 5602673 + i * 100, -9985163);
-        for (int i = 0; i < nPadding; ++i)
-            Waypoint5(b, 1000 + i, std::string(39990, 'P') + std::to_string(i), 5702673 + i * 100, -9985163);
-        b.Put<int32_t>(1);
-        Route5(b, std::vector<int64_t>(static_cast<size_t>(nPoints), 77));
-        b.Put<int32_t>(0);
-        return b.text;
-    };
+    const std::vector<int64_t> shared(100, 77);
     const struct
     {
         const char* pszWhat;
-        int nWaypoints;
-        int nPadding;
-        int nPoints;
-        bool bRead;
-        size_t nLegs;
+        std::string strBytes;
+        std::vector<size_t> legs; // of each route; none for a damaged file
+        int nStoppedBefore = 0;   // a damaged file's routes were read no further than this
     } cases[] = {
-        {"every waypoint of the ID is a leg", 3, 0, 2, true, 6},
-        {"10,000 by 10,000", 10000, 0, 10000, false, 0},
-        {"more legs than the file could describe", 300, 0, 220, false, 0},
-        {"as many legs as a unit holds", 2, 20, 32767, true, 65534},
-        {"more legs than any unit holds", 2, 20, 32768, false, 0},
+        {"version 4, back and forth between two waypoints", RouteFile(4, 0, 2, {BackAndForth(100)}), {100}},
+        {"version 5, through a shared first link ID", RouteFile(5, 2, 0, {shared}), {200}},
+        {"version 4, 60,000 legs back and forth", RouteFile(4, 0, 2, {BackAndForth(60000)}), {60000}},
+        {"version 4 takes the first waypoint of a shared ID", RouteFile(4, 3, 0, {shared}), {100}},
+        {"every waypoint of the ID is a leg", RouteFile(5, 3, 0, {{77, 77}}), {6}},
+        {"as many legs as a unit holds", RouteFile(5, 2, 20, {std::vector<int64_t>(32767, 77)}), {65534}},
+        {"more legs than any unit holds", RouteFile(5, 2, 20, {std::vector<int64_t>(32768, 77)}), {}, 1},
+        {"10,000 by 10,000", RouteFile(5, 10000, 0, {std::vector<int64_t>(10000, 77)}), {}, 1},
+        {"many short routes through a shared ID",
+         RouteFile(5, 1000, 0, std::vector<std::vector<int64_t>>(2000, std::vector<int64_t>(60, 77))),
+         {},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
-        const std::string bytes = file(c.nWaypoints, c.nPadding, c.nPoints);
         USRContents contents;
         CString strError;
-        const EUSRRead result = ReadUSRContents(bytes, false, contents, strError);
-        EXPECT_EQ(result, c.bRead ? EUSRRead::Read : EUSRRead::Damaged);
-        if (c.bRead) {
-            ASSERT_EQ(contents.routes.size(), 1u);
-            EXPECT_EQ(contents.routes[0].points.size(), c.nLegs);
-            continue;
+        const EUSRRead result = ReadUSRContents(c.strBytes, false, contents, strError);
+        if (c.legs.empty()) {
+            EXPECT_EQ(result, EUSRRead::Damaged);
+            EXPECT_LE(contents.nRoute, c.nStoppedBefore) << "refused where the bound was passed";
+        } else {
+            EXPECT_EQ(result, EUSRRead::Read);
         }
         CTerraDocGPS doc;
         app.errors.clear();
         const int nToken = doc.UndoPointBegin(4730, false);
         GPSReadOptions options;
         options.nToken = nToken;
-        EXPECT_FALSE(pDriver->GPSReadFromFileInternal(&doc, Write("legs.usr", bytes), options, strError));
+        strError.Empty();
+        EXPECT_EQ(pDriver->GPSReadFromFileInternal(&doc, Write("legs.usr", c.strBytes), options, strError),
+                  !c.legs.empty())
+            << U8(strError);
         doc.UndoPointEnd(nToken);
-        EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
-        EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0) << "a damaged file adds nothing";
-        ASSERT_EQ(app.errors.size(), 1u);
-        EXPECT_NE(app.errors[0].find("Lowrance USR file"), std::string::npos);
+        EXPECT_TRUE(app.errors.empty()) << (app.errors.empty() ? "" : app.errors[0]);
+        std::vector<size_t> legs;
+        for (POSITION pos = doc.m_pRouteList->GetHeadPosition(); pos;)
+            legs.push_back(static_cast<size_t>(doc.m_pRouteList->GetNext(pos)->GetLegCount()));
+        EXPECT_EQ(legs, c.legs);
+        if (c.legs.empty()) {
+            EXPECT_EQ(doc.m_pWaypointList->GetCount(), 0) << "a damaged file adds nothing";
+            EXPECT_NE(U8(strError).find("legs.usr is damaged, or holds more than a Lowrance unit writes"),
+                      std::string::npos)
+                << U8(strError);
+        }
     }
 }
 

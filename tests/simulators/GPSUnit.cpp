@@ -24,6 +24,8 @@ int LineSpeed(int fd);
 namespace {
 
 constexpr int64_t kSplitPauseUs = 150'000;
+constexpr int64_t kSlowPauseUs = 100'000;
+constexpr size_t kSlowPieceBytes = 100;
 
 int64_t WallUs()
 {
@@ -136,6 +138,7 @@ bool ParseScriptWords(const std::vector<std::string>& words, Script& script, std
         {"garbage", Fault::Garbage, false}, {"checksum", Fault::Checksum, true},
         {"unknown", Fault::Unknown, true},  {"split", Fault::Split, true},
         {"close", Fault::Close, true},      {"handshake-wrong", Fault::HandshakeWrong, false},
+        {"slow", Fault::Slow, true},
     };
     for (size_t i = 0; i < words.size(); ++i) {
         std::string strWord = words[i];
@@ -245,6 +248,13 @@ void CUnit::Send(const std::string& strSentence, int64_t nPauseUs)
             const size_t nHalf = strSentence.size() / 2;
             m_out.push_back({nPauseUs, strSentence.substr(0, nHalf), false});
             m_out.push_back({kSplitPauseUs, strSentence.substr(nHalf), false});
+            return;
+        }
+        break;
+    case Fault::Slow:
+        if (bAt) {
+            for (size_t nAt = 0; nAt < strSentence.size(); nAt += kSlowPieceBytes)
+                m_out.push_back({nAt == 0 ? nPauseUs : kSlowPauseUs, strSentence.substr(nAt, kSlowPieceBytes), false});
             return;
         }
         break;

@@ -38,6 +38,7 @@ enum class Fault
     Checksum,       // the n-th sentence carries a wrong checksum
     Unknown,        // a sentence of an unknown type goes ahead of the n-th
     Split,          // the n-th sentence comes in two halves 150 ms apart
+    Slow,           // the n-th sentence comes in pieces of 100 bytes, 100 ms apart
     Close,          // the line goes away after the n-th sentence
     HandshakeWrong, // a handshaking unit that answers VERSION with PMGNCSM, then no PMGNVER
 };

@@ -4,7 +4,7 @@
 //   gpsunit [--script FILE] [--record FILE] [--stats] [OPTION...]
 // Options, also a script's lines without the dashes: magellan | nmea, memory FILE, log FILE,
 // pause MS, handshaking, fault silent | stop N | garbage | checksum N | unknown N | split N |
-// close N | handshake-wrong, expect BODY (a sentence the host must send, in order),
+// slow N | close N | handshake-wrong, expect BODY (a sentence the host must send, in order),
 // expect-record FILE (the upload byte for byte).
 #include "GPSUnit.h"
 #include "ServeLoop.h"

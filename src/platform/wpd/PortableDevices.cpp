@@ -80,11 +80,12 @@ public:
         info.bFolder = it->second.pObject->bFolder;
         info.bStorage = it->second.strPath == info.strName;
         info.dModified = it->second.pObject->dModified;
-        info.nSize = static_cast<LONGLONG>(it->second.pObject->data.size());
+        const WpdMemoryObject& object = *it->second.pObject;
+        info.nSize = object.nGivenSize >= 0 ? object.nGivenSize : static_cast<LONGLONG>(object.data.size());
         return S_OK;
     }
 
-    HRESULT ReadToFile(const CString& strId, const CString& strLocalPath) override
+    HRESULT ReadToFile(const CString& strId, const CString& strLocalPath, LONGLONG nMostBytes) override
     {
         if (m_pDevice->bBusy)
             return WPD_E_BUSY;
@@ -95,8 +96,14 @@ public:
         if (fd < 0)
             return E_FAIL;
         const std::string& data = it->second.pObject->data;
-        const bool bWritten = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-        return ::close(fd) == 0 && bWritten ? S_OK : E_FAIL;
+        const bool bTooLarge = nMostBytes >= 0 && static_cast<unsigned long long>(data.size()) >
+                                                      static_cast<unsigned long long>(nMostBytes);
+        const size_t nCopied = bTooLarge ? static_cast<size_t>(nMostBytes) : data.size();
+        const bool bWritten = ::write(fd, data.data(), nCopied) == static_cast<ssize_t>(nCopied);
+        const bool bClosed = ::close(fd) == 0;
+        if (bTooLarge)
+            return WPD_E_TOO_LARGE;
+        return bClosed && bWritten ? S_OK : E_FAIL;
     }
 
     HRESULT CreateFromFile(const CString& strParentId, const CString& strName, const CString& strLocalPath) override
@@ -152,7 +159,7 @@ private:
 struct MtpCalls
 {
     decltype(&::LIBMTP_Detect_Raw_Devices) Detect_Raw_Devices = nullptr;
-    decltype(&::LIBMTP_Get_File_To_File_Descriptor) Get_File_To_File_Descriptor = nullptr;
+    decltype(&::LIBMTP_Get_File_To_Handler) Get_File_To_Handler = nullptr;
     decltype(&::LIBMTP_Get_Filemetadata) Get_Filemetadata = nullptr;
     decltype(&::LIBMTP_Get_Files_And_Folders) Get_Files_And_Folders = nullptr;
     decltype(&::LIBMTP_Get_Friendlyname) Get_Friendlyname = nullptr;
@@ -176,7 +183,7 @@ const MtpCalls& Mtp()
         if (void* pLibrary = AfxOpenLibrary(kAfxMtpLibrary))
             calls.bLoaded =
                 AfxFindFunction(pLibrary, "LIBMTP_Detect_Raw_Devices", calls.Detect_Raw_Devices) &&
-                AfxFindFunction(pLibrary, "LIBMTP_Get_File_To_File_Descriptor", calls.Get_File_To_File_Descriptor) &&
+                AfxFindFunction(pLibrary, "LIBMTP_Get_File_To_Handler", calls.Get_File_To_Handler) &&
                 AfxFindFunction(pLibrary, "LIBMTP_Get_Filemetadata", calls.Get_Filemetadata) &&
                 AfxFindFunction(pLibrary, "LIBMTP_Get_Files_And_Folders", calls.Get_Files_And_Folders) &&
                 AfxFindFunction(pLibrary, "LIBMTP_Get_Friendlyname", calls.Get_Friendlyname) &&
@@ -231,7 +238,7 @@ public:
         info = WpdObjectInfo();
         return WPD_E_BUSY;
     }
-    HRESULT ReadToFile(const CString&, const CString&) override { return WPD_E_BUSY; }
+    HRESULT ReadToFile(const CString&, const CString&, LONGLONG) override { return WPD_E_BUSY; }
     HRESULT CreateFromFile(const CString&, const CString&, const CString&) override { return WPD_E_BUSY; }
 };
 
@@ -298,17 +305,21 @@ public:
         return S_OK;
     }
 
-    HRESULT ReadToFile(const CString& strId, const CString& strLocalPath) override
+    HRESULT ReadToFile(const CString& strId, const CString& strLocalPath, LONGLONG nMostBytes) override
     {
         unsigned nStorage = 0, nObject = 0;
         if (!Parse(strId, nStorage, nObject))
             return E_FAIL;
-        const int fd = CreateExclusive(strLocalPath);
-        if (fd < 0)
+        Sink sink;
+        sink.fd = CreateExclusive(strLocalPath);
+        if (sink.fd < 0)
             return E_FAIL;
-        const int nResult = Mtp().Get_File_To_File_Descriptor(m_pDevice, nObject, fd, nullptr, nullptr);
-        const bool bClosed = ::close(fd) == 0;
-        return nResult == 0 && bClosed ? S_OK : E_FAIL;
+        sink.nMostBytes = nMostBytes;
+        const int nResult = Mtp().Get_File_To_Handler(m_pDevice, nObject, &Sink::Put, &sink, nullptr, nullptr);
+        const bool bClosed = ::close(sink.fd) == 0;
+        if (sink.bTooLarge)
+            return WPD_E_TOO_LARGE;
+        return nResult == 0 && bClosed && !sink.bFailed ? S_OK : E_FAIL;
     }
 
     HRESULT CreateFromFile(const CString& strParentId, const CString& strName, const CString& strLocalPath) override
@@ -339,6 +350,37 @@ public:
     }
 
 private:
+    // Where a copy's pieces go: the file, up to the bound.
+    struct Sink
+    {
+        int fd = -1;
+        LONGLONG nMostBytes = -1;
+        unsigned long long nWritten = 0;
+        bool bTooLarge = false;
+        bool bFailed = false;
+
+        static uint16_t Put(void*, void* pSink, uint32_t nLength, unsigned char* pData, uint32_t* pTaken)
+        {
+            auto& sink = *static_cast<Sink*>(pSink);
+            *pTaken = 0;
+            if (sink.nMostBytes >= 0 && sink.nWritten + nLength > static_cast<unsigned long long>(sink.nMostBytes)) {
+                sink.bTooLarge = true;
+                return LIBMTP_HANDLER_RETURN_CANCEL;
+            }
+            for (uint32_t nDone = 0; nDone < nLength;) {
+                const ssize_t n = ::write(sink.fd, pData + nDone, nLength - nDone);
+                if (n <= 0) {
+                    sink.bFailed = true;
+                    return LIBMTP_HANDLER_RETURN_ERROR;
+                }
+                nDone += static_cast<uint32_t>(n);
+            }
+            sink.nWritten += nLength;
+            *pTaken = nLength;
+            return LIBMTP_HANDLER_RETURN_OK;
+        }
+    };
+
     static bool Parse(const CString& strId, unsigned& nStorage, unsigned& nObject)
     {
         return std::sscanf(AfxStringToUtf8(strId).c_str(), "%u:%u", &nStorage, &nObject) == 2;

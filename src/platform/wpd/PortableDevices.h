@@ -13,6 +13,8 @@
 #include <vector>
 
 constexpr HRESULT WPD_E_BUSY = static_cast<HRESULT>(0x800700AAu);
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE): an object larger than the copy may take.
+constexpr HRESULT WPD_E_TOO_LARGE = static_cast<HRESULT>(0x800700DFu);
 
 struct WpdDeviceInfo
 {
@@ -37,8 +39,10 @@ public:
     virtual ~CWpdDevice() = default;
     virtual HRESULT GetChildren(const CString& strId, std::vector<CString>& children) = 0;
     virtual HRESULT GetInfo(const CString& strId, WpdObjectInfo& info) = 0;
-    // The object's bytes into the local file, created anew.
-    virtual HRESULT ReadToFile(const CString& strId, const CString& strLocalPath) = 0;
+    // The object's bytes into the local file, created anew. With a bound of 0 or more, the copy
+    // stops when the object brings more bytes than that and answers WPD_E_TOO_LARGE, the bytes
+    // before the bound left in the file for the caller to remove.
+    virtual HRESULT ReadToFile(const CString& strId, const CString& strLocalPath, LONGLONG nMostBytes) = 0;
     // A new file object under the folder from the local file.
     virtual HRESULT CreateFromFile(const CString& strParentId, const CString& strName, const CString& strLocalPath) = 0;
 };
@@ -57,6 +61,7 @@ struct WpdMemoryObject
     double dModified = 0;
     std::string data;
     bool bUnreadable = false; // its copy fails
+    LONGLONG nGivenSize = -1; // the size the device gives, when not that of the data
     std::vector<WpdMemoryObject> children;
 };
 
