@@ -7,6 +7,7 @@
 #include "afx/AfxOle.h"
 #include "afx/AfxPrint.h"
 #include "afx/AfxPrinter.h"
+#include "browser/WebBrowser.h"
 #include "columns/Column.h"
 #include "common/DialogScript.h"
 #include "common/ProgramFixture.h"
@@ -18,6 +19,7 @@
 #include "geocaches/Geocache.h"
 #include "lists/BaseListView.h"
 #include "lists/DlgSelectColumns.h"
+#include "lists/GeocacheHTMLView.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -1398,6 +1400,109 @@ TEST_F(ListViewTest, MapKeysPressedInTheListSearchNoRow)
         ASSERT_GE(nFocused, 0);
         EXPECT_EQ(Cell(nFocused, IndexOf(0)).m_strText, CString(c.pszFocusedAfter));
     }
+}
+
+void ControlKey(WORD wVk)
+{
+    PressKeys({VK_CONTROL, wVk}, false);
+    PressKeys({wVk, VK_CONTROL}, true);
+    // Qt takes the modifiers of the last key press put in as the keys held down, whatever was
+    // released since: a lone Shift leaves none held for what follows.
+    PressKey(VK_SHIFT);
+}
+
+int SavedWaypoints(CTerraDoc* pDoc, const char* pszName)
+{
+    const std::string path = AfxTestTempDir() + "/" + pszName;
+    EXPECT_TRUE(pDoc->SaveDocument(CString(AfxUtf8ToString(path))));
+    const std::string text = AfxTestReadFile(path);
+    int n = 0;
+    for (size_t at = text.find("<wpt "); at != std::string::npos; at = text.find("<wpt ", at + 1))
+        ++n;
+    return n;
+}
+
+// With a row selected and the focus in Find, the editing keys and the keys that type edit
+// Find's text and leave the document, its history and the list's selection as they were; the
+// Edit menu's Cut still cuts the row.
+TEST_F(ListViewTest, EditingKeysInFindEditItsTextAndLeaveTheDocumentAsItWas)
+{
+    Show(1);
+    child->ActivateListPane();
+    const int nAlder = RowOf(_T("Alder Lake"));
+    SelectRows({nAlder});
+    const int nWaypoints = doc->WaypointGetCount();
+    const int nUndoSteps = static_cast<int>(doc->GetUndoList().GetCount());
+    ASSERT_GT(nUndoSteps, 0);
+    auto* pFind = DYNAMIC_DOWNCAST(CEdit, view->GetDlgItem(CBaseListView::kFindBoxId));
+    ASSERT_NE(pFind, nullptr);
+    pFind->SetWindowText(_T("ab"));
+    pFind->SetFocus();
+    pFind->SetSel(0, -1);
+    AfxTestProcessEvents();
+    ASSERT_EQ(CWnd::GetFocus(), pFind);
+    ASSERT_EQ(child->GetActiveView(), view);
+    AfxSetClipboardText(_T("before"));
+
+    struct Step
+    {
+        const char* what;
+        WORD wVk;
+        bool bControl;
+        const char16_t* pszFind;
+        const char16_t* pszClipboard;
+    };
+    const Step steps[] = {
+        {"Ctrl+C", 'C', true, u"ab", u"ab"},          {"Ctrl+X", 'X', true, u"", u"ab"},
+        {"Ctrl+Z", 'Z', true, u"ab", u"ab"},          {"Ctrl+A", 'A', true, u"ab", u"ab"},
+        {"number-pad +", VK_ADD, false, u"+", u"ab"}, {"number-pad -", VK_SUBTRACT, false, u"+-", u"ab"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.bControl)
+            ControlKey(step.wVk);
+        else
+            PressKey(step.wVk);
+        CString strFind;
+        pFind->GetWindowText(strFind);
+        EXPECT_EQ(AfxStringToUtf8(strFind), AfxStringToUtf8(CString(step.pszFind)));
+        EXPECT_EQ(AfxStringToUtf8(AfxGetClipboardText()), AfxStringToUtf8(CString(step.pszClipboard)));
+        EXPECT_EQ(doc->WaypointGetCount(), nWaypoints);
+        EXPECT_EQ(static_cast<int>(doc->GetUndoList().GetCount()), nUndoSteps);
+        EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+        EXPECT_EQ(view->GetList().GetItemState(nAlder, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+        EXPECT_TRUE(app->commandErrors.empty());
+    }
+    EXPECT_EQ(SavedWaypoints(doc, "find-keys.gpx"), nWaypoints + doc->GeocacheGetCount());
+
+    frame->SendMessage(WM_COMMAND, 57635, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(doc->WaypointGetCount(), nWaypoints - 1);
+}
+
+// Ctrl+A and Ctrl+C on the geocache page copy its text, not the list's rows.
+TEST_F(ListViewTest, CopyOnTheGeocachePageCopiesItsText)
+{
+    Show(7);
+    SelectRows({0});
+    view->SendMessage(WM_COMMAND, 5661, 0);
+    AfxTestProcessEvents();
+    CGeocacheHTMLView* pPage = child->GetGeocacheView();
+    ASSERT_NE(pPage, nullptr);
+    CWebBrowser2* pBrowser = pPage->GetBrowser().GetHtmlDocument();
+    ASSERT_NE(pBrowser, nullptr);
+    const CString strPage = pBrowser->GetDocumentText();
+    ASSERT_GE(strPage.Find(_T("Oak")), 0);
+    AfxSetClipboardText(_T("before"));
+    pBrowser->SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('A');
+    ControlKey('C');
+    CString strCopied = AfxGetClipboardText();
+    strCopied.Replace(_T("\r\n"), _T("\n"));
+    EXPECT_EQ(AfxStringToUtf8(strCopied.Trim()), AfxStringToUtf8(CString(strPage).Trim()));
+    EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat(_T("GPX"))));
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
 }
 
 TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)
