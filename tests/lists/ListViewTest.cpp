@@ -7,6 +7,7 @@
 #include "afx/AfxOle.h"
 #include "afx/AfxPrint.h"
 #include "afx/AfxPrinter.h"
+#include "afx/AfxSynthInput.h"
 #include "browser/WebBrowser.h"
 #include "columns/Column.h"
 #include "common/DialogScript.h"
@@ -1503,6 +1504,80 @@ TEST_F(ListViewTest, CopyOnTheGeocachePageCopiesItsText)
     EXPECT_EQ(AfxStringToUtf8(strCopied.Trim()), AfxStringToUtf8(CString(strPage).Trim()));
     EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat(_T("GPX"))));
     EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+}
+
+// A row pressed and dragged past the drag distance runs the list's drag: dropped on its own
+// list it adds nothing, dropped on another document's waypoint list it is pasted there as
+// one undo step, "Drag and Drop".
+TEST_F(ListViewTest, ARowDraggedOntoAnotherDocumentsListIsPastedThereAsOneStep)
+{
+    app->OnFileNew();
+    AfxTestProcessEvents();
+    CTerraDoc* pOther = frame->GetActiveTerraDoc();
+    ASSERT_NE(pOther, doc);
+    CBaseListView* pOtherList = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive())->GetBaseListView();
+    pOtherList->SetListType(1);
+    frame->MDIActivate(child);
+    AfxTestProcessEvents();
+    Show(1);
+    child->ActivateListPane();
+    AfxTestProcessEvents();
+
+    struct Case
+    {
+        const char* what;
+        CBaseListView* pTarget;
+        CTerraDoc* pTargetDoc;
+        int nAdded;
+    };
+    const Case cases[] = {
+        {"onto its own list", view, doc, 0},
+        {"onto another document's list", pOtherList, pOther, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int nBefore = c.pTargetDoc->WaypointGetCount();
+        const int nSteps = static_cast<int>(c.pTargetDoc->GetUndoList().GetCount());
+        int nDrags = 0;
+        DROPEFFECT dropped = DROPEFFECT_NONE;
+        const AfxDragLoop previous = AfxSetDragLoop([&](COleDataSource* pSource, DWORD dwEffects) {
+            ++nDrags;
+            dropped = AfxDragDropOnWindow(pSource, c.pTarget, CPoint(20, 60), dwEffects);
+            return dropped;
+        });
+        CListCtrl& list = view->GetList();
+        const int nRow = RowOf(_T("Birch A12"));
+        CRect rc;
+        ASSERT_TRUE(list.GetItemRect(nRow, &rc, LVIR_BOUNDS));
+        CPoint at(rc.left + 30, rc.CenterPoint().y);
+        list.ClientToScreen(&at);
+        const int nDistance = GetSystemMetrics(SM_CXDRAG);
+        for (const auto& [dx, dwFlags] : {std::pair<int, DWORD>{0, MOUSEEVENTF_LEFTDOWN},
+                                          {nDistance + 2, 0u},
+                                          {2 * nDistance + 4, 0u},
+                                          {2 * nDistance + 4, MOUSEEVENTF_LEFTUP}}) {
+            SetCursorPos(at.x + dx, at.y);
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | dwFlags;
+            SendInput(1, &input, sizeof(input));
+            AfxTestProcessEvents();
+        }
+        AfxSetDragLoop(previous);
+        EXPECT_EQ(nDrags, 1);
+        ASSERT_EQ(c.pTargetDoc->WaypointGetCount(), nBefore + c.nAdded);
+        EXPECT_EQ(static_cast<int>(c.pTargetDoc->GetUndoList().GetCount()), nSteps + c.nAdded);
+        if (c.nAdded) {
+            CString strLabel;
+            c.pTargetDoc->WaypointGetInFilteredArray(0)->GetStr(c.pTargetDoc, 0, strLabel, 0, 0, true);
+            EXPECT_EQ(AfxStringToUtf8(strLabel), "Birch A12");
+            EXPECT_EQ(AfxStringToUtf8(c.pTargetDoc->GetUndoList().GetHead()->m_strCommandName), "Drag and Drop");
+            c.pTargetDoc->OnUndo();
+            EXPECT_EQ(c.pTargetDoc->WaypointGetCount(), nBefore);
+        }
+    }
+    EXPECT_TRUE(app->commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)
