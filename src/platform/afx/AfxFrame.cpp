@@ -464,8 +464,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
     // A text box keeps what it types and edits with, in this frame as in a modeless window:
-    // the commands of those keys stay in the menus and the other panes. A key the box has no
-    // use for (a read-only one's Ctrl+V) goes on to its parent, and from there to these.
+    // the commands of those keys stay in the menus and the other panes. A key the box leaves
+    // unused goes on to its parent, and from there to these.
     const bool bTextKey = IsTextBox(pMsg->hwnd) && IsTextBoxKey(pMsg);
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !bTextKey)
         if (HACCEL hAccel = GetDefaultAccelerator())
