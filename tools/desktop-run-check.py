@@ -9,10 +9,13 @@ first click on the map the status bar follows the pointer over it, and hovering 
 its tip, which stays. A later start hands examples/lists.gpx over; a click on its first row and
 Ctrl+C, a start with trip.gpx (which brings its window back), a click on its first row and Ctrl+V
 paste the waypoint there (checked in the file Ctrl+S saves). Text typed into Find filters the
-list and a click on Clear empties Find and brings every row back. Closing the maximised trip
-leaves lists.gpx maximised, named once in the frame's title. Grabs go to
-BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error box, a failed check or an error in the
-message log, or a program that does not end.
+list and a click on Clear empties Find and brings every row back. With a row selected, Ctrl+A
+and Ctrl+X in Find cut Find's text, not the rows, and Ctrl+Z brings the text back (the saved
+file keeps its waypoints). Closing the maximised trip leaves lists.gpx maximised, named once in
+the frame's title. A start with trip.gpx opens it again; with both windows restored side by
+side, a row of lists.gpx dragged onto the list of trip.gpx adds one waypoint there (checked in
+the file Ctrl+S saves). Grabs go to BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error
+box, a failed check or an error in the message log, or a program that does not end.
 """
 
 import importlib.util
@@ -46,6 +49,12 @@ FIND_TEXT = (244, 600, 584, 597)
 LAST_ROW = (0, 240, 678, 693)
 LISTS_ROW = (40, 631)
 CHILD_CLOSE = (1269, 9)
+# The restore box at the menu bar's end; then the restored trip's left edge and the title of
+# lists.gpx behind it, and the right edge of lists.gpx, each dragged to the middle; then the
+# second row of lists.gpx and an empty spot of the trip's list beside it.
+CHILD_RESTORE = (1249, 9)
+TRIP_LEFT_EDGE, LISTS_TITLE, LISTS_RIGHT_EDGE, MIDDLE = (1, 400), (300, 99), (1279, 400), (640, 400)
+LISTS_SECOND_ROW, TRIP_LIST_BESIDE, TRIP_TITLE = (40, 673), (800, 740), (940, 100)
 BOUND = 30
 
 # Openbox as a desktop has it, but for the main window's decoration: the frame fills the screen
@@ -113,6 +122,18 @@ def main():
     def saved_waypoints(path, what):
         session.key(["ctrl+s"], "Ctrl+S " + what)
         return count(open(path, encoding="utf-8", errors="replace").read(), "wpt")
+
+    def drag(start, end, what):
+        """The left button pressed at start, moved in steps to end and released there."""
+        session.focus_frame()
+        run.xdotool("mousemove", "--sync", *start)
+        run.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            run.xdotool("mousemove", "--sync", start[0] + (end[0] - start[0]) * step // 5,
+                        start[1] + (end[1] - start[1]) * step // 5)
+        run.xdotool("mouseup", "1")
+        run.xdotool("mousemove", "--sync", 2, 2)
+        session.settle(what)
 
     # Each session's display connection sets the process's X error handler: the sessions stay
     # until the end, so that the handler in force is never one that went with its session.
@@ -189,6 +210,24 @@ def main():
         elif check.text_in(cleared, *FIND_TEXT) > 20 or check.text_in(cleared, *LAST_ROW) < 20:
             problems.append("a click on Clear did not empty Find and bring every row back")
 
+        # The editing keys in Find edit its text while a row is selected, and leave the rows.
+        session.click(*TRIP_ROW, "a click on the first row of trip.gpx")
+        session.click(*TRIP_FIND, "a click into Find")
+        run.xdotool("type", "--delay", "20", "zq")
+        session.settle("typing into Find")
+        session.key(["ctrl+a", "ctrl+x"], "Ctrl+A and Ctrl+X in Find")
+        cut = grab("find-cut")
+        after_cut = saved_waypoints(trip, "after Ctrl+X in Find")
+        session.key(["ctrl+z", "End"], "Ctrl+Z and End in Find")
+        undone = grab("find-undone")
+        after_undo = saved_waypoints(trip, "after Ctrl+Z in Find")
+        if (after_cut, after_undo) != (pasted, pasted):
+            problems.append("Ctrl+A, Ctrl+X and Ctrl+Z in Find with a row selected left %d and then %d waypoints in "
+                            "trip.gpx, not %d" % (after_cut, after_undo, pasted))
+        elif check.text_in(cut, *FIND_TEXT) > 10 or check.text_in(undone, *FIND_TEXT) < 20:
+            problems.append("Ctrl+X in Find did not cut its text, or Ctrl+Z did not bring it back")
+        session.click(*TRIP_CLEAR, "a click on Clear")
+
         # The maximised document's close box at the menu bar's end: the other document takes
         # its place maximised, and the frame names it once.
         session.click(*CHILD_CLOSE, "the close box of trip.gpx")
@@ -197,6 +236,22 @@ def main():
             problems.append("after closing the maximised trip.gpx the frame is titled \"%s\", not \"Quorvel - "
                             "[lists.gpx]\" with lists.gpx maximised" % title)
         grab("closed")
+
+        # The two documents side by side: a row of lists.gpx dragged onto the list of trip.gpx.
+        hand_over(trip)
+        session.click(*CHILD_RESTORE, "the restore box of trip.gpx")
+        drag(TRIP_LEFT_EDGE, MIDDLE, "narrowing trip.gpx")
+        session.click(*LISTS_TITLE, "the title of lists.gpx")
+        drag(LISTS_RIGHT_EDGE, MIDDLE, "narrowing lists.gpx")
+        grab("side-by-side")
+        before_drag = count(open(trip, encoding="utf-8", errors="replace").read(), "wpt")
+        drag(LISTS_SECOND_ROW, TRIP_LIST_BESIDE, "dragging the second row of lists.gpx onto trip.gpx")
+        grab("dragged")
+        session.click(*TRIP_TITLE, "the title of trip.gpx")
+        dragged = saved_waypoints(trip, "after the drag")
+        if dragged != before_drag + 1:
+            problems.append("a row of lists.gpx dragged onto the list of trip.gpx left %d waypoints in trip.gpx, not %d"
+                            % (dragged, before_drag + 1))
         session.quit()
     session.finish()
     wm.terminate()
@@ -208,7 +263,8 @@ def main():
     if problems:
         return 1
     print("under a window manager the tip showed, the status bar followed the pointer, rows were copied and "
-          "pasted between documents and Clear cleared the Find; the program ended cleanly")
+          "pasted between documents, Clear cleared the Find, Cut and Undo in Find edited its text only and a row "
+          "was dragged between documents; the program ended cleanly")
     return 0
 
 

@@ -7,6 +7,8 @@
 #include "afx/AfxOle.h"
 #include "afx/AfxPrint.h"
 #include "afx/AfxPrinter.h"
+#include "afx/AfxSynthInput.h"
+#include "browser/WebBrowser.h"
 #include "columns/Column.h"
 #include "common/DialogScript.h"
 #include "common/ProgramFixture.h"
@@ -18,6 +20,7 @@
 #include "geocaches/Geocache.h"
 #include "lists/BaseListView.h"
 #include "lists/DlgSelectColumns.h"
+#include "lists/GeocacheHTMLView.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -1398,6 +1401,183 @@ TEST_F(ListViewTest, MapKeysPressedInTheListSearchNoRow)
         ASSERT_GE(nFocused, 0);
         EXPECT_EQ(Cell(nFocused, IndexOf(0)).m_strText, CString(c.pszFocusedAfter));
     }
+}
+
+void ControlKey(WORD wVk)
+{
+    PressKeys({VK_CONTROL, wVk}, false);
+    PressKeys({wVk, VK_CONTROL}, true);
+    // Qt takes the modifiers of the last key press put in as the keys held down, whatever was
+    // released since: a lone Shift leaves none held for what follows.
+    PressKey(VK_SHIFT);
+}
+
+int SavedWaypoints(CTerraDoc* pDoc, const char* pszName)
+{
+    const std::string path = AfxTestTempDir() + "/" + pszName;
+    EXPECT_TRUE(pDoc->SaveDocument(CString(AfxUtf8ToString(path))));
+    const std::string text = AfxTestReadFile(path);
+    int n = 0;
+    for (size_t at = text.find("<wpt "); at != std::string::npos; at = text.find("<wpt ", at + 1))
+        ++n;
+    return n;
+}
+
+// With a row selected and the focus in Find, the editing keys and the keys that type edit
+// Find's text and leave the document, its history and the list's selection as they were; the
+// Edit menu's Cut still cuts the row.
+TEST_F(ListViewTest, EditingKeysInFindEditItsTextAndLeaveTheDocumentAsItWas)
+{
+    Show(1);
+    child->ActivateListPane();
+    const int nAlder = RowOf(_T("Alder Lake"));
+    SelectRows({nAlder});
+    const int nWaypoints = doc->WaypointGetCount();
+    const int nUndoSteps = static_cast<int>(doc->GetUndoList().GetCount());
+    ASSERT_GT(nUndoSteps, 0);
+    auto* pFind = DYNAMIC_DOWNCAST(CEdit, view->GetDlgItem(CBaseListView::kFindBoxId));
+    ASSERT_NE(pFind, nullptr);
+    pFind->SetWindowText(_T("ab"));
+    pFind->SetFocus();
+    pFind->SetSel(0, -1);
+    AfxTestProcessEvents();
+    ASSERT_EQ(CWnd::GetFocus(), pFind);
+    ASSERT_EQ(child->GetActiveView(), view);
+    AfxSetClipboardText(_T("before"));
+
+    struct Step
+    {
+        const char* what;
+        WORD wVk;
+        bool bControl;
+        const char16_t* pszFind;
+        const char16_t* pszClipboard;
+    };
+    const Step steps[] = {
+        {"Ctrl+C", 'C', true, u"ab", u"ab"},          {"Ctrl+X", 'X', true, u"", u"ab"},
+        {"Ctrl+Z", 'Z', true, u"ab", u"ab"},          {"Ctrl+A", 'A', true, u"ab", u"ab"},
+        {"number-pad +", VK_ADD, false, u"+", u"ab"}, {"number-pad -", VK_SUBTRACT, false, u"+-", u"ab"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.bControl)
+            ControlKey(step.wVk);
+        else
+            PressKey(step.wVk);
+        CString strFind;
+        pFind->GetWindowText(strFind);
+        EXPECT_EQ(AfxStringToUtf8(strFind), AfxStringToUtf8(CString(step.pszFind)));
+        EXPECT_EQ(AfxStringToUtf8(AfxGetClipboardText()), AfxStringToUtf8(CString(step.pszClipboard)));
+        EXPECT_EQ(doc->WaypointGetCount(), nWaypoints);
+        EXPECT_EQ(static_cast<int>(doc->GetUndoList().GetCount()), nUndoSteps);
+        EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+        EXPECT_EQ(view->GetList().GetItemState(nAlder, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+        EXPECT_TRUE(app->commandErrors.empty());
+    }
+    EXPECT_EQ(SavedWaypoints(doc, "find-keys.gpx"), nWaypoints + doc->GeocacheGetCount());
+
+    frame->SendMessage(WM_COMMAND, 57635, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(doc->WaypointGetCount(), nWaypoints - 1);
+}
+
+// Ctrl+A and Ctrl+C on the geocache page copy its text, not the list's rows.
+TEST_F(ListViewTest, CopyOnTheGeocachePageCopiesItsText)
+{
+    Show(7);
+    SelectRows({0});
+    view->SendMessage(WM_COMMAND, 5661, 0);
+    AfxTestProcessEvents();
+    CGeocacheHTMLView* pPage = child->GetGeocacheView();
+    ASSERT_NE(pPage, nullptr);
+    CWebBrowser2* pBrowser = pPage->GetBrowser().GetHtmlDocument();
+    ASSERT_NE(pBrowser, nullptr);
+    const CString strPage = pBrowser->GetDocumentText();
+    ASSERT_GE(strPage.Find(_T("Oak")), 0);
+    AfxSetClipboardText(_T("before"));
+    pBrowser->SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('A');
+    ControlKey('C');
+    CString strCopied = AfxGetClipboardText();
+    strCopied.Replace(_T("\r\n"), _T("\n"));
+    EXPECT_EQ(AfxStringToUtf8(strCopied.Trim()), AfxStringToUtf8(CString(strPage).Trim()));
+    EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat(_T("GPX"))));
+    EXPECT_EQ(view->GetList().GetSelectedCount(), 1u);
+}
+
+// A row pressed and dragged past the drag distance runs the list's drag: dropped on its own
+// list it adds nothing, dropped on another document's waypoint list it is pasted there as
+// one undo step, "Drag and Drop".
+TEST_F(ListViewTest, ARowDraggedOntoAnotherDocumentsListIsPastedThereAsOneStep)
+{
+    app->OnFileNew();
+    AfxTestProcessEvents();
+    CTerraDoc* pOther = frame->GetActiveTerraDoc();
+    ASSERT_NE(pOther, doc);
+    CBaseListView* pOtherList = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive())->GetBaseListView();
+    pOtherList->SetListType(1);
+    frame->MDIActivate(child);
+    AfxTestProcessEvents();
+    Show(1);
+    child->ActivateListPane();
+    AfxTestProcessEvents();
+
+    struct Case
+    {
+        const char* what;
+        CBaseListView* pTarget;
+        CTerraDoc* pTargetDoc;
+        int nAdded;
+    };
+    const Case cases[] = {
+        {"onto its own list", view, doc, 0},
+        {"onto another document's list", pOtherList, pOther, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int nBefore = c.pTargetDoc->WaypointGetCount();
+        const int nSteps = static_cast<int>(c.pTargetDoc->GetUndoList().GetCount());
+        int nDrags = 0;
+        DROPEFFECT dropped = DROPEFFECT_NONE;
+        const AfxDragLoop previous = AfxSetDragLoop([&](COleDataSource* pSource, DWORD dwEffects) {
+            ++nDrags;
+            dropped = AfxDragDropOnWindow(pSource, c.pTarget, CPoint(20, 60), dwEffects);
+            return dropped;
+        });
+        CListCtrl& list = view->GetList();
+        const int nRow = RowOf(_T("Birch A12"));
+        CRect rc;
+        ASSERT_TRUE(list.GetItemRect(nRow, &rc, LVIR_BOUNDS));
+        CPoint at(rc.left + 30, rc.CenterPoint().y);
+        list.ClientToScreen(&at);
+        const int nDistance = GetSystemMetrics(SM_CXDRAG);
+        for (const auto& [dx, dwFlags] : {std::pair<int, DWORD>{0, MOUSEEVENTF_LEFTDOWN},
+                                          {nDistance + 2, 0u},
+                                          {2 * nDistance + 4, 0u},
+                                          {2 * nDistance + 4, MOUSEEVENTF_LEFTUP}}) {
+            SetCursorPos(at.x + dx, at.y);
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | dwFlags;
+            SendInput(1, &input, sizeof(input));
+            AfxTestProcessEvents();
+        }
+        AfxSetDragLoop(previous);
+        EXPECT_EQ(nDrags, 1);
+        ASSERT_EQ(c.pTargetDoc->WaypointGetCount(), nBefore + c.nAdded);
+        EXPECT_EQ(static_cast<int>(c.pTargetDoc->GetUndoList().GetCount()), nSteps + c.nAdded);
+        if (c.nAdded) {
+            CString strLabel;
+            c.pTargetDoc->WaypointGetInFilteredArray(0)->GetStr(c.pTargetDoc, 0, strLabel, 0, 0, true);
+            EXPECT_EQ(AfxStringToUtf8(strLabel), "Birch A12");
+            EXPECT_EQ(AfxStringToUtf8(c.pTargetDoc->GetUndoList().GetHead()->m_strCommandName), "Drag and Drop");
+            c.pTargetDoc->OnUndo();
+            EXPECT_EQ(c.pTargetDoc->WaypointGetCount(), nBefore);
+        }
+    }
+    EXPECT_TRUE(app->commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)

@@ -483,6 +483,12 @@ public:
         return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(m_columns.size()));
     }
     QVariant data(const QModelIndex& index, int role) const override;
+    // Every row may be dragged: the view starts the drag, and the parent runs it.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+    }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_columns.size()))
@@ -557,14 +563,18 @@ public:
     int ColumnHint(int column) const { return sizeHintForColumn(column); }
 
 protected:
-    // A drag of rows is the parent's to run (LVN_BEGINDRAG), not the view's own.
+    // A drag of rows is the parent's to run (LVN_BEGINDRAG), not the view's own. It names the
+    // row pressed and the point, whatever the parent's handlers of the press made current.
     void startDrag(Qt::DropActions) override
     {
         NMLISTVIEW nm{};
         nm.hdr.code = LVN_BEGINDRAG;
-        const QModelIndex current = currentIndex();
-        nm.iItem = current.isValid() ? current.row() : -1;
-        nm.iSubItem = current.isValid() ? current.column() : 0;
+        const QModelIndex pressed = m_pressed.isValid() ? QModelIndex(m_pressed) : currentIndex();
+        nm.iItem = pressed.isValid() ? pressed.row() : -1;
+        nm.iSubItem = pressed.isValid() ? pressed.column() : 0;
+        const QPoint client = m_pressPoint + ViewportOffset();
+        nm.ptAction = POINT{client.x(), client.y()};
+        m_pressed = QPersistentModelIndex();
         Notify(&nm.hdr);
     }
 
@@ -679,6 +689,14 @@ public:
             case QEvent::Paint:
                 BeginPaintCycle();
                 break;
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (me->button() == Qt::LeftButton) {
+                    m_pressPoint = me->position().toPoint();
+                    m_pressed = QPersistentModelIndex(indexAt(m_pressPoint));
+                }
+                break;
+            }
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick: {
                 auto* me = static_cast<QMouseEvent*>(event);
@@ -753,6 +771,9 @@ public:
     COLORREF m_textBkColor = CLR_DEFAULT;
     COLORREF m_bkColor = CLR_DEFAULT;
     int m_hot = -1;
+    // The row and viewport point of the last left press, which a drag from it names.
+    QPersistentModelIndex m_pressed;
+    QPoint m_pressPoint;
     unsigned m_paintSerial = 0;
     DWORD m_listStage = CDRF_DODEFAULT;
     std::map<int, RowStage> m_rowStages;

@@ -463,10 +463,11 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
-    // A text box of another window (a modeless one) keeps what it types and edits with.
-    const bool bOtherWindowsTextKey =
-        pMsg->hwnd != m_hWnd && !IsChild(CWnd::FromHandle(pMsg->hwnd)) && IsTextBox(pMsg->hwnd) && IsTextBoxKey(pMsg);
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !bOtherWindowsTextKey)
+    // A text box keeps what it types and edits with, in this frame as in a modeless window:
+    // the commands of those keys stay in the menus and the other panes. A key the box leaves
+    // unused goes on to its parent, and from there to these.
+    const bool bTextKey = IsTextBox(pMsg->hwnd) && IsTextBoxKey(pMsg);
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !bTextKey)
         if (HACCEL hAccel = GetDefaultAccelerator())
             if (::TranslateAccelerator(m_hWnd, hAccel, pMsg))
                 return TRUE;

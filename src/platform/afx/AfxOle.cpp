@@ -28,6 +28,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -798,6 +799,23 @@ void COleDataSource::FlushClipboard()
     clipboard->setMimeData(plain);
 }
 
+namespace {
+
+AfxDragLoop& DragLoop()
+{
+    static AfxDragLoop loop;
+    return loop;
+}
+
+} // namespace
+
+AfxDragLoop AfxSetDragLoop(AfxDragLoop loop)
+{
+    AfxDragLoop previous = std::move(DragLoop());
+    DragLoop() = std::move(loop);
+    return previous;
+}
+
 DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag, COleDropSource*)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -811,6 +829,8 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT lpRectStartDrag, 
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
+    if (const AfxDragLoop loop = DragLoop())
+        return loop(this, dwEffects);
     static QObject fallbackSource;
     QObject* source = QApplication::widgetAt(QCursor::pos());
     auto* drag = new QDrag(source ? source : &fallbackSource);

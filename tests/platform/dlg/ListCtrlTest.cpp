@@ -126,6 +126,13 @@ protected:
         *pResult = 0;
     }
 
+    afx_msg void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        auto* pView = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+        m_drags.push_back({pView->iItem, CPoint(pView->ptAction)});
+        *pResult = 0;
+    }
+
     afx_msg void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
     {
         *pResult = reinterpret_cast<NMLVDISPINFO*>(pNMHDR)->item.iItem == m_nLocked;
@@ -138,6 +145,12 @@ protected:
     }
 
 public:
+    struct Drag
+    {
+        int nItem;
+        CPoint ptAction;
+    };
+    std::vector<Drag> m_drags;
     int m_nLocked = -1;
     std::vector<std::pair<int, int>> m_fittedWidths; // column, width when told
     CString m_edited;
@@ -151,6 +164,7 @@ BEGIN_MESSAGE_MAP(CListParent, CDialog)
     ON_NOTIFY(LVN_ENDLABELEDIT, kIdPlain, OnEndLabelEdit)
     ON_NOTIFY(LVN_GETDISPINFO, kIdOwnerData, OnGetDispInfo)
     ON_NOTIFY(LVN_ITEMCHANGED, kIdOwnerData, OnItemChanged)
+    ON_NOTIFY(LVN_BEGINDRAG, kIdOwnerData, OnBeginDrag)
     ON_NOTIFY(NM_CUSTOMDRAW, kIdOwnerData, OnCustomDraw)
     ON_NOTIFY(HDN_DIVIDERDBLCLICKW, kIdOwnerData, OnDividerDoubleClick)
 END_MESSAGE_MAP()
@@ -501,6 +515,54 @@ TEST_F(ListFixture, ALongListAsksOnlyForTheRowsInViewAndClicksAndKeysLandOnThem)
     hit.pt = last.CenterPoint();
     EXPECT_EQ(m_pList->SubItemHitTest(&hit), 99999999);
     EXPECT_GE(m_pList->GetTopIndex(), 99999999 - nPerPage);
+}
+
+void MouseAt(CWnd& wnd, CPoint client, DWORD dwFlags)
+{
+    CPoint screen = client;
+    wnd.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | dwFlags;
+    ::SendInput(1, &input, sizeof(INPUT));
+    AfxTestProcessEvents();
+}
+
+// A press on a row and a move past the drag distance tell the parent once, naming the row and
+// the press; a shorter move, or a press beside the rows, starts no drag.
+TEST_F(ListFixture, PressingOnARowAndMovingPastTheDragDistanceBeginsOneDragOfThatRow)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(5);
+    AfxTestProcessEvents();
+    const int nDistance = GetSystemMetrics(SM_CXDRAG);
+    ASSERT_GT(nDistance, 0);
+    CRect client;
+    m_pList->GetClientRect(&client);
+    CRect last;
+    ASSERT_TRUE(m_pList->GetItemRect(4, &last, LVIR_BOUNDS));
+    ASSERT_LT(last.bottom + 3 * nDistance, client.bottom) << "no room below the rows";
+
+    const CPoint press = RowCentre(*m_pList, 2);
+    MouseAt(*m_pList, press, MOUSEEVENTF_LEFTDOWN);
+    MouseAt(*m_pList, press + CPoint(1, 0), 0);
+    EXPECT_TRUE(m_dlg.m_drags.empty()) << "a move within the drag distance began a drag";
+    MouseAt(*m_pList, press + CPoint(nDistance + 2, 0), 0);
+    MouseAt(*m_pList, press + CPoint(2 * nDistance + 4, 5), 0);
+    MouseAt(*m_pList, press + CPoint(2 * nDistance + 4, 5), MOUSEEVENTF_LEFTUP);
+    ASSERT_EQ(m_dlg.m_drags.size(), 1u);
+    EXPECT_EQ(m_dlg.m_drags[0].nItem, 2);
+    EXPECT_EQ(m_dlg.m_drags[0].ptAction, press);
+    EXPECT_EQ(m_pList->GetItemState(2, LVIS_SELECTED), LVIS_SELECTED);
+
+    // A press beside the rows starts no drag.
+    m_dlg.m_drags.clear();
+    const CPoint beside(press.x, last.bottom + nDistance);
+    MouseAt(*m_pList, beside, MOUSEEVENTF_LEFTDOWN);
+    MouseAt(*m_pList, beside + CPoint(0, nDistance + 2), 0);
+    MouseAt(*m_pList, beside + CPoint(0, nDistance + 2), MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(m_dlg.m_drags.empty());
 }
 
 TEST_F(ListFixture, APlainListKeepsItsRowsAndWidensTheLastColumnToTheEdge)

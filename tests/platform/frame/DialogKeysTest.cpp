@@ -1,10 +1,11 @@
-// Keys typed into a dialog's text box while the main frame has accelerators for the same
-// keys: a modal dialog keeps every key, a modeless one gives the frame what its text boxes
-// do not edit with.
+// Keys typed into a text box while the main frame has accelerators for the same keys: a
+// modal dialog keeps every key; a modeless one, and a pane of the frame itself, give the frame
+// what their text boxes do not type or edit with.
 
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDialog.h"
 #include "afx/AfxFrame.h"
+#include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
 #include "common/DialogScript.h"
 #include "common/TestSupport.h"
@@ -16,6 +17,7 @@
 
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,11 +32,16 @@ constexpr UINT kCmdCut = 57635;
 constexpr UINT kCmdPaste = 57637;
 constexpr UINT kCmdUndo = 57643;
 constexpr UINT kCmdSelectAll = 4399;
+constexpr UINT kCmdZoomIn = 4676;
+constexpr UINT kCmdZoomOut = 4678;
 
 constexpr uint8_t kCtrl = res::kAccelVirtualKey | res::kAccelControl;
+constexpr uint8_t kPlain = res::kAccelVirtualKey;
 const res::AcceleratorRecord kAccelerators[] = {
-    {kCtrl, 'N', kCmdNew},   {kCtrl, 'C', kCmdCopy}, {kCtrl, 'X', kCmdCut},
-    {kCtrl, 'V', kCmdPaste}, {kCtrl, 'Z', kCmdUndo}, {kCtrl, 'A', kCmdSelectAll},
+    {kCtrl, 'N', kCmdNew},        {kCtrl, 'C', kCmdCopy},
+    {kCtrl, 'X', kCmdCut},        {kCtrl, 'V', kCmdPaste},
+    {kCtrl, 'Z', kCmdUndo},       {kCtrl, 'A', kCmdSelectAll},
+    {kPlain, VK_ADD, kCmdZoomIn}, {kPlain, VK_SUBTRACT, kCmdZoomOut},
 };
 
 const res::DialogControl kControls[] = {
@@ -89,13 +96,25 @@ void SendKey(WORD wVk, DWORD dwFlags)
     SendInput(1, &input, sizeof(INPUT));
 }
 
+void PlainKey(WORD wVk)
+{
+    SendKey(wVk, 0);
+    SendKey(wVk, KEYEVENTF_KEYUP);
+}
+
 void ControlKey(WORD wVk)
 {
     SendKey(VK_CONTROL, 0);
-    SendKey(wVk, 0);
-    SendKey(wVk, KEYEVENTF_KEYUP);
+    PlainKey(wVk);
     SendKey(VK_CONTROL, KEYEVENTF_KEYUP);
 }
+
+// A pane of the frame with nothing to draw, to hold a text box.
+class CKeysView : public CView
+{
+public:
+    void OnDraw(CDC*) override {}
+};
 
 CString TextOf(CWnd* pWnd)
 {
@@ -104,20 +123,34 @@ CString TextOf(CWnd* pWnd)
     return strText;
 }
 
-// Ctrl and a key typed into a text box that holds "trip" with the caret at its end, step
-// after step: what the box then holds and selects (-1: not looked at).
+// A key, with Ctrl or alone, typed into a text box that holds "trip" with the caret at its
+// end, step after step: what the box then holds and selects (-1: not looked at).
 struct EditStep
 {
     WORD wVk;
+    bool bControl;
     const char16_t* pszText;
     int nSelStart;
     int nSelEnd;
 };
 
 const EditStep kEditSteps[] = {
-    {'A', u"trip", 0, 4}, {'C', u"trip", 0, 4},     {'X', u"", 0, 0},
-    {'V', u"trip", 4, 4}, {'V', u"triptrip", 8, 8}, {'Z', u"trip", -1, -1},
+    {VK_ADD, false, u"trip+", 5, 5},
+    {VK_SUBTRACT, false, u"trip+-", 6, 6},
+    {'A', true, u"trip+-", 0, 6},
+    {'C', true, u"trip+-", 0, 6},
+    {'X', true, u"", 0, 0},
+    {'V', true, u"trip+-", 6, 6},
+    {'V', true, u"trip+-trip+-", 12, 12},
+    {'Z', true, u"trip+-", -1, -1},
 };
+
+std::string KeyName(const EditStep& step)
+{
+    if (!step.bControl)
+        return step.wVk == VK_ADD ? "number-pad +" : "number-pad -";
+    return std::string("Ctrl+") + char(step.wVk);
+}
 
 class DialogKeysTest : public ::testing::Test
 {
@@ -151,18 +184,21 @@ protected:
         ASSERT_EQ(CWnd::GetFocus(), pEdit);
         pEdit->SetSel(4, 4);
         for (const EditStep& step : kEditSteps) {
-            ControlKey(step.wVk);
+            SCOPED_TRACE(KeyName(step));
+            if (step.bControl)
+                ControlKey(step.wVk);
+            else
+                PlainKey(step.wVk);
             AfxTestProcessEvents();
-            EXPECT_EQ(TextOf(pEdit), CString(step.pszText)) << "Ctrl+" << char(step.wVk);
+            EXPECT_EQ(TextOf(pEdit), CString(step.pszText));
             if (step.nSelStart >= 0) {
                 int nStart = -1;
                 int nEnd = -1;
                 pEdit->GetSel(nStart, nEnd);
-                EXPECT_EQ(nStart, step.nSelStart) << "Ctrl+" << char(step.wVk);
-                EXPECT_EQ(nEnd, step.nSelEnd) << "Ctrl+" << char(step.wVk);
+                EXPECT_EQ(nStart, step.nSelStart);
+                EXPECT_EQ(nEnd, step.nSelEnd);
             }
-            EXPECT_TRUE(m_pFrame->m_commands.empty())
-                << "Ctrl+" << char(step.wVk) << " " << (m_pFrame->m_commands.empty() ? 0 : m_pFrame->m_commands[0]);
+            EXPECT_EQ(m_pFrame->m_commands, std::vector<UINT>{});
             m_pFrame->m_commands.clear();
         }
     }
@@ -212,6 +248,33 @@ TEST_F(DialogKeysTest, AModelessWindowGivesTheFrameTheKeysItsTextBoxesDoNotEditW
     AfxTestProcessEvents();
     EXPECT_EQ(m_pFrame->m_commands, (std::vector<UINT>{kCmdNew, kCmdPaste}));
     dlg.DestroyWindow();
+}
+
+TEST_F(DialogKeysTest, ATextBoxInAPaneOfTheFrameEditsWithItsKeysAndTheFrameKeepsTheRest)
+{
+    auto* pView = new CKeysView;
+    ASSERT_TRUE(
+        pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 100), m_pFrame, AFX_IDW_PANE_FIRST));
+    m_pFrame->RecalcLayout();
+    m_pFrame->SetActiveView(pView);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(ES_AUTOHSCROLL | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(5, 5, 200, 25),
+                            pView, kIdText));
+    AfxTestProcessEvents();
+    TypeEditSteps(&edit);
+
+    // A key that no text box edits with is the frame's, and off the box every key is.
+    edit.SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('N');
+    pView->SetFocus();
+    AfxTestProcessEvents();
+    ControlKey('V');
+    PlainKey(VK_ADD);
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pFrame->m_commands, (std::vector<UINT>{kCmdNew, kCmdPaste, kCmdZoomIn}));
+    EXPECT_EQ(TextOf(&edit), CString(u"trip+-"));
+    edit.DestroyWindow();
 }
 
 } // namespace
