@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -426,9 +427,18 @@ struct alignas(kCacheLine) XmlEventBlock
 // Below this much text a parse runs on the caller's thread alone: a thread would cost more
 // than it saves.
 constexpr size_t kThreadedPiece = 128 * 1024;
-constexpr size_t kEventBlocks = 4;
-// Some tens of microseconds of looking before a side sleeps.
-constexpr int kSpins = 2000;
+constexpr size_t kEventBlocks = 8;
+// A side that waits sleeps, and the other wakes it only once it has this many blocks for it:
+// a sleep and wake-up costs the system more than the handing over of several blocks.
+constexpr size_t kWakeBlocks = kEventBlocks / 2;
+
+// On one processor the two sides would only take turns, each turn a switch between threads.
+bool CanParseBeside()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+}
 
 } // namespace
 
@@ -514,7 +524,10 @@ struct XmlParser::Impl
     // ---- Between the two, when libxml2 runs on a thread of its own ----
     alignas(kCacheLine) XmlEventBlock blocks[kEventBlocks];
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable callerWake;
+    std::condition_variable workerWake;
+    bool callerAsleep = false;
+    bool workerAsleep = false;
     bool threaded = false;
     std::thread worker;
     std::vector<XmlEventBlock*> freeBlocks;
@@ -705,24 +718,24 @@ struct XmlParser::Impl
     // anything else (the next piece's events, a failure found between pieces, the end).
     void FeedText(std::string_view piece, bool last)
     {
-        if (!threaded && piece.size() >= kThreadedPiece)
+        if (!threaded && piece.size() >= kThreadedPiece && CanParseBeside())
             StartWorker();
         if (!threaded) {
             ParsePiece(piece, last);
         } else {
             {
-                std::lock_guard<std::mutex> lock(mutex);
+                std::unique_lock<std::mutex> lock(mutex);
                 jobPiece = piece;
                 jobLast = last;
                 jobDone = false;
                 hasJob = true;
+                WakeWorker(lock);
             }
-            changed.notify_all();
             for (;;) {
                 XmlEventBlock* pReady = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    Await(lock, [&] { return !readyBlocks.empty() || jobDone; });
+                    Sleep(lock, callerWake, callerAsleep, [&] { return !readyBlocks.empty() || jobDone; });
                     // libxml2's side writes its flags while it runs: they are read only once
                     // its job is done, which the lock orders after them.
                     if (jobDone && (readyBlocks.empty() || !(last || parserStopped || stopped || workerException)))
@@ -746,11 +759,10 @@ struct XmlParser::Impl
     {
         Dispatch(*pReady);
         pReady->Clear();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            freeBlocks.push_back(pReady);
-        }
-        changed.notify_all();
+        std::unique_lock<std::mutex> lock(mutex);
+        freeBlocks.push_back(pReady);
+        if (freeBlocks.size() >= kWakeBlocks)
+            WakeWorker(lock);
     }
 
     // The events still waiting from the last piece go to the sink.
@@ -792,7 +804,7 @@ struct XmlParser::Impl
             bool last = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                Await(lock, [&] { return hasJob || quit; });
+                Sleep(lock, workerWake, workerAsleep, [&] { return hasJob || quit; });
                 if (!hasJob)
                     return;
                 hasJob = false;
@@ -805,27 +817,39 @@ struct XmlParser::Impl
                 workerException = std::current_exception();
                 stopRequested.store(true, std::memory_order_relaxed);
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                jobDone = true;
-            }
-            changed.notify_all();
+            std::unique_lock<std::mutex> lock(mutex);
+            jobDone = true;
+            WakeCaller(lock);
         }
     }
 
-    // The other side is nearly always a block away: it is looked for a while before this side
-    // sleeps, since each sleep and wake-up costs the system more than the wait itself.
+    // Sleeps until ready() holds. The other side changes what ready() looks at under the lock
+    // and wakes a sleeper only when it has enough for it (or is done), so a side may be woken
+    // for nothing, never missed.
     template <class Ready>
-    void Await(std::unique_lock<std::mutex>& lock, Ready ready)
+    static void Sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, bool& asleep, Ready ready)
     {
-        for (int i = 0; i < kSpins && !ready(); ++i) {
-            lock.unlock();
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            lock.lock();
+        while (!ready()) {
+            asleep = true;
+            wake.wait(lock);
+            asleep = false;
         }
-        changed.wait(lock, ready);
+    }
+
+    // Called with the lock held, which they let go of.
+    void WakeWorker(std::unique_lock<std::mutex>& lock)
+    {
+        const bool bWake = workerAsleep;
+        lock.unlock();
+        if (bWake)
+            workerWake.notify_one();
+    }
+    void WakeCaller(std::unique_lock<std::mutex>& lock)
+    {
+        const bool bWake = callerAsleep;
+        lock.unlock();
+        if (bWake)
+            callerWake.notify_one();
     }
 
     void StopWorker()
@@ -834,10 +858,10 @@ struct XmlParser::Impl
             return;
         stopRequested.store(true, std::memory_order_relaxed);
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             quit = true;
+            WakeWorker(lock);
         }
-        changed.notify_all();
         worker.join();
         threaded = false;
     }
@@ -863,8 +887,12 @@ struct XmlParser::Impl
         }
         std::unique_lock<std::mutex> lock(mutex);
         readyBlocks.push_back(block);
-        changed.notify_all();
-        Await(lock, [&] { return !freeBlocks.empty() || quit; });
+        if (readyBlocks.size() >= kWakeBlocks && callerAsleep) {
+            lock.unlock();
+            callerWake.notify_one();
+            lock.lock();
+        }
+        Sleep(lock, workerWake, workerAsleep, [&] { return !freeBlocks.empty() || quit; });
         if (freeBlocks.empty()) {
             // The caller left without taking the events (it failed itself): they go nowhere.
             readyBlocks.pop_back();
@@ -1119,15 +1147,9 @@ struct XmlParser::Impl
         ctxt = nullptr;
     }
 
-    ~Impl()
-    {
-        Release();
-    }
+    ~Impl() { Release(); }
 
-    static Impl& Of(void* ctx)
-    {
-        return *static_cast<Impl*>(ctx);
-    }
+    static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
 
     static void OnStartDocument(void* ctx)
     {
@@ -1191,10 +1213,7 @@ struct XmlParser::Impl
         p.Added();
     }
 
-    static size_t Length(const xmlChar* text)
-    {
-        return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
-    }
+    static size_t Length(const xmlChar* text) { return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0; }
 
     // Character data goes to the sink split so that every line feed is a chunk of its own.
     static void OnCharacters(void* ctx, const xmlChar* ch, int len)
