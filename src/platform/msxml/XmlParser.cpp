@@ -97,7 +97,7 @@ void AppendAttributeValue(std::u16string& out, std::string_view value)
 // libxml2 compares every attribute with all before it, and it gives up on markup it cannot
 // see the end of within that many bytes with no more than an internal error, so such markup
 // is refused before the text reaches it.
-class CrowdedTagScanner
+class MarkupScanner
 {
 public:
     enum class Finding
@@ -107,18 +107,19 @@ public:
         TooLong
     };
 
-    // What the piece holds (or completes); the markup's place is then in line and column, at is
-    // the offset of its '<' in the piece (0 when it began in an earlier one), and for markup
-    // too long, what reads the kind of markup it is.
-    // Character data and the inside of start tags, nearly all of a file, are passed over in
-    // tight loops; lines and columns are counted once per piece, and at a tag only when it is
-    // the one refused (or runs on into the next piece).
+    // A kind of markup as a reason names it, with libxml2's code for it.
     struct Markup
     {
         std::u16string_view what;
         int code = 0;
     };
 
+    // What the piece holds (or completes); the markup's place is then in line and column, at is
+    // the offset of its '<' in the piece (0 when it began in an earlier one), and markup is its
+    // kind.
+    // Character data and the inside of start tags, nearly all of a file, are passed over in
+    // tight loops; lines and columns are counted once per piece, and at a tag only when it is
+    // the one refused (or runs on into the next piece).
     Finding Scan(std::string_view piece, int& line, int64_t& column, size_t& at, Markup& markup)
     {
         const char* p = piece.data();
@@ -278,7 +279,7 @@ private:
 
     static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
 
-    // The markup the scan stands in, as a reason names it, with libxml2's code for it.
+    // The markup the scan stands in.
     Markup MarkupHere() const
     {
         if (m_state == State::Skip && m_end == "]]>")
@@ -468,7 +469,7 @@ struct XmlParser::Impl
     // libxml2 is told to stop (from its own thread, inside a callback or between chunks).
     bool parserStopped = false;
     int depth = 0;
-    CrowdedTagScanner crowded;
+    MarkupScanner markupScan;
     // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
     struct Atom
     {
@@ -987,13 +988,13 @@ struct XmlParser::Impl
             return;
         XmlParseFailure refusal;
         size_t refusedAt = 0;
-        CrowdedTagScanner::Markup markup;
-        const CrowdedTagScanner::Finding finding = crowded.Scan(piece, refusal.line, refusal.column, refusedAt, markup);
-        if (finding != CrowdedTagScanner::Finding::None) {
+        MarkupScanner::Markup markup;
+        const MarkupScanner::Finding finding = markupScan.Scan(piece, refusal.line, refusal.column, refusedAt, markup);
+        if (finding != MarkupScanner::Finding::None) {
             // What comes before the markup is parsed first, so an earlier fault is the one told.
             piece = piece.substr(0, refusedAt == 0 ? 0 : refusedAt + 1);
             last = false;
-            if (finding == CrowdedTagScanner::Finding::Crowded) {
+            if (finding == MarkupScanner::Finding::Crowded) {
                 refusal.hr = XML_E_TOO_MANY_ATTRIBUTES;
                 const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
                 refusal.reason =
@@ -1032,7 +1033,7 @@ struct XmlParser::Impl
             if (end)
                 break;
         }
-        if (finding != CrowdedTagScanner::Finding::None && !Halted())
+        if (finding != MarkupScanner::Finding::None && !Halted())
             ParserFail(refusal);
     }
 
@@ -1323,8 +1324,8 @@ HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
                 int unusedLine = 0;
                 int64_t unusedColumn = 0;
                 size_t unusedAt = 0;
-                CrowdedTagScanner::Markup unusedMarkup;
-                p.crowded.Scan(piece, unusedLine, unusedColumn, unusedAt, unusedMarkup);
+                MarkupScanner::Markup unusedMarkup;
+                p.markupScan.Scan(piece, unusedLine, unusedColumn, unusedAt, unusedMarkup);
                 p.leadingBlanks.append(piece);
                 piece = {};
             }
