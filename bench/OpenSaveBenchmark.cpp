@@ -1,9 +1,12 @@
 // Opening and saving a GPX file of one huge track, against GPSBabel's gpx-to-gpx and libxml2's
-// streaming parse (xmllint --stream): generates the file once, runs each as a child process in
-// turn a few times (A B C A B C ...), and prints the median wall time and the peak resident
-// memory of each (from wait4, so all are measured alike) and their ratios run by run.
-//   bench_opensave [--points N] [--runs N] [--dir FOLDER]
+// streaming parse (xmllint --stream), and against another build of the driver when one is
+// named: generates the file once, runs each as a child process in turn a few times
+// (A B C A B C ...), once on the processors the benchmark may use and once pinned to the first
+// of them, and prints the median wall time, processor time and peak resident memory of each
+// (from wait4, so all are measured alike) and their ratios run by run.
+//   bench_opensave [--points N] [--runs N] [--dir FOLDER] [--before OPENSAVE]
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +30,35 @@ struct Run
 {
     int status = -1;
     double seconds = 0;
+    // User and system time of the child and its threads.
+    double cpuSeconds = 0;
     long peakKiB = 0;
     std::string out;
 };
 
-// Runs the program with its standard output captured and its error stream into errPath.
-Run RunChild(const std::vector<std::string>& args, const std::string& errPath)
+// The first processor this process may run on, or -1.
+int FirstProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            return cpu;
+    return -1;
+}
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// Runs the program with its standard output captured and its error stream into errPath, on
+// the one processor pinned when it is not -1.
+Run RunChild(const std::vector<std::string>& args, const std::string& errPath, int pinned)
 {
     Run run;
     int pipeFds[2];
@@ -46,6 +72,13 @@ Run RunChild(const std::vector<std::string>& args, const std::string& errPath)
         if (err >= 0)
             dup2(err, STDERR_FILENO);
         close(pipeFds[0]);
+        if (pinned >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(pinned, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(126);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -69,6 +102,8 @@ Run RunChild(const std::vector<std::string>& args, const std::string& errPath)
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.peakKiB = usage.ru_maxrss;
+        auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+        run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     return run;
 }
@@ -122,31 +157,40 @@ double Median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One program of the comparison and what its runs gave.
+// One program of the comparison and what its runs gave, on all processors and on one.
+struct Measures
+{
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    std::vector<long> peakKiB;
+};
+
 struct Contender
 {
     std::string name;
     std::vector<std::string> args;
     std::string errPath;
-    std::vector<double> seconds;
-    std::vector<long> peakKiB;
+    Measures all;
+    Measures one;
     std::string out;
 };
 
 // One run of the contender; false, with the child's error stream shown, when it fails.
-bool RunOnce(Contender& c, int nRun)
+bool RunOnce(Contender& c, int nRun, int pinned)
 {
-    const Run run = RunChild(c.args, c.errPath);
-    std::fprintf(stderr, "%s run %d: %.2f s, %ld KiB, exit %d\n", c.name.c_str(), nRun, run.seconds, run.peakKiB,
-                 run.status);
+    const Run run = RunChild(c.args, c.errPath, pinned);
+    std::fprintf(stderr, "%s run %d%s: %.2f s, %.2f s processor, %ld KiB, exit %d\n", c.name.c_str(), nRun,
+                 pinned >= 0 ? " (one processor)" : "", run.seconds, run.cpuSeconds, run.peakKiB, run.status);
     if (run.status != 0) {
         std::ifstream err(c.errPath);
         std::fprintf(stderr, "%s failed:\n%s\n", c.name.c_str(),
                      std::string(std::istreambuf_iterator<char>(err), {}).c_str());
         return false;
     }
-    c.seconds.push_back(run.seconds);
-    c.peakKiB.push_back(run.peakKiB);
+    Measures& m = pinned >= 0 ? c.one : c.all;
+    m.seconds.push_back(run.seconds);
+    m.cpuSeconds.push_back(run.cpuSeconds);
+    m.peakKiB.push_back(run.peakKiB);
     c.out = run.out;
     return true;
 }
@@ -171,6 +215,24 @@ Ratio PairRatios(const std::vector<T>& numerators, const std::vector<T>& denomin
             *std::max_element(ratios.begin(), ratios.end())};
 }
 
+void PrintRatio(const char* what, const Ratio& r, const char* target)
+{
+    std::printf("  %-58s %6.2f   run by run %.2f to %.2f%s\n", what, r.median, r.low, r.high, target);
+}
+
+void PrintTable(const std::vector<Contender>& contenders, bool bOne, int runs, int nProcessors)
+{
+    std::printf("\n%-34s %10s %14s %12s   (%d runs each, in turn, %s)\n", "open + save", "median s", "processor s",
+                "peak MiB", runs,
+                bOne ? "pinned to one processor" : (std::to_string(nProcessors) + " processors").c_str());
+    for (const Contender& c : contenders) {
+        const Measures& m = bOne ? c.one : c.all;
+        const long peak = *std::max_element(m.peakKiB.begin(), m.peakKiB.end());
+        std::printf("%-34s %10.2f %14.2f %12.1f\n", c.name.c_str(), Median(m.seconds), Median(m.cpuSeconds),
+                    peak / 1024.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +240,7 @@ int main(int argc, char** argv)
     long points = 1000000;
     int runs = 3;
     std::string folder;
+    std::string before;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--points" && i + 1 < argc)
@@ -186,8 +249,10 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && i + 1 < argc)
             folder = argv[++i];
+        else if (a == "--before" && i + 1 < argc)
+            before = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_opensave [--points N] [--runs N] [--dir FOLDER]\n");
+            std::fprintf(stderr, "usage: bench_opensave [--points N] [--runs N] [--dir FOLDER] [--before OPENSAVE]\n");
             return 2;
         }
     }
@@ -205,8 +270,12 @@ int main(int argc, char** argv)
 
     const std::string ours = folder + "/saved-quorvel.gpx";
     const std::string theirs = folder + "/saved-gpsbabel.gpx";
+    const std::string earlier = folder + "/saved-before.gpx";
     std::vector<Contender> contenders = {
         {"quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, folder + "/quorvel.err", {}, {}, {}}};
+    if (!before.empty())
+        contenders.push_back(
+            {"quorvel_opensave (before)", {before, input, "--save-gpx", earlier}, folder + "/before.err", {}, {}, {}});
     const bool bHaveBabel = OnPath("gpsbabel");
     if (bHaveBabel)
         contenders.push_back({"gpsbabel -i gpx -o gpx",
@@ -221,47 +290,61 @@ int main(int argc, char** argv)
     if (OnPath("xmllint"))
         contenders.push_back(
             {"xmllint --stream", {"xmllint", "--stream", "--noout", input}, folder + "/xmllint.err", {}, {}, {}});
-    // A B A B ...: each round runs every contender once, in turn.
+    // A B A B ...: each round runs every contender once on all processors, then once on one.
+    const int pinned = FirstProcessor();
+    const int nProcessors = ProcessorCount();
     for (int i = 0; i < runs; ++i)
-        for (Contender& c : contenders)
-            if (!RunOnce(c, i + 1))
-                return 1;
+        for (int p : {-1, pinned})
+            for (Contender& c : contenders)
+                if (!RunOnce(c, i + 1, p))
+                    return 1;
     const std::string counts = contenders[0].out;
 
     // What was saved opens again to the same document.
     Contender reopen{"quorvel_opensave (reopen)", {QUORVEL_OPENSAVE, ours}, folder + "/reopen.err", {}, {}, {}};
-    if (!RunOnce(reopen, 1))
+    if (!RunOnce(reopen, 1, -1))
         return 1;
     std::printf("counts after open:   %s", counts.c_str());
     std::printf("counts after reopen: %s", reopen.out.c_str());
     const bool bSameCounts =
         counts == reopen.out && counts.find(" track_points " + std::to_string(points) + " ") != std::string::npos;
     std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
-
-    std::printf("\n%-28s %14s %16s   (%d runs each, in turn)\n", "open + save", "median time s", "peak memory MiB",
-                runs);
-    for (const Contender& c : contenders) {
-        const long peak = *std::max_element(c.peakKiB.begin(), c.peakKiB.end());
-        std::printf("%-28s %14.2f %16.1f\n", c.name.c_str(), Median(c.seconds), peak / 1024.0);
+    bool bSameBytes = true;
+    if (!before.empty()) {
+        std::ifstream a(ours, std::ios::binary), b(earlier, std::ios::binary);
+        bSameBytes =
+            std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {});
+        std::printf("this build and the one before save the same bytes: %s\n", bSameBytes ? "yes" : "NO");
     }
+
+    PrintTable(contenders, false, runs, nProcessors);
+    PrintTable(contenders, true, runs, nProcessors);
+
     const Contender& q = contenders[0];
+    std::printf("\nratios (medians of the run-by-run ratios)\n");
+    PrintRatio("quorvel processor time, all processors / one processor", PairRatios(q.all.cpuSeconds, q.one.cpuSeconds),
+               "  (target at most 1.2)");
     for (size_t n = 1; n < contenders.size(); ++n) {
         const Contender& c = contenders[n];
-        if (c.name.rfind("gpsbabel", 0) == 0) {
-            const Ratio time = PairRatios(c.seconds, q.seconds);
-            const Ratio memory = PairRatios(q.peakKiB, c.peakKiB);
-            std::printf("\ntime: quorvel is %.2f times as fast as gpsbabel, run by run %.2f to %.2f (target at "
-                        "least 3)\n",
-                        time.median, time.low, time.high);
-            std::printf("memory: quorvel uses %.3f of gpsbabel's peak, run by run %.3f to %.3f (target at most "
-                        "0.6)\n",
-                        memory.median, memory.low, memory.high);
+        std::string what;
+        if (c.name.rfind("quorvel", 0) == 0) {
+            PrintRatio("wall time against the build before", PairRatios(q.all.seconds, c.all.seconds), "");
+            PrintRatio("processor time against the build before", PairRatios(q.all.cpuSeconds, c.all.cpuSeconds), "");
+            PrintRatio("one processor: wall time against the build before", PairRatios(q.one.seconds, c.one.seconds),
+                       "");
+            PrintRatio("one processor: processor time against the build before",
+                       PairRatios(q.one.cpuSeconds, c.one.cpuSeconds), "");
+        } else if (c.name.rfind("gpsbabel", 0) == 0) {
+            PrintRatio("times as fast as gpsbabel", PairRatios(c.all.seconds, q.all.seconds), "  (target at least 3)");
+            PrintRatio("one processor: times as fast as gpsbabel", PairRatios(c.one.seconds, q.one.seconds), "");
+            PrintRatio("share of gpsbabel's peak memory", PairRatios(q.all.peakKiB, c.all.peakKiB),
+                       "  (target at most 0.6)");
         } else {
-            const Ratio time = PairRatios(q.seconds, c.seconds);
-            std::printf("time: quorvel takes %.2f times as long as %s, run by run %.2f to %.2f (target within "
-                        "2)\n",
-                        time.median, c.name.c_str(), time.low, time.high);
+            what = "times as long as " + c.name;
+            PrintRatio(what.c_str(), PairRatios(q.all.seconds, c.all.seconds), "  (target within 2)");
+            what = "one processor: times as long as " + c.name;
+            PrintRatio(what.c_str(), PairRatios(q.one.seconds, c.one.seconds), "");
         }
     }
-    return bSameCounts ? 0 : 1;
+    return bSameCounts && bSameBytes ? 0 : 1;
 }

@@ -123,7 +123,8 @@ VARIANT_BOOL LoadParsed(IXMLDOMDocument& document, std::string& text, const std:
     }
     const XmlParseFailure& f = parser.Failure();
     DomTree::ReplaceChildren(document, {});
-    DomTree::SetParseError(document, f.hr, f.line, f.column, f.reason, XmlSourceLine(text, f.line, f.column));
+    DomTree::SetParseError(document, f.hr, f.line, XmlColumnAsInt(f.column), f.reason,
+                           XmlSourceLine(text, f.line, f.column));
     return VARIANT_FALSE;
 }
 

@@ -24,11 +24,11 @@ const WCHAR* Chars(std::u16string_view text)
 class SaxLocator : public AfxComObject<ISAXLocator>
 {
 public:
-    void MoveTo(int nLine, int nColumn)
+    void MoveTo(int nLine, int64_t nColumn)
     {
         m_pParser = nullptr;
         m_nLine = nLine;
-        m_nColumn = nColumn;
+        m_nColumn = XmlColumnAsInt(nColumn);
     }
     void Follow(const XmlParser* pParser) { m_pParser = pParser; }
     // Keeps the place of the last event once the parser is gone.
@@ -41,7 +41,7 @@ public:
     {
         if (!pnColumn)
             return E_POINTER;
-        *pnColumn = m_pParser ? m_pParser->Column() : m_nColumn;
+        *pnColumn = m_pParser ? XmlColumnAsInt(m_pParser->Column()) : m_nColumn;
         return S_OK;
     }
     HRESULT getLineNumber(int* pnLine) override

@@ -2,6 +2,7 @@
 #include "msxml/XmlParserInternal.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -89,27 +91,54 @@ void AppendAttributeValue(std::u16string& out, std::string_view value)
     AppendUtf8(out, value.data() + start, value.size() - start);
 }
 
-// Finds the first start tag with more than XML_MAX_ATTRIBUTES attributes, each counted by
-// its '=' outside quotes, in text that comes in pieces. libxml2 compares every attribute with
-// all before it, so such a tag is refused before the text reaches it.
-class CrowdedTagScanner
+// Finds, in text that comes in pieces, the first start tag with more than XML_MAX_ATTRIBUTES
+// attributes, each counted by its '=' outside quotes, and the first markup (a tag with its
+// attribute values, a comment, a CDATA section) longer than XML_MAX_LOOKUP_LIMIT bytes.
+// libxml2 compares every attribute with all before it, and it gives up on markup it cannot
+// see the end of within that many bytes with no more than an internal error, so such markup
+// is refused before the text reaches it.
+class MarkupScanner
 {
 public:
-    // True when the piece holds (or completes) such a tag; its place is then in line and column.
+    enum class Finding
+    {
+        None,
+        Crowded,
+        TooLong
+    };
+
+    // A kind of markup as a reason names it, with libxml2's code for it.
+    struct Markup
+    {
+        std::u16string_view what;
+        int code = 0;
+    };
+
+    // What the piece holds (or completes); the markup's place is then in line and column, at is
+    // the offset of its '<' in the piece (0 when it began in an earlier one), and markup is its
+    // kind.
     // Character data and the inside of start tags, nearly all of a file, are passed over in
     // tight loops; lines and columns are counted once per piece, and at a tag only when it is
     // the one refused (or runs on into the next piece).
-    bool Scan(std::string_view piece, int& line, int& column)
+    Finding Scan(std::string_view piece, int& line, int64_t& column, size_t& at, Markup& markup)
     {
         const char* p = piece.data();
         const char* const end = p + piece.size();
         m_pTagStart = nullptr;
-        auto found = [&] {
+        auto found = [&](Finding finding) {
+            at = m_pTagStart ? static_cast<size_t>(m_pTagStart - piece.data()) : 0;
             if (m_pTagStart)
                 PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
             line = m_tagLine;
             column = m_tagColumn;
-            return true;
+            markup = MarkupHere();
+            return finding;
+        };
+        // Checked where markup ends and where a piece ends inside it.
+        auto tooLong = [&](const char* upTo) {
+            const size_t n = m_pTagStart ? static_cast<size_t>(upTo - m_pTagStart)
+                                         : m_runLength + static_cast<size_t>(upTo - piece.data());
+            return n > XML_MAX_LOOKUP_LIMIT;
         };
         while (p < end) {
             if (m_state == State::Text) {
@@ -137,8 +166,10 @@ public:
                     m_quote = c;
                 } else if (c == '=') {
                     if (++m_count > XML_MAX_ATTRIBUTES)
-                        return found();
+                        return found(Finding::Crowded);
                 } else {
+                    if (tooLong(p))
+                        return found(Finding::TooLong);
                     m_state = State::Text;
                 }
             } else if (m_state == State::Skip && m_end.size() == 1) {
@@ -146,17 +177,33 @@ public:
                 const auto* close = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
                 if (!close)
                     break;
+                if (tooLong(close + 1))
+                    return found(Finding::TooLong);
                 m_state = State::Text;
                 p = close + 1;
-            } else if (Step(*p++)) {
-                return found();
+            } else {
+                const State before = m_state;
+                const Markup here = MarkupHere();
+                if (Step(*p++))
+                    return found(Finding::Crowded);
+                if (m_state == State::Text && before != State::Text && tooLong(p)) {
+                    // Told as what it was before it ended.
+                    found(Finding::TooLong);
+                    markup = here;
+                    return Finding::TooLong;
+                }
             }
         }
+        if (m_state != State::Text && tooLong(end))
+            return found(Finding::TooLong);
         // A tag that goes on into the next piece has its place taken while this one is here.
-        if (m_state != State::Text && m_pTagStart)
-            PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
+        if (m_state != State::Text) {
+            m_runLength = m_pTagStart ? static_cast<size_t>(end - m_pTagStart) : m_runLength + piece.size();
+            if (m_pTagStart)
+                PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
+        }
         PlaceOf(piece.data(), end, m_line, m_column);
-        return false;
+        return Finding::None;
     }
 
 private:
@@ -232,10 +279,22 @@ private:
 
     static bool IsTagMark(char c) { return c == '"' || c == '\'' || c == '=' || c == '>'; }
 
+    // The markup the scan stands in.
+    Markup MarkupHere() const
+    {
+        if (m_state == State::Skip && m_end == "]]>")
+            return {u"A CDATA section", XML_ERR_CDATA_NOT_FINISHED};
+        if (m_state == State::Skip && m_end == "-->")
+            return {u"A comment", XML_ERR_COMMENT_NOT_FINISHED};
+        if (m_state == State::Skip && m_end == "?>")
+            return {u"A processing instruction", XML_ERR_PI_NOT_FINISHED};
+        return {u"A tag with its attribute values", XML_ERR_ATTRIBUTE_NOT_FINISHED};
+    }
+
     // The line and column at the byte, counted from the start of the piece, where the scan
     // stood at m_line and m_column: a line feed starts a line, every byte that does not
     // continue a UTF-8 sequence is a column.
-    void PlaceOf(const char* pieceStart, const char* at, int& line, int& column) const
+    void PlaceOf(const char* pieceStart, const char* at, int& line, int64_t& column) const
     {
         line = m_line;
         column = m_column;
@@ -247,7 +306,7 @@ private:
         }
         if (lineStart != pieceStart)
             column = 1;
-        int nColumns = 0;
+        int64_t nColumns = 0;
         for (const char* q = lineStart; q < at; ++q)
             nColumns += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
         column += nColumns;
@@ -266,10 +325,12 @@ private:
     size_t m_matched = 0;
     int m_count = 0;
     char m_quote = 0;
+    // The bytes of the markup the last piece ended in, from its '<'.
+    size_t m_runLength = 0;
     int m_line = 1;
-    int m_column = 1;
+    int64_t m_column = 1;
     int m_tagLine = 1;
-    int m_tagColumn = 1;
+    int64_t m_tagColumn = 1;
     // Where the last tag of the piece being scanned began; null when it began before.
     const char* m_pTagStart = nullptr;
 };
@@ -328,7 +389,7 @@ struct alignas(kCacheLine) XmlEventBlock
     {
         Kind kind;
         int line;
-        int column;
+        int64_t column;
         // Start and End: the name. Text events: the text (offset, length). A start: the first
         // of its items and the number of declarations; a processing instruction: the target.
         const void* p;
@@ -367,9 +428,18 @@ struct alignas(kCacheLine) XmlEventBlock
 // Below this much text a parse runs on the caller's thread alone: a thread would cost more
 // than it saves.
 constexpr size_t kThreadedPiece = 128 * 1024;
-constexpr size_t kEventBlocks = 4;
-// Some tens of microseconds of looking before a side sleeps.
-constexpr int kSpins = 2000;
+constexpr size_t kEventBlocks = 8;
+// A side that waits sleeps, and the other wakes it only once it has this many blocks for it:
+// a sleep and wake-up costs the system more than the handing over of several blocks.
+constexpr size_t kWakeBlocks = kEventBlocks / 2;
+
+// On one processor the two sides would only take turns, each turn a switch between threads.
+bool CanParseBeside()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+}
 
 } // namespace
 
@@ -390,7 +460,7 @@ struct XmlParser::Impl
     // No further event reaches the sink.
     alignas(kCacheLine) bool stopped = false;
     int line = 0;
-    int column = 0;
+    int64_t column = 0;
     std::vector<XmlNamespaceDecl> decls;
     std::vector<XmlAttribute> attrs;
 
@@ -399,7 +469,7 @@ struct XmlParser::Impl
     // libxml2 is told to stop (from its own thread, inside a callback or between chunks).
     bool parserStopped = false;
     int depth = 0;
-    CrowdedTagScanner crowded;
+    MarkupScanner markupScan;
     // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
     struct Atom
     {
@@ -450,11 +520,15 @@ struct XmlParser::Impl
     CachedAtom atomCache[kAtomCacheSize];
     size_t nextCachedAtom = 0;
     XmlEventBlock* block = nullptr;
+    XmlWideColumn wideColumn;
 
     // ---- Between the two, when libxml2 runs on a thread of its own ----
     alignas(kCacheLine) XmlEventBlock blocks[kEventBlocks];
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable callerWake;
+    std::condition_variable workerWake;
+    bool callerAsleep = false;
+    bool workerAsleep = false;
     bool threaded = false;
     std::thread worker;
     std::vector<XmlEventBlock*> freeBlocks;
@@ -469,7 +543,7 @@ struct XmlParser::Impl
     std::exception_ptr workerException;
     // Where libxml2 stood when it had parsed the last piece.
     int pieceLine = 0;
-    int pieceColumn = 0;
+    int64_t pieceColumn = 0;
 
     const std::u16string& Atomize(const xmlChar* s) { return *AtomOf(s).text; }
 
@@ -531,7 +605,7 @@ struct XmlParser::Impl
             return failure.line;
         return ctxt ? line : 0;
     }
-    int Column() const
+    int64_t Column() const
     {
         if (atFailure)
             return failure.column;
@@ -540,7 +614,8 @@ struct XmlParser::Impl
     // What xmlSAX2GetLineNumber and xmlSAX2GetColumnNumber return, read at every event
     // without a call into the library.
     int ParserLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
-    int ParserColumn() const { return ctxt && ctxt->input ? ctxt->input->col : 0; }
+    int64_t ParserColumn() { return ctxt && ctxt->input ? WideColumn(ctxt->input->line, ctxt->input->col) : 0; }
+    int64_t WideColumn(int nLine, int nColumn) { return wideColumn.Follow(nLine, nColumn); }
 
     // ---- The caller's side ----
 
@@ -644,24 +719,24 @@ struct XmlParser::Impl
     // anything else (the next piece's events, a failure found between pieces, the end).
     void FeedText(std::string_view piece, bool last)
     {
-        if (!threaded && piece.size() >= kThreadedPiece)
+        if (!threaded && piece.size() >= kThreadedPiece && CanParseBeside())
             StartWorker();
         if (!threaded) {
             ParsePiece(piece, last);
         } else {
             {
-                std::lock_guard<std::mutex> lock(mutex);
+                std::unique_lock<std::mutex> lock(mutex);
                 jobPiece = piece;
                 jobLast = last;
                 jobDone = false;
                 hasJob = true;
+                WakeWorker(lock);
             }
-            changed.notify_all();
             for (;;) {
                 XmlEventBlock* pReady = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    Await(lock, [&] { return !readyBlocks.empty() || jobDone; });
+                    Sleep(lock, callerWake, callerAsleep, [&] { return !readyBlocks.empty() || jobDone; });
                     // libxml2's side writes its flags while it runs: they are read only once
                     // its job is done, which the lock orders after them.
                     if (jobDone && (readyBlocks.empty() || !(last || parserStopped || stopped || workerException)))
@@ -685,11 +760,10 @@ struct XmlParser::Impl
     {
         Dispatch(*pReady);
         pReady->Clear();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            freeBlocks.push_back(pReady);
-        }
-        changed.notify_all();
+        std::unique_lock<std::mutex> lock(mutex);
+        freeBlocks.push_back(pReady);
+        if (freeBlocks.size() >= kWakeBlocks)
+            WakeWorker(lock);
     }
 
     // The events still waiting from the last piece go to the sink.
@@ -731,7 +805,7 @@ struct XmlParser::Impl
             bool last = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                Await(lock, [&] { return hasJob || quit; });
+                Sleep(lock, workerWake, workerAsleep, [&] { return hasJob || quit; });
                 if (!hasJob)
                     return;
                 hasJob = false;
@@ -744,27 +818,39 @@ struct XmlParser::Impl
                 workerException = std::current_exception();
                 stopRequested.store(true, std::memory_order_relaxed);
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                jobDone = true;
-            }
-            changed.notify_all();
+            std::unique_lock<std::mutex> lock(mutex);
+            jobDone = true;
+            WakeCaller(lock);
         }
     }
 
-    // The other side is nearly always a block away: it is looked for a while before this side
-    // sleeps, since each sleep and wake-up costs the system more than the wait itself.
+    // Sleeps until ready() holds. The other side changes what ready() looks at under the lock
+    // and wakes a sleeper only when it has enough for it (or is done), so a side may be woken
+    // for nothing, never missed.
     template <class Ready>
-    void Await(std::unique_lock<std::mutex>& lock, Ready ready)
+    static void Sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, bool& asleep, Ready ready)
     {
-        for (int i = 0; i < kSpins && !ready(); ++i) {
-            lock.unlock();
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            lock.lock();
+        while (!ready()) {
+            asleep = true;
+            wake.wait(lock);
+            asleep = false;
         }
-        changed.wait(lock, ready);
+    }
+
+    // Called with the lock held, which they let go of.
+    void WakeWorker(std::unique_lock<std::mutex>& lock)
+    {
+        const bool bWake = workerAsleep;
+        lock.unlock();
+        if (bWake)
+            workerWake.notify_one();
+    }
+    void WakeCaller(std::unique_lock<std::mutex>& lock)
+    {
+        const bool bWake = callerAsleep;
+        lock.unlock();
+        if (bWake)
+            callerWake.notify_one();
     }
 
     void StopWorker()
@@ -773,10 +859,10 @@ struct XmlParser::Impl
             return;
         stopRequested.store(true, std::memory_order_relaxed);
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             quit = true;
+            WakeWorker(lock);
         }
-        changed.notify_all();
         worker.join();
         threaded = false;
     }
@@ -802,8 +888,12 @@ struct XmlParser::Impl
         }
         std::unique_lock<std::mutex> lock(mutex);
         readyBlocks.push_back(block);
-        changed.notify_all();
-        Await(lock, [&] { return !freeBlocks.empty() || quit; });
+        if (readyBlocks.size() >= kWakeBlocks && callerAsleep) {
+            lock.unlock();
+            callerWake.notify_one();
+            lock.lock();
+        }
+        Sleep(lock, workerWake, workerAsleep, [&] { return !freeBlocks.empty() || quit; });
         if (freeBlocks.empty()) {
             // The caller left without taking the events (it failed itself): they go nowhere.
             readyBlocks.pop_back();
@@ -826,7 +916,7 @@ struct XmlParser::Impl
     }
 
     // An event with the text that follows it in the block.
-    void PutText(XmlEventBlock::Kind kind, const void* p, const char* text, size_t length, int nLine, int nColumn)
+    void PutText(XmlEventBlock::Kind kind, const void* p, const char* text, size_t length, int nLine, int64_t nColumn)
     {
         XmlEventBlock& b = Block();
         const uint32_t offset = b.Offset();
@@ -896,16 +986,25 @@ struct XmlParser::Impl
 
         if (Halted())
             return;
-        int crowdedLine = 0, crowdedColumn = 0;
-        if (crowded.Scan(piece, crowdedLine, crowdedColumn)) {
-            XmlParseFailure f;
-            f.hr = XML_E_TOO_MANY_ATTRIBUTES;
-            f.line = crowdedLine;
-            f.column = crowdedColumn;
-            const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
-            f.reason = u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
-            ParserFail(f);
-            return;
+        XmlParseFailure refusal;
+        size_t refusedAt = 0;
+        MarkupScanner::Markup markup;
+        const MarkupScanner::Finding finding = markupScan.Scan(piece, refusal.line, refusal.column, refusedAt, markup);
+        if (finding != MarkupScanner::Finding::None) {
+            // What comes before the markup is parsed first, so an earlier fault is the one told.
+            piece = piece.substr(0, refusedAt == 0 ? 0 : refusedAt + 1);
+            last = false;
+            if (finding == MarkupScanner::Finding::Crowded) {
+                refusal.hr = XML_E_TOO_MANY_ATTRIBUTES;
+                const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
+                refusal.reason =
+                    u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
+            } else {
+                refusal.hr = XML_E_PARSER_BASE + markup.code;
+                const std::string limit = std::to_string(XML_MAX_LOOKUP_LIMIT);
+                refusal.reason = std::u16string(markup.what) + u" is longer than " +
+                                 std::u16string(limit.begin(), limit.end()) + u" bytes.";
+            }
         }
         QuietGenericErrors quiet;
         if (!ctxt) {
@@ -917,30 +1016,108 @@ struct XmlParser::Impl
                 return;
             }
             xmlCtxtUseOptions(ctxt, kParseOptions);
+            // The text is UTF-8 whatever its first bytes look like: left to guess, libxml2 reads
+            // "<\0?\0" as UTF-16, which is how a damaged file behind a UTF-8 mark begins.
+            xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
             if (!leadingBlanks.empty()) {
                 xmlParseChunk(ctxt, leadingBlanks.data(), static_cast<int>(leadingBlanks.size()), 0);
                 std::string().swap(leadingBlanks);
             }
         }
-        size_t pos = 0;
-        while (!Halted()) {
+        for (size_t pos = 0; !Halted() && (pos < piece.size() || (pos == 0 && last));) {
             const size_t n = std::min(kChunkSize, piece.size() - pos);
             const bool end = last && pos + n == piece.size();
             xmlParseChunk(ctxt, piece.data() + pos, static_cast<int>(n), end ? 1 : 0);
             pos += n;
-            if (pos == piece.size())
+            FailUnreported(end);
+            if (end)
                 break;
         }
-        if (last && !Halted() && !ctxt->wellFormed) {
-            // libxml2 found the text ill-formed without raising the error through our handler.
-            xmlErrorPtr error = xmlCtxtGetLastError(ctxt);
-            XmlParseFailure f;
-            f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
-            f.line = error ? error->line : 0;
-            f.column = error ? error->int2 : 0;
-            f.reason = MessageText(error ? error->message : "The document is not well formed.");
-            ParserFail(f);
+        if (finding != MarkupScanner::Finding::None && !Halted())
+            ParserFail(refusal);
+    }
+
+    // libxml2 may find the text ill-formed, or stop on its own, without raising the error
+    // through the handler; the parse stops there, with the error it recorded.
+    void FailUnreported(bool bEnd)
+    {
+        if (Halted() || (ctxt->wellFormed && (bEnd || ctxt->instate != XML_PARSER_EOF)))
+            return;
+        xmlErrorPtr error = xmlCtxtGetLastError(ctxt);
+        XmlParseFailure f;
+        f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
+        f.line = error && error->line ? error->line : ParserLine();
+        f.column = error && error->line ? WideColumn(error->line, error->int2) : ParserColumn();
+        f.reason = MessageText(error && error->message ? error->message : "The document is not well formed.");
+        ParserFail(f);
+    }
+
+    // libxml2 waits for the end of a reference, tag, comment or CDATA section before it parses
+    // it, and gives up with an internal error once it holds more than XML_MAX_LOOKUP_LIMIT
+    // bytes of it unparsed.
+    bool LookAheadExceeded() const
+    {
+        const xmlParserInputPtr in = ctxt ? ctxt->input : nullptr;
+        return in && in->cur && in->end && in->end - in->cur > XML_MAX_LOOKUP_LIMIT;
+    }
+
+    // A reference libxml2 waited on for its ';' is told with its own fault, as the parse of the
+    // whole text tells it. (Markup that long is refused before libxml2 sees it.)
+    void ExplainLookAhead(XmlParseFailure& f)
+    {
+        const auto* cur = reinterpret_cast<const char*>(ctxt->input->cur);
+        const std::string_view rest(cur, static_cast<size_t>(ctxt->input->end - ctxt->input->cur));
+        if (rest.front() == '&')
+            ReferenceFault(rest, f);
+    }
+
+    // The fault of the reference at the start of text (up to the next tag), as a parse of it
+    // alone finds it; false when it finds none.
+    bool ReferenceFault(std::string_view text, XmlParseFailure& f)
+    {
+        // Beyond the longest name libxml2 reads.
+        constexpr size_t kReach = XML_MAX_NAME_LENGTH + 16;
+        text = text.substr(0, std::min(text.find('<'), kReach));
+        static constexpr std::string_view kOpen = "<r>";
+        const std::string probe = std::string(kOpen) + std::string(text);
+        struct FirstError
+        {
+            bool bFound = false;
+            int code = 0;
+            int line = 0;
+            int column = 0;
+            std::string message;
+        } first;
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.serror = [](void* ctx, xmlErrorPtr error) {
+            auto& e = *static_cast<FirstError*>(ctx);
+            if (e.bFound || !error || error->level == XML_ERR_WARNING)
+                return;
+            e = {true, error->code, error->line, error->int2, error->message ? error->message : ""};
+        };
+        xmlParserCtxtPtr probeCtxt = xmlCreatePushParserCtxt(&handler, &first, nullptr, 0, nullptr);
+        if (!probeCtxt)
+            return false;
+        xmlCtxtUseOptions(probeCtxt, kParseOptions);
+        xmlSwitchEncoding(probeCtxt, XML_CHAR_ENCODING_UTF8);
+        xmlParseChunk(probeCtxt, probe.data(), static_cast<int>(probe.size()), 1);
+        if (probeCtxt->myDoc)
+            xmlFreeDoc(probeCtxt->myDoc);
+        xmlFreeParserCtxt(probeCtxt);
+        // The text ran out before the reference did: nothing found in it.
+        if (!first.bFound || first.code == XML_ERR_TAG_NOT_FINISHED || first.code == XML_ERR_DOCUMENT_END)
+            return false;
+        f.hr = XML_E_PARSER_BASE + first.code;
+        if (first.line == 1)
+            f.column += first.column - static_cast<int>(kOpen.size()) - 1;
+        else {
+            f.line += first.line - 1;
+            f.column = first.column;
         }
+        f.reason = MessageText(first.message.c_str());
+        return true;
     }
 
     // Lets go of libxml2 and hands back the result; an exception of a sink is rethrown.
@@ -971,15 +1148,9 @@ struct XmlParser::Impl
         ctxt = nullptr;
     }
 
-    ~Impl()
-    {
-        Release();
-    }
+    ~Impl() { Release(); }
 
-    static Impl& Of(void* ctx)
-    {
-        return *static_cast<Impl*>(ctx);
-    }
+    static Impl& Of(void* ctx) { return *static_cast<Impl*>(ctx); }
 
     static void OnStartDocument(void* ctx)
     {
@@ -1043,10 +1214,7 @@ struct XmlParser::Impl
         p.Added();
     }
 
-    static size_t Length(const xmlChar* text)
-    {
-        return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
-    }
+    static size_t Length(const xmlChar* text) { return text ? std::strlen(reinterpret_cast<const char*>(text)) : 0; }
 
     // Character data goes to the sink split so that every line feed is a chunk of its own.
     static void OnCharacters(void* ctx, const xmlChar* ch, int len)
@@ -1057,7 +1225,7 @@ struct XmlParser::Impl
         const char* s = reinterpret_cast<const char*>(ch);
         const char* const end = s + len;
         const int nLine = p.ParserLine();
-        const int nColumn = p.ParserColumn();
+        const int64_t nColumn = p.ParserColumn();
         while (s < end) {
             const char* lf = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
             const char* chunkEnd = lf == s ? s + 1 : lf ? lf : end;
@@ -1100,12 +1268,17 @@ struct XmlParser::Impl
         // Warnings (a relative namespace URI and the like) do not make a document unreadable.
         if (!error || error->level == XML_ERR_WARNING)
             return;
+        Impl& p = Of(ctx);
+        if (p.Halted())
+            return;
         XmlParseFailure f;
         f.hr = XML_E_PARSER_BASE + error->code;
         f.line = error->line;
-        f.column = error->int2;
+        f.column = p.WideColumn(error->line, error->int2);
         f.reason = MessageText(error->message);
-        Of(ctx).ParserFail(f);
+        if (error->code == XML_ERR_INTERNAL_ERROR && p.LookAheadExceeded())
+            p.ExplainLookAhead(f);
+        p.ParserFail(f);
     }
 
     static xmlSAXHandler MakeHandler()
@@ -1148,8 +1321,11 @@ HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
             // blame "extra content" on a text with nothing in it.
             const size_t first = piece.find_first_not_of(" \t\r\n");
             if (first == std::string_view::npos) {
-                int unusedLine = 0, unusedColumn = 0;
-                p.crowded.Scan(piece, unusedLine, unusedColumn);
+                int unusedLine = 0;
+                int64_t unusedColumn = 0;
+                size_t unusedAt = 0;
+                MarkupScanner::Markup unusedMarkup;
+                p.markupScan.Scan(piece, unusedLine, unusedColumn, unusedAt, unusedMarkup);
                 p.leadingBlanks.append(piece);
                 piece = {};
             }
@@ -1184,7 +1360,7 @@ int XmlParser::Line() const
     return m_impl->Line();
 }
 
-int XmlParser::Column() const
+int64_t XmlParser::Column() const
 {
     return m_impl->Column();
 }

@@ -6,6 +6,8 @@
 #include "msxml/MsXmlError.h"
 #include "win/WinTypes.h"
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +36,8 @@ struct XmlParseFailure
 {
     HRESULT hr = S_OK;
     int line = 0;
-    int column = 0;
+    // Counted wide: a file on one line may have more columns than an int holds.
+    int64_t column = 0;
     std::u16string reason;
     // The failure is a sink's own failure code, not a fault of the document.
     bool fromSink = false;
@@ -85,13 +88,44 @@ public:
 
     // Where the parser stands: during an event, just after it; in Failed, at the failure.
     int Line() const;
-    int Column() const;
+    int64_t Column() const;
     const XmlParseFailure& Failure() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// libxml2 counts a line's columns in an int, which turns negative past 2^31 characters (a
+// file of gigabytes on one line). Followed from one reading to the next, between which it
+// moves by far less than 2^31, the count is kept in 64 bits.
+class XmlWideColumn
+{
+public:
+    int64_t Follow(int line, int column)
+    {
+        const auto raw = static_cast<uint32_t>(column);
+        if (line != m_line)
+            m_wide = raw;
+        else
+            m_wide += static_cast<int32_t>(raw - m_raw);
+        m_line = line;
+        m_raw = raw;
+        return m_wide;
+    }
+
+private:
+    int m_line = INT_MIN;
+    uint32_t m_raw = 0;
+    int64_t m_wide = 0;
+};
+
+// A column for an interface that gives it as an int: one past its range reads as the
+// largest, never as a negative.
+inline int XmlColumnAsInt(int64_t column)
+{
+    return column > INT_MAX ? INT_MAX : static_cast<int>(column);
+}
 
 // The length of the first chunk of character data: a line feed alone, or the text up to the
 // next line feed.
@@ -149,4 +183,4 @@ std::string XmlTextToUtf8(std::u16string_view text);
 // The line'th line (from 1) of UTF-8 text, without its line end.
 // A line of a file without newlines may be the whole file: past the failing column (its
 // count of characters, 0 when unknown) only a short rest is kept.
-std::u16string XmlSourceLine(std::string_view utf8, int line, int column = 0);
+std::u16string XmlSourceLine(std::string_view utf8, int line, int64_t column = 0);

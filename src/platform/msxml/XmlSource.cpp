@@ -6,6 +6,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -308,7 +309,7 @@ std::string XmlTextToUtf8(std::u16string_view text)
     return AfxStringToUtf8(text);
 }
 
-std::u16string XmlSourceLine(std::string_view utf8, int line, int column)
+std::u16string XmlSourceLine(std::string_view utf8, int line, int64_t column)
 {
     size_t start = 0;
     for (int i = 1; i < line && start != std::string_view::npos; ++i) {
@@ -323,7 +324,7 @@ std::u16string XmlSourceLine(std::string_view utf8, int line, int column)
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
     // Four bytes at most a character up to the column, then a rest for the excerpt.
-    const size_t limit = static_cast<size_t>(column > 0 ? column : 0) * 4 + 1024;
+    const size_t limit = static_cast<size_t>(std::min<int64_t>(column > 0 ? column : 0, INT64_MAX / 8)) * 4 + 1024;
     if (text.size() > limit) {
         text = text.substr(0, limit);
         while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)

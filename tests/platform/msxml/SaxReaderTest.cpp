@@ -1,4 +1,5 @@
 #include "msxml/MsXml.h"
+#include "msxml/XmlParserInternal.h"
 
 #include "afx/afx.h"
 #include "common/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 using namespace MSXML2;
@@ -658,6 +660,243 @@ TEST_F(SaxReaderTest, AFileIsCheckedAsATextIsAcrossItsPieces)
     }
 }
 
+// A GPX file turned into UTF-16 behind a UTF-8 mark, cut at sizes about the parser's pieces.
+std::string Utf16BehindUtf8Mark(size_t size)
+{
+    std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n<trk><trkseg>\n";
+    while (text.size() * 2 < size)
+        text += u"<trkpt lat=\"47.1\" lon=\"8.5\"><ele>412</ele></trkpt>\n";
+    text += u"</trkseg></trk>\n</gpx>\n";
+    return ("\xEF\xBB\xBF" + Utf16(text, false)).substr(0, size);
+}
+
+TEST_F(SaxReaderTest, ATextThatDoesNotParseIsRefusedWhateverItsSize)
+{
+    for (size_t kib : {1, 60, 64, 65, 70, 130, 300}) {
+        SCOPED_TRACE(kib);
+        const std::string path = WriteTempFile("utf16-behind-mark.gpx", Utf16BehindUtf8Mark(kib * 1024));
+        errors->faults.clear();
+        recorder->events.clear();
+        EXPECT_EQ(Hex(XML_E_PARSER_BASE + 9), Hex(reader->raw_parseURL(AfxUtf8ToString(path))));
+        ASSERT_EQ(1u, errors->faults.size());
+        EXPECT_EQ(1, errors->faults[0].line);
+        EXPECT_EQ(2, errors->faults[0].column);
+        EXPECT_EQ("Char 0x0 out of allowed range", errors->faults[0].message);
+        EXPECT_EQ(recorder->events.end(), std::find(recorder->events.begin(), recorder->events.end(), "endDocument"));
+
+        IXMLDOMDocument2Ptr document;
+        ASSERT_EQ(S_OK, document.CreateInstance(u"Msxml2.DOMDocument.6.0"));
+        EXPECT_EQ(VARIANT_FALSE, document->load(_variant_t(AfxUtf8ToString(path))));
+        EXPECT_EQ(Hex(XML_E_PARSER_BASE + 9), Hex(document->GetparseError()->GeterrorCode()));
+        EXPECT_EQ(2, document->GetparseError()->Getlinepos());
+        EXPECT_FALSE(document->GetdocumentElement());
+    }
+}
+
+struct PlacedFault
+{
+    HRESULT hr;
+    int line;
+    int column;
+    std::string message;
+    bool operator==(const PlacedFault&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacedFault& f)
+{
+    return out << Hex(f.hr) << " at " << f.line << ":" << f.column << " \"" << f.message << "\"";
+}
+
+// A text of points that ends far past what libxml2 holds ahead of its place (ten million
+// bytes), with no ';', '<' or ']]>' that could end a construct opened before it.
+const std::string& LongTail()
+{
+    static const std::string tail = [] {
+        std::string points;
+        while (points.size() < 11u * 1000 * 1000)
+            points += "<trkpt lat=\"47.1\" lon=\"8.5\"><ele>412</ele></trkpt>\n";
+        return points;
+    }();
+    return tail;
+}
+
+// A fault is told with the same code, place and reason whether the text ends just after it
+// or runs on for megabytes, in one piece (a text in memory) or in many (a file).
+TEST_F(SaxReaderTest, AFaultIsToldAtItsPlaceHoweverFarTheTextRunsOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"ampersand alone", "<name>a & b</name>\n"},
+        {"reference without semicolon", "<name>a &amp b</name>\n"},
+        {"character reference without semicolon", "<name>&#1a b</name>\n"},
+    };
+    const std::string head = "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"1\" lon=\"2\">";
+    auto parseFile = [&](const std::string& text) {
+        errors->faults.clear();
+        HRESULT hr = reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("fault.gpx", text)));
+        EXPECT_EQ(1u, errors->faults.size());
+        const Fault f = errors->faults.empty() ? Fault{} : errors->faults[0];
+        return PlacedFault{hr, f.line, f.column, f.message};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlacedFault alone = parseFile(head + c.fault + "</wpt></gpx>");
+        EXPECT_EQ(3, alone.line);
+        EXPECT_NE(std::string::npos, alone.message.find("Ref"));
+        EXPECT_EQ(alone, parseFile(head + c.fault + LongTail() + "</wpt></gpx>"));
+        errors->faults.clear();
+        EXPECT_EQ(Hex(alone.hr), Hex(Parse(AfxUtf8ToString(head + c.fault + LongTail()).View())));
+        ASSERT_EQ(1u, errors->faults.size());
+        EXPECT_EQ(alone,
+                  (PlacedFault{alone.hr, errors->faults[0].line, errors->faults[0].column, errors->faults[0].message}));
+    }
+}
+
+// libxml2 gives up on markup it cannot see the end of within ten million bytes: the reason
+// names the limit and the place is where the markup begins, from a file or from memory, and
+// markup just short of it is read.
+TEST_F(SaxReaderTest, MarkupLongerThanTheLimitIsRefusedWithTheLimitNamed)
+{
+    const std::string lots(10u * 1000 * 1000 + 10, 'x');
+    const std::string fewer(10u * 1000 * 1000 - 100, 'x');
+    struct Case
+    {
+        const char* name;
+        std::string open;
+        std::string close;
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {"CDATA section", "<desc><![CDATA[", "]]></desc>", XML_E_PARSER_BASE + 63},
+        {"attribute value", "<desc a=\"", "\"/>", XML_E_PARSER_BASE + 40},
+        {"comment", "<!--", "-->", XML_E_PARSER_BASE + 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = [&](const std::string& value) {
+            return "<?xml version=\"1.0\"?>\n<gpx>\n  " + c.open + value + c.close + "\n</gpx>";
+        };
+        const std::string path = WriteTempFile("long.gpx", text(lots));
+        for (bool bFile : {true, false}) {
+            SCOPED_TRACE(bFile);
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(bFile ? reader->raw_parseURL(AfxUtf8ToString(path))
+                                           : Parse(AfxUtf8ToString(text(lots)).View())));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(3, errors->faults[0].line);
+            EXPECT_EQ(c.open.starts_with("<desc>") ? 9 : 3, errors->faults[0].column);
+            EXPECT_NE(std::string::npos, errors->faults[0].message.find("is longer than 10000000 bytes."))
+                << errors->faults[0].message;
+        }
+        EXPECT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("shorter.gpx", text(fewer)))));
+    }
+    // Character data has no such limit: it comes in chunks.
+    recorder->events.clear();
+    const std::string path = WriteTempFile("long-text.gpx", "<gpx><desc>" + lots + "</desc></gpx>");
+    ASSERT_EQ(S_OK, reader->raw_parseURL(AfxUtf8ToString(path)));
+    EXPECT_EQ("chars " + lots, recorder->events.at(3));
+}
+
+// The refusal of a crowded tag waits until the text before it is parsed: a fault there is the
+// one told, whether the two are in one piece of a file or in a text held in memory.
+TEST_F(SaxReaderTest, AFaultBeforeACrowdedTagIsTheOneTold)
+{
+    std::string attributes;
+    for (int i = 0; i <= XML_MAX_ATTRIBUTES; ++i)
+        attributes += " a" + std::to_string(i) + "='1'";
+    struct Case
+    {
+        const char* name;
+        std::string before;
+        HRESULT hr;
+        int column;
+    };
+    const Case cases[] = {
+        {"control character", "<name>a\x01</name>", XML_E_PARSER_BASE + 9, 8},
+        {"mismatched end tag", "<name>a</nam>", XML_E_PARSER_BASE + 76, 14},
+        {"nothing wrong before", "<name>a</name>", XML_E_TOO_MANY_ATTRIBUTES, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int nPoints : {0, 20000}) {
+            SCOPED_TRACE(nPoints);
+            std::string text = ManyPoints(nPoints, c.before + "\n<x" + attributes + "/>\n");
+            const int nLine = nPoints + 3 + (c.hr == XML_E_TOO_MANY_ATTRIBUTES);
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("before.gpx", text)))));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(nLine, errors->faults[0].line);
+            EXPECT_EQ(c.column, errors->faults[0].column);
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(Parse(AfxUtf8ToString(text).View())));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(nLine, errors->faults[0].line);
+        }
+    }
+}
+
+// Runs with the calling thread on one processor, as under `taskset -c 0`.
+class OnOneProcessor
+{
+public:
+    OnOneProcessor()
+    {
+        CPU_ZERO(&m_before);
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneProcessor() { sched_setaffinity(0, sizeof m_before, &m_before); }
+
+private:
+    cpu_set_t m_before;
+};
+
+// The parse of a large text on one processor or on several gives the same events, failure and
+// places, from a file and from memory.
+TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnOneProcessor)
+{
+    const std::string text = ManyPoints(30000, "<broken></trk>\n");
+    const std::string path = WriteTempFile("one-processor.gpx", text);
+    auto run = [&](bool bFile) {
+        recorder->events.clear();
+        errors->faults.clear();
+        std::vector<std::string> lines;
+        recorder->onStart = [&](const std::string&) {
+            int nLine = 0, nColumn = 0;
+            recorder->pLocator->getLineNumber(&nLine);
+            recorder->pLocator->getColumnNumber(&nColumn);
+            lines.push_back(std::to_string(nLine) + ":" + std::to_string(nColumn));
+            return S_OK;
+        };
+        const HRESULT hr = bFile ? reader->raw_parseURL(AfxUtf8ToString(path)) : Parse(AfxUtf8ToString(text).View());
+        EXPECT_EQ(1u, errors->faults.size());
+        std::vector<std::string> all = recorder->events;
+        all.insert(all.end(), lines.begin(), lines.end());
+        all.push_back(Hex(hr));
+        for (const Fault& f : errors->faults)
+            all.push_back(f.message + " " + std::to_string(f.line) + ":" + std::to_string(f.column));
+        return all;
+    };
+    for (bool bFile : {true, false}) {
+        SCOPED_TRACE(bFile);
+        const std::vector<std::string> several = run(bFile);
+        OnOneProcessor one;
+        EXPECT_EQ(several, run(bFile));
+    }
+}
+
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)
 {
     const std::string folder = AfxTestFreshFolder("sax-not-files");
@@ -691,6 +930,38 @@ TEST(SaxReaderLifetime, TheReaderHoldsTheOnlyReferenceToItsHandlers)
 
     IUnknownPtr unknown;
     EXPECT_EQ(REGDB_E_CLASSNOTREG, unknown.CreateInstance(u"Msxml2.SAXXMLReader.3.0"));
+}
+
+TEST(XmlWideColumn, FollowsAColumnPastTheRangeOfAnInt)
+{
+    struct Reading
+    {
+        int line;
+        int64_t column;
+        int64_t expected;
+    };
+    const int64_t k2To31 = int64_t(1) << 31;
+    const int64_t k2To32 = int64_t(1) << 32;
+    // The int libxml2 keeps wraps; the readings are what it holds, the expected the true count.
+    const Reading readings[] = {
+        {1, 1, 1},
+        {1, k2To31 - 10, k2To31 - 10},
+        {1, k2To31 + 5 - k2To32, k2To31 + 5},
+        {1, k2To31 + 3 - k2To32, k2To31 + 3},
+        {1, -100, k2To32 - 100},
+        {1, 7, k2To32 + 7},
+        {1, 200000000, k2To32 + 200000000},
+        {2, 1, 1},
+        {2, 12, 12},
+        {3, -5, k2To32 - 5},
+    };
+    XmlWideColumn column;
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.expected);
+        EXPECT_EQ(r.expected, column.Follow(r.line, static_cast<int>(static_cast<uint32_t>(r.column))));
+    }
+    EXPECT_EQ(INT_MAX, XmlColumnAsInt(k2To31 + 5));
+    EXPECT_EQ(12, XmlColumnAsInt(12));
 }
 
 } // namespace
