@@ -1,10 +1,12 @@
-// Opening and saving a GPX file of one huge track, against GPSBabel's gpx-to-gpx and libxml2's
+// Opening and saving a GPX file of one huge track (or many waypoints, a long route, many
+// geocaches), against GPSBabel's gpx-to-gpx and libxml2's
 // streaming parse (xmllint --stream), and against another build of the driver when one is
 // named: generates the file once, runs each as a child process in turn a few times
 // (A B C A B C ...), once on the processors the benchmark may use and once pinned to the first
 // of them, and prints the median wall time, processor time and peak resident memory of each
 // (from wait4, so all are measured alike) and their ratios run by run.
-//   bench_opensave [--points N] [--runs N] [--dir FOLDER] [--before OPENSAVE]
+//   bench_opensave [--points N] [--objects track|waypoints|route|geocaches] [--runs N] [--dir FOLDER]
+//                  [--before OPENSAVE]
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -119,9 +121,48 @@ bool OnPath(const std::string& program)
     return false;
 }
 
-// One track of points walking north-east, one a second, with elevations: about 100 bytes a
-// point, as a receiver writes them.
-void Generate(const std::string& path, long points)
+// The objects of the generated file: one track of points (about 100 bytes a point, as a
+// receiver writes them), waypoints with elevation, time, name, description and symbol, one
+// route through points of that kind, or geocaches with ten logs each. They walk north-east,
+// one a second.
+enum class Objects
+{
+    Track,
+    Waypoints,
+    Route,
+    Geocaches,
+};
+
+const char* ObjectsName(Objects objects)
+{
+    switch (objects) {
+    case Objects::Waypoints:
+        return "waypoints";
+    case Objects::Route:
+        return "route";
+    case Objects::Geocaches:
+        return "geocaches";
+    default:
+        return "track";
+    }
+}
+
+// The count that quorvel_opensave prints for the generated objects.
+std::string CountName(Objects objects)
+{
+    switch (objects) {
+    case Objects::Waypoints:
+        return "waypoints";
+    case Objects::Route:
+        return "route_points";
+    case Objects::Geocaches:
+        return "geocaches";
+    default:
+        return "track_points";
+    }
+}
+
+void Generate(const std::string& path, long points, Objects objects)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -129,21 +170,58 @@ void Generate(const std::string& path, long points)
         std::exit(1);
     }
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<gpx version=\"1.1\" creator=\"bench_opensave\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-               "<trk><name>Huge track</name><trkseg>\n",
+               "<gpx version=\"1.1\" creator=\"bench_opensave\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n",
                f);
+    if (objects == Objects::Track)
+        std::fputs("<trk><name>Huge track</name><trkseg>\n", f);
+    else if (objects == Objects::Route)
+        std::fputs("<rte><name>Long route</name>\n", f);
     const long start = 1700000000;
     for (long i = 0; i < points; ++i) {
         const time_t t = start + i;
         struct tm utc;
         gmtime_r(&t, &utc);
-        std::fprintf(f,
-                     "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>"
-                     "</trkpt>\n",
-                     45.0 + i * 1e-6, 7.0 + i * 1.3e-6, 500.0 + (i % 1000) * 0.1, utc.tm_year + 1900, utc.tm_mon + 1,
-                     utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        char time[32];
+        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        const double lat = 45.0 + i * 1e-6, lon = 7.0 + i * 1.3e-6, ele = 500.0 + (i % 1000) * 0.1;
+        switch (objects) {
+        case Objects::Track:
+            std::fprintf(f, "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat, lon, ele,
+                         time);
+            break;
+        case Objects::Waypoints:
+        case Objects::Route:
+            std::fprintf(f,
+                         "<%s lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time><name>P%07ld</name>"
+                         "<desc>Point %ld &amp; beyond</desc><sym>Flag, Blue</sym></%s>\n",
+                         objects == Objects::Route ? "rtept" : "wpt", lat, lon, ele, time, i, i,
+                         objects == Objects::Route ? "rtept" : "wpt");
+            break;
+        case Objects::Geocaches:
+            std::fprintf(
+                f,
+                "<wpt lat=\"%.7f\" lon=\"%.7f\"><time>%s</time><name>GC%05lX</name><sym>Geocache</sym>"
+                "<type>Geocache|Traditional Cache</type><cache xmlns=\"http://www.brenmarrow.com/cache/1/1\" "
+                "id=\"%ld\" available=\"True\" archived=\"False\"><name>Cache %ld</name><placed_by>Owner"
+                "</placed_by><type>Traditional Cache</type><container>Small</container><difficulty>2.0"
+                "</difficulty><terrain>1.5</terrain><long_description html=\"True\">&lt;p&gt;Cache %ld&lt;/p&gt;"
+                "</long_description><encoded_hints>Haqre gur ebpx</encoded_hints><logs>",
+                lat, lon, time, i + 0x10000, i + 1, i, i);
+            for (int j = 0; j < 10; ++j)
+                std::fprintf(f,
+                             "<log id=\"%ld\"><date>%s</date><type>Found It</type><finder id=\"%d\">Finder %d</finder>"
+                             "<text>Found it, thanks for cache %ld!</text></log>",
+                             i * 10 + j + 1, time, j, j, i);
+            std::fputs("</logs></cache></wpt>\n", f);
+            break;
+        }
     }
-    std::fputs("</trkseg></trk>\n</gpx>\n", f);
+    if (objects == Objects::Track)
+        std::fputs("</trkseg></trk>\n", f);
+    else if (objects == Objects::Route)
+        std::fputs("</rte>\n", f);
+    std::fputs("</gpx>\n", f);
     if (std::fclose(f) != 0) {
         std::perror(path.c_str());
         std::exit(1);
@@ -241,6 +319,7 @@ int main(int argc, char** argv)
     int runs = 3;
     std::string folder;
     std::string before;
+    Objects objects = Objects::Track;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--points" && i + 1 < argc)
@@ -251,8 +330,19 @@ int main(int argc, char** argv)
             folder = argv[++i];
         else if (a == "--before" && i + 1 < argc)
             before = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_opensave [--points N] [--runs N] [--dir FOLDER] [--before OPENSAVE]\n");
+        else if (a == "--objects" && i + 1 < argc) {
+            const std::string kind = argv[++i];
+            objects = kind == "waypoints"   ? Objects::Waypoints
+                      : kind == "route"     ? Objects::Route
+                      : kind == "geocaches" ? Objects::Geocaches
+                                            : Objects::Track;
+            if (kind != ObjectsName(objects)) {
+                std::fprintf(stderr, "--objects takes track, waypoints, route or geocaches\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: bench_opensave [--points N] [--objects track|waypoints|route|geocaches] "
+                                 "[--runs N] [--dir FOLDER] [--before OPENSAVE]\n");
             return 2;
         }
     }
@@ -260,12 +350,12 @@ int main(int argc, char** argv)
         folder = (std::filesystem::temp_directory_path() / "quorvel-bench-opensave").string();
     std::filesystem::create_directories(folder);
 
-    const std::string input = folder + "/track-" + std::to_string(points) + ".gpx";
+    const std::string input = folder + "/" + ObjectsName(objects) + "-" + std::to_string(points) + ".gpx";
     if (!std::filesystem::exists(input)) {
         std::fprintf(stderr, "Generating %s ...\n", input.c_str());
-        Generate(input, points);
+        Generate(input, points, objects);
     }
-    std::fprintf(stderr, "%s: %ld points, %.1f MB\n", input.c_str(), points,
+    std::fprintf(stderr, "%s: %ld %s, %.1f MB\n", input.c_str(), points, ObjectsName(objects),
                  static_cast<double>(std::filesystem::file_size(input)) / 1e6);
 
     const std::string ours = folder + "/saved-quorvel.gpx";
@@ -307,7 +397,8 @@ int main(int argc, char** argv)
     std::printf("counts after open:   %s", counts.c_str());
     std::printf("counts after reopen: %s", reopen.out.c_str());
     const bool bSameCounts =
-        counts == reopen.out && counts.find(" track_points " + std::to_string(points) + " ") != std::string::npos;
+        counts == reopen.out &&
+        (" " + counts).find(" " + CountName(objects) + " " + std::to_string(points) + " ") != std::string::npos;
     std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
     bool bSameBytes = true;
     if (!before.empty()) {
