@@ -265,7 +265,7 @@ bool BypassesProxy(const std::string& host)
     return false;
 }
 
-// The proxy the environment names for the address, as libcurl itself would choose it
+// The proxy the environment names for the address, chosen as libcurl chooses it
 // (http_proxy only in lower case, as a CGI program cannot set that one).
 std::string ProxyFor(bool bSecure, const std::string& host)
 {
@@ -768,6 +768,8 @@ DWORD InternetErrorDlg(HWND, HINTERNET hRequest, DWORD dwError, DWORD, LPVOID*)
 
 BOOL AfxServeProxyPasswordQuestion(DWORD dwMaxMs)
 {
+    if (!AfxShowsWindows())
+        return FALSE;
     {
         std::lock_guard<std::mutex> guard(g_proxyMutex);
         if (!g_bAsking)
