@@ -518,6 +518,10 @@ quorvel_unity_group(platform_win_4
   platform/win/WinShell.cpp
   platform/win/WinTime.cpp
 )
+quorvel_unity_group(platform_wininet_1
+  platform/wininet/ProxyPasswordDialog.cpp
+  platform/wininet/WinInet.cpp
+)
 quorvel_unity_group(projections_1
   projections/Projection.cpp
   projections/ProjectionBNG.cpp

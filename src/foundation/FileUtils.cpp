@@ -2,6 +2,8 @@
 #include "foundation/FileUtils.h"
 
 #include "afx/AfxFile.h"
+#include "afx/AfxUiThread.h"
+#include "controls/DlgGenericMessage.h"
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "gdiplus/Gdiplus.h"
@@ -23,6 +25,8 @@ constexpr UINT kExportTitleId = 2652;
 constexpr UINT kCouldNotExportId = 2651;
 constexpr UINT kCouldNotImportId = 2653;
 constexpr int kSystemMessageChars = 1024;
+constexpr int kRetryBoxTemplateId = 3021;
+constexpr int kCancelBoxTemplateId = 3022;
 
 template <typename T>
 bool ReadValue(CFile* pFile, T* pValue)
@@ -54,7 +58,16 @@ bool PresentErrorBox(UINT nTitleID, const CString& strMessage, const CString& st
     if (presenter)
         return presenter(nTitleID, strMessage, strHelpPage, bOfferRetry);
     LogMessage(strMessage);
-    return false;
+    if (!AfxShowsWindows())
+        return false;
+    bool bRetry = false;
+    AfxRunOnUserInterfaceThread([&] {
+        CDlgGenericError box(static_cast<int>(nTitleID), strMessage, 0, strHelpPage, nullptr,
+                             bOfferRetry ? kRetryBoxTemplateId : kCancelBoxTemplateId);
+        // The box's first button is Retry where it offers one.
+        bRetry = box.DoModal() == IDOK && bOfferRetry;
+    });
+    return bRetry;
 }
 
 CString SystemMessage(LONG lOsError)

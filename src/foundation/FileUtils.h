@@ -74,9 +74,10 @@ public:
     static void FormatOpenFileError(const CFileException& error, LPCTSTR lpszPath, bool bForWriting, CString& strText,
                                     CString& strHelpQuery);
 
-    // Shows the generic error box (title string id, message, help page, Retry offered) and
-    // answers true when Retry was pressed. Until a presenter is set the box's text goes to
-    // the message log and the answer is Cancel.
+    // The generic error box (title string id, message, help page, Retry offered) answers true
+    // when Retry was pressed: the program's box with Retry and Cancel or Cancel alone, on the
+    // user-interface thread, its text also in the message log; a presenter that is set takes
+    // its place. A program without windows only logs the text and answers Cancel.
     using ErrorBoxPresenter =
         std::function<bool(UINT nTitleID, const CString& strMessage, const CString& strHelpPage, bool bOfferRetry)>;
     static void SetErrorBoxPresenter(ErrorBoxPresenter presenter);

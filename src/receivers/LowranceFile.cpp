@@ -1117,8 +1117,11 @@ bool CLowranceFileUSR::GPSReadFromFile(CTerraDoc* pDoc, const GPSReadOptions& op
                 bool bRetry = true;
                 CString strOpenError;
                 if (!CFileUtils::OpenFileReportError(file, strPath, false, &bRetry, strOpenError)) {
-                    if (!bRetry)
-                        return false;
+                    // The box has told the user why; their Cancel ends the receive quietly.
+                    if (!bRetry) {
+                        m_bCancelled = true;
+                        return true;
+                    }
                     bChooseAgain = true;
                     break;
                 }

@@ -49,6 +49,16 @@ constexpr DialogControl kGenericInformationTall[] = {
     {u"Button", u"Cancel", 2, 203, 139, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kProxyPassword[] = {
+    {u"Static", u"", 1001, 7, 7, 206, 26, SS_LEFT | SS_NOPREFIX, 0},
+    {u"Static", u"&User name:", -1, 7, 40, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1002, 60, 38, 153, 12, ES_AUTOHSCROLL | WS_BORDER | kTab, 0},
+    {u"Static", u"&Password:", -1, 7, 58, 50, 8, SS_LEFT, 0},
+    {u"Edit", u"", 1003, 60, 56, 153, 12, ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | kTab, 0},
+    {u"Button", u"OK", 1, 109, 78, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 163, 78, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kGenericErrorCancelOnly[] = {
     {u"Static", u"", 3029, 7, 7, 20, 20, SS_ICON, 0},
     {u"Static", u"", 1568, 33, 7, 220, 64, SS_LEFT | SS_NOPREFIX, 0},
@@ -693,6 +703,7 @@ constexpr DialogTemplate kTemplates[] = {
     {3253, u"Enter a Date", kModal, 0, u"Segoe UI", 9, 0, 0, 170, 70, kGetDate, std::size(kGetDate)},
     {3263, u"Select", kSizable, 0, u"Segoe UI", 9, 0, 0, 250, 165, kSelectMulti, std::size(kSelectMulti)},
     {3280, u"Edit Waypoint", kModal, 0, u"Segoe UI", 9, 0, 0, 340, 268, kEditWaypoint, std::size(kEditWaypoint)},
+    {3300, u"Proxy Password", kModal, 0, u"Segoe UI", 9, 0, 0, 220, 99, kProxyPassword, std::size(kProxyPassword)},
     {3321, u"Edit Track", kModal, 0, u"Segoe UI", 9, 0, 0, 299, 207, kEditLine, std::size(kEditLine)},
     {3329, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesLo, std::size(kCoordinatesLo)},
 };

@@ -684,6 +684,8 @@ constexpr StringEntry kStrings[] = {
     {6077, u"&Allow"},
     {6078, u"&Deny"},
     {6079, u"Access Request"},
+    {6121, u"The proxy %s asks for a user name and a password for \"%s\"."},
+    {6122, u"The proxy %s asks for a user name and a password."},
     {7100, u"Convert the speed to miles per hour"},
     {7101, u"Convert the speed to knots"},
     {7102, u"Convert the speed to kilometers per hour"},

@@ -5,6 +5,7 @@
 #include "afx/AfxFile.h"
 #include "controls/DlgGenericGetText.h"
 #include "controls/DlgGenericMessage.h"
+#include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
@@ -64,7 +65,17 @@ bool CSolvantricApp::GetActiveMapCenter(double& dLatitude, double& dLongitude, d
     dLatitude = 0;
     dLongitude = 0;
     dMetersPerPixel = 0;
-    return false;
+    const CTerraDoc* pDoc = GetActiveFrameDocument();
+    if (!pDoc)
+        return false;
+    double dLat = 0, dLon = 0, dScale = 0;
+    // A document whose map never showed has no centre yet: it stays 0, 0.
+    if (!pDoc->GetMapCenter(&dLat, &dLon, &dScale))
+        return false;
+    dLatitude = dLat;
+    dLongitude = dLon;
+    dMetersPerPixel = dScale;
+    return true;
 }
 
 bool CSolvantricApp::DownloadVersionReply(const CString& strAddress, CString& strReply)

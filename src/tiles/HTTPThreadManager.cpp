@@ -22,6 +22,7 @@ namespace {
 
 constexpr DWORD kDispatchSpacingMs = 10;
 constexpr DWORD kReapWaitMs = 5000;
+constexpr DWORD kPollMs = 100;
 
 CString ExceptionText(const CException* e)
 {
@@ -219,10 +220,23 @@ void CHTTPThreadManager::MarkIdle(std::atomic<CWinThread*>& pThread)
 
 bool CHTTPThreadManager::WaitUntilIdle(DWORD dwTimeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeoutMs);
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_idle.wait_until(lock, end, [this] { return GetBusyThreadCount() == 0; }))
+    const auto bound = std::chrono::milliseconds(dwTimeoutMs);
+    auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_idle.wait_until(lock, std::min(end, now + std::chrono::milliseconds(kPollMs)),
+                                  [this] { return GetBusyThreadCount() == 0; }))
+                break;
+        }
+        // A download that waits for the user's proxy password ends once the user answers;
+        // the time the user takes does not count.
+        if (AfxServeProxyPasswordQuestion(kPollMs)) {
+            end = std::chrono::steady_clock::now() + bound;
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= end)
             return false;
     }
     // Idle slots' workers end right after: wait for them, so nothing of theirs outlives the pool.

@@ -65,7 +65,9 @@ public:
     bool StartThread(int nIndex, const CImageTilePtr& pTile);
     int GetBusyThreadCount() const;
     void OnTileDownloaded(int nIndex, CImageTile* pTile, int nResult);
-    // True once no slot is busy; false when some download still runs after the wait.
+    // True once no slot is busy; false when some download still runs after the wait. On the
+    // user-interface thread; while a download asks the user for a proxy password the question
+    // is shown and answered meanwhile, and the bound starts again once it is answered.
     bool WaitUntilIdle(DWORD dwTimeoutMs);
 
     void SetDownload(Download download) { m_download = std::move(download); }

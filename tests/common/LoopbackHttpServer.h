@@ -111,6 +111,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answerer = std::move(answerer);
     }
+    // As AnswerBy, with the request's head (request line and headers) as well.
+    void AnswerByRequest(std::function<HttpAnswer(const std::string& target, const std::string& head)> answerer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requestAnswerer = std::move(answerer);
+    }
     std::vector<std::string> Targets() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -205,16 +211,19 @@ private:
         HttpAnswer answer;
         bool bScripted = true;
         std::function<HttpAnswer(const std::string&)> answerer;
+        std::function<HttpAnswer(const std::string&, const std::string&)> requestAnswerer;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_targets.push_back(target);
-            bScripted = m_answers.count(target) > 0 || !m_answerer;
+            bScripted = m_answers.count(target) > 0 || (!m_answerer && !m_requestAnswerer);
             answer = Take(target);
             answerer = m_answerer;
+            requestAnswerer = m_requestAnswerer;
             m_arrived.notify_all();
         }
         if (!bScripted)
-            answer = answerer(target);
+            answer = requestAnswerer ? requestAnswerer(target, request.substr(0, request.find("\r\n\r\n")))
+                                     : answerer(target);
         if (answer.bStall) {
             HoldStalled(connection);
             return;
@@ -245,6 +254,7 @@ private:
     mutable std::condition_variable m_arrived;
     std::map<std::string, std::deque<HttpAnswer>> m_answers;
     std::function<HttpAnswer(const std::string&)> m_answerer;
+    std::function<HttpAnswer(const std::string&, const std::string&)> m_requestAnswerer;
     HttpAnswer m_fallback = Reply(404, "missing");
     std::vector<std::string> m_targets;
     int m_nStalled = 0;

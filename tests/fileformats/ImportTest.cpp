@@ -3,9 +3,12 @@
 
 #include "fileformats/DocumentReadSupport.h"
 
+#include "afx/AfxDialog.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "objects/FileInfo.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -61,6 +64,34 @@ TEST_F(DroppedFileTest, TheExtensionChoosesTheReader)
                 << app.commandErrors[0];
         }
     }
+}
+
+std::vector<std::pair<UINT, std::string>> g_errorBoxes;
+
+void CancelErrorBox(CDialog& dlg)
+{
+    CString strText;
+    dlg.GetDlgItemText(1568, strText);
+    g_errorBoxes.emplace_back(dlg.m_nIDTemplate, U8(strText));
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+// A .loc gone before it is read: the program's box says why, with Cancel only, and nothing else
+// is reported or imported.
+TEST_F(DroppedFileTest, ALocFileThatCannotBeOpenedIsExplainedInTheImportFileBox)
+{
+    g_errorBoxes.clear();
+    const AfxModalDialogHook previous = AfxSetModalDialogHook(CancelErrorBox);
+    const std::string path = Write("gone.loc", kLoc);
+    std::remove(path.c_str());
+    app.commandErrors.clear();
+    Drop(path);
+    AfxSetModalDialogHook(previous);
+    ASSERT_EQ(g_errorBoxes.size(), 1u);
+    EXPECT_EQ(g_errorBoxes[0].first, 3022u);
+    EXPECT_EQ(g_errorBoxes[0].second.rfind("Could not import " + path + ".", 0), 0u) << g_errorBoxes[0].second;
+    EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_EQ(doc.GeocacheGetCount(), 0);
 }
 
 class ImportGeocachesTest : public DocumentReadTest

@@ -2,6 +2,7 @@
 
 #include "MessageLogFiles.h"
 #include "TestFiles.h"
+#include "afx/AfxDialog.h"
 #include "afx/AfxFile.h"
 #include "gdiplus/Gdiplus.h"
 #include "win/WinFile.h"
@@ -355,16 +356,78 @@ TEST_F(OpenFileReportErrorTest, AReadOnlyExportFileGetsTheAccessDeniedHint)
     EXPECT_EQ(AfxTestReadFile(path), "keep");
 }
 
-TEST(OpenFileErrorBox, WithoutAPresenterTheTextGoesToTheLogAndTheAnswerIsCancel)
+// The program's own box, as the user meets it: answered through the modal dialog hook.
+struct ProgramBox
 {
-    ScopedMessageLog log("no-presenter");
-    const std::string path = TestFilePath("absent.gpx");
-    CFile file;
-    bool retry = true;
-    CString error;
-    EXPECT_FALSE(CFileUtils::OpenFileReportError(file, ToCString(path), false, &retry, error));
-    EXPECT_FALSE(retry);
-    EXPECT_EQ(log.Text(), std::u16string(error.View()) + u"\r\n");
+    UINT nTemplate = 0;
+    std::string title;
+    std::string text;
+    bool bRetryButton = false;
+    bool bHelpButton = false;
+};
+std::vector<ProgramBox> g_programBoxes;
+bool g_bPressRetry = false;
+
+void AnswerProgramBox(CDialog& dlg)
+{
+    ProgramBox box;
+    box.nTemplate = dlg.m_nIDTemplate;
+    CString strText;
+    dlg.GetWindowText(strText);
+    box.title = Utf8(strText);
+    dlg.GetDlgItemText(1568, strText);
+    box.text = Utf8(strText);
+    CString strButton;
+    if (CWnd* pFirst = dlg.GetDlgItem(IDOK))
+        pFirst->GetWindowText(strButton);
+    box.bRetryButton = strButton == u"Retry";
+    box.bHelpButton = dlg.GetDlgItem(57670) != nullptr;
+    g_programBoxes.push_back(box);
+    dlg.SendMessage(WM_COMMAND, g_bPressRetry && box.bRetryButton ? IDOK : IDCANCEL, 0);
+}
+
+TEST(OpenFileErrorBox, WithoutAPresenterTheProgramsBoxShowsTheReasonAndOffersRetryWhenAsked)
+{
+    ScopedMessageLog log("program-box");
+    const AfxModalDialogHook previous = AfxSetModalDialogHook(AnswerProgramBox);
+    const std::string missing = TestFilePath("absent.gpx");
+    const struct
+    {
+        const char* what;
+        bool bForWriting;
+        bool bRetryFlag; // given and set on entry
+        bool bPressRetry;
+        UINT nTemplate;
+        const char* title;
+        bool bRetried;
+    } cases[] = {
+        {"Retry pressed", false, true, true, 3021, "Import File Error", true},
+        {"Cancel pressed", false, true, false, 3021, "Import File Error", false},
+        {"no Retry asked for", false, false, true, 3022, "Import File Error", false},
+        {"an export", true, false, true, 3022, "Export File Error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_programBoxes.clear();
+        g_bPressRetry = c.bPressRetry;
+        const std::string path = c.bForWriting ? TestFilePath("no folder/out.gpx") : missing;
+        CFile file;
+        bool retry = c.bRetryFlag;
+        CString error;
+        EXPECT_FALSE(CFileUtils::OpenFileReportError(file, ToCString(path), c.bForWriting, &retry, error));
+        EXPECT_EQ(retry, c.bRetried);
+        ASSERT_EQ(g_programBoxes.size(), 1u);
+        const ProgramBox& box = g_programBoxes[0];
+        EXPECT_EQ(box.nTemplate, c.nTemplate);
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.bRetryButton, c.nTemplate == 3021);
+        EXPECT_TRUE(box.bHelpButton);
+        EXPECT_EQ(box.text.rfind(Utf8(error), 0), 0u) << box.text;
+        EXPECT_NE(box.text.find(c.bForWriting ? "Could not export " : "Could not import "), std::string::npos);
+    }
+    // The reason also stays in the message log.
+    EXPECT_NE(log.Text().find(u"Could not import "), std::u16string::npos);
+    AfxSetModalDialogHook(previous);
 }
 
 TEST(OpenFileErrorText, TheCauseChoosesTheHintAndTheDirectionThePage)

@@ -4,10 +4,12 @@
 #include "afx/AfxFileDialog.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
+#include "controls/DlgGenericMessage.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
 #include "foundation/NumberText.h"
+#include "foundation/Preferences.h"
 #include "foundation/TextFile.h"
 #include "objects/Leg.h"
 #include "objects/Route.h"
@@ -700,6 +702,31 @@ INT_PTR AnswerDialog(AfxFileDialogRequest& request)
     return IDOK;
 }
 
+// The error boxes the program showed, and the button each is answered with.
+struct ShownBox
+{
+    UINT nTemplate;
+    std::string strMessage;
+    std::string strFirstButton; // empty when the box has only Cancel
+};
+std::vector<ShownBox> g_shownBoxes;
+bool g_bPressRetry = false;
+
+void AnswerErrorBox(CDialog& dlg)
+{
+    auto* pBox = dynamic_cast<CDlgGenericError*>(&dlg);
+    if (!pBox) {
+        ADD_FAILURE() << "an unexpected dialog " << dlg.m_nIDTemplate;
+        dlg.EndDialog(IDCANCEL);
+        return;
+    }
+    CString strButton;
+    if (CWnd* pFirst = dlg.GetDlgItem(IDOK))
+        pFirst->GetWindowText(strButton);
+    g_shownBoxes.push_back({dlg.m_nIDTemplate, U8(pBox->m_strMessage), U8(strButton)});
+    dlg.SendMessage(WM_COMMAND, g_bPressRetry && !strButton.IsEmpty() ? IDOK : IDCANCEL, 0);
+}
+
 } // namespace
 
 namespace {
@@ -866,8 +893,8 @@ TEST_F(USRFileTest, OnlyRegularFilesOfAUnitsSizeAreRead)
     }
 }
 
-// A chosen file that cannot be opened gives the open-error box with Retry, which shows the
-// file dialog again, and Cancel, which ends the receive as failed.
+// A chosen file that cannot be opened gives the program's open-error box with Retry, which
+// shows the file dialog again, and Cancel, which ends the receive as the user's choice.
 TEST_F(USRFileTest, AFileThatCannotBeOpenedOffersRetryAndCancel)
 {
     auto pDriver = Driver(false);
@@ -881,35 +908,25 @@ TEST_F(USRFileTest, AFileThatCannotBeOpenedOffersRetryAndCancel)
     ASSERT_TRUE(pDriver->StoreUSR(&source, strGood, source.m_pWaypointList, nullptr, nullptr, nullptr, strError));
     const CString strMissing = W((folder / "gone.usr").string());
 
-    struct ShownBox
-    {
-        std::string strMessage;
-        bool bOfferRetry;
-    };
-    std::vector<ShownBox> shown;
-    bool bPressRetry = false;
-    CFileUtils::SetErrorBoxPresenter([&](UINT, const CString& strMessage, const CString&, bool bOfferRetry) {
-        shown.push_back({U8(strMessage), bOfferRetry});
-        return bPressRetry;
-    });
     const AfxFileDialogHook previous = AfxSetFileDialogHook(AnswerDialog);
+    const AfxModalDialogHook previousBoxes = AfxSetModalDialogHook(AnswerErrorBox);
     const struct
     {
         const char* pszWhat;
         bool bRetry;
         std::vector<std::vector<CString>> answers;
-        bool bResult;
+        bool bCancelled;
         int nDialogs;
         int nWaypoints;
     } cases[] = {
-        {"Cancel", false, {{strMissing, strGood}}, false, 1, 0},
-        {"Retry, then the good file", true, {{strMissing, strGood}, {strGood}}, true, 2, 1},
+        {"Cancel", false, {{strMissing, strGood}}, true, 1, 0},
+        {"Retry, then the good file", true, {{strMissing, strGood}, {strGood}}, false, 2, 1},
         {"Retry, then no choice", true, {{strMissing}, {}}, true, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
-        shown.clear();
-        bPressRetry = c.bRetry;
+        g_shownBoxes.clear();
+        g_bPressRetry = c.bRetry;
         g_dialogAnswers = c.answers;
         g_nDialogs = 0;
         CTerraDocGPS doc;
@@ -918,16 +935,52 @@ TEST_F(USRFileTest, AFileThatCannotBeOpenedOffersRetryAndCancel)
         options.nToken = nToken;
         CString strDetails;
         strError.Empty();
-        EXPECT_EQ(pDriver->GPSReadFromFile(&doc, options, strError, strDetails), c.bResult) << U8(strError);
+        EXPECT_TRUE(pDriver->GPSReadFromFile(&doc, options, strError, strDetails)) << U8(strError);
+        EXPECT_EQ(pDriver->WasCancelled(), c.bCancelled);
         doc.UndoPointEnd(nToken);
         EXPECT_EQ(g_nDialogs, c.nDialogs);
         EXPECT_EQ(doc.m_pWaypointList->GetCount(), c.nWaypoints) << "nothing of a dropped choice is read";
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(shown[0].bOfferRetry);
-        EXPECT_NE(shown[0].strMessage.find(U8(strMissing)), std::string::npos) << shown[0].strMessage;
+        ASSERT_EQ(g_shownBoxes.size(), 1u);
+        EXPECT_EQ(g_shownBoxes[0].nTemplate, 3021u);
+        EXPECT_EQ(g_shownBoxes[0].strFirstButton, "Retry");
+        EXPECT_NE(g_shownBoxes[0].strMessage.find("Could not import " + U8(strMissing)), std::string::npos)
+            << g_shownBoxes[0].strMessage;
     }
+
+    // The whole receive: the one box, then nothing more, neither an error nor a new receive stamp.
+    // A Lowrance unit of USR files, not of GPX cards.
+    int nModel = 0;
+    while (nModel < GPSModelTable::GetModelCount() && (GPSModelTable::GetFamily(nModel) != GPS_FAMILY_LOWRANCE ||
+                                                       CGPSReceiver(nModel).HasCapability(GPS_EXCHANGES_FILES)))
+        ++nModel;
+    ASSERT_LT(nModel, GPSModelTable::GetModelCount());
+    auto* pReceiver = new CGPSReceiver(nModel);
+    pReceiver->SetUseFile(true);
+    app.SetGPSReceiver(pReceiver);
+    ASSERT_NE(dynamic_cast<CLowranceFileUSR*>(app.m_pGPS), nullptr);
+    CString strStampBefore = _T("<none>");
+    GetCommonSettingString(_T("GPS Receivers"), pReceiver->GetDisplayName(), _T("Last Receive Timestamp"),
+                           strStampBefore);
+    g_shownBoxes.clear();
+    g_bPressRetry = false;
+    g_dialogAnswers = {{strMissing}};
+    app.errors.clear();
+    boxes.clear();
+    CTerraDocGPS doc;
+    nToken = doc.UndoPointBegin(4730, false);
+    EXPECT_EQ(doc.ReceiveFromGPS(true, true, true, true, false, false, nToken), 0);
+    doc.UndoPointEnd(nToken);
+    EXPECT_EQ(g_shownBoxes.size(), 1u);
+    EXPECT_TRUE(app.errors.empty()) << app.errors.front();
+    EXPECT_TRUE(boxes.empty());
+    CString strStamp = _T("<none>");
+    GetCommonSettingString(_T("GPS Receivers"), pReceiver->GetDisplayName(), _T("Last Receive Timestamp"), strStamp);
+    EXPECT_EQ(U8(strStamp), U8(strStampBefore));
+    app.SetGPSReceiver(nullptr);
+    delete pReceiver;
+
+    AfxSetModalDialogHook(previousBoxes);
     AfxSetFileDialogHook(previous);
-    CFileUtils::SetErrorBoxPresenter(nullptr);
 }
 
 // Read with a dump file, the header fields and counts of the file are written down in the

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QWhatsThis>
 
+#include <atomic>
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -27,6 +29,8 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 END_MESSAGE_MAP()
 
 namespace {
+
+std::atomic<AfxModalDialogHook> g_modalDialogHook{nullptr};
 
 constexpr const char* kBaseUnitsX = "afxBaseUnitsX";
 constexpr const char* kBaseUnitsY = "afxBaseUnitsY";
@@ -307,6 +311,9 @@ INT_PTR CDialog::DoModal()
         m_bModal = FALSE;
         return -1;
     }
+    if (!m_bEnded)
+        if (const AfxModalDialogHook pHook = g_modalDialogHook.load())
+            pHook(*this);
     if (!m_bEnded) {
         auto* dialog = qobject_cast<QDialog*>(AfxGetWidget(this));
         dialog->setWindowModality(Qt::ApplicationModal);
@@ -316,6 +323,11 @@ INT_PTR CDialog::DoModal()
         DestroyWindow();
     m_bModal = FALSE;
     return m_nModalResult;
+}
+
+AfxModalDialogHook AfxSetModalDialogHook(AfxModalDialogHook pHook)
+{
+    return g_modalDialogHook.exchange(pHook);
 }
 
 void CDialog::EndDialog(int nResult)

@@ -20,6 +20,13 @@ struct DialogTemplate;
 // units of the template's font, which the window takes. FALSE without the template.
 BOOL AfxCreateTemplateControls(CWnd* pParentWnd, UINT nIDTemplate);
 
+class CDialog;
+// Called with every modal dialog once it is initialised, just before it waits for the user
+// (tests answer dialogs the program makes itself through it); null calls nothing. Returns the
+// previous hook.
+using AfxModalDialogHook = void (*)(CDialog& dlg);
+AfxModalDialogHook AfxSetModalDialogHook(AfxModalDialogHook pHook);
+
 class CDialog : public CWnd
 {
     DECLARE_DYNAMIC(CDialog)

@@ -1,7 +1,7 @@
 // Calls handed to the user-interface thread, over Qt's queued invocation.
 #include "afx/AfxUiThread.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QThread>
 
 #include <exception>
@@ -10,6 +10,11 @@ bool AfxIsUserInterfaceThread()
 {
     QCoreApplication* pApp = QCoreApplication::instance();
     return pApp == nullptr || QThread::currentThread() == pApp->thread();
+}
+
+bool AfxShowsWindows()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 void AfxRunOnUserInterfaceThread(const std::function<void()>& call)

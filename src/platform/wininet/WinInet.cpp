@@ -2,15 +2,20 @@
 #include "wininet/WinInet.h"
 
 #include "afx/AfxConv.h"
+#include "afx/AfxUiThread.h"
 #include "win/WinError.h"
 #include "win/WinModule.h"
 #include "wininet/CurlTransportInternal.h"
+#include "wininet/ProxyPasswordInternal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -52,6 +57,12 @@ struct Request : Handle
     Request() : Handle(Kind::Request) {}
     Session settings;
     std::string url;
+    std::string proxy; // as the environment names it; empty for a direct transfer
+    // The cancellation epoch when the request was opened: a cancel also ends its later sends.
+    unsigned nEpoch = 0;
+    // How often the user had answered for the proxy when the last send began.
+    uint64_t nProxyAnswersAtSend = 0;
+    long nProxyAuthAvailable = 0;
     bool bSecure = false;
     bool bSent = false;
     long nStatus = 0;
@@ -67,6 +78,34 @@ std::mutex g_limitsMutex;
 AfxInternetLimits g_limits;
 std::string g_caFile;
 std::atomic<unsigned> g_cancelEpoch{0};
+
+// What the user gave for one proxy. Kept in memory for the run only.
+struct ProxyCredentials
+{
+    uint64_t nAnswers = 0; // how often the user answered for this proxy
+    bool bLastCancelled = false;
+    bool bSet = false;
+    std::string user;
+    std::string password;
+    long nAuth = CURLAUTH_BASIC;
+};
+
+// One proxy password question: asked by a download thread, answered on the UI thread.
+struct ProxyQuestion
+{
+    std::string proxy;
+    bool bShown = false;
+    bool bAbandoned = false;
+    bool bDone = false;
+    bool bOk = false;
+};
+
+std::mutex g_proxyMutex;
+std::condition_variable g_proxyChanged;
+std::map<std::string, ProxyCredentials> g_proxyCredentials;
+// At most one question at a time, from the moment it is asked until it is answered or dropped.
+bool g_bAsking = false;
+constexpr unsigned kProxyPollMs = 100;
 
 template <class T>
 T* As(HINTERNET h, Kind kind)
@@ -186,6 +225,89 @@ DWORD ErrorOfCurl(CURLcode code, const Request& request)
     }
 }
 
+std::string LowerText(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Environment(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return std::string();
+}
+
+// True when a host is in the environment's list of hosts reached without the proxy.
+bool BypassesProxy(const std::string& host)
+{
+    const std::string list = Environment({"no_proxy", "NO_PROXY"});
+    const std::string name = LowerText(host);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find_first_of(", ", start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = LowerText(list.substr(start, end - start));
+        start = end + 1;
+        if (entry == "*")
+            return true;
+        if (!entry.empty() && entry.front() == '.')
+            entry.erase(0, 1);
+        if (entry.empty())
+            continue;
+        if (name == entry ||
+            (name.size() > entry.size() && name.compare(name.size() - entry.size(), entry.size(), entry) == 0 &&
+             name[name.size() - entry.size() - 1] == '.'))
+            return true;
+    }
+    return false;
+}
+
+// The proxy the environment names for the address, chosen as libcurl chooses it
+// (http_proxy only in lower case, as a CGI program cannot set that one).
+std::string ProxyFor(bool bSecure, const std::string& host)
+{
+    std::string proxy = bSecure ? Environment({"https_proxy", "HTTPS_PROXY"}) : Environment({"http_proxy"});
+    if (proxy.empty())
+        proxy = Environment({"all_proxy", "ALL_PROXY"});
+    if (proxy.empty() || BypassesProxy(host))
+        return std::string();
+    return proxy;
+}
+
+// The proxy as the user knows it: host and port, without a scheme or a user name in it.
+std::string ProxyDisplayName(const std::string& proxy)
+{
+    std::string name = proxy;
+    const size_t scheme = name.find("://");
+    if (scheme != std::string::npos)
+        name.erase(0, scheme + 3);
+    const size_t at = name.rfind('@');
+    if (at != std::string::npos)
+        name.erase(0, at + 1);
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
+// The realm of the first challenge that names one ("Basic realm=\"Office\"").
+std::string RealmOf(const std::string& challenge)
+{
+    const std::string lower = LowerText(challenge);
+    const size_t key = lower.find("realm=");
+    if (key == std::string::npos)
+        return std::string();
+    size_t start = key + 6;
+    if (start < challenge.size() && challenge[start] == '"') {
+        const size_t end = challenge.find('"', start + 1);
+        return challenge.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+    const size_t end = challenge.find_first_of(", ", start);
+    return challenge.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 CURLcode Perform(Request& request, const AfxInternetLimits& limits)
 {
     CURL* curl = AfxCurlNewTransfer(request.url);
@@ -203,9 +325,33 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits)
     AfxCurl().easy_setopt(curl, CURLOPT_WRITEDATA, &request);
     AfxCurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     AfxCurl().easy_setopt(curl, CURLOPT_HEADERDATA, &request);
+    // The proxy chosen here is the one the transfer uses, so a question names the right one.
+    AfxCurl().easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
+    ProxyCredentials credentials;
+    if (!request.proxy.empty()) {
+        std::lock_guard<std::mutex> guard(g_proxyMutex);
+        credentials = g_proxyCredentials[request.proxy];
+    }
+    request.nProxyAnswersAtSend = credentials.nAnswers;
+    if (credentials.bSet) {
+        AfxCurl().easy_setopt(curl, CURLOPT_PROXYUSERNAME, credentials.user.c_str());
+        AfxCurl().easy_setopt(curl, CURLOPT_PROXYPASSWORD, credentials.password.c_str());
+        AfxCurl().easy_setopt(curl, CURLOPT_PROXYAUTH, credentials.nAuth);
+    }
     CURLcode code = AfxCurl().easy_perform(curl);
     if (code == CURLE_OK)
         AfxCurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &request.nStatus);
+    long nConnectStatus = 0;
+    AfxCurl().easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &nConnectStatus);
+    // A proxy that refuses the tunnel for want of a password answers as WinINet reports it:
+    // the request was sent and its status is 407.
+    if (code != CURLE_OK && code != CURLE_ABORTED_BY_CALLBACK && nConnectStatus == HTTP_STATUS_PROXY_AUTH_REQ) {
+        request.nStatus = nConnectStatus;
+        request.body.clear();
+        code = CURLE_OK;
+    }
+    if (request.nStatus == HTTP_STATUS_PROXY_AUTH_REQ)
+        AfxCurl().easy_getinfo(curl, CURLINFO_PROXYAUTH_AVAIL, &request.nProxyAuthAvailable);
     AfxCurl().easy_cleanup(curl);
     return code;
 }
@@ -375,6 +521,11 @@ HINTERNET HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVerb, LPCWSTR lpszObj
         request->url += std::to_string(connection->nPort);
     }
     request->url += object;
+    std::string bareHost = connection->host;
+    if (!bareHost.empty() && bareHost.front() == '[')
+        bareHost = bareHost.substr(1, bareHost.size() - 2);
+    request->proxy = ProxyFor(request->bSecure, bareHost);
+    request->nEpoch = g_cancelEpoch.load();
     return request;
 }
 
@@ -383,6 +534,11 @@ BOOL HttpSendRequestW(HINTERNET hRequest, LPCWSTR, DWORD, LPVOID, DWORD)
     auto* request = As<Request>(hRequest, Kind::Request);
     if (!request)
         return FALSE;
+    if (request->nEpoch != g_cancelEpoch.load()) {
+        request->bSent = false;
+        SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+        return FALSE;
+    }
     const AfxInternetLimits limits = AfxGetInternetLimits();
     CURLcode code = CURLE_OK;
     for (long nAttempt = 0;; ++nAttempt) {
@@ -510,9 +666,117 @@ BOOL InternetCloseHandle(HINTERNET hInternet)
     return TRUE;
 }
 
-DWORD InternetErrorDlg(HWND, HINTERNET, DWORD, DWORD, LPVOID*)
+namespace {
+
+void RecordAnswer(ProxyQuestion& question, const AfxProxyPasswordAnswer& answer, long nAuth)
 {
-    return ERROR_CANCELLED;
+    ProxyCredentials& credentials = g_proxyCredentials[question.proxy];
+    ++credentials.nAnswers;
+    credentials.bLastCancelled = !answer.bOk;
+    if (answer.bOk) {
+        credentials.bSet = true;
+        credentials.user = answer.user;
+        credentials.password = answer.password;
+        credentials.nAuth = nAuth;
+    }
+    question.bDone = true;
+    question.bOk = answer.bOk;
+}
+
+// On the UI thread: shows the dialog unless the download stopped waiting for it meanwhile.
+void AskOnThisThread(const std::shared_ptr<ProxyQuestion>& pQuestion, const CString& strProxy, const CString& strRealm,
+                     long nAuth)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_proxyMutex);
+        if (pQuestion->bAbandoned)
+            return;
+        pQuestion->bShown = true;
+    }
+    auto deliver = [pQuestion, nAuth](const AfxProxyPasswordAnswer& answer) {
+        std::lock_guard<std::mutex> guard(g_proxyMutex);
+        if (pQuestion->bDone)
+            return;
+        RecordAnswer(*pQuestion, answer, nAuth);
+        g_bAsking = false;
+        g_proxyChanged.notify_all();
+    };
+    AfxRunProxyPasswordDialog(strProxy, strRealm, deliver);
+    // A dialog that ended without the user's answer counts as Cancel.
+    deliver(AfxProxyPasswordAnswer());
+}
+
+} // namespace
+
+DWORD InternetErrorDlg(HWND, HINTERNET hRequest, DWORD dwError, DWORD, LPVOID*)
+{
+    auto* request = As<Request>(hRequest, Kind::Request);
+    if (!request || dwError != ERROR_INTERNET_INCORRECT_PASSWORD || !request->bSent ||
+        request->nStatus != HTTP_STATUS_PROXY_AUTH_REQ || request->proxy.empty() || !AfxShowsWindows())
+        return ERROR_CANCELLED;
+    const auto cancelled = [request] { return request->nEpoch != g_cancelEpoch.load(); };
+    const bool bOnUserInterfaceThread = AfxIsUserInterfaceThread();
+    std::unique_lock<std::mutex> lock(g_proxyMutex);
+    // Downloads that meet the proxy while its question is open wait for the answer and use it.
+    for (;;) {
+        if (cancelled())
+            return ERROR_CANCELLED;
+        const ProxyCredentials& credentials = g_proxyCredentials[request->proxy];
+        if (credentials.nAnswers > request->nProxyAnswersAtSend)
+            return credentials.bLastCancelled ? ERROR_CANCELLED : ERROR_INTERNET_FORCE_RETRY;
+        if (!g_bAsking)
+            break;
+        if (bOnUserInterfaceThread) {
+            // The question on the way is shown by this thread's own events.
+            lock.unlock();
+            AfxProcessUserInterfaceEvents(kProxyPollMs);
+            lock.lock();
+        } else {
+            g_proxyChanged.wait(lock);
+        }
+    }
+    g_bAsking = true;
+    auto pQuestion = std::make_shared<ProxyQuestion>();
+    pQuestion->proxy = request->proxy;
+    const CString strProxy = AfxUtf8ToString(ProxyDisplayName(request->proxy));
+    auto it = request->headers.find("proxy-authenticate");
+    const CString strRealm = AfxUtf8ToString(it != request->headers.end() ? RealmOf(it->second) : std::string());
+    const long nAuth = request->nProxyAuthAvailable ? request->nProxyAuthAvailable : CURLAUTH_BASIC;
+    if (bOnUserInterfaceThread) {
+        lock.unlock();
+        AskOnThisThread(pQuestion, strProxy, strRealm, nAuth);
+        lock.lock();
+    } else if (!AfxPostToUserInterfaceThread(
+                   [pQuestion, strProxy, strRealm, nAuth] { AskOnThisThread(pQuestion, strProxy, strRealm, nAuth); })) {
+        g_bAsking = false;
+        g_proxyChanged.notify_all();
+        return ERROR_CANCELLED;
+    } else {
+        // A question on the screen is waited for even when the transfers are cancelled: the
+        // user answers it before the program goes on.
+        g_proxyChanged.wait(lock, [&] { return pQuestion->bDone || (cancelled() && !pQuestion->bShown); });
+        if (!pQuestion->bDone) {
+            pQuestion->bAbandoned = true;
+            g_bAsking = false;
+            g_proxyChanged.notify_all();
+        }
+    }
+    if (cancelled() || !pQuestion->bOk)
+        return ERROR_CANCELLED;
+    return ERROR_INTERNET_FORCE_RETRY;
+}
+
+BOOL AfxServeProxyPasswordQuestion(DWORD dwMaxMs)
+{
+    if (!AfxShowsWindows())
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> guard(g_proxyMutex);
+        if (!g_bAsking)
+            return FALSE;
+    }
+    AfxProcessUserInterfaceEvents(dwMaxMs);
+    return TRUE;
 }
 
 AfxInternetLimits AfxGetInternetLimits()
@@ -538,4 +802,6 @@ void AfxSetInternetCaFile(const std::string& path)
 void AfxCancelInternetTransfers()
 {
     ++g_cancelEpoch;
+    std::lock_guard<std::mutex> guard(g_proxyMutex);
+    g_proxyChanged.notify_all();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP and HTTPS GET with the WinINet calling forms the tile download uses. Only http and
 // https reach the transfer; certificates and host names are verified; a redirect goes to
-// http or https only and never from https to http. The proxy is the environment's.
+// http or https only and never from https to http. The proxy is the environment's
+// (http_proxy, https_proxy, all_proxy, no_proxy).
 // HttpSendRequestW makes the whole transfer; the answer is then read from memory.
 
 #include "win/WinTypes.h"
@@ -85,9 +86,18 @@ BOOL InternetQueryDataAvailable(HINTERNET hFile, LPDWORD lpdwNumberOfBytesAvaila
                                 DWORD_PTR dwContext);
 BOOL InternetReadFile(HINTERNET hFile, LPVOID lpBuffer, DWORD dwNumberOfBytesToRead, LPDWORD lpdwNumberOfBytesRead);
 BOOL InternetCloseHandle(HINTERNET hInternet);
-// Shows nothing (no download thread may open a window) and answers that nothing is to be
-// retried.
+// For ERROR_INTERNET_INCORRECT_PASSWORD on a request whose proxy answered 407: asks the user
+// for the proxy's user name and password in a modal dialog on the user-interface thread (the
+// calling thread waits), one question at a time; a request that met the same proxy while it
+// was asked takes that answer. OK keeps the two for the proxy for the rest of the run (in
+// memory only: every later request through it sends them) and answers
+// ERROR_INTERNET_FORCE_RETRY; Cancel, any other error, a direct request or a cancelled
+// transfer answer ERROR_CANCELLED.
 DWORD InternetErrorDlg(HWND hWnd, HINTERNET hRequest, DWORD dwError, DWORD dwFlags, LPVOID* lppvData);
+// On the user-interface thread, while a download waits for a proxy password: handles that
+// thread's events for at most dwMaxMs, so the question can be shown and answered, and
+// answers TRUE; FALSE at once when no download waits for one.
+BOOL AfxServeProxyPasswordQuestion(DWORD dwMaxMs);
 
 // Limits above what the callers set: every time-out is cut to nTimeoutCapMs when that is
 // not 0 (tests), and an answer longer than nMaxBytes fails with 12030.
@@ -101,5 +111,7 @@ AfxInternetLimits AfxGetInternetLimits();
 AfxInternetLimits AfxSetInternetLimits(const AfxInternetLimits& limits);
 // A file of certificate authorities trusted instead of the system's; empty for the system's.
 void AfxSetInternetCaFile(const std::string& path);
-// Ends every transfer in flight with 12017; transfers that start later are not affected.
+// Ends every transfer in flight with 12017, and the later sends of requests opened before;
+// a download waiting for a proxy password question that is not on the screen yet stops
+// waiting. Requests opened later are not affected.
 void AfxCancelInternetTransfers();

@@ -185,6 +185,43 @@ TEST_F(MapPaneCommandsTest, SwitchingTheMapKeepsTheCentreInTheDocumentUnlessTheM
     EXPECT_EQ(GetSettingInt(_T("Initial View"), _T("Map View"), -1), MAP_TYPE_AERIAL);
 }
 
+TEST_F(MapPaneCommandsTest, TheActiveMapCentreIsTheActiveDocumentsStoredCentre)
+{
+    CString strError;
+    ASSERT_TRUE(map->SetCenter(47.25, -122.5, strError, __FILE__, __LINE__));
+    double dLat = 0, dLon = 0, dMetersPerPixel = 0;
+    ASSERT_TRUE(app->GetActiveMapCenter(dLat, dLon, dMetersPerPixel));
+    EXPECT_DOUBLE_EQ(dLat, 47.25);
+    EXPECT_DOUBLE_EQ(dLon, -122.5);
+    double dStored = 0;
+    ASSERT_TRUE(doc->GetMapCenter(nullptr, nullptr, &dStored));
+    EXPECT_DOUBLE_EQ(dMetersPerPixel, dStored);
+    EXPECT_GT(dMetersPerPixel, 0.0);
+    app->m_strWebSite = _T("https://site.example");
+    const std::string address = AfxStringToUtf8(app->GetSupportAddress(1));
+    EXPECT_NE(address.find("&lat=47.25&lon=-122.5&"), std::string::npos) << address;
+
+    // A second window's document is the active one once its window is in front.
+    CDocument* pOther = app->OpenDocumentFile(nullptr);
+    ASSERT_NE(pOther, nullptr);
+    AfxTestProcessEvents();
+    EXPECT_FALSE(app->GetActiveMapCenter(dLat, dLon, dMetersPerPixel) && dLat == 47.25);
+    auto* pOtherDoc = static_cast<CTerraDoc*>(pOther);
+    pOtherDoc->SetMapCenter(-33.5, 151.25, 12.0);
+    ASSERT_TRUE(app->GetActiveMapCenter(dLat, dLon, dMetersPerPixel));
+    EXPECT_DOUBLE_EQ(dLat, -33.5);
+    EXPECT_DOUBLE_EQ(dLon, 151.25);
+
+    // No document window: the centre is 0, 0.
+    app->CloseAllDocuments(FALSE);
+    AfxTestProcessEvents();
+    dLat = dLon = dMetersPerPixel = 5;
+    EXPECT_FALSE(app->GetActiveMapCenter(dLat, dLon, dMetersPerPixel));
+    EXPECT_EQ(dLat, 0.0);
+    EXPECT_EQ(dLon, 0.0);
+    EXPECT_EQ(dMetersPerPixel, 0.0);
+}
+
 TEST_F(MapPaneCommandsTest, ViewOnMapSelectsExactlyTheObjectsAndZoomsToThem)
 {
     CShellServices* pServices = GetShellServices();
