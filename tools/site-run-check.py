@@ -105,6 +105,15 @@ def write_settings(home, site):
                 '"Site"="%s"\n' % site)
 
 
+def refind_frame(session, run):
+    """True once the one main window of the program is known again, wherever Qt moved it."""
+    frames = [w for w, t in session.windows().items() if run.is_frame_title(t)]
+    if len(frames) != 1:
+        return False
+    session.frame = frames[0]
+    return True
+
+
 def wait(condition, bound=BOUND):
     deadline = time.monotonic() + bound
     while time.monotonic() < deadline:
@@ -150,12 +159,19 @@ def main():
         if not wait(lambda: any(r[0] == "GET" and r[1].startswith("/seek/log.aspx?ID=") for r in Site.requests)):
             problems.append("Log Your Geocache Find! did not ask the site for its log form")
         else:
+            # The first web page makes Qt put the main window on a new native window, drawn
+            # through OpenGL for the engine's view.
+            if not wait(lambda: refind_frame(session, run)):
+                problems.append("the main window is gone once the site's form came")
             # The text area fills the form, so a click in the pane lands in it.
             session.drawn()
-            steps.steady_grab("site-form", session.frame)
+            if session.process.poll() is not None:
+                problems.append("the program ended with %d once the site's form came" % session.process.returncode)
+                return report(session, out, root, problems)
+            steps.grab("site-form")
             session.click(*PAGE_POINT, "a click in the site's log form")
             run.xdotool("type", "--delay", "20", LOG_TEXT)
-            steps.steady_grab("site-form-filled", session.frame)
+            steps.grab("site-form-filled")
             session.focus_frame()
             run.xdotool("key", "Tab")
             run.xdotool("key", "Return")
@@ -168,7 +184,7 @@ def main():
                 if fields.get("LogBookPanel1:tbLogInfo") != [LOG_TEXT]:
                     problems.append("the site received %r, not the typed log" % posted[2])
                 session.settle("the form sent")
-                steps.steady_grab("site-answer", session.frame)
+                steps.grab("site-answer")
                 title = run.xdotool("getwindowname", session.frame).strip()
                 if "*" not in title:
                     problems.append("the window title \"%s\" does not mark the document changed" % title)
@@ -177,18 +193,26 @@ def main():
                 session.settle("View Geocache Page")
                 session.click(FIRST_ROW[0], FIRST_ROW[1] + 24, "a click on the second geocache")
                 session.click(*FIRST_ROW, "a click on the first geocache again")
-                steps.steady_grab("site-log-on-page", session.frame)
+                steps.grab("site-log-on-page")
         # The changed document asks to be saved at Ctrl+Q: No leaves the file as it was.
         session.focus_frame()
         run.xdotool("key", "ctrl+q")
-        save = session.wait_for_window(lambda t: bool(t), "the question to save the changed document")
+        save = session.wait_for_window("Quorvel", "the question to save the changed document")
         if save:
             run.xdotool("windowfocus", "--sync", save)
-            run.xdotool("key", "alt+n")
+            run.xdotool("key", "n")
+            session.wait_for_close(save, "the save question answered with No")
         session.wait_for_end("Ctrl+Q and No to saving")
         run.check_clean_exit(out, session, "Ctrl+Q")
-    session.finish()
+        if open(document, "rb").read() != open(os.path.join(root, "examples", "caches.loc"), "rb").read():
+            problems.append("quitting with No to the save question changed the file")
     server.shutdown()
+    return report(session, out, root, problems)
+
+
+def report(session, out, root, problems):
+    run = load("user_run_check", os.path.join(root, "tools/user-run-check.py"))
+    session.finish()
     problems += run.message_log_faults(out, root)
     print("windows seen: %s" % (", ".join(session.titles_seen) or "none but the frame"))
     for problem in problems:

@@ -146,6 +146,10 @@ void CGeocacheHTMLView::RefreshChangedPage()
     CTerraDoc* pDoc = GetTerraDoc();
     if (!m_pGeocache || m_nGeocacheId == 0 || !pDoc || pDoc->GeocacheGetById(m_nGeocacheId) != m_pGeocache)
         return;
+    // The site's pages stay until a cache is shown: a log posted there changes the cache while
+    // the site's answer is on its way.
+    if (CWebBrowser2* pBrowser = m_wndBrowser.GetHtmlDocument(); pBrowser && pBrowser->IsShowingWebPage())
+        return;
     CString strPage;
     m_pGeocache->BuildHTMLPage(strPage, m_nShownLogId);
     if (strPage == m_strShownPage)

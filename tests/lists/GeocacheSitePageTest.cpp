@@ -322,6 +322,15 @@ TEST_F(GeocacheSitePageTest, TheLogFormOpensInThePaneAndAPostedLogIsRecorded)
     child->ShowGeocache(elm, 0);
     EXPECT_FALSE(Browser()->IsShowingWebPage());
     EXPECT_NE(Text().find("Found it under the root"), std::string::npos) << "the cache's page shows the new log";
+
+    // The form of the cache whose page is shown: the page its new log changes is not written
+    // over the site's answer.
+    ASSERT_TRUE(PostLog(elm, "document.querySelector('textarea').value = 'Second visit';"
+                             "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value = '18';"))
+        << Url() << "\n"
+        << Text();
+    EXPECT_EQ(elm->GetLogs().GetCount(), 2);
+    EXPECT_EQ(LogCommandsAsked(), 2);
 }
 
 TEST_F(GeocacheSitePageTest, AFormWithoutOneOfItsFieldsRecordsNothingAndTheAnswerShows)
