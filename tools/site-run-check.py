@@ -8,11 +8,11 @@ Plays the site over https on 127.0.0.1 with a certificate made here and trusted 
 home's certificate store, as a desktop trusts one, and points the program's "Geocaching" "Site"
 setting at it. Opens examples/caches.loc, shows the geocache list, selects the first cache,
 runs Log Your Geocache Find!, types a log into the site's form in the pane and sends it with
-Tab and Return. The site must receive the form and its answer must show in the pane; showing
-the cache again must show the new log on its page, and the window's title must say the
-document changed. Grabs go to BUILD_FOLDER/screenshot/site-*.png. Fails on an error box, a
-failed check or an error in the message log, a step that does not come, or a program that
-does not end.
+Tab and Return. The site must receive the typed log, its answer shows in the pane, and the
+window's title must say the document changed; the cache shown again shows its page with the
+new log, and No to the save question at Ctrl+Q leaves the file as it was. Grabs go to
+BUILD_FOLDER/screenshot/details-site-*.png. Fails on an error box, a failed check or an error
+in the message log, a step that does not come, or a program that does not end.
 """
 
 import http.server

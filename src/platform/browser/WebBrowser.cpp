@@ -2,12 +2,12 @@
 // engine's view for web pages: links are taken from both and asked about first.
 #include "browser/WebBrowser.h"
 
+#include "afx/AfxBrowser.h"
 #include "afx/AfxWndPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "browser/SiteViewPrivate.h"
 #include "win/WinModule.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -300,8 +300,7 @@ HRESULT CWebBrowser2::ShowWebPage(const CString& strUrl)
         auto pSite = std::make_unique<CSiteBridge>(this);
         if (!pSite->Make(pPane)) {
             // Without the engine installed, the page opens where web pages open.
-            QDesktopServices::openUrl(QUrl(AfxQString(strUrl)));
-            return S_OK;
+            return AfxOpenUrl(strUrl) ? S_OK : E_FAIL;
         }
         pPane->addWidget(pSite->View()->Widget());
         m_pSite = std::move(pSite);
