@@ -8,6 +8,7 @@
 #include "browser/SiteViewPrivate.h"
 #include "win/WinModule.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -48,35 +48,38 @@ protected:
     }
 };
 
-// The written page, and the web engine's view above it once a web page was shown.
-class BrowserPane : public QStackedWidget
-{
-public:
-    explicit BrowserPane(QWidget* pParent) : QStackedWidget(pParent), m_pText(new PageView(this))
-    {
-        addWidget(m_pText);
-    }
-    PageView* Text() const { return m_pText; }
-
-private:
-    PageView* m_pText;
-};
-
 QWidget* MakePageView(CWnd*, const CREATESTRUCT&, QWidget* pParent)
 {
-    return new BrowserPane(pParent);
-}
-
-BrowserPane* PaneOf(const CWnd* pWnd)
-{
-    return dynamic_cast<BrowserPane*>(AfxGetWidget(pWnd));
+    return new PageView(pParent);
 }
 
 PageView* ViewOf(const CWnd* pWnd)
 {
-    BrowserPane* pPane = PaneOf(pWnd);
-    return pPane ? pPane->Text() : nullptr;
+    return dynamic_cast<PageView*>(AfxGetWidget(pWnd));
 }
+
+// The web engine's view lies over the written page, as large as it, while a web page shows;
+// a window that never shows one has no more widgets than before.
+class CoverWritten : public QObject
+{
+public:
+    CoverWritten(QWidget* pWritten, QWidget* pWeb) : QObject(pWeb), m_pWeb(pWeb)
+    {
+        pWritten->installEventFilter(this);
+        pWeb->setGeometry(pWritten->rect());
+    }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Resize)
+            m_pWeb->setGeometry(static_cast<QWidget*>(pWatched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* m_pWeb;
+};
 
 bool IsWebAddress(const CString& strUrl)
 {
@@ -293,22 +296,24 @@ void CWebBrowser2::Remember(const CString& strUrl)
 
 HRESULT CWebBrowser2::ShowWebPage(const CString& strUrl)
 {
-    BrowserPane* pPane = PaneOf(this);
-    if (!pPane)
+    PageView* pWritten = ViewOf(this);
+    if (!pWritten)
         return E_FAIL;
     if (!m_pSite) {
         auto pSite = std::make_unique<CSiteBridge>(this);
-        if (!pSite->Make(pPane)) {
+        if (!pSite->Make(pWritten)) {
             // Without the engine installed, the page opens where web pages open.
             return AfxOpenUrl(strUrl) ? S_OK : E_FAIL;
         }
-        pPane->addWidget(pSite->View()->Widget());
+        new CoverWritten(pWritten, pSite->View()->Widget());
         m_pSite = std::move(pSite);
     }
     Remember(strUrl);
     m_bDocument = true;
     m_bWebPage = true;
-    pPane->setCurrentWidget(m_pSite->View()->Widget());
+    QWidget* pWeb = m_pSite->View()->Widget();
+    pWeb->show();
+    pWeb->raise();
     m_pSite->View()->Load(AfxQString(strUrl));
     return S_OK;
 }
@@ -338,7 +343,7 @@ void CWebBrowser2::ShowHtml()
         m_bWebPage = false;
         // What is written is the page "about:blank", as a new page written into the browser.
         Remember(_T("about:blank"));
-        PaneOf(this)->setCurrentWidget(pView);
+        m_pSite->View()->Widget()->hide();
         // The web page left stops its scripts and loads, once the engine is out of the call
         // that may have led here.
         QPointer<QWidget> pEngine = m_pSite->View()->Widget();
