@@ -187,10 +187,11 @@ quorvel_unity_group(lists_1
   lists/FileInfoDialogTest.cpp
   lists/GeocachePageNavigationTest.cpp
   lists/GeocachePageViewTest.cpp
-  lists/LinkDialogsTest.cpp
+  lists/GeocacheSitePageTest.cpp
 )
 quorvel_unity_group(lists_2
   lists/DlgEditPhotoTest.cpp
+  lists/LinkDialogsTest.cpp
   lists/ListViewTest.cpp
 )
 quorvel_unity_group(lists_3

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
+  qt6-webengine-dev qt6-webchannel-dev libnss3-tools
   libxml2-dev libcurl4-openssl-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
   libexiv2-dev
   libzip-dev libusb-1.0-0-dev libmtp-dev

@@ -102,6 +102,7 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         m_hSavedCursor = GetCursor();
         nStep = 3;
         m_pGeocache = pGeocache;
+        m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
         nStep = 4;
         if (pGeocache) {
             CString strPage;
@@ -145,6 +146,10 @@ void CGeocacheHTMLView::RefreshChangedPage()
     CTerraDoc* pDoc = GetTerraDoc();
     if (!m_pGeocache || m_nGeocacheId == 0 || !pDoc || pDoc->GeocacheGetById(m_nGeocacheId) != m_pGeocache)
         return;
+    // The site's pages stay until a cache is shown: a log posted there changes the cache while
+    // the site's answer is on its way.
+    if (CWebBrowser2* pBrowser = m_wndBrowser.GetHtmlDocument(); pBrowser && pBrowser->IsShowingWebPage())
+        return;
     CString strPage;
     m_pGeocache->BuildHTMLPage(strPage, m_nShownLogId);
     if (strPage == m_strShownPage)
@@ -159,14 +164,21 @@ void CGeocacheHTMLView::RefreshChangedPage()
 void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
 {
     m_pGeocache = pGeocache;
+    m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
     if (!pGeocache)
         return;
     CString strAddress;
     strAddress.Format(_T("%s/seek/log.aspx?ID=%d"), GetGeocachingSiteAddress().GetString(), pGeocache->GetCacheID());
-    // The pane shows no web page: the form opens in the user's browser.
-    if (CShellServices* pShell = GetShellServices())
-        pShell->LaunchLink(strAddress, GetTerraDoc());
+    m_wndBrowser.Navigate(strAddress);
     GiveTitle(pGeocache);
+}
+
+CGeocache* CGeocacheHTMLView::GetShownGeocache()
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    if (!m_pGeocache || m_nPointerId == 0 || !pDoc || pDoc->GeocacheGetById(m_nPointerId) != m_pGeocache)
+        return nullptr;
+    return m_pGeocache;
 }
 
 BOOL CGeocacheHTMLView::ScrollToAnchor(const CString& strName)
@@ -188,13 +200,15 @@ void CGeocacheHTMLView::OnDownloadComplete(NMHDR*, LRESULT* pResult)
 
 BOOL CGeocacheHTMLView::FilterNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize)
 {
-    const bool bShown = m_pGeocache != nullptr && m_nGeocacheId != 0;
+    // The shown cache only while the document still holds it: a log form outlives list changes.
+    CGeocache* pShown = GetShownGeocache();
+    const bool bShown = pShown != nullptr;
     const CGeocachePageNavigation nav =
         FilterGeocachePageNavigation(strUrl, pPostData, nPostDataSize, bShown, GetGeocachingSiteAddress());
     CTerraDoc* pDoc = GetTerraDoc();
     if (!nav.strAnchor.IsEmpty())
         ScrollToAnchor(nav.strAnchor);
-    if (!nav.strPostedLog.IsEmpty() && CGeocache::LogGeocache(m_pGeocache, pDoc, nav.strPostedLog))
+    if (!nav.strPostedLog.IsEmpty() && CGeocache::LogGeocache(pShown, pDoc, nav.strPostedLog))
         if (CShellServices* pShell = GetShellServices())
             pShell->PostToMainFrame(kMessageSendCommand, kCommandLogFoundGeocaches, 0);
     if (nav.bOpenOutside)

@@ -2,7 +2,8 @@
 // The geocache page pane above the list: one geocache's page written into the browser
 // control, the child frame titled after the cache, the page kept in step with the document,
 // and every navigation of the browser filtered: anchors scroll, the page's own commands act
-// on the document, and every other link opens in the user's browser.
+// on the document, the site's log and sign-in pages open in the pane (a log posted there is
+// recorded), and every other link opens in the user's browser.
 
 #include "controls/SimpleBrowser.h"
 #include "resizable/ResizableFormView.h"
@@ -24,13 +25,15 @@ public:
 
     // The cache's page with that log (0 none) highlighted and scrolled to; null empties it.
     void SetGeocache(CGeocache* pGeocache, int nLogId);
-    // The site's log form of the cache, which opens in the user's browser.
+    // The site's log form of the cache, in the pane.
     void ShowLogForm(CGeocache* pGeocache);
     BOOL ScrollToAnchor(const CString& strName);
     afx_msg void OnPrintPage();
 
     CTerraDoc* GetTerraDoc() const;
     CGeocache* GetGeocache() const { return m_pGeocache; }
+    // The shown cache while the document still holds it, else null.
+    CGeocache* GetShownGeocache();
     int64_t GetGeocacheId() const { return m_nGeocacheId; }
     const CString& GetTitle() const { return m_strTitle; }
     SimpleBrowser& GetBrowser() { return m_wndBrowser; }
@@ -69,6 +72,8 @@ private:
     CString m_strShownPage;
     int m_nShownLogId = 0;
     int64_t m_nGeocacheId = 0;
+    // The id the shown cache had when it was shown, by the page or the log form.
+    int64_t m_nPointerId = 0;
     SimpleBrowser m_wndBrowser;
     CString m_strTitle;
     HCURSOR m_hSavedCursor = nullptr;

@@ -1,7 +1,11 @@
 // The navigation rules of the geocache page pane.
 #include "lists/GeocachePageNavigation.h"
 
+#include "afx/AfxConv.h"
 #include "geocaches/GeocacheLog.h"
+
+#include <cstring>
+#include <string_view>
 
 const LPCTSTR kGeocachePageCommandPrefix = _T("quorvel://page/");
 
@@ -86,22 +90,17 @@ CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, cons
     }
     const CAddressParts address = SplitAddress(strUrl);
     const CAddressParts site = SplitAddress(strSiteAddress);
+    // The site's log and sign-in pages open in the pane, and a log form posted there is recorded.
     if (IsSitePage(address, site, kLogPagePath)) {
-        if (pPostData && nPostDataSize > 0) {
-            // The form's fields are URL-encoded, so its bytes are plain ASCII.
-            CString strPosted;
-            for (int i = 0; i < nPostDataSize && pPostData[i] != 0; ++i)
-                strPosted += static_cast<TCHAR>(pPostData[i]);
-            if (bGeocacheShown)
-                result.strPostedLog = strPosted;
-            return result;
-        }
-        // The pane shows no web page: the form opens in the user's browser.
-        result.bCancel = true;
-        result.bOpenOutside = true;
+        if (pPostData && nPostDataSize > 0 && bGeocacheShown)
+            result.strPostedLog = AfxAnsiToString(std::string_view(
+                reinterpret_cast<const char*>(pPostData),
+                strnlen(reinterpret_cast<const char*>(pPostData), static_cast<size_t>(nPostDataSize))));
         return result;
     }
-    if (IsSitePage(address, site, kSignInPath) || !BeginsWithNoCase(strUrl, kGeocachePageCommandPrefix)) {
+    if (IsSitePage(address, site, kSignInPath))
+        return result;
+    if (!BeginsWithNoCase(strUrl, kGeocachePageCommandPrefix)) {
         result.bCancel = true;
         result.bOpenOutside = true;
         return result;

@@ -605,6 +605,7 @@ constexpr StringEntry kStrings[] = {
     {5746, u"&AutoFit Columns"},
     {5765, u"Update Frame Title"},
     {5795, u"Check the maker's web site for a newer version of the program\nCheck for New Version"},
+    {5796, u"Log your find of this geocache."},
     {5797, u"Merge new data from GPX Pocket Queries or geocaching .loc files into the existing file\nImport Geocaches"},
     {5804, u"View the Previous Photo"},
     {5805, u"View the Next Photo"},

@@ -43,10 +43,11 @@ const Case kCases[] = {
     {u"quorvel://page/decrypt_log?id=", true, false, kDecrypt, u"", 0},
     {u"quorvel://page/decrypt_log?id=12abc", true, false, kDecrypt, u"", 12},
     {u"quorvel://page/something?id=5", true, false, kOtherCommand, u"", 0},
-    {u"https://www.geocaching.com/seek/log.aspx?ID=99", true, false, kOutside, u"", 0},
+    {u"https://www.geocaching.com/seek/log.aspx?ID=99", true, false, kProceed, u"", 0},
     {u"https://WWW.Geocaching.COM/seek/log.aspx?ID=99", true, true, kRecord, u"", 0},
     {u"https://www.geocaching.com/seek/log.aspx?ID=99", false, true, kProceed, u"", 0},
-    {u"https://www.geocaching.com/account/signin?returnUrl=%2f", true, false, kOutside, u"", 0},
+    {u"https://www.geocaching.com/account/signin?returnUrl=%2f", true, false, kProceed, u"", 0},
+    {u"https://www.geocaching.com/account/signin", false, true, kProceed, u"", 0},
     {u"https://www.example.org/cache.html", true, false, kOutside, u"", 0},
     {u"mailto:someone@example.org", true, false, kOutside, u"", 0},
     // A page of another host or scheme that only mentions the site's is not the site's.
@@ -77,12 +78,14 @@ TEST(GeocachePageNavigation, EachAddressLeadsWhereItBelongs)
     }
 }
 
-TEST(GeocachePageNavigation, PostedBytesEndAtTheirLengthOrAtAZero)
+TEST(GeocachePageNavigation, PostedBytesEndAtTheirLengthOrAtAZeroAndReadAsTheCodePage)
 {
     const BYTE post[] = {'a', '=', '1', 0, 'b', '=', '2'};
     const CString url(u"https://www.geocaching.com/seek/log.aspx");
     EXPECT_EQ(FilterGeocachePageNavigation(url, post, 2, true, kSite).strPostedLog, _T("a="));
     EXPECT_EQ(FilterGeocachePageNavigation(url, post, 7, true, kSite).strPostedLog, _T("a=1"));
+    const BYTE ansi[] = {'t', '=', 0x80};
+    EXPECT_EQ(FilterGeocachePageNavigation(url, ansi, 3, true, kSite).strPostedLog, _T("t=\u20AC"));
 }
 
 TEST(GeocachePageNavigation, AddressesSplitIntoSchemeHostAndPath)

@@ -154,9 +154,9 @@ TEST_F(GeocachePageTest, AnchorsScrollDecryptIsOneUndoableStepAndOtherLinksLeave
     EXPECT_TRUE(shell->links.empty());
 
     Follow(_T("https://www.example.org/cache"));
-    Follow(_T("https://www.geocaching.com/account/signin"));
-    EXPECT_EQ(shell->links,
-              (std::vector<std::string>{"https://www.example.org/cache", "https://www.geocaching.com/account/signin"}));
+    Follow(_T("https://www.geocaching.com/seek/cache_details.aspx?wp=GC1"));
+    EXPECT_EQ(shell->links, (std::vector<std::string>{"https://www.example.org/cache",
+                                                      "https://www.geocaching.com/seek/cache_details.aspx?wp=GC1"}));
     EXPECT_EQ(view->GetBrowser().GetLocationURL(), CString(_T("about:blank")));
     EXPECT_GE(PageText().Find(_T("Plain words")), 0) << "the pane keeps its page";
 }
@@ -180,12 +180,6 @@ TEST_F(GeocachePageTest, APostedLogFormIsRecordedAndAsksForTheLogCommand)
                                         static_cast<int>(partial.size())));
     EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << "a form without its date records nothing";
     EXPECT_EQ(LogCommandsAsked(), 1);
-
-    view->ShowLogForm(elm);
-    EXPECT_EQ(shell->links.back(), "https://www.geocaching.com/seek/log.aspx?ID=222");
-    CString strName;
-    elm->GetDisplayName(strName, -1);
-    EXPECT_EQ(view->GetTitle(), strName);
 }
 
 TEST_F(GeocachePageTest, UndoThatRemovesTheShownCacheEmptiesThePage)

@@ -1,12 +1,17 @@
-// The web browser control over QTextBrowser: links are taken from it and asked about
-// first, and it loads nothing but local files.
+// The web browser control over QTextBrowser, which loads nothing but local files, and the web
+// engine's view for web pages: links are taken from both and asked about first.
 #include "browser/WebBrowser.h"
 
+#include "afx/AfxBrowser.h"
 #include "afx/AfxWndPrivate.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "browser/SiteViewPrivate.h"
+#include "win/WinModule.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -15,6 +20,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -52,6 +58,66 @@ PageView* ViewOf(const CWnd* pWnd)
     return dynamic_cast<PageView*>(AfxGetWidget(pWnd));
 }
 
+// The web engine's view lies over the written page, as large as it, while a web page shows;
+// a window that never shows one has no more widgets than before.
+class CoverWritten : public QObject
+{
+public:
+    CoverWritten(QWidget* pWritten, QWidget* pWeb) : QObject(pWeb), m_pWeb(pWeb)
+    {
+        pWritten->installEventFilter(this);
+        pWeb->setGeometry(pWritten->rect());
+    }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Resize)
+            m_pWeb->setGeometry(static_cast<QWidget*>(pWatched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* m_pWeb;
+};
+
+bool IsWebAddress(const CString& strUrl)
+{
+    return strUrl.Left(7).CompareNoCase(_T("http://")) == 0 || strUrl.Left(8).CompareNoCase(_T("https://")) == 0;
+}
+
+// The engine says, as it is opened after the application object, how it would rather be
+// set up; it sets itself up in its module all the same.
+QtMessageHandler g_pfnOuterHandler = nullptr;
+void QuietEngineSetUp(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")) ||
+        message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set")))
+        return;
+    if (g_pfnOuterHandler)
+        g_pfnOuterHandler(type, context, message);
+}
+
+// Null when the module is not installed.
+CSiteView* MakeSiteView(QWidget* pParent, CSiteViewEvents* pEvents)
+{
+    static QtMessageHandler pfnOuter = nullptr;
+    static const SiteViewFactory pfnCreate = [] {
+        pfnOuter = qInstallMessageHandler(QuietEngineSetUp);
+        g_pfnOuterHandler = pfnOuter;
+        SiteViewFactory pfn = nullptr;
+        AfxFindFunction(AfxOpenLibrary(kAfxWebEngineModule), kSiteViewModuleEntry, pfn);
+        return pfn;
+    }();
+    static bool bFirst = true;
+    CSiteView* pView = pfnCreate ? pfnCreate(pParent, pEvents) : nullptr;
+    if (bFirst) {
+        bFirst = false;
+        qInstallMessageHandler(pfnOuter);
+    }
+    return pView;
+}
+
 CString WithoutFragment(const CString& strUrl)
 {
     const int nHash = strUrl.Find(_T('#'));
@@ -71,6 +137,75 @@ QPrinter& SharedPrinter()
 
 } // namespace
 
+// The web engine's view of the control and what it tells the control.
+class CSiteBridge : public CSiteViewEvents
+{
+public:
+    explicit CSiteBridge(CWebBrowser2* pOwner) : m_pOwner(pOwner) {}
+    ~CSiteBridge() override { delete m_pView; }
+
+    bool Make(QWidget* pParent)
+    {
+        m_pView = MakeSiteView(pParent, this);
+        return m_pView != nullptr;
+    }
+    CSiteView* View() const { return m_pView; }
+
+    bool SiteBeforeNavigate(const QString& url, const QByteArray* pPostData) override
+    {
+        const CString strUrl = AfxCString(url);
+        std::vector<BYTE> post;
+        if (pPostData)
+            post.assign(pPostData->begin(), pPostData->end());
+        if (!m_pOwner->AskBeforeNavigate(strUrl, pPostData ? &post : nullptr))
+            return false;
+        // The page may have been left while it was asked about.
+        if (!m_pOwner->m_bWebPage)
+            return false;
+        m_pOwner->Remember(strUrl);
+        return true;
+    }
+    void SiteLoadStarted() override
+    {
+        if (Shown())
+            Events()->OnDownloadBeginEvent();
+    }
+    void SiteLoadProgress(int nPercent) override
+    {
+        if (Shown())
+            Events()->OnProgressChangeEvent(nPercent, 100);
+    }
+    void SiteLoadFinished(const QString& url) override
+    {
+        if (!Shown())
+            return;
+        const CString strUrl = AfxCString(url);
+        m_pOwner->m_strLocation = strUrl;
+        Events()->OnNavigateComplete2Event(true, strUrl);
+        Events()->OnDownloadCompleteEvent();
+        Events()->OnDocumentCompleteEvent(true, strUrl);
+    }
+    void SiteStatusText(const QString& text) override
+    {
+        if (Shown())
+            Events()->OnStatusTextChangeEvent(AfxCString(text));
+    }
+    void SiteTitleChanged(const QString& title) override
+    {
+        if (!Shown())
+            return;
+        m_pOwner->m_strTitle = AfxCString(title);
+        Events()->OnTitleChangeEvent(m_pOwner->m_strTitle);
+    }
+
+private:
+    bool Shown() const { return m_pOwner->m_bWebPage && m_pOwner->m_pEvents; }
+    CWebBrowserEvents* Events() const { return m_pOwner->m_pEvents; }
+
+    CWebBrowser2* m_pOwner;
+    CSiteView* m_pView = nullptr;
+};
+
 IMPLEMENT_DYNAMIC(CWebBrowser2, CWnd)
 
 CWebBrowser2::CWebBrowser2()
@@ -81,6 +216,8 @@ CWebBrowser2::CWebBrowser2()
     }();
     static_cast<void>(bRegistered);
 }
+
+CWebBrowser2::~CWebBrowser2() = default;
 
 BOOL CWebBrowser2::Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID, CWebBrowserEvents* pEvents)
 {
@@ -102,11 +239,11 @@ BOOL CWebBrowser2::Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT n
     return TRUE;
 }
 
-bool CWebBrowser2::AskBeforeNavigate(const CString& strUrl)
+bool CWebBrowser2::AskBeforeNavigate(const CString& strUrl, const std::vector<BYTE>* pPostData)
 {
     bool bCancel = false;
     if (m_pEvents)
-        m_pEvents->OnBeforeNavigate2Event(true, strUrl, CString(), nullptr, bCancel);
+        m_pEvents->OnBeforeNavigate2Event(true, strUrl, CString(), pPostData, bCancel);
     return !bCancel;
 }
 
@@ -145,17 +282,47 @@ HRESULT CWebBrowser2::Load(const CString& strUrl)
         ShowPage(strUrl, AfxCString(QString::fromUtf8(file.readAll())));
         return S_OK;
     }
-    // Web pages are not shown here: the host opens them where they belong.
+    if (IsWebAddress(strUrl))
+        return ShowWebPage(strUrl);
     return E_ACCESSDENIED;
+}
+
+void CWebBrowser2::Remember(const CString& strUrl)
+{
+    if (m_bDocument && !m_strLocation.IsEmpty() && m_strLocation != strUrl)
+        m_back.push_back(m_strLocation);
+    m_strLocation = strUrl;
+}
+
+HRESULT CWebBrowser2::ShowWebPage(const CString& strUrl)
+{
+    PageView* pWritten = ViewOf(this);
+    if (!pWritten)
+        return E_FAIL;
+    if (!m_pSite) {
+        auto pSite = std::make_unique<CSiteBridge>(this);
+        if (!pSite->Make(pWritten)) {
+            // Without the engine installed, the page opens where web pages open.
+            return AfxOpenUrl(strUrl) ? S_OK : E_FAIL;
+        }
+        new CoverWritten(pWritten, pSite->View()->Widget());
+        m_pSite = std::move(pSite);
+    }
+    Remember(strUrl);
+    m_bDocument = true;
+    m_bWebPage = true;
+    QWidget* pWeb = m_pSite->View()->Widget();
+    pWeb->show();
+    pWeb->raise();
+    m_pSite->View()->Load(AfxQString(strUrl));
+    return S_OK;
 }
 
 void CWebBrowser2::ShowPage(const CString& strUrl, const CString& strHtml)
 {
     if (m_pEvents)
         m_pEvents->OnDownloadBeginEvent();
-    if (m_bDocument && !m_strLocation.IsEmpty() && m_strLocation != strUrl)
-        m_back.push_back(m_strLocation);
-    m_strLocation = strUrl;
+    Remember(strUrl);
     m_strHtml = strHtml;
     m_bDocument = true;
     ShowHtml();
@@ -172,6 +339,20 @@ void CWebBrowser2::ShowHtml()
     PageView* pView = ViewOf(this);
     if (!pView)
         return;
+    if (m_bWebPage) {
+        m_bWebPage = false;
+        // What is written is the page "about:blank", as a new page written into the browser.
+        Remember(_T("about:blank"));
+        m_pSite->View()->Widget()->hide();
+        // The web page left stops its scripts and loads, once the engine is out of the call
+        // that may have led here.
+        QPointer<QWidget> pEngine = m_pSite->View()->Widget();
+        CSiteBridge* pSite = m_pSite.get();
+        QTimer::singleShot(0, pEngine, [this, pEngine, pSite] {
+            if (pEngine && !m_bWebPage && m_pSite.get() == pSite)
+                pSite->View()->Load(QStringLiteral("about:blank"));
+        });
+    }
     pView->setHtml(AfxQString(m_strHtml));
     const CString strTitle = AfxCString(pView->documentTitle());
     if (strTitle != m_strTitle) {
@@ -198,7 +379,7 @@ void CWebBrowser2::FollowLink(const CString& strUrl)
 BOOL CWebBrowser2::ScrollToAnchor(const CString& strName)
 {
     PageView* pView = ViewOf(this);
-    if (!pView || strName.IsEmpty())
+    if (!pView || strName.IsEmpty() || m_bWebPage)
         return FALSE;
     const QString name = AfxQString(strName);
     bool bFound = false;
@@ -255,6 +436,10 @@ HRESULT CWebBrowser2::Refresh()
 {
     if (!m_bDocument)
         return E_FAIL;
+    if (m_bWebPage) {
+        m_pSite->View()->Reload();
+        return S_OK;
+    }
     if (m_pEvents)
         m_pEvents->OnDownloadBeginEvent();
     ShowHtml();
@@ -265,7 +450,19 @@ HRESULT CWebBrowser2::Refresh()
 
 HRESULT CWebBrowser2::Stop()
 {
-    return ViewOf(this) ? S_OK : E_FAIL;
+    if (!ViewOf(this))
+        return E_FAIL;
+    if (m_bWebPage)
+        m_pSite->View()->Stop();
+    return S_OK;
+}
+
+HRESULT CWebBrowser2::ExecScript(const CString& strScript)
+{
+    if (!ViewOf(this) || !m_bWebPage)
+        return E_FAIL;
+    m_pSite->View()->ExecScript(AfxQString(strScript));
+    return S_OK;
 }
 
 BOOL CWebBrowser2::HasDocument() const
@@ -303,7 +500,33 @@ HRESULT CWebBrowser2::DocumentClose()
 CString CWebBrowser2::GetDocumentText() const
 {
     PageView* pView = ViewOf(this);
+    if (pView && m_bWebPage)
+        return AfxCString(m_pSite->View()->Text());
     return pView ? AfxCString(pView->toPlainText()) : CString();
+}
+
+HRESULT CWebBrowser2::PrintTo(QPrinter* pPrinter, const CString& strHeader, const CString& strFooter)
+{
+    PageView* pView = ViewOf(this);
+    if (!pView || !pPrinter)
+        return E_FAIL;
+    // A web page prints as the engine lays it out, with its own header and footer.
+    if (m_bWebPage)
+        return m_pSite->View()->Print(pPrinter) ? S_OK : E_FAIL;
+    std::unique_ptr<QTextDocument> pCopy(pView->document()->clone());
+    QTextCursor cursor(pCopy.get());
+    if (!strHeader.IsEmpty()) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(AfxQString(strHeader));
+        cursor.insertBlock();
+    }
+    if (!strFooter.IsEmpty()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
+        cursor.insertText(AfxQString(strFooter));
+    }
+    pCopy->print(pPrinter);
+    return S_OK;
 }
 
 HRESULT CWebBrowser2::ExecWB(int nCommand, int nOption, const CString& strHeader, const CString& strFooter)
@@ -312,21 +535,7 @@ HRESULT CWebBrowser2::ExecWB(int nCommand, int nOption, const CString& strHeader
     if (!pView)
         return E_FAIL;
     QPrinter& printer = SharedPrinter();
-    const auto print = [pView, strHeader, strFooter](QPrinter* pPrinter) {
-        std::unique_ptr<QTextDocument> pCopy(pView->document()->clone());
-        QTextCursor cursor(pCopy.get());
-        if (!strHeader.IsEmpty()) {
-            cursor.movePosition(QTextCursor::Start);
-            cursor.insertText(AfxQString(strHeader));
-            cursor.insertBlock();
-        }
-        if (!strFooter.IsEmpty()) {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertBlock();
-            cursor.insertText(AfxQString(strFooter));
-        }
-        pCopy->print(pPrinter);
-    };
+    const auto print = [this, strHeader, strFooter](QPrinter* pPrinter) { PrintTo(pPrinter, strHeader, strFooter); };
     switch (nCommand) {
     case OLECMDID_PRINT:
         if (nOption == OLECMDEXECOPT_PROMPTUSER) {
@@ -334,8 +543,7 @@ HRESULT CWebBrowser2::ExecWB(int nCommand, int nOption, const CString& strHeader
             if (dialog.exec() != QDialog::Accepted)
                 return S_OK;
         }
-        print(&printer);
-        return S_OK;
+        return PrintTo(&printer, strHeader, strFooter);
     case OLECMDID_PRINTPREVIEW: {
         QPrintPreviewDialog dialog(&printer, pView);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, print);

@@ -1,11 +1,13 @@
 #pragma once
 // The web browser control: it shows pages the program writes or local files, with no
-// scripts, no plug-ins and no remote loads (pictures come only from local files). Every
-// navigation, the program's own and every followed link, first asks the control's events,
-// which may cancel it; a web address that is not cancelled is still never loaded here.
+// scripts, no plug-ins and no remote loads (pictures come only from local files), and web
+// pages (http and https) in a web engine, created the first time one is shown. Every
+// navigation, the program's own, every followed link and every form a web page sends, first
+// asks the control's events, which may cancel it.
 
 #include "afx/afxwin.h"
 
+#include <memory>
 #include <vector>
 
 // What the control tells its host. The top-frame flag is always set: pages have no frames.
@@ -13,8 +15,8 @@ class CWebBrowserEvents
 {
 public:
     virtual ~CWebBrowserEvents() = default;
-    // Set bCancel to keep the current page. pPostData is null for anything but a form sent
-    // by POST, which these pages cannot hold.
+    // Set bCancel to keep the current page. pPostData is null for anything but a form of a
+    // web page sent by POST: then it holds the body as the form encodes it.
     virtual void OnBeforeNavigate2Event(bool bTopFrame, const CString& strUrl, const CString& strFrame,
                                         const std::vector<BYTE>* pPostData, bool& bCancel) = 0;
     virtual void OnDocumentCompleteEvent(bool bTopFrame, const CString& strUrl) = 0;
@@ -37,11 +39,15 @@ public:
 #define READYSTATE_UNINITIALIZED 0
 #define READYSTATE_COMPLETE 4
 
+class CSiteBridge;
+class QPrinter;
+
 class CWebBrowser2 : public CWnd
 {
     DECLARE_DYNAMIC(CWebBrowser2)
 public:
     CWebBrowser2();
+    ~CWebBrowser2() override;
 
     // The browser's window as a child of pParent, telling pEvents (not owned) what happens.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID, CWebBrowserEvents* pEvents);
@@ -57,14 +63,21 @@ public:
     HRESULT ExecWB(int nCommand, int nOption, const CString& strHeader = CString(),
                    const CString& strFooter = CString());
 
+    // Prints the page on that printer without asking (a web page through the engine).
+    HRESULT PrintTo(QPrinter* pPrinter, const CString& strHeader = CString(), const CString& strFooter = CString());
+
     // The document the program writes into: open empties it, write adds text, close ends it.
     BOOL HasDocument() const;
     HRESULT DocumentOpen();
     HRESULT DocumentWrite(const CString& strHtml);
     HRESULT DocumentClose();
     CString GetDocumentHtml() const { return m_strHtml; }
-    // What the page shows, as plain text.
+    // What the page shows, as plain text (of a web page, once it has finished loading).
     CString GetDocumentText() const;
+    // Whether the page shown is a web page, in the web engine.
+    BOOL IsShowingWebPage() const { return m_bWebPage; }
+    // Runs a script in a web page as its own scripts run; written pages run none.
+    HRESULT ExecScript(const CString& strScript);
 
     BOOL GetBusy() const { return FALSE; }
     CString GetLocationName() const { return m_strTitle; }
@@ -82,12 +95,15 @@ public:
     int GetScrollTop() const;
 
 private:
-    bool AskBeforeNavigate(const CString& strUrl);
+    friend class CSiteBridge;
+    bool AskBeforeNavigate(const CString& strUrl, const std::vector<BYTE>* pPostData = nullptr);
     // The navigation itself, once asked.
     HRESULT Load(const CString& strUrl);
     HRESULT MoveInHistory(std::vector<CString>& from, std::vector<CString>& to);
     void ShowPage(const CString& strUrl, const CString& strHtml);
     void ShowHtml();
+    HRESULT ShowWebPage(const CString& strUrl);
+    void Remember(const CString& strUrl);
 
     CWebBrowserEvents* m_pEvents = nullptr;
     CString m_strHtml;
@@ -97,4 +113,6 @@ private:
     std::vector<CString> m_forward;
     bool m_bDocument = false;
     BOOL m_bSilent = FALSE;
+    bool m_bWebPage = false;
+    std::unique_ptr<CSiteBridge> m_pSite;
 };

@@ -12,8 +12,10 @@ inline constexpr const char* kAfxMtpLibrary = "libmtp.so.9";
 // The imaging kit's EXIF code with libexiv2 under it, a library of the program's own in the
 // build's lib/ folder, which the programs' run path names.
 inline constexpr const char* kAfxExifModule = "libquorvel_exif.so";
+// The browser control's web engine for web pages, a library of the program's own there too.
+inline constexpr const char* kAfxWebEngineModule = "libquorvel_webengine.so";
 inline constexpr const char* kAfxLibrariesOpenedOnUse[] = {kAfxCurlLibrary, kAfxZipLibrary, kAfxUsbLibrary,
-                                                           kAfxMtpLibrary, kAfxExifModule};
+                                                           kAfxMtpLibrary,  kAfxExifModule, kAfxWebEngineModule};
 
 // Kept open to the process's end; nullptr when the library is not installed.
 inline void* AfxOpenLibrary(const char* pszName)

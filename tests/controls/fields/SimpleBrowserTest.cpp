@@ -135,7 +135,7 @@ TEST_F(Browser, TheParentMayCancelEveryNavigation)
         {"a cancelled link keeps the page", true, true, strPath, _T("about:blank")},
         {"a cancelled navigation keeps the page", true, false, strPath, _T("about:blank")},
         {"a followed link to a local page", false, true, strPath, strPath},
-        {"a web address is never loaded here", false, true, _T("https://example.com/cache"), strPath},
+        {"a cancelled web address keeps the page", true, true, _T("https://example.com/cache"), strPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,521 @@
+// The geocaching site's own pages in the geocache pane, against a site played over https on
+// 127.0.0.1 with a certificate the test makes and trusts as a user's system does: the log form
+// of a cache, a posted log recorded in the document, the sign-in page, other links sent to the
+// user's browser, the form left for a cache's page, the posted bytes the browser control
+// reports against those the site received, and a web page printed through the engine.
+#include "common/ObjectDoubles.h"
+#include "common/ProgramFixture.h"
+#include "foundation/Preferences.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLog.h"
+#include "lists/GeocacheHTMLView.h"
+#include "shell/QuorvelMDIChildWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QPrinter>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Serves the files of its folder by path (the query aside); a POST is recorded in posts.log
+// as its path and its body in hexadecimal before the answer, posted.html, is sent.
+const char kSiteScript[] = R"PY(
+import ctypes, http.server, os, ssl, sys
+ctypes.CDLL(None).prctl(1, 9)  # ends with the test that started it
+root = sys.argv[3]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def page(self, name):
+        path = os.path.normpath(os.path.join(root, name.lstrip('/')))
+        if not path.startswith(root) or not os.path.isfile(path):
+            self.send_error(404)
+            return
+        body = open(path, 'rb').read()
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html; charset=utf-8')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        self.page(self.path.split('?')[0])
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        with open(os.path.join(root, 'posts.log'), 'a') as log:
+            log.write(self.path + ' ' + body.hex() + '\n')
+        self.page('/posted.html')
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+const char kLogForm[] = R"HTML(<html><head><title>Post a log</title></head><body>
+<h1>Log your visit</h1>
+<form id="log" method="post" action="">
+<select name="LogBookPanel1:ddLogType"><option value="2">Found it</option><option value="3">Didn't find it</option></select>
+<input name="LogBookPanel1:DateTimeLogged_month" value="5">
+<input name="LogBookPanel1:DateTimeLogged_day" value="17">
+<input name="LogBookPanel1:DateTimeLogged_year" value="2021">
+<textarea name="LogBookPanel1:tbLogInfo"></textarea>
+<input type="checkbox" name="LogBookPanel1:chkEncrypt">
+<input type="submit" id="send" name="LogBookPanel1$btnSubmitLog" value="Submit Log Entry">
+</form>
+<a id="signin" href="/account/signin?returnUrl=%2fseek%2flog.aspx">Sign in</a>
+<a id="details" href="/seek/cache_details.aspx?wp=GC1">Cache details</a>
+</body></html>)HTML";
+
+const char kSignIn[] = R"HTML(<html><body><h1>Sign in to the site</h1>
+<a id="details" href="/seek/cache_details.aspx?wp=GC2">Cache details</a></body></html>)HTML";
+
+const char kPosted[] = R"HTML(<html><body><p>The site has your log.</p></body></html>)HTML";
+
+// Forms of every encoding, posted by a button, by submit() or sent by GET.
+const char kForms[] = R"HTML(<html><body><h1>Forms</h1>
+<form id="plain" method="post" action="/forms/sent?plain=1">
+<input name="text" value="caf&#233; &amp; cr&#232;me + more"><input name="empty" value="">
+<textarea name="lines">one
+two</textarea><input type="submit" id="plainSend" name="go" value="Send it"></form>
+<form id="script" method="post" action="/forms/sent"><input name="a" value="1"><input name="b" value="x y"></form>
+<form id="query" method="get" action="/forms/searched"><input name="q" value="oak tree"></form>
+<form id="parts" method="post" enctype="multipart/form-data" action="/forms/sent">
+<input name="first" value="one"><input name="second" value="two"></form>
+</body></html>)HTML";
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The site: its certificate, trusted in the home's certificate store (where the web engine
+// looks, as the desktop's browsers do), its pages and the server, ended with the object.
+class LoopbackSite
+{
+public:
+    LoopbackSite()
+    {
+        m_root = AfxTestFreshFolder("site");
+        const std::string cert = m_root + "/../cert.pem", key = m_root + "/../key.pem";
+        const char* home = std::getenv("HOME");
+        const std::string store = std::string(home ? home : "") + "/.pki/nssdb";
+        std::filesystem::create_directories(store);
+        if (!Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
+                   "subjectAltName=IP:127.0.0.1 -keyout '" +
+                   key + "' -out '" + cert + "'") ||
+            !(std::filesystem::exists(store + "/cert9.db") ||
+              Shell("certutil -N -d 'sql:" + store + "' --empty-password")) ||
+            !Shell("certutil -A -d 'sql:" + store + "' -n quorvel-test-site -t C,, -i '" + cert + "'")) {
+            m_error = "openssl or certutil (libnss3-tools) failed";
+            return;
+        }
+        const std::string script = m_root + "/../site.py";
+        AfxTestWriteFile(script, kSiteScript);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {"python3", script, cert, key, m_root};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (FILE* out = ::fdopen(fds[0], "r")) {
+            char line[32] = {};
+            if (std::fgets(line, sizeof(line), out))
+                m_nPort = std::atoi(line);
+            std::fclose(out);
+        }
+        if (m_nPort == 0)
+            m_error = "the site did not start";
+    }
+    ~LoopbackSite()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    const std::string& Error() const { return m_error; }
+    std::string Address() const { return "https://127.0.0.1:" + std::to_string(m_nPort); }
+    void Page(const std::string& path, const std::string& html)
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_root + path).parent_path());
+        AfxTestWriteFile(m_root + path, html);
+    }
+    // "path hex" per POST received, in order.
+    std::string Posts() const { return ReadFile(m_root + "/posts.log"); }
+
+private:
+    std::string m_root;
+    std::string m_error;
+    pid_t m_pid = 0;
+    int m_nPort = 0;
+};
+
+LoopbackSite& Site()
+{
+    static LoopbackSite site;
+    return site;
+}
+
+// Handles messages until the condition holds, for at most a minute: the engine's processes
+// start slowly on a busy machine.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+class GeocacheSitePageTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Site().Error(), "");
+        ProgramTest::SetUp();
+        GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), CString(Site().Address().c_str()));
+        Site().Page("/seek/log.aspx", kLogForm);
+        Site().Page("/account/signin", kSignIn);
+        Site().Page("/posted.html", kPosted);
+        StartProgram(1000, 700);
+        app->OnFileNew();
+        AfxTestProcessEvents();
+        doc = frame->GetActiveTerraDoc();
+        ASSERT_NE(doc, nullptr);
+        child = dynamic_cast<CQuorvelMDIChildWnd*>(frame->MDIGetActive());
+        ASSERT_NE(child, nullptr);
+        view = ViewOf<CGeocacheHTMLView>(doc);
+        ASSERT_NE(view, nullptr);
+        oak = MakeCache(u"Oak", 111);
+        elm = MakeCache(u"Elm", 222);
+        const int nToken = doc->UndoPointBegin(5029, false);
+        for (CGeocache* pCache : {oak, elm})
+            doc->GeocacheAdd(pCache, nToken);
+        doc->UndoPointEnd(nToken);
+        doc->SetModifiedFlag(FALSE);
+        shell = std::make_unique<CRecordingShell>();
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        ProgramTest::TearDown();
+    }
+
+    static CGeocache* MakeCache(LPCTSTR lpszName, int nCacheId)
+    {
+        auto* pCache = new CGeocache(45.5, -122.5, 1e9, 1e9, nullptr);
+        pCache->m_strName = lpszName;
+        pCache->m_nCacheId = nCacheId;
+        return pCache;
+    }
+    CWebBrowser2* Browser() { return view->GetBrowser().GetHtmlDocument(); }
+    std::string Url() { return AfxStringToUtf8(view->GetBrowser().GetLocationURL()); }
+    std::string Text() { return Browser() ? AfxStringToUtf8(Browser()->GetDocumentText()) : std::string(); }
+    // Waits for the web page at that path (the query aside) to be shown with that text.
+    bool Shows(const std::string& path, const std::string& text)
+    {
+        return WaitFor([&] {
+            const std::string url = Url();
+            return Browser() && Browser()->IsShowingWebPage() && url.rfind(Site().Address() + path, 0) == 0 &&
+                   Text().find(text) != std::string::npos;
+        });
+    }
+    void Script(const std::string& script) { Browser()->ExecScript(CString(script.c_str())); }
+    int LogCommandsAsked() const
+    {
+        int n = 0;
+        for (const CRecordingShell::Post& post : shell->posts)
+            n += post.nMessage == 0x8002 && post.wParam == 5796 ? 1 : 0;
+        return n;
+    }
+    // Opens the cache's log form, fills it by the script and sends it; true once the answer shows.
+    bool PostLog(CGeocache* pCache, const std::string& fill)
+    {
+        view->ShowLogForm(pCache);
+        if (!Shows("/seek/log.aspx?ID=" + std::to_string(pCache->GetCacheID()), "Log your visit"))
+            return false;
+        Script(fill + "document.getElementById('send').click();");
+        return Shows("/seek/log.aspx", "The site has your log.");
+    }
+
+    CTerraDoc* doc = nullptr;
+    CQuorvelMDIChildWnd* child = nullptr;
+    CGeocacheHTMLView* view = nullptr;
+    CGeocache* oak = nullptr;
+    CGeocache* elm = nullptr;
+    std::unique_ptr<CRecordingShell> shell;
+};
+
+TEST_F(GeocacheSitePageTest, TheLogFormOpensInThePaneAndAPostedLogIsRecorded)
+{
+    child->ShowGeocache(oak, 0);
+    const INT_PTR nLogs = oak->GetLogs().GetCount();
+    ASSERT_TRUE(PostLog(elm, "document.querySelector('textarea').value = 'Found it under the root';"
+                             "document.querySelector('select').value = '2';"))
+        << Url() << "\n"
+        << Text();
+    EXPECT_EQ(view->GetGeocache(), elm);
+    CString strName;
+    elm->GetDisplayName(strName, -1);
+    EXPECT_EQ(view->GetTitle(), strName);
+    ASSERT_EQ(elm->GetLogs().GetCount(), 1) << "the log goes to the cache of the form";
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs);
+    EXPECT_NE(AfxStringToUtf8(elm->GetLogs().GetHead()->GetText()).find("Found it under the root"), std::string::npos);
+    EXPECT_EQ(LogCommandsAsked(), 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(shell->links.empty());
+    EXPECT_NE(Site().Posts().find("/seek/log.aspx?ID=222 "), std::string::npos) << "the site received the form";
+    child->ShowGeocache(elm, 0);
+    EXPECT_FALSE(Browser()->IsShowingWebPage());
+    EXPECT_NE(Text().find("Found it under the root"), std::string::npos) << "the cache's page shows the new log";
+
+    // The form of the cache whose page is shown: the page its new log changes is not written
+    // over the site's answer.
+    ASSERT_TRUE(PostLog(elm, "document.querySelector('textarea').value = 'Second visit';"
+                             "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value = '18';"))
+        << Url() << "\n"
+        << Text();
+    EXPECT_EQ(elm->GetLogs().GetCount(), 2);
+    EXPECT_EQ(LogCommandsAsked(), 2);
+}
+
+TEST_F(GeocacheSitePageTest, AFormWithoutOneOfItsFieldsRecordsNothingAndTheAnswerShows)
+{
+    const char* fields[] = {"ddLogType", "DateTimeLogged_month", "DateTimeLogged_day", "DateTimeLogged_year",
+                            "tbLogInfo"};
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        // The text is there unless it is the field taken away.
+        const std::string fill = std::string("document.querySelector('textarea').value = 'Found';"
+                                             "document.querySelector('[name=\"LogBookPanel1:") +
+                                 field + "\"]').remove();";
+        ASSERT_TRUE(PostLog(oak, fill)) << Url() << "\n" << Text();
+        EXPECT_EQ(oak->GetLogs().GetCount(), 0);
+        EXPECT_EQ(LogCommandsAsked(), 0);
+    }
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(GeocacheSitePageTest, TheSignInPageProceedsAndOtherLinksGoToTheUsersBrowser)
+{
+    view->ShowLogForm(oak);
+    ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
+    Script("document.getElementById('details').click();");
+    ASSERT_TRUE(WaitFor([&] { return !shell->links.empty(); }));
+    EXPECT_EQ(shell->links, std::vector<std::string>{Site().Address() + "/seek/cache_details.aspx?wp=GC1"});
+
+    Script("document.getElementById('signin').click();");
+    ASSERT_TRUE(Shows("/account/signin", "Sign in to the site")) << Url();
+    EXPECT_EQ(shell->links.size(), 1u);
+    Script("document.getElementById('details').click();");
+    ASSERT_TRUE(WaitFor([&] { return shell->links.size() == 2; }));
+    EXPECT_EQ(shell->links.back(), Site().Address() + "/seek/cache_details.aspx?wp=GC2");
+    EXPECT_NE(Url().find("/account/signin"), std::string::npos) << "the pane keeps the site's page";
+}
+
+TEST_F(GeocacheSitePageTest, ShowingACacheLeavesTheForm)
+{
+    child->ShowGeocache(oak, 0);
+    view->ShowLogForm(oak);
+    ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
+    child->ShowGeocache(oak, 0);
+    EXPECT_TRUE(Browser()->IsShowingWebPage()) << "the cache already shown, without a log, changes nothing";
+
+    child->ShowGeocache(elm, 0);
+    EXPECT_FALSE(Browser()->IsShowingWebPage());
+    EXPECT_EQ(Url(), "about:blank");
+    EXPECT_NE(Text().find("Elm"), std::string::npos);
+    EXPECT_EQ(view->GetGeocacheId(), elm->GetId());
+}
+
+TEST_F(GeocacheSitePageTest, AWebPagePrintsThroughTheEngine)
+{
+    view->ShowLogForm(oak);
+    ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
+    const std::string pdf = AfxTestFreshFolder("print") + "/page.pdf";
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_EQ(Browser()->PrintTo(&printer), S_OK);
+    // The engine prints its pages as pictures: the page's heading and form are inked there,
+    // where the written page's text would be text.
+    ASSERT_TRUE(Shell("pdftoppm -r 100 -gray -f 1 -l 1 '" + pdf + "' '" + pdf + "'"));
+    const std::string picture = ReadFile(pdf + "-1.pgm");
+    ASSERT_GT(picture.size(), 1000u);
+    size_t nInked = 0;
+    for (size_t i = picture.size() / 20; i < picture.size(); ++i)
+        nInked += static_cast<unsigned char>(picture[i]) < 128 ? 1 : 0;
+    EXPECT_GT(nInked, 300u) << "the printed page holds the web page's text: " << nInked;
+    ASSERT_TRUE(Shell("pdftotext '" + pdf + "' '" + pdf + ".txt'"));
+    EXPECT_EQ(ReadFile(pdf + ".txt").find("Oak"), std::string::npos) << "not the written page";
+}
+
+// The browser control alone, in a window of its own, telling what it is asked.
+class CSiteParent : public CWnd
+{
+public:
+    struct Asked
+    {
+        std::string url;
+        bool bPost;
+        std::string body;
+    };
+    std::vector<Asked> asked;
+    std::string cancelBody;
+
+protected:
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) override
+    {
+        const auto* pNote = reinterpret_cast<const SimpleBrowserNotification*>(lParam);
+        if (pNote->hdr.code != SimpleBrowser::BeforeNavigate2)
+            return FALSE;
+        const std::string body = pNote->post_data ? std::string(reinterpret_cast<const char*>(pNote->post_data),
+                                                                static_cast<size_t>(pNote->post_data_size))
+                                                  : std::string();
+        asked.push_back({AfxStringToUtf8(pNote->URL), pNote->post_data != nullptr, body});
+        *pResult = !cancelBody.empty() && body.find(cancelBody) != std::string::npos ? 1 : 0;
+        return TRUE;
+    }
+};
+
+TEST(WebPageForms, APostedFormReachesTheHostWithTheBytesTheSiteReceives)
+{
+    ASSERT_EQ(Site().Error(), "");
+    Site().Page("/forms/page", kForms);
+    Site().Page("/forms/searched", "<html><body>searched</body></html>");
+    Site().Page("/posted.html", kPosted);
+    CSiteParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("forms"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    SimpleBrowser browser;
+    ASSERT_TRUE(browser.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &parent, 77));
+    const auto load = [&] {
+        browser.Navigate(CString((Site().Address() + "/forms/page").c_str()));
+        return WaitFor([&] {
+            return browser.GetHtmlDocument() && browser.GetHtmlDocument()->IsShowingWebPage() &&
+                   AfxStringToUtf8(browser.GetHtmlDocument()->GetDocumentText()).find("Forms") != std::string::npos &&
+                   browser.GetLocationURL().Find(_T("/forms/page")) > 0;
+        });
+    };
+    const auto send = [&](const std::string& script, const std::string& answer) {
+        const size_t nAsked = parent.asked.size();
+        browser.GetHtmlDocument()->ExecScript(CString(script.c_str()));
+        return WaitFor([&] {
+            return parent.asked.size() > nAsked &&
+                   AfxStringToUtf8(browser.GetHtmlDocument()->GetDocumentText()).find(answer) != std::string::npos;
+        });
+    };
+
+    struct Case
+    {
+        const char* script;
+        const char* answer;
+        const char* url;
+        bool bPost;
+    };
+    const Case cases[] = {
+        {"document.getElementById('plainSend').click();", "has your log", "/forms/sent?plain=1", true},
+        {"document.getElementById('script').submit();", "has your log", "/forms/sent", true},
+        {"document.getElementById('parts').submit();", "has your log", "/forms/sent", true},
+        {"document.getElementById('query').submit();", "searched", "/forms/searched?q=oak+tree", false},
+    };
+    const auto lines = [] {
+        std::istringstream posts(Site().Posts());
+        size_t n = 0;
+        for (std::string line; std::getline(posts, line);)
+            ++n;
+        return n;
+    };
+    size_t nPosts = lines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(send(c.script, c.answer)) << AfxStringToUtf8(browser.GetHtmlDocument()->GetDocumentText());
+        const CSiteParent::Asked& asked = parent.asked.back();
+        EXPECT_EQ(asked.url, Site().Address() + c.url);
+        if (&c == &cases[0])
+            EXPECT_EQ(asked.body, "text=caf%C3%A9+%26+cr%C3%A8me+%2B+more&empty=&lines=one%0D%0Atwo&go=Send+it");
+        EXPECT_EQ(asked.bPost, c.bPost);
+        if (!c.bPost)
+            continue;
+        ++nPosts;
+        std::istringstream posts(Site().Posts());
+        std::string line, last;
+        size_t nLines = 0;
+        for (; std::getline(posts, line); ++nLines)
+            last = line;
+        ASSERT_EQ(nLines, nPosts);
+        if (asked.body.rfind("------QuorvelForm", 0) == 0) {
+            // Each browser draws its own boundary; the parts are the same.
+            EXPECT_NE(asked.body.find("name=\"first\"\r\n\r\none\r\n"), std::string::npos) << asked.body;
+            EXPECT_NE(asked.body.find("name=\"second\"\r\n\r\ntwo\r\n"), std::string::npos) << asked.body;
+            continue;
+        }
+        EXPECT_EQ(last, std::string(c.url) + " " + Hex(asked.body)) << asked.body;
+    }
+
+    // A form the host cancels is never sent: the next page's answer comes with no new post.
+    parent.cancelBody = "a=1";
+    ASSERT_TRUE(load());
+    browser.GetHtmlDocument()->ExecScript(_T("document.getElementById('script').submit();"));
+    ASSERT_TRUE(WaitFor([&] { return parent.asked.back().body == "a=1&b=x+y"; }));
+    ASSERT_TRUE(send("document.getElementById('query').submit();", "searched"));
+    EXPECT_EQ(lines(), nPosts);
+    browser.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+} // namespace
