@@ -185,6 +185,7 @@ quorvel_unity_group(foundation_2
 quorvel_unity_group(foundation_3
   foundation/TextFile.cpp
   foundation/Tokenizer.cpp
+  foundation/XMLElementWriter.cpp
 )
 quorvel_unity_group(geocaches_1
   geocaches/Geocache.cpp

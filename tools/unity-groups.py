@@ -32,8 +32,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TESTS = os.path.join(ROOT, "tests")
 LIST = os.path.join(ROOT, "cmake", "TestUnityGroups.cmake")
 SKIPPED_DIRS = ("common", "fixtures", "garminsim", "simulators")
-# Sources that the scan let through but that do not compile together with others.
-EXCLUDED = set()
+# Sources that the scan let through but that do not compile together with others, and the
+# sources of the modules opened on use, which are not part of the program's libraries.
+EXCLUDED = {"platform/imaging/ImgSourceExifModule.cpp", "platform/webengine/SiteViewModule.cpp"}
 
 KEYWORDS = {"const", "constexpr", "static", "inline", "extern", "volatile", "unsigned", "signed", "struct", "class",
             "enum", "union", "typename", "template", "using", "typedef", "auto", "return", "final", "override",
