@@ -26,20 +26,15 @@ std::string_view PrefixOf(std::string_view name)
 }
 
 // The namespace of each bit, asked once: an element of every kind asks for it.
-const std::u16string& NamespaceUri(DWORD dwNamespace)
+const std::array<std::u16string, 32>& NamespaceUris()
 {
-    static const std::array<std::u16string, 33> uris = [] {
-        std::array<std::u16string, 33> all;
+    static const std::array<std::u16string, 32> uris = [] {
+        std::array<std::u16string, 32> all;
         for (int i = 0; i < 32; ++i)
             all[i] = GetXMLNamespaceURI(DWORD{1} << i).View();
         return all;
     }();
-    if (dwNamespace == 0 || (dwNamespace & (dwNamespace - 1)) != 0) {
-        thread_local std::u16string other;
-        other = GetXMLNamespaceURI(dwNamespace).View();
-        return other;
-    }
-    return uris[std::countr_zero(dwNamespace)];
+    return uris;
 }
 
 bool IsDeclaration(const CString& strName, std::u16string_view& declared)
@@ -162,13 +157,20 @@ void CXMLDomElementWriter::AppendText(const CString& strText)
 CXMLTextElementWriter::CXMLTextElementWriter(IXMLDOMDocument* pXmlDoc, std::string& text)
     : m_pXmlDoc(pXmlDoc), m_text(text)
 {
-    m_scope.push_back({std::u16string(kXmlPrefix), std::u16string(kXmlUri)});
+    m_scope.push_back({std::u16string(kXmlPrefix), kXmlUri});
 }
 
 void CXMLTextElementWriter::SetSpill(size_t nBytes, std::function<void(std::string_view)> spill)
 {
     m_nSpillBytes = nBytes;
     m_spill = std::move(spill);
+}
+
+const std::u16string* CXMLTextElementWriter::UriOf(DWORD dwNamespace)
+{
+    if (dwNamespace != 0 && (dwNamespace & (dwNamespace - 1)) == 0)
+        return &NamespaceUris()[std::countr_zero(dwNamespace)];
+    return &m_ownedUris.emplace_back(GetXMLNamespaceURI(dwNamespace).View());
 }
 
 bool CXMLTextElementWriter::IsBound(std::u16string_view prefix, std::u16string_view uri) const
@@ -185,6 +187,20 @@ void CXMLTextElementWriter::AppendEscaped(std::u16string_view text, bool bAttrib
 {
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+        // Most of a text is characters that are written as they are.
+        size_t nPlain = i;
+        while (nPlain < n && text[nPlain] >= 0x20 && text[nPlain] < 0x80 && text[nPlain] != u'&' &&
+               text[nPlain] != u'<' && text[nPlain] != u'>' && text[nPlain] != u'"')
+            ++nPlain;
+        if (nPlain > i) {
+            const size_t nAt = m_text.size();
+            m_text.resize(nAt + (nPlain - i));
+            for (size_t k = i; k < nPlain; ++k)
+                m_text[nAt + (k - i)] = static_cast<char>(text[k]);
+            i = nPlain;
+            if (i == n)
+                break;
+        }
         const char16_t c = text[i];
         if (c < 0x80) {
             switch (c) {
@@ -237,7 +253,7 @@ void CXMLTextElementWriter::WriteStartTag(Open& element)
         std::u16string_view prefix;
         if (IsDeclaration(strName, prefix)) {
             declared.push_back(prefix);
-            m_scope.push_back({std::u16string(prefix), std::u16string(strValue.View())});
+            m_scope.push_back({std::u16string(prefix), m_ownedUris.emplace_back(strValue.View())});
         }
     }
     const std::string_view prefix8 = PrefixOf(std::string_view(element.name));
@@ -289,7 +305,7 @@ void CXMLTextElementWriter::BeginElement(DWORD* pdwNamespaces, DWORD dwNamespace
         else
             AppendUtf8(element.name, *p);
     }
-    element.pUri = &NamespaceUri(dwNamespace);
+    element.pUri = UriOf(dwNamespace);
     // The break inside comes first among the children, but the start tag stays open for the
     // attributes set after the element was begun.
     element.bInnerBreak = !bNoInnerBreak;

@@ -8,6 +8,7 @@
 #include "foundation/NumberText.h"
 #include "msxml/MsXml.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -119,10 +120,11 @@ public:
     void SetSpill(size_t nBytes, std::function<void(std::string_view)> spill);
 
 private:
+    // The URI is the namespace table's or one of m_ownedUris.
     struct Binding
     {
         std::u16string prefix;
-        std::u16string uri;
+        std::u16string_view uri;
     };
     struct Open
     {
@@ -138,6 +140,7 @@ private:
     void OpenContent();
     void AppendEscaped(std::u16string_view text, bool bAttribute);
     bool IsBound(std::u16string_view prefix, std::u16string_view uri) const;
+    const std::u16string* UriOf(DWORD dwNamespace);
     void WriteNumberElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, std::string_view digits);
     void EndOfElement();
 
@@ -145,6 +148,8 @@ private:
     std::string& m_text;
     std::vector<Open> m_open;
     std::vector<Binding> m_scope;
+    // URIs the namespace table does not hold, kept where they are while the writer lives.
+    std::deque<std::u16string> m_ownedUris;
     size_t m_nSpillBytes = 0;
     std::function<void(std::string_view)> m_spill;
 };
