@@ -17,6 +17,11 @@ namespace {
 
 constexpr LPCSTR kSourceFile = "src/shell/SolvantricSplitterMDIChildWnd";
 
+// The status panes the map fills: coordinate format, cursor, distance and bearing, scale.
+constexpr UINT kFirstMapStatusPane = 1014;
+constexpr UINT kCursorStatusPane = 1015;
+constexpr UINT kLastMapStatusPane = 1017;
+
 constexpr CListKindInfo kListKinds[] = {
     {1, 2478, 1, 4587}, {2, 2294, 2, 4588},   {3, 2398, 3, 4589},   {4, 2344, 4, 4590},
     {5, 2193, 5, 4591}, {7, 2085, 6, 4593},   {8, 2714, 7, 4594},   {9, 2839, 0, 0},
@@ -103,6 +108,7 @@ BEGIN_MESSAGE_MAP(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateMapPaneCommand)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateMapPaneCommand)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(kFirstMapStatusPane, kLastMapStatusPane, OnUpdateMapStatusPane)
     ON_COMMAND_RANGE(4174, 4207, OnChangeMode)
     ON_UPDATE_COMMAND_UI_RANGE(4174, 4207, OnUpdateMode)
     ON_COMMAND(5745, DoAutoFitColumns)
@@ -527,6 +533,18 @@ void CSolvantricSplitterMDIChildWnd::OnUpdateMapPaneCommand(CCmdUI* pCmdUI)
     // As the map would show it were it active; a command it has no update handler for is on.
     if (!pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr))
         pCmdUI->Enable(TRUE);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateMapStatusPane(CCmdUI* pCmdUI)
+{
+    CMapView* pMap = GetMapPaneView();
+    if (!pMap)
+        return;
+    // Here only while another pane is active: the cursor is not over this map, and nothing of
+    // the window shown before may stay in the pane.
+    if (pCmdUI->m_nID == kCursorStatusPane)
+        pCmdUI->SetText(_T(""));
+    pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr);
 }
 
 void CSolvantricSplitterMDIChildWnd::OnChangeMode(UINT nID)
