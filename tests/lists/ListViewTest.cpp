@@ -1446,6 +1446,52 @@ TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)
     EXPECT_EQ(AfxStringToUtf8(AfxGetClipboardText()), "the user's words");
 }
 
+// Setting the active point from the list changes the distances of the rows, not the rows: the
+// photos selected stay selected, whichever way the point is set.
+TEST_F(PhotoListTest, SettingTheActivePointFromTheListKeepsThePhotosSelected)
+{
+    Show(6);
+    const struct
+    {
+        const char* what;
+        bool bDoubleClick;
+        std::vector<CPhoto*> selected;
+        const char* status;
+    } cases[] = {
+        {"Shift+double-click", true, {photos[1], photos[2]}, "2 Photos Selected"},
+        // The command takes one selected photo.
+        {"Set Active Point", false, {photos[2]}, "1 Photo Selected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        child->ActivateListPane();
+        doc->SetActivePoint(0.0, 0.0, 0.0, __FILE__, __LINE__);
+        AfxTestProcessEvents();
+        view->DoClearAll();
+        for (CPhoto* pPhoto : c.selected)
+            view->GetList().SetItemState(RowOfPhoto(pPhoto), LVIS_SELECTED | LVIS_FOCUSED,
+                                         LVIS_SELECTED | LVIS_FOCUSED);
+        if (c.bDoubleClick)
+            DoubleClickRow(view, RowOfPhoto(c.selected.front()), VK_SHIFT);
+        else
+            view->SendMessage(WM_COMMAND, 4402, 0);
+        AfxTestProcessEvents();
+        double dLat = 0.0;
+        double dLon = 0.0;
+        doc->GetActivePoint(dLat, dLon, nullptr);
+        EXPECT_NE(dLat, 0.0);
+        std::vector<CPhoto*> selected;
+        for (int nRow = 0; nRow < doc->PhotoGetFilteredCount(); ++nRow)
+            if (view->GetList().GetItemState(nRow, LVIS_SELECTED))
+                selected.push_back(doc->PhotoGetInFilteredArray(nRow));
+        std::vector<CPhoto*> expected = c.selected;
+        std::sort(selected.begin(), selected.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()), c.status);
+    }
+}
+
 TEST_F(PhotoListTest, ADoubleClickOnAPhotoDoesWhatTheSettingOfItsKeysSays)
 {
     Show(6);
