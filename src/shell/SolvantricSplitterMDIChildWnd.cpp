@@ -6,6 +6,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
 #include "lists/BaseListView.h"
 #include "mapview/MapView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
@@ -20,6 +21,7 @@ constexpr LPCSTR kSourceFile = "src/shell/SolvantricSplitterMDIChildWnd";
 // The status panes the map fills: coordinate format, cursor, distance and bearing, scale.
 constexpr UINT kFirstMapStatusPane = 1014;
 constexpr UINT kCursorStatusPane = 1015;
+constexpr UINT kDistanceStatusPane = 1016;
 constexpr UINT kLastMapStatusPane = 1017;
 
 constexpr CListKindInfo kListKinds[] = {
@@ -540,10 +542,15 @@ void CSolvantricSplitterMDIChildWnd::OnUpdateMapStatusPane(CCmdUI* pCmdUI)
     CMapView* pMap = GetMapPaneView();
     if (!pMap)
         return;
-    // Here only while another pane is active: the cursor is not over this map, and nothing of
-    // the window shown before may stay in the pane.
-    if (pCmdUI->m_nID == kCursorStatusPane)
-        pCmdUI->SetText(_T(""));
+    // The format and the scale are this map's. The cursor and the distance follow the mouse over
+    // an active map; until then the panes are named, as at the start, and nothing of the window
+    // shown before stays in them.
+    if (pCmdUI->m_nID == kCursorStatusPane || pCmdUI->m_nID == kDistanceStatusPane) {
+        CString strName;
+        CStringUtils::LoadString(__LINE__, strName, pCmdUI->m_nID);
+        pCmdUI->SetText(strName);
+        return;
+    }
     pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr);
 }
 

@@ -120,7 +120,7 @@ protected:
     afx_msg void OnMapPaneCommand(UINT nID);
     afx_msg void OnUpdateMapPaneCommand(CCmdUI* pCmdUI);
     // The status bar's coordinate format, cursor, distance and scale panes show this window's
-    // map whichever pane is active.
+    // map while the active pane does not fill them itself (a new window's first updates).
     afx_msg void OnUpdateMapStatusPane(CCmdUI* pCmdUI);
     // The map tools: the map pane comes forward and its view makes the tool current.
     afx_msg void OnChangeMode(UINT nID);

@@ -109,7 +109,8 @@ protected:
 };
 
 // The status bar's map panes show the window in front from its first update: a new window its
-// own scale, and neither the cursor position nor the distance of the window shown before.
+// own scale, and for the cursor position and the distance the panes' names, as at the start, not
+// the values of the window shown before.
 TEST_F(MapPaneCommandsTest, TheStatusPanesShowTheMapOfTheWindowInFront)
 {
     const auto pane = [&](UINT nID) {
@@ -152,8 +153,11 @@ TEST_F(MapPaneCommandsTest, TheStatusPanesShowTheMapOfTheWindowInFront)
         pMap->OnCmdMsg(kScalePane, CN_UPDATE_COMMAND_UI, &scale, nullptr);
         ASSERT_NE(AfxStringToUtf8(scale.strText), tripScale);
         EXPECT_EQ(pane(kScalePane), AfxStringToUtf8(scale.strText));
-        EXPECT_EQ(pane(kCursorPane), "");
-        EXPECT_EQ(pane(kDistancePane), "");
+        for (const UINT nPane : {kCursorPane, kDistancePane}) {
+            CString strName;
+            ASSERT_TRUE(strName.LoadString(nPane));
+            EXPECT_EQ(pane(nPane), AfxStringToUtf8(strName)) << nPane;
+        }
     }
 }
 
