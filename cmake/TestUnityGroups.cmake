@@ -398,6 +398,7 @@ quorvel_unity_group(shell_startup_1
 )
 quorvel_unity_group(shell_windows_1
   shell/windows/DocumentWindowsTest.cpp
+  shell/windows/FileEditCommandsTest.cpp
   shell/windows/SplitterRulesTest.cpp
 )
 quorvel_unity_group(shell_windows_2

@@ -115,6 +115,15 @@ class Run:
             return None
         return int(m.group(2), 16) if m.group(2) is not None else m.group(3)
 
+    def wait_for_setting(self, section, key, bound):
+        """The setting once it is stored, or None when it is not within bound seconds."""
+        deadline = time.monotonic() + bound
+        while True:
+            value = self.setting(section, key)
+            if value is not None or time.monotonic() >= deadline or self.process.poll() is not None:
+                return value
+            time.sleep(0.2)
+
     def log_faults(self, check):
         faults = []
         for path in glob.glob(os.path.join(self.home, ".local/share/Solvantric/Error Logs/*.txt")):
@@ -226,7 +235,9 @@ def hand_over_run(program, build, root, check):
     ridge, caches = examples(root, os.path.join(out, "hand-over-files"), ["ridge.gpx", "caches.loc"])
     run.start()
     if run.wait_for_title(r"Quorvel - \[Untitled1\]", "the first start"):
-        runs = run.setting("Stats", "Run")
+        # The settings of the start are saved after its first event, which may come after the
+        # title shows.
+        runs = run.wait_for_setting("Stats", "Run", START_BOUND)
         second = subprocess.run([program, ridge, caches], env=run.env, capture_output=True, timeout=HAND_OVER_BOUND)
         if second.returncode != 0:
             run.problems.append("the second start ended with %d" % second.returncode)

@@ -434,18 +434,33 @@ def main():
         run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
         run.xdotool("windowmove", "--sync", session.frame, 0, 0)
         session.settle("opening trip.gpx")
-        start = grab("start")
         # The grid: dark vertical lines across the map, their labels on the white frame above,
         # and the scale bracket with its label at the bottom left.
         x0, y0, x1, y1 = MAP
-        lines = [x for x in range(x0, x1) if sum(1 for y in range(y0, y1, 4) if sum(start[y][x]) < 450) > 0.7 *
-                 (y1 - y0) / 4]
-        if not lines:
-            problems.append("the screen map shows no grid line")
-        if check.text_in(start, x0, x1, 88, 100) < 20:
-            problems.append("the grid has no labels on the white frame above the map")
-        if check.text_in(start, x0, x0 + 120, y1 - 30, y1 + 10) < 20:
-            problems.append("the map shows no scale bracket with its label")
+
+        def map_faults(rows):
+            faults = []
+            lines = [x for x in range(x0, x1) if sum(1 for y in range(y0, y1, 4) if sum(rows[y][x]) < 450) > 0.7 *
+                     (y1 - y0) / 4]
+            if not lines:
+                faults.append("the screen map shows no grid line")
+            if check.text_in(rows, x0, x1, 88, 100) < 20:
+                faults.append("the grid has no labels on the white frame above the map")
+            if check.text_in(rows, x0, x0 + 120, y1 - 30, y1 + 10) < 20:
+                faults.append("the map shows no scale bracket with its label")
+            return faults
+
+        # The program answers the window manager's pings before it paints a new document's
+        # window: the map is judged once the screen shows the document (its route), or when
+        # it still does not at the bound.
+        deadline = time.monotonic() + BOUND
+        start = grab("start")
+        while time.monotonic() < deadline and (not magenta_count(start) or map_faults(start)):
+            time.sleep(0.5)
+            start = grab("start")
+        if not magenta_count(start):
+            problems.append("the screen does not show the example's route within %d s" % BOUND)
+        problems.extend(map_faults(start))
 
         original = saved("after opening")
         waypoints = count(original, "wpt")

@@ -9,7 +9,9 @@ accelerator table and of the toolbar that opens no file dialog (a dialog that op
 answered with Escape), double-clicks each clickable status pane and chooses each item of the
 menu it opens, then presses Ctrl+Q. A second start in the same home is closed
 through the window's close request. Then, under a window manager (openbox), two more starts
-must find the frame where the one before left it. A last start opens a file the reader
+must find the frame where the one before left it, and a start with a file takes Ctrl+Z right
+after the open and Ctrl+S without a change to the file, and runs File > Save As and File > Close
+without an error box. A last start opens a file the reader
 refuses and presses Ctrl+S: the file must be left as it was, with no window of it. It fails when an error box was shown,
 when the message log holds a failed check or an error, when the program does not end, or
 when the frame's placement moves. Every wait polls with a generous bound; none assumes the
@@ -1015,19 +1017,37 @@ def set_frame_placement(out, values):
     open(path, "w", encoding="utf-8").write(text)
 
 
-def placement_starts(program, out):
-    """Two starts under a window manager: each must leave the frame where it found it."""
-    session = Session.__new__(Session)
-    session.name, session.problems, session.titles_seen = "placement", [], []
+def window_manager_started():
+    """openbox on the run's display, once it manages the screen; None when it is not installed."""
     if not any(os.access(os.path.join(d, "openbox"), os.X_OK) for d in os.environ.get("PATH", "").split(":")):
-        session.problems.append("openbox is missing (tools/install-deps.sh): the placement is not checked")
-        return session
+        return None
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                           preexec_fn=end_with_parent)
     STARTED.append(wm)
     deadline = time.monotonic() + START_BOUND
     while time.monotonic() < deadline and "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run("xprop", "-root"):
         time.sleep(0.2)
+    return wm
+
+
+def under_window_manager(starts):
+    """The starts, run in turn under one window manager; each gives its session."""
+    wm = window_manager_started()
+    if not wm:
+        session = Session.__new__(Session)
+        session.name, session.titles_seen = "window manager", []
+        session.problems = ["openbox is missing (tools/install-deps.sh): the starts under it are not checked"]
+        return [session]
+    sessions = [start() for start in starts]
+    wm.terminate()
+    wm.wait()
+    return sessions
+
+
+def placement_starts(program, out):
+    """Two starts under a window manager: each must leave the frame where it found it."""
+    session = Session.__new__(Session)
+    session.name, session.problems, session.titles_seen = "placement", [], []
     saved = {"show": 1, "left": 100, "top": 100, "right": 900, "bottom": 700}
     set_frame_placement(out, saved)
     for start in ("placement-1", "placement-2"):
@@ -1042,8 +1062,47 @@ def placement_starts(program, out):
         if now != saved:
             session.problems.append("the frame was saved at %s after being opened at %s" % (now, saved))
             break
-    wm.terminate()
-    wm.wait()
+    return session
+
+
+def undo_after_open_start(program, out, root):
+    """Under a window manager: Ctrl+Z right after a file opened and Ctrl+S leave the file as it
+    was (the read is no step to undo), and File > Save As and File > Close of its window show
+    no error box."""
+    session = Session.__new__(Session)
+    session.name, session.problems, session.titles_seen = "undo-after-open", [], []
+    trip = os.path.join(out, "undo-trip.gpx")
+    with open(os.path.join(root, "examples/trip.gpx"), "rb") as source, open(trip, "wb") as copy:
+        copy.write(source.read())
+    run_session = Session(program, out, "undo-after-open", [trip])
+    if run_session.wait_for_frame():
+        run_session.settle("opening undo-trip.gpx")
+        # A save of the file as read, to compare with.
+        run_session.key(["ctrl+s"], "Ctrl+S after the open")
+        with open(trip, "rb") as f:
+            as_read = f.read()
+        run_session.key(["ctrl+z"], "Ctrl+Z right after the open")
+        run_session.key(["ctrl+z"], "a second Ctrl+Z")
+        run_session.key(["ctrl+s"], "Ctrl+S after the Ctrl+Z")
+        with open(trip, "rb") as f:
+            if f.read() != as_read:
+                run_session.problems.append("Ctrl+Z right after the open and Ctrl+S changed the file")
+        for command, what in ((57604, "File > Save As"), (CLOSE_COMMAND, "File > Close")):
+            keys = command_keys(root, command)
+            if keys is None:
+                run_session.problems.append("the frame's menu has no %s" % what)
+                continue
+            shown_before = len(run_session.titles_seen)
+            run_session.key(keys, what)
+            if command == 57604 and len(run_session.titles_seen) == shown_before:
+                run_session.problems.append("%s showed no dialog" % what)
+        titles = [xdotool("getwindowname", run_session.frame).strip()]
+        if any("undo-trip.gpx" in title for title in titles):
+            run_session.problems.append("File > Close left the window of the file: %s" % titles)
+        run_session.quit()
+    run_session.finish()
+    session.problems += run_session.problems
+    session.titles_seen += run_session.titles_seen
     return session
 
 
@@ -1104,10 +1163,11 @@ def map_commands_after_open(program, out, root):
 def main():
     program, out, root = sys.argv[1:4]
     problems = []
-    for start in (lambda: first_start(program, out, root), lambda: later_start(program, out),
-                  lambda: placement_starts(program, out), lambda: map_commands_after_open(program, out, root),
-                  lambda: refused_file_start(program, out)):
-        session = start()
+    sessions = [first_start(program, out, root), later_start(program, out)]
+    sessions += under_window_manager([lambda: placement_starts(program, out),
+                                      lambda: undo_after_open_start(program, out, root)])
+    sessions += [map_commands_after_open(program, out, root), refused_file_start(program, out)]
+    for session in sessions:
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
         problems += ["%s: %s" % (session.name, p) for p in session.problems]
     problems += message_log_faults(out, root)

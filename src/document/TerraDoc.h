@@ -226,6 +226,9 @@ public:
     CUndoState* GetUndoState() const { return m_pUndoState; }
     const CUndoStateList& GetUndoList() const { return m_undoList; }
     const CUndoStateList& GetRedoList() const { return m_redoList; }
+    // The history starts again from what the document holds now (after the read of the file
+    // the document was made from, which no Undo may take back). Only between transactions.
+    void ForgetUndoHistory();
 
     // ---- Filtered arrays ---------------------------------------------------------------------
     // The kind's rows become the source's objects in sort order (the source may be the rows

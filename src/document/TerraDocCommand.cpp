@@ -94,6 +94,7 @@ int CTerraDoc::UndoPointBegin(int nCommandId, bool bShowWaitCursor)
 
     m_pUndoState = new CUndoState();
     m_pUndoState->m_strCommandName = m_strCommandName;
+    m_pUndoState->m_dModificationTime = m_fileInfo.m_dModificationTime;
     m_undoList.AddHead(m_pUndoState);
 
     m_bWaypointsChanged = m_bRoutesChanged = m_bTracksChanged = m_bShapesChanged = false;
@@ -271,6 +272,15 @@ void CTerraDoc::TrimUndoHistory()
         delete m_undoList.GetNext(pos);
         m_undoList.RemoveAt(posRemove);
     }
+}
+
+void CTerraDoc::ForgetUndoHistory()
+{
+    while (!m_undoList.IsEmpty())
+        delete m_undoList.RemoveHead();
+    while (!m_redoList.IsEmpty())
+        delete m_redoList.RemoveHead();
+    m_pUndoState = nullptr;
 }
 
 void CTerraDoc::UpdateViews(LPARAM lHint, CObject* pHint)

@@ -214,6 +214,7 @@ void CTerraDoc::MoveUndoState(CUndoStateList& from, CUndoStateList& to, bool bUn
         m_pUndoState = nullptr;
     auto* pTo = new CUndoState();
     pTo->m_strCommandName = pFrom->m_strCommandName;
+    pTo->m_dModificationTime = m_fileInfo.m_dModificationTime;
     to.AddHead(pTo);
     const bool bRestores = StateHoldsAnything(*pFrom);
     try {
@@ -236,6 +237,7 @@ void CTerraDoc::MoveUndoState(CUndoStateList& from, CUndoStateList& to, bool bUn
             MarkModifiedByUndo();
         return;
     }
+    m_fileInfo.m_dModificationTime = pFrom->m_dModificationTime;
     delete pFrom;
     // A step back past a save leaves the document unlike its file.
     if (bRestores)

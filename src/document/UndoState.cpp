@@ -11,7 +11,7 @@
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
 
-CUndoState::CUndoState() : m_nSize(0) {}
+CUndoState::CUndoState() : m_nSize(0), m_dModificationTime(0.0) {}
 
 template <class TList>
 void CUndoState::DeleteCopies(TList& list)

@@ -36,6 +36,8 @@ public:
 
     int32_t m_nSize;
     CString m_strCommandName;
+    // The document's modification time before the step, which its undo brings back.
+    double m_dModificationTime;
     CTypedPtrList<CPtrList, CWaypoint*> m_listAddedWaypoints;
     CGuidList m_listAddedWaypointGUIDs;
     CTypedPtrList<CPtrList, CWaypoint*> m_listModifiedWaypointCopies;

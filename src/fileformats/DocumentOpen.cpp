@@ -288,6 +288,9 @@ void CTerraDoc::Serialize(CArchive& ar)
             }
             bSuccess = bSuccess && bRead;
         }
+        // The file is what the document starts from: an Undo of its read would leave an empty
+        // document that a Save writes over the file.
+        ForgetUndoHistory();
 
         CWaypointArray waypoints;
         CopyWaypointListToArray(*m_pWaypointList, waypoints);

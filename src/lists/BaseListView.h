@@ -261,6 +261,9 @@ protected:
     void DoLeftDoubleClickPhoto(NMITEMACTIVATE* pNotify, LRESULT* pResult);
     void AddHeaderMenuItemsPhoto(CSolvantricMenu* pMenu, int nColumn);
     void DoSetActivePointPhoto();
+    // The photo's position becomes the active point; the photos selected stay selected, as the
+    // list's reset for the new distances would otherwise deselect them.
+    void SetActivePointAtPhoto(CPhoto* pPhoto);
     void PrintPagePhoto(CDC* pDC, CPrintInfo* pInfo, int nRecordHeight);
     void DoViewInPhotoViewer();
     void ShowPhotosInViewer(CPhotoList* pPhotos);

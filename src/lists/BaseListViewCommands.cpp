@@ -703,8 +703,7 @@ void CBaseListView::PrintPageHeader(CDC* pDC, CPrintInfo* pInfo, int nText)
                 x = nText;
                 y += nText;
             }
-            const CRect clip = PrintedCell(x, y, nWidth, nText);
-            pDC->ExtTextOut(x, y, ETO_CLIPPED, &clip, CColumn::GetColumnTitle(nColumn, m_nListType), nullptr);
+            PrintCellText(pDC, PrintedCell(x, y, nWidth, nText), CColumn::GetColumnTitle(nColumn, m_nListType));
             x += nWidth;
         }
         y += nText + nText / 4;

@@ -21,6 +21,12 @@ inline CRect PrintedCell(int x, int y, int nWidth, int nText)
     return CRect(x, y, x + std::max(nWidth - nText / 4, 1), y + nText);
 }
 
+// A printed cell's text; one too long for its cell ends in an ellipsis, not in half a letter.
+inline void PrintCellText(CDC* pDC, CRect cell, const CString& strText)
+{
+    pDC->DrawText(strText, &cell, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP | DT_END_ELLIPSIS);
+}
+
 // The cell an in-place edit ended in and the text typed there.
 template <class TObject>
 struct EndedCellEdit
@@ -185,8 +191,7 @@ void CBaseListView::PrintRecords(CDC* pDC, CPrintInfo* pInfo, int nRecordHeight,
                     x = nText;
                     y += nText;
                 }
-                const CRect clip = PrintedCell(x, y, nWidth, nText);
-                pDC->ExtTextOut(x, y, ETO_CLIPPED, &clip, strText, nullptr);
+                PrintCellText(pDC, PrintedCell(x, y, nWidth, nText), strText);
                 x += nWidth;
             }
             y += nText + nText / 4;

@@ -150,8 +150,7 @@ void CBaseListView::DoLeftDoubleClickPhoto(NMITEMACTIVATE* pNotify, LRESULT* pRe
             DoEdit();
             break;
         case 2:
-            pDoc->SetActivePoint(pPhoto->GetLatitude(), pPhoto->GetLongitude(), pPhoto->GetElevation(), kSourceFile,
-                                 __LINE__);
+            SetActivePointAtPhoto(pPhoto);
             break;
         case 3:
             pDoc->ViewOnMap(nullptr, nullptr, nullptr, nullptr, nullptr, &one, nullptr, true);
@@ -177,10 +176,22 @@ void CBaseListView::AddHeaderMenuItemsPhoto(CSolvantricMenu* pMenu, int)
 
 void CBaseListView::DoSetActivePointPhoto()
 {
+    if (CPhoto* pPhoto = GetFirstSelectedPhoto())
+        SetActivePointAtPhoto(pPhoto);
+}
+
+void CBaseListView::SetActivePointAtPhoto(CPhoto* pPhoto)
+{
     CTerraDoc* pDoc = GetTerraDoc();
-    if (CPhoto* pPhoto = GetFirstSelectedPhoto(); pDoc && pPhoto)
-        pDoc->SetActivePoint(pPhoto->GetLatitude(), pPhoto->GetLongitude(), pPhoto->GetElevation(), kSourceFile,
-                             __LINE__);
+    if (!pDoc)
+        return;
+    CPhotoList selected;
+    GetSelectedPhotos(selected);
+    pDoc->SetActivePoint(pPhoto->GetLatitude(), pPhoto->GetLongitude(), pPhoto->GetElevation(), kSourceFile, __LINE__);
+    // The same rows, selected again, open no viewer; nothing of that is left for the next click.
+    m_bSkipPhotoRowChange = true;
+    SelectObjects(&selected, [pDoc](int n) { return pDoc->PhotoGetInFilteredArray(n); });
+    m_bSkipPhotoRowChange = false;
 }
 
 void CBaseListView::DoViewInPhotoViewer()

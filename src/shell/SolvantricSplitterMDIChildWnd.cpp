@@ -6,6 +6,7 @@
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
+#include "foundation/StringUtils.h"
 #include "lists/BaseListView.h"
 #include "mapview/MapView.h"
 #include "shell/SolvantricMDIFrameWnd.h"
@@ -16,6 +17,12 @@
 namespace {
 
 constexpr LPCSTR kSourceFile = "src/shell/SolvantricSplitterMDIChildWnd";
+
+// The status panes the map fills: coordinate format, cursor, distance and bearing, scale.
+constexpr UINT kFirstMapStatusPane = 1014;
+constexpr UINT kCursorStatusPane = 1015;
+constexpr UINT kDistanceStatusPane = 1016;
+constexpr UINT kLastMapStatusPane = 1017;
 
 constexpr CListKindInfo kListKinds[] = {
     {1, 2478, 1, 4587}, {2, 2294, 2, 4588},   {3, 2398, 3, 4589},   {4, 2344, 4, 4590},
@@ -103,6 +110,7 @@ BEGIN_MESSAGE_MAP(CSolvantricSplitterMDIChildWnd, CSolvantricMDIChildWnd)
     ON_UPDATE_COMMAND_UI(4676, OnUpdateMapPaneCommand)
     ON_UPDATE_COMMAND_UI(4678, OnUpdateMapPaneCommand)
     ON_UPDATE_COMMAND_UI(5883, OnUpdateMapPaneCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(kFirstMapStatusPane, kLastMapStatusPane, OnUpdateMapStatusPane)
     ON_COMMAND_RANGE(4174, 4207, OnChangeMode)
     ON_UPDATE_COMMAND_UI_RANGE(4174, 4207, OnUpdateMode)
     ON_COMMAND(5745, DoAutoFitColumns)
@@ -527,6 +535,23 @@ void CSolvantricSplitterMDIChildWnd::OnUpdateMapPaneCommand(CCmdUI* pCmdUI)
     // As the map would show it were it active; a command it has no update handler for is on.
     if (!pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr))
         pCmdUI->Enable(TRUE);
+}
+
+void CSolvantricSplitterMDIChildWnd::OnUpdateMapStatusPane(CCmdUI* pCmdUI)
+{
+    CMapView* pMap = GetMapPaneView();
+    if (!pMap)
+        return;
+    // The format and the scale are this map's. The cursor and the distance follow the mouse over
+    // an active map; until then the panes are named, as at the start, and nothing of the window
+    // shown before stays in them.
+    if (pCmdUI->m_nID == kCursorStatusPane || pCmdUI->m_nID == kDistanceStatusPane) {
+        CString strName;
+        CStringUtils::LoadString(__LINE__, strName, pCmdUI->m_nID);
+        pCmdUI->SetText(strName);
+        return;
+    }
+    pMap->OnCmdMsg(pCmdUI->m_nID, CN_UPDATE_COMMAND_UI, pCmdUI, nullptr);
 }
 
 void CSolvantricSplitterMDIChildWnd::OnChangeMode(UINT nID)

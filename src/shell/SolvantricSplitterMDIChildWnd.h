@@ -119,6 +119,9 @@ protected:
     // keys: the map pane takes them whichever pane is active.
     afx_msg void OnMapPaneCommand(UINT nID);
     afx_msg void OnUpdateMapPaneCommand(CCmdUI* pCmdUI);
+    // The status bar's coordinate format, cursor, distance and scale panes show this window's
+    // map while the active pane does not fill them itself (a new window's first updates).
+    afx_msg void OnUpdateMapStatusPane(CCmdUI* pCmdUI);
     // The map tools: the map pane comes forward and its view makes the tool current.
     afx_msg void OnChangeMode(UINT nID);
     afx_msg void OnUpdateMode(CCmdUI* pCmdUI);

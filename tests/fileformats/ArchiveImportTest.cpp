@@ -94,8 +94,8 @@ TEST_F(ArchiveImportTest, FileOpenReadsAZipIntoTheDocumentAsOneCommand)
     EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Summit"});
     EXPECT_EQ(doc.WaypointGetFilteredCount(), 1);
     EXPECT_EQ(U8(doc.GetFileInfo()->m_strName), "Trip") << "opened, the file's information is the document's";
-    ASSERT_FALSE(doc.GetUndoList().IsEmpty());
-    EXPECT_EQ(U8(doc.GetUndoList().GetHead()->m_strCommandName), "Open Zipped Files");
+    EXPECT_EQ(app.m_nCurrentCommandId, 5064u) << "Open Zipped Files";
+    EXPECT_TRUE(doc.GetUndoList().IsEmpty()) << "the read of the file is no step to undo";
 }
 
 TEST_F(ArchiveImportTest, ReadsGpxAndLocFilesInEverySubFolder)

@@ -1127,7 +1127,8 @@ TEST_F(ListViewTest, APrintedTextCutAtItsColumnsEdgeStaysClearOfTheNextColumn)
         SCOPED_TRACE(band.what);
         ASSERT_LT(band.y0, band.y1);
         const int nFirstEnd = page.nLeft + starts[1];
-        EXPECT_NE(page.FirstInkedRow(nFirstEnd - nText / 2, nFirstEnd - nGap, band.y0, band.y1), -1)
+        // A cut text ends in an ellipsis, within a letter of the cell's edge.
+        EXPECT_NE(page.FirstInkedRow(nFirstEnd - 2 * nText, nFirstEnd - nGap, band.y0, band.y1), -1)
             << "the first column's texts do not reach its edge, so nothing here is cut";
         for (size_t i = 1; i < starts.size(); ++i) {
             const int nNext = page.nLeft + starts[i];
@@ -1135,6 +1136,36 @@ TEST_F(ListViewTest, APrintedTextCutAtItsColumnsEdgeStaysClearOfTheNextColumn)
                 << "ink in the " << nGap << " dots before column " << i << " starts at x " << nNext;
         }
     }
+}
+
+TEST_F(ListViewTest, APrintedTextTooLongForItsColumnEndsInAnEllipsis)
+{
+    AfxPrinterInfo pdf;
+    pdf.strName = _T("PDF File");
+    pdf.strDriver = _T("PDF");
+    pdf.strPort = _T("FILE:");
+    AfxSetPrinters({pdf});
+    const std::string strFile = (std::filesystem::temp_directory_path() / "quorvel-list-ellipsis.pdf").string();
+    CPdfPrintPresenter presenter(strFile);
+    const int nToken = doc->UndoPointBegin(5029, false);
+    CWaypoint* pWaypoint = doc->CreateNewWaypoint(CString(), 46.5, 7.5, 0, 0);
+    pWaypoint->SetStr(doc, nToken, 0, _T("Bench under the old oak by the northern gate"));
+    doc->WaypointAdd(__LINE__, pWaypoint, nToken);
+    doc->UndoPointEnd(nToken);
+    Show(1);
+    view->GetColumnSet()->SetColumnWidth(view->GetColumnIdAtPosition(0), 60);
+
+    std::filesystem::remove(strFile);
+    view->SendMessage(WM_COMMAND, 57607, 0);
+    AfxTestProcessEvents();
+    const std::vector<std::string> pages = PdfPages(strFile);
+    std::filesystem::remove(strFile);
+    ASSERT_EQ(pages.size(), 1u);
+    const size_t nAt = pages[0].find("Bench");
+    ASSERT_NE(nAt, std::string::npos) << pages[0];
+    const std::string strCell = pages[0].substr(nAt, pages[0].find_first_of("\n", nAt) - nAt);
+    EXPECT_EQ(strCell.find("northern gate"), std::string::npos) << strCell;
+    EXPECT_TRUE(strCell.find("...") != std::string::npos || strCell.find("\u2026") != std::string::npos) << strCell;
 }
 
 TEST_F(ListViewTest, WaypointsDroppedOnAnotherDocumentsListAreAddedThereRoutesTakeNoDrop)
@@ -1593,6 +1624,52 @@ TEST_F(ListViewTest, CopyCsvIsGreyedAndLeavesTheClipboardAsItWas)
     view->SendMessage(WM_COMMAND, 5895, 0);
     AfxTestProcessEvents();
     EXPECT_EQ(AfxStringToUtf8(AfxGetClipboardText()), "the user's words");
+}
+
+// Setting the active point from the list changes the distances of the rows, not the rows: the
+// photos selected stay selected, whichever way the point is set.
+TEST_F(PhotoListTest, SettingTheActivePointFromTheListKeepsThePhotosSelected)
+{
+    Show(6);
+    const struct
+    {
+        const char* what;
+        bool bDoubleClick;
+        std::vector<CPhoto*> selected;
+        const char* status;
+    } cases[] = {
+        {"Shift+double-click", true, {photos[1], photos[2]}, "2 Photos Selected"},
+        // The command takes one selected photo.
+        {"Set Active Point", false, {photos[2]}, "1 Photo Selected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        child->ActivateListPane();
+        doc->SetActivePoint(0.0, 0.0, 0.0, __FILE__, __LINE__);
+        AfxTestProcessEvents();
+        view->DoClearAll();
+        for (CPhoto* pPhoto : c.selected)
+            view->GetList().SetItemState(RowOfPhoto(pPhoto), LVIS_SELECTED | LVIS_FOCUSED,
+                                         LVIS_SELECTED | LVIS_FOCUSED);
+        if (c.bDoubleClick)
+            DoubleClickRow(view, RowOfPhoto(c.selected.front()), VK_SHIFT);
+        else
+            view->SendMessage(WM_COMMAND, 4402, 0);
+        AfxTestProcessEvents();
+        double dLat = 0.0;
+        double dLon = 0.0;
+        doc->GetActivePoint(dLat, dLon, nullptr);
+        EXPECT_NE(dLat, 0.0);
+        std::vector<CPhoto*> selected;
+        for (int nRow = 0; nRow < doc->PhotoGetFilteredCount(); ++nRow)
+            if (view->GetList().GetItemState(nRow, LVIS_SELECTED))
+                selected.push_back(doc->PhotoGetInFilteredArray(nRow));
+        std::vector<CPhoto*> expected = c.selected;
+        std::sort(selected.begin(), selected.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(AfxStringToUtf8(view->GetStatusText()), c.status);
+    }
 }
 
 TEST_F(PhotoListTest, ADoubleClickOnAPhotoDoesWhatTheSettingOfItsKeysSays)

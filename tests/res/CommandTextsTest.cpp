@@ -30,6 +30,18 @@
 
 namespace {
 
+constexpr UINT kLastProgramCommand = 0xF000;
+
+// The status bar's prompt of a command: its string's text before "\n". The system's commands
+// (window menu, sizing) are named by the loader itself.
+bool HasPrompt(UINT nID)
+{
+    if (nID > kLastProgramCommand)
+        return true;
+    const char16_t* pszText = res::FindString(nID);
+    return pszText != nullptr && pszText[0] != 0 && pszText[0] != u'\n';
+}
+
 template <class T>
 struct MapOf : T
 {
@@ -85,8 +97,7 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
     for (UINT nID : kUnitsPaneMenu)
         ids.emplace(nID, "the units pane's menu");
     for (const auto& [nID, where] : ids) {
-        // The framework's own commands and the system commands carry the framework's texts.
-        if (nID >= 0xE000 || kToolsNotOffered.count(nID) || controlClicks.count(nID))
+        if (nID > kLastProgramCommand || kToolsNotOffered.count(nID) || controlClicks.count(nID))
             continue;
         const std::string name = AfxStringToUtf8(GetCommandName(nID));
         if (unnamed.count(nID) == 0 && !isQuickSelect(nID)) {
@@ -95,9 +106,7 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
         // The string loader gives the quick selections of formats and layers a text of their own.
         if (isQuickSelect(nID) && (nID < 7100 || nID > 7134))
             continue;
-        const char16_t* pszText = res::FindString(nID);
-        EXPECT_TRUE(pszText != nullptr && pszText[0] != u'\n' && pszText[0] != 0)
-            << nID << " (" << name << ") of " << where << " has no prompt";
+        EXPECT_TRUE(HasPrompt(nID)) << nID << " (" << name << ") of " << where << " has no prompt";
     }
 }
 
@@ -213,25 +222,53 @@ struct TextUse
     TextKind kind;
 };
 
+// The program's sources above the stand-ins, and every header (the stand-ins' too) for the
+// values of the names they define.
+struct Sources
+{
+    std::map<std::filesystem::path, std::string> texts;
+    std::vector<std::string> headers;
+
+    Sources()
+    {
+        const std::filesystem::path root = std::filesystem::path(QUORVEL_FIXTURES_DIR) / ".." / ".." / "src";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+                continue;
+            const bool bPlatform = entry.path().string().find("/platform/") != std::string::npos;
+            if (extension == ".h")
+                headers.push_back(ReadFile(entry.path()));
+            if (!bPlatform)
+                texts[entry.path()] = ReadFile(entry.path());
+        }
+    }
+    // The value of a number or a constant as the source or a header gives it, or -1.
+    long ValueOf(const std::string& text, const std::string& argument) const
+    {
+        if (IsNumber(argument))
+            return std::stol(argument);
+        if (!IsConstantName(argument))
+            return -1;
+        long nId = FindConstant(text, argument);
+        for (const std::string& header : headers) {
+            if (nId >= 0)
+                break;
+            nId = FindConstant(header, argument);
+            if (nId < 0)
+                nId = FindDefine(header, argument);
+        }
+        return nId;
+    }
+};
+
 // Every id that a source passes to a loader as a number or a named constant: the command of a
 // transaction, of an undo point, of a command error report; the text of LoadCommandText, of
 // the string loaders and formatters, of the menus the code builds and their commands; and
 // the template of every dialog class.
 std::vector<TextUse> TextUses()
 {
-    const std::filesystem::path root = std::filesystem::path(QUORVEL_FIXTURES_DIR) / ".." / ".." / "src";
-    std::map<std::filesystem::path, std::string> sources;
-    std::vector<std::string> headers; // the stand-ins' too, for the names they define
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
-            continue;
-        const bool bPlatform = entry.path().string().find("/platform/") != std::string::npos;
-        if (extension == ".h")
-            headers.push_back(ReadFile(entry.path()));
-        if (!bPlatform)
-            sources[entry.path()] = ReadFile(entry.path());
-    }
+    const Sources sources;
     const struct
     {
         const char* pszCall;
@@ -253,7 +290,7 @@ std::vector<TextUse> TextUses()
         {"AppendSubMenuString(", 1, false, TextKind::String},
         {"AppendMenuString(", 0, false, TextKind::CommandPrompt},
         {"AppendMenuText(", 0, false, TextKind::CommandPrompt},
-        {"AppendMenu(MF_STRING, ", 1, false, TextKind::CommandPrompt},
+        {"AppendMenu(MF_STRING, ", 0, false, TextKind::CommandPrompt},
         {"static constexpr UINT IDD = ", 0, false, TextKind::Dialog},
         {": CSolvantricDialog(", 0, false, TextKind::Dialog},
         {": CResizableSolvantricDialog(", 0, false, TextKind::Dialog},
@@ -261,19 +298,8 @@ std::vector<TextUse> TextUses()
         {": CPropertyPage(", 0, false, TextKind::Dialog},
         {": CTabPageSSL(", 0, false, TextKind::Dialog},
     };
-    auto valueOf = [&](const std::string& text, const std::string& name) {
-        long nId = FindConstant(text, name);
-        for (const std::string& header : headers) {
-            if (nId >= 0)
-                break;
-            nId = FindConstant(header, name);
-            if (nId < 0)
-                nId = FindDefine(header, name);
-        }
-        return nId;
-    };
     std::vector<TextUse> uses;
-    for (const auto& [path, text] : sources) {
+    for (const auto& [path, text] : sources.texts) {
         for (const auto& call : calls) {
             const std::string strCall = call.pszCall;
             for (size_t pos = text.find(strCall); pos != std::string::npos; pos = text.find(strCall, pos + 1)) {
@@ -300,10 +326,7 @@ std::vector<TextUse> TextUses()
                     if (use.argument == "IDD")
                         continue;
                 }
-                if (IsNumber(use.argument))
-                    use.nId = std::stol(use.argument);
-                else if (IsConstantName(use.argument))
-                    use.nId = valueOf(text, use.argument);
+                use.nId = sources.ValueOf(text, use.argument);
                 uses.push_back(use);
             }
         }
@@ -316,14 +339,9 @@ bool HasText(const TextUse& use)
     switch (use.kind) {
     case TextKind::Dialog:
         return res::FindDialogTemplate(static_cast<uint32_t>(use.nId)) != nullptr;
-    case TextKind::CommandPrompt: {
-        // The framework's own commands carry the framework's prompts; 0 is no command (the
-        // item that closes the menu).
-        if (use.nId >= 0xE000 || use.nId == 0)
-            return true;
-        const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
-        return pszText != nullptr && pszText[0] != 0 && pszText[0] != u'\n';
-    }
+    case TextKind::CommandPrompt:
+        // 0 is no command (the item that closes the menu).
+        return use.nId == 0 || HasPrompt(static_cast<UINT>(use.nId));
     case TextKind::String:
     default: {
         const char16_t* pszText = res::FindString(static_cast<uint32_t>(use.nId));
@@ -404,6 +422,229 @@ TEST(CommandTextsTest, EveryHandledCommandHasAWayIn)
         EXPECT_TRUE(ways.count(nID)) << nID << " (" << AfxStringToUtf8(GetCommandName(nID)) << ") of " << where
                                      << " has no menu item, key, toolbar button or shortcut menu";
     }
+}
+
+// ---- Every command a user can give names itself in the status bar -------------------------
+
+// The frame's command handling loads the text of every command it is given; a menu item, key or
+// button without one raises an error before the command runs.
+TEST(CommandTextsTest, EveryMenuItemKeyAndButtonHasAPrompt)
+{
+    std::map<UINT, std::string> ways;
+    for (size_t m = 0; m < res::kProgramMenuCount; ++m) {
+        std::set<UINT> ids;
+        AddMenuCommands(res::kProgramMenus[m], ids);
+        for (UINT nID : ids)
+            ways.emplace(nID, "menu " + std::to_string(res::kProgramMenus[m].id));
+    }
+    for (size_t a = 0; a < res::kProgramAcceleratorCount; ++a)
+        for (size_t i = 0; i < res::kProgramAccelerators[a].entryCount; ++i)
+            ways.emplace(res::kProgramAccelerators[a].entries[i].command, "the keys");
+    if (const res::ToolbarResource* pToolbar = res::FindToolbar(res::kMainToolbar))
+        for (size_t i = 0; i < pToolbar->commandCount; ++i)
+            if (pToolbar->commands[i] != 0)
+                ways.emplace(pToolbar->commands[i], "the toolbar");
+    for (const TextUse& use : TextUses())
+        if (use.kind == TextKind::CommandPrompt && use.nId > 0)
+            ways.emplace(static_cast<UINT>(use.nId), use.where);
+    ASSERT_GT(ways.size(), 50u);
+    for (const auto& [nID, where] : ways)
+        EXPECT_TRUE(HasPrompt(nID)) << nID << " (" << AfxStringToUtf8(GetCommandName(nID)) << ") of " << where
+                                    << " has no prompt";
+}
+
+// ---- The key a menu item names gives that item's command ---------------------------------
+
+struct MenuText
+{
+    std::string where;
+    UINT nCommand;
+    std::u16string text;
+};
+
+// The text of the string literals of an argument, joined (_T("a") + x + _T("b\tF5") gives
+// "ab\tF5"), with the escapes the menus use.
+std::u16string LiteralText(const std::string& argument)
+{
+    std::u16string text;
+    bool bInside = false;
+    for (size_t i = 0; i < argument.size(); ++i) {
+        const char c = argument[i];
+        if (c == '"') {
+            bInside = !bInside;
+            continue;
+        }
+        if (!bInside)
+            continue;
+        if (c == '\\' && i + 1 < argument.size()) {
+            const char e = argument[++i];
+            text += e == 't' ? u'\t' : e == 'n' ? u'\n' : static_cast<char16_t>(e);
+            continue;
+        }
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+    return text;
+}
+
+// Every menu item text the program shows: its menus, and the items of the shortcut menus the
+// sources build with a command and a text (or a string id) given as constants.
+std::vector<MenuText> MenuTexts()
+{
+    std::vector<MenuText> texts;
+    for (size_t m = 0; m < res::kProgramMenuCount; ++m) {
+        const res::MenuResource& menu = res::kProgramMenus[m];
+        for (size_t i = 0; i < menu.itemCount; ++i)
+            if (!(menu.items[i].flags & (res::kMenuPopup | res::kMenuSeparator)) && menu.items[i].text)
+                texts.push_back({"menu " + std::to_string(menu.id), menu.items[i].id, menu.items[i].text});
+    }
+    const Sources sources;
+    const struct
+    {
+        const char* pszCall;
+        size_t nCommand;
+        size_t nText;
+        bool bStringId;
+    } calls[] = {
+        {"AppendMenuString(", 0, 1, true},
+        {"AppendMenuText(", 0, 1, false},
+        {"AppendMenu(MF_STRING, ", 0, 1, false},
+    };
+    for (const auto& [path, text] : sources.texts)
+        for (const auto& call : calls) {
+            const std::string strCall = call.pszCall;
+            for (size_t pos = text.find(strCall); pos != std::string::npos; pos = text.find(strCall, pos + 1)) {
+                const std::vector<std::string> arguments = CallArguments(text, pos + strCall.size() - 1);
+                if (arguments.size() <= call.nText)
+                    continue;
+                const long nCommand = sources.ValueOf(text, arguments[call.nCommand]);
+                if (nCommand < 0)
+                    continue; // a variable: a declaration, or a row of a table
+                MenuText item{path.filename().string() + ": " + strCall + arguments[call.nText],
+                              static_cast<UINT>(nCommand), std::u16string()};
+                if (call.bStringId) {
+                    const long nString = sources.ValueOf(text, arguments[call.nText]);
+                    const char16_t* pszText = nString >= 0 ? res::FindString(static_cast<UINT>(nString)) : nullptr;
+                    if (pszText == nullptr)
+                        continue; // the check of the loaded texts names it
+                    item.text = pszText;
+                } else {
+                    item.text = LiteralText(arguments[call.nText]);
+                }
+                texts.push_back(item);
+            }
+        }
+    return texts;
+}
+
+// A key as menus name it ("Ctrl+Shift+H", "F5", "Num +", "Del"), as an accelerator's flags and
+// key; false for a name this check does not know.
+bool ParseKey(std::u16string name, uint8_t& nFlags, uint16_t& nKey)
+{
+    nFlags = res::kAccelVirtualKey;
+    const struct
+    {
+        const char16_t* pszPrefix;
+        uint8_t nFlag;
+    } modifiers[] = {{u"Ctrl+", res::kAccelControl}, {u"Shift+", res::kAccelShift}, {u"Alt+", res::kAccelAlt}};
+    for (bool bFound = true; bFound;) {
+        bFound = false;
+        for (const auto& modifier : modifiers)
+            if (name.rfind(modifier.pszPrefix, 0) == 0) {
+                name.erase(0, std::char_traits<char16_t>::length(modifier.pszPrefix));
+                nFlags |= modifier.nFlag;
+                bFound = true;
+            }
+    }
+    const struct
+    {
+        const char16_t* pszName;
+        uint16_t nKey;
+    } named[] = {{u"Enter", 0x0D},  {u"Esc", 0x1B},       {u"Del", 0x2E},   {u"Delete", 0x2E}, {u"Ins", 0x2D},
+                 {u"Insert", 0x2D}, {u"Backspace", 0x08}, {u"Num +", 0x6B}, {u"Num -", 0x6D}};
+    for (const auto& key : named)
+        if (name == key.pszName) {
+            nKey = key.nKey;
+            return true;
+        }
+    if (name.size() == 1 && ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'0' && name[0] <= u'9'))) {
+        nKey = name[0];
+        return true;
+    }
+    if (name.size() >= 2 && name[0] == u'F') {
+        const std::string digits(name.begin() + 1, name.end());
+        if (IsNumber(digits) && std::stoi(digits) >= 1 && std::stoi(digits) <= 24) {
+            nKey = static_cast<uint16_t>(0x70 + std::stoi(digits) - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(CommandTextsTest, TheKeyAMenuItemNamesGivesItsCommand)
+{
+    // Keys that a window takes itself, before or instead of the frame's accelerators, with the
+    // command their item gives.
+    const struct
+    {
+        const char16_t* pszKey;
+        UINT nCommand;
+        const char* pszHandler;
+    } handledKeys[] = {
+        {u"F1", 57666, "the frame asks for help before its accelerator gives Help"},
+        {u"Enter", 4124, "the list and the map edit the selection"},
+        {u"Del", 4120, "the list and the map delete the selection"},
+        {u"Delete", 4120, "the list and the map delete the selection"},
+        {u"Esc", 0, "an open menu closes"},
+        {u"Ctrl+F4", 0xF060, "the window's own system menu"},
+        {u"F3", 4673, "the map places a waypoint at the coordinates asked for"},
+        {u"O", 4461, "the map shows the street map"},
+        {u"A", 4462, "the map shows the aerial photo"},
+        {u"Q", 4460, "the map shows the white background"},
+        {u"M", 4180, "the map's tool letters"},
+        {u"Z", 4206, "the map's tool letters"},
+        {u"S", 4194, "the map's tool letters"},
+        {u"W", 4204, "the map's tool letters"},
+        {u"R", 4188, "the map's tool letters"},
+        {u"K", 4202, "the map's tool letters"},
+    };
+    const res::AcceleratorResource* pKeys = res::FindAcceleratorTable(1000);
+    ASSERT_NE(pKeys, nullptr);
+    const std::vector<MenuText> texts = MenuTexts();
+    int nChecked = 0;
+    for (const MenuText& item : texts) {
+        const size_t nTab = item.text.find(u'\t');
+        if (nTab == std::u16string::npos)
+            continue;
+        const std::u16string key = item.text.substr(nTab + 1, item.text.find(u'\n') - nTab - 1);
+        const std::string strKey = AfxStringToUtf8(CString(key.c_str()));
+        const std::string strItem = AfxStringToUtf8(CString(item.text.c_str()));
+        ++nChecked;
+        uint8_t nFlags = 0;
+        uint16_t nKey = 0;
+        if (!ParseKey(key, nFlags, nKey)) {
+            ADD_FAILURE() << item.where << ": \"" << strItem << "\" names an unknown key";
+            continue;
+        }
+        bool bHandled = false;
+        for (const auto& handled : handledKeys)
+            bHandled = bHandled || (key == handled.pszKey && item.nCommand == handled.nCommand);
+        if (bHandled)
+            continue;
+        const res::AcceleratorRecord* pAccelerator = nullptr;
+        for (size_t i = 0; i < pKeys->entryCount; ++i)
+            if (pKeys->entries[i].flags == nFlags && pKeys->entries[i].key == nKey)
+                pAccelerator = &pKeys->entries[i];
+        if (pAccelerator == nullptr) {
+            ADD_FAILURE() << item.where << ": \"" << strItem << "\" names " << strKey
+                          << ", which neither the keys nor a window give";
+            continue;
+        }
+        EXPECT_EQ(pAccelerator->command, item.nCommand)
+            << item.where << ": \"" << strItem << "\" gives " << item.nCommand << ", but " << strKey << " gives "
+            << pAccelerator->command;
+    }
+    // The scan reads the menus as the sources build them; finding few means it no longer does.
+    EXPECT_GT(nChecked, 40) << nChecked;
 }
 
 } // namespace

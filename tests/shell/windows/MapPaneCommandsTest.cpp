@@ -16,11 +16,13 @@
 #include "shell/QuorvelMDIChildWnd.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "win/WinInput.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,59 @@ protected:
     CQuorvelMDIChildWnd* child = nullptr;
     CMapView* map = nullptr;
 };
+
+// The status bar's map panes show the window in front from its first update: a new window its
+// own scale, and for the cursor position and the distance the panes' names, as at the start, not
+// the values of the window shown before.
+TEST_F(MapPaneCommandsTest, TheStatusPanesShowTheMapOfTheWindowInFront)
+{
+    const auto pane = [&](UINT nID) {
+        app->OnIdle(0);
+        AfxTestProcessEvents();
+        CStatusBar& bar = frame->GetStatusBar();
+        return AfxStringToUtf8(bar.GetPaneText(bar.CommandToIndex(nID)));
+    };
+    constexpr UINT kCursorPane = 1015, kDistancePane = 1016, kScalePane = 1017;
+    const std::string ridge = m_folder + "/ridge.gpx";
+    std::filesystem::copy_file(ExamplePath("ridge.gpx"), ridge);
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"File New", [&] { Command(ID_FILE_NEW); }},
+        {"another file", [&] { ASSERT_NE(app->OpenDocumentFile(AfxUtf8ToString(ridge)), nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->MDIActivate(child);
+        child->ActivateMapPane();
+        CRect rect;
+        map->GetWindowRect(&rect);
+        SetCursorPos(rect.CenterPoint().x, rect.CenterPoint().y);
+        map->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rect.Width() / 2, rect.Height() / 2));
+        const std::string tripScale = pane(kScalePane);
+        ASSERT_NE(pane(kCursorPane), "");
+
+        c.open();
+        AfxTestProcessEvents();
+        auto* pChild = DYNAMIC_DOWNCAST(CQuorvelMDIChildWnd, frame->MDIGetActive());
+        ASSERT_NE(pChild, nullptr);
+        ASSERT_NE(pChild, child);
+        auto* pMap = static_cast<CMapView*>(pChild->GetMapView());
+        ASSERT_NE(pMap, nullptr);
+        ASSERT_NE(pChild->GetActiveView(), pMap);
+        ItemState scale(kScalePane);
+        pMap->OnCmdMsg(kScalePane, CN_UPDATE_COMMAND_UI, &scale, nullptr);
+        ASSERT_NE(AfxStringToUtf8(scale.strText), tripScale);
+        EXPECT_EQ(pane(kScalePane), AfxStringToUtf8(scale.strText));
+        for (const UINT nPane : {kCursorPane, kDistancePane}) {
+            CString strName;
+            ASSERT_TRUE(strName.LoadString(nPane));
+            EXPECT_EQ(pane(nPane), AfxStringToUtf8(strName)) << nPane;
+        }
+    }
+}
 
 TEST_F(MapPaneCommandsTest, MapTypeCommandsFromTheListSwitchTheMapAndBringItForward)
 {

@@ -1,0 +1,134 @@
+// Every command of the File and Edit menus given to the main window of an open file runs
+// without an error report; the dialogs they open are answered with Cancel.
+#include "afx/AfxFileDialog.h"
+#include "afx/AfxPrint.h"
+#include "afx/AfxPropSheet.h"
+#include "afx/afxwin.h"
+#include "common/ProgramFixture.h"
+#include "common/TestSupport.h"
+#include "document/TerraDoc.h"
+#include "res/MenuResources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+INT_PTR CancelFileDialog(AfxFileDialogRequest&)
+{
+    return IDCANCEL;
+}
+
+class CCancellingPrintPresenter : public AfxPrintPresenter
+{
+public:
+    INT_PTR RunPrintDialog(AfxPrintDialogRequest&, HWND) override { return IDCANCEL; }
+    INT_PTR RunPrintSetup(AfxPrintSetupRequest&, HWND) override { return IDCANCEL; }
+    void RunPreview(AfxPreviewSession&, HWND) override {}
+};
+
+std::vector<std::string> g_cancelled;
+
+// Ends the modal dialog or sheet that is open, as its Cancel button would.
+void CancelOpenDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    CWnd* pActive = CWnd::GetActiveWindow();
+    CString strTitle;
+    if (auto* pDialog = dynamic_cast<CDialog*>(pActive)) {
+        pDialog->GetWindowText(strTitle);
+        g_cancelled.push_back(AfxStringToUtf8(strTitle));
+        pDialog->EndDialog(IDCANCEL);
+    } else if (auto* pSheet = dynamic_cast<CPropertySheet*>(pActive)) {
+        pSheet->GetWindowText(strTitle);
+        g_cancelled.push_back(AfxStringToUtf8(strTitle));
+        pSheet->PressButton(PSBTN_CANCEL);
+    }
+}
+
+// The commands of the items of the named popups of a menu, their submenus' too.
+std::vector<UINT> CommandsOf(const res::MenuResource& menu, const std::vector<std::u16string>& popups)
+{
+    std::vector<UINT> ids;
+    bool bInside = false;
+    for (size_t i = 0; i < menu.itemCount; ++i) {
+        const res::MenuItemRecord& item = menu.items[i];
+        if (item.depth == 0)
+            bInside = std::find(popups.begin(), popups.end(), std::u16string(item.text)) != popups.end();
+        else if (bInside && !(item.flags & (res::kMenuPopup | res::kMenuSeparator)) && item.id != 0)
+            ids.push_back(item.id);
+    }
+    return ids;
+}
+
+class FileEditCommandsTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_previousHook = AfxSetFileDialogHook(&CancelFileDialog);
+        m_pPreviousPresenter = AfxSetPrintPresenter(&m_printPresenter);
+        m_folder = AfxTestFreshFolder("file-edit-commands");
+        StartProgram(1000, 700);
+        // A changed document that closes is not saved.
+        app->messageBoxAnswer = IDNO;
+    }
+    void TearDown() override
+    {
+        EndProgram();
+        AfxSetPrintPresenter(m_pPreviousPresenter);
+        AfxSetFileDialogHook(m_previousHook);
+        g_cancelled.clear();
+        ProgramTest::TearDown();
+    }
+    // The window of a copy of an example file, active.
+    void OpenFile()
+    {
+        const std::string path = m_folder + "/trip.gpx";
+        std::filesystem::copy_file(std::string(QUORVEL_FIXTURES_DIR) + "/../../examples/trip.gpx", path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_NE(app->OpenDocumentFile(AfxUtf8ToString(path)), nullptr);
+        AfxTestProcessEvents();
+    }
+
+    std::string m_folder;
+
+private:
+    AfxFileDialogHook m_previousHook = nullptr;
+    CCancellingPrintPresenter m_printPresenter;
+    AfxPrintPresenter* m_pPreviousPresenter = nullptr;
+};
+
+TEST_F(FileEditCommandsTest, EachCommandOfTheFileAndEditMenusRunsWithoutAnErrorReport)
+{
+    const res::MenuResource* pMenu = res::FindMenu(1001);
+    ASSERT_NE(pMenu, nullptr);
+    std::vector<UINT> commands = CommandsOf(*pMenu, {u"&File", u"&Edit"});
+    ASSERT_GT(commands.size(), 20u);
+    // Exit ends the program: it goes last.
+    const auto exit = std::find(commands.begin(), commands.end(), static_cast<UINT>(ID_APP_EXIT));
+    ASSERT_NE(exit, commands.end());
+    commands.erase(exit);
+    commands.push_back(ID_APP_EXIT);
+
+    frame->SetTimer(0x7C, 20, CancelOpenDialog);
+    for (const UINT nCommand : commands) {
+        SCOPED_TRACE(nCommand);
+        if (frame->GetActiveTerraDoc() == nullptr)
+            OpenFile();
+        ASSERT_NE(frame->GetActiveTerraDoc(), nullptr);
+        reports.clear();
+        app->commandErrors.clear();
+        frame->SendMessage(WM_COMMAND, nCommand, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(reports, std::vector<std::string>());
+        EXPECT_EQ(app->commandErrors, std::vector<std::string>());
+        if (nCommand == ID_APP_EXIT)
+            EXPECT_EQ(app->m_pMainWnd, nullptr);
+    }
+}
+
+} // namespace
