@@ -156,6 +156,7 @@ quorvel_unity_group(fileformats_3
   fileformats/ImportGeocaches.cpp
   fileformats/SAXHandlersElements.cpp
   fileformats/TCXImport.cpp
+  fileformats/TCXSAXHandler.cpp
   fileformats/WaypointGPXWriter.cpp
 )
 quorvel_unity_group(fileformats_4

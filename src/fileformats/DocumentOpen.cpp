@@ -7,6 +7,7 @@
 #include "afx/AfxMsgBox.h"
 #include "controls/DlgMessages.h"
 #include "fileformats/SAXHandlers.h"
+#include "fileformats/TCXSAXHandler.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/NumberText.h"
@@ -362,7 +363,35 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
             return false;
         }
 
+        // Course points and tracks go to the document as read, without a merge.
+        const auto addTrainingCenter = [&] {
+            CWaypointList waypoints;
+            waypoints.AddTail(&read.waypoints);
+            read.waypoints.RemoveAll();
+            WaypointAddList(__LINE__, &waypoints, nCommandId);
+            CTrackList tracks;
+            tracks.AddTail(&read.tracks);
+            read.tracks.RemoveAll();
+            TrackAddList(&tracks, nCommandId);
+        };
+
         nStage = STAGE_DOM_LOAD;
+        // A Training Center file is read as a stream, as its tree takes many times its size; one
+        // that is not well-formed is loaded as before, so that it is repaired as before.
+        CString strRootName;
+        CString strRootNamespace;
+        if (ReadXMLRootName(strPath, strRootName, strRootNamespace) && strRootName == _T("TrainingCenterDatabase") &&
+            CanStreamTCX(strPath)) {
+            nStage = STAGE_TCX;
+            bool bWellFormed = true;
+            const bool bRead = LoadTCXFile(this, strPath, &read.waypoints, &read.tracks, strError, bWellFormed);
+            if (bWellFormed) {
+                bSuccess = bRead && bSuccess;
+                addTrainingCenter();
+                return bSuccess;
+            }
+            nStage = STAGE_DOM_LOAD;
+        }
         MSXML2::IXMLDOMDocument2Ptr pXml;
         MSXML2::IXMLDOMElementPtr pRoot;
         if (!CXMLUtils::LoadXMLDocument(CString(), strPath, pXml, pRoot, strError)) {
@@ -493,14 +522,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         if (strRoot == _T("TrainingCenterDatabase")) {
             nStage = STAGE_TCX;
             bSuccess = LoadTCX(this, pXml, &read.waypoints, &read.tracks, nCommandId, strError) && bSuccess;
-            CWaypointList waypoints;
-            waypoints.AddTail(&read.waypoints);
-            read.waypoints.RemoveAll();
-            WaypointAddList(__LINE__, &waypoints, nCommandId);
-            CTrackList tracks;
-            tracks.AddTail(&read.tracks);
-            read.tracks.RemoveAll();
-            TrackAddList(&tracks, nCommandId);
+            addTrainingCenter();
             return bSuccess;
         }
         if (strRoot == _T("loc")) {

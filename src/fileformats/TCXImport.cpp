@@ -2,6 +2,7 @@
 #include "document/TerraDoc.h"
 
 #include "fileformats/GPXNamespaces.h"
+#include "fileformats/TCXSAXHandler.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
@@ -15,15 +16,6 @@ using namespace MSXML2;
 
 namespace {
 const char kTCXImportSourceFile[] = "TCXImport.cpp";
-
-// Statistics once all points are in; a track without points is not kept.
-void KeepTrack(std::unique_ptr<CTrack> pTrack, CTypedPtrList<CPtrList, CTrack*>& tracks)
-{
-    if (pTrack->GetPointCount() == 0)
-        return;
-    pTrack->UpdateStatsEntireTrack(__LINE__, false);
-    tracks.AddTail(pTrack.release());
-}
 
 CString ChildText(IXMLDOMNode* pNode, LPCTSTR lpszSelect)
 {
@@ -67,7 +59,7 @@ bool CTerraDoc::LoadTCX(CTerraDoc* pDoc, IXMLDOMDocument2* pXml, CTypedPtrList<C
                     IXMLDOMNodeListPtr pLaps = pActivity->selectNodes(_T("tcx:Lap"));
                     for (IXMLDOMNodePtr pLap = pLaps->nextNode(); pLap; pLap = pLaps->nextNode())
                         bResult = pTrack->ReadTCX(pLap, pDoc, strError) && bResult;
-                    KeepTrack(std::move(pTrack), *pTracks);
+                    KeepTCXTrack(std::move(pTrack), *pTracks);
                 }
             }
             if (IXMLDOMNodePtr pCourses = pRoot->selectSingleNode(_T("tcx:Courses"))) {
@@ -77,14 +69,12 @@ bool CTerraDoc::LoadTCX(CTerraDoc* pDoc, IXMLDOMDocument2* pXml, CTypedPtrList<C
                     auto pTrack = std::make_unique<CTrack>(strName, ChildText(pCourse, _T("tcx:Notes")), _T("Course"),
                                                            strName, kNoOwnColor);
                     bResult = pTrack->ReadTCX(pCourse, pDoc, strError) && bResult;
-                    KeepTrack(std::move(pTrack), *pTracks);
+                    KeepTCXTrack(std::move(pTrack), *pTracks);
                     if (!pWaypoints)
                         continue;
                     IXMLDOMNodeListPtr pPoints = pCourse->selectNodes(_T("tcx:CoursePoint"));
                     for (IXMLDOMNodePtr pPoint = pPoints->nextNode(); pPoint; pPoint = pPoints->nextNode()) {
-                        auto pWaypoint =
-                            std::make_unique<CWaypoint>(0.0, 0.0, static_cast<float>(kNoValue), kNoValue, -1, CString(),
-                                                        CString(), CString(), CString(), CString());
+                        std::unique_ptr<CWaypoint> pWaypoint = NewTCXCoursePoint();
                         if (pWaypoint->ReadTCXCoursePoint(pPoint, strError))
                             pWaypoints->AddTail(pWaypoint.release());
                     }

@@ -89,6 +89,13 @@ public:
     // The points of each "tcx:Track" child of a lap or course element, a segment per track
     // and a new one after a point without a position.
     bool ReadTCX(MSXML2::IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError);
+    // One point read from a "tcx:Track": appended, or refused with its reason when it lies off
+    // the globe or cannot be added, and then deleted. A point taken clears bNewSegment.
+    bool AddTCXPoint(CTerraDoc* pDoc, CTrackpoint* pPoint, bool& bNewSegment, int nExpected, CString& strError);
+    // The reason a read of the track's points failed for, wrapped in the text that names it.
+    void DescribeTCXError(CString& strError);
+    // Name and label, and description, of an activity or course read after its points.
+    void SetTCXIdentity(const CString& strName, const CString& strDescription);
 
     void AddWebLink(CTerraDoc* pDoc, int nCommandHint, CWebLink* pLink);
     bool ViewOnline(CTerraDoc* pDoc);

@@ -76,19 +76,7 @@ bool CTrack::ReadTCX(IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError)
                         bNewSegment = true;
                         continue;
                     }
-                    // Refused before it is added, so that it leaves no empty segment behind; the
-                    // segment it would have started starts with the next good point.
-                    if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strError, kTrackTCXSourceFile,
-                                        __LINE__)) {
-                        delete pPoint;
-                        bResult = false;
-                        continue;
-                    }
-                    if (!AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError)) {
-                        delete pPoint;
-                        bResult = false;
-                    }
-                    bNewSegment = false;
+                    bResult = AddTCXPoint(pDoc, pPoint, bNewSegment, nExpected, strError) && bResult;
                 }
             }
         } catch (CMemoryException* e) {
@@ -101,9 +89,36 @@ bool CTrack::ReadTCX(IXMLDOMNode* pElement, CTerraDoc* pDoc, CString& strError)
         AfxThrowMemoryException();
     if (bRan && bResult)
         return true;
+    DescribeTCXError(strError);
+    return false;
+}
+
+bool CTrack::AddTCXPoint(CTerraDoc* pDoc, CTrackpoint* pPoint, bool& bNewSegment, int nExpected, CString& strError)
+{
+    // Refused before it is added, so that it leaves no empty segment behind; the segment it
+    // would have started starts with the next good point.
+    if (!ValidateLatLon(pPoint->GetLatitude(), pPoint->GetLongitude(), strError, kTrackTCXSourceFile, __LINE__)) {
+        delete pPoint;
+        return false;
+    }
+    const bool bAdded = AddPoint(pDoc, 0, pPoint, bNewSegment, nExpected, true, strError);
+    if (!bAdded)
+        delete pPoint;
+    bNewSegment = false;
+    return bAdded;
+}
+
+void CTrack::DescribeTCXError(CString& strError)
+{
     CString strIdentifier;
     GetIdentifierText(strIdentifier, -1);
     const CString strPrevious = strError;
     CStringUtils::FormatResource(strError, IDS_TRACK_DATA_ERROR, strIdentifier, strPrevious);
-    return false;
+}
+
+void CTrack::SetTCXIdentity(const CString& strName, const CString& strDescription)
+{
+    m_strName = strName;
+    m_strLabel = strName;
+    m_strDescription = strDescription;
 }

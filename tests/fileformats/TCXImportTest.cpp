@@ -5,7 +5,9 @@
 #include "afx/AfxConv.h"
 #include "common/DatumFixtures.h"
 #include "document/TerraDoc.h"
+#include "fileformats/DocumentReadSupport.h"
 #include "fileformats/GPXNamespaces.h"
+#include "fileformats/TCXSAXHandler.h"
 #include "foundation/MathConstants.h"
 #include "foundation/XMLUtils.h"
 #include "objects/Segment.h"
@@ -15,17 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
 
 using WaypointList = CTypedPtrList<CPtrList, CWaypoint*>;
 using TrackList = CTypedPtrList<CPtrList, CTrack*>;
-
-std::string U8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 std::string Point(const char* lat, const char* lon, const std::string& extra = "")
 {
@@ -199,6 +197,275 @@ TEST_F(TCXImport, ATrackPointOffTheGlobeIsReportedAsTheFilesData)
     const std::string strError = U8(out.strError);
     EXPECT_EQ(strError.rfind("The data of track \"Morning\" in this TCX file contains an error.", 0), 0u) << strError;
     EXPECT_EQ(strError.find("GPX"), std::string::npos) << strError;
+}
+
+// Everything a read gives, field by field, numbers to the last bit.
+std::string Describe(const Loaded& out)
+{
+    std::string text = (out.bResult ? "true\n" : "false\n") + U8(out.strError) + "\n";
+    char buffer[512];
+    for (POSITION pos = out.tracks.GetHeadPosition(); pos != nullptr;) {
+        CTrack& track = *out.tracks.GetNext(pos);
+        text += "track [" + U8(track.m_strName) + "] [" + U8(track.GetLabel()) + "] [" + U8(track.m_strDescription) +
+                "] [" + U8(track.GetType()) + "] " + std::to_string(track.m_nColor) + " segments";
+        for (int n : SegmentSizes(track))
+            text += " " + std::to_string(n);
+        text += "\n";
+        for (int i = 0; i < track.GetPointCount(); ++i) {
+            const CTrackpoint* p = PointAt(track, i);
+            std::snprintf(buffer, sizeof buffer, "  %.17g %.17g %.9g %.17g %d %d\n", p->GetLatitude(),
+                          p->GetLongitude(), static_cast<double>(p->GetElevation()), p->GetTime(), p->GetHeartRate(),
+                          p->GetCadence());
+            text += buffer;
+        }
+    }
+    for (POSITION pos = out.waypoints.GetHeadPosition(); pos != nullptr;) {
+        const CWaypoint& w = *out.waypoints.GetNext(pos);
+        std::snprintf(buffer, sizeof buffer, " %.17g %.17g %.9g %.17g %d\n", w.GetLatitude(), w.GetLongitude(),
+                      static_cast<double>(w.GetElevation()), w.m_dCreatedTime, w.m_nSymbolIndex);
+        text += "waypoint [" + U8(w.GetLabel()) + "] [" + U8(w.GetType()) + "] [" + U8(w.m_strDescription) + "] [" +
+                U8(w.m_strGPSName) + "]" + buffer;
+    }
+    return text;
+}
+
+class TCXStream : public readtest::DocumentReadTest
+{
+protected:
+    // The file read by the reader of the loaded document and as a stream, each with the same
+    // error text before it.
+    void ReadBoth(const std::string& xml, Loaded& tree, Loaded& stream, bool bWaypoints = true, bool bTracks = true)
+    {
+        tree.strError = stream.strError = _T("before");
+        Load(xml, tree, bWaypoints, bTracks);
+        bool bWellFormed = false;
+        stream.bResult = LoadTCXFile(nullptr, W(Write("stream.tcx", xml)), bWaypoints ? &stream.waypoints : nullptr,
+                                     bTracks ? &stream.tracks : nullptr, stream.strError, bWellFormed);
+        EXPECT_TRUE(bWellFormed);
+    }
+};
+
+TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
+{
+    const std::string other = "urn:example:other";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        int nTracks, nWaypoints;
+        bool bResult;
+    } cases[] = {
+        {"activities with laps and tracks",
+         Tcx("<Activities><Activity Sport=\"Running\"><Id>2020-05-01T10:00:00Z</Id><Notes>ring</Notes><Lap><Track>" +
+             Point("56.1", "-3.2",
+                   "<Time>2020-05-01T10:00:00.064Z</Time><AltitudeMeters>12.5</AltitudeMeters>"
+                   "<HeartRateBpm><Value>300</Value></HeartRateBpm><Cadence>255</Cadence>") +
+             Point("56.2", "-3.3", "<Cadence>87</Cadence>") + "</Track><Track>" + Point("56.3", "-3.4") +
+             "</Track></Lap><Lap><Track>" + Point("56.4", "-3.5") +
+             "</Track></Lap></Activity><Activity Sport=\"\"><Id>second</Id><Lap><Track>" + Point("1", "2") +
+             "</Track></Lap></Activity></Activities>"),
+         2, 0, true},
+        {"courses with course points",
+         Tcx("<Courses><Course><Name>Ridge</Name><Notes>windy</Notes><Track>" + Point("50.1", "7.1") +
+             "</Track><CoursePoint><Name>Summit</Name><Time>2021-07-01T08:30:00Z</Time><Position>"
+             "<LatitudeDegrees>50.15</LatitudeDegrees><LongitudeDegrees>7.15</LongitudeDegrees></Position>"
+             "<AltitudeMeters>880</AltitudeMeters><PointType>Summit</PointType><Notes>cairn</Notes></CoursePoint>"
+             "<CoursePoint><Name>No position</Name></CoursePoint><CoursePoint><Position><LatitudeDegrees>95"
+             "</LatitudeDegrees><LongitudeDegrees>7</LongitudeDegrees></Position></CoursePoint><Track>" +
+             Point("50.2", "7.2") + "</Track></Course><Course><Name>Empty</Name></Course></Courses>"),
+         1, 2, true},
+        {"points without positions",
+         Tcx("<Activities><Activity><Id>pauses</Id><Lap><Track>" + Point(nullptr, nullptr) + Point("1", "2") +
+             Point(nullptr, nullptr, "<Time>2020-01-01T00:00:00Z</Time>") + Point("1.1", nullptr) +
+             Point(nullptr, "2.2") + Point("1.2", "2.2") + Point("nan", "2") + Point("1.3", "inf") + Point("1.4", "2") +
+             "</Track></Lap></Activity><Activity><Id>none</Id><Lap><Track>" + Point(nullptr, nullptr) +
+             "</Track></Lap></Activity></Activities>"),
+         1, 0, true},
+        {"out-of-range points, the name after the laps",
+         Tcx("<Activities><Activity><Lap><Track>" + Point("1", "2") + Point("100", "2") + Point("3", "4") +
+             "</Track></Lap><Lap><Track>" + Point("1", "200") + "</Track></Lap><Lap><Track>" + Point("5", "6") +
+             "</Track></Lap><Id>Morning</Id><Notes>late notes</Notes></Activity><Activity><Id>Evening</Id><Lap>"
+             "<Track>" +
+             Point("-91", "2") + "</Track></Lap></Activity></Activities>"),
+         1, 0, false},
+        {"an out-of-range course after a failed activity",
+         Tcx("<Courses><Course><Track>" + Point("1", "181") + Point("1", "2") +
+             "</Track><Name>Loop</Name></Course></Courses><Activities><Activity><Id>First</Id><Lap><Track>" +
+             Point("99", "2") + "</Track></Lap></Activity></Activities>"),
+         1, 0, false},
+        {"repeated children",
+         Tcx("<Activities><Activity><Id>first id</Id><Id>second id</Id><Notes></Notes><Notes>late</Notes><Lap>"
+             "<Track><Trackpoint><Time></Time><Time>2020-01-01T00:00:00Z</Time><Position><LongitudeDegrees>2"
+             "</LongitudeDegrees></Position><Position><LatitudeDegrees>1</LatitudeDegrees><LongitudeDegrees>2"
+             "</LongitudeDegrees></Position></Trackpoint><Trackpoint><Position><LatitudeDegrees>1</LatitudeDegrees>"
+             "<LatitudeDegrees>9</LatitudeDegrees><LongitudeDegrees>2</LongitudeDegrees></Position>"
+             "<AltitudeMeters>1e39</AltitudeMeters><AltitudeMeters>5</AltitudeMeters><HeartRateBpm/>"
+             "<HeartRateBpm><Value>140</Value><Value>150</Value></HeartRateBpm><Cadence>60</Cadence><Cadence>70"
+             "</Cadence></Trackpoint></Track></Lap></Activity></Activities><Activities><Activity><Id>ignored</Id>"
+             "<Lap><Track>" +
+             Point("1", "2") + "</Track></Lap></Activity></Activities><Courses/><Courses><Course><Track>" +
+             Point("1", "2") + "</Track></Course></Courses>"),
+         1, 0, true},
+        {"foreign-namespace elements",
+         Tcx("<Activities><o:Activity xmlns:o=\"" + other + "\"><o:Id>x</o:Id><Lap><Track>" + Point("1", "2") +
+             "</Track></Lap></o:Activity><Activity><Id xmlns=\"" + other +
+             "\">foreign id</Id><Lap><o:Track xmlns:o=\"" + other + "\">" + Point("1", "2") +
+             "</o:Track><Track><o:Trackpoint xmlns:o=\"" + other +
+             "\"><Position><LatitudeDegrees>3</LatitudeDegrees><LongitudeDegrees>4</LongitudeDegrees></Position>"
+             "</o:Trackpoint><Trackpoint><Extensions><Time>2020-01-01T00:00:00Z</Time></Extensions><Position>"
+             "<LatitudeDegrees xmlns=\"" +
+             other +
+             "\">7</LatitudeDegrees><LatitudeDegrees>5</LatitudeDegrees><LongitudeDegrees>6</LongitudeDegrees>"
+             "</Position></Trackpoint></Track></Lap></Activity></Activities>"),
+         1, 0, true},
+        {"texts with markup, entities and blanks",
+         Tcx("<Activities><Activity Sport=\"A &amp; B\"><Id>  </Id><Notes> a &lt; b <Em>bold</Em>  <Em> </Em> c&#13;"
+             "<?pi data?>d\r\n</Notes><Lap><Track><Trackpoint><Time> 2020-01-01T00:00:00Z </Time><Position>"
+             "<LatitudeDegrees> 1.5 </LatitudeDegrees><LongitudeDegrees>2<Em/>7</LongitudeDegrees></Position>"
+             "</Trackpoint><Trackpoint><Position><LatitudeDegrees>1.5</LatitudeDegrees><LongitudeDegrees>2"
+             "</LongitudeDegrees></Position><AltitudeMeters> <Em/>5</AltitudeMeters><Cadence><?pi?>9</Cadence>"
+             "<HeartRateBpm><Value>1&#50;0</Value></HeartRateBpm></Trackpoint></Track></Lap></Activity></Activities>"
+             "<Courses><Course><Name>N<Em>a</Em>me</Name><Track>" +
+             Point("3", "4") +
+             "</Track><CoursePoint><Name/><PointType> Left </PointType><Notes><![CDATA[x]]></Notes><Position>"
+             "<LatitudeDegrees>3</LatitudeDegrees><LongitudeDegrees>4</LongitudeDegrees></Position></CoursePoint>"
+             "</Course></Courses>"),
+         2, 1, true},
+        {"another namespace version",
+         Tcx("<Activities/>", "http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v1"), 0, 0, false},
+        {"another root", readtest::Gpx(readtest::Wpt("A", 1, 2)), 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const struct
+        {
+            bool bWaypoints, bTracks;
+        } lists[] = {{true, true}, {false, true}, {true, false}};
+        for (const auto& l : lists) {
+            Loaded tree, stream;
+            ReadBoth(c.xml, tree, stream, l.bWaypoints, l.bTracks);
+            EXPECT_EQ(Describe(tree), Describe(stream)) << c.name << " " << l.bWaypoints << l.bTracks;
+            if (l.bWaypoints && l.bTracks) {
+                EXPECT_EQ(stream.bResult, c.bResult) << c.name << ": " << U8(stream.strError);
+                EXPECT_EQ(stream.tracks.GetCount(), c.nTracks) << c.name;
+                EXPECT_EQ(stream.waypoints.GetCount(), c.nWaypoints) << c.name;
+            }
+        }
+    }
+}
+
+// A file that is no well-formed XML is left to the loaded document, which tells what is wrong
+// and leads to its repair: the stream keeps nothing of it and writes no error text.
+TEST_F(TCXStream, LeavesAFileThatIsNotWellFormedAsItFoundIt)
+{
+    const std::string files[] = {
+        "",
+        Tcx("<Activities><Activity><Id>cut</Id><Lap><Track>" + Point("1", "2") + Point("3", "4")),
+        Tcx("<Activities><Activity><Id>tab\v</Id><Lap><Track>" + Point("1", "2") +
+            "</Track></Lap></Activity>"
+            "</Activities>"),
+    };
+    for (const std::string& xml : files) {
+        Loaded stream;
+        stream.strError = _T("before");
+        bool bWellFormed = true;
+        EXPECT_FALSE(LoadTCXFile(nullptr, W(Write("broken.tcx", xml)), &stream.waypoints, &stream.tracks,
+                                 stream.strError, bWellFormed));
+        EXPECT_FALSE(bWellFormed) << xml;
+        EXPECT_EQ(U8(stream.strError), "before");
+        EXPECT_TRUE(stream.tracks.IsEmpty());
+    }
+}
+
+// Comments and CDATA sections break a text where a stream does not see them, and other
+// encodings hide them from a look at the bytes: such files keep the loaded document.
+TEST_F(TCXStream, StreamsOnlyWhatItReadsAsTheLoadedDocumentDoes)
+{
+    const std::string body = "<Activities><Activity><Id>a</Id></Activity></Activities>";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool bStream;
+    } cases[] = {
+        {"plain", Tcx(body), true},
+        {"signature, blanks and a comment before the root",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made -->\n" + Tcx(body).substr(21), true},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Tcx(body).substr(21), true},
+        {"a comment inside", Tcx("<Activities><Activity><Id>a<!-- b -->c</Id></Activity></Activities>"), false},
+        {"a comment after the root", Tcx(body) + "<!-- end -->", false},
+        {"a CDATA section", Tcx("<Activities><Activity><Id><![CDATA[a]]></Id></Activity></Activities>"), false},
+        {"UTF-16", std::string("<\0?\0x\0m\0l\0", 10), false},
+        {"UTF-16 with its mark", "\xFF\xFE<\0", false},
+        {"a declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Tcx(body).substr(21), false},
+        {"a document type", "<!DOCTYPE TrainingCenterDatabase>" + Tcx(body).substr(21), false},
+        {"no markup", "TrainingCenterDatabase", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanStreamTCX(W(Write("sniff.tcx", c.bytes))), c.bStream) << c.name;
+}
+
+TEST_F(TCXStream, TheRootIsReadFromItsTagAlone)
+{
+    CString strName, strNamespace;
+    EXPECT_TRUE(
+        ReadXMLRootName(W(Write("root.xml", "<?xml version=\"1.0\"?><t:TrainingCenterDatabase xmlns:t=\"urn:t\">"
+                                            "<unclosed>")),
+                        strName, strNamespace));
+    EXPECT_EQ(U8(strName), "TrainingCenterDatabase");
+    EXPECT_EQ(U8(strNamespace), "urn:t");
+    EXPECT_FALSE(ReadXMLRootName(W(Write("root.xml", "\n\n<?xml version=\"1.0\"?><gpx/>")), strName, strNamespace));
+}
+
+// An .xml Training Center file opened from File Open: read as a stream, or as before where a
+// stream would read otherwise; a damaged one is still repaired, a cut one still refused.
+TEST_F(TCXStream, OpeningAnXmlFileGivesTheSameDocumentEitherWay)
+{
+    const std::string lap = "<Lap><Track>" + Point("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") +
+                            Point("56.2", "-3.3") + "</Track></Lap>";
+    const std::string course = "<Courses><Course><Name>C</Name><Track>" + Point("1", "2") +
+                               "</Track><CoursePoint><Name>P</Name><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                               "<LongitudeDegrees>2</LongitudeDegrees></Position></CoursePoint></Course></Courses>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool bOpens;
+        size_t nMessageBoxes;
+        const char* errorStart;
+    } cases[] = {
+        {"streamed.xml", Tcx("<Activities><Activity><Id>ride</Id>" + lap + "</Activity></Activities>" + course), true,
+         0, ""},
+        {"commented.xml",
+         Tcx("<Activities><!-- c --><Activity><Id>ride</Id>" + lap + "</Activity></Activities>" + course), true, 0, ""},
+        {"repaired.xml", Tcx("<Activities><Activity><Id>ri\vde</Id>" + lap + "</Activity></Activities>" + course), true,
+         1, ""},
+        {"off-globe.xml",
+         Tcx("<Activities><Activity><Id>ride</Id>" + lap + "<Lap><Track>" + Point("100", "2") +
+             "</Track></Lap></Activity></Activities>" + course),
+         false, 0, "The .xml file off-globe.xml could not be opened.  The data of track \"ride\""},
+        {"cut.xml",
+         Tcx("<Activities><Activity><Id>ride</Id>" + lap + "</Activity></Activities>" + course).substr(0, 300), false,
+         0, "The .xml file cut.xml could not be opened.  "},
+    };
+    for (const auto& c : cases) {
+        doc.DeleteContents();
+        app.commandErrors.clear();
+        app.messageBoxes.clear();
+        const std::string path = Write(c.name, c.text);
+        EXPECT_EQ(doc.OnOpenDocument(W(path)) != FALSE, c.bOpens) << c.name;
+        EXPECT_EQ(app.messageBoxes.size(), c.nMessageBoxes) << c.name;
+        if (!c.bOpens) {
+            ASSERT_EQ(app.commandErrors.size(), 1u) << c.name;
+            EXPECT_NE(app.commandErrors[0].find(c.errorStart), std::string::npos) << app.commandErrors[0];
+            continue;
+        }
+        EXPECT_TRUE(app.commandErrors.empty()) << c.name << ": " << app.commandErrors[0];
+        ASSERT_EQ(doc.m_pTrackList->GetCount(), 2) << c.name;
+        EXPECT_EQ(U8(doc.m_pTrackList->GetHead()->m_strName), "ride") << c.name;
+        EXPECT_EQ(doc.m_pTrackList->GetHead()->GetPointCount(), 2) << c.name;
+        ASSERT_EQ(doc.WaypointGetCount(), 1) << c.name;
+        EXPECT_EQ(U8(doc.m_pWaypointList->GetHead()->GetLabel()), "P") << c.name;
+    }
 }
 
 } // namespace
