@@ -35,11 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -851,6 +853,12 @@ TEST_F(ListViewTest, SelectColumnsDrawsEachRowsCheckAndTakesTheKeysInItsList)
             return;
         }
         CQuickList& list = pDlg->GetList();
+        // The list takes the focus once the window system has activated the dialog, which on a
+        // busy machine may come after the script's first turn.
+        for (int i = 0; i < 2000 && CWnd::GetFocus() != &list; ++i) {
+            AfxTestProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         seen.bListHasFocus = CWnd::GetFocus() == &list;
         seen.nFocusedRow = list.GetNextItem(-1, LVNI_FOCUSED);
         pDlg->SetCheck(0, true);
