@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <unistd.h>
 
 #if defined(AFX_TEST_ADDRESS_SANITIZER)
@@ -32,6 +34,36 @@ std::string AfxTestExecutablePath()
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+pid_t AfxTestStartServer(std::vector<std::string> args, int& nPort)
+{
+    nPort = 0;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (FILE* out = ::fdopen(fds[0], "r")) {
+        char line[32] = {};
+        if (std::fgets(line, sizeof(line), out))
+            nPort = std::atoi(line);
+        std::fclose(out);
+    } else {
+        ::close(fds[0]);
+    }
+    return pid;
 }
 
 std::string AfxTestReadFile(const std::string& path)

@@ -1,6 +1,8 @@
 #pragma once
 // What every test may use: the fixtures folder and the run's private temporary folder.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ std::string AfxTestExecutablePath();
 // The bytes of a file ("" when it cannot be read), and a file written with exactly these bytes.
 std::string AfxTestReadFile(const std::string& path);
 void AfxTestWriteFile(const std::string& path, const std::string& bytes);
+// Starts a program (found on PATH) whose first line of output is the port it serves on; the
+// process id (0 when it did not start) and that port (0 when none came). The caller ends it.
+pid_t AfxTestStartServer(std::vector<std::string> args, int& nPort);
 
 // Lets what is queued now, and what that queues in turn (activation, layout, posted
 // messages), happen before the test looks.

@@ -149,28 +149,7 @@ public:
         }
         const std::string script = m_root + "/../site.py";
         AfxTestWriteFile(script, kSiteScript);
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args = {"python3", script, cert, key, m_root};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (FILE* out = ::fdopen(fds[0], "r")) {
-            char line[32] = {};
-            if (std::fgets(line, sizeof(line), out))
-                m_nPort = std::atoi(line);
-            std::fclose(out);
-        }
+        m_pid = AfxTestStartServer({"python3", script, cert, key, m_root}, m_nPort);
         if (m_nPort == 0)
             m_error = "the site did not start";
     }

@@ -61,28 +61,7 @@ public:
         if (std::system(make.c_str()) != 0)
             return;
         m_certificate = cert;
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::vector<std::string> args = {"python3", script, cert, key, clearUrl};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        if (FILE* out = ::fdopen(pipeFds[0], "r")) {
-            char line[32] = {};
-            if (std::fgets(line, sizeof(line), out))
-                m_nPort = std::atoi(line);
-            std::fclose(out);
-        }
+        m_pid = AfxTestStartServer({"python3", script, cert, key, clearUrl}, m_nPort);
     }
     ~TlsServer()
     {
