@@ -6,7 +6,9 @@
 A fresh home names a folder as a removable root (its sub-folders are the units' cards) and a
 pseudo-terminal that this check holds open as a virtual serial port. In Preferences, My GPS
 Receivers, Add GPS adds a Lowrance HDS-10, which is listed and current, and whose Settings
-offer the memory card without a baud rate row. In a new document Receive from GPS reads a USR
+offer the memory card without a baud rate row. In a new document Receive from GPS of a file
+on the card that cannot be opened shows the Import File box with Retry, and Retry the file
+dialog again, where the good file is chosen. Then Receive from GPS reads a USR
 file that gpsbabel wrote from a small GPX fixture onto the card; the document saved with Ctrl+S
 holds the fixture's objects (counted by quorvel_opensave). Send to GPS saves a USR file back,
 which gpsbabel reads with the fixture's waypoints and track at their positions; the only box
@@ -27,6 +29,7 @@ import importlib.util
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 
@@ -212,6 +215,39 @@ def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shot
     return seen
 
 
+def receive_after_retry(garmin, steps, out, card, good_usr, expected):
+    """A chosen file that cannot be opened (a socket: its open fails) shows the Import File
+    box with its reason, Retry and Cancel; Retry shows the file dialog again, and the good
+    file chosen there is received."""
+    problems = steps.problems
+    session = steps.session
+    locked = os.path.join(card, "Data", "Locked.usr")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(locked)
+    try:
+        steps.new_document()
+        if not steps.transfer(garmin.RECEIVE_COMMAND, "Receive from GPS", (garmin.TRACKS_BOX, garmin.SAVED_TRACKS_BOX)):
+            return
+        steps.file_dialog(locked, "Receive from GPS of a file that cannot be opened")
+        box = session.wait_for_window("Import File Error", "the Import File box for a file that cannot be opened")
+        if not box:
+            return
+        steps.shot("receivers-import-file-retry", box)
+        # Return goes to the box's first button, Retry.
+        session.give(["Return"], box)
+        session.wait_for_close(box, "the Import File box answered with Retry")
+        if steps.file_dialog(good_usr, "Retry of the Import File box"):
+            steps.quiet("the receive after Retry")
+            saved = os.path.join(out, "retry-received.gpx")
+            if steps.save_as(saved, "Ctrl+S after the receive after Retry"):
+                found = steps.counts(saved)
+                if found != expected:
+                    problems.append("the receive after Retry saved %s, the file holds %s" % (found, expected))
+    finally:
+        listener.close()
+        os.remove(locked)
+
+
 def rows_after(root, family, first, wanted):
     """How many rows below first the models' list of Add GPS shows wanted, for the makers'
     family: the list holds the family's models of the model table sorted without regard to
@@ -289,6 +325,7 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
         steps.session.wait_for_close(window, "the Lowrance GPS Settings")
     steps.close_preferences(sheet)
 
+    receive_after_retry(garmin, steps, out, lowrance_card, babel_usr, expected)
     sent_usr = os.path.join(lowrance_card, "Data", "Sent.usr")
     seen = round_trip(garmin, steps, out, "lowrance", babel_usr, sent_usr, expected, True)
     log = run.last_log_text(out)
