@@ -6,9 +6,9 @@
 A start on a copy of examples/lists.gpx whose photos are missing asks "Photo Not Found" while
 the file opens: the question must be drawn (its text on the screen, not a black or empty
 window), Escape answers it and the document's window shows, drawn. This runs without a window
-manager and under openbox, which maps each new window itself, a moment after the program asks.
-Under openbox, a start on a file the reader refuses shows its error box drawn, is answered with
-Return and leaves no window of the file. Pictures go to BUILD_FOLDER/screenshot/startup-*.png.
+manager and under openbox, which maps each new window itself, a moment after the program asks,
+as does a start on a file the reader refuses: its error box shows drawn, Return answers it and
+no window of the file is left. Pictures go to BUILD_FOLDER/screenshot/startup-*.png.
 Fails on a box that is not drawn within its bound, an error box or an error in the message log
 of the photo starts, or a program that does not end.
 """
@@ -90,20 +90,20 @@ class Run:
         session.problems += self.run.message_log_faults(out, self.root)
         return session
 
-    def refused_start(self):
+    def refused_start(self, name):
         """A file the reader refuses: its error box comes drawn and Return answers it."""
-        out = self.home("refused")
+        out = self.home(name)
         path = os.path.join(out, "refused.gpx")
         with open(path, "wb") as f:
             f.write(self.run.REFUSED_FILE)
-        session = self.run.Session(self.program, out, "refused", [path])
+        session = self.run.Session(self.program, out, name, [path])
         if session.wait_for_frame():
             box = self.run.poll(lambda: session.process.poll() is None and next(iter(session.others()), None), BOUND)
             if not box:
                 session.problems.append("the refused file showed no box within %d s" % BOUND)
             else:
                 session.titles_seen.append(self.run.xdotool("getwindowname", box).strip())
-                self.wait_drawn(session, box, "refused-box", "the box about the refused file")
+                self.wait_drawn(session, box, name + "-box", "the box about the refused file")
                 session.give(["Return"], box)
                 session.wait_for_close(box, "the box about the refused file answered with Return")
                 session.settle("the refused file")
@@ -118,8 +118,9 @@ class Run:
 def main():
     program, build, root = sys.argv[1:4]
     run = Run(program, build, root)
-    sessions = [run.photo_start("photo")]
-    sessions += run.run.under_window_manager([lambda: run.photo_start("photo-wm"), run.refused_start])
+    sessions = [run.photo_start("photo"), run.refused_start("refused")]
+    sessions += run.run.under_window_manager([lambda: run.photo_start("photo-wm"),
+                                              lambda: run.refused_start("refused-wm")])
     problems = []
     for session in sessions:
         print("%s: windows seen: %s" % (session.name, ", ".join(session.titles_seen) or "none but the frame"))
