@@ -568,6 +568,8 @@ static bool HasLocalFiles(const QMimeData* pData)
 
 namespace {
 QWidget* g_pPaintingNow = nullptr;
+// WM_PAINT handlers running now: their painters stay open on the backing store until each ends.
+int g_nPaintHandlers = 0;
 } // namespace
 
 AfxPaintNowScope::AfxPaintNowScope(QWidget* pWidget) : m_pPrevious(g_pPaintingNow)
@@ -596,7 +598,10 @@ bool AfxPaintNowScope::Waits(const QWidget* pWidget)
 
 void AfxPaintWidgetNow(QWidget* pWidget)
 {
-    if (!pWidget)
+    // Qt flushes the whole top-level window after a repaint: from within another window's
+    // WM_PAINT that would flush its half-painted backing store. What was invalidated is painted
+    // at the next pass instead.
+    if (!pWidget || g_nPaintHandlers > 0)
         return;
     AfxPaintNowScope scope(pWidget);
     pWidget->repaint();
@@ -617,6 +622,11 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
                 pWidget, [pWidget, region] { pWidget->update(region); }, Qt::QueuedConnection);
             return true;
         }
+        struct Handling
+        {
+            Handling() { ++g_nPaintHandlers; }
+            ~Handling() { --g_nPaintHandlers; }
+        } handling;
         const bool bHandled = Dispatch(WM_PAINT, 0, 0, pEvent, false);
         // A frame of the window's own is drawn over what the window painted.
         if (AfxLookupWindow(hWnd) && AfxHasNonClient(m_pState))

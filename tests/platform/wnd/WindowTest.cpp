@@ -2,6 +2,7 @@
 // focus, child ids, geometry, creation and destruction.
 
 #include "WndTestSupport.h"
+#include "common/TestSupport.h"
 #include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,53 @@ TEST(WindowTest, PaintingOneWindowNowPaintsItsChildrenButNotTheOtherWindows)
         EXPECT_TRUE(PumpUntil([&] { return painted.m_nPaints > nPainted && other.m_nPaints > nOther; }));
     }
     bar.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// A window that paints another now from its own WM_PAINT (a status pane or a progress bar set
+// while the map draws) must not flush the window in the middle of the first one's painting.
+class CPaintingOtherWnd : public CPaintingWnd
+{
+public:
+    CWnd* m_pOther = nullptr;
+
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        dc.FillSolidRect(CRect(0, 0, 10, 10), RGB(10, 20, 30));
+        ++m_nPaints;
+        if (m_pOther) {
+            m_pOther->Invalidate();
+            m_pOther->UpdateWindow();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintingOtherWnd, CPaintingWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(WindowTest, AWindowPaintedNowFromAnotherWindowsPaintWaitsForThatPaintToEnd)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, _T("parent"), WS_OVERLAPPED | WS_VISIBLE, 20, 20, 300, 200, nullptr, nullptr));
+    CPaintingOtherWnd painting;
+    CPaintingWnd other;
+    ASSERT_TRUE(painting.CreateChild(&parent, 1, CRect(0, 0, 100, 100)));
+    ASSERT_TRUE(other.CreateChild(&parent, 2, CRect(150, 0, 250, 100)));
+    ASSERT_TRUE(PumpUntil([&] { return painting.m_nPaints > 0 && other.m_nPaints > 0; }));
+
+    AfxTestQtWarnings warnings;
+    painting.m_pOther = &other;
+    const int nPainting = painting.m_nPaints, nOther = other.m_nPaints;
+    painting.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return painting.m_nPaints > nPainting && other.m_nPaints > nOther; }));
+    painting.m_pOther = nullptr;
+    EXPECT_FALSE(warnings.Holds("active painter"));
+    EXPECT_FALSE(warnings.Holds("Recursive repaint"));
     parent.DestroyWindow();
 }
 
