@@ -7,7 +7,8 @@
 // Each start is a process of its own on a private home, measured from its first line to the
 // first pass of the run loop's idle work, and the paints that wait then; it then closes its
 // documents and its main window as a user would. It prints the time, the time per file beside
-// a start without files, and how many times the settings files were written whole.
+// a start without files, how many times the settings files were written whole, and the most
+// memory the process held until then (its peak resident size).
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsg.h"
 #include "afx/AfxWinApp.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +48,16 @@ void RunWaitingEvents()
         QCoreApplication::sendPostedEvents();
 }
 
+// The process's peak resident size so far, in kilobytes.
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
 std::vector<CString> g_openPaths;
 
 INT_PTR AnswerOpen(AfxFileDialogRequest& request)
@@ -54,7 +66,7 @@ INT_PTR AnswerOpen(AfxFileDialogRequest& request)
     return IDOK;
 }
 
-// The started program: one line "start MS SAVES [open MS SAVES]" on stdout.
+// The started program: one line "start MS SAVES [open MS SAVES] boxes N peak KB" on stdout.
 class CBenchApp : public CQuorvelApp
 {
 public:
@@ -89,7 +101,7 @@ public:
             std::printf(" open %.1f %llu", MillisecondsSince(m_openStart),
                         static_cast<unsigned long long>(nSaves - m_nSavesBefore));
         }
-        std::printf(" boxes %d\n", m_nBoxes);
+        std::printf(" boxes %d peak %ld\n", m_nBoxes, PeakResidentKilobytes());
         std::fflush(stdout);
         m_nStage = 2;
         CloseAllDocuments(TRUE);
@@ -144,6 +156,7 @@ struct Result
     double dOpenMs = -1;
     unsigned long long nOpenSaves = 0;
     int nBoxes = 0;
+    long nPeakKilobytes = -1;
 };
 
 // Starts this program as the application on the given home and reads its line.
@@ -183,9 +196,10 @@ Result Start(const std::string& self, const std::string& home, const char* pszMo
         return result;
     }
     const char* p = text.c_str() + at;
-    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d", &result.dStartMs, &result.nStartSaves, &result.dOpenMs,
-                    &result.nOpenSaves, &result.nBoxes) < 5)
-        std::sscanf(p, "start %lf %llu boxes %d", &result.dStartMs, &result.nStartSaves, &result.nBoxes);
+    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d peak %ld", &result.dStartMs, &result.nStartSaves,
+                    &result.dOpenMs, &result.nOpenSaves, &result.nBoxes, &result.nPeakKilobytes) < 5)
+        std::sscanf(p, "start %lf %llu boxes %d peak %ld", &result.dStartMs, &result.nStartSaves, &result.nBoxes,
+                    &result.nPeakKilobytes);
     return result;
 }
 
@@ -198,14 +212,16 @@ std::string NewHome(const std::string& base, const char* pszName)
     return home;
 }
 
-void Line(const char* pszWhat, double dMs, unsigned long long nSaves, int nFiles, double dBaseMs, int nBoxes)
+void Line(const char* pszWhat, double dMs, unsigned long long nSaves, int nFiles, double dBaseMs, int nBoxes,
+          long nPeakKilobytes)
 {
     std::printf("%-44s %9.1f ms", pszWhat, dMs);
     if (nFiles > 0)
         std::printf("  %7.2f ms a file", (dMs - dBaseMs) / nFiles);
     else
         std::printf("                   ");
-    std::printf("  %5llu settings saves%s\n", nSaves, nBoxes ? "  (a box was shown: see above)" : "");
+    std::printf("  %5llu settings saves  %6.1f MiB peak%s\n", nSaves, nPeakKilobytes / 1024.0,
+                nBoxes ? "  (a box was shown: see above)" : "");
 }
 
 } // namespace
@@ -237,13 +253,14 @@ int main(int argc, char* argv[])
     const Result laterFiles = Start(self, filesHome, "start", files);
     const Result open = Start(self, filesHome, "open", files);
 
-    Line("first start, no file", first.dStartMs, first.nStartSaves, 0, 0, first.nBoxes);
-    Line("later start, no file", later.dStartMs, later.nStartSaves, 0, 0, later.nBoxes);
+    Line("first start, no file", first.dStartMs, first.nStartSaves, 0, 0, first.nBoxes, first.nPeakKilobytes);
+    Line("later start, no file", later.dStartMs, later.nStartSaves, 0, 0, later.nBoxes, later.nPeakKilobytes);
     Line("first start, the files on the command line", firstFiles.dStartMs, firstFiles.nStartSaves, nFiles,
-         first.dStartMs, firstFiles.nBoxes);
+         first.dStartMs, firstFiles.nBoxes, firstFiles.nPeakKilobytes);
     Line("later start, the files on the command line", laterFiles.dStartMs, laterFiles.nStartSaves, nFiles,
-         later.dStartMs, laterFiles.nBoxes);
-    Line("File Open of the files, once started", open.dOpenMs, open.nOpenSaves, nFiles, 0, open.nBoxes);
+         later.dStartMs, laterFiles.nBoxes, laterFiles.nPeakKilobytes);
+    Line("File Open of the files, once started", open.dOpenMs, open.nOpenSaves, nFiles, 0, open.nBoxes,
+         open.nPeakKilobytes);
     std::filesystem::remove_all(base);
     const bool bAll = first.dStartMs >= 0 && later.dStartMs >= 0 && firstFiles.dStartMs >= 0 &&
                       laterFiles.dStartMs >= 0 && open.dOpenMs >= 0;
