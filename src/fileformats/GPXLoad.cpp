@@ -5,6 +5,7 @@
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxUiThread.h"
 #include "controls/DlgGenericMessage.h"
+#include "fileformats/GPXReadAhead.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
 #include "foundation/NumberText.h"
@@ -418,19 +419,33 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     CString strWarnings;
     try {
         nStage = STAGE_READER;
-        MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
-        if (!pReader)
-            return false;
-        auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
-        MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
-        pHandler->Initialize(this, nCommandId, bGeocaches, bWaypoints, bRoutes, bTracks, &read.waypoints, &read.routes,
-                             &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches, strFolder,
-                             CString(), bPrivateFileInfo, bFromReceiver);
-        pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
-        pReader->putContentHandler(pHandler);
-        pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
-        nStage = STAGE_PARSE;
-        pReader->parseURL(strPath);
+        // A read made ahead met only what it would have read here, into nothing but its own
+        // objects: its tracks, and the creator that the root gives the document.
+        const bool bWholeRead = bGeocaches && bWaypoints && bRoutes && bTracks && !bFromReceiver && !bPrivateFileInfo;
+        CPreparedGPXRead prepared;
+        if (bWholeRead && CGPXReadAhead::Take(strPath, prepared)) {
+            nStage = STAGE_PARSE;
+            strCreator = prepared.strCreator;
+            GetFileInfo()->m_strCreator = strCreator;
+            for (const CUnknownSchemaReport& report : prepared.unknownSchemas)
+                QueueUnknownSchemaReport(report.strNamespace, report.strSchema, report.strCreator);
+            read.tracks.AddTail(&prepared.tracks);
+            prepared.tracks.RemoveAll();
+        } else {
+            MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
+            if (!pReader)
+                return false;
+            auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
+            MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
+            pHandler->Initialize(this, nCommandId, bGeocaches, bWaypoints, bRoutes, bTracks, &read.waypoints,
+                                 &read.routes, &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches,
+                                 strFolder, CString(), bPrivateFileInfo, bFromReceiver);
+            pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
+            pReader->putContentHandler(pHandler);
+            pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
+            nStage = STAGE_PARSE;
+            pReader->parseURL(strPath);
+        }
         ShowCommandProgress(nCommandId, 90, strProgress);
 
         CPhotoRelinker relinker(this, strFolder);

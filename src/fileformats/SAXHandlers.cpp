@@ -45,7 +45,7 @@ CString Message(const WCHAR* pwchMessage)
     return pwchMessage ? CString(reinterpret_cast<LPCTSTR>(pwchMessage)) : CString();
 }
 
-void SetExceptionText(CString& strError, CString strMessage)
+void SetExceptionText(CString& strError, CString strMessage, bool bLog)
 {
     if (!strError.IsEmpty())
         return;
@@ -53,7 +53,8 @@ void SetExceptionText(CString& strError, CString strMessage)
     strMessage.Replace(_T("_"), _T(" "));
     CStringUtils::Format(strError, _T("An exception occurred while reading GPX data. %s"),
                          static_cast<LPCTSTR>(strMessage));
-    LogMessage(strError);
+    if (bLog)
+        LogMessage(strError);
 }
 
 bool BeginsWith(const CString& strText, LPCTSTR lpszPrefix)
@@ -221,8 +222,29 @@ void CSAXLoadGPX::FindRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lps
                                 : _T("A required attribute %s for %s in %s was not found."),
                          static_cast<LPCTSTR>(strName), static_cast<LPCTSTR>(ElementName()),
                          static_cast<LPCTSTR>(m_strContext));
-    LogMessage(*m_pstrError);
+    if (!IsDetached())
+        LogMessage(*m_pstrError);
     AfxThrowNotSupportedException();
+}
+
+// The elements of plain tracks: their handling makes the track and its points and nothing
+// else (no waypoint, style, link, type or extension, which the document or the program's
+// settings take part in).
+bool CSAXLoadGPX::MayReadDetached() const
+{
+    if (!InFamily(GPX_FAMILY_GPX))
+        return false;
+    const CString& c = m_strContext;
+    const CString& e = m_strLocalName;
+    if (c == _T("trkpt"))
+        return e == _T("ele") || e == _T("time");
+    if (c == _T("trkseg"))
+        return e == _T("trkpt");
+    if (c == _T("trk"))
+        return e == _T("name") || e == _T("desc") || e == _T("trkseg");
+    if (c == _T("gpx"))
+        return e == _T("trk");
+    return c == _T("root") && e == _T("gpx");
 }
 
 bool CSAXLoadGPX::InFamily(GPXNamespaceFamily nFamily) const
@@ -378,6 +400,10 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
         if (!m_strElementText.IsEmpty())
             m_strElementText.Truncate(0);
         RecordElement(pwchNamespaceUri, cchNamespaceUri, pwchLocalName, cchLocalName);
+        if (IsDetached() && !MayReadDetached()) {
+            m_bLeftDetached = true;
+            return E_FAIL;
+        }
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);
         return DispatchStart(pAttributes);
@@ -385,11 +411,11 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
         *m_pbSuccess = false;
         TCHAR szMessage[kMaxExceptionText + 1] = {};
         e->GetErrorMessage(szMessage, kMaxExceptionText);
-        SetExceptionText(*m_pstrError, szMessage);
+        SetExceptionText(*m_pstrError, szMessage, !IsDetached());
         throw;
     } catch (const std::exception& e) {
         *m_pbSuccess = false;
-        SetExceptionText(*m_pstrError, AfxUtf8ToString(e.what()));
+        SetExceptionText(*m_pstrError, AfxUtf8ToString(e.what()), !IsDetached());
         throw;
     }
 }
@@ -460,8 +486,13 @@ void CSAXLoadGPX::ReportUnknownSchemas()
             if (TokenizeString(m_knownSchemas[j], _T("|"), row, 0, true, true, true, true) == 3)
                 bKnown = row[1] == fields[i];
         }
-        if (!bKnown)
-            QueueUnknownSchemaReport(fields[i], fields[i + 1], m_pstrCreator ? *m_pstrCreator : CString());
+        if (bKnown)
+            continue;
+        const CString strCreator = m_pstrCreator ? *m_pstrCreator : CString();
+        if (IsDetached())
+            m_pDetachedSchemas->push_back({fields[i], fields[i + 1], strCreator});
+        else
+            QueueUnknownSchemaReport(fields[i], fields[i + 1], strCreator);
     }
 }
 

@@ -24,6 +24,14 @@ class CNote;
 class CPhoto;
 class CTrackpoint;
 class CShapepoint;
+
+// A namespace the read did not know, with its schema and the file's creator.
+struct CUnknownSchemaReport
+{
+    CString strNamespace;
+    CString strSchema;
+    CString strCreator;
+};
 class CWaypointStyle;
 class CRouteStyle;
 class CFileInfo;
@@ -69,6 +77,12 @@ public:
     // Where the document waypoints this read's route points stand for are kept, so that the
     // file's waypoints merged after the read can be told apart from them.
     void KeepRouteWaypointsIn(CFileWaypoints* pRouteWaypoints) { m_pRouteWaypoints = pRouteWaypoints; }
+    // A read ahead of the document, on a thread of its own and without one (Initialize with
+    // no document): it takes plain tracks only and stops at the first element whose handling
+    // would reach beyond the read's own objects, which LeftDetachedRead then tells. It logs
+    // nothing, and the unknown schemas it finds wait in pUnknownSchemas for the document's turn.
+    void ReadDetached(std::vector<CUnknownSchemaReport>* pUnknownSchemas) { m_pDetachedSchemas = pUnknownSchemas; }
+    bool LeftDetachedRead() const { return m_bLeftDetached; }
 
     HRESULT putDocumentLocator(MSXML2::ISAXLocator* pLocator) override;
     HRESULT startDocument() override;
@@ -245,6 +259,11 @@ public:
     bool m_bOwnFileInfo = false;
     CFileInfo* m_pFileInfo = nullptr;
     double m_dFileTime;
+    std::vector<CUnknownSchemaReport>* m_pDetachedSchemas = nullptr;
+    bool m_bLeftDetached = false;
+
+    bool IsDetached() const { return m_pDetachedSchemas != nullptr; }
+    bool MayReadDetached() const;
 };
 
 class CSAXErrorHandler : public AfxComObject<MSXML2::ISAXErrorHandler>

@@ -6,6 +6,7 @@
 #include "afx/AfxDCWindow.h"
 #include "catalogue/DynamicFormats.h"
 #include "document/DefaultTypes.h"
+#include "fileformats/GPXReadAhead.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/MessageLog.h"
@@ -40,6 +41,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 CSolvantricApp* g_pApp = nullptr;
 
@@ -530,6 +532,16 @@ BOOL CSolvantricApp::ProcessCommandLine()
     CCommandLineInfo cmdInfo;
     try {
         ParseCommandLine(cmdInfo);
+        // The files are read ahead while the windows of those before them are made.
+        std::unique_ptr<CGPXReadAhead> pReadAhead;
+        if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+            std::vector<CString> files;
+            for (const CString& strArgument : m_arguments)
+                if (!strArgument.IsEmpty() && strArgument[0] != u'-')
+                    files.push_back(strArgument);
+            if (files.size() > 1)
+                pReadAhead = std::make_unique<CGPXReadAhead>(files);
+        }
         if (!ProcessShellCommand(cmdInfo)) {
             LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
             return FALSE;

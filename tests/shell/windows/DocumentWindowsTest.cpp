@@ -16,6 +16,7 @@
 #include "objects/Route.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
+#include "objects/TrackpointBase.h"
 #include "objects/Waypoint.h"
 #include "receivers/TerraDocGPS.h"
 #include "shell/QuorvelApp.h"
@@ -860,6 +861,111 @@ TEST_F(DocumentWindowsTest, EveryFileOnTheCommandLineOpensInAWindowOfItsOwn)
     EXPECT_EQ(opened, (std::vector<std::string>{ridge, caches})) << "no new document beside them";
     EXPECT_EQ(static_cast<CTerraDoc*>(Documents().front())->WaypointGetCount(), 2);
     EXPECT_EQ(ActiveChild(), FrameOf(Documents().back()));
+}
+
+// Records, with each error report, how many documents were open when it came.
+class CCountingApp : public CProgramTestApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        int nDocuments = 0;
+        POSITION pos = GetFirstDocTemplatePosition();
+        if (CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr)
+            for (POSITION doc = pTemplate->GetFirstDocPosition(); doc; pTemplate->GetNextDoc(doc))
+                ++nDocuments;
+        documentsAtReport.push_back(nDocuments);
+        return CProgramTestApp::DoServiceDialog(dlg);
+    }
+    std::vector<int> documentsAtReport;
+};
+
+class CUndoEnabledState : public CCmdUI
+{
+public:
+    void Enable(BOOL bOn = TRUE) override
+    {
+        bEnabled = bOn != FALSE;
+        m_bEnableChanged = TRUE;
+    }
+    bool bEnabled = false;
+};
+
+TEST_F(DocumentWindowsTest, ManyFilesOnTheCommandLineOpenInTheirOrderAndAFailedOneIsReportedAtItsTurn)
+{
+    m_folder = AfxTestFreshFolder("many");
+    const std::string kGpx = "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                             "version=\"1.1\" creator=\"t\">";
+    constexpr int kFiles = 12;
+    constexpr int kBroken = 4;
+    constexpr int kWaypoints = 7;
+    std::vector<std::string> paths;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".gpx";
+        std::string body;
+        if (i == kBroken)
+            body = "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>";
+        else if (i == kWaypoints)
+            body = "<wpt lat=\"46\" lon=\"7\"><name>Hut</name></wpt></gpx>";
+        else {
+            body = "<trk><name>Track " + std::to_string(i) + "</name><trkseg>";
+            for (int j = 0; j <= i; ++j)
+                body += "<trkpt lat=\"46." + std::to_string(j) + "\" lon=\"7\"><ele>" + std::to_string(100 + i) +
+                        "</ele></trkpt>";
+            body += "</trkseg></trk></gpx>";
+        }
+        paths.push_back(m_folder + "/" + name);
+        AfxTestWriteFile(paths.back(), kGpx + body);
+        if (i != kBroken)
+            expected.push_back(paths.back());
+    }
+    End();
+    auto counting = std::make_unique<CCountingApp>();
+    CCountingApp* pApp = counting.get();
+    app = std::move(counting);
+    for (const std::string& path : paths)
+        app->m_arguments.push_back(Path(path));
+    ASSERT_TRUE(app->InitInstance());
+    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+    POSITION pos = app->GetFirstDocTemplatePosition();
+    docTemplate = app->GetNextDocTemplate(pos);
+    AfxTestProcessEvents();
+
+    std::vector<std::string> opened;
+    for (CDocument* pDoc : Documents()) {
+        opened.push_back(U8(pDoc->GetPathName()));
+        EXPECT_NE(FrameOf(pDoc), nullptr) << opened.back();
+    }
+    ASSERT_EQ(opened, expected);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto* pDoc = static_cast<CTerraDoc*>(Documents()[i]);
+        const int nFile = static_cast<int>(i < kBroken ? i : i + 1);
+        SCOPED_TRACE(expected[i]);
+        EXPECT_EQ(U8(pDoc->GetTitle()), "file" + std::to_string(nFile) + ".gpx");
+        EXPECT_FALSE(pDoc->IsModified());
+        if (nFile == kWaypoints) {
+            EXPECT_EQ(pDoc->WaypointGetCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(pDoc->TrackGetCount(), 1);
+        const CTrack* pTrack = pDoc->m_pTrackList->GetHead();
+        EXPECT_EQ(U8(pTrack->m_strName), "Track " + std::to_string(nFile));
+        ASSERT_EQ(pTrack->GetPointCount(), nFile + 1);
+        EXPECT_EQ(pTrack->GetPoint(__LINE__, nFile)->GetElevation(), 100.0f + static_cast<float>(nFile));
+    }
+    ASSERT_EQ(app->commandErrors.size(), 1u);
+    EXPECT_NE(app->commandErrors.front().find("file4.gpx"), std::string::npos) << app->commandErrors.front();
+    // The report comes at the file's turn, while its own document is still being made.
+    EXPECT_EQ(pApp->documentsAtReport, std::vector<int>{kBroken + 1});
+
+    BOOL bMaximized = FALSE;
+    EXPECT_EQ(frame->MDIGetActive(&bMaximized), FrameOf(Documents().back()));
+    EXPECT_TRUE(bMaximized);
+    CUndoEnabledState undo;
+    undo.m_nID = 57643;
+    undo.DoUpdate(frame, TRUE);
+    EXPECT_FALSE(undo.bEnabled) << "the read of a file is no step to undo";
 }
 
 } // namespace
