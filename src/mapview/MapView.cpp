@@ -149,11 +149,6 @@ CMapView::CMapView()
     SetGPXFormat(3);
     m_nDoubleClickTime = GetDoubleClickTime();
 
-    GetPointFBuffer(10000);
-    GetPointFBuffer2(10000);
-    GetPointFBuffer3(10000);
-    GetScreenPointBuffer(10000);
-
     RegisterMapPictureResources();
     for (int i = 0; i < 9; ++i)
         m_pTileImage[i] = Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[i]));

@@ -16,18 +16,23 @@
 
 namespace {
 constexpr char kLatLonSourceFile[] = "src\\core\\LatLonMapView";
+// A drawing of up to this many points never grows a buffer again.
+constexpr unsigned int kFirstPointBufferCapacity = 10000;
 
 template <class T>
 T* GrowBuffer(T*& pBuffer, unsigned int& nCapacity, unsigned int n)
 {
-    if (nCapacity < n) {
+    // Made at the first drawing that needs it, not with the view: most views of many open
+    // documents are never drawn, and four zeroed buffers took 320 KB in each.
+    if (nCapacity < n || !pBuffer) {
+        const unsigned int nNew = std::max(n, kFirstPointBufferCapacity);
         AfxFreeLarge(pBuffer);
         pBuffer = nullptr;
         nCapacity = 0;
-        AfxLargeArray<T> pNew = AfxNewLargeArray<T>(n);
-        std::uninitialized_value_construct_n(pNew.get(), n);
+        AfxLargeArray<T> pNew = AfxNewLargeArray<T>(nNew);
+        std::uninitialized_value_construct_n(pNew.get(), nNew);
         pBuffer = pNew.release();
-        nCapacity = n;
+        nCapacity = nNew;
     }
     return pBuffer;
 }

@@ -54,8 +54,9 @@ TEST(MapViewObject, NewViewShowsTheWhiteMapOverWashingtonUntilItsInitialUpdate)
     EXPECT_EQ(view->m_strBasemapSection, _T("OpenStreetMap"));
     EXPECT_NE(view->GetProjection(), nullptr);
     EXPECT_FALSE(view->IsBusy());
-    EXPECT_EQ(view->m_nPointFBufferSize, 10000u);
-    EXPECT_EQ(view->m_nScreenPointBufferSize, 10000u);
+    // Its point buffers come with the first drawing that asks for them.
+    EXPECT_EQ(view->m_nPointFBufferSize, 0u);
+    EXPECT_EQ(view->m_nScreenPointBufferSize, 0u);
     std::unique_ptr<CObject> created(RUNTIME_CLASS(CMapView)->CreateObject());
     EXPECT_TRUE(created && created->IsKindOf(RUNTIME_CLASS(CView)));
 }
@@ -208,6 +209,7 @@ TEST(PlainMap, PointBuffersGrowWithoutKeepingTheirContentsAndNeverShrink)
 {
     auto view = NewView();
     PointF* p = view->GetPointFBuffer(100);
+    EXPECT_EQ(view->m_nPointFBufferSize, 10000u) << "the first buffer holds a drawing of up to 10,000 points";
     p[5] = PointF(3, 4);
     EXPECT_EQ(view->GetPointFBuffer(10000), p);
     EXPECT_EQ(p[5].X, 3);
@@ -221,7 +223,7 @@ TEST(PlainMap, PointBuffersGrowWithoutKeepingTheirContentsAndNeverShrink)
     EXPECT_EQ(q[11999].x, 0);
     EXPECT_EQ(view->m_nScreenPointBufferSize, 12000u);
     // The other buffers are untouched by the growth of one.
-    EXPECT_EQ(view->m_nPointFBuffer2Size, 10000u);
+    EXPECT_EQ(view->m_nPointFBuffer2Size, 0u);
 }
 
 TEST(OnlineMap, ScaleLimits)
