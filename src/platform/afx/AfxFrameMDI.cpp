@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <unordered_map>
@@ -97,6 +98,53 @@ private:
         CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
         return pWnd ? qobject_cast<QMdiSubWindow*>(AfxGetWidget(pWnd)) : nullptr;
     }
+};
+
+// A child frame's window. A maximised child's controls stand in the main window's menu bar;
+// when a new child comes maximised in its place, Qt takes them out with a reparenting that
+// walks the focus chain of every widget in the main window, which grows with each window
+// open. They are deleted instead, which costs nothing of the kind, and made again with the
+// child's next maximising.
+class CMDIChildSubWindow : public QMdiSubWindow
+{
+public:
+    // Before this maximised child is restored behind another.
+    void DropMenuBarControls()
+    {
+        if (!isMaximized() || m_bControlsDropped)
+            return;
+        // The controls' container is the child's only plain object.
+        QObject* pContainer = nullptr;
+        int nPlain = 0;
+        for (QObject* pChild : children())
+            if (pChild->metaObject() == &QObject::staticMetaObject) {
+                pContainer = pChild;
+                ++nPlain;
+            }
+        if (nPlain != 1)
+            return;
+        m_pControlContainer = pContainer;
+        delete maximizedButtonsWidget();
+        delete maximizedSystemMenuIconWidget();
+        m_bControlsDropped = true;
+    }
+
+protected:
+    void changeEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::WindowStateChange && m_bControlsDropped &&
+            (windowState() & Qt::WindowMaximized)) {
+            m_bControlsDropped = false;
+            delete m_pControlContainer;
+            // The window's flags make a new container, with the buttons they allow.
+            setWindowFlags(windowFlags());
+        }
+        QMdiSubWindow::changeEvent(pEvent);
+    }
+
+private:
+    QPointer<QObject> m_pControlContainer;
+    bool m_bControlsDropped = false;
 };
 
 } // namespace
@@ -322,7 +370,7 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
     auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
     if (!pFrame || !pFrame->m_pMDIClient)
         return nullptr;
-    auto* pSub = new QMdiSubWindow;
+    auto* pSub = new CMDIChildSubWindow;
     pSub->setAttribute(Qt::WA_DeleteOnClose, false);
     pSub->setWindowTitle(AfxQString(cs.lpszName));
     static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub);
@@ -399,8 +447,11 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
     // behind it. Restored first, before this one shows, it is not restored by the area from
     // inside this one's show, which also held every window's updates and maximised this one
     // twice: a cost that grew with the windows already open.
-    if (nCmdShow == SW_SHOWMAXIMIZED && bOtherMaximized && !IsWindowVisible())
+    if (nCmdShow == SW_SHOWMAXIMIZED && bOtherMaximized && !IsWindowVisible()) {
+        if (auto* pActiveSub = dynamic_cast<CMDIChildSubWindow*>(AfxGetWidget(pActive)))
+            pActiveSub->DropMenuBarControls();
         pFrame->MDIRestore(pActive);
+    }
     ShowWindow(nCmdShow);
     MDIActivate();
 }

@@ -1,9 +1,17 @@
 #include "FrameTestSupport.h"
 
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
+
+// The widget behind a window, from the stand-in's inside.
+QWidget* AfxGetWidget(const CWnd* pWnd);
 
 namespace {
 
@@ -260,6 +268,62 @@ TEST_F(MdiFrameTest, ClosingTheMaximisedChildLeavesTheNextMaximisedAndTheTitleNa
     pFirst->MDIRestore();
     AfxTestProcessEvents();
     EXPECT_EQ(Title(), std::u16string(u"FrameTest - Untitled1"));
+}
+
+TEST_F(MdiFrameTest, TheMenuBarHoldsTheControlsOfTheMaximisedChildAlone)
+{
+    auto Title = [this] { return std::u16string(TextOf(m_pFrame).GetString()); };
+    auto* pMain = dynamic_cast<QMainWindow*>(AfxGetWidget(m_pFrame));
+    ASSERT_NE(pMain, nullptr);
+    auto* pBar = dynamic_cast<QMenuBar*>(pMain->menuWidget());
+    ASSERT_NE(pBar, nullptr);
+    auto ExpectControlsOf = [&](CMDIChildWnd* pChild, const char* pszWhen) {
+        SCOPED_TRACE(pszWhen);
+        auto* pSub = dynamic_cast<QMdiSubWindow*>(AfxGetWidget(pChild));
+        ASSERT_NE(pSub, nullptr);
+        ASSERT_TRUE(pSub->isMaximized());
+        ASSERT_NE(pSub->maximizedButtonsWidget(), nullptr);
+        ASSERT_NE(pSub->maximizedSystemMenuIconWidget(), nullptr);
+        EXPECT_EQ(pBar->cornerWidget(Qt::TopRightCorner), pSub->maximizedButtonsWidget());
+        EXPECT_EQ(pBar->cornerWidget(Qt::TopLeftCorner), pSub->maximizedSystemMenuIconWidget());
+        EXPECT_TRUE(pSub->maximizedButtonsWidget()->isVisibleTo(pBar));
+        EXPECT_TRUE(pSub->maximizedSystemMenuIconWidget()->isVisibleTo(pBar));
+    };
+    m_pFrame->SetTitle(u"FrameTest");
+    std::vector<CMDIChildWnd*> children;
+    for (int i = 1; i <= 4; ++i) {
+        m_pApp->OnFileNew();
+        AfxTestProcessEvents();
+        children.push_back(m_pFrame->MDIGetActive());
+        if (i == 1) {
+            children.front()->MDIMaximize();
+            AfxTestProcessEvents();
+        }
+        ExpectControlsOf(children.back(), "a new child in the place of the maximised one");
+        EXPECT_EQ(Title(), u"FrameTest - [Untitled" + std::u16string(1, char16_t(u'0' + i)) + u"]");
+    }
+
+    m_pFrame->MDIActivate(children[1]);
+    AfxTestProcessEvents();
+    ExpectControlsOf(children[1], "an earlier child activated again");
+    EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled2]"));
+
+    children[1]->SendMessage(WM_CLOSE);
+    AfxTestProcessEvents();
+    CMDIChildWnd* pNext = m_pFrame->MDIGetActive();
+    ASSERT_NE(pNext, nullptr);
+    ExpectControlsOf(pNext, "the child left in front by a close");
+
+    pNext->MDIRestore();
+    AfxTestProcessEvents();
+    EXPECT_EQ(pBar->cornerWidget(Qt::TopRightCorner), nullptr);
+    EXPECT_EQ(pBar->cornerWidget(Qt::TopLeftCorner), nullptr);
+    EXPECT_EQ(Title().rfind(u"FrameTest - Untitled", 0), 0u) << AfxStringToUtf8(TextOf(m_pFrame));
+    for (CMDIChildWnd* pChild : {children[0], children[3]}) {
+        pChild->MDIMaximize();
+        AfxTestProcessEvents();
+        ExpectControlsOf(pChild, "a restored child maximised again");
+    }
 }
 
 TEST_F(MdiFrameTest, ClosingTheLastFrameOfADocumentDeletesIt)
