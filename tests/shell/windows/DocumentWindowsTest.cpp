@@ -106,6 +106,24 @@ protected:
 
     void ExpectOpenedFileFillsTheMap(double dLeast);
 
+    // The program started again, as from a command line with these arguments; its
+    // application object is made once the one before has gone.
+    template <class App = CProgramTestApp>
+    App* StartWithArguments(const std::vector<CString>& arguments)
+    {
+        End();
+        auto pApp = std::make_unique<App>();
+        App* pStarted = pApp.get();
+        app = std::move(pApp);
+        app->m_arguments = arguments;
+        EXPECT_TRUE(app->InitInstance());
+        frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+        POSITION pos = app->GetFirstDocTemplatePosition();
+        docTemplate = app->GetNextDocTemplate(pos);
+        AfxTestProcessEvents();
+        return pStarted;
+    }
+
     std::string m_folder;
 
 private:
@@ -847,14 +865,7 @@ TEST_F(DocumentWindowsTest, EveryFileOnTheCommandLineOpensInAWindowOfItsOwn)
 {
     const std::string ridge = CopyExample("ridge.gpx", "ridge.gpx");
     const std::string caches = CopyExample("caches.loc", "caches.loc");
-    End();
-    app = std::make_unique<CProgramTestApp>();
-    app->m_arguments = {Path(ridge), Path(caches)};
-    ASSERT_TRUE(app->InitInstance());
-    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
-    POSITION pos = app->GetFirstDocTemplatePosition();
-    docTemplate = app->GetNextDocTemplate(pos);
-    AfxTestProcessEvents();
+    StartWithArguments({Path(ridge), Path(caches)});
     std::vector<std::string> opened;
     for (CDocument* pDoc : Documents())
         opened.push_back(U8(pDoc->GetPathName()));
@@ -920,17 +931,10 @@ TEST_F(DocumentWindowsTest, ManyFilesOnTheCommandLineOpenInTheirOrderAndAFailedO
         if (i != kBroken)
             expected.push_back(paths.back());
     }
-    End();
-    auto counting = std::make_unique<CCountingApp>();
-    CCountingApp* pApp = counting.get();
-    app = std::move(counting);
+    std::vector<CString> arguments;
     for (const std::string& path : paths)
-        app->m_arguments.push_back(Path(path));
-    ASSERT_TRUE(app->InitInstance());
-    frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
-    POSITION pos = app->GetFirstDocTemplatePosition();
-    docTemplate = app->GetNextDocTemplate(pos);
-    AfxTestProcessEvents();
+        arguments.push_back(Path(path));
+    CCountingApp* pApp = StartWithArguments<CCountingApp>(arguments);
 
     std::vector<std::string> opened;
     for (CDocument* pDoc : Documents()) {
