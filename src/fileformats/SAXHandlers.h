@@ -137,6 +137,12 @@ private:
     void SetPointStyleSymbol(const CString& strText, bool bPointSymbol);
     void AttachExtendedData();
     void ApplyMetadata();
+    // The element's text for an object to keep: a buffer of its own, just as long, so that
+    // a waypoint holds no spare room and the reader's buffer serves the next element.
+    CString KeptText() const;
+    // The same, shared with the previous waypoint whose element said the same (symbols and
+    // types repeat from point to point).
+    const CString& RepeatedText(CString& strPrevious) const;
     void FinishPoint();
     void FinishRoute();
     void FinishTrack();
@@ -215,6 +221,8 @@ public:
     bool m_bNewSegment = false;
     CString m_strLastSymbol;
     CString m_strLastSymbolType;
+    CString m_strPreviousSymbolText;
+    CString m_strPreviousTypeText;
     bool m_bReceiverFile = false;
     double m_dPreviousTrackpointTime = 0.0;
     CTerraDoc* m_pDoc = nullptr;

@@ -836,17 +836,18 @@ void CSAXLoadGPX::EndGPXElement()
         } else if (e == _T("time"))
             m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
         else if (e == _T("name")) {
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, t);
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, t);
+            const CString strName = KeptText();
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, strName);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, strName);
         } else if (e == _T("cmt"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_COMMENT, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_COMMENT, KeptText());
         else if (e == _T("desc"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_DESCRIPTION, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_DESCRIPTION, KeptText());
         else if (e == _T("sym")) {
-            m_pWaypoint->m_strPendingSymbolName = t;
+            m_pWaypoint->m_strPendingSymbolName = RepeatedText(m_strPreviousSymbolText);
             m_pWaypoint->m_nSymbolIndex = -1;
         } else if (e == _T("type"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, RepeatedText(m_strPreviousTypeText));
         else if (e == _T("url"))
             m_strLinkHref = t;
         else if (e == _T("urlname"))
@@ -905,6 +906,18 @@ void CSAXLoadGPX::ApplyMetadata()
         m_strBaseAddress = m_pFileInfo->m_strBaseUrl;
     }
     m_dFileTime = m_pFileInfo->m_dTime;
+}
+
+CString CSAXLoadGPX::KeptText() const
+{
+    return CString(m_strElementText.GetString(), m_strElementText.GetLength());
+}
+
+const CString& CSAXLoadGPX::RepeatedText(CString& strPrevious) const
+{
+    if (strPrevious != m_strElementText)
+        strPrevious = KeptText();
+    return strPrevious;
 }
 
 void CSAXLoadGPX::FinishPoint()
