@@ -4,6 +4,7 @@
 // leg) and brings them up to date when it moves.
 
 #include "msxml/MsXml.h"
+#include "objects/ExtendedData.h"
 #include "objects/GeoPointObject.h"
 #include "objects/WebLink.h"
 
@@ -172,7 +173,7 @@ public:
     int32_t m_nDisplayOnGPS;
     double m_dLabelLatitude;
     double m_dLabelLongitude;
-    CMapStringToString m_attributes;
+    CExtendedData m_attributes;
 
 protected:
     std::vector<int64_t> m_routeReferences;
