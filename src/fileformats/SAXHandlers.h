@@ -151,6 +151,7 @@ private:
     void PlaceTrack(CTrack* pTrack);
     void SplitReceiverTrack(double dTime);
     void KeepLineStyle(bool bRoute, const CString& strType);
+    void IndexListedWaypoint(POSITION posListed);
     CWaypoint* PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns);
     bool HasPhotoOf(const CString& strPath, int64_t nWaypointId) const;
 
@@ -243,8 +244,13 @@ public:
     CTypedPtrList<CPtrList, CWaypoint*> m_routePointWaypoints;
     CTypedPtrList<CPtrList, CGeocache*> m_routePointGeocaches;
     CPtrList m_routePointOrder;
-    // The waypoints of this file in the waypoint list, until a route point takes one.
+    // The waypoints of this file in the waypoint list, until a route point takes one. Only
+    // a route point looks them up, so the index is made with the first one: a file of
+    // waypoints alone never makes it. Until then the waypoints listed from the first
+    // unindexed one on are this file's.
     CFileWaypoints m_listedWaypoints;
+    bool m_bWaypointsIndexed = false;
+    POSITION m_posFirstUnindexed = nullptr;
     CFileWaypoints m_ownRouteWaypoints;
     CFileWaypoints* m_pRouteWaypoints = &m_ownRouteWaypoints;
     int m_nCommandToken = 0;

@@ -993,10 +993,11 @@ void CSAXLoadGPX::FinishPoint()
         if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
             delete m_pWaypoint;
         else {
-            CString strGPSName;
-            m_pWaypoint->GetWaypointStr(strGPSName);
-            m_listedWaypoints.Add(m_pWaypoint->GetLatitude(), m_pWaypoint->GetLongitude(), strGPSName, m_pWaypoint,
-                                  m_pWaypoints->AddTail(m_pWaypoint));
+            const POSITION posListed = m_pWaypoints->AddTail(m_pWaypoint);
+            if (m_bWaypointsIndexed)
+                IndexListedWaypoint(posListed);
+            else if (!m_posFirstUnindexed)
+                m_posFirstUnindexed = posListed;
         }
     }
     m_pGeocache = nullptr;
@@ -1019,6 +1020,14 @@ void CSAXLoadGPX::KeepLineStyle(bool bRoute, const CString& strType)
     m_pLineStyle = nullptr;
 }
 
+void CSAXLoadGPX::IndexListedWaypoint(POSITION posListed)
+{
+    CWaypoint* pWaypoint = m_pWaypoints->GetAt(posListed);
+    CString strGPSName;
+    pWaypoint->GetWaypointStr(strGPSName);
+    m_listedWaypoints.Add(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), strGPSName, pWaypoint, posListed);
+}
+
 // A route point that repeats a point of its own file (an earlier route point, or a waypoint
 // read before the route) stands for that one waypoint, as often as the route visits it; any
 // other reaches the document through its merge, which never takes a waypoint this file
@@ -1033,6 +1042,14 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     }
     CWaypoint* pIncoming = pPoint;
     POSITION posListed = nullptr;
+    if (!m_bWaypointsIndexed) {
+        m_bWaypointsIndexed = true;
+        for (POSITION pos = m_posFirstUnindexed; pos;) {
+            IndexListedWaypoint(pos);
+            m_pWaypoints->GetNext(pos);
+        }
+        m_posFirstUnindexed = nullptr;
+    }
     if (CWaypoint* pFileWaypoint = m_listedWaypoints.Take(*pPoint, posListed)) {
         m_pWaypoints->RemoveAt(posListed);
         delete pPoint;
