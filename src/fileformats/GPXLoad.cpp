@@ -215,9 +215,11 @@ void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
         incoming.AddTail(pWaypoint);
     }
     // Opening a file, the document holds only what the read placed: nothing to merge with,
-    // every waypoint is its own result, and no copy of the list is made for that.
+    // every waypoint is its own result, and no copy of the list is made for that. Each leaves
+    // the list as the document takes it, so the two lists are not held whole at once.
     if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
-        pDoc->WaypointAddList(__LINE__, &incoming, nCommandId);
+        while (!incoming.IsEmpty())
+            pDoc->WaypointAdd(__LINE__, incoming.RemoveHead(), nCommandId);
         return;
     }
     std::vector<int64_t> incomingIds;
