@@ -21,6 +21,14 @@ constexpr std::u16string_view kXmlUri = u"http://www.w3.org/XML/1998/namespace";
 // The elements a waypoint nests: wpt, extensions, label, label_text, and a little more.
 constexpr size_t kUsualDepth = 6;
 
+// The ASCII characters that need no escape in a text or an attribute value.
+constexpr std::array<bool, 0x80> kWrittenAsItIs = [] {
+    std::array<bool, 0x80> plain{};
+    for (char16_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    return plain;
+}();
+
 std::string_view PrefixOf(std::string_view name)
 {
     const size_t nColon = name.find(':');
@@ -181,8 +189,9 @@ const std::u16string* CXMLTextElementWriter::UriOf(DWORD dwNamespace)
 bool CXMLTextElementWriter::IsBound(std::u16string_view prefix, std::u16string_view uri) const
 {
     for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it) {
+        // Both are most often the namespace table's own string: no need to compare the text.
         if (it->prefix == prefix)
-            return it->uri == uri;
+            return (it->uri.data() == uri.data() && it->uri.size() == uri.size()) || it->uri == uri;
     }
     return prefix.empty() && uri.empty();
 }
@@ -194,14 +203,14 @@ void CXMLTextElementWriter::AppendEscaped(std::u16string_view text, bool bAttrib
     for (size_t i = 0; i < n; ++i) {
         // Most of a text is characters that are written as they are.
         size_t nPlain = i;
-        while (nPlain < n && text[nPlain] >= 0x20 && text[nPlain] < 0x80 && text[nPlain] != u'&' &&
-               text[nPlain] != u'<' && text[nPlain] != u'>' && text[nPlain] != u'"')
+        while (nPlain < n && text[nPlain] < 0x80 && kWrittenAsItIs[text[nPlain]])
             ++nPlain;
         if (nPlain > i) {
             const size_t nAt = m_text.size();
             m_text.resize(nAt + (nPlain - i));
+            char* pOut = m_text.data() + nAt;
             for (size_t k = i; k < nPlain; ++k)
-                m_text[nAt + (k - i)] = static_cast<char>(text[k]);
+                *pOut++ = static_cast<char>(text[k]);
             i = nPlain;
             if (i == n)
                 break;
