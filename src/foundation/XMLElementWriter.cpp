@@ -290,8 +290,7 @@ void CXMLTextElementWriter::WriteStartTag(Open& element)
     const std::string_view prefix8 = PrefixOf(std::string_view(element.name));
     const std::u16string prefix(prefix8.begin(), prefix8.end());
     const std::u16string& uri = *element.pUri;
-    if (std::find(declared.begin(), declared.end(), prefix) == declared.end() &&
-        DeclareIfUnbound(prefix8, prefix, uri))
+    if (std::find(declared.begin(), declared.end(), prefix) == declared.end() && DeclareIfUnbound(prefix8, prefix, uri))
         m_scope.push_back({prefix, uri});
     for (const auto& [strName, strValue] : element.attributes) {
         m_text += ' ';
@@ -382,8 +381,7 @@ void CXMLTextElementWriter::SetAttribute(LPCTSTR lpszName, const CString& strVal
 // its content and EndElement would write, without an open element kept for it. A namespace
 // it declares is in scope only inside it, so nothing is kept of that either.
 template <class CONTENT>
-void CXMLTextElementWriter::WriteLeaf(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
-                                      const CONTENT& content)
+void CXMLTextElementWriter::WriteLeaf(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, const CONTENT& content)
 {
     *pdwNamespaces |= dwNamespace;
     OpenContent();
