@@ -257,7 +257,7 @@ void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
         CWaypoint* pWaypoint = pResult->GetId() != nId ? pDoc->WaypointGetById(pResult->m_nWaypointId) : nullptr;
         if (pWaypoint == nullptr)
             continue;
-        std::vector<int64_t>& references = pWaypoint->GetPhotoReferences();
+        std::vector<int64_t>& references = pWaypoint->ChangePhotoReferences();
         if (std::find(references.begin(), references.end(), nId) == references.end())
             continue;
         if (pWaypoint->GetUndoMark() == 0)

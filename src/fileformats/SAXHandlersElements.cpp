@@ -667,7 +667,7 @@ void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
     CStringUtils::Format(pPhoto->m_strGeotagStatus, _T("Waypoint Photo\nThe photo's location is linked to waypoint %s"),
                          static_cast<LPCTSTR>(strIdentifier));
     if (m_pPhotos && m_bKeepWaypoints) {
-        m_pWaypoint->GetPhotoReferences().push_back(pPhoto->GetId());
+        m_pWaypoint->ChangePhotoReferences().push_back(pPhoto->GetId());
         m_pPhotos->AddTail(pPhoto);
     } else
         delete pPhoto;
