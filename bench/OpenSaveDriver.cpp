@@ -1,6 +1,7 @@
-// quorvel_opensave FILE [--save-gpx OUT]: opens a file through the program's own open path
+// quorvel_opensave FILE [--save-gpx OUT] [--times]: opens a file through the program's own open path
 // (a .usr file as a Lowrance receive reads it),
-// prints what the document then holds, and saves it as GPX when asked. No display, no main
+// prints what the document then holds, and saves it as GPX when asked; --times prints the
+// wall seconds of the open and of the save to the error stream. No display, no main
 // frame, a settings and data home of its own; every box goes to the error stream with its
 // default answer. Exit status 0 when all succeeded, 1 when the open or the save failed, 2 for
 // wrong usage.
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +184,7 @@ bool Open(CTerraDoc& doc, const CString& strPath)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: quorvel_opensave FILE [--save-gpx OUT]\n");
+    std::fprintf(stderr, "usage: quorvel_opensave FILE [--save-gpx OUT] [--times]\n");
     return 2;
 }
 
@@ -191,10 +193,13 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::string input, output;
+    bool bTimes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--save-gpx" && i + 1 < argc && output.empty())
             output = argv[++i];
+        else if (argument == "--times")
+            bTimes = true;
         else if (!argument.empty() && argument[0] != '-' && input.empty())
             input = argument;
         else
@@ -231,15 +236,25 @@ int main(int argc, char** argv)
 
     int nResult = 0;
     {
+        using Clock = std::chrono::steady_clock;
+        auto seconds = [](Clock::time_point start) {
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
         CTerraDoc doc;
         const CString strInput = AfxUtf8ToString(std::filesystem::absolute(input).string());
+        const Clock::time_point openStart = Clock::now();
         if (!Open(doc, strInput))
             nResult = 1;
+        if (bTimes)
+            std::fprintf(stderr, "open %.3f s\n", seconds(openStart));
         PrintCounts(doc);
         if (nResult == 0 && !output.empty()) {
             g_bFailureReported = false;
+            const Clock::time_point saveStart = Clock::now();
             if (!doc.SaveDocument(AfxUtf8ToString(std::filesystem::absolute(output).string())) || g_bFailureReported)
                 nResult = 1;
+            if (bTimes)
+                std::fprintf(stderr, "save %.3f s\n", seconds(saveStart));
         }
     }
     SetSymbolRegistry(nullptr);

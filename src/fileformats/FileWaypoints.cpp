@@ -58,7 +58,7 @@ void RecordForUndo(CWaypoint* pWaypoint, CTerraDoc* pDoc, int nToken)
 // The id once, where it first stands, or at the end when it was not there.
 void NameOnce(CWaypoint* pWaypoint, int64_t nId, CTerraDoc* pDoc, int nToken)
 {
-    std::vector<int64_t>& references = pWaypoint->GetPhotoReferences();
+    std::vector<int64_t>& references = pWaypoint->ChangePhotoReferences();
     const auto first = std::find(references.begin(), references.end(), nId);
     if (first != references.end() && std::count(first, references.end(), nId) == 1)
         return;
@@ -72,7 +72,7 @@ void NameOnce(CWaypoint* pWaypoint, int64_t nId, CTerraDoc* pDoc, int nToken)
 
 void Unname(CWaypoint* pWaypoint, int64_t nId, CTerraDoc* pDoc, int nToken)
 {
-    std::vector<int64_t>& references = pWaypoint->GetPhotoReferences();
+    std::vector<int64_t>& references = pWaypoint->ChangePhotoReferences();
     if (std::find(references.begin(), references.end(), nId) == references.end())
         return;
     RecordForUndo(pWaypoint, pDoc, nToken);

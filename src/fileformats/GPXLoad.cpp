@@ -205,7 +205,6 @@ void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
                         std::unordered_map<int64_t, CWaypoint*>& standIns)
 {
     CWaypointList incoming;
-    std::vector<int64_t> incomingIds;
     while (!read.waypoints.IsEmpty()) {
         CWaypoint* pWaypoint = read.waypoints.RemoveHead();
         if (CWaypoint* pPlaced = read.routeWaypoints.Find(*pWaypoint)) {
@@ -215,16 +214,22 @@ void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
             continue;
         }
         incoming.AddTail(pWaypoint);
-        incomingIds.push_back(pWaypoint->GetId());
     }
+    // Opening a file, the document holds only what the read placed: nothing to merge with,
+    // every waypoint is its own result, and no copy of the list is made for that. Each leaves
+    // the list as the document takes it, so the two lists are not held whole at once.
+    if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
+        while (!incoming.IsEmpty())
+            pDoc->WaypointAdd(__LINE__, incoming.RemoveHead(), nCommandId);
+        return;
+    }
+    std::vector<int64_t> incomingIds;
+    incomingIds.reserve(static_cast<size_t>(incoming.GetCount()));
+    for (POSITION pos = incoming.GetHeadPosition(); pos != nullptr;)
+        incomingIds.push_back(incoming.GetNext(pos)->GetId());
     CWaypointList results;
     CWaypointList fresh;
-    // Opening a file, the document holds only what the read placed: nothing to merge with.
-    if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
-        results.AddTail(&incoming);
-        fresh.AddTail(&incoming);
-    } else
-        pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
+    pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
     pDoc->WaypointAddList(__LINE__, &fresh, nCommandId);
     POSITION pos = results.GetHeadPosition();
     for (int64_t nId : incomingIds) {
@@ -253,7 +258,7 @@ void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
         CWaypoint* pWaypoint = pResult->GetId() != nId ? pDoc->WaypointGetById(pResult->m_nWaypointId) : nullptr;
         if (pWaypoint == nullptr)
             continue;
-        std::vector<int64_t>& references = pWaypoint->GetPhotoReferences();
+        std::vector<int64_t>& references = pWaypoint->ChangePhotoReferences();
         if (std::find(references.begin(), references.end(), nId) == references.end())
             continue;
         if (pWaypoint->GetUndoMark() == 0)

@@ -323,6 +323,8 @@ HRESULT CSAXLoadGPX::startDocument()
     m_pstrError->Empty();
     m_strLastSymbol.Empty();
     m_strLastSymbolType.Empty();
+    m_strPreviousSymbolText.Empty();
+    m_strPreviousTypeText.Empty();
     m_bNewSegment = false;
     m_bPointStyle = false;
     m_bLineStyle = false;

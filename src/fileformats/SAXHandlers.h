@@ -151,6 +151,12 @@ private:
     void SetPointStyleSymbol(const CString& strText, bool bPointSymbol);
     void AttachExtendedData();
     void ApplyMetadata();
+    // The element's text for an object to keep: a buffer of its own, just as long, so that
+    // a waypoint holds no spare room and the reader's buffer serves the next element.
+    CString KeptText() const;
+    // The same, shared with the previous waypoint whose element said the same (symbols and
+    // types repeat from point to point).
+    const CString& RepeatedText(CString& strPrevious) const;
     void FinishPoint();
     void FinishRoute();
     void FinishTrack();
@@ -159,6 +165,7 @@ private:
     void PlaceTrack(CTrack* pTrack);
     void SplitReceiverTrack(double dTime);
     void KeepLineStyle(bool bRoute, const CString& strType);
+    void IndexListedWaypoint(POSITION posListed);
     CWaypoint* PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns);
     bool HasPhotoOf(const CString& strPath, int64_t nWaypointId) const;
 
@@ -229,6 +236,8 @@ public:
     bool m_bNewSegment = false;
     CString m_strLastSymbol;
     CString m_strLastSymbolType;
+    CString m_strPreviousSymbolText;
+    CString m_strPreviousTypeText;
     bool m_bReceiverFile = false;
     double m_dPreviousTrackpointTime = 0.0;
     CTerraDoc* m_pDoc = nullptr;
@@ -249,8 +258,13 @@ public:
     CTypedPtrList<CPtrList, CWaypoint*> m_routePointWaypoints;
     CTypedPtrList<CPtrList, CGeocache*> m_routePointGeocaches;
     CPtrList m_routePointOrder;
-    // The waypoints of this file in the waypoint list, until a route point takes one.
+    // The waypoints of this file in the waypoint list, until a route point takes one. Only
+    // a route point looks them up, so the index is made with the first one: a file of
+    // waypoints alone never makes it. Until then the waypoints listed from the first
+    // unindexed one on are this file's.
     CFileWaypoints m_listedWaypoints;
+    bool m_bWaypointsIndexed = false;
+    POSITION m_posFirstUnindexed = nullptr;
     CFileWaypoints m_ownRouteWaypoints;
     CFileWaypoints* m_pRouteWaypoints = &m_ownRouteWaypoints;
     int m_nCommandToken = 0;

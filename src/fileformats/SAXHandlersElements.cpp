@@ -667,7 +667,7 @@ void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
     CStringUtils::Format(pPhoto->m_strGeotagStatus, _T("Waypoint Photo\nThe photo's location is linked to waypoint %s"),
                          static_cast<LPCTSTR>(strIdentifier));
     if (m_pPhotos && m_bKeepWaypoints) {
-        m_pWaypoint->GetPhotoReferences().push_back(pPhoto->GetId());
+        m_pWaypoint->ChangePhotoReferences().push_back(pPhoto->GetId());
         m_pPhotos->AddTail(pPhoto);
     } else
         delete pPhoto;
@@ -836,17 +836,18 @@ void CSAXLoadGPX::EndGPXElement()
         } else if (e == _T("time"))
             m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
         else if (e == _T("name")) {
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, t);
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, t);
+            const CString strName = KeptText();
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, strName);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, strName);
         } else if (e == _T("cmt"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_COMMENT, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_COMMENT, KeptText());
         else if (e == _T("desc"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_DESCRIPTION, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_DESCRIPTION, KeptText());
         else if (e == _T("sym")) {
-            m_pWaypoint->m_strPendingSymbolName = t;
+            m_pWaypoint->m_strPendingSymbolName = RepeatedText(m_strPreviousSymbolText);
             m_pWaypoint->m_nSymbolIndex = -1;
         } else if (e == _T("type"))
-            m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, t);
+            m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, RepeatedText(m_strPreviousTypeText));
         else if (e == _T("url"))
             m_strLinkHref = t;
         else if (e == _T("urlname"))
@@ -905,6 +906,18 @@ void CSAXLoadGPX::ApplyMetadata()
         m_strBaseAddress = m_pFileInfo->m_strBaseUrl;
     }
     m_dFileTime = m_pFileInfo->m_dTime;
+}
+
+CString CSAXLoadGPX::KeptText() const
+{
+    return CString(m_strElementText.GetString(), m_strElementText.GetLength());
+}
+
+const CString& CSAXLoadGPX::RepeatedText(CString& strPrevious) const
+{
+    if (strPrevious != m_strElementText)
+        strPrevious = KeptText();
+    return strPrevious;
 }
 
 void CSAXLoadGPX::FinishPoint()
@@ -980,10 +993,11 @@ void CSAXLoadGPX::FinishPoint()
         if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
             delete m_pWaypoint;
         else {
-            CString strGPSName;
-            m_pWaypoint->GetWaypointStr(strGPSName);
-            m_listedWaypoints.Add(m_pWaypoint->GetLatitude(), m_pWaypoint->GetLongitude(), strGPSName, m_pWaypoint,
-                                  m_pWaypoints->AddTail(m_pWaypoint));
+            const POSITION posListed = m_pWaypoints->AddTail(m_pWaypoint);
+            if (m_bWaypointsIndexed)
+                IndexListedWaypoint(posListed);
+            else if (!m_posFirstUnindexed)
+                m_posFirstUnindexed = posListed;
         }
     }
     m_pGeocache = nullptr;
@@ -1006,6 +1020,14 @@ void CSAXLoadGPX::KeepLineStyle(bool bRoute, const CString& strType)
     m_pLineStyle = nullptr;
 }
 
+void CSAXLoadGPX::IndexListedWaypoint(POSITION posListed)
+{
+    CWaypoint* pWaypoint = m_pWaypoints->GetAt(posListed);
+    CString strGPSName;
+    pWaypoint->GetWaypointStr(strGPSName);
+    m_listedWaypoints.Add(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), strGPSName, pWaypoint, posListed);
+}
+
 // A route point that repeats a point of its own file (an earlier route point, or a waypoint
 // read before the route) stands for that one waypoint, as often as the route visits it; any
 // other reaches the document through its merge, which never takes a waypoint this file
@@ -1020,6 +1042,14 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     }
     CWaypoint* pIncoming = pPoint;
     POSITION posListed = nullptr;
+    if (!m_bWaypointsIndexed) {
+        m_bWaypointsIndexed = true;
+        for (POSITION pos = m_posFirstUnindexed; pos;) {
+            IndexListedWaypoint(pos);
+            m_pWaypoints->GetNext(pos);
+        }
+        m_posFirstUnindexed = nullptr;
+    }
     if (CWaypoint* pFileWaypoint = m_listedWaypoints.Take(*pPoint, posListed)) {
         m_pWaypoints->RemoveAt(posListed);
         delete pPoint;

@@ -380,17 +380,16 @@ void CSAXLoadGPX::EndStyleElement()
 
 void CSAXLoadGPX::AttachExtendedData()
 {
-    CMapStringToString* pAttributes = nullptr;
+    auto attach = [this](auto& attributes) {
+        for (int i = 0; i < m_extendedDataNames.GetSize(); ++i)
+            attributes.SetAt(m_extendedDataNames[i], m_extendedDataValues[i]);
+    };
     if (m_pGeocache)
-        pAttributes = &m_pGeocache->m_attributes;
+        attach(m_pGeocache->m_attributes);
     else if (m_pWaypoint)
-        pAttributes = &m_pWaypoint->m_attributes;
+        attach(m_pWaypoint->m_attributes);
     else if (m_pShape)
-        pAttributes = &m_pShape->m_attributes;
-    if (!pAttributes)
-        return;
-    for (int i = 0; i < m_extendedDataNames.GetSize(); ++i)
-        pAttributes->SetAt(m_extendedDataNames[i], m_extendedDataValues[i]);
+        attach(m_pShape->m_attributes);
 }
 
 void CSAXLoadGPX::EndPrivateElement()

@@ -18,6 +18,16 @@ namespace {
 
 constexpr std::u16string_view kXmlPrefix = u"xml";
 constexpr std::u16string_view kXmlUri = u"http://www.w3.org/XML/1998/namespace";
+// The elements a waypoint nests: wpt, extensions, label, label_text, and a little more.
+constexpr size_t kUsualDepth = 6;
+
+// The ASCII characters that need no escape in a text or an attribute value.
+constexpr std::array<bool, 0x80> kWrittenAsItIs = [] {
+    std::array<bool, 0x80> plain{};
+    for (char16_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    return plain;
+}();
 
 std::string_view PrefixOf(std::string_view name)
 {
@@ -157,6 +167,9 @@ void CXMLDomElementWriter::AppendText(const CString& strText)
 CXMLTextElementWriter::CXMLTextElementWriter(IXMLDOMDocument* pXmlDoc, std::string& text)
     : m_pXmlDoc(pXmlDoc), m_text(text)
 {
+    // Room for a waypoint's depth and its bindings at once, rather than growing step by step.
+    m_open.reserve(kUsualDepth);
+    m_scope.reserve(kUsualDepth);
     m_scope.push_back({std::u16string(kXmlPrefix), kXmlUri});
 }
 
@@ -176,8 +189,9 @@ const std::u16string* CXMLTextElementWriter::UriOf(DWORD dwNamespace)
 bool CXMLTextElementWriter::IsBound(std::u16string_view prefix, std::u16string_view uri) const
 {
     for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it) {
+        // Both are most often the namespace table's own string: no need to compare the text.
         if (it->prefix == prefix)
-            return it->uri == uri;
+            return (it->uri.data() == uri.data() && it->uri.size() == uri.size()) || it->uri == uri;
     }
     return prefix.empty() && uri.empty();
 }
@@ -189,14 +203,14 @@ void CXMLTextElementWriter::AppendEscaped(std::u16string_view text, bool bAttrib
     for (size_t i = 0; i < n; ++i) {
         // Most of a text is characters that are written as they are.
         size_t nPlain = i;
-        while (nPlain < n && text[nPlain] >= 0x20 && text[nPlain] < 0x80 && text[nPlain] != u'&' &&
-               text[nPlain] != u'<' && text[nPlain] != u'>' && text[nPlain] != u'"')
+        while (nPlain < n && text[nPlain] < 0x80 && kWrittenAsItIs[text[nPlain]])
             ++nPlain;
         if (nPlain > i) {
             const size_t nAt = m_text.size();
             m_text.resize(nAt + (nPlain - i));
+            char* pOut = m_text.data() + nAt;
             for (size_t k = i; k < nPlain; ++k)
-                m_text[nAt + (k - i)] = static_cast<char>(text[k]);
+                *pOut++ = static_cast<char>(text[k]);
             i = nPlain;
             if (i == n)
                 break;
@@ -243,6 +257,23 @@ void CXMLTextElementWriter::AppendEscaped(std::u16string_view text, bool bAttrib
     }
 }
 
+bool CXMLTextElementWriter::DeclareIfUnbound(std::string_view prefix8, std::u16string_view prefix,
+                                             std::u16string_view uri)
+{
+    if ((!prefix.empty() && uri.empty()) || IsBound(prefix, uri))
+        return false;
+    if (prefix.empty()) {
+        m_text += " xmlns=\"";
+    } else {
+        m_text += " xmlns:";
+        m_text += prefix8;
+        m_text += "=\"";
+    }
+    AppendEscaped(uri, true);
+    m_text += '"';
+    return true;
+}
+
 // The name is written already; what follows it waits for the attributes, which may declare
 // namespaces themselves.
 void CXMLTextElementWriter::WriteStartTag(Open& element)
@@ -259,19 +290,8 @@ void CXMLTextElementWriter::WriteStartTag(Open& element)
     const std::string_view prefix8 = PrefixOf(std::string_view(element.name));
     const std::u16string prefix(prefix8.begin(), prefix8.end());
     const std::u16string& uri = *element.pUri;
-    if ((prefix.empty() || !uri.empty()) && std::find(declared.begin(), declared.end(), prefix) == declared.end() &&
-        !IsBound(prefix, uri)) {
-        if (prefix.empty()) {
-            m_text += " xmlns=\"";
-        } else {
-            m_text += " xmlns:";
-            m_text += prefix8;
-            m_text += "=\"";
-        }
-        AppendEscaped(uri, true);
-        m_text += '"';
+    if (std::find(declared.begin(), declared.end(), prefix) == declared.end() && DeclareIfUnbound(prefix8, prefix, uri))
         m_scope.push_back({prefix, uri});
-    }
     for (const auto& [strName, strValue] : element.attributes) {
         m_text += ' ';
         AppendEscaped(strName.View(), true);
@@ -357,13 +377,40 @@ void CXMLTextElementWriter::SetAttribute(LPCTSTR lpszName, const CString& strVal
     attributes.emplace_back(CString(lpszName), strValue);
 }
 
+// An element without attributes or children is written whole at once: what BeginElement,
+// its content and EndElement would write, without an open element kept for it. A namespace
+// it declares is in scope only inside it, so nothing is kept of that either.
+template <class CONTENT>
+void CXMLTextElementWriter::WriteLeaf(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, const CONTENT& content)
+{
+    *pdwNamespaces |= dwNamespace;
+    OpenContent();
+    const size_t nNameAt = m_text.size() + 1;
+    m_text += '<';
+    for (const TCHAR* p = lpszName; *p; ++p) {
+        if (*p < 0x80)
+            m_text += static_cast<char>(*p);
+        else
+            AppendUtf8(m_text, *p);
+    }
+    const size_t nNameLength = m_text.size() - nNameAt;
+    // The name is read back from the text, which may move as it grows.
+    const std::string_view prefix8 = PrefixOf(std::string_view(m_text).substr(nNameAt, nNameLength));
+    const std::u16string prefix(prefix8.begin(), prefix8.end());
+    const std::string prefixCopy(prefix8);
+    DeclareIfUnbound(prefixCopy, prefix, *UriOf(dwNamespace));
+    m_text += '>';
+    content();
+    m_text += "</";
+    m_text.append(m_text, nNameAt, nNameLength);
+    m_text += '>';
+    EndOfElement();
+}
+
 void CXMLTextElementWriter::AddElementText(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
                                            const CString& strText)
 {
-    BeginElement(pdwNamespaces, dwNamespace, lpszName, true);
-    OpenContent();
-    AppendEscaped(strText.View(), false);
-    EndElement();
+    WriteLeaf(pdwNamespaces, dwNamespace, lpszName, [&] { AppendEscaped(strText.View(), false); });
 }
 
 void CXMLTextElementWriter::AppendText(const CString& strText)
@@ -377,10 +424,7 @@ void CXMLTextElementWriter::AppendText(const CString& strText)
 void CXMLTextElementWriter::WriteNumberElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName,
                                                std::string_view digits)
 {
-    BeginElement(pdwNamespaces, dwNamespace, lpszName, true);
-    OpenContent();
-    m_text += digits;
-    EndElement();
+    WriteLeaf(pdwNamespaces, dwNamespace, lpszName, [&] { m_text += digits; });
 }
 
 void CXMLTextElementWriter::AddElementDouble(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, double dValue,

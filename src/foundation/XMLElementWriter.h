@@ -8,8 +8,8 @@
 #include "foundation/NumberText.h"
 #include "msxml/MsXml.h"
 
-#include <deque>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +140,11 @@ private:
     void OpenContent();
     void AppendEscaped(std::u16string_view text, bool bAttribute);
     bool IsBound(std::u16string_view prefix, std::u16string_view uri) const;
+    // The attribute that binds the prefix of an element to its URI, unless that binding is in
+    // scope already; true when it was written.
+    bool DeclareIfUnbound(std::string_view prefix8, std::u16string_view prefix, std::u16string_view uri);
+    template <class CONTENT>
+    void WriteLeaf(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, const CONTENT& content);
     const std::u16string* UriOf(DWORD dwNamespace);
     void WriteNumberElement(DWORD* pdwNamespaces, DWORD dwNamespace, LPCTSTR lpszName, std::string_view digits);
     void EndOfElement();
@@ -148,8 +153,9 @@ private:
     std::string& m_text;
     std::vector<Open> m_open;
     std::vector<Binding> m_scope;
-    // URIs the namespace table does not hold, kept where they are while the writer lives.
-    std::deque<std::u16string> m_ownedUris;
+    // URIs the namespace table does not hold, kept where they are while the writer lives. A
+    // list, which allocates nothing until it holds one: a save makes a writer per waypoint.
+    std::list<std::u16string> m_ownedUris;
     size_t m_nSpillBytes = 0;
     std::function<void(std::string_view)> m_spill;
 };

@@ -20,12 +20,12 @@ int64_t TakeNextId()
 } // namespace
 
 CGeoObject::CGeoObject()
-    : m_nId(TakeNextId()), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_dModifiedTime(kNoValue), m_bMarked(0),
-      m_nDrawn(0)
+    : m_nId(TakeNextId()), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_bMarked(0), m_nDrawn(0),
+      m_dModifiedTime(kNoValue)
 {}
 
 CGeoObject::CGeoObject(const CGeoObject& source)
-    : m_nId(0), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_dModifiedTime(kNoValue), m_bMarked(0), m_nDrawn(0)
+    : m_nId(0), m_nIndex(-1), m_nImportance(3), m_nUndoMark(0), m_bMarked(0), m_nDrawn(0), m_dModifiedTime(kNoValue)
 {
     CopyFrom(&source, false);
 }

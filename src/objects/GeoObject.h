@@ -115,15 +115,16 @@ protected:
     // any other column.
     bool StoreTextColumn(int nColumn, const CString& strText, CString& strDescription, CString* pName);
 
+    // The small members side by side: every object of a document pays for a hole.
     int64_t m_nId;
     int32_t m_nIndex;
     int8_t m_nImportance;
     int8_t m_nUndoMark;
+    uint8_t m_bMarked;
+    uint8_t m_nDrawn;
     CString m_strLabel;
     CString m_strType;
     double m_dModifiedTime;
-    uint8_t m_bMarked;
-    uint8_t m_nDrawn;
 };
 
 // The source names the object reports carry.

@@ -95,6 +95,36 @@ CWaypoint::~CWaypoint()
     CWebLink::DeleteAll(m_links);
 }
 
+const CWaypoint::References& CWaypoint::ReadReferences() const
+{
+    static const References kNone;
+    return m_pReferences ? *m_pReferences : kNone;
+}
+
+CWaypoint::References& CWaypoint::ChangeReferences()
+{
+    if (!m_pReferences)
+        m_pReferences = std::make_unique<References>();
+    return *m_pReferences;
+}
+
+// Once made, the block stays, emptied rather than freed: a caller may be walking its lists.
+void CWaypoint::CopyReferences(const CWaypoint& source)
+{
+    if (source.m_pReferences)
+        ChangeReferences() = *source.m_pReferences;
+    else if (m_pReferences) {
+        m_pReferences->routes.clear();
+        m_pReferences->photos.clear();
+    }
+}
+
+void CWaypoint::SetRouteReferences(const std::vector<int64_t>& references)
+{
+    if (!references.empty() || m_pReferences)
+        ChangeReferences().routes = references;
+}
+
 void CWaypoint::SetModified(CTerraDoc* pDoc, int nCommandHint)
 {
     if (pDoc && nCommandHint != 0)
@@ -155,8 +185,7 @@ void CWaypoint::CopyFrom(const CWaypoint* pSource, bool bKeepIdentity)
     if (!pSource)
         return;
     CopyDetails(*pSource);
-    m_routeReferences = pSource->m_routeReferences;
-    m_photoReferences = pSource->m_photoReferences;
+    CopyReferences(*pSource);
     CWebLink::CopyAll(m_links, pSource->m_links);
 }
 
@@ -182,8 +211,8 @@ bool CWaypoint::UpdateFromNewer(const CWaypoint* pSource, CTerraDoc* pDoc, int n
     m_nImportance = pSource->m_nImportance;
     CopyDetails(*pSource);
     CWebLink::MergeLinks(m_links, pSource->m_links);
-    m_photoReferences.insert(m_photoReferences.end(), pSource->m_photoReferences.begin(),
-                             pSource->m_photoReferences.end());
+    if (const std::vector<int64_t>& photos = pSource->GetPhotoReferences(); !photos.empty())
+        ChangePhotoReferences().insert(ChangePhotoReferences().end(), photos.begin(), photos.end());
     CheckRecorded(nCommandHint, kWaypointSourceFile, 203);
     SetModified(pDoc, nCommandHint);
     return true;
@@ -275,7 +304,7 @@ void CWaypoint::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
             CStringUtils::Format(strText, _T("%d"), static_cast<int>(m_nImportance));
             break;
         case COLUMN_ROUTES:
-            for (int64_t nId : m_routeReferences) {
+            for (int64_t nId : GetRouteReferences()) {
                 CString strRoute = _T("?");
                 if (CRoute* pRoute = pDoc ? pDoc->RouteGetById(nId) : nullptr)
                     pRoute->GetIdentifierText(strRoute, -1);
@@ -283,7 +312,7 @@ void CWaypoint::GetStr(CTerraDoc* pDoc, int nColumn, CString& strText, double dR
             }
             break;
         case COLUMN_PHOTOS:
-            for (int64_t nId : m_photoReferences) {
+            for (int64_t nId : GetPhotoReferences()) {
                 CString strPhoto = _T("?");
                 if (CPhoto* pPhoto = pDoc ? pDoc->PhotoGetById(nId) : nullptr)
                     pPhoto->GetStr(pDoc, COLUMN_PHOTO_TITLE, strPhoto, 0.0, 0.0, true);
@@ -573,7 +602,7 @@ void CWaypoint::SetPosition(CTerraDoc* pDoc, int nCommandHint, double dLatitude,
     CheckRange(dLatitude, 90.0, 2223);
     CheckRange(dLongitude, 180.0, 2227);
     if (pRouteMap) {
-        for (int64_t nId : m_routeReferences)
+        for (int64_t nId : GetRouteReferences())
             pRouteMap->SetAt(nId, this);
     } else {
         UpdateRoutes(pDoc, nCommandHint);
@@ -587,7 +616,7 @@ void CWaypoint::SetElevation(CTerraDoc* pDoc, int nCommandHint, float fElevation
 {
     m_fElevation = fElevation;
     if (pDoc) {
-        for (int64_t nId : m_routeReferences)
+        for (int64_t nId : GetRouteReferences())
             if (CRoute* pRoute = pDoc->RouteGetById(nId))
                 pRoute->ResetElevationStats();
     }
@@ -645,14 +674,14 @@ bool CWaypoint::GetLabelLocation(double& dLatitude, double& dLongitude) const
 
 void CWaypoint::AddRouteReference(const CRoute* pRoute, CTerraDoc* pDoc, int nCommandHint)
 {
-    m_routeReferences.push_back(pRoute->GetId());
+    ChangeReferences().routes.push_back(pRoute->GetId());
     CheckRecorded(nCommandHint, kWaypointSourceFile, 2127);
     SetModified(pDoc, nCommandHint);
 }
 
 void CWaypoint::RemoveRouteReference(const CRoute* pRoute, CTerraDoc* pDoc, int nCommandHint)
 {
-    if (!RemoveFirst(m_routeReferences, pRoute->GetId()))
+    if (!m_pReferences || !RemoveFirst(m_pReferences->routes, pRoute->GetId()))
         return;
     CheckRecorded(nCommandHint, kWaypointSourceFile, 2144);
     SetModified(pDoc, nCommandHint);
@@ -663,7 +692,7 @@ void CWaypoint::RemoveFromRoutes(CTerraDoc* pDoc, int nCommandHint)
     if (!pDoc)
         return;
     // Each removal takes one entry out of the list, so walk a copy.
-    const std::vector<int64_t> references = m_routeReferences;
+    const std::vector<int64_t> references = GetRouteReferences();
     for (int64_t nId : references)
         if (CRoute* pRoute = pDoc->RouteGetById(nId))
             pDoc->RouteRemoveWaypoint(pRoute, this, nCommandHint);
@@ -673,7 +702,7 @@ void CWaypoint::UpdateRoutes(CTerraDoc* pDoc, int nCommandHint)
 {
     if (!pDoc)
         return;
-    for (int64_t nId : m_routeReferences) {
+    for (int64_t nId : GetRouteReferences()) {
         CRoute* pRoute = pDoc->RouteGetById(nId);
         if (!pRoute)
             continue;
@@ -691,7 +720,7 @@ void CWaypoint::MovePhotos(CTerraDoc* pDoc, int nCommandHint)
 {
     if (!pDoc)
         return;
-    for (int64_t nId : m_photoReferences) {
+    for (int64_t nId : GetPhotoReferences()) {
         if (CPhoto* pPhoto = pDoc->PhotoGetById(nId)) {
             // The photos move with the command, so Undo must be able to move them back.
             if (nCommandHint != 0 && pPhoto->GetUndoMark() == 0)
@@ -706,7 +735,7 @@ void CWaypoint::MovePhotos(CTerraDoc* pDoc, int nCommandHint)
 
 void CWaypoint::RemovePhotoReference(const CPhoto* pPhoto, CTerraDoc* pDoc, int nCommandHint)
 {
-    if (!RemoveFirst(m_photoReferences, pPhoto->GetId()))
+    if (!m_pReferences || !RemoveFirst(m_pReferences->photos, pPhoto->GetId()))
         return;
     CheckRecorded(nCommandHint, kWaypointSourceFile, 2356);
     SetModified(pDoc, nCommandHint);

@@ -4,9 +4,11 @@
 // leg) and brings them up to date when it moves.
 
 #include "msxml/MsXml.h"
+#include "objects/ExtendedData.h"
 #include "objects/GeoPointObject.h"
 #include "objects/WebLink.h"
 
+#include <memory>
 #include <vector>
 
 class CXMLElementWriter;
@@ -98,11 +100,13 @@ public:
     void UpdateRoutes(CTerraDoc* pDoc, int nCommandHint);
     void MovePhotos(CTerraDoc* pDoc, int nCommandHint);
     void RemovePhotoReference(const CPhoto* pPhoto, CTerraDoc* pDoc, int nCommandHint);
-    const std::vector<int64_t>& GetRouteReferences() const { return m_routeReferences; }
+    const std::vector<int64_t>& GetRouteReferences() const { return ReadReferences().routes; }
     // For undo, which rebuilds the references from the legs it restores.
-    void SetRouteReferences(const std::vector<int64_t>& references) { m_routeReferences = references; }
-    std::vector<int64_t>& GetPhotoReferences() { return m_photoReferences; }
-    const std::vector<int64_t>& GetPhotoReferences() const { return m_photoReferences; }
+    void SetRouteReferences(const std::vector<int64_t>& references);
+    const std::vector<int64_t>& GetPhotoReferences() const { return ReadReferences().photos; }
+    // For a caller that changes them; reading goes through GetPhotoReferences, which never
+    // makes room for them.
+    std::vector<int64_t>& ChangePhotoReferences() { return ChangeReferences().photos; }
 
     // Links and pages.
     void AddLink(CWebLink* pLink);
@@ -172,14 +176,24 @@ public:
     int32_t m_nDisplayOnGPS;
     double m_dLabelLatitude;
     double m_dLabelLongitude;
-    CMapStringToString m_attributes;
+    CExtendedData m_attributes;
 
 protected:
-    std::vector<int64_t> m_routeReferences;
-    std::vector<int64_t> m_photoReferences;
     CWebLinkList m_links;
 
 private:
+    // The ids of the routes (one entry per leg) and of the photos that name the waypoint,
+    // held only once it has some: most waypoints of a large file have none.
+    struct References
+    {
+        std::vector<int64_t> routes;
+        std::vector<int64_t> photos;
+    };
+    const References& ReadReferences() const;
+    References& ChangeReferences();
+    void CopyReferences(const CWaypoint& source);
+    std::unique_ptr<References> m_pReferences;
+
     void CopyAttributes(const CWaypoint& source);
     // The waypoint's own values that both a copy and an update from a newer copy take.
     void CopyDetails(const CWaypoint& source);

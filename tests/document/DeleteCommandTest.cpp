@@ -202,7 +202,7 @@ TEST_F(DeleteCommandTest, ADeletedCacheHasOnlyItsDeletionRecordAndComesBackWithI
         doc.PhotoAdd(__LINE__, pPhoto, t);
     });
     pPhoto->SetWaypointId(pCache->GetId(), nullptr, 0);
-    pCache->GetPhotoReferences().push_back(pPhoto->GetId());
+    pCache->ChangePhotoReferences().push_back(pPhoto->GetId());
     const int64_t nCache = pCache->GetId(), nPhoto = pPhoto->GetId(), nStop = pStop->GetId();
     const int64_t nRoute = doc.m_pRouteList->GetHead()->GetId();
 

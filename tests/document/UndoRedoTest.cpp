@@ -55,7 +55,7 @@ protected:
         doc.TrackAdd(__LINE__, track, nToken, FALSE);
         doc.PhotoAdd(__LINE__, photo, nToken);
         photo->SetWaypointId(a->GetId(), nullptr, 0);
-        a->GetPhotoReferences().push_back(photo->GetId());
+        a->ChangePhotoReferences().push_back(photo->GetId());
     }
 
     // Everything a command may change, object by object in id order, and the checks that

@@ -182,9 +182,9 @@ TEST_F(GPXDocumentWriter, PhotosOfWrittenWaypointsStayInsideThem)
     for (CPhoto* p : {pInside, pElsewhere, pUnlisted})
         doc.m_pPhotoList->AddTail(p);
     pInside->SetWaypointId(written.GetId(), nullptr, 0);
-    written.GetPhotoReferences() = {pInside->GetId(), pInside->GetId()};
+    written.ChangePhotoReferences() = {pInside->GetId(), pInside->GetId()};
     pElsewhere->SetWaypointId(other.GetId(), nullptr, 0);
-    other.GetPhotoReferences().push_back(pElsewhere->GetId());
+    other.ChangePhotoReferences().push_back(pElsewhere->GetId());
     // A photo that names the waypoint which does not name it is not lost.
     pUnlisted->SetWaypointId(written.GetId(), nullptr, 0);
     CTypedPtrList<CPtrList, CWaypoint*> waypoints;

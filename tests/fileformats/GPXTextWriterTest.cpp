@@ -123,8 +123,8 @@ TEST_F(GPXTextWriterTest, EveryKindOfWaypointIsTheSameTextAsItsTree)
         {"a photo of the document, named twice",
          [&](CWaypoint& w) {
              pPhoto->SetWaypointId(w.GetId(), nullptr, 0);
-             w.GetPhotoReferences().push_back(pPhoto->GetId());
-             w.GetPhotoReferences().push_back(pPhoto->GetId());
+             w.ChangePhotoReferences().push_back(pPhoto->GetId());
+             w.ChangePhotoReferences().push_back(pPhoto->GetId());
          }},
         {"a label at its own position, data and a modification time",
          [](CWaypoint& w) {

@@ -198,7 +198,7 @@ TEST_F(WaypointGPXWriterTest, ExtensionsBlockAndItsContents)
 TEST_F(WaypointGPXWriterTest, PhotoIdWithoutAPhotoIsSkipped)
 {
     auto w = Waypoint();
-    w->GetPhotoReferences().push_back(123456);
+    w->ChangePhotoReferences().push_back(123456);
     const std::string out = Stored(*w);
     EXPECT_FALSE(Has(out, "<link")) << out;
 }

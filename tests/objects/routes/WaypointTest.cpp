@@ -116,6 +116,42 @@ TEST(Waypoint, UpdateFromNewerTakesOnlyALaterOrAnyWhenUnset)
     EXPECT_EQ(100, target.GetModifiedTime());
 }
 
+TEST(Waypoint, ACopyHoldsTheSourcesRouteAndPhotoReferencesWhateverItHeldBefore)
+{
+    struct Case
+    {
+        std::vector<int64_t> sourceRoutes, sourcePhotos, targetRoutes, targetPhotos;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, {}},
+        {{7, 7}, {9}, {}, {}},
+        {{}, {}, {3}, {4, 5}},
+        {{1}, {}, {2}, {6}},
+    };
+    // Only what a case names is given, so that a waypoint without any is one too.
+    auto give = [](CWaypoint& w, const std::vector<int64_t>& routes, const std::vector<int64_t>& photos) {
+        if (!routes.empty())
+            w.SetRouteReferences(routes);
+        if (!photos.empty())
+            w.ChangePhotoReferences() = photos;
+    };
+    for (const Case& c : cases) {
+        CWaypoint source = MakeWaypoint(0, CString());
+        give(source, c.sourceRoutes, c.sourcePhotos);
+        CWaypoint target = MakeWaypoint(0, CString());
+        give(target, c.targetRoutes, c.targetPhotos);
+        target.CopyFrom(&source, false);
+        EXPECT_EQ(target.GetRouteReferences(), c.sourceRoutes);
+        EXPECT_EQ(target.GetPhotoReferences(), c.sourcePhotos);
+        const CWaypoint copy(source);
+        EXPECT_EQ(copy.GetRouteReferences(), c.sourceRoutes);
+        EXPECT_EQ(copy.GetPhotoReferences(), c.sourcePhotos);
+        // The copies are their own: changing one leaves the source as it was.
+        target.ChangePhotoReferences().push_back(99);
+        EXPECT_EQ(source.GetPhotoReferences(), c.sourcePhotos);
+    }
+}
+
 TEST(Waypoint, ZoneHasATextButNoNumber)
 {
     const CWaypoint w = MakeWaypoint(0, CString());
