@@ -202,7 +202,7 @@ void Generate(const std::string& path, long points, Objects objects)
             std::fprintf(
                 f,
                 "<wpt lat=\"%.7f\" lon=\"%.7f\"><time>%s</time><name>GC%05lX</name><sym>Geocache</sym>"
-                "<type>Geocache|Traditional Cache</type><cache xmlns=\"http://www.brenmarrow.com/cache/1/1\" "
+                "<type>Geocache|Traditional Cache</type><extensions><cache xmlns=\"http://www.brenmarrow.com/cache/1/1\" "
                 "id=\"%ld\" available=\"True\" archived=\"False\"><name>Cache %ld</name><placed_by>Owner"
                 "</placed_by><type>Traditional Cache</type><container>Small</container><difficulty>2.0"
                 "</difficulty><terrain>1.5</terrain><long_description html=\"True\">&lt;p&gt;Cache %ld&lt;/p&gt;"
@@ -213,7 +213,7 @@ void Generate(const std::string& path, long points, Objects objects)
                              "<log id=\"%ld\"><date>%s</date><type>Found It</type><finder id=\"%d\">Finder %d</finder>"
                              "<text>Found it, thanks for cache %ld!</text></log>",
                              i * 10 + j + 1, time, j, j, i);
-            std::fputs("</logs></cache></wpt>\n", f);
+            std::fputs("</logs></cache></extensions></wpt>\n", f);
             break;
         }
     }
