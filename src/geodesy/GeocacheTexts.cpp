@@ -151,8 +151,15 @@ void ReplaceSmileys(CString& strHtml)
         {_T("[V]"), _T("icon_smile_disapprove.gif"), _T("disapprove")},
         {_T("[?]"), _T("icon_smile_question.gif"), _T("question")},
     };
-    const CString strImages = EscapeHtml(GetInstallationFolder()) + _T("images/");
+    // Most texts hold no smiley: the tags are made only for the codes a text holds.
+    if (strHtml.Find(_T('[')) == -1)
+        return;
+    CString strImages;
     for (const auto& smiley : kSmileys) {
+        if (strHtml.Find(smiley[0]) == -1)
+            continue;
+        if (strImages.IsEmpty())
+            strImages = EscapeHtml(GetInstallationFolder()) + _T("images/");
         CString strTag;
         strTag.Format(_T("<img src=\"%s%s\" alt=\"%s\">"), static_cast<LPCTSTR>(strImages), smiley[1], smiley[2]);
         strHtml.Replace(smiley[0], strTag);

@@ -82,7 +82,7 @@ std::string DocumentsFolder()
     return HomeFolder() + "/Documents";
 }
 
-std::string ExecutablePath()
+std::string ReadExecutablePath()
 {
     std::vector<char> buffer(4096);
     for (;;) {
@@ -93,6 +93,14 @@ std::string ExecutablePath()
             return std::string(buffer.data(), static_cast<size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string ExecutablePath()
+{
+    // Asked for the folder of the program's pictures with every geocache log read, among
+    // others: the program's file is read once, as it does not move while it runs.
+    static const std::string path = ReadExecutablePath();
+    return path.empty() ? ReadExecutablePath() : path;
 }
 
 std::string ExecutableFolder()
