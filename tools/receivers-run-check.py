@@ -188,7 +188,7 @@ def add(garmin, steps, maker, model, shot=None, settings=None):
     return sheet
 
 
-def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shots):
+def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shots, send_box=None):
     """A new document receives from the card's file, is saved and counted, and is sent to a
     new file on the card; the counts of what was saved."""
     problems = steps.problems
@@ -209,6 +209,8 @@ def round_trip(garmin, steps, out, name, receive_path, send_path, expected, shot
     seen = []
     if steps.transfer(garmin.SEND_COMMAND, "Send to GPS", (garmin.TRACKS_BOX,), shots and "receivers-send-" + name):
         steps.file_dialog(send_path, "Send to GPS of the %s receiver" % name)
+        if send_box:
+            steps.session.wait_for_window(send_box, "the box of Send to GPS of the %s receiver" % name)
         seen = steps.quiet("Send to GPS of the %s receiver" % name, allowed=("GPS",))
     if not os.path.exists(send_path):
         problems.append("Send to GPS of the %s receiver wrote no %s" % (name, send_path))
@@ -287,6 +289,9 @@ def send_to_nuvi(run, garmin, steps, out, expected, nuvi_unit):
         problems.append("no menu item gives Send Selected to GPS")
     else:
         steps.session.give(keys)
+        # The send answers the run's pings while it reads the unit's description, before its
+        # box shows: the box is waited for, within its bound, before the step is judged quiet.
+        steps.session.wait_for_window("GPS Error", "the box of Send Selected to GPS of the %s" % NUVI)
         seen = steps.quiet("Send Selected to GPS of the %s" % NUVI, allowed=("GPS Error",))
     if seen != ["GPS Error"] or NUVI_LEFT_OUT not in run.last_log_text(out):
         problems.append("Send to the %s showed %s, not the one box \"%s\"" % (NUVI, seen, NUVI_LEFT_OUT))
@@ -327,7 +332,7 @@ def exchanges(run, garmin, steps, out, expected, lowrance_card, magellan_card, b
 
     receive_after_retry(garmin, steps, out, lowrance_card, babel_usr, expected)
     sent_usr = os.path.join(lowrance_card, "Data", "Sent.usr")
-    seen = round_trip(garmin, steps, out, "lowrance", babel_usr, sent_usr, expected, True)
+    seen = round_trip(garmin, steps, out, "lowrance", babel_usr, sent_usr, expected, True, send_box="GPS")
     log = run.last_log_text(out)
     if seen is not None and (seen != ["GPS"] or not re.search(r"\b%s\b" % ROUTE, log)):
         problems.append("Send to the Lowrance showed %s, not the one warning naming the route %s" % (seen, ROUTE))
