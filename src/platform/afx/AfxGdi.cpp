@@ -206,7 +206,9 @@ std::unique_ptr<AfxGdiObjectData> NewBitmap(int nWidth, int nHeight, int nBitsPi
 
 // A picture is decoded from its registered bytes the first time it is asked for: a start
 // registers every picture of the program, and most of them (the tile placeholders, the print
-// logo, the symbol strips) are never shown in a run or only much later.
+// logo, the symbol strips) are never shown in a run or only much later. A GDI+ picture is
+// kept once decoded, as every map view shares the placeholders and the logo; a bitmap handle
+// is a copy that a toolbar or an image list cuts up and lets go, so its picture is not kept.
 struct BitmapResource
 {
     bool bDecoded = false;
@@ -222,23 +224,25 @@ std::map<UINT, BitmapResource>& BitmapResources()
 }
 
 // Kept with its alpha for GDI+ pictures; the bitmap handles drop it.
-QImage DecodedBitmapResource(UINT nIDResource)
+QImage DecodedBitmapResource(UINT nIDResource, bool bKeep)
 {
     std::lock_guard<std::mutex> lock(g_bitmapResourcesMutex);
     auto it = BitmapResources().find(nIDResource);
     if (it == BitmapResources().end())
         return QImage();
     BitmapResource& resource = it->second;
-    if (!resource.bDecoded) {
-        HRSRC hInfo = FindResource(nullptr, MAKEINTRESOURCE(nIDResource), RT_BITMAP);
-        const auto* pBytes = static_cast<const uchar*>(LockResource(LoadResource(nullptr, hInfo)));
-        QImage image;
-        if (pBytes && image.loadFromData(pBytes, static_cast<int>(SizeofResource(nullptr, hInfo))))
-            resource.image =
-                image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (resource.bDecoded)
+        return resource.image;
+    HRSRC hInfo = FindResource(nullptr, MAKEINTRESOURCE(nIDResource), RT_BITMAP);
+    const auto* pBytes = static_cast<const uchar*>(LockResource(LoadResource(nullptr, hInfo)));
+    QImage image;
+    if (pBytes && image.loadFromData(pBytes, static_cast<int>(SizeofResource(nullptr, hInfo))))
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (bKeep) {
+        resource.image = image;
         resource.bDecoded = true;
     }
-    return resource.image;
+    return image;
 }
 
 int RegionKind(const QRegion& region)
@@ -1074,12 +1078,12 @@ BOOL AfxRegisterBitmapResource(UINT nIDResource, const BYTE* pData, size_t nSize
 
 QImage AfxBitmapResourceImage(UINT nIDResource)
 {
-    return DecodedBitmapResource(nIDResource);
+    return DecodedBitmapResource(nIDResource, true);
 }
 
 HBITMAP AfxLoadBitmapResource(UINT nIDResource)
 {
-    const QImage image = DecodedBitmapResource(nIDResource);
+    const QImage image = DecodedBitmapResource(nIDResource, false);
     return image.isNull() ? nullptr : AfxBitmapFromImage(image);
 }
 

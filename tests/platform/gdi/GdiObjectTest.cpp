@@ -1,5 +1,6 @@
 #include "afx/AfxDC.h"
 #include "afx/AfxGdi.h"
+#include "gdiplus/Gdiplus.h"
 #include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -257,6 +259,20 @@ std::vector<COLORREF> LoadedRow(UINT nId, int nWidth)
     return row;
 }
 
+std::vector<COLORREF> LoadedGdiplusRow(UINT nId, int nWidth)
+{
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap(Gdiplus::Bitmap::FromResource(nullptr, MAKEINTRESOURCEW(nId)));
+    if (!pBitmap)
+        return {};
+    std::vector<COLORREF> row;
+    for (int x = 0; x < nWidth; ++x) {
+        Gdiplus::Color c;
+        pBitmap->GetPixel(x, 0, &c);
+        row.push_back(RGB(c.GetR(), c.GetG(), c.GetB()));
+    }
+    return row;
+}
+
 TEST(GdiObjects, ResourcePicturesShowTheBytesLastRegisteredUnderTheirId)
 {
     constexpr UINT kId = 64101;
@@ -283,9 +299,12 @@ TEST(GdiObjects, ResourcePicturesShowTheBytesLastRegisteredUnderTheirId)
         std::fill(bytes.begin(), bytes.end(), BYTE{0});
         bytes = std::vector<BYTE>();
         EXPECT_EQ(step.shown, LoadedRow(kId, 2));
+        EXPECT_EQ(step.shown, LoadedGdiplusRow(kId, 2));
         EXPECT_EQ(step.shown, LoadedRow(kId, 2)) << "loaded a second time";
+        EXPECT_EQ(step.shown, LoadedGdiplusRow(kId, 2)) << "loaded a second time";
     }
     EXPECT_TRUE(LoadedRow(kId + 1, 2).empty());
+    EXPECT_TRUE(LoadedGdiplusRow(kId + 1, 2).empty());
 }
 
 TEST(GdiObjects, SystemColoursAndMetricsAreThoseOfTheDesktop)
