@@ -143,14 +143,27 @@ CImageList* CSymbolRegistry::GetImageList()
     if (!m_bPicturesAvailable || m_bImageListsLoaded)
         return &m_iconImages;
     m_bImageListsLoaded = true;
-    int nStep = 3;
     try {
         CClientDC dc(AfxGetMainWnd());
         m_smallImages.DeleteImageList();
         m_iconImages.DeleteImageList();
         const int nIconSize = 16 * dc.GetDeviceCaps(LOGPIXELSY) / 96;
-        m_smallImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
         m_iconImages.Create(nIconSize, nIconSize, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
+        // A list of waypoints asks for the list when it is made; it needs the pictures only
+        // for the first row it shows.
+        AfxImageListFillOnFirstUse(m_iconImages.GetSafeHandle(), [this] { FillImageLists(); });
+    } catch (CException* e) {
+        ReportException(3, __FILE__, __LINE__, _T("CSymbolRegistry::GetImageList"), e);
+        e->Delete();
+    }
+    return &m_iconImages;
+}
+
+void CSymbolRegistry::FillImageLists()
+{
+    int nStep = 3;
+    try {
+        m_smallImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
         nStep = 4;
         CBitmap bitmap;
         if (!bitmap.LoadBitmap(IDB_GPS_SYMBOLS) && ReportAssertion(0, IDB_GPS_SYMBOLS, __FILE__, __LINE__))
@@ -165,7 +178,6 @@ CImageList* CSymbolRegistry::GetImageList()
         ReportException(static_cast<DWORD>(nStep), __FILE__, __LINE__, _T("CSymbolRegistry::GetImageList"), e);
         e->Delete();
     }
-    return &m_iconImages;
 }
 
 SymbolStripCells& CSymbolRegistry::LoadedStrip(Strip strip) const

@@ -127,6 +127,8 @@ private:
         GeocacheStrip,
         StripCount
     };
+    // The symbols into the icon-size image list, the first time the list is used.
+    void FillImageLists();
     // The strip, its pictures made on first use once Initialize has run.
     SymbolStripCells& LoadedStrip(Strip strip) const;
 
