@@ -5,6 +5,9 @@
 #include "foundation/Errors.h"
 #include "geodesy/Locations.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace {
 class COwningDatumList : public CDatumList
 {
@@ -29,8 +32,29 @@ bool StartsWith(const CString& str, LPCTSTR pszPrefix)
     return str.Find(pszPrefix) == 0;
 }
 
+// The rows still to be appended; once they are, the list no longer changes and is read
+// without the lock. Appending them may look datums up, which then see the list so far.
+std::recursive_mutex g_deferredRowsMutex;
+std::atomic<void (*)()> g_pDeferredRows{nullptr};
+bool g_bAppendingDeferredRows = false;
+
+void AppendDeferredRows()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_deferredRowsMutex);
+    void (*pAddRows)() = g_pDeferredRows.load();
+    if (!pAddRows || g_bAppendingDeferredRows)
+        return;
+    struct Appending
+    {
+        Appending() { g_bAppendingDeferredRows = true; }
+        ~Appending() { g_bAppendingDeferredRows = false; }
+    } appending;
+    pAddRows();
+    g_pDeferredRows.store(nullptr, std::memory_order_release);
+}
+
 template <class Match>
-CDatum* FindFirstDatum(Match match)
+CDatum* WalkDatums(Match match)
 {
     const CDatumList& list = DatumList();
     POSITION pos = list.GetHeadPosition();
@@ -40,6 +64,18 @@ CDatum* FindFirstDatum(Match match)
             return pDatum;
     }
     return nullptr;
+}
+
+template <class Match>
+CDatum* FindFirstDatum(Match match)
+{
+    if (g_pDeferredRows.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> lock(g_deferredRowsMutex);
+        if (CDatum* pDatum = WalkDatums(match))
+            return pDatum;
+        AppendDeferredRows();
+    }
+    return WalkDatums(match);
 }
 
 CDatum* GetFixedDatum(int nDatumCode, int nLocation, UINT nLine)
@@ -114,7 +150,20 @@ CString CDatum::GetShortName() const
 
 CDatumList& GetDatumList()
 {
+    if (g_pDeferredRows.load(std::memory_order_acquire))
+        AppendDeferredRows();
     return DatumList();
+}
+
+void AppendDatum(CDatum* pDatum)
+{
+    DatumList().AddTail(pDatum);
+}
+
+void DeferDatumRows(void (*pAddRows)())
+{
+    std::lock_guard<std::recursive_mutex> lock(g_deferredRowsMutex);
+    g_pDeferredRows.store(pAddRows, std::memory_order_release);
 }
 
 namespace {
@@ -123,6 +172,7 @@ unsigned g_nDatumListGeneration = 0;
 
 void DeleteDatumList()
 {
+    DeferDatumRows(nullptr);
     DatumList().DeleteAll();
     ++g_nDatumListGeneration;
 }

@@ -80,8 +80,14 @@ public:
 typedef CTypedPtrList<CPtrList, CDatum*> CDatumList;
 
 // The list of all datums, filled once at start-up by BuildDatumTable and only read after.
-// It owns its datums.
+// It owns its datums. A list whose rows were deferred (DeferDatumRows) gets them here first.
 CDatumList& GetDatumList();
+// Appends a datum to the list as it stands, for the code that builds it.
+void AppendDatum(CDatum* pDatum);
+// The list holds only its leading datums until a look-up finds no match among them or the
+// whole list is asked for; then pAddRows appends the rest, once. The look-ups give what they
+// give on the whole list, as the first match from the head wins. Safe from any thread.
+void DeferDatumRows(void (*pAddRows)());
 // Deletes every datum of the list (at the end of the run).
 void DeleteDatumList();
 // Changes at every DeleteDatumList: what keeps datum pointers beyond one run of the

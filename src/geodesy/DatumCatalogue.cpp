@@ -327,10 +327,11 @@ void AddDatumTransformation(int nLocation, int nTransformationCode, const CStrin
     else
         bKeep = IsTrusted(nTransformationCode);
     if (bKeep)
-        GetDatumList().AddTail(pDatum.release());
+        AppendDatum(pDatum.release());
 }
 
-void BuildDatumTable()
+namespace {
+void AppendBuiltInDatums()
 {
     CDatum* pWGS84 =
         MakeBuiltInDatum(kDatumIdentity, 0, 4326, 6326, u"WGS 1984", u"D_WGS_1984", u"GCS_WGS_1984",
@@ -350,11 +351,13 @@ void BuildDatumTable()
                          u"UNIT[#Degree#,0.0174532925199433]]");
     pSphere->m_a = 6378137.0;
     pSphere->m_f = 0;
-    CDatumList& list = GetDatumList();
-    list.AddTail(pWGS84);
-    list.AddTail(pWGS72);
-    list.AddTail(pSphere);
+    AppendDatum(pWGS84);
+    AppendDatum(pWGS72);
+    AppendDatum(pSphere);
+}
 
+void AppendDatumRows()
+{
     for (const GeoGCSRowData& row : kGeoGCSRows)
         AddGeoGCSRow(row.nCode, row.pszName, row.pszWKT);
     for (const DatumAuthorityRowData& row : kDatumAuthorityRows)
@@ -362,6 +365,20 @@ void BuildDatumTable()
     for (const DatumTransformationRowData& row : kDatumTransformationRows)
         AddDatumTransformation(static_cast<int>(row.nLocation), row.nTransformationCode, row.pszESRIDatumName,
                                row.pszTransformationName, row.pszParameters, row.pszLocationText);
+}
+
+} // namespace
+
+void BuildDatumTable()
+{
+    AppendBuiltInDatums();
+    AppendDatumRows();
+}
+
+void BuildDatumTableOnFirstUse()
+{
+    AppendBuiltInDatums();
+    DeferDatumRows(&AppendDatumRows);
 }
 
 void FreeGeoGCSTables()

@@ -28,6 +28,10 @@ extern CTypedPtrArray<CPtrArray, ESRIDatumAuthorityRow*> DatumAuthorityRowArray;
 // Builds the datum list once per run: the three built-in datums, then one datum per
 // transformation that passes its check point or is trusted without one.
 void BuildDatumTable();
+// The same list, with the built-in datums now and the transformation rows when a look-up
+// first needs them (see DeferDatumRows): a run that uses only the built-in datums never
+// reads the rows and their texts.
+void BuildDatumTableOnFirstUse();
 // Deletes the rows of both arrays (at exit).
 void FreeGeoGCSTables();
 

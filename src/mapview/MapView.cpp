@@ -150,8 +150,6 @@ CMapView::CMapView()
     m_nDoubleClickTime = GetDoubleClickTime();
 
     RegisterMapPictureResources();
-    for (int i = 0; i < 9; ++i)
-        m_pTileImage[i] = Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[i]));
 
     CreateMapGlobals();
     CreateLabelFonts();
@@ -182,6 +180,16 @@ CMapView::~CMapView()
     delete[] m_pMovePoints;
     delete[] m_pMovePointsShown;
     delete m_pLogoImage;
+}
+
+Gdiplus::Bitmap* CMapView::GetTileImage(int nIndex) const
+{
+    if (!m_bTileImageLoaded[nIndex]) {
+        m_bTileImageLoaded[nIndex] = true;
+        m_pTileImage[nIndex] =
+            Gdiplus::Bitmap::FromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kTileImageIds[nIndex]));
+    }
+    return m_pTileImage[nIndex];
 }
 
 void CMapView::CreateLabelFonts()

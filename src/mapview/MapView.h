@@ -963,7 +963,11 @@ public:
     int m_nTileMapType = 0;
 
     // Images, fonts, caches and the double buffer
-    Gdiplus::Bitmap* m_pTileImage[9] = {};
+    // A tile placeholder by its index, made from the picture when first drawn: most views
+    // never show most of them.
+    Gdiplus::Bitmap* GetTileImage(int nIndex) const;
+    mutable Gdiplus::Bitmap* m_pTileImage[9] = {};
+    mutable bool m_bTileImageLoaded[9] = {};
     CMapStringToPtr m_mapTileRequests{10};
     BYTE m_bZoomLevelUnavailable = 0, m_bTopoCoverageWarned = 0;
     Gdiplus::Image* m_pLogoImage = nullptr;

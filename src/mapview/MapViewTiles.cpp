@@ -565,7 +565,7 @@ void CMapView::DrawTile(bool, Gdiplus::Graphics* pGraphics, int nState, CImageTi
             }
             return;
         }
-        if (Gdiplus::Bitmap* pPlaceholder = m_pTileImage[PlaceholderIndex(nState)])
+        if (Gdiplus::Bitmap* pPlaceholder = GetTileImage(PlaceholderIndex(nState)))
             pGraphics->DrawImage(pPlaceholder, Gdiplus::Rect(nLeft, nTop, nWidth, nHeight));
         if (nState == CImageTile::StateCacheNotWritable)
             m_bNoWritePermission = 1;

@@ -226,7 +226,7 @@ BOOL CSolvantricApp::InitInstance()
         for (const TCHAR* pszBar : kClosedDialogBars)
             SetSettingInt(_T("Toolbar"), pszBar, 0);
         SetSettingInt(_T("Map"), _T("Overlay Topo"), 0);
-        BuildDatumTable();
+        BuildDatumTableOnFirstUse();
         BuildDynamicFormats();
         {
             Gdiplus::GdiplusStartupInput gdiplusInput;

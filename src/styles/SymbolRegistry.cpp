@@ -121,14 +121,49 @@ void CSymbolRegistry::Initialize()
         CWnd* pMainWnd = AfxGetMainWnd();
         if (!pMainWnd && ReportPointerAssertion(pMainWnd, nullptr, __FILE__, __LINE__))
             ExitCurrentThread(-1);
-        CPaintDC dc(pMainWnd);
-        Gdiplus::Graphics graphics(dc.GetSafeHdc());
-        nStep = 3;
+        // The pictures are made from the main window's device, when first drawn or listed: a
+        // start, and a window without waypoints, photos or geocaches, draws none of them.
+        if (!pMainWnd)
+            AfxThrowResourceException();
+        m_bImageListsLoaded = false;
+        m_stripsLoaded.fill(false);
+        m_bPicturesAvailable = true;
+        nStep = 9;
+        LoadTypeTexts();
+        nStep = 11;
+        SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
+    } catch (CException* e) {
+        ReportException(static_cast<DWORD>(nStep), __FILE__, __LINE__, _T("CSymbolRegistry::Initialize"), e);
+        e->Delete();
+    }
+}
+
+CImageList* CSymbolRegistry::GetImageList()
+{
+    if (!m_bPicturesAvailable || m_bImageListsLoaded)
+        return &m_iconImages;
+    m_bImageListsLoaded = true;
+    try {
+        CClientDC dc(AfxGetMainWnd());
         m_smallImages.DeleteImageList();
         m_iconImages.DeleteImageList();
         const int nIconSize = 16 * dc.GetDeviceCaps(LOGPIXELSY) / 96;
-        m_smallImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
         m_iconImages.Create(nIconSize, nIconSize, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
+        // A list of waypoints asks for the list when it is made; it needs the pictures only
+        // for the first row it shows.
+        AfxImageListFillOnFirstUse(m_iconImages.GetSafeHandle(), [this] { FillImageLists(); });
+    } catch (CException* e) {
+        ReportException(3, __FILE__, __LINE__, _T("CSymbolRegistry::GetImageList"), e);
+        e->Delete();
+    }
+    return &m_iconImages;
+}
+
+void CSymbolRegistry::FillImageLists()
+{
+    int nStep = 3;
+    try {
+        m_smallImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, kImageListInitial, kImageListGrowth);
         nStep = 4;
         CBitmap bitmap;
         if (!bitmap.LoadBitmap(IDB_GPS_SYMBOLS) && ReportAssertion(0, IDB_GPS_SYMBOLS, __FILE__, __LINE__))
@@ -139,19 +174,39 @@ void CSymbolRegistry::Initialize()
             m_iconImages.Add(hIcon);
             DestroyIcon(hIcon);
         }
-        nStep = 5;
-        LoadStrip(IDB_GPS_SYMBOLS, graphics, m_symbols, true);
-        nStep = 9;
-        LoadTypeTexts();
-        nStep = 10;
-        LoadStrip(IDB_PHOTO_ICONS, graphics, m_photos, false);
-        LoadStrip(IDB_GEOCACHE_ICONS, graphics, m_geocaches, false);
-        nStep = 11;
-        SetGPSFamily(SYMBOL_FAMILY_GARMIN_NEWER);
     } catch (CException* e) {
-        ReportException(static_cast<DWORD>(nStep), __FILE__, __LINE__, _T("CSymbolRegistry::Initialize"), e);
+        ReportException(static_cast<DWORD>(nStep), __FILE__, __LINE__, _T("CSymbolRegistry::GetImageList"), e);
         e->Delete();
     }
+}
+
+SymbolStripCells& CSymbolRegistry::LoadedStrip(Strip strip) const
+{
+    constexpr UINT kResourceIDs[StripCount] = {IDB_GPS_SYMBOLS, IDB_PHOTO_ICONS, IDB_GEOCACHE_ICONS};
+    SymbolStripCells& cells = strip == SymbolStrip ? m_symbols : strip == PhotoStrip ? m_photos : m_geocaches;
+    if (!m_bPicturesAvailable || m_stripsLoaded[strip])
+        return cells;
+    m_stripsLoaded[strip] = true;
+    try {
+        CClientDC dc(AfxGetMainWnd());
+        Gdiplus::Graphics graphics(dc.GetSafeHdc());
+        LoadStrip(kResourceIDs[strip], graphics, cells, strip == SymbolStrip);
+    } catch (CException* e) {
+        ReportException(static_cast<DWORD>(strip == SymbolStrip ? 5 : 10), __FILE__, __LINE__,
+                        _T("CSymbolRegistry::LoadedStrip"), e);
+        e->Delete();
+    }
+    return cells;
+}
+
+Gdiplus::Bitmap* CSymbolRegistry::GetSymbolStripImage()
+{
+    return LoadedStrip(SymbolStrip).whole[SymbolStripCells::Normal].get();
+}
+
+const SymbolStripCells& CSymbolRegistry::GetSymbolCells() const
+{
+    return LoadedStrip(SymbolStrip);
 }
 
 void CSymbolRegistry::LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, SymbolStripCells& strip, bool bCheck)
@@ -525,25 +580,27 @@ bool CSymbolRegistry::DrawSymbolBitmap(Gdiplus::Graphics* pGraphics, const Gdipl
                                        uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
                                        bool bMeasureOnly)
 {
-    return DrawStripCell(m_symbols, _T("CSymbolRegistry::DrawBitmapInternal"), pGraphics, ptCenter,
-                         GetImageIndex(nIndex), bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
-                         dRotation, bMeasureOnly);
+    return DrawStripCell(bMeasureOnly ? m_symbols : LoadedStrip(SymbolStrip), _T("CSymbolRegistry::DrawBitmapInternal"),
+                         pGraphics, ptCenter, GetImageIndex(nIndex), bHighlighted, rcOut, bForceScaled, nShadowCount,
+                         bDrawSymbol, dScale, dRotation, bMeasureOnly);
 }
 
 bool CSymbolRegistry::DrawPhoto(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
                                 bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount,
                                 bool bDrawSymbol, double dScale, double dRotation, bool bMeasureOnly)
 {
-    return DrawStripCell(m_photos, _T("CSymbolRegistry::DrawPhoto"), pGraphics, ptCenter, nCell, bHighlighted, rcOut,
-                         bForceScaled, nShadowCount, bDrawSymbol, dScale, dRotation, bMeasureOnly);
+    return DrawStripCell(bMeasureOnly ? m_photos : LoadedStrip(PhotoStrip), _T("CSymbolRegistry::DrawPhoto"), pGraphics,
+                         ptCenter, nCell, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale,
+                         dRotation, bMeasureOnly);
 }
 
 bool CSymbolRegistry::DrawGeocache(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& ptCenter, int32_t nCell,
                                    bool bHighlighted, Gdiplus::RectF& rcOut, bool bForceScaled, uint16_t nShadowCount,
                                    bool bDrawSymbol, double dScale, double dRotation, bool bMeasureOnly)
 {
-    return DrawStripCell(m_geocaches, _T("CSymbolRegistry::DrawGeocache"), pGraphics, ptCenter, nCell, bHighlighted,
-                         rcOut, bForceScaled, nShadowCount, bDrawSymbol, dScale, dRotation, bMeasureOnly);
+    return DrawStripCell(bMeasureOnly ? m_geocaches : LoadedStrip(GeocacheStrip), _T("CSymbolRegistry::DrawGeocache"),
+                         pGraphics, ptCenter, nCell, bHighlighted, rcOut, bForceScaled, nShadowCount, bDrawSymbol,
+                         dScale, dRotation, bMeasureOnly);
 }
 
 CSymbolRegistry* GetSymbolRegistry()

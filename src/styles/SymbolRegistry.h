@@ -1,7 +1,8 @@
 #pragma once
 // The catalogue of waypoint symbols: names, uids, receiver codes of each GPS family, the
 // user's symbol-to-type map and the symbol pictures. The application owns the one registry,
-// runs Initialize once its main window exists and installs it with SetSymbolRegistry.
+// runs Initialize once its main window exists and installs it with SetSymbolRegistry; the
+// pictures are made from the main window's device when first asked for.
 //
 // Every operation that takes a symbol index first replaces an invalid one (negative, or not
 // below the number of symbols loaded, which is 0 until Initialize) by the current family's
@@ -83,11 +84,11 @@ public:
     static int32_t GetDefaultGeocacheSymbolUID(uint32_t nSymbolSet);
     static int32_t GetDefaultFoundGeocacheSymbolUID(uint32_t nSymbolSet);
 
-    // The icon-size image list; its image number is the cell.
-    CImageList* GetImageList() { return &m_iconImages; }
+    // The icon-size image list; its image number is the cell. Empty before Initialize.
+    CImageList* GetImageList();
     // The whole normal symbol strip with a transparent background; null before Initialize.
-    Gdiplus::Bitmap* GetSymbolStripImage() { return m_symbols.whole[SymbolStripCells::Normal].get(); }
-    const SymbolStripCells& GetSymbolCells() const { return m_symbols; }
+    Gdiplus::Bitmap* GetSymbolStripImage();
+    const SymbolStripCells& GetSymbolCells() const;
 
     // Each draws one 16-pixel cell centred on ptCenter, scaled by 1 to 4 by the display
     // scale, and sets rcOut to where it goes. One call draws either the symbol or, without
@@ -112,16 +113,31 @@ public:
 private:
     int32_t FindSymbolByName(const CString& strName, bool bAnyFamily) const;
     void LoadTypeTexts();
-    void LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, SymbolStripCells& strip, bool bCheck);
+    static void LoadStrip(UINT nResourceID, Gdiplus::Graphics& graphics, SymbolStripCells& strip, bool bCheck);
     // DrawBitmapInternal with its exceptions reported under the caller's name; always true.
     bool DrawStripCell(const SymbolStripCells& strip, LPCTSTR lpszFunction, Gdiplus::Graphics* pGraphics,
                        const Gdiplus::PointF& ptCenter, int32_t nCell, bool bHighlighted, Gdiplus::RectF& rcOut,
                        bool bForceScaled, uint16_t nShadowCount, bool bDrawSymbol, double dScale, double dRotation,
                        bool bMeasureOnly);
 
-    SymbolStripCells m_symbols;
-    SymbolStripCells m_photos;
-    SymbolStripCells m_geocaches;
+    enum Strip
+    {
+        SymbolStrip,
+        PhotoStrip,
+        GeocacheStrip,
+        StripCount
+    };
+    // The symbols into the icon-size image list, the first time the list is used.
+    void FillImageLists();
+    // The strip, its pictures made on first use once Initialize has run.
+    SymbolStripCells& LoadedStrip(Strip strip) const;
+
+    bool m_bPicturesAvailable = false;
+    bool m_bImageListsLoaded = false;
+    mutable std::array<bool, StripCount> m_stripsLoaded{};
+    mutable SymbolStripCells m_symbols;
+    mutable SymbolStripCells m_photos;
+    mutable SymbolStripCells m_geocaches;
     CImageList m_smallImages;
     CImageList m_iconImages;
     std::vector<CString> m_typeTexts;

@@ -6,10 +6,12 @@
 #include "win/WinSystem.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 
 #include <algorithm>
@@ -202,10 +204,45 @@ std::unique_ptr<AfxGdiObjectData> NewBitmap(int nWidth, int nHeight, int nBitsPi
     return data;
 }
 
-std::map<UINT, QImage>& BitmapResources()
+// A picture is decoded from its registered bytes the first time it is asked for: a start
+// registers every picture of the program, and most of them (the tile placeholders, the print
+// logo, the symbol strips) are never shown in a run or only much later. A GDI+ picture is
+// kept once decoded, as every map view shares the placeholders and the logo; a bitmap handle
+// is a copy that a toolbar or an image list cuts up and lets go, so its picture is not kept.
+struct BitmapResource
 {
-    static auto* resources = new std::map<UINT, QImage>();
+    bool bDecoded = false;
+    QImage image;
+};
+
+std::mutex g_bitmapResourcesMutex;
+
+std::map<UINT, BitmapResource>& BitmapResources()
+{
+    static auto* resources = new std::map<UINT, BitmapResource>();
     return *resources;
+}
+
+// Kept with its alpha for GDI+ pictures; the bitmap handles drop it.
+QImage DecodedBitmapResource(UINT nIDResource, bool bKeep)
+{
+    std::lock_guard<std::mutex> lock(g_bitmapResourcesMutex);
+    auto it = BitmapResources().find(nIDResource);
+    if (it == BitmapResources().end())
+        return QImage();
+    BitmapResource& resource = it->second;
+    if (resource.bDecoded)
+        return resource.image;
+    HRSRC hInfo = FindResource(nullptr, MAKEINTRESOURCE(nIDResource), RT_BITMAP);
+    const auto* pBytes = static_cast<const uchar*>(LockResource(LoadResource(nullptr, hInfo)));
+    QImage image;
+    if (pBytes && image.loadFromData(pBytes, static_cast<int>(SizeofResource(nullptr, hInfo))))
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (bKeep) {
+        resource.image = image;
+        resource.bDecoded = true;
+    }
+    return image;
 }
 
 int RegionKind(const QRegion& region)
@@ -1023,26 +1060,31 @@ CSize CBitmap::GetBitmapDimension() const
 
 BOOL AfxRegisterBitmapResource(UINT nIDResource, const BYTE* pData, size_t nSize)
 {
-    QImage image;
-    if (!pData || !image.loadFromData(pData, static_cast<int>(nSize)))
+    if (!pData || nSize == 0)
         return FALSE;
+    // Only the header is read here; the whole picture is decoded on first use.
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<qsizetype>(nSize));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    if (!reader.canRead() || !reader.size().isValid())
+        return FALSE;
+    std::lock_guard<std::mutex> lock(g_bitmapResourcesMutex);
     AfxRegisterRawResource(RT_BITMAP, nIDResource, pData, nSize);
-    // Kept with its alpha for GDI+ pictures; the bitmap handles drop it.
-    BitmapResources()[nIDResource] =
-        image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    BitmapResources()[nIDResource] = BitmapResource();
     return TRUE;
 }
 
 QImage AfxBitmapResourceImage(UINT nIDResource)
 {
-    auto it = BitmapResources().find(nIDResource);
-    return it == BitmapResources().end() ? QImage() : it->second;
+    return DecodedBitmapResource(nIDResource, true);
 }
 
 HBITMAP AfxLoadBitmapResource(UINT nIDResource)
 {
-    auto it = BitmapResources().find(nIDResource);
-    return it == BitmapResources().end() ? nullptr : AfxBitmapFromImage(it->second);
+    const QImage image = DecodedBitmapResource(nIDResource, false);
+    return image.isNull() ? nullptr : AfxBitmapFromImage(image);
 }
 
 BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)

@@ -106,7 +106,8 @@ public:
 };
 
 // Pictures of the program's own resources, registered once at start-up as encoded image
-// files (PNG or BMP) by resource id. FALSE when the bytes are not a picture.
+// files (PNG or BMP) by resource id. FALSE when the bytes are not a picture. The bytes are
+// copied, and decoded when the picture is first loaded.
 BOOL AfxRegisterBitmapResource(UINT nIDResource, const BYTE* pData, size_t nSize);
 HBITMAP AfxLoadBitmapResource(UINT nIDResource);
 

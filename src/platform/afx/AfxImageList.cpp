@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -36,13 +37,39 @@ std::unordered_map<HIMAGELIST, std::unique_ptr<ImageListData>>& Lists()
     return *lists;
 }
 
-ImageListData* Lookup(HIMAGELIST himl)
+std::unordered_map<HIMAGELIST, std::function<void()>>& DeferredFills()
+{
+    static auto* fills = new std::unordered_map<HIMAGELIST, std::function<void()>>();
+    return *fills;
+}
+
+// The list as it stands, without running a deferred fill: for its size.
+ImageListData* LookupShape(HIMAGELIST himl)
 {
     if (!himl)
         return nullptr;
     std::lock_guard lock(ListMutex());
     auto it = Lists().find(himl);
     return it == Lists().end() ? nullptr : it->second.get();
+}
+
+// The list with its images; a deferred fill runs first, outside the lock, as it adds them
+// through the calls below.
+ImageListData* Lookup(HIMAGELIST himl)
+{
+    if (!himl)
+        return nullptr;
+    std::function<void()> fill;
+    {
+        std::lock_guard lock(ListMutex());
+        if (auto it = DeferredFills().find(himl); it != DeferredFills().end()) {
+            fill = std::move(it->second);
+            DeferredFills().erase(it);
+        }
+    }
+    if (fill)
+        fill();
+    return LookupShape(himl);
 }
 
 bool Masked(const ImageListData* list)
@@ -129,8 +156,15 @@ QIcon AfxImageListIcon(HIMAGELIST himl, int i)
 
 QSize AfxImageListSize(HIMAGELIST himl)
 {
-    const ImageListData* list = Lookup(himl);
+    const ImageListData* list = LookupShape(himl);
     return list ? list->size : QSize();
+}
+
+void AfxImageListFillOnFirstUse(HIMAGELIST himl, std::function<void()> fill)
+{
+    std::lock_guard lock(ListMutex());
+    if (himl && fill && Lists().count(himl))
+        DeferredFills()[himl] = std::move(fill);
 }
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int cInitial, int)
@@ -151,6 +185,7 @@ BOOL ImageList_Destroy(HIMAGELIST himl)
 {
     std::unique_ptr<ImageListData> data;
     std::lock_guard lock(ListMutex());
+    DeferredFills().erase(himl);
     auto it = Lists().find(himl);
     if (it == Lists().end())
         return FALSE;
@@ -178,7 +213,7 @@ BOOL ImageList_SetImageCount(HIMAGELIST himl, UINT uNewCount)
 
 BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy)
 {
-    const ImageListData* list = Lookup(himl);
+    const ImageListData* list = LookupShape(himl);
     if (!list || !cx || !cy)
         return FALSE;
     *cx = list->size.width();

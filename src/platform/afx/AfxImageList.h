@@ -7,6 +7,8 @@
 #include "afx/AfxObject.h"
 #include "win/WinGdi.h"
 
+#include <functional>
+
 struct HIMAGELIST__;
 typedef HIMAGELIST__* HIMAGELIST;
 
@@ -80,6 +82,11 @@ BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* pimldp);
 // The caller destroys the icon.
 HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo);
+
+// The list's images are added by fill when the list is first used (its images read, drawn
+// or changed), not when it is handed out: a control that shows no row never needs them. The
+// size given at creation is known at once; destroying the list drops a fill that never ran.
+void AfxImageListFillOnFirstUse(HIMAGELIST himl, std::function<void()> fill);
 
 class CImageList : public CObject
 {

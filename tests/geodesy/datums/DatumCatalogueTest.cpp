@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -313,5 +315,69 @@ TEST_F(DatumCatalogueTest, ShortNamesComeFromTheGCSName)
     EXPECT_EQ(Utf8(GetDatumNAD27()->GetShortName()), "NAD 1927");
     EXPECT_EQ(Utf8(GetDatumNAD83()->GetShortName()), "NAD 1983");
     EXPECT_EQ(Utf8(FindDatumByCode(6230, static_cast<int>(LocationCode("eur")))->GetShortName()), "ED 1950");
+}
+
+std::string Described(const CDatum* pDatum)
+{
+    return pDatum ? Utf8(pDatum->m_strDisplayName) + " / " + std::to_string(pDatum->m_nTransformationCode) : "none";
+}
+
+// Questions that a built-in datum answers, that only a row answers, and that nothing answers.
+std::vector<std::string> LookUps()
+{
+    const int nWorld = static_cast<int>(LocationCode("wrld"));
+    return {Described(FindDatumByCode(6326, nWorld)),
+            Described(FindDatumByGCSCode(4326)),
+            Described(FindDatumByName(u"WGS 1972")),
+            Described(FindDatumByCode(6267, static_cast<int>(LocationCode("us")))),
+            Described(FindDatumByCode(6230, static_cast<int>(LocationCode("eur")))),
+            Described(FindDatumByESRIName(u"D_NAD_1983_Somewhere", true)),
+            Described(FindDatumByGCSCode(-1))};
+}
+
+std::vector<std::string> WholeList()
+{
+    std::vector<std::string> names;
+    const CDatumList& list = GetDatumList();
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        names.push_back(Described(list.GetNext(pos)));
+    return names;
+}
+
+void RebuildDatumTable(void (*pBuild)())
+{
+    DeleteDatumList();
+    FreeGeoGCSTables();
+    pBuild();
+}
+
+TEST(DatumTableOnFirstUse, GivesTheLookUpsAndTheListOfTheTableBuiltAtOnce)
+{
+    RebuildDatumTable(&BuildDatumTable);
+    const std::vector<std::string> lookUps = LookUps();
+    const std::vector<std::string> list = WholeList();
+    ASSERT_EQ(list.size(), 466u);
+
+    RebuildDatumTable(&BuildDatumTableOnFirstUse);
+    EXPECT_EQ(LookUps(), lookUps) << "looked up first";
+    EXPECT_EQ(WholeList(), list);
+
+    RebuildDatumTable(&BuildDatumTableOnFirstUse);
+    EXPECT_EQ(WholeList(), list) << "walked first";
+    EXPECT_EQ(LookUps(), lookUps);
+
+    // Threads that all need the rows at once each find them whole.
+    RebuildDatumTable(&BuildDatumTableOnFirstUse);
+    std::vector<std::vector<std::string>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& answers : found)
+        threads.emplace_back([&answers] { answers = LookUps(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& answers : found)
+        EXPECT_EQ(answers, lookUps);
+    EXPECT_EQ(WholeList(), list);
+
+    RebuildDatumTable(&BuildDatumTable);
 }
 } // namespace

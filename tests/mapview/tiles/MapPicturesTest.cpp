@@ -35,7 +35,7 @@ TEST(MapPictures, AViewHoldsNinePlaceholdersThatShowWhatTheyStandFor)
                     {IDB_TILE_ZOOM_OUT, 200, true}, {IDB_TILE_NO_DATA, 200, true},     {IDB_TILE_TIMED_OUT, 200, true}};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(pictures[i].nResource);
-        Gdiplus::Bitmap* pImage = view.m_pTileImage[i];
+        Gdiplus::Bitmap* pImage = view.GetTileImage(i);
         ASSERT_NE(pImage, nullptr);
         EXPECT_EQ(pImage->GetWidth(), 256u);
         EXPECT_EQ(pImage->GetHeight(), 256u);
@@ -55,7 +55,7 @@ TEST(MapPictures, AViewHoldsNinePlaceholdersThatShowWhatTheyStandFor)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             nDifferent +=
-                PixelOf(*view.m_pTileImage[5], x, y).GetValue() != PixelOf(*view.m_pTileImage[6], x, y).GetValue();
+                PixelOf(*view.GetTileImage(5), x, y).GetValue() != PixelOf(*view.GetTileImage(6), x, y).GetValue();
     EXPECT_GT(nDifferent, 100);
 }
 

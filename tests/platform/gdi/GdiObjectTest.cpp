@@ -1,10 +1,15 @@
 #include "afx/AfxDC.h"
 #include "afx/AfxGdi.h"
+#include "gdiplus/Gdiplus.h"
 #include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -209,6 +214,97 @@ TEST(GdiObjects, DeviceIndependentBitsRoundTripBottomUp)
     EXPECT_EQ(RGB(40, 50, 60), check.GetPixel(2, 1));
     SelectObject(check, previous);
     EXPECT_TRUE(::DeleteObject(copy));
+}
+
+// A 24-bit picture file of one row of the colours, left to right.
+std::vector<BYTE> OneRowPicture(const std::vector<COLORREF>& colours)
+{
+    const auto nWidth = static_cast<uint32_t>(colours.size());
+    const uint32_t nRow = (nWidth * 3 + 3) / 4 * 4;
+    std::vector<BYTE> bytes(54 + nRow, 0);
+    auto put = [&bytes](size_t at, uint32_t value, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes[at + i] = static_cast<BYTE>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<uint32_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, nWidth, 4);
+    put(22, 1, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, nRow, 4);
+    for (size_t x = 0; x < colours.size(); ++x) {
+        bytes[54 + 3 * x] = GetBValue(colours[x]);
+        bytes[55 + 3 * x] = GetGValue(colours[x]);
+        bytes[56 + 3 * x] = GetRValue(colours[x]);
+    }
+    return bytes;
+}
+
+std::vector<COLORREF> LoadedRow(UINT nId, int nWidth)
+{
+    CBitmap bitmap;
+    if (!bitmap.LoadBitmap(nId))
+        return {};
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* pOld = dc.SelectObject(&bitmap);
+    std::vector<COLORREF> row;
+    for (int x = 0; x < nWidth; ++x)
+        row.push_back(dc.GetPixel(x, 0));
+    dc.SelectObject(pOld);
+    return row;
+}
+
+std::vector<COLORREF> LoadedGdiplusRow(UINT nId, int nWidth)
+{
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap(Gdiplus::Bitmap::FromResource(nullptr, MAKEINTRESOURCEW(nId)));
+    if (!pBitmap)
+        return {};
+    std::vector<COLORREF> row;
+    for (int x = 0; x < nWidth; ++x) {
+        Gdiplus::Color c;
+        pBitmap->GetPixel(x, 0, &c);
+        row.push_back(RGB(c.GetR(), c.GetG(), c.GetB()));
+    }
+    return row;
+}
+
+TEST(GdiObjects, ResourcePicturesShowTheBytesLastRegisteredUnderTheirId)
+{
+    constexpr UINT kId = 64101;
+    const std::vector<COLORREF> first = {RGB(10, 20, 30), RGB(200, 100, 0)};
+    const std::vector<COLORREF> second = {RGB(0, 0, 255), RGB(255, 255, 0)};
+    const char kText[] = "not a picture at all, not a picture at all, not a picture at all";
+    const struct
+    {
+        const char* what;
+        std::vector<BYTE> bytes;
+        BOOL bRegistered;
+        std::vector<COLORREF> shown;
+    } steps[] = {
+        {"a picture", OneRowPicture(first), TRUE, first},
+        {"another one under the same id, after the first was shown", OneRowPicture(second), TRUE, second},
+        {"bytes that are no picture leave the last one", std::vector<BYTE>(std::begin(kText), std::end(kText)), FALSE,
+         second},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The caller's bytes may go as soon as they are registered.
+        std::vector<BYTE> bytes = step.bytes;
+        EXPECT_EQ(step.bRegistered, AfxRegisterBitmapResource(kId, bytes.data(), bytes.size()));
+        std::fill(bytes.begin(), bytes.end(), BYTE{0});
+        bytes = std::vector<BYTE>();
+        EXPECT_EQ(step.shown, LoadedRow(kId, 2));
+        EXPECT_EQ(step.shown, LoadedGdiplusRow(kId, 2));
+        EXPECT_EQ(step.shown, LoadedRow(kId, 2)) << "loaded a second time";
+        EXPECT_EQ(step.shown, LoadedGdiplusRow(kId, 2)) << "loaded a second time";
+    }
+    EXPECT_TRUE(LoadedRow(kId + 1, 2).empty());
+    EXPECT_TRUE(LoadedGdiplusRow(kId + 1, 2).empty());
 }
 
 TEST(GdiObjects, SystemColoursAndMetricsAreThoseOfTheDesktop)

@@ -112,6 +112,53 @@ TEST(ImageList, ReplaceRemoveAndIcons)
     EXPECT_FALSE(list.Draw(&target.dc, 0, CPoint(0, 0), ILD_NORMAL));
 }
 
+TEST(ImageList, AFillLeftForFirstUseRunsOnceWhenTheImagesAreFirstNeeded)
+{
+    // Each first use, after which the list must hold the strip's three images.
+    const struct
+    {
+        const char* what;
+        bool (*use)(CImageList&);
+    } firstUses[] = {
+        {"counted", [](CImageList& list) { return list.GetImageCount() == 3; }},
+        {"drawn",
+         [](CImageList& list) {
+             Surface target(4, 4, RGB(255, 255, 255));
+             return list.Draw(&target.dc, 2, CPoint(0, 0), ILD_TRANSPARENT) &&
+                    target.dc.GetPixel(2, 2) == RGB(0, 0, 200);
+         }},
+        {"changed", [](CImageList& list) { return list.Remove(0) && list.GetImageCount() == 2; }},
+    };
+    for (const auto& firstUse : firstUses) {
+        SCOPED_TRACE(firstUse.what);
+        CImageList list;
+        ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24 | ILC_MASK, 0, 4));
+        int nFills = 0;
+        AfxImageListFillOnFirstUse(list.GetSafeHandle(), [&list, &nFills] {
+            ++nFills;
+            CBitmap strip;
+            MakeStrip(strip);
+            list.Add(&strip, kMagenta);
+        });
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(list.GetSafeHandle(), &cx, &cy));
+        EXPECT_EQ(4, cx);
+        EXPECT_EQ(0, nFills) << "the size is known without the images";
+        EXPECT_TRUE(firstUse.use(list));
+        EXPECT_EQ(1, nFills);
+        list.GetImageCount();
+        EXPECT_EQ(1, nFills);
+    }
+
+    int nFills = 0;
+    {
+        CImageList list;
+        ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24, 0, 4));
+        AfxImageListFillOnFirstUse(list.GetSafeHandle(), [&nFills] { ++nFills; });
+    }
+    EXPECT_EQ(0, nFills) << "a list destroyed unused drops its fill";
+}
+
 TEST(Cursors, StandardCursorsAndIconsLoadAndAreShared)
 {
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
