@@ -1,10 +1,12 @@
-// A file opened into a document: as a .gpx file through the GPX reader, as an .xml file
-// through the XML opener with its repair and second reading, and as text pasted on the map.
+// A file opened into a document: as a .gpx file through the GPX reader and through the read
+// ahead of a command line's files, as an .xml file through the XML opener with its repair and
+// second reading, and as text pasted on the map.
 
 #include "FuzzSupport.h"
 
 #include "afx/AfxWinApp.h"
 #include "document/TerraDoc.h"
+#include "fileformats/GPXReadAhead.h"
 #include "geodesy/DatumCatalogue.h"
 
 namespace {
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 doc.OpenXMLFile(true, true, true, true, false, strPath, true, false, true, transaction.GetToken(),
                                 strError, strHelp);
         });
+        if (bGPX)
+            FuzzRead([&] {
+                CPreparedGPXRead read;
+                CGPXReadAhead::ReadDetached(strPath, read);
+            });
     }
     FuzzRead([&] {
         CTerraDoc doc;
