@@ -7,8 +7,9 @@
 // Each start is a process of its own on a private home, measured from its first line to the
 // first pass of the run loop's idle work, and the paints that wait then; it then closes its
 // documents and its main window as a user would. It prints the time, the time per file beside
-// a start without files, how many times the settings files were written whole, and the most
-// memory the process held until then (its peak resident size).
+// a start without files, how many times the settings files were written whole, the most
+// memory the process held until then (its peak resident size) and the processor time of its
+// user-interface thread, which varies less from run to run than the time.
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsg.h"
 #include "afx/AfxWinApp.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +48,15 @@ void RunWaitingEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::sendPostedEvents();
+}
+
+// The processor time of the calling thread so far: the user-interface thread's, which the
+// reads made ahead on other threads leave out.
+double ThreadProcessorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 // The process's peak resident size so far, in kilobytes.
@@ -101,7 +112,8 @@ public:
             std::printf(" open %.1f %llu", MillisecondsSince(m_openStart),
                         static_cast<unsigned long long>(nSaves - m_nSavesBefore));
         }
-        std::printf(" boxes %d peak %ld\n", m_nBoxes, PeakResidentKilobytes());
+        std::printf(" boxes %d peak %ld thread %.1f\n", m_nBoxes, PeakResidentKilobytes(),
+                    ThreadProcessorMilliseconds());
         std::fflush(stdout);
         m_nStage = 2;
         CloseAllDocuments(TRUE);
@@ -157,6 +169,7 @@ struct Result
     unsigned long long nOpenSaves = 0;
     int nBoxes = 0;
     long nPeakKilobytes = -1;
+    double dThreadMs = -1;
 };
 
 // Starts this program as the application on the given home and reads its line.
@@ -196,10 +209,11 @@ Result Start(const std::string& self, const std::string& home, const char* pszMo
         return result;
     }
     const char* p = text.c_str() + at;
-    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d peak %ld", &result.dStartMs, &result.nStartSaves,
-                    &result.dOpenMs, &result.nOpenSaves, &result.nBoxes, &result.nPeakKilobytes) < 5)
-        std::sscanf(p, "start %lf %llu boxes %d peak %ld", &result.dStartMs, &result.nStartSaves, &result.nBoxes,
-                    &result.nPeakKilobytes);
+    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d peak %ld thread %lf", &result.dStartMs,
+                    &result.nStartSaves, &result.dOpenMs, &result.nOpenSaves, &result.nBoxes, &result.nPeakKilobytes,
+                    &result.dThreadMs) < 5)
+        std::sscanf(p, "start %lf %llu boxes %d peak %ld thread %lf", &result.dStartMs, &result.nStartSaves,
+                    &result.nBoxes, &result.nPeakKilobytes, &result.dThreadMs);
     return result;
 }
 
@@ -212,16 +226,16 @@ std::string NewHome(const std::string& base, const char* pszName)
     return home;
 }
 
-void Line(const char* pszWhat, double dMs, unsigned long long nSaves, int nFiles, double dBaseMs, int nBoxes,
-          long nPeakKilobytes)
+void Line(const char* pszWhat, const Result& result, double dMs, unsigned long long nSaves, int nFiles, double dBaseMs)
 {
     std::printf("%-44s %9.1f ms", pszWhat, dMs);
     if (nFiles > 0)
         std::printf("  %7.2f ms a file", (dMs - dBaseMs) / nFiles);
     else
         std::printf("                   ");
-    std::printf("  %5llu settings saves  %6.1f MiB peak%s\n", nSaves, nPeakKilobytes / 1024.0,
-                nBoxes ? "  (a box was shown: see above)" : "");
+    std::printf("  %5llu settings saves  %6.1f MiB peak  %7.1f ms main thread%s\n", nSaves,
+                result.nPeakKilobytes / 1024.0, result.dThreadMs,
+                result.nBoxes ? "  (a box was shown: see above)" : "");
 }
 
 } // namespace
@@ -253,14 +267,13 @@ int main(int argc, char* argv[])
     const Result laterFiles = Start(self, filesHome, "start", files);
     const Result open = Start(self, filesHome, "open", files);
 
-    Line("first start, no file", first.dStartMs, first.nStartSaves, 0, 0, first.nBoxes, first.nPeakKilobytes);
-    Line("later start, no file", later.dStartMs, later.nStartSaves, 0, 0, later.nBoxes, later.nPeakKilobytes);
-    Line("first start, the files on the command line", firstFiles.dStartMs, firstFiles.nStartSaves, nFiles,
-         first.dStartMs, firstFiles.nBoxes, firstFiles.nPeakKilobytes);
-    Line("later start, the files on the command line", laterFiles.dStartMs, laterFiles.nStartSaves, nFiles,
-         later.dStartMs, laterFiles.nBoxes, laterFiles.nPeakKilobytes);
-    Line("File Open of the files, once started", open.dOpenMs, open.nOpenSaves, nFiles, 0, open.nBoxes,
-         open.nPeakKilobytes);
+    Line("first start, no file", first, first.dStartMs, first.nStartSaves, 0, 0);
+    Line("later start, no file", later, later.dStartMs, later.nStartSaves, 0, 0);
+    Line("first start, the files on the command line", firstFiles, firstFiles.dStartMs, firstFiles.nStartSaves, nFiles,
+         first.dStartMs);
+    Line("later start, the files on the command line", laterFiles, laterFiles.dStartMs, laterFiles.nStartSaves, nFiles,
+         later.dStartMs);
+    Line("File Open of the files, once started", open, open.dOpenMs, open.nOpenSaves, nFiles, 0);
     std::filesystem::remove_all(base);
     const bool bAll = first.dStartMs >= 0 && later.dStartMs >= 0 && firstFiles.dStartMs >= 0 &&
                       laterFiles.dStartMs >= 0 && open.dOpenMs >= 0;
