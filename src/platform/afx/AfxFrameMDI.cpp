@@ -284,6 +284,15 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     // A maximised child's title is shown by the MDI area itself, as "Frame - [Child]".
     BOOL bMaximized = FALSE;
     CMDIChildWnd* pActive = MDIGetActive(&bMaximized);
+    if (bMaximized && pActive) {
+        // The frame's own part is already shown before the child's: set again, the area would
+        // add the child's title once more, and each change of the title goes to the screen.
+        const QWidget* pSub = AfxGetWidget(pActive);
+        const QWidget* pMain = AfxGetWidget(this);
+        if (pSub && pMain && !pSub->windowTitle().isEmpty() &&
+            pMain->windowTitle() == QMdiSubWindow::tr("%1 - [%2]").arg(AfxQString(m_strTitle), pSub->windowTitle()))
+            return;
+    }
     CDocument* pDocument = bAddToTitle && pActive && !bMaximized ? GetActiveDocument() : nullptr;
     UpdateFrameTitleForDocument(pDocument ? static_cast<LPCTSTR>(pDocument->GetTitle()) : nullptr);
 }
