@@ -6,6 +6,7 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxOleMemory.h"
 #include "afx/AfxShellOpen.h"
+#include "afx/AfxStyle.h"
 #include "afx/AfxVectorState.h"
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
@@ -669,6 +670,7 @@ int AfxWinMain(int argc, char* argv[])
     CString strShellOpenError;
     if (AfxClaimShellOpen(files, strShellOpenError) == ShellOpenClaim::HandedOver)
         return 0;
+    AfxInstallApplicationStyle();
     const int nResult = AfxRunApp(pApp);
     AfxReleaseShellOpen();
     return nResult;

@@ -1,8 +1,12 @@
 #include "FrameTestSupport.h"
+#include "afx/AfxStyle.h"
 
+#include <QEvent>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,22 @@ IMPLEMENT_DYNCREATE(CRoutedView, CTestView)
 BEGIN_MESSAGE_MAP(CRoutedView, CTestView)
     ON_COMMAND(4699, OnPaste)
 END_MESSAGE_MAP()
+
+// Counts the title changes a window is told of.
+class CTitleChanges : public QObject
+{
+public:
+    explicit CTitleChanges(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    int m_nChanges = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::WindowTitleChange)
+            ++m_nChanges;
+        return false;
+    }
+};
 
 class MdiFrameTest : public MdiFixture
 {
@@ -247,6 +267,16 @@ TEST_F(MdiFrameTest, ClosingTheMaximisedChildLeavesTheNextMaximisedAndTheTitleNa
     CMDIChildWnd* pSecond = m_pFrame->MDIGetActive();
     ASSERT_NE(pSecond, pFirst);
     EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled2]"));
+    {
+        // Asked again, the frame keeps a title that names the child already: each change of
+        // it goes to the window system.
+        CTitleChanges changes(AfxGetWidget(m_pFrame));
+        pSecond->OnUpdateFrameTitle(TRUE);
+        m_pFrame->OnUpdateFrameTitle(TRUE);
+        AfxTestProcessEvents();
+        EXPECT_EQ(changes.m_nChanges, 0);
+        EXPECT_EQ(Title(), std::u16string(u"FrameTest - [Untitled2]"));
+    }
 
     pSecond->SendMessage(WM_CLOSE);
     AfxTestProcessEvents();
@@ -353,6 +383,38 @@ TEST_F(MdiFrameTest, CommandsReachTheActiveViewFirstThenItsDocument)
     EXPECT_EQ(pView->m_nPaste, 1);
     EXPECT_EQ(pDoc->m_nPaste, 0);
     EXPECT_EQ(pDoc->m_nReceive, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApplicationStyleTest, ItsPicturesAreThoseOfThePlatformsStyleAndTheTitleBarsAreMadeOnce)
+{
+    std::unique_ptr<QStyle> pStyle(AfxNewApplicationStyle());
+    auto* pProxy = dynamic_cast<QProxyStyle*>(pStyle.get());
+    ASSERT_NE(pProxy, nullptr);
+    QStyle* pBase = pProxy->baseStyle();
+    ASSERT_NE(pBase, nullptr);
+    const struct
+    {
+        QStyle::StandardPixmap nIcon;
+        bool bKept;
+    } cases[] = {
+        {QStyle::SP_TitleBarMenuButton, true},   {QStyle::SP_TitleBarMinButton, true},
+        {QStyle::SP_TitleBarMaxButton, true},    {QStyle::SP_TitleBarCloseButton, true},
+        {QStyle::SP_TitleBarNormalButton, true}, {QStyle::SP_TitleBarShadeButton, true},
+        {QStyle::SP_DialogOkButton, false},      {QStyle::SP_MessageBoxWarning, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.nIcon));
+        const QIcon first = pStyle->standardIcon(c.nIcon);
+        const QIcon again = pStyle->standardIcon(c.nIcon);
+        EXPECT_EQ(first.pixmap(16, 16).toImage(), pBase->standardIcon(c.nIcon).pixmap(16, 16).toImage());
+        EXPECT_EQ(first.isNull(), pBase->standardIcon(c.nIcon).isNull());
+        if (c.bKept)
+            EXPECT_EQ(first.cacheKey(), again.cacheKey());
+    }
 }
 
 } // namespace
