@@ -2,9 +2,24 @@
 #include "controls/ProgressBar.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr UINT kBarId = 1;
+
+// When a bar's pane was last painted at once. Shared by the bars one after another: a bar per
+// file of many opened in a row painted the status bar twice for each, as it came and as it went.
+std::chrono::steady_clock::time_point g_lastPainted;
+
+// Whether the pane may be painted now: a few times a second at most, else with the next paint.
+bool TakePaintTurn()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_lastPainted < std::chrono::milliseconds(100))
+        return false;
+    g_lastPainted = now;
+    return true;
+}
 
 int TextWidth(CDC& dc, const CString& strText)
 {
@@ -147,16 +162,13 @@ BOOL CProgressBar::Resize()
     // The pane is repainted only when its text changes: a repaint here would bring the next
     // erase of the bar, and with it this call again.
     if ((GetStyle() & WS_VISIBLE) && pBar->GetPaneText(m_nPane) != m_strMessage) {
-        // Painted at once a few times a second at most, else with the next paint: painting now
-        // paints every window that waits for it too, such as the map of a document that grows
-        // with each file an import reads, which made the import's time grow with its square.
-        const auto now = std::chrono::steady_clock::now();
-        const bool bPaintNow = now - m_lastPainted >= std::chrono::milliseconds(100);
+        // Painting now paints every window that waits for it too, such as the map of a
+        // document that grows with each file an import reads, which made the import's time
+        // grow with its square.
+        const bool bPaintNow = TakePaintTurn();
         pBar->SetPaneText(m_nPane, m_strMessage, bPaintNow);
-        if (bPaintNow) {
+        if (bPaintNow)
             pBar->UpdateWindow();
-            m_lastPainted = now;
-        }
     }
 
     // Measured in a context of its own: a window context of the bar would draw over it.
@@ -196,8 +208,10 @@ void CProgressBar::Clear()
     else
         strText = m_strPrevText;
     if (CStatusBar* pBar = GetStatusBar()) {
-        pBar->SetPaneText(m_nPane, strText, TRUE);
-        pBar->UpdateWindow();
+        const bool bPaintNow = TakePaintTurn();
+        pBar->SetPaneText(m_nPane, strText, bPaintNow);
+        if (bPaintNow)
+            pBar->UpdateWindow();
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include "afx/afxwin.h"
 
-#include <chrono>
-
 class CProgressBar : public CProgressCtrl
 {
     DECLARE_DYNAMIC(CProgressBar)
@@ -50,7 +48,6 @@ protected:
     CString m_strMessage;
     CString m_strPrevText;
     CRect m_rectLast;
-    std::chrono::steady_clock::time_point m_lastPainted;
 
     DECLARE_MESSAGE_MAP()
 };
