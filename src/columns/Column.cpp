@@ -12,6 +12,8 @@
 #include "win/Registry.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 // Key names by id; ids 146 to 171 are "Pro Data A" to "Pro Data Z" and are made below.
@@ -365,6 +367,48 @@ CString CColumn::GetColumnTitle(int nColumn, int nListKind)
     return strTitle;
 }
 
+namespace {
+
+bool IsAscii(const CString& strText)
+{
+    for (int i = 0; i < strText.GetLength(); ++i)
+        if (strText[i] >= 0x80)
+            return false;
+    return true;
+}
+
+bool EqualAsciiNoCase(const CString& strLeft, const CString& strRight)
+{
+    if (strLeft.GetLength() != strRight.GetLength())
+        return false;
+    const auto upper = [](TCHAR c) { return c >= 'a' && c <= 'z' ? TCHAR(c - 'a' + 'A') : c; };
+    for (int i = 0; i < strLeft.GetLength(); ++i)
+        if (upper(strLeft[i]) != upper(strRight[i]))
+            return false;
+    return true;
+}
+
+// The names of the key's values, read in one pass: a document reads the columns of five lists
+// as it is made, and the store checks its file at each read. False where a name is not plain
+// ASCII (the store compares such names as they fold), or the names cannot all be read.
+bool ReadAsciiValueNames(HKEY hKey, std::vector<CString>& names)
+{
+    for (DWORD nIndex = 0;; ++nIndex) {
+        TCHAR szName[256];
+        DWORD cchName = static_cast<DWORD>(std::size(szName));
+        const LONG nResult = RegEnumValue(hKey, nIndex, szName, &cchName, nullptr, nullptr, nullptr, nullptr);
+        if (nResult == ERROR_NO_MORE_ITEMS)
+            return true;
+        if (nResult != ERROR_SUCCESS)
+            return false;
+        names.emplace_back(szName, static_cast<int>(cchName));
+        if (!IsAscii(names.back()))
+            return false;
+    }
+}
+
+} // namespace
+
 void CColumn::LoadVisibleColumns()
 {
     m_nVisibleCount = 0;
@@ -372,11 +416,18 @@ void CColumn::LoadVisibleColumns()
     const CString strKey = CString(kViewsKeyPath) + m_strName;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, strKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                        KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, nullptr, &hKey, nullptr) == ERROR_SUCCESS) {
+        std::vector<CString> names;
+        const bool bNamesRead = ReadAsciiValueNames(hKey, names);
         for (int i = 0; i < m_nColumnCount; ++i) {
             const int nColumn = m_pColumnIds[i];
             CheckStoredColumn(nColumn, __LINE__);
             const CString strTitle = GetColumnTitle(nColumn, m_nListKind);
-            const bool bStored = RegQueryValueEx(hKey, strTitle, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+            bool bStored = false;
+            if (bNamesRead && IsAscii(strTitle))
+                bStored = std::any_of(names.begin(), names.end(),
+                                      [&](const CString& strName) { return EqualAsciiNoCase(strName, strTitle); });
+            else
+                bStored = RegQueryValueEx(hKey, strTitle, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
             m_bVisible[nColumn] = bStored && !IsProDataColumn(nColumn);
             if (m_bVisible[nColumn])
                 ++m_nVisibleCount;

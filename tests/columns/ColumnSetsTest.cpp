@@ -20,6 +20,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,15 +56,18 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
     return ids;
 }
 
-void StoreShown(const CString& strSet, std::initializer_list<LPCTSTR> titles)
+// The set's stored titles become these alone.
+void StoreShown(const CString& strSet, const std::vector<std::u16string>& titles)
 {
     HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, CString(u"Software\\Solvantric\\Common\\Views\\") + strSet, 0, nullptr,
-                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+    const CString strKey = CString(u"Software\\Solvantric\\Common\\Views\\") + strSet;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, strKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                             &hKey, nullptr),
               ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTree(hKey, nullptr), ERROR_SUCCESS);
     const DWORD dwOne = 1;
-    for (LPCTSTR lpszTitle : titles)
-        RegSetValueEx(hKey, lpszTitle, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), sizeof dwOne);
+    for (const std::u16string& title : titles)
+        RegSetValueEx(hKey, title.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), sizeof dwOne);
     RegCloseKey(hKey);
 }
 
@@ -203,6 +207,24 @@ TEST_F(ColumnSetsTest, LoadingShowsTheStoredTitlesOrTheDefaults)
         EXPECT_EQ(set.GetVisibleColumnIndex(12), 2);
         EXPECT_EQ(set.GetVisibleColumnIndex(0), -1);
         EXPECT_EQ(set.GetVisibleColumnId(3), 172);
+    }
+    // Names are found as the settings compare them: in any case, and as a letter outside ASCII
+    // folds (the long s is an S).
+    const struct
+    {
+        std::vector<std::u16string> stored;
+        std::vector<int> shown;
+    } cases[] = {
+        {{u"ASCENT", u"number of waypoints"}, {51, 46}},
+        {{u"ascent", u"\u00dcnknown", u"DATE MODIFIED"}, {51, 12}},
+        {{u"A\u017fcent"}, {51}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AfxStringToUtf8(CString(c.stored.front().c_str())));
+        StoreShown(u"Route", c.stored);
+        CRouteColumn set;
+        set.LoadVisibleColumns();
+        EXPECT_EQ(Shown(set), c.shown);
     }
 }
 
