@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -130,24 +131,49 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 namespace {
 int g_nWaitCursorCount = 0;
+// Whether the wait cursor of the count is on the screen. Its end waits for the event loop:
+// the waits of one step come one after another (a file's open has five), and setting and
+// restoring the cursor for each changed it on every window of the screen each time.
+bool g_bWaitCursorShown = false;
+bool g_bRestoreQueued = false;
 
 // A program that runs on the core event loop alone (the open-and-save driver) has no cursor.
 bool HaveCursor()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
+
+void ShowWaitCursor()
+{
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    g_bWaitCursorShown = true;
+}
+
+void RestoreCursorWhenIdle()
+{
+    if (g_bRestoreQueued)
+        return;
+    g_bRestoreQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        g_bRestoreQueued = false;
+        if (g_nWaitCursorCount == 0 && g_bWaitCursorShown) {
+            g_bWaitCursorShown = false;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    });
+}
 } // namespace
 
 void CCmdTarget::BeginWaitCursor()
 {
-    if (g_nWaitCursorCount++ == 0 && HaveCursor())
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (g_nWaitCursorCount++ == 0 && HaveCursor() && !g_bWaitCursorShown)
+        ShowWaitCursor();
 }
 
 void CCmdTarget::EndWaitCursor()
 {
-    if (g_nWaitCursorCount > 0 && --g_nWaitCursorCount == 0 && HaveCursor())
-        QGuiApplication::restoreOverrideCursor();
+    if (g_nWaitCursorCount > 0 && --g_nWaitCursorCount == 0 && HaveCursor() && g_bWaitCursorShown)
+        RestoreCursorWhenIdle();
 }
 
 int CCmdTarget::GetWaitCursorCount()
@@ -158,7 +184,7 @@ int CCmdTarget::GetWaitCursorCount()
 void CCmdTarget::RestoreWaitCursor()
 {
     if (g_nWaitCursorCount > 0 && HaveCursor() && !QGuiApplication::overrideCursor())
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        ShowWaitCursor();
 }
 
 CCmdUI::CCmdUI()

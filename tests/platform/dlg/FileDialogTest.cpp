@@ -3,6 +3,10 @@
 #include "afx/AfxFileDialog.h"
 #include "platform/dlg/DialogTestSupport.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -143,4 +147,23 @@ TEST(FileDialogFilterTest, EachEntryNamesItsPatternsOnce)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AfxFileDialogFilterNames(c.filter), c.names) << AfxStringToUtf8(c.filter);
+}
+
+TEST(WaitCursorTest, WaitsOneAfterAnotherShowOneCursorThatGoesOnceTheEventsRun)
+{
+    CWinApp& app = DlgTestApp();
+    // An earlier test's wait ends with the events.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    app.BeginWaitCursor();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    app.EndWaitCursor();
+    app.DoWaitCursor(1);
+    app.DoWaitCursor(-1);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "still waiting within the step";
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(CCmdTarget::GetWaitCursorCount(), 0);
 }
