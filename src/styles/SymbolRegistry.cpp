@@ -67,6 +67,28 @@ const std::unordered_map<std::u16string, std::vector<int32_t>>& RowsByName()
     return rows;
 }
 
+// Each row's name and type as text, made once: a save asks for them for every waypoint.
+struct RowTexts
+{
+    std::vector<CString> names;
+    std::vector<CString> types;
+};
+
+const RowTexts& TextsOfRows()
+{
+    static const RowTexts texts = [] {
+        RowTexts made;
+        made.names.reserve(kSymbolTableRowCount);
+        made.types.reserve(kSymbolTableRowCount);
+        for (const SymbolTableEntry& entry : g_SymbolTable) {
+            made.names.emplace_back(entry.pszName);
+            made.types.emplace_back(entry.pszType);
+        }
+        return made;
+    }();
+    return texts;
+}
+
 void Recolor(Gdiplus::Bitmap& bitmap, SymbolStripCells::Look look)
 {
     const INT nWidth = static_cast<INT>(bitmap.GetWidth());
@@ -306,7 +328,7 @@ int32_t CSymbolRegistry::ValidateSymbolIndex(int32_t nIndex)
 
 void CSymbolRegistry::GetSymbolName(int32_t nIndex, CString& strName)
 {
-    strName = CString(g_SymbolTable[ValidateSymbolIndex(nIndex)].pszName);
+    strName = TextsOfRows().names[static_cast<size_t>(ValidateSymbolIndex(nIndex))];
 }
 
 int32_t CSymbolRegistry::GetImageIndex(int32_t nIndex)
@@ -325,7 +347,7 @@ void CSymbolRegistry::GetTypeFromSymbol(int32_t nIndex, CString& strType)
     if (i < static_cast<int32_t>(m_typeTexts.size()) && !m_typeTexts[i].IsEmpty())
         strType = m_typeTexts[i];
     else
-        strType = CString(g_SymbolTable[i].pszType);
+        strType = TextsOfRows().types[static_cast<size_t>(i)];
 }
 
 void CSymbolRegistry::SetTypeForSymbol(int32_t nIndex, const CString& strType)
