@@ -377,17 +377,6 @@ bool IsAscii(const CString& strText)
     return true;
 }
 
-bool EqualAsciiNoCase(const CString& strLeft, const CString& strRight)
-{
-    if (strLeft.GetLength() != strRight.GetLength())
-        return false;
-    const auto upper = [](TCHAR c) { return c >= 'a' && c <= 'z' ? TCHAR(c - 'a' + 'A') : c; };
-    for (int i = 0; i < strLeft.GetLength(); ++i)
-        if (upper(strLeft[i]) != upper(strRight[i]))
-            return false;
-    return true;
-}
-
 // The names of the key's values, read in one pass: a document reads the columns of five lists
 // as it is made, and the store checks its file at each read. False where a name is not plain
 // ASCII (the store compares such names as they fold), or the names cannot all be read.
@@ -423,9 +412,10 @@ void CColumn::LoadVisibleColumns()
             CheckStoredColumn(nColumn, __LINE__);
             const CString strTitle = GetColumnTitle(nColumn, m_nListKind);
             bool bStored = false;
+            // Between ASCII names the settings' comparison and CompareNoCase agree.
             if (bNamesRead && IsAscii(strTitle))
                 bStored = std::any_of(names.begin(), names.end(),
-                                      [&](const CString& strName) { return EqualAsciiNoCase(strName, strTitle); });
+                                      [&](const CString& strName) { return strName.CompareNoCase(strTitle) == 0; });
             else
                 bStored = RegQueryValueEx(hKey, strTitle, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
             m_bVisible[nColumn] = bStored && !IsProDataColumn(nColumn);
