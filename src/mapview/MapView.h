@@ -189,6 +189,9 @@ public:
     // The view the initial zoom gave, which a resize shows again until the map is moved.
     void KeepInitialZoom();
     BYTE m_bInitialZoomKept = 0;
+    // The initial zoom framed the data; otherwise it set a centre and a ground scale that no
+    // size changes, and a resize keeps them as they are.
+    BYTE m_bInitialZoomFitsData = 0;
     double m_dInitialZoomLat = 0.0, m_dInitialZoomLon = 0.0, m_dInitialZoomScale = 0.0;
 
     virtual bool IsBusy();

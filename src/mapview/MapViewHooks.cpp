@@ -82,7 +82,11 @@ void CMapView::OnSize(UINT nType, int cx, int cy)
             const bool bSame = std::abs(dLat - m_dInitialZoomLat) < 1e-9 && std::abs(dLon - m_dInitialZoomLon) < 1e-9 &&
                                std::abs(GetScale() - m_dInitialZoomScale) <= 1e-3 * m_dInitialZoomScale;
             if (bSame) {
-                DoInitialUpdateZoom();
+                // Done again for the saved ground scale, the one-step setting of the scale and
+                // the tiles' snap would give the same view another scale after a window
+                // manager's late resize.
+                if (m_bInitialZoomFitsData)
+                    DoInitialUpdateZoom();
                 KeepInitialZoom();
             } else {
                 m_bInitialZoomKept = 0;

@@ -68,6 +68,7 @@ void CMapView::KeepInitialZoom()
 bool CMapView::DoInitialUpdateZoom()
 {
     bool bResult = true;
+    m_bInitialZoomFitsData = 0;
     try {
         bool bShown = false;
         CString strError, strHelpPage;
@@ -82,6 +83,7 @@ bool CMapView::DoInitialUpdateZoom()
                 if (!ZoomToData(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage))
                     bResult = false;
                 bShown = true;
+                m_bInitialZoomFitsData = 1;
             }
             double dLat = 0.0, dLon = 0.0;
             if (!bShown && pDoc->GetActivePoint(dLat, dLon)) {

@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "foundation/Preferences.h"
 #include "mapview/paint/PaintTestSupport.h"
+#include "mapview/status/PaneCmdUI.h"
 #include "win/WinInput.h"
 #include "win/WinSystem.h"
 
@@ -227,6 +228,52 @@ TEST_F(WindowPaintTest, TheSizeSetsTheScreenCentreAndIsStored)
     map->OnSize(SIZE_MINIMIZED, 0, 0);
     EXPECT_EQ(map->m_nScreenCenterX, 400);
     EXPECT_EQ(map->m_nScreenCenterY, 200);
+}
+
+// A window manager gives a new frame its title bar after the first paint: the map's height
+// shrinks by the bar. The view a new map started with stays: the centre and ground scale of an
+// empty document keep their scale, and data are framed again at the size the map got.
+TEST_F(WindowPaintTest, AWindowManagersLateResizeKeepsTheFirstScaleAndTheDataInView)
+{
+    CPreferences& prefs = app.GetPreferences();
+    prefs.SetSettingString(_T("Map Center"), _T("Latitude"), _T("38.889"));
+    prefs.SetSettingString(_T("Map Center"), _T("Longitude"), _T("-77.035"));
+    prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("2048.0"));
+    const auto scaleText = [&] {
+        PaneCmdUI pane(1017);
+        map->OnUpdateIndicatorScale(&pane);
+        return U8(pane.strText);
+    };
+    const auto inView = [&](double dLat, double dLon) {
+        double x = 0, y = 0;
+        CString strError;
+        EXPECT_TRUE(map->LatLonToScreen(dLat, dLon, x, y, strError));
+        return x >= 0 && x <= 300 && y >= 0 && y <= 181;
+    };
+    for (const bool bData : {false, true}) {
+        SCOPED_TRACE(bData ? "a file's data" : "an empty document");
+        if (bData) {
+            CCommandTransaction command(&doc, kTestCommand);
+            doc.WaypointAdd(__LINE__, NewWaypoint(_T("South West"), 46.50, 6.60), command.GetToken());
+            doc.WaypointAdd(__LINE__, NewWaypoint(_T("North East"), 46.55, 6.70), command.GetToken());
+        }
+        map->MoveWindow(0, 0, 300, 200);
+        AfxTestProcessEvents();
+        // As a new child frame makes its map: the first zoom, then the initial map type.
+        map->OnInitialUpdate();
+        ASSERT_TRUE(map->SwitchMapType(MAP_TYPE_STREET, 1030));
+        Repaint();
+        const std::string strFirst = scaleText();
+        map->MoveWindow(0, 0, 300, 181);
+        AfxTestProcessEvents();
+        Repaint();
+        if (bData) {
+            EXPECT_TRUE(inView(46.50, 6.60));
+            EXPECT_TRUE(inView(46.55, 6.70));
+        } else {
+            EXPECT_EQ(scaleText(), strFirst);
+        }
+    }
 }
 
 namespace {
