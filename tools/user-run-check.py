@@ -446,11 +446,20 @@ class Session:
         xdotool("windowfocus", "--sync", window or self.frame)
         xdotool("key", *keys)
 
-    def key(self, keys, what):
+    def key(self, keys, what, brings_window=False):
+        """Keys to the frame, and the windows they open answered. A step known to bring a window
+        waits for it by what the screen shows: on a busy machine it may come after the program
+        has answered the pings of the settle."""
         if self.process.poll() is not None:
             return
         self.focus_frame()
+        before = set(self.others())
         xdotool("key", *keys)
+        if brings_window:
+            came = poll(lambda: self.process.poll() is None and
+                        any(not is_tooltip(w) and not is_menu(w) for w in set(self.others()) - before))
+            if not came:
+                self.problems.append("%s showed no window within %d s" % (what, DIALOG_BOUND))
         self.settle(what)
 
     def click(self, x, y, what):
@@ -488,26 +497,34 @@ class Session:
         question that the quit asks, and the program would stay."""
         if self.process.poll() is not None:
             return
+        self.answer_dialogs("the step before Ctrl+Q")
         self.focus_frame()
         xdotool("key", "ctrl+q")
         self.wait_for_end("Ctrl+Q")
 
     def wait_for_end(self, how):
         """Waits for the program to end. A question it asks on the way (a document the run
-        changed) is a fault of the run; it is answered No, so the program still ends."""
+        changed) is a fault of the run; it is answered No, so the program still ends. A box that
+        No does not close (one with OK only) is answered with Escape, then Return, once the
+        program has handled the key before."""
         deadline = time.monotonic() + EXIT_BOUND
-        answered = set()
+        answers = {}
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 if self.process.returncode != 0:
                     self.problems.append("the program ended with %d after %s" % (self.process.returncode, how))
                 return
             for w, title in self.look_at_windows(how).items():
-                if w not in answered and not is_tooltip(w):
-                    answered.add(w)
+                if is_tooltip(w):
+                    continue
+                given = answers.get(w, 0)
+                if given == 0:
                     self.problems.append("%s asked \"%s\" before the program ended" % (how, title))
-                    xdotool("windowfocus", "--sync", w)
-                    xdotool("key", "alt+n")
+                elif not self.handled() or w not in self.others():
+                    continue
+                answers[w] = given + 1
+                xdotool("windowfocus", "--sync", w)
+                xdotool("key", ("alt+n", "Escape", "Return")[given % 3])
             time.sleep(0.2)
         self.problems.append("the program did not end within %d s after %s" % (EXIT_BOUND, how))
         self.process.kill()
@@ -931,7 +948,9 @@ def first_start(program, out, root):
     # The recent-command help rows, now that commands have been given.
     help_popup = [p for p, _ in frame_menu(root) if p == "&Help"]
     if help_popup:
-        session.key(["alt+h", "Down", "Down", "Return"], "the first recent-command help row")
+        # Without the maker's web site each help command tells so in a box (and in the log).
+        tells_no_site = "built without the address of its maker's web site" in last_log_text(out)
+        session.key(["alt+h", "Down", "Down", "Return"], "the first recent-command help row", tells_no_site)
 
     session.quit()
     session.finish()

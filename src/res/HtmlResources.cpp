@@ -1,4 +1,4 @@
-// The HTML pages built into the program: none yet; pages are written by the program.
+// The HTML pages built into the program: none; pages are written by the program.
 #include "res/HtmlResources.h"
 
 namespace res {
