@@ -17,20 +17,17 @@ if ! command -v "$formatter" >/dev/null; then
   exit 2
 fi
 
-is_generated() {
-  head -n 1 "$1" | grep -qE '^// (Generated|Written) by tools/'
-}
-
 if [ $# -gt 0 ]; then
   candidates=("$@")
 else
   mapfile -t candidates < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
 fi
 
+# One pass over the first lines: a test of each file in its own processes took most of the
+# check's time on a busy machine.
 files=()
-for f in "${candidates[@]}"; do
-  is_generated "$f" || files+=("$f")
-done
+[ ${#candidates[@]} -gt 0 ] && mapfile -t files < <(printf '%s\0' "${candidates[@]}" |
+  xargs -0 awk 'FNR == 1 { if ($0 !~ /^\/\/ (Generated|Written) by tools\//) print FILENAME; nextfile }')
 [ ${#files[@]} -gt 0 ] || exit 0
 
 if [ $fix -eq 1 ]; then
