@@ -305,6 +305,34 @@ def tower(p):
     p.outline(WHITE)
 
 
+def lighthouse(p):
+    p.polygon([(6, 4), (10, 4), (12, 15), (4, 15)], RED)
+    p.rect(4, 8, 11, 10, WHITE)
+    p.rect(6, 1, 9, 3, YELLOW)
+    p.rect(5, 3, 10, 3, BLACK)
+    p.outline(BLACK)
+
+
+def parking(p):
+    p.rect(2, 1, 13, 14, BLUE)
+    p.rect(5, 4, 6, 12, WHITE)
+    p.rect(7, 4, 9, 5, WHITE)
+    p.rect(7, 8, 9, 9, WHITE)
+    p.rect(10, 5, 10, 8, WHITE)
+    p.outline(WHITE)
+
+
+def prohibited(p):
+    """A red ring and bar over what the cell holds."""
+    for y in range(CELL):
+        for x in range(CELL):
+            if 6.0 <= ((x - 7.5) ** 2 + (y - 7.5) ** 2) ** 0.5 <= 7.6:
+                p.dot(x, y, RED)
+    for i in range(3, 13):
+        p.dot(i, i, RED)
+        p.dot(i + 1, i, RED)
+
+
 def summit(p):
     p.polygon([(8, 2), (15, 14), (1, 14)], BROWN)
     p.polygon([(8, 2), (10, 6), (6, 6)], WHITE)
@@ -362,23 +390,41 @@ def name_colour(name):
     return palette[zlib.crc32(name.encode()) % len(palette)]
 
 
+# Each name is matched by whole words (or phrases) of its lowercased letters and digits: "park"
+# must not find "Parking Area", nor "house" "Lighthouse". The one-word names of some receivers
+# run words together, and those are listed as they are written.
 KEYWORD_PICTURES = [
     (("airport", "airplane", "plane", "heliport", "glider", "ultralight", "parachute", "seaplane",
       "private field", "soft field"), plane),
     (("anchor", "marina"), anchor),
-    (("fish", "bait"), fish),
+    (("fish", "fishing", "bait", "bigfish", "smallfish", "schoolfish", "longfish", "twofish"), fish),
     (("house", "residence", "building", "lodge", "lodging", "hotel"), house),
-    (("tree", "forest", "park", "garden", "oak", "roost"), tree),
+    (("lighthouse",), lighthouse),
+    (("parking",), parking),
+    (("tree", "forest", "park", "garden", "oak", "roost", "treestand"), tree),
     (("car", "truck", "wrecker", "atv", "auto"), car),
-    (("boat", "shipwreck", "wreck"), boat),
-    (("skull", "danger"), skull),
+    (("boat", "boating", "boatramp", "shipwreck", "wreck"), boat),
+    (("skull", "skullandcrossbones", "danger"), skull),
     (("tower", "aerial", "beacon"), tower),
-    (("summit", "mountain", "hills"), summit),
-    (("drinking water", "water source", "water hydrant", "swimm", "beach"), water),
-    (("tracks", "trail", "paw"), tracks),
+    (("summit", "mountain", "mountains", "hills"), summit),
+    (("drinking water", "water source", "water hydrant", "swimming", "swimmer", "beach"), water),
+    (("tracks", "deertracks", "turkeytracks", "trail", "paw"), tracks),
     (("white dot",), dot),
     (("waypoint", "default"), waypoint),
 ]
+
+
+def name_words(name):
+    return re.findall(r"[a-z0-9]+", name.lower())
+
+
+def keyword_picture(name):
+    """The picture whose keyword is a word or phrase of the name, or None."""
+    padded = " %s " % " ".join(name_words(name))
+    for keywords, picture in KEYWORD_PICTURES:
+        if any(" %s " % keyword in padded for keyword in keywords):
+            return picture
+    return None
 
 
 def draw_symbol(p, name):
@@ -407,11 +453,13 @@ def draw_symbol(p, name):
                                              "letterbox cache", "mystery", "box"):
         geocache_box(p, mark=low == "geocache found")
         return
-    for words, picture in KEYWORD_PICTURES:
-        if any(w in low for w in words):
-            picture(p)
-            return
-    badge(p, initials(name), name_colour(name))
+    picture = keyword_picture(name)
+    if picture is None:
+        badge(p, initials(name), name_colour(name))
+        return
+    picture(p)
+    if "prohibited" in name_words(name):
+        prohibited(p)
 
 
 def read_table_cells():

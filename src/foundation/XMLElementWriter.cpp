@@ -231,14 +231,21 @@ void CXMLTextElementWriter::AppendEscaped(std::u16string_view text, bool bAttrib
                 m_text += bAttribute ? "&quot;" : "\"";
                 break;
             case u'\r':
-                // A lone carriage return would be read as a line feed.
-                if (i + 1 < n && text[i + 1] == u'\n')
+                // A lone carriage return would be read as a line feed; in an attribute value
+                // a reader turns every line break and tab into a blank.
+                if (!bAttribute && i + 1 < n && text[i + 1] == u'\n')
                     m_text += '\r';
                 else
                     m_text += "&#13;";
                 break;
+            case u'\n':
+                m_text += bAttribute ? "&#10;" : "\n";
+                break;
+            case u'\t':
+                m_text += bAttribute ? "&#9;" : "\t";
+                break;
             default:
-                if (c >= 0x20 || c == u'\t' || c == u'\n')
+                if (c >= 0x20)
                     m_text += static_cast<char>(c);
                 break;
             }

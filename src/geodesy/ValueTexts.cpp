@@ -95,6 +95,13 @@ double ParseValueText(CString& strText, double (*pConvert)(double, int), int nUn
     return pConvert(ParseLocaleDouble(strText), nUnit);
 }
 
+// A span's whole milliseconds, rounded: times read from a file differ by an exact number of
+// them, and the difference of two doubles lands just below it as often as above.
+int64_t SpanMilliseconds(double dSeconds)
+{
+    return std::llround(std::fabs(dSeconds) * 1000);
+}
+
 } // namespace
 
 // ---- A value already in the unit -------------------------------------------------------
@@ -345,13 +352,11 @@ void FormatDuration(CString& strOut, double dSeconds, bool bTimeText, bool bMill
         strOut.Format(_T("%.1f"), dSeconds);
         return;
     }
-    double s = std::fabs(dSeconds);
-    const int nHours = static_cast<int>(s / 3600);
-    s -= 3600.0 * nHours;
-    const int nMinutes = static_cast<int>(s / 60);
-    s -= 60.0 * nMinutes;
-    const int nSeconds = static_cast<int>(s);
-    const int nMilliseconds = static_cast<int>(1000 * (s - nSeconds));
+    const int64_t nSpan = SpanMilliseconds(dSeconds);
+    const int nHours = static_cast<int>(nSpan / 3600000);
+    const int nMinutes = static_cast<int>(nSpan / 60000 % 60);
+    const int nSeconds = static_cast<int>(nSpan / 1000 % 60);
+    const int nMilliseconds = static_cast<int>(nSpan % 1000);
     const bool bNegative = dSeconds < 0;
     if (bMilliseconds && nMilliseconds != 0)
         strOut.Format(bNegative ? _T("-%02d:%02d:%02d.%03d") : _T("%02d:%02d:%02d.%03d"), nHours, nMinutes, nSeconds,
@@ -362,16 +367,16 @@ void FormatDuration(CString& strOut, double dSeconds, bool bTimeText, bool bMill
 
 void FormatDurationWords(CString& strOut, double dSeconds)
 {
-    const double s = std::fabs(dSeconds);
-    const int64_t nWhole = static_cast<int64_t>(s);
-    if (s > 3600) {
+    const int64_t nSpan = SpanMilliseconds(dSeconds);
+    const int64_t nWhole = nSpan / 1000;
+    if (nSpan > 3600000) {
         strOut.Format(_T("%d hr, %02d min, %02d sec"), static_cast<int>(nWhole / 3600),
                       static_cast<int>(nWhole / 60 % 60), static_cast<int>(nWhole % 60));
-    } else if (s > 60) {
+    } else if (nSpan > 60000) {
         strOut.Format(_T("%d min, %02d sec"), static_cast<int>(nWhole / 60), static_cast<int>(nWhole % 60));
     } else {
-        const int nMilliseconds = static_cast<int>((s - static_cast<double>(nWhole)) * 1000);
-        if (s < 10 && nMilliseconds != 0)
+        const int nMilliseconds = static_cast<int>(nSpan % 1000);
+        if (nSpan < 10000 && nMilliseconds != 0)
             strOut.Format(_T("%d.%03d seconds"), static_cast<int>(nWhole), nMilliseconds);
         else
             strOut.Format(_T("%d seconds"), static_cast<int>(nWhole));

@@ -272,6 +272,7 @@ TEST_F(GPXTextWriterTest, TheTextWriterWritesWhatTheSerializerWritesOfTheSameCal
         out.SetAttribute(_T("b"), _T("2 > 1 & \"q\""));
         out.SetAttribute(_T("a"), _T("first"));
         out.SetAttribute(_T("b"), _T("replaced"));
+        out.SetAttribute(_T("c"), _T("line\r\nbreak\nfeed\rreturn\ttab"));
         out.BeginElement(pdwNamespaces, GPX_NS_GPX11, _T("empty"), true);
         out.EndElement();
         out.BeginElement(pdwNamespaces, GPX_NS_GPX11, _T("only-break"));

@@ -1,6 +1,6 @@
 // Values read from a GPX file come back the same after a save and a second reading: a
 // number that is no finite number reads as none, times of every year of four digits keep
-// their instant, and a carriage return in a text stays one.
+// their instant, and a carriage return in a text or a line break in an attribute stays one.
 
 #include "fileformats/GPXReaderSupport.h"
 #include "fileformats/GPXSaveSupport.h"
@@ -18,6 +18,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,8 @@ using namespace gpxtest;
 
 const std::string kTrackPointNs = "http://www.garmin.com/xmlschemas/TrackPointExtension/v1";
 const std::string kGpxxNs = "http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+const std::string kPrivateNs = "http://www.topografix.com/GPX/Private/Solvantric/0/5";
+const std::string kOverlayNs = "http://www.topografix.com/GPX/gpx_overlay/0/5";
 
 class SaveReopenTest : public gpxsave::SaveTest
 {
@@ -219,6 +222,79 @@ TEST_F(SaveReopenTest, ACarriageReturnInATextStaysOne)
         Read third;
         RoundTrip(once, again, third);
         EXPECT_EQ(objects(saved), once) << "a second save writes the same";
+    }
+}
+
+// An attribute value's line breaks and tabs are read as blanks unless written as references.
+// A waypoint's data goes out through the text writer, a shape's through the tree: both keep
+// the key, in the same bytes, and a second save writes what the first wrote.
+TEST_F(SaveReopenTest, AnAttributeTextKeepsItsLineBreaksAndTabs)
+{
+    const struct
+    {
+        const char* written; // as the first file holds it
+        const char16_t* read;
+    } cases[] = {
+        {"key&#10;with&#9;ws", u"key\nwith\tws"},
+        {"a&#13;b", u"a\rb"},
+        {"a&#13;&#10;b", u"a\r\nb"},
+        {"&#9;lead and end&#10;", u"\tlead and end\n"},
+        {"&#10;&#10;&#13;&#13;&#9;&#9;", u"\n\n\r\r\t\t"},
+        {"plain &amp; &lt;kept&gt; &quot;q&quot;", u"plain & <kept> \"q\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto data = [](const std::string& key) {
+            return "<p:ExtendedData xmlns:p=\"" + kPrivateNs + "\"><p:Data name=\"" + key +
+                   "\"><p:value>v</p:value></p:Data></p:ExtendedData>";
+        };
+        const std::string body = "<wpt lat=\"1\" lon=\"2\"><name>N</name><extensions>" + data(c.written) +
+                                 "</extensions></wpt><extensions><o:polyline xmlns:o=\"" + kOverlayNs +
+                                 "\"><o:label_text>S</o:label_text>" + data(c.written) +
+                                 "<o:points><o:pt lat=\"1\" lon=\"2\"/><o:pt lat=\"1.1\" lon=\"2\"/></o:points>"
+                                 "</o:polyline></extensions>";
+        auto keys = [](const Read& read) {
+            std::vector<std::string> all;
+            auto add = [&](const auto& data) {
+                for (POSITION pos = data.GetStartPosition(); pos;) {
+                    CString strKey;
+                    CString strValue;
+                    data.GetNextAssoc(pos, strKey, strValue);
+                    all.push_back(U8(strKey));
+                }
+            };
+            add(read.waypoints.GetHead()->m_attributes);
+            add(read.shapes.GetHead()->m_attributes);
+            return all;
+        };
+        auto roundTrip = [&](const std::string& file, Read& read, std::string& out) {
+            ReadGPX(file, read, doc);
+            ASSERT_TRUE(read.bSuccess) << U8(read.strError) << file;
+            ASSERT_EQ(read.waypoints.GetCount(), 1) << file;
+            ASSERT_EQ(read.shapes.GetCount(), 1) << file;
+            CString strError;
+            const std::string path = Path("saved.gpx");
+            ASSERT_TRUE(app.SaveGPX(Wide(path), nullptr, &read.waypoints, nullptr, nullptr, &read.shapes, nullptr,
+                                    nullptr, nullptr, &doc, strError, false, false))
+                << U8(strError);
+            out = AfxTestReadFile(path);
+        };
+        const std::vector<std::string> expected(2, U8(CString(c.read)));
+        Read first;
+        std::string once;
+        roundTrip(Gpx(body), first, once);
+        EXPECT_EQ(keys(first), expected);
+        Read second;
+        std::string twice;
+        roundTrip(once, second, twice);
+        EXPECT_EQ(keys(second), expected) << once;
+        EXPECT_EQ(twice, once) << "a second save writes the same";
+        // The key is written alike by both writers: once for the waypoint, once for the shape.
+        const size_t nAt = once.find("<Data name=\"");
+        ASSERT_NE(nAt, std::string::npos) << once;
+        const std::string element = once.substr(nAt, once.find('>', nAt) + 1 - nAt);
+        EXPECT_NE(once.find(element, nAt + 1), std::string::npos) << once;
+        EXPECT_EQ(element.find_first_of("\r\n\t"), std::string::npos) << element;
     }
 }
 

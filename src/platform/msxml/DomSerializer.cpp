@@ -51,11 +51,19 @@ void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute
             break;
         case u'\r':
             // A reader turns a carriage return into a line feed: one on its own is kept as
-            // a reference; the line break CR LF is written as it is.
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+            // a reference; the line break CR LF is written as it is, but in an attribute.
+            if (!attribute && i + 1 < text.size() && text[i + 1] == u'\n')
                 out += c;
             else
                 out += u"&#13;";
+            break;
+        case u'\n':
+        case u'\t':
+            // A reader turns these into blanks in an attribute value.
+            if (attribute)
+                out += c == u'\n' ? u"&#10;" : u"&#9;";
+            else
+                out += c;
             break;
         case u'<':
             out += u"&lt;";

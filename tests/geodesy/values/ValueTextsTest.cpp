@@ -284,6 +284,42 @@ TEST(FormatDurationWords, NamesTheParts)
     }
 }
 
+// The spans between two times of a file, which hold whole milliseconds: as doubles of seconds
+// since 1970 their difference lands a little below or above the milliseconds.
+TEST(FormatDuration, SpansBetweenTimesOfAFileKeepTheirMilliseconds)
+{
+    struct Case
+    {
+        double start;
+        double end;
+        const char* duration;
+        const char* words;
+    } cases[] = {
+        {1600000012.345, 1600000017.409, "00:00:05.064", "5.064 seconds"},
+        {1600000000.000, 1600000005.064, "00:00:05.064", "5.064 seconds"},
+        {1600000000.123, 1600000005.187, "00:00:05.064", "5.064 seconds"},
+        {1600000000.000, 1600000000.001, "00:00:00.001", "0.001 seconds"},
+        {1600000000.999, 1600000001.000, "00:00:00.001", "0.001 seconds"},
+        {1600000000.000, 1600000001.999, "00:00:01.999", "1.999 seconds"},
+        {1600000000.000, 1600000009.9996, "00:00:10", "10 seconds"},
+        {1600000000.000, 1600000059.9996, "00:01:00", "60 seconds"},
+        {1600000000.000, 1600000060.0004, "00:01:00", "60 seconds"},
+        {1600000000.000, 1600000061.9996, "00:01:02", "1 min, 02 sec"},
+        {1600000000.000, 1600003599.9996, "01:00:00", "60 min, 00 sec"},
+        {1600000000.000, 1600003659.9996, "01:01:00", "1 hr, 01 min, 00 sec"},
+        {1600000017.409, 1600000012.345, "-00:00:05.064", "5.064 seconds"},
+        {1600000000.000, 1600000000.0004, "00:00:00", "0 seconds"},
+    };
+    for (const Case& c : cases) {
+        const double dSpan = c.end - c.start;
+        CString strOut = u"old";
+        FormatDuration(strOut, dSpan, true, true);
+        EXPECT_EQ(c.duration, U8(strOut)) << c.start << " to " << c.end;
+        FormatDurationWords(strOut, dSpan);
+        EXPECT_EQ(c.words, U8(strOut)) << c.start << " to " << c.end;
+    }
+}
+
 TEST(FormatElapsedTime, CountsDays)
 {
     struct Case

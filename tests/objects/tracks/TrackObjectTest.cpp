@@ -81,6 +81,29 @@ TEST_F(TrackTest, GradeOfSteepAndFlatLegs)
     EXPECT_NEAR(Point(t, 1)->GetGrade(), 10.0, 1e-6);
 }
 
+TEST_F(TrackTest, TimeColumnsOfPointsShowTheFilesMilliseconds)
+{
+    struct Case
+    {
+        double dStart;
+        double dEnd;
+        const char* expected;
+    } cases[] = {
+        {1600000012.345, 1600000017.409, "00:00:05.064"},
+        {1600000000.999, 1600000001.000, "00:00:00.001"},
+        {1600000000.000, 1600000059.9996, "00:01:00"},
+    };
+    for (const Case& c : cases) {
+        CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
+        Fill(t, {{{0, 0, kNoValue, c.dStart}, {0, kLeg, kNoValue, c.dEnd}}});
+        CString strText;
+        Point(t, 0)->GetStr(nullptr, COLUMN_TRACKPOINT_DELTA_TIME, strText, 0, 0, true);
+        EXPECT_EQ(U8(strText), c.expected) << c.dStart << " to " << c.dEnd;
+        Point(t, 1)->GetStr(nullptr, COLUMN_TRACKPOINT_CUMULATIVE_TIME, strText, 0, 0, true);
+        EXPECT_EQ(U8(strText), c.expected) << c.dStart << " to " << c.dEnd;
+    }
+}
+
 TEST_F(TrackTest, ColumnsOfTheTrack)
 {
     CTrack t(_T(""), _T(""), _T(""), _T("A\r\nB"), kNoOwnColor);

@@ -52,7 +52,7 @@ TEST_F(TrackSVGTest, TrackPathSkipsRefusedPointsAndBreaksAfterEveryEighthStep)
 
     EXPECT_EQ(Stored(track, _T("trk1"), _T("track")),
               "<svg><path id=\"trk1\" class=\"track\" d=\"M 0.000 -0.000 l 2.000 -1.000 2.000 -1.000 "
-              "2.000 -1.000 2.000 -1.000\r\n2.000 -1.000 2.000 -1.000 2.000 -1.000 2.000 -1.000 "
+              "2.000 -1.000 2.000 -1.000&#13;&#10;2.000 -1.000 2.000 -1.000 2.000 -1.000 2.000 -1.000 "
               "2.000 -1.000 2.000 -1.000 \"/>\r\n</svg>");
     EXPECT_EQ(m_nCalls, 12) << "every point is offered, across the segment break";
 }

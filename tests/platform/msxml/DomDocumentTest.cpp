@@ -84,9 +84,10 @@ TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
          u"b\x0B\x0C\x0E\x1F",
          "ab"},
         // A reader turns a lone carriage return into a line feed; the line break CR LF is
-        // one line break either way.
-        {u"tab\tcr\rlf\n", "tab\tcr&#13;lf\n"},
-        {u"crlf\r\n\r", "crlf\r\n&#13;"},
+        // one line break either way in a text, but in an attribute value each of them and
+        // a tab would be read as a blank.
+        {u"tab\tcr\rlf\n", "tab\tcr&#13;lf\n", "tab&#9;cr&#13;lf&#10;"},
+        {u"crlf\r\n\r", "crlf\r\n&#13;", "crlf&#13;&#10;&#13;"},
         {u"x\xD800y\xDC00z", "xyz"},
         {u"pair \xD83D\xDE00.", "pair \xF0\x9F\x98\x80."},
         {u"\xFFFE\xFFFF\xFFFD", "\xEF\xBF\xBD"},
@@ -101,7 +102,10 @@ TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
         const std::string xml = U8(element->Getxml());
         EXPECT_EQ("<name value=\"" + c.inAttribute + "\">" + c.written + "</name>", xml);
         IXMLDOMDocument2Ptr again = NewDocument();
-        EXPECT_EQ(VARIANT_TRUE, again->loadXML(element->Getxml()));
+        ASSERT_EQ(VARIANT_TRUE, again->loadXML(element->Getxml()));
+        // The attribute read back is written as it was: nothing of it was folded.
+        EXPECT_EQ("value=\"" + c.inAttribute + "\"",
+                  U8(again->GetdocumentElement()->getAttributeNode(u"value")->Getxml()));
     }
 }
 
