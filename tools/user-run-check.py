@@ -843,8 +843,12 @@ def status_pane_commands(session, root, out):
                 return None
             x, y = current[index]
             session.focus_frame()
-            xdotool("mousemove", "--sync", x, y)
-            xdotool("click", "--repeat", 2, "--delay", 60, 1)
+            # One batch the server stamps itself: two clicks that xdotool sent 60 ms apart could
+            # reach the server farther apart than a double click on a busy machine.
+            burst = [("move", x, y), ("press", 1), ("release", 1), ("press", 1, 60), ("release", 1)]
+            if not (session.connect() and session.x.pointer_burst(burst)):
+                xdotool("mousemove", "--sync", x, y)
+                xdotool("click", "--repeat", 2, "--delay", 60, 1)
             # A pane without a menu: one look once the program said it handled the clicks.
             wait = DIALOG_BOUND if has_menu else (0 if session.handled() else SETTLE * 2)
             deadline = time.monotonic() + wait
