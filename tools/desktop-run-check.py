@@ -14,8 +14,11 @@ and Ctrl+X in Find cut Find's text, not the rows, and Ctrl+Z brings the text bac
 file keeps its waypoints). Closing the maximised trip leaves lists.gpx maximised, named once in
 the frame's title. A start with trip.gpx opens it again; with both windows restored side by
 side, a row of lists.gpx dragged onto the list of trip.gpx adds one waypoint there (checked in
-the file Ctrl+S saves). Grabs go to BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error
-box, a failed check or an error in the message log, or a program that does not end.
+the file Ctrl+S saves). A last start with trip.gpx in a fresh home: a photo with its own position, dragged
+from a file manager's window (tests/filedrag, an XDND drag source) onto the map, is added to
+the document, and one Ctrl+Z takes it away (checked in the files Ctrl+S saves). Grabs go to
+BUILD_FOLDER/screenshot/desktop-*.ppm. Fails on an error box, a failed check or an error in the
+message log, or a program that does not end.
 """
 
 import importlib.util
@@ -24,6 +27,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 
@@ -55,6 +59,8 @@ CHILD_CLOSE = (1269, 9)
 CHILD_RESTORE = (1249, 9)
 TRIP_LEFT_EDGE, LISTS_TITLE, LISTS_RIGHT_EDGE, MIDDLE = (1, 400), (300, 99), (1279, 400), (640, 400)
 LISTS_SECOND_ROW, TRIP_LIST_BESIDE, TRIP_TITLE = (40, 673), (800, 740), (940, 100)
+# Where the file manager's window (filedrag, 240 x 120) is put, over the list pane.
+DRAG_SOURCE = (60, 300)
 BOUND = 30
 
 # Openbox as a desktop has it, but for the main window's decoration: the frame fills the screen
@@ -85,6 +91,94 @@ def start_window_manager(run, out, problems):
     if "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in run.run("xprop", "-root"):
         problems.append("openbox did not start within %d s" % run.START_BOUND)
     return wm
+
+
+class DragSource:
+    """tests/filedrag started on the files, as a file manager shows them, with what it said."""
+
+    def __init__(self, run, build, files, out):
+        self.lines = []
+        self.process = subprocess.Popen([os.path.join(build, "tests", "filedrag"), *files], stdout=subprocess.PIPE,
+                                        stderr=open(os.path.join(out, "filedrag.stderr.txt"), "w"), text=True,
+                                        env=dict(os.environ, QT_QPA_PLATFORM="xcb"), preexec_fn=run.end_with_parent)
+        run.STARTED.append(self.process)
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.strip())
+
+    def last_action(self):
+        actions = [line.split()[1] for line in self.lines if line.startswith("action ")]
+        return actions[-1] if actions else None
+
+    def said(self, run, text):
+        run.poll(lambda: text in self.lines or self.process.poll() is not None, BOUND)
+        return text in self.lines
+
+
+def photo_drop_start(run, program, build, root, out):
+    """A photo with its own position dragged from a file manager's window onto the map is added
+    as a photo of the document; one Ctrl+Z takes it away again. A home of its own gives the
+    fresh home's layout, with trip.gpx maximised."""
+    out = os.path.join(out, "photo-drop")
+    os.makedirs(os.path.join(out, "home"))
+    trip, photo = os.path.join(out, "home", "trip.gpx"), os.path.join(out, "home", "cedar.jpg")
+    for path in (trip, photo):
+        shutil.copy(os.path.join(root, "examples", os.path.basename(path)), path)
+    session = run.Session(program, out, "desktop-photo-drop", [trip])
+    problems = session.problems
+    name = os.path.basename(photo)
+
+    def saved(what):
+        session.key(["ctrl+s"], "Ctrl+S " + what)
+        return open(trip, encoding="utf-8", errors="replace").read()
+
+    if session.wait_for_frame():
+        run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
+        run.xdotool("windowmove", "--sync", session.frame, 0, 0)
+        session.settle("opening trip.gpx for the photo drop")
+        if name in saved("before the photo drop"):
+            problems.append("trip.gpx holds %s before it was dropped" % name)
+        source = DragSource(run, build, [photo], out)
+        window = None
+        if source.said(run, "shown"):
+            window = run.poll(lambda: run.xdotool("search", "--onlyvisible", "--pid", source.process.pid).split(), BOUND)
+        if not window:
+            problems.append("the file manager's window (filedrag) did not show: %s" % source.lines)
+        else:
+            run.xdotool("windowmove", "--sync", window[0], *DRAG_SOURCE)
+            start, end = (DRAG_SOURCE[0] + 60, DRAG_SOURCE[1] + 60), EMPTY_SPOTS[0]
+            run.xdotool("mousemove", "--sync", *start)
+            run.xdotool("mousedown", "1")
+            # The drag starts past the press; then the pointer goes to the map in steps, the last
+            # few within the map, so that the map is the window under the drag whichever of
+            # the moves the drag source told it of.
+            for step in range(1, 9):
+                run.xdotool("mousemove", "--sync", start[0] + (end[0] - start[0]) * step // 8 - 12,
+                            start[1] + (end[1] - start[1]) * step // 8)
+            for dx in (-8, -4, 0):
+                run.xdotool("mousemove", "--sync", end[0] + dx, end[1])
+            # The button comes up once the window under the drag has answered that it takes the
+            # files (the frame around the map takes them too, the map itself refused them).
+            taken = run.poll(lambda: source.last_action() == "copy", BOUND)
+            run.xdotool("mouseup", "1")
+            if not taken:
+                problems.append("the map did not take the photo dragged from the file manager: %s" % source.lines)
+            if not source.said(run, "dropped copy"):
+                problems.append("the drag from the file manager did not end in a drop: %s" % source.lines)
+            run.xdotool("mousemove", "--sync", 2, 2)
+            session.settle("dropping %s on the map" % name)
+            if name not in saved("after the photo drop"):
+                problems.append("%s dragged from the file manager onto the map was not added to trip.gpx" % name)
+            session.key(["ctrl+z"], "Ctrl+Z after the photo drop")
+            if name in saved("after undoing the photo drop"):
+                problems.append("one Ctrl+Z did not take away the photo dropped on the map")
+        source.process.terminate()
+        source.process.wait()
+        session.quit()
+    session.finish()
+    return problems + run.message_log_faults(out, root)
 
 
 def main():
@@ -254,6 +348,7 @@ def main():
                             % (dragged, before_drag + 1))
         session.quit()
     session.finish()
+    problems += photo_drop_start(run, program, build, root, out)
     wm.terminate()
     wm.wait()
     problems += run.message_log_faults(out, root)
@@ -264,7 +359,8 @@ def main():
         return 1
     print("under a window manager the tip showed, the status bar followed the pointer, rows were copied and "
           "pasted between documents, Clear cleared the Find, Cut and Undo in Find edited its text only and a row "
-          "was dragged between documents; the program ended cleanly")
+          "was dragged between documents, a photo dragged from a file manager onto the map was added and undone; the "
+          "program ended cleanly")
     return 0
 
 

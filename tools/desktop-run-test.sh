@@ -7,6 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 program="$build/src/quorvel"
 [ -x "$program" ] || { echo "no program at $program (build the target quorvel first)" >&2; exit 2; }
+[ -x "$build/tests/filedrag" ] || { echo "no drag source at $build/tests/filedrag (build the target filedrag)" >&2; exit 2; }
 for tool in Xvfb xauth xdotool xwd xprop openbox python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done

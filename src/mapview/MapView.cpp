@@ -17,6 +17,7 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "tiles/ImageTile.h"
 #include "win/WinLargeMemory.h"
+#include "wininet/WinInet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -284,6 +285,8 @@ bool CMapView::SwitchMapType(int nMapType, int nCallerTag)
     const int nPrevious = m_nMapType;
     if (nMapType == -1)
         return false;
+    // The user asks for a map: a proxy declined for the tiles of the last one is asked again.
+    AfxAskDeclinedProxiesAgain();
     // The help is the requested type's; a type that is no map type has none.
     if (g_pApp) {
         LPCTSTR pszTitle = nullptr, pszPage = nullptr;

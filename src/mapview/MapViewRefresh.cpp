@@ -10,6 +10,7 @@
 #include "foundation/StringUtils.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinSync.h"
+#include "wininet/WinInet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,7 @@ void CMapView::RefreshMap()
         AssertMapType(kSourceFile, __LINE__);
         return;
     }
+    AfxAskDeclinedProxiesAgain();
     RefreshMapOSM(rect);
 }
 

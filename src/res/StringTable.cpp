@@ -687,6 +687,8 @@ constexpr StringEntry kStrings[] = {
     {6079, u"Access Request"},
     {6121, u"The proxy %s asks for a user name and a password for \"%s\"."},
     {6122, u"The proxy %s asks for a user name and a password."},
+    {6123, u"The proxy %s refused the user name and password for \"%s\". Enter them again."},
+    {6124, u"The proxy %s refused the user name and password. Enter them again."},
     {7100, u"Convert the speed to miles per hour"},
     {7101, u"Convert the speed to knots"},
     {7102, u"Convert the speed to kilometers per hour"},

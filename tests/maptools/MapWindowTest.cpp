@@ -17,12 +17,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr ULONG_PTR kPen = 0xFF515700u;
+
+// The Undo item as its update handler sets it.
+struct CUndoTextCmdUI : public CCmdUI
+{
+    void SetText(LPCTSTR lpszText) override { text = AfxStringToUtf8(CString(lpszText)); }
+    std::string text;
+};
 
 class MapWindowTest : public ProgramTest
 {
@@ -43,8 +52,21 @@ protected:
     // A photo file with its own position, dropped from the desktop.
     void AddPhotoFile()
     {
-        const std::string folder = AfxTestFreshFolder("map-drop");
-        const std::string plain = folder + "/plain.jpg", photo = folder + "/harbour.jpg";
+        const std::string photo = AfxTestFreshFolder("map-drop") + "/harbour.jpg";
+        MakePhoto(photo);
+        CPoint middle = client.CenterPoint();
+        pMap->ClientToScreen(&middle);
+        SetCursorPos(middle.x, middle.y);
+        const CString strPhoto(photo.c_str());
+        LPCTSTR files[] = {strPhoto};
+        pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})),
+                          0);
+        AfxTestProcessEvents();
+    }
+    // A small JPEG file with a position of its own in its EXIF block.
+    static void MakePhoto(const std::string& photo)
+    {
+        const std::string plain = photo + ".plain.jpg";
         jpegfixtures::MakeJpeg(plain, 40, 30);
         jpegfixtures::Blocks blocks;
         blocks.exif = [](HISEXIFWRITER w) {
@@ -56,14 +78,7 @@ protected:
             jpegfixtures::AddRationals(w, 4, {6, 1, 38, 1, 0, 1}, 4);
         };
         ASSERT_TRUE(jpegfixtures::AddBlocks(plain, photo, blocks));
-        CPoint middle = client.CenterPoint();
-        pMap->ClientToScreen(&middle);
-        SetCursorPos(middle.x, middle.y);
-        const CString strPhoto(photo.c_str());
-        LPCTSTR files[] = {strPhoto};
-        pMap->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(files, 1, POINT{middle.x, middle.y})),
-                          0);
-        AfxTestProcessEvents();
+        std::filesystem::remove(plain);
     }
     CPoint Screen(CPoint ptClient) const
     {
@@ -140,6 +155,34 @@ TEST_F(MapWindowTest, APhotoFileDroppedOnTheMapIsAddedAndOneUndoTakesItBack)
     EXPECT_EQ(pDoc->PhotoGetCount(), 0);
     EXPECT_EQ(reports, std::vector<std::string>{});
     EXPECT_EQ(app->commandErrors, std::vector<std::string>{});
+}
+
+TEST_F(MapWindowTest, PhotosAndAFolderDraggedFromAFileManagerOntoTheMapAreAddedInOneUndoStep)
+{
+    OpenMap();
+    const std::string folder = AfxTestFreshFolder("map-file-drag");
+    std::filesystem::create_directories(folder + "/trip");
+    MakePhoto(folder + "/quay.jpg");
+    MakePhoto(folder + "/trip/pier.jpeg");
+    AfxTestWriteFile(folder + "/trip/notes.txt", "not a photo");
+    const std::vector<CString> dragged = {CString(AfxUtf8ToString(folder + "/quay.jpg")),
+                                          CString(AfxUtf8ToString(folder + "/trip"))};
+    CPoint middle = client.CenterPoint();
+    pMap->ClientToScreen(&middle);
+    SetCursorPos(middle.x, middle.y);
+    EXPECT_NE(AfxDragFilesOnWindow(dragged, pMap, client.CenterPoint()), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+    AfxTestProcessEvents();
+    std::set<std::string> names;
+    for (POSITION pos = pDoc->m_pPhotoList->GetHeadPosition(); pos != nullptr;)
+        names.insert(AfxStringToUtf8(pDoc->m_pPhotoList->GetNext(pos)->m_strPath));
+    EXPECT_EQ(names, (std::set<std::string>{folder + "/quay.jpg", folder + "/trip/pier.jpeg"}));
+    CUndoTextCmdUI undo;
+    pDoc->OnUpdateUndo(&undo);
+    EXPECT_EQ(undo.text, "&Undo Add Photos\tCtrl+Z");
+    pDoc->OnUndo();
+    AfxTestProcessEvents();
+    EXPECT_EQ(pDoc->PhotoGetCount(), 0);
+    ExpectNoErrors();
 }
 
 TEST_F(MapWindowTest, DroppedGPXDataIsPastedAndDroppedPhotoDataMovesThePhotoToTheDropPointEachOneUndo)

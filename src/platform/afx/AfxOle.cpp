@@ -7,6 +7,7 @@
 #include "afx/AfxGdiPrivate.h"
 #include "afx/AfxView.h"
 #include "afx/AfxWndPrivate.h"
+#include "afx/AfxWndStatePrivate.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -970,6 +971,9 @@ protected:
                                                                     : m_target->OnDragOver(pWnd, &data, keys, point);
             effect &= FromQtActions(event->possibleActions()) | DROPEFFECT_SCROLL;
             m_lastEffect = effect & ~DROPEFFECT_SCROLL;
+            // Files the target refuses are the window's own, when it takes dropped files.
+            if (m_lastEffect == DROPEFFECT_NONE && GoesToDroppedFiles(event->mimeData()))
+                return false;
             if (m_lastEffect != DROPEFFECT_NONE) {
                 event->setDropAction(ToQtAction(m_lastEffect));
                 event->accept();
@@ -987,6 +991,11 @@ protected:
             return true;
         case QEvent::Drop: {
             auto* event = static_cast<QDropEvent*>(pEvent);
+            if (m_lastEffect == DROPEFFECT_NONE && GoesToDroppedFiles(event->mimeData())) {
+                // The target saw the drag leave, as for any drop it refused; WM_DROPFILES follows.
+                m_target->OnDragLeave(m_target->m_pWnd);
+                return false;
+            }
             COleDataObject data;
             Attach(data, event->mimeData());
             const CPoint point(event->position().toPoint().x(), event->position().toPoint().y());
@@ -1012,6 +1021,14 @@ protected:
     }
 
 private:
+    bool GoesToDroppedFiles(const QMimeData* mime) const
+    {
+        const CWndState* pState = m_widget ? AfxStateOfWidget(m_widget) : nullptr;
+        if (!pState || !pState->m_bAcceptFiles || !mime || !mime->hasUrls())
+            return false;
+        const QList<QUrl> urls = mime->urls();
+        return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    }
     static void Attach(COleDataObject& data, const QMimeData* mime)
     {
         data.m_source = std::make_shared<COleDataObject::Source>();
@@ -1102,12 +1119,10 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint poi
 
 // --- a drag put in --------------------------------------------------------------------------
 
-DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptClient, DWORD dwEffects, DWORD dwKeyState)
+namespace {
+
+DROPEFFECT DragMimeOnWidget(const QMimeData& mime, QWidget* pWidget, CPoint ptClient, DWORD dwEffects, DWORD dwKeyState)
 {
-    QWidget* pWidget = pWnd ? AfxGetWidget(pWnd) : nullptr;
-    if (!pSource || !pWidget)
-        return DROPEFFECT_NONE;
-    OleMimeData mime(pSource, false);
     const QPointF pt(ptClient.x, ptClient.y);
     const Qt::DropActions actions = ToQtActions(dwEffects);
     Qt::MouseButtons buttons;
@@ -1144,4 +1159,28 @@ DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptCli
     QDropEvent drop(pt, actions, &mime, buttons, modifiers);
     QApplication::sendEvent(pWidget, &drop);
     return drop.isAccepted() ? FromQtActions(drop.dropAction()) : DROPEFFECT_NONE;
+}
+
+} // namespace
+
+DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptClient, DWORD dwEffects, DWORD dwKeyState)
+{
+    QWidget* pWidget = pWnd ? AfxGetWidget(pWnd) : nullptr;
+    if (!pSource || !pWidget)
+        return DROPEFFECT_NONE;
+    OleMimeData mime(pSource, false);
+    return DragMimeOnWidget(mime, pWidget, ptClient, dwEffects, dwKeyState);
+}
+
+DROPEFFECT AfxDragFilesOnWindow(const std::vector<CString>& paths, CWnd* pWnd, CPoint ptClient, DWORD dwEffects)
+{
+    QWidget* pWidget = pWnd ? AfxGetWidget(pWnd) : nullptr;
+    if (!pWidget)
+        return DROPEFFECT_NONE;
+    QList<QUrl> urls;
+    for (const CString& strPath : paths)
+        urls.push_back(QUrl::fromLocalFile(ToQString(strPath)));
+    QMimeData mime;
+    mime.setUrls(urls);
+    return DragMimeOnWidget(mime, pWidget, ptClient, dwEffects, MK_LBUTTON);
 }

@@ -7,12 +7,16 @@
 #include "afx/AfxWnd.h"
 
 #include <functional>
+#include <vector>
 
 // Enters the window's client point with the data, moves there and drops it (dwKeyState:
 // MK_LBUTTON, MK_SHIFT, MK_CONTROL, MK_ALT). The effect the window's drop target took:
 // DROPEFFECT_NONE when it refused the data or has no drop target.
 DROPEFFECT AfxDragDropOnWindow(COleDataSource* pSource, CWnd* pWnd, CPoint ptClient,
                                DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE, DWORD dwKeyState = MK_LBUTTON);
+// The same for files a file manager drags: the drag carries their file: addresses.
+DROPEFFECT AfxDragFilesOnWindow(const std::vector<CString>& paths, CWnd* pWnd, CPoint ptClient,
+                                DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
 
 // What runs a drag that COleDataSource::DoDragDrop starts, in place of the window system's
 // loop (which only a real pointer ends): it takes the source and the effects allowed and

@@ -13,6 +13,8 @@ namespace {
 constexpr UINT kTemplateId = 3300;
 constexpr UINT kStringAsksWithRealm = 6121;
 constexpr UINT kStringAsks = 6122;
+constexpr UINT kStringRefusedWithRealm = 6123;
+constexpr UINT kStringRefused = 6124;
 constexpr int kIdText = 1001;
 constexpr int kIdUser = 1002;
 constexpr int kIdPassword = 1003;
@@ -20,8 +22,9 @@ constexpr int kIdPassword = 1003;
 class CProxyPasswordDialog : public CDialog
 {
 public:
-    CProxyPasswordDialog(CString strText, const std::function<void(const AfxProxyPasswordAnswer&)>& answered)
-        : CDialog(kTemplateId), m_strText(std::move(strText)), m_answered(answered)
+    CProxyPasswordDialog(CString strText, CString strUser,
+                         const std::function<void(const AfxProxyPasswordAnswer&)>& answered)
+        : CDialog(kTemplateId), m_strText(std::move(strText)), m_strUser(std::move(strUser)), m_answered(answered)
     {}
 
 protected:
@@ -29,7 +32,12 @@ protected:
     {
         CDialog::OnInitDialog();
         SetDlgItemText(kIdText, m_strText);
-        return TRUE;
+        if (m_strUser.IsEmpty())
+            return TRUE;
+        // The name stays as it was sent: the user corrects the password.
+        SetDlgItemText(kIdUser, m_strUser);
+        GotoDlgCtrl(GetDlgItem(kIdPassword));
+        return FALSE;
     }
     void OnOK() override
     {
@@ -53,23 +61,24 @@ protected:
 
 private:
     CString m_strText;
+    CString m_strUser;
     const std::function<void(const AfxProxyPasswordAnswer&)>& m_answered;
 };
 
 } // namespace
 
-void AfxRunProxyPasswordDialog(const CString& strProxy, const CString& strRealm,
+void AfxRunProxyPasswordDialog(const AfxProxyPasswordQuestion& question,
                                const std::function<void(const AfxProxyPasswordAnswer&)>& answered)
 {
     CString strFormat, strText;
-    if (strRealm.IsEmpty()) {
-        strFormat.LoadString(kStringAsks);
-        strText.Format(strFormat, static_cast<LPCTSTR>(strProxy));
+    if (question.strRealm.IsEmpty()) {
+        strFormat.LoadString(question.bRefused ? kStringRefused : kStringAsks);
+        strText.Format(strFormat, static_cast<LPCTSTR>(question.strProxy));
     } else {
-        strFormat.LoadString(kStringAsksWithRealm);
-        strText.Format(strFormat, static_cast<LPCTSTR>(strProxy), static_cast<LPCTSTR>(strRealm));
+        strFormat.LoadString(question.bRefused ? kStringRefusedWithRealm : kStringAsksWithRealm);
+        strText.Format(strFormat, static_cast<LPCTSTR>(question.strProxy), static_cast<LPCTSTR>(question.strRealm));
     }
-    CProxyPasswordDialog dlg(strText, answered);
+    CProxyPasswordDialog dlg(strText, question.strUser, answered);
     dlg.DoModal();
 }
 

@@ -62,6 +62,11 @@ struct Request : Handle
     unsigned nEpoch = 0;
     // How often the user had answered for the proxy when the last send began.
     uint64_t nProxyAnswersAtSend = 0;
+    // The user's request for downloads that the request belongs to (AfxAskDeclinedProxiesAgain).
+    uint64_t nProxyRound = 0;
+    // The last send carried the user's name and password for the proxy: a 407 refused them.
+    bool bSentProxyPassword = false;
+    std::string proxyUser; // the name sent
     long nProxyAuthAvailable = 0;
     bool bSecure = false;
     bool bSent = false;
@@ -78,12 +83,16 @@ std::mutex g_limitsMutex;
 AfxInternetLimits g_limits;
 std::string g_caFile;
 std::atomic<unsigned> g_cancelEpoch{0};
+std::atomic<uint64_t> g_proxyRound{0};
 
 // What the user gave for one proxy. Kept in memory for the run only.
 struct ProxyCredentials
 {
     uint64_t nAnswers = 0; // how often the user answered for this proxy
     bool bLastCancelled = false;
+    // Cancel declines the proxy for the requests of its round and the rounds before.
+    bool bDeclined = false;
+    uint64_t nDeclinedRound = 0;
     bool bSet = false;
     std::string user;
     std::string password;
@@ -333,6 +342,8 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits)
         credentials = g_proxyCredentials[request.proxy];
     }
     request.nProxyAnswersAtSend = credentials.nAnswers;
+    request.bSentProxyPassword = credentials.bSet;
+    request.proxyUser = credentials.bSet ? credentials.user : std::string();
     if (credentials.bSet) {
         AfxCurl().easy_setopt(curl, CURLOPT_PROXYUSERNAME, credentials.user.c_str());
         AfxCurl().easy_setopt(curl, CURLOPT_PROXYPASSWORD, credentials.password.c_str());
@@ -526,6 +537,7 @@ HINTERNET HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVerb, LPCWSTR lpszObj
         bareHost = bareHost.substr(1, bareHost.size() - 2);
     request->proxy = ProxyFor(request->bSecure, bareHost);
     request->nEpoch = g_cancelEpoch.load();
+    request->nProxyRound = g_proxyRound.load();
     return request;
 }
 
@@ -673,6 +685,8 @@ void RecordAnswer(ProxyQuestion& question, const AfxProxyPasswordAnswer& answer,
     ProxyCredentials& credentials = g_proxyCredentials[question.proxy];
     ++credentials.nAnswers;
     credentials.bLastCancelled = !answer.bOk;
+    credentials.bDeclined = !answer.bOk;
+    credentials.nDeclinedRound = g_proxyRound.load();
     if (answer.bOk) {
         credentials.bSet = true;
         credentials.user = answer.user;
@@ -684,7 +698,7 @@ void RecordAnswer(ProxyQuestion& question, const AfxProxyPasswordAnswer& answer,
 }
 
 // On the UI thread: shows the dialog unless the download stopped waiting for it meanwhile.
-void AskOnThisThread(const std::shared_ptr<ProxyQuestion>& pQuestion, const CString& strProxy, const CString& strRealm,
+void AskOnThisThread(const std::shared_ptr<ProxyQuestion>& pQuestion, const AfxProxyPasswordQuestion& question,
                      long nAuth)
 {
     {
@@ -701,7 +715,7 @@ void AskOnThisThread(const std::shared_ptr<ProxyQuestion>& pQuestion, const CStr
         g_bAsking = false;
         g_proxyChanged.notify_all();
     };
-    AfxRunProxyPasswordDialog(strProxy, strRealm, deliver);
+    AfxRunProxyPasswordDialog(question, deliver);
     // A dialog that ended without the user's answer counts as Cancel.
     deliver(AfxProxyPasswordAnswer());
 }
@@ -724,6 +738,9 @@ DWORD InternetErrorDlg(HWND, HINTERNET hRequest, DWORD dwError, DWORD, LPVOID*)
         const ProxyCredentials& credentials = g_proxyCredentials[request->proxy];
         if (credentials.nAnswers > request->nProxyAnswersAtSend)
             return credentials.bLastCancelled ? ERROR_CANCELLED : ERROR_INTERNET_FORCE_RETRY;
+        // Sent after a Cancel for the same request of the user's: the user said no already.
+        if (credentials.bDeclined && request->nProxyRound <= credentials.nDeclinedRound)
+            return ERROR_CANCELLED;
         if (!g_bAsking)
             break;
         if (bOnUserInterfaceThread) {
@@ -738,16 +755,19 @@ DWORD InternetErrorDlg(HWND, HINTERNET hRequest, DWORD dwError, DWORD, LPVOID*)
     g_bAsking = true;
     auto pQuestion = std::make_shared<ProxyQuestion>();
     pQuestion->proxy = request->proxy;
-    const CString strProxy = AfxUtf8ToString(ProxyDisplayName(request->proxy));
+    AfxProxyPasswordQuestion question;
+    question.strProxy = AfxUtf8ToString(ProxyDisplayName(request->proxy));
     auto it = request->headers.find("proxy-authenticate");
-    const CString strRealm = AfxUtf8ToString(it != request->headers.end() ? RealmOf(it->second) : std::string());
+    question.strRealm = AfxUtf8ToString(it != request->headers.end() ? RealmOf(it->second) : std::string());
+    question.bRefused = request->bSentProxyPassword;
+    question.strUser = AfxUtf8ToString(request->proxyUser);
     const long nAuth = request->nProxyAuthAvailable ? request->nProxyAuthAvailable : CURLAUTH_BASIC;
     if (bOnUserInterfaceThread) {
         lock.unlock();
-        AskOnThisThread(pQuestion, strProxy, strRealm, nAuth);
+        AskOnThisThread(pQuestion, question, nAuth);
         lock.lock();
     } else if (!AfxPostToUserInterfaceThread(
-                   [pQuestion, strProxy, strRealm, nAuth] { AskOnThisThread(pQuestion, strProxy, strRealm, nAuth); })) {
+                   [pQuestion, question, nAuth] { AskOnThisThread(pQuestion, question, nAuth); })) {
         g_bAsking = false;
         g_proxyChanged.notify_all();
         return ERROR_CANCELLED;
@@ -797,6 +817,11 @@ void AfxSetInternetCaFile(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(g_limitsMutex);
     g_caFile = path;
+}
+
+void AfxAskDeclinedProxiesAgain()
+{
+    ++g_proxyRound;
 }
 
 void AfxCancelInternetTransfers()

@@ -92,8 +92,13 @@ BOOL InternetCloseHandle(HINTERNET hInternet);
 // was asked takes that answer. OK keeps the two for the proxy for the rest of the run (in
 // memory only: every later request through it sends them) and answers
 // ERROR_INTERNET_FORCE_RETRY; Cancel, any other error, a direct request or a cancelled
-// transfer answer ERROR_CANCELLED.
+// transfer answer ERROR_CANCELLED. Cancel also declines the proxy, unasked, for every request
+// opened before the next AfxAskDeclinedProxiesAgain. A proxy that refused the name and
+// password sent is asked again with the name kept.
 DWORD InternetErrorDlg(HWND hWnd, HINTERNET hRequest, DWORD dwError, DWORD dwFlags, LPVOID* lppvData);
+// The user asks anew for what is downloaded (another map, its tiles fetched again): the
+// requests opened from now on ask a proxy that the user declined with Cancel once more.
+void AfxAskDeclinedProxiesAgain();
 // On the user-interface thread, while a download waits for a proxy password: handles that
 // thread's events for at most dwMaxMs, so the question can be shown and answered, and
 // answers TRUE; FALSE at once when no download waits for one.

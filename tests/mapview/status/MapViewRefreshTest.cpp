@@ -1,8 +1,10 @@
 // Refresh Map Tiles: the tiles that the map shows are deleted from the tile cache (and from
-// memory when every one of them is loaded) behind the progress dialog, and fetched anew.
+// memory when every one of them is loaded) behind the progress dialog, and fetched anew; a
+// proxy's password question cancelled for the tiles of a map, and asked again by the next request.
 #include "PaneCmdUI.h"
 
 #include "afx/AfxConv.h"
+#include "afx/AfxDialog.h"
 #include "common/DatumFixtures.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/ObjectDoubles.h"
@@ -18,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -382,6 +386,164 @@ TEST_F(MapRefreshTest, TheCommandIsOfferedOnOnlineMapsOnly)
     }
     // The white map has no tiles: the command reaching it is a broken invariant.
     EXPECT_AFX_THROW(map = std::make_unique<CMapView>(); map->RefreshMap(), CInternalErrorException*);
+}
+
+// A proxy that asks for a password, and a user who cancels its question: the tests answer the
+// questions through the dialog hook.
+constexpr UINT kProxyDialog = 3300;
+struct ProxyQuestions
+{
+    int nAsked = 0;
+    std::function<void()> beforeAnswer;
+};
+ProxyQuestions g_proxyQuestions;
+
+void CancelProxyQuestion(CDialog& dlg)
+{
+    // The progress of Refresh Map Tiles runs on by itself.
+    if (dlg.m_nIDTemplate != kProxyDialog)
+        return;
+    ++g_proxyQuestions.nAsked;
+    if (g_proxyQuestions.beforeAnswer)
+        g_proxyQuestions.beforeAnswer();
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+class MapProxyCancelTest : public MapRefreshTest
+{
+protected:
+    void SetUp() override
+    {
+        MapRefreshTest::SetUp();
+        proxy.AnswerByRequest([](const std::string&, const std::string&) {
+            return Reply(407, "password, please", "Proxy-Authenticate: Basic realm=\"Tiles\"\r\n");
+        });
+        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+        g_proxyQuestions = ProxyQuestions();
+        // The user cancels once every download that a free thread took has met the proxy, so
+        // that the tiles still queued are sent after the answer.
+        g_proxyQuestions.beforeAnswer = [this] { EXPECT_TRUE(proxy.WaitForRequests(m_nMetBeforeAnswer)); };
+        m_previousHook = AfxSetModalDialogHook(CancelProxyQuestion);
+    }
+    void TearDown() override
+    {
+        ShutdownTileDownloads(kJoinBoundMs);
+        AfxSetModalDialogHook(m_previousHook);
+        g_proxyQuestions = ProxyQuestions();
+        ::unsetenv("http_proxy");
+        MapRefreshTest::TearDown();
+    }
+
+    // The tiles the map shows, of the map type and level it draws.
+    std::set<Tile> ShownTiles(int& nCode)
+    {
+        int nZoom = 0;
+        map->GetShownTileLevel(nCode, nZoom);
+        double dLat = 0, dLon = 0;
+        map->GetCenter(dLat, dLon);
+        const int cx = CMapView::LonToTileX(dLon, nZoom), cy = CMapView::LatToTileY(dLat, nZoom);
+        return TilesInWindow(nZoom, cx - 4, cx + 4, cy - 4, cy + 4);
+    }
+    // What the paints do: ask for the tiles, and let the idle passes hand them to the threads,
+    // eight at most at a time. Gives how often the proxy's question came.
+    int Fetch(int nCode, const std::set<Tile>& tiles)
+    {
+        g_proxyQuestions.nAsked = 0;
+        m_nMetBeforeAnswer = proxy.Targets().size() + std::min<size_t>(tiles.size(), CHTTPThreadManager::kThreadCount);
+        for (const auto& [z, x, y] : tiles) {
+            std::shared_ptr<CImageTile> pTile;
+            bool bJustLoaded = false;
+            m_app.GetImageTile(nCode, z, x, y, map->m_nWorldCenterZone, true, pTile, bJustLoaded);
+        }
+        m_app.FlushCurrentQueue();
+        for (int nRound = 0; nRound < 100; ++nRound) {
+            for (int i = 0; i < CHTTPThreadManager::kThreadCount; ++i)
+                m_app.RunDownloadThread();
+            if (!g_pHTTPThreadManager || !g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs)) {
+                ADD_FAILURE() << "the downloads did not end";
+                break;
+            }
+            bool bQueued = false;
+            for (const auto& [z, x, y] : tiles)
+                bQueued = bQueued || m_app.IsImageTileQueued(nCode, z, x, y, map->m_nWorldCenterZone);
+            if (!bQueued)
+                break;
+        }
+        return g_proxyQuestions.nAsked;
+    }
+    std::set<Tile> NotCancelled(int nCode, const std::set<Tile>& tiles)
+    {
+        std::set<Tile> others;
+        for (const auto& [z, x, y] : tiles) {
+            std::shared_ptr<CImageTile> pTile;
+            bool bJustLoaded = false;
+            if (m_app.GetImageTile(nCode, z, x, y, map->m_nWorldCenterZone, false, pTile, bJustLoaded) !=
+                CImageTile::StateFailed)
+                others.insert({z, x, y});
+        }
+        return others;
+    }
+
+    LoopbackHttpServer proxy;
+    size_t m_nMetBeforeAnswer = 0;
+    AfxModalDialogHook m_previousHook = nullptr;
+};
+
+TEST_F(MapProxyCancelTest, OneCancelDeclinesTheProxyForTheWholeMapUntilTheUserAsksForTilesAgain)
+{
+    enum class Then
+    {
+        Pan,
+        RefreshMapTiles,
+        AerialMap,
+        NewMapWindow
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        Then then;
+        int nAsked;
+    };
+    const Case cases[] = {
+        {"panning", Then::Pan, 0},
+        {"Refresh Map Tiles", Then::RefreshMapTiles, 1},
+        {"another map type", Then::AerialMap, 1},
+        {"a new map window", Then::NewMapWindow, 1},
+    };
+    double dLat = 39.7392;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        m_app.FreeImageTileLists();
+        dLat += 0.5;
+        Show(MAP_TYPE_STREET, dLat, -104.9903, 30.0, 500, 400);
+        int nCode = 0;
+        const std::set<Tile> shown = ShownTiles(nCode);
+        // More tiles than threads: some are sent only after the answer.
+        ASSERT_GT(shown.size(), static_cast<size_t>(CHTTPThreadManager::kThreadCount));
+        EXPECT_EQ(Fetch(nCode, shown), 1);
+        EXPECT_EQ(NotCancelled(nCode, shown), std::set<Tile>());
+
+        CString strError;
+        switch (c.then) {
+        case Then::Pan:
+            ASSERT_TRUE(map->SetCenter(dLat, -104.5, strError, __FILE__, __LINE__));
+            break;
+        case Then::RefreshMapTiles:
+            map->RefreshMap();
+            break;
+        case Then::AerialMap:
+            ASSERT_TRUE(map->SwitchMapType(MAP_TYPE_AERIAL, 0));
+            break;
+        case Then::NewMapWindow:
+            Show(MAP_TYPE_STREET, dLat + 0.25, -104.9903, 30.0, 500, 400);
+            break;
+        }
+        const std::set<Tile> next = ShownTiles(nCode);
+        EXPECT_EQ(Fetch(nCode, next), c.nAsked);
+        EXPECT_EQ(NotCancelled(nCode, next), std::set<Tile>());
+        ShutdownTileDownloads(kJoinBoundMs);
+    }
+    EXPECT_TRUE(m_reports.empty());
 }
 
 } // namespace

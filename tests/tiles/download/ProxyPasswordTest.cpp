@@ -55,6 +55,7 @@ struct ProxyAnswer
 struct ProxyDialogs
 {
     std::vector<std::string> texts;
+    std::vector<std::string> users; // the user name each one showed
     std::deque<ProxyAnswer> answers;
     // Runs in the dialog before its answer is given, on the user-interface thread.
     std::function<void(CDialog&)> beforeAnswer;
@@ -71,6 +72,8 @@ void AnswerProxyDialog(CDialog& dlg)
     CString strText;
     dlg.GetDlgItemText(1001, strText);
     g_dialogs.texts.push_back(AfxStringToUtf8(strText));
+    dlg.GetDlgItemText(1002, strText);
+    g_dialogs.users.push_back(AfxStringToUtf8(strText));
     if (g_dialogs.beforeAnswer)
         g_dialogs.beforeAnswer(dlg);
     if (g_dialogs.answers.empty()) {
@@ -165,10 +168,13 @@ protected:
             return head.find(kRightAuthorization) != std::string::npos;
         }));
     }
-    std::string Question() const
+    std::string Question() const { return Question(proxyServer.Port(), false); }
+    static std::string Question(int nPort, bool bRefused)
     {
-        return "The proxy 127.0.0.1:" + std::to_string(proxyServer.Port()) +
-               " asks for a user name and a password for \"" + kRealm + "\".";
+        return "The proxy 127.0.0.1:" + std::to_string(nPort) +
+               (bRefused ? " refused the user name and password for \""
+                         : " asks for a user name and a password for \"") +
+               kRealm + (bRefused ? "\". Enter them again." : "\".");
     }
     // The files stored for the tiles of a column, by their names.
     std::string StoredFiles(int nX)
@@ -243,14 +249,21 @@ TEST_F(ProxyPasswordTest, AnswersAreAskedAgainAfterAWrongPasswordAndCancelEndsTh
     {
         const char* what;
         std::vector<ProxyAnswer> answers;
+        // The user name each question shows: a refused one, kept, under the text that says so.
+        std::vector<std::string> users;
         int nState;
         int nServed;
         size_t nRequests;
     };
     const Case cases[] = {
-        {"wrong, then right", {{true, "ann", "wrong"}, {true, "ann", "secret"}}, CImageTile::StateLoaded, 1, 3},
-        {"wrong, then Cancel", {{true, "ann", "wrong"}, {false, "", ""}}, CImageTile::StateFailed, 0, 2},
-        {"Cancel", {{false, "ann", "secret"}}, CImageTile::StateFailed, 0, 1},
+        {"wrong, then right",
+         {{true, "ann", "wrong"}, {true, "ann", "secret"}},
+         {"", "ann"},
+         CImageTile::StateLoaded,
+         1,
+         3},
+        {"wrong, then Cancel", {{true, "ann", "wrong"}, {false, "", ""}}, {"", "ann"}, CImageTile::StateFailed, 0, 2},
+        {"Cancel", {{false, "ann", "secret"}}, {""}, CImageTile::StateFailed, 0, 1},
     };
     const std::string tile = SmallPng();
     int nX = 10;
@@ -265,17 +278,24 @@ TEST_F(ProxyPasswordTest, AnswersAreAskedAgainAfterAWrongPasswordAndCancelEndsTh
         });
         ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
         g_dialogs.texts.clear();
+        g_dialogs.users.clear();
         g_dialogs.answers.assign(c.answers.begin(), c.answers.end());
         Download({++nX});
         ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
-        EXPECT_EQ(g_dialogs.texts.size(), c.answers.size());
+        std::vector<std::string> texts;
+        for (const std::string& user : c.users)
+            texts.push_back(Question(proxy.Port(), !user.empty()));
+        EXPECT_EQ(g_dialogs.texts, texts);
+        EXPECT_EQ(g_dialogs.users, c.users);
         EXPECT_TRUE(g_dialogs.answers.empty());
         EXPECT_EQ(StateOf(nX), c.nState);
         EXPECT_EQ(proxy.Targets().size(), c.nRequests);
         if (c.nState != CImageTile::StateLoaded) {
             EXPECT_EQ(StoredFiles(nX), "");
             // The same from this thread, which shows the question itself: the proxy's refusal
-            // is an error answer, never a tile.
+            // is an error answer, never a tile. The Cancel declined the proxy until the user
+            // asks for downloads again.
+            AfxAskDeclinedProxiesAgain();
             g_dialogs.answers = {{false, "", ""}};
             const int nResult = GetInternetUtils().DownloadToFile(MakeImageTile('3', 12, nX, 7, 0).get());
             EXPECT_EQ(nResult, CInternetUtils::ResultErrorStatus);
