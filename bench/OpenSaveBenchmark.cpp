@@ -181,7 +181,7 @@ void Generate(const std::string& path, long points, Objects objects)
         const time_t t = start + i;
         struct tm utc;
         gmtime_r(&t, &utc);
-        char time[32];
+        char time[80];
         std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
         const double lat = 45.0 + i * 1e-6, lon = 7.0 + i * 1.3e-6, ele = 500.0 + (i % 1000) * 0.1;
@@ -396,9 +396,11 @@ int main(int argc, char** argv)
         return 1;
     std::printf("counts after open:   %s", counts.c_str());
     std::printf("counts after reopen: %s", reopen.out.c_str());
-    const bool bSameCounts =
-        counts == reopen.out &&
-        (" " + counts).find(" " + CountName(objects) + " " + std::to_string(points) + " ") != std::string::npos;
+    std::string padded = " ", wanted = " ";
+    padded += counts;
+    wanted += CountName(objects);
+    wanted += " " + std::to_string(points) + " ";
+    const bool bSameCounts = counts == reopen.out && padded.find(wanted) != std::string::npos;
     std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
     bool bSameBytes = true;
     if (!before.empty()) {
