@@ -236,7 +236,7 @@ TEST_F(GeocacheLogSaveTest, TextsAnEarlierSaveWroteAsHTMLReadAsTheirText)
         {"a line break, a code and a link",
          "one<br>two <b>bold</b> <a href=\"http://example.com\">http://example.com</a> end",
          "one\ntwo [b]bold[/b] http://example.com end"},
-        // Neither is HTML the program made: a text of its own, kept as it is.
+        // None of these is HTML the program made: each is a text of its own, kept as it is.
         {"a text with entities only", "A &amp; B", "A &amp; B"},
         {"a line feed beside the markup", "one<br>\ntwo", "one<br>\ntwo"},
         {"a tag the program never made", "<p>one</p>", "<p>one</p>"},
