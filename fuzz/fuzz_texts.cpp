@@ -1,10 +1,12 @@
 // The texts of values that files and users give: times in their XML, EXIF and free forms,
-// distances, elevations, depths and temperatures, plain and strict numbers, geocache codes.
+// distances, elevations, depths and temperatures, plain and strict numbers, geocache codes,
+// geocache log texts and the HTML an earlier save wrote in their place.
 // Each line of the input is one text.
 
 #include "FuzzSupport.h"
 
 #include "geodesy/GeocacheCodes.h"
+#include "geodesy/GeocacheTexts.h"
 #include "geodesy/PositionValidation.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
@@ -46,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ParseDoubleStrict(strText, &dValue);
         });
         FuzzRead([&] { GeocacheCodeToId(strText); });
+        FuzzRead([&] {
+            CString strLogText;
+            LogTextFromSavedHTML(strText, strLogText);
+            LogTextFromSavedHTML(LogTextToHTML(strText), strLogText);
+        });
     }
     return 0;
 }

@@ -157,10 +157,16 @@ bool CSAXLoadGPX::EndGeocacheElement()
         else if (e == _T("finder"))
             l->SetFinder(CGeocacheUser{l->GetFinderId(), t}, nullptr, 0);
         else if (e == _T("text")) {
-            CString strHTML = LogTextToHTML(t);
-            if (l->IsEncoded())
+            // The text is kept as read, so that a save writes it back; the page makes its
+            // HTML. A text that an earlier save wrote as HTML is read as the text it shows.
+            CString strText = t;
+            LogTextFromSavedHTML(t, strText);
+            CString strHTML = LogTextToHTML(strText);
+            if (l->IsEncoded()) {
+                strText = Rot13ExceptBracketsAndTags(strText);
                 strHTML = Rot13ExceptBracketsAndTags(strHTML);
-            l->SetTexts(strHTML, RemoveTags(strHTML));
+            }
+            l->SetTexts(strText, RemoveTags(strHTML));
         }
         return true;
     }

@@ -458,7 +458,7 @@ void CGeocacheLog::GetHTML(CString& strPage) const
         strPart.Format(_T("(<a href=\"%s%d\">Decrypt</a>) "), kGeocacheDecryptLogPrefix, m_nLogId);
         strPage += strPart;
     }
-    strPage += m_strText;
+    strPage += LogTextToHTML(m_strText);
     strPage += _T("</p>\r\n");
 }
 

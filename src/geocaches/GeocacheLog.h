@@ -51,7 +51,10 @@ public:
     int32_t GetLogType() const { return m_nLogType; }
     int32_t GetFinderId() const { return m_nFinderId; }
     const CString& GetFinderName() const { return m_strFinderName; }
+    // The log text as it was read or typed, in its ROT13 form while encoded: what the GPX
+    // writers store. Its HTML is made only for the page (GetHTML).
     const CString& GetText() const { return m_strText; }
+    // The text of the log's HTML without its tags: the list column's text.
     const CString& GetPlainText() const { return m_strPlainText; }
     // Both forms at once, as the reader and the merge of a re-dated log set them.
     void SetTexts(const CString& strText, const CString& strPlainText);

@@ -127,42 +127,52 @@ void ReplaceLinkOpeners(CString& strHtml)
     strHtml.Replace(_T("[/url]"), _T("</a>"));
 }
 
-void ReplaceSmileys(CString& strHtml)
+struct Smiley
 {
-    static const LPCTSTR kSmileys[][3] = {
-        {_T("[:)]"), _T("icon_smile.gif"), _T("smile")},
-        {_T("[:D]"), _T("icon_smile_big.gif"), _T("big smile")},
-        {_T("[8D]"), _T("icon_smile_cool.gif"), _T("cool")},
-        {_T("[:I]"), _T("icon_smile_blush.gif"), _T("blush")},
-        {_T("[:P]"), _T("icon_smile_tongue.gif"), _T("tongue")},
-        {_T("[}:)]"), _T("icon_smile_evil.gif"), _T("evil")},
-        {_T("[;)]"), _T("icon_smile_wink.gif"), _T("wink")},
-        {_T("[:o)]"), _T("icon_smile_clown.gif"), _T("clown")},
-        {_T("[B)]"), _T("icon_smile_black_eye.gif"), _T("black eye")},
-        {_T("[8]"), _T("icon_smile_eightball.gif"), _T("eightball")},
-        {_T("[:(]"), _T("icon_smile_frown.gif"), _T("frown")},
-        {_T("[8)]"), _T("icon_smile_shy.gif"), _T("shy")},
-        {_T("[:O]"), _T("icon_smile_shocked.gif"), _T("shocked")},
-        {_T("[:(!]"), _T("icon_smile_angry.gif"), _T("angry")},
-        {_T("[xx(]"), _T("icon_smile_dead.gif"), _T("dead")},
-        {_T("[|)]"), _T("icon_smile_sleepy.gif"), _T("sleepy")},
-        {_T("[:X]"), _T("icon_smile_kisses.gif"), _T("kisses")},
-        {_T("[^]"), _T("icon_smile_approve.gif"), _T("approve")},
-        {_T("[V]"), _T("icon_smile_disapprove.gif"), _T("disapprove")},
-        {_T("[?]"), _T("icon_smile_question.gif"), _T("question")},
-    };
+    LPCTSTR pszCode;
+    LPCTSTR pszFile;
+    LPCTSTR pszAlt;
+};
+
+const Smiley kSmileys[] = {
+    {_T("[:)]"), _T("icon_smile.gif"), _T("smile")},
+    {_T("[:D]"), _T("icon_smile_big.gif"), _T("big smile")},
+    {_T("[8D]"), _T("icon_smile_cool.gif"), _T("cool")},
+    {_T("[:I]"), _T("icon_smile_blush.gif"), _T("blush")},
+    {_T("[:P]"), _T("icon_smile_tongue.gif"), _T("tongue")},
+    {_T("[}:)]"), _T("icon_smile_evil.gif"), _T("evil")},
+    {_T("[;)]"), _T("icon_smile_wink.gif"), _T("wink")},
+    {_T("[:o)]"), _T("icon_smile_clown.gif"), _T("clown")},
+    {_T("[B)]"), _T("icon_smile_black_eye.gif"), _T("black eye")},
+    {_T("[8]"), _T("icon_smile_eightball.gif"), _T("eightball")},
+    {_T("[:(]"), _T("icon_smile_frown.gif"), _T("frown")},
+    {_T("[8)]"), _T("icon_smile_shy.gif"), _T("shy")},
+    {_T("[:O]"), _T("icon_smile_shocked.gif"), _T("shocked")},
+    {_T("[:(!]"), _T("icon_smile_angry.gif"), _T("angry")},
+    {_T("[xx(]"), _T("icon_smile_dead.gif"), _T("dead")},
+    {_T("[|)]"), _T("icon_smile_sleepy.gif"), _T("sleepy")},
+    {_T("[:X]"), _T("icon_smile_kisses.gif"), _T("kisses")},
+    {_T("[^]"), _T("icon_smile_approve.gif"), _T("approve")},
+    {_T("[V]"), _T("icon_smile_disapprove.gif"), _T("disapprove")},
+    {_T("[?]"), _T("icon_smile_question.gif"), _T("question")},
+};
+
+// strImages is the escaped folder of the pictures with "images/"; empty for the
+// installation folder's.
+void ReplaceSmileys(CString& strHtml, CString strImages)
+{
     // Most texts hold no smiley: the tags are made only for the codes a text holds.
     if (strHtml.Find(_T('[')) == -1)
         return;
-    CString strImages;
-    for (const auto& smiley : kSmileys) {
-        if (strHtml.Find(smiley[0]) == -1)
+    for (const Smiley& smiley : kSmileys) {
+        if (strHtml.Find(smiley.pszCode) == -1)
             continue;
         if (strImages.IsEmpty())
             strImages = EscapeHtml(GetInstallationFolder()) + _T("images/");
         CString strTag;
-        strTag.Format(_T("<img src=\"%s%s\" alt=\"%s\">"), static_cast<LPCTSTR>(strImages), smiley[1], smiley[2]);
-        strHtml.Replace(smiley[0], strTag);
+        strTag.Format(_T("<img src=\"%s%s\" alt=\"%s\">"), static_cast<LPCTSTR>(strImages), smiley.pszFile,
+                      smiley.pszAlt);
+        strHtml.Replace(smiley.pszCode, strTag);
     }
 }
 
@@ -188,6 +198,155 @@ void LinkBareAddresses(CString& strHtml)
         p = strHtml.Find(_T("http"), nNext);
     }
     strHtml.Replace(strMarked, _T("\"http"));
+}
+
+CString LogTextToHTMLWithImages(const CString& strText, const CString& strImages)
+{
+    if (strText.IsEmpty())
+        return strText;
+    CString strHtml = EscapeHtml(strText);
+    ReplaceMarkupCodes(strHtml);
+    ReplaceLinkOpeners(strHtml);
+    ReplaceSmileys(strHtml, strImages);
+    LinkBareAddresses(strHtml);
+    return strHtml;
+}
+
+// Reads the escape at i of EscapeHtml; false for any other "&".
+bool ReadEscape(const CString& strHtml, int& i, CString& strOut)
+{
+    static const struct
+    {
+        LPCTSTR pszEscape;
+        TCHAR c;
+    } kEscapes[] = {
+        {_T("&amp;"), _T('&')},  {_T("&lt;"), _T('<')},   {_T("&gt;"), _T('>')},
+        {_T("&quot;"), _T('"')}, {_T("&#39;"), _T('\'')}, {_T("&#57344;"), kQuoteMark},
+    };
+    for (const auto& escape : kEscapes) {
+        const int nLength = CString(escape.pszEscape).GetLength();
+        if (strHtml.Mid(i, nLength) == escape.pszEscape) {
+            strOut += escape.c;
+            i += nLength;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text between i and the next quotation mark, unescaped; i is left after the mark.
+bool ReadQuoted(const CString& strHtml, int& i, CString& strRaw, CString& strText)
+{
+    const int nEnd = strHtml.Find(_T('"'), i);
+    if (nEnd == -1)
+        return false;
+    strRaw = strHtml.Mid(i, nEnd - i);
+    for (int j = 0; j < strRaw.GetLength();) {
+        if (strRaw[j] == _T('&')) {
+            if (!ReadEscape(strRaw, j, strText))
+                return false;
+        } else if (strRaw[j] == _T('<') || strRaw[j] == _T('>') || strRaw[j] == _T('\'')) {
+            return false;
+        } else {
+            strText += strRaw[j++];
+        }
+    }
+    i = nEnd + 1;
+    return true;
+}
+
+bool ReadSmiley(const CString& strHtml, int& i, CString& strImages, CString& strOut)
+{
+    int p = i + 10; // after <img src="
+    CString strSource, strUnused, strAlt;
+    if (!ReadQuoted(strHtml, p, strSource, strUnused) || strHtml.Mid(p, 6) != _T(" alt=\""))
+        return false;
+    p += 6;
+    if (!ReadQuoted(strHtml, p, strAlt, strUnused) || strHtml.Mid(p, 1) != _T(">"))
+        return false;
+    for (const Smiley& smiley : kSmileys) {
+        const CString strFile = CString(_T("images/")) + smiley.pszFile;
+        if (strAlt != smiley.pszAlt || strSource.Right(strFile.GetLength()) != strFile)
+            continue;
+        // One text has its pictures in one folder.
+        const CString strFolder = strSource.Left(strSource.GetLength() - strFile.GetLength() + 7);
+        if (!strImages.IsEmpty() && strImages != strFolder)
+            return false;
+        strImages = strFolder;
+        strOut += smiley.pszCode;
+        i = p + 1;
+        return true;
+    }
+    return false;
+}
+
+bool ReadAnchor(const CString& strHtml, int& i, CString& strOut)
+{
+    int p = i + 9; // after <a href="
+    CString strRaw, strTarget;
+    if (!ReadQuoted(strHtml, p, strRaw, strTarget) || strHtml.Mid(p, 1) != _T(">"))
+        return false;
+    ++p;
+    // A bare address is its own anchor text.
+    const CString strBareEnd = strRaw + _T("</a>");
+    if (strHtml.Mid(p, strBareEnd.GetLength()) == strBareEnd) {
+        strOut += strTarget;
+        i = p + strBareEnd.GetLength();
+    } else {
+        strOut += _T("[url=") + strTarget + _T("]");
+        i = p;
+    }
+    return true;
+}
+
+// One step back: the text whose HTML the given text is, found by reading the markup the
+// HTML is made of and checked by making the HTML of the text read. The codes come back in
+// lower case.
+bool LogTextBelowHTML(const CString& strHtml, CString& strText)
+{
+    static const LPCTSTR kTags[][2] = {
+        {_T("<br>"), _T("\n")}, {_T("<b>"), _T("[b]")},   {_T("</b>"), _T("[/b]")},
+        {_T("<i>"), _T("[i]")}, {_T("</i>"), _T("[/i]")}, {_T("</a>"), _T("[/url]")},
+    };
+    CString strOut;
+    CString strImages;
+    const int nLength = strHtml.GetLength();
+    for (int i = 0; i < nLength;) {
+        const TCHAR c = strHtml[i];
+        if (c == _T('&')) {
+            if (!ReadEscape(strHtml, i, strOut))
+                return false;
+            continue;
+        }
+        // None of these is left bare in the HTML.
+        if (c == _T('\n') || c == _T('>') || c == _T('"') || c == _T('\'') || c == kQuoteMark)
+            return false;
+        if (c != _T('<')) {
+            strOut += c;
+            ++i;
+            continue;
+        }
+        bool bRead = false;
+        for (const auto& tag : kTags) {
+            const int nTag = CString(tag[0]).GetLength();
+            if (strHtml.Mid(i, nTag) == tag[0]) {
+                strOut += tag[1];
+                i += nTag;
+                bRead = true;
+                break;
+            }
+        }
+        if (!bRead && strHtml.Mid(i, 10) == _T("<img src=\""))
+            bRead = ReadSmiley(strHtml, i, strImages, strOut);
+        else if (!bRead && strHtml.Mid(i, 9) == _T("<a href=\""))
+            bRead = ReadAnchor(strHtml, i, strOut);
+        if (!bRead)
+            return false;
+    }
+    if (LogTextToHTMLWithImages(strOut, strImages) != strHtml)
+        return false;
+    strText = strOut;
+    return true;
 }
 
 } // namespace
@@ -224,14 +383,30 @@ bool ContainsWord(const CString& strText, const CString& strWord)
 
 CString LogTextToHTML(const CString& strText)
 {
-    if (strText.IsEmpty())
-        return strText;
-    CString strHtml = EscapeHtml(strText);
-    ReplaceMarkupCodes(strHtml);
-    ReplaceLinkOpeners(strHtml);
-    ReplaceSmileys(strHtml);
-    LinkBareAddresses(strHtml);
-    return strHtml;
+    return LogTextToHTMLWithImages(strText, CString());
+}
+
+bool LogTextFromSavedHTML(const CString& strSaved, CString& strText)
+{
+    bool bFound = false;
+    CString strLevel = strSaved;
+    // Each level is the HTML of the next; a text saved more often than this is left as it is.
+    for (int nLevel = 0; nLevel < 32; ++nLevel) {
+        // Every level above a tag holds that tag escaped once or more.
+        if (strLevel.Find(_T('<')) == -1 && strLevel.Find(_T("lt;")) == -1)
+            break;
+        CString strLower;
+        if (!LogTextBelowHTML(strLevel, strLower) || strLower == strLevel)
+            break;
+        // A level without tags may be a text that holds entities of its own: only the
+        // level below a tag is taken.
+        if (strLevel.Find(_T('<')) != -1) {
+            strText = strLower;
+            bFound = true;
+        }
+        strLevel = strLower;
+    }
+    return bFound;
 }
 
 CString GetInstallationFolder()

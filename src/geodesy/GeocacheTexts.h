@@ -19,6 +19,10 @@ bool ContainsWord(const CString& strText, const CString& strWord);
 // links to web addresses, bare web addresses followed by a blank, "<" or ")", and the
 // smiley codes (images in the "images" folder of the installation folder) become markup.
 CString LogTextToHTML(const CString& strText);
+// The log text of a saved text that is the HTML LogTextToHTML made of it, once or several
+// times over, with the smiley pictures in any folder: such texts were once saved in place of
+// the log text. False, and the text unchanged, for a text that holds no such HTML.
+bool LogTextFromSavedHTML(const CString& strSaved, CString& strText);
 
 // The folder of the program's executable with its trailing separator.
 CString GetInstallationFolder();

@@ -33,7 +33,7 @@ protected:
         view = ViewOf<CGeocacheHTMLView>(doc);
         ASSERT_NE(view, nullptr);
         oak = MakeCache(u"Oak", 111);
-        AddLog(oak, 11, u"<b>Ybpngrq</b> gur pnpur", u"Ybpngrq gur pnpur", true);
+        AddLog(oak, 11, u"[b]Ybpngrq[/b] gur pnpur", u"Ybpngrq gur pnpur", true);
         AddLog(oak, 12, u"Plain words", u"Plain words", false);
         elm = MakeCache(u"Elm", 222);
         const int nToken = doc->UndoPointBegin(5029, false);
@@ -55,11 +55,11 @@ protected:
         pCache->m_nCacheId = nCacheId;
         return pCache;
     }
-    static void AddLog(CGeocache* pCache, int nId, LPCTSTR lpszPage, LPCTSTR lpszText, bool bEncoded)
+    static void AddLog(CGeocache* pCache, int nId, LPCTSTR lpszText, LPCTSTR lpszPlainText, bool bEncoded)
     {
         auto* pLog = new CGeocacheLog(pCache);
         pLog->SetLogId(nId);
-        pLog->SetTexts(lpszPage, lpszText);
+        pLog->SetTexts(lpszText, lpszPlainText);
         pLog->SetEncoded(bEncoded);
         pCache->m_logs.AddTail(pLog);
     }

@@ -355,18 +355,18 @@ TEST_F(GeocachePageTest, LogsKeepOnlyTheirOwnCommandLink)
     AddLog(4, kWriteNote, _T("Bea"), _T("<img src=\"http://track.example/p.gif\" alt=\"pixel\">"));
     const std::string page = Page();
 
-    EXPECT_TRUE(Contains(page, "(<a href=\"quorvel://page/decrypt_log?id=9\">Decrypt</a>) hello <a>other</a></p>"))
+    // A log's text is text: its markup is shown, never run or followed.
+    EXPECT_TRUE(Contains(page, "(<a href=\"quorvel://page/decrypt_log?id=9\">Decrypt</a>) "
+                               "hello&lt;script&gt;steal()&lt;/script&gt; &lt;a href="))
         << page;
-    EXPECT_FALSE(Contains(page, "decrypt_log?id=8"));
-    EXPECT_TRUE(Contains(page, "<a href=\"http://track.example/p.gif\">pixel</a>"));
+    EXPECT_FALSE(Contains(page, "href=\"quorvel://page/decrypt_log?id=8"));
     EXPECT_FALSE(Contains(page, "<img src=\"http://"));
     EXPECT_FALSE(Contains(Lower(page), "<script"));
-    EXPECT_FALSE(Contains(page, "steal"));
 }
 
 TEST_F(GeocachePageTest, SmileysOfALogStay)
 {
-    AddLog(1, kWriteNote, _T("Ann"), LogTextToHTML(_T("nice [:)]")));
+    AddLog(1, kWriteNote, _T("Ann"), _T("nice [:)]"));
     const std::string page = Page();
     EXPECT_TRUE(Contains(page, "<img src=\"" + U8(GetInstallationFolder()) + "images/icon_smile.gif\"")) << page;
 }

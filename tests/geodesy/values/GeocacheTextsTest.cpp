@@ -122,4 +122,58 @@ TEST_F(LogTextToHTMLTest, TheLogTextCannotAddMarkupOrScripts)
         EXPECT_EQ(c.expected, U8(LogTextToHTML(c.text))) << U8(c.text);
 }
 
+// Texts once saved as their HTML, with the pictures of the installation folder or of another
+// machine's, and saved again so: each reads back as the text.
+TEST_F(LogTextToHTMLTest, SavedHTMLReadsBackAsItsText)
+{
+    const char16_t* texts[] = {
+        u"one\ntwo",
+        u"Found it\r\nthanks [:)] A & B",
+        u"[b]x[/b] and [i]y[/i]",
+        u"[url=http://a.com/?q=1&r=2]the cache[/url]",
+        u"see http://example.com now",
+        u"[url=http://a.com]http://a.com[/url] x",
+        u"[url=javascript:alert(1)]x[/url]\n",
+        u"[:)][:D][8D][:I][:P][}:)][;)][:o)][B)][8][:(][8)][:O][:(!][xx(][|)][:X][^][V][?]",
+        u"quote \" and ' and < > [8] \nend",
+    };
+    for (const char16_t* text : texts) {
+        for (const char* folder : {"", "/home/a&amp;b/images/"}) {
+            CString strSaved = text;
+            for (int nSaves = 1; nSaves <= 3; ++nSaves) {
+                strSaved = LogTextToHTML(strSaved);
+                if (*folder)
+                    strSaved.Replace(AfxUtf8ToString(Images()), AfxUtf8ToString(folder));
+                CString strRead = _T("unchanged");
+                EXPECT_TRUE(LogTextFromSavedHTML(strSaved, strRead)) << U8(strSaved);
+                EXPECT_EQ(U8(text), U8(strRead)) << nSaves << " saves, " << folder;
+            }
+        }
+    }
+}
+
+TEST_F(LogTextToHTMLTest, TextsThatAreNotItsHTMLAreNotRead)
+{
+    const char16_t* texts[] = {
+        u"Found it [:)] A & B",
+        u"A &amp; B",
+        u"A &amp;amp; B",
+        u"one<br>\ntwo",
+        u"<p>x</p>",
+        u"a<br>b & c",
+        u"x<br>it's",
+        u"[b]x[/b]<br>",
+        u"<b",
+        u"<img src=\"/x/images/icon_smile.gif\" alt=\"wink\">",
+        u"<img src=\"/a/images/icon_smile.gif\" alt=\"smile\"><img src=\"/b/images/icon_smile_wink.gif\" alt=\"wink\">",
+        u"<img src=\"/x/images/icon_smile.gif\" alt=\"smile\" width=\"1\">",
+        u"<a href=\"http://a.com\" title=\"x\">y</a>",
+    };
+    for (const char16_t* text : texts) {
+        CString strRead = _T("unchanged");
+        EXPECT_FALSE(LogTextFromSavedHTML(text, strRead)) << U8(text);
+        EXPECT_EQ("unchanged", U8(strRead)) << U8(text);
+    }
+}
+
 } // namespace

@@ -1,0 +1,261 @@
+// A geocache log's text opened and saved, from a pocket query and from the program's own
+// file: each save writes the text that was read, with no path of this machine in it, and the
+// page still shows the log with its smiley pictures. Files whose texts an earlier save wrote
+// as HTML read back as the texts they show.
+
+#include "fileformats/DocumentReadSupport.h"
+#include "geocaches/Geocache.h"
+#include "geocaches/GeocacheLog.h"
+#include "geodesy/GeocacheTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace readtest;
+
+const std::string kGPX10 = "http://www.topografix.com/GPX/1/0";
+const std::string kGroundspeak = "http://www.groundspeak.com/cache/1/0/1";
+const std::string kBrenmarrowCache = "http://www.brenmarrow.com/cache/1/1";
+
+struct Smiley
+{
+    const char* code;
+    const char* file;
+};
+
+const Smiley kSmileys[] = {
+    {"[:)]", "icon_smile.gif"},           {"[:D]", "icon_smile_big.gif"},     {"[8D]", "icon_smile_cool.gif"},
+    {"[:I]", "icon_smile_blush.gif"},     {"[:P]", "icon_smile_tongue.gif"},  {"[}:)]", "icon_smile_evil.gif"},
+    {"[;)]", "icon_smile_wink.gif"},      {"[:o)]", "icon_smile_clown.gif"},  {"[B)]", "icon_smile_black_eye.gif"},
+    {"[8]", "icon_smile_eightball.gif"},  {"[:(]", "icon_smile_frown.gif"},   {"[8)]", "icon_smile_shy.gif"},
+    {"[:O]", "icon_smile_shocked.gif"},   {"[:(!]", "icon_smile_angry.gif"},  {"[xx(]", "icon_smile_dead.gif"},
+    {"[|)]", "icon_smile_sleepy.gif"},    {"[:X]", "icon_smile_kisses.gif"},  {"[^]", "icon_smile_approve.gif"},
+    {"[V]", "icon_smile_disapprove.gif"}, {"[?]", "icon_smile_question.gif"},
+};
+
+std::string XmlText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string FromXmlText(std::string text)
+{
+    // A parser's ends of lines first: CR LF and a lone CR are read as LF.
+    text = std::regex_replace(text, std::regex("\r\n?"), "\n");
+    static const std::pair<const char*, const char*> kReferences[] = {
+        {"&lt;", "<"},   {"&gt;", ">"},   {"&quot;", "\""}, {"&apos;", "'"}, {"&#13;", "\r"},
+        {"&#xD;", "\r"}, {"&#10;", "\n"}, {"&#xA;", "\n"},  {"&#9;", "\t"},  {"&amp;", "&"},
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool bFound = false;
+        for (const auto& [reference, character] : kReferences) {
+            if (text.compare(i, strlen(reference), reference) == 0) {
+                out += character;
+                i += strlen(reference);
+                bFound = true;
+                break;
+            }
+        }
+        if (!bFound)
+            out += text[i++];
+    }
+    return out;
+}
+
+struct LogRow
+{
+    int nId;
+    std::string text; // as the file holds it
+    bool bEncoded;
+};
+
+// A cache with its logs, as a pocket query writes it (GPX 1.0) or in the program's own
+// cache extension of GPX 1.1.
+std::string CacheFile(const std::vector<LogRow>& logs, bool bPocketQuery, const std::string& creator)
+{
+    const std::string c = bPocketQuery ? "groundspeak:" : "c:";
+    std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<gpx xmlns=\"" +
+                       (bPocketQuery ? kGPX10 : kGPX11) + "\" version=\"" + (bPocketQuery ? "1.0" : "1.1") +
+                       "\" creator=\"" + creator + "\">\r\n";
+    file += "<wpt lat=\"47.1\" lon=\"8.5\"><time>2024-05-01T00:00:00Z</time><name>GC100</name>";
+    const std::string cache =
+        "<" + c + "cache id=\"100\" available=\"True\" archived=\"False\" xmlns:" + c.substr(0, c.size() - 1) + "=\"" +
+        (bPocketQuery ? kGroundspeak : kBrenmarrowCache) + "\"><" + c + "name>Old Oak</" + c + "name><" + c + "logs>";
+    file += bPocketQuery ? cache : "<extensions>" + cache;
+    for (const LogRow& log : logs) {
+        char szDate[32];
+        std::snprintf(szDate, sizeof szDate, "2024-04-%02dT10:00:00Z", 1 + log.nId % 28);
+        file += "<" + c + "log id=\"" + std::to_string(log.nId) + "\"><" + c + "date>" + szDate + "</" + c + "date><" +
+                c + "type>Found it</" + c + "type><" + c + "finder id=\"9\">Bob</" + c + "finder><" + c + "text" +
+                (log.bEncoded   ? " encoded=\"True\""
+                 : bPocketQuery ? " encoded=\"False\""
+                                : "") +
+                ">" + XmlText(log.text) + "</" + c + "text></" + c + "log>";
+    }
+    file += "</" + c + "logs></" + c + "cache>" + (bPocketQuery ? "" : "</extensions>") + "</wpt>\r\n</gpx>\r\n";
+    return file;
+}
+
+// The text of every log in a saved file, by log id.
+std::map<int, std::string> SavedTexts(const std::string& file)
+{
+    static const std::regex kLog("<log[^>]* id=\"(\\d+)\"[^>]*>([\\s\\S]*?)</log>");
+    static const std::regex kText("<text[^>]*>([^<]*)</text>");
+    std::map<int, std::string> texts;
+    for (std::sregex_iterator it(file.begin(), file.end(), kLog), end; it != end; ++it) {
+        const std::string body = (*it)[2];
+        std::smatch text;
+        texts[std::stoi((*it)[1])] = std::regex_search(body, text, kText) ? FromXmlText(text[1]) : "(no text)";
+    }
+    return texts;
+}
+
+class GeocacheLogSaveTest : public DocumentReadTest
+{
+protected:
+    // Opened as File Open does and saved; the saved file, and the cache's page.
+    std::string OpenAndSave(const std::string& path, const std::string& savedName, std::string& page)
+    {
+        CTerraDoc opened;
+        EXPECT_TRUE(opened.OnOpenDocument(W(path))) << path;
+        EXPECT_EQ(opened.GeocacheGetCount(), 1) << path;
+        if (opened.GeocacheGetCount() == 1) {
+            CString strPage;
+            opened.m_pGeocacheList->GetHead()->BuildHTMLPage(strPage, -1);
+            page = U8(strPage);
+        }
+        CString strError;
+        const std::string saved = m_folder + "/" + savedName;
+        EXPECT_TRUE(opened.WriteGPXFile(W(saved), strError)) << U8(strError);
+        return AfxTestReadFile(saved);
+    }
+    static std::string WithoutSaveTimes(const std::string& text)
+    {
+        static const std::regex kSaveTime("(<last_pocket_query_date[^>]*>)[^<]*<");
+        return std::regex_replace(text, kSaveTime, "$1<");
+    }
+    static std::string Images() { return U8(GetInstallationFolder()) + "images/"; }
+};
+
+TEST_F(GeocacheLogSaveTest, TextsAreSavedAsReadInEveryRound)
+{
+    std::vector<std::string> texts = {
+        "Found it\nthanks",
+        "Found it\r\nthanks [:)] A & B",
+        "A & B &amp; C",
+        "5 < 6 and 7 > 3, <b>not bold</b>",
+        "[b]TFTC[/b], see http://example.com/a?b=1&c=2 now",
+        "it's \"quoted\"",
+    };
+    for (const Smiley& smiley : kSmileys)
+        texts.push_back(std::string("a ") + smiley.code + " b");
+
+    for (const bool bPocketQuery : {true, false}) {
+        SCOPED_TRACE(bPocketQuery ? "pocket query" : "own file");
+        std::vector<LogRow> logs;
+        std::map<int, std::string> expected;
+        for (const bool bEncoded : {false, true}) {
+            for (const std::string& text : texts) {
+                const int nId = static_cast<int>(logs.size()) + 1;
+                logs.push_back({nId, text, bEncoded});
+                expected[nId] = text;
+            }
+        }
+        const std::string path = Write("query.gpx", CacheFile(logs, bPocketQuery, "Test"));
+
+        std::string firstPage, secondPage;
+        const std::string first = OpenAndSave(path, "first.gpx", firstPage);
+        const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage);
+        EXPECT_EQ(SavedTexts(first), expected);
+        EXPECT_EQ(SavedTexts(second), expected);
+        EXPECT_EQ(WithoutSaveTimes(second), WithoutSaveTimes(first));
+        for (const std::string* pSaved : {&first, &second})
+            EXPECT_EQ(pSaved->find(U8(GetInstallationFolder())), std::string::npos);
+
+        // The page makes the HTML: pictures of the installation folder, line breaks, codes.
+        EXPECT_EQ(secondPage, firstPage);
+        for (const Smiley& smiley : kSmileys)
+            EXPECT_NE(secondPage.find("a <img src=\"" + Images() + smiley.file + "\""), std::string::npos)
+                << smiley.code;
+        for (const std::string& shown :
+             {std::string("<br>thanks</p>"),
+              "<br>thanks <img src=\"" + Images() + "icon_smile.gif\" alt=\"smile\"> A &amp; B</p>",
+              std::string("A &amp; B &amp;amp; C"), std::string("5 &lt; 6 and 7 &gt; 3, &lt;b&gt;not bold&lt;/b&gt;"),
+              std::string("<b>TFTC</b>, see <a href=\"http://example.com/a?b=1&amp;c=2\">")})
+            EXPECT_NE(secondPage.find(shown), std::string::npos) << shown;
+    }
+}
+
+// What an earlier save wrote in place of "Found it", a line break (CR LF once read) and
+// "thanks [:)] A & B": the HTML of the text, with the pictures of the folder of the machine
+// that saved it, and at each later save the HTML of that again.
+TEST_F(GeocacheLogSaveTest, TextsAnEarlierSaveWroteAsHTMLReadAsTheirText)
+{
+    const std::string once = "Found it\r<br>thanks <img src=\"/opt/elsewhere/images/icon_smile.gif\" "
+                             "alt=\"smile\"> A &amp; B";
+    const std::string twice = U8(LogTextToHTML(W(once)));
+    const std::string thrice = U8(LogTextToHTML(W(twice)));
+    const struct
+    {
+        const char* what;
+        std::string saved;
+        std::string read;
+    } rows[] = {
+        {"saved once", once, "Found it\nthanks [:)] A & B"},
+        {"saved twice", twice, "Found it\nthanks [:)] A & B"},
+        {"saved three times", thrice, "Found it\nthanks [:)] A & B"},
+        {"a line break, a code and a link",
+         "one<br>two <b>bold</b> <a href=\"http://example.com\">http://example.com</a> end",
+         "one\ntwo [b]bold[/b] http://example.com end"},
+        // None of these is HTML the program made: each is a text of its own, kept as it is.
+        {"a text with entities only", "A &amp; B", "A &amp; B"},
+        {"a line feed beside the markup", "one<br>\ntwo", "one<br>\ntwo"},
+        {"a tag the program never made", "<p>one</p>", "<p>one</p>"},
+        {"an ampersand beside the markup", "one<br>two & three", "one<br>two & three"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<LogRow> logs = {{1, row.saved, false}, {2, row.saved, true}};
+        const std::string path = Write("saved.gpx", CacheFile(logs, false, "Quorvel 1.0 using GPS"));
+        std::string firstPage, secondPage;
+        const std::string first = OpenAndSave(path, "first.gpx", firstPage);
+        const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage);
+        const std::map<int, std::string> expected = {{1, row.read}, {2, row.read}};
+        EXPECT_EQ(SavedTexts(first), expected);
+        EXPECT_EQ(SavedTexts(second), expected);
+        EXPECT_EQ(first.find("/opt/elsewhere/"), std::string::npos);
+        if (row.read.find("[:)]") != std::string::npos)
+            EXPECT_NE(secondPage.find("thanks <img src=\"" + Images() + "icon_smile.gif\""), std::string::npos);
+    }
+}
+
+} // namespace
