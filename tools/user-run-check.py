@@ -1116,7 +1116,7 @@ def undo_after_open_start(program, out, root):
                 run_session.problems.append("the frame's menu has no %s" % what)
                 continue
             shown_before = len(run_session.titles_seen)
-            run_session.key(keys, what)
+            run_session.key(keys, what, brings_window=command == 57604)
             if command == 57604 and len(run_session.titles_seen) == shown_before:
                 run_session.problems.append("%s showed no dialog" % what)
         titles = [xdotool("getwindowname", run_session.frame).strip()]
