@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Opens the Preferences sheet and the Add Coordinate Format dialog in the running program, on
-the X display it is started on, and checks their pictures.
+"""Opens the Preferences sheet, the Add Coordinate Format dialog and the Print Map bar in the
+running program, on the X display it is started on, and checks their pictures.
 
     tools/dialogs-screenshot-check.py PROGRAM BUILD_FOLDER SOURCE_ROOT
 
@@ -13,6 +13,10 @@ Escape closes the sheet. Then a double click on the coordinate format pane of th
 (its panes answer double clicks) opens its menu, whose last item opens the Add Coordinate Format dialog, grabbed to
 add-coordinate-format.png and checked the same way. Ctrl+Q must end the program; no error box
 may show and the message log may hold no failed check.
+A second start, under a window manager (openbox), which frames the windows as a desktop does,
+opens the Print Map bar with Ctrl+P and grabs its client area to print-bar.png: the bar's push
+buttons, found where its template places them, give the dialog units it was laid out in, and
+every control of the template must lie inside that area, which must be the template's size.
 Every wait polls under a generous bound; none assumes the machine is fast.
 """
 
@@ -40,6 +44,8 @@ ERROR_TITLE = "An Error Occurred"
 PREFERENCES_TITLE = "Preferences"
 ADD_FORMAT_TITLE = "Add Coordinate Format"
 PREFERENCES_COMMAND = 4012
+PRINT_BAR_TITLE = "Print Map"
+PRINT_BAR_TEMPLATE = 2532
 # The fixed panes of the status bar, left to right (after the stretching message pane).
 PANES = (1015, 1017, 1014, 1016)
 FORMAT_PANE = 1014
@@ -147,25 +153,77 @@ def difference(a, b):
     return changed / float(height * len(a[0]))
 
 
+def dialog_template(root, number):
+    """A dialog template's size and its controls, in dialog units, as src/res/DialogTemplates.cpp
+    holds them: ((cx, cy), [(class, text, style, (x, y, cx, cy)), ...])."""
+    source = open(os.path.join(root, "src/res/DialogTemplates.cpp")).read()
+    entry = re.search(r"\{%d, u\"[^\"]*\", [^;]*?, (\d+),\s+(\d+), (k\w+), std::size" % number, source)
+    table = source[source.index("DialogControl %s[] = {" % entry.group(3)):]
+    table = table[:table.index("};")]
+    controls = [(m.group(1), m.group(2), m.group(8), tuple(int(m.group(i)) for i in range(4, 8)))
+                for m in re.finditer(r'\{u"(\w+)", u"((?:[^"\\]|\\.)*)", (-?\d+), (\d+), (\d+), (\d+), (\d+), ([^,]*),',
+                                     table)]
+    return (int(entry.group(1)), int(entry.group(2))), controls
+
+
+def mul_div(a, b, c):
+    """Windows' MulDiv of non-negative numbers: a * b / c, rounded half up."""
+    return (2 * a * b + c) // (2 * c)
+
+
+def in_pixels(units, box):
+    """A box in dialog units as the program lays it out with the base units (x, y): left, top,
+    right and bottom, the last two outside it."""
+    x, y, cx, cy = box
+    return (mul_div(x, units[0], 4), mul_div(y, units[1], 8), mul_div(x + cx, units[0], 4),
+            mul_div(y + cy, units[1], 8))
+
+
+def face_colour(rows):
+    """The colour most of a dialog's pixels have."""
+    counts = {}
+    for row in rows:
+        for c in row:
+            counts[c] = counts.get(c, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def outlined(rows, rect, face):
+    """Whether a push button's outline runs along the edges of rect: each edge (its rounded
+    corners left out) one colour, unlike the dialog's face and the button's inside."""
+    left, top, right, bottom = rect
+    if left < 0 or top < 0 or right > len(rows[0]) or bottom > len(rows) or right - left < 12 or bottom - top < 12:
+        return False
+    edges = [[rows[top][x] for x in range(left + 4, right - 4)], [rows[bottom - 1][x] for x in range(left + 4, right - 4)],
+             [rows[y][left] for y in range(top + 4, bottom - 4)], [rows[y][right - 1] for y in range(top + 4, bottom - 4)]]
+    inside = rows[(top + bottom) // 2][left + 2]
+    return all(len(set(edge)) == 1 and edge[0] not in (inside, face) for edge in edges)
+
+
+def dialog_base_units(rows, boxes):
+    """The base units that put an outlined push button on each box (in dialog units), or None."""
+    face = face_colour(rows)
+    found = [(x, y) for x in range(3, 30) for y in range(6, 60)
+             if all(outlined(rows, in_pixels((x, y), box), face) for box in boxes)]
+    return found[0] if len(found) == 1 else None
+
+
 class Run:
-    def __init__(self, program, build, root):
+    def __init__(self, program, build, root, name="dialogs"):
         self.out = os.path.join(build, "screenshot")
         self.check = load(root, "screenshot_check", "tools/screenshot-check.py")
         self.user = load(root, "user_run_check", "tools/user-run-check.py")
         self.root = root
-        self.home = os.path.join(self.out, "dialogs-home")
+        self.home = os.path.join(self.out, name + "-home")
         self.problems = []
         self.titles = []
         shutil.rmtree(self.home, ignore_errors=True)
-        for name in os.listdir(self.out):
-            if re.fullmatch(r"(preferences-\d+|add-coordinate-format|failed-.*)\.png|dialogs\..*", name):
-                os.remove(os.path.join(self.out, name))
         os.makedirs(self.home)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
                    XDG_DATA_HOME=self.home + "/.local/share", XDG_CACHE_HOME=self.home + "/.cache",
                    LC_ALL="C", BROWSER="true", QT_QPA_PLATFORM="xcb")
         os.makedirs(self.home + "/runtime", mode=0o700)
-        self.stderr = open(os.path.join(self.out, "dialogs.stderr.txt"), "w")
+        self.stderr = open(os.path.join(self.out, name + ".stderr.txt"), "w")
         self.process = subprocess.Popen([program], env=env, stdout=self.stderr, stderr=self.stderr,
                                         preexec_fn=end_with_parent)
         self.frame = None
@@ -331,14 +389,70 @@ class Run:
             print("Add Coordinate Format: %d x %d, drawn" % (len(rows[0]), len(rows)))
         self.close(dialog, "the Add Coordinate Format dialog")
 
-    def run(self):
+    def print_bar(self):
+        """The Print Map bar that Ctrl+P shows over the map: its client area, as the window
+        manager frames it, holds every control of its template."""
+        self.key(self.frame, "ctrl+p")
+        bar = self.wait("Print Map bar", lambda: self.window_titled(PRINT_BAR_TITLE))
+        if not bar:
+            return
+        # The program fits the bar to its frame once it has heard of the frame: the bar is
+        # taken when the window manager has framed it and the program has answered what came
+        # after that.
+        x = self.user.XClient()
+        extents = x.x11.XInternAtom(x.display, b"_NET_FRAME_EXTENTS", 0)
+        if not self.wait("Print Map bar framed by the window manager", lambda: x.property(int(bar), extents)[0]):
+            return
+        alive = lambda: self.process.poll() is None
+        if not (x.ping(int(bar), WINDOW_BOUND, alive) and x.ping(int(bar), WINDOW_BOUND, alive)):
+            self.problems.append("the program did not answer the window manager's ping with the Print Map bar shown")
+            return
+
+        def client():
+            x, y, w, h = self.user.frame_geometry(bar)
+            rows = self.grab(x, y, w, h) if w > 0 and h > 0 else None
+            return rows if rows and drawn(rows) else None
+
+        rows = self.wait("Print Map bar drawn", client)
+        if not rows:
+            return
+        write_png(os.path.join(self.out, "print-bar.png"), rows)
+        (width, height), controls = dialog_template(self.root, PRINT_BAR_TEMPLATE)
+        buttons = [box for kind, _, style, box in controls if kind == "Button" and "BS_PUSHBUTTON" in style]
+        # The first button lies in the bar's top rows, which any bar shows.
+        units = dialog_base_units(rows, buttons[:1])
+        if not units:
+            self.problems.append("no push button of the Print Map bar where its template places the first one")
+            return
+        outside = [text or kind for kind, text, _, box in controls
+                   if in_pixels(units, box)[2] > len(rows[0]) or in_pixels(units, box)[3] > len(rows)]
+        if outside:
+            self.problems.append("the Print Map bar's %d x %d client area cuts off %s" %
+                                 (len(rows[0]), len(rows), ", ".join(outside)))
+        unoutlined = [box for box in buttons if not outlined(rows, in_pixels(units, box), face_colour(rows))]
+        if unoutlined:
+            self.problems.append("the Print Map bar shows no whole push button at %s (dialog units)" % unoutlined)
+        expected = (mul_div(width, units[0], 4), mul_div(height, units[1], 8))
+        if (len(rows[0]), len(rows)) != expected:
+            self.problems.append("the Print Map bar's client area is %d x %d, not the %d x %d of its template" %
+                                 (len(rows[0]), len(rows), expected[0], expected[1]))
+        if not outside and not unoutlined and (len(rows[0]), len(rows)) == expected:
+            print("Print Map bar: %d x %d with base units %s, every control of its template inside" %
+                  (len(rows[0]), len(rows), units))
+
+    def dialogs(self):
+        if self.wait("status bar panes", self.status_panes):
+            self.preferences()
+            self.add_coordinate_format()
+
+    def run(self, steps):
         # A start without files opens an untitled document; until its window is there and the
         # frame is drawn, the menu bar is still being replaced.
         titled = lambda: next((w for w, t in self.windows().items() if re.fullmatch(r"Quorvel - \[.*\]", t)), None)
         self.frame = self.wait("main window with its document", titled, START_BOUND)
-        if self.frame and self.wait("status bar panes", self.status_panes):
-            self.preferences()
-            self.add_coordinate_format()
+        if self.frame:
+            for step in steps:
+                step(self)
             self.key(self.frame, "ctrl+q")
         deadline = time.monotonic() + EXIT_BOUND
         while time.monotonic() < deadline and self.process.poll() is None:
@@ -363,8 +477,23 @@ class Run:
 
 def main():
     program, build, root = sys.argv[1:4]
-    os.makedirs(os.path.join(build, "screenshot"), exist_ok=True)
-    return Run(program, build, root).run()
+    out = os.path.join(build, "screenshot")
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        if re.fullmatch(r"(preferences-\d+|add-coordinate-format|print-bar|failed-.*)\.png|(dialogs|print-bar)\..*", name):
+            os.remove(os.path.join(out, name))
+    status = Run(program, build, root).run([Run.dialogs])
+    user = load(root, "user_run_check", "tools/user-run-check.py")
+    wm = user.window_manager_started()
+    if not wm:
+        print("FAULT: openbox is missing (tools/install-deps.sh): the Print Map bar is not checked")
+        return 1
+    try:
+        status = Run(program, build, root, "print-bar").run([Run.print_bar]) or status
+    finally:
+        wm.terminate()
+        wm.wait()
+    return status
 
 
 if __name__ == "__main__":

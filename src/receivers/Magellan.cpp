@@ -229,6 +229,24 @@ bool CMagellan::DownloadLostSentence() const
     return m_nBadChecksums != m_nBadChecksumsBefore;
 }
 
+int CMagellan::GetRecordSentence(std::unique_ptr<CNMEAPacket>& pSentence)
+{
+    bool bLeftOut = false;
+    for (;;) {
+        const int nLongBefore = GetLongSentenceCount();
+        const int nWait = GetPacketOrTimeout(pSentence, 2);
+        if (nWait == GPS_ERROR_NOT_UNDERSTOOD && GetLongSentenceCount() != nLongBefore) {
+            bLeftOut = true;
+            m_strErrorDetail.Empty();
+            continue;
+        }
+        // Told once it has been passed over whole; one whose end never came fails the step.
+        if (bLeftOut && !IsDroppingLongSentence())
+            NotePositionReport(GetLongSentenceText() + _T(" It was left out."));
+        return nWait;
+    }
+}
+
 bool CMagellan::ReadPosition(const CNMEAPacket& sentence, double& dLatitude, double& dLongitude)
 {
     std::string strLat, strNS, strLon, strEW;
@@ -375,7 +393,7 @@ int CMagellan::GPSReceiveWaypoint(CWaypoint** ppWaypoint, int* pWarnings, int, d
     try {
         for (int nSkipped = 0;;) {
             std::unique_ptr<CNMEAPacket> pSentence;
-            const int nWait = GetPacketOrTimeout(pSentence, 2);
+            const int nWait = GetRecordSentence(pSentence);
             if (DownloadLostSentence())
                 return GPS_ERROR_NOT_UNDERSTOOD;
             if (nWait != GPS_OK || !pSentence) {
@@ -672,7 +690,7 @@ int CMagellan::ReceiveTrackpoint(CPtrList* pTracks, bool& bDone)
     try {
         for (;;) {
             std::unique_ptr<CNMEAPacket> pSentence;
-            const int nWait = GetPacketOrTimeout(pSentence, 2);
+            const int nWait = GetRecordSentence(pSentence);
             if (DownloadLostSentence())
                 return GPS_ERROR_NOT_UNDERSTOOD;
             if (nWait != GPS_OK || !pSentence) {

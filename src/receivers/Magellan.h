@@ -72,6 +72,10 @@ private:
     int BeginDownload(const char* pszCommand, const char* pszArgument);
     // 23 when a sentence of the running download was dropped for its checksum.
     bool DownloadLostSentence() const;
+    // The next sentence of a download of waypoints or track points, as GetPacketOrTimeout
+    // with 2 seconds; one too long to be read is left out (noted once) as a record whose
+    // values were refused, and the wait goes on.
+    int GetRecordSentence(std::unique_ptr<CNMEAPacket>& pSentence);
     // Fields 0 to 3 as a position; false (noted once) when they do not make a valid one.
     bool ReadPosition(const CNMEAPacket& sentence, double& dLatitude, double& dLongitude);
 

@@ -5,12 +5,16 @@
 #include "receivers/GPSReceiver.h"
 #include "serial/SerialClock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
 
 constexpr char kSourceFile[] = "receivers/NMEA";
 constexpr int kLoggedSentences = 20;
+// Longest address that names a refused sentence in its message.
+constexpr int kMaxNamedAddress = 16;
 
 } // namespace
 
@@ -32,6 +36,7 @@ int CNMEA::GPSBeginTransaction()
     m_nDataLength = 0;
     m_buffer[0] = 0;
     m_nBadChecksums = 0;
+    m_bDroppingLongSentence = false;
     return GPS_OK;
 }
 
@@ -129,6 +134,8 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
     if (m_nDataLength == 0)
         return GPS_ERROR_NO_DATA;
     for (int nTry = 0;; ++nTry) {
+        if (!DropLongSentenceRest() || m_nDataLength == 0)
+            return GPS_ERROR_NO_DATA;
         auto pParsed = std::make_unique<CNMEAPacket>();
         const char* pStart = m_buffer;
         int nUsed = m_nDataLength;
@@ -154,9 +161,11 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
         case NMEA_REFUSED:
             Consume(nUsed);
             return GPS_ERROR_NMEA_DATA;
-        case NMEA_TOO_LONG:
+        case NMEA_TOO_LONG: {
+            const int nResult = RefuseLongSentence(pStart, nUsed - static_cast<int>(pStart - m_buffer), false);
             Consume(nUsed);
-            return RefuseLongSentence();
+            return nResult;
+        }
         default:
             break;
         }
@@ -168,9 +177,13 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
                 Consume(static_cast<int>(pLast - m_buffer));
                 return GPS_ERROR_NO_DATA;
             }
-            const bool bSentence = m_buffer[0] == '$';
+            if (m_buffer[0] != '$') {
+                Consume(m_nDataLength);
+                return GPS_ERROR_NO_DATA;
+            }
+            const int nResult = RefuseLongSentence(m_buffer, m_nDataLength, true);
             Consume(m_nDataLength);
-            return bSentence ? RefuseLongSentence() : GPS_ERROR_NO_DATA;
+            return nResult;
         }
         if (nTry == 2)
             return GPS_ERROR_NO_DATA;
@@ -181,11 +194,44 @@ int CNMEA::TakePacket(std::unique_ptr<CNMEAPacket>& pPacket)
     }
 }
 
-int CNMEA::RefuseLongSentence()
+int CNMEA::RefuseLongSentence(const char* pStart, int nLength, bool bFillsBuffer)
 {
-    m_strErrorDetail = _T("Your GPS sent a sentence too long to be read.");
+    ++m_nLongSentences;
+    m_bDroppingLongSentence = true;
+    const char* pEnd = pStart + nLength;
+    const char* pAddressEnd = std::find_if(pStart + 1, pEnd, [](char c) { return c == ',' || c == '*' || c == '\n'; });
+    // The sentence is named by its address when that came whole and reads as one.
+    const bool bNamed =
+        pAddressEnd != pEnd && pAddressEnd - pStart > 1 && pAddressEnd - pStart - 1 <= kMaxNamedAddress &&
+        std::all_of(pStart + 1, pAddressEnd, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    CString strWhat;
+    if (bFillsBuffer)
+        strWhat.Format(_T("more than %d bytes"), kNMEABufferSize);
+    else if (pAddressEnd == pEnd)
+        strWhat.Format(_T("an address of more than %d bytes"), kNMEAMaxAddress);
+    else
+        strWhat.Format(_T("a field of more than %d bytes"), kNMEAMaxField);
+    const CString strName =
+        bNamed ? _T(" (") + AfxAnsiToString(std::string(pStart + 1, pAddressEnd).c_str()) + _T(")") : CString();
+    m_strLongSentence = _T("Your GPS sent a sentence too long to be read") + strName + _T(": ") + strWhat + _T(".");
+    m_strErrorDetail = m_strLongSentence;
     LogMessage(m_strErrorDetail);
     return GPS_ERROR_NOT_UNDERSTOOD;
+}
+
+bool CNMEA::DropLongSentenceRest()
+{
+    if (!m_bDroppingLongSentence)
+        return true;
+    for (int i = 0; i < m_nDataLength; ++i) {
+        if (m_buffer[i] == '$' || m_buffer[i] == '\n') {
+            Consume(m_buffer[i] == '\n' ? i + 1 : i);
+            m_bDroppingLongSentence = false;
+            return true;
+        }
+    }
+    Consume(m_nDataLength);
+    return false;
 }
 
 int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds)
@@ -206,11 +252,20 @@ int CNMEA::GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSecond
         if (nResult != GPS_ERROR_NO_DATA)
             return nResult;
         const int64_t nNow = clock.NowMs();
-        const bool bGrowing = m_nBytesRead != nReadBefore && m_nBytesTaken == nTakenBefore &&
-                              std::memchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)) != nullptr;
+        // The rest of a refused sentence still coming is data too, though it is dropped.
+        const bool bGrowing =
+            m_nBytesRead != nReadBefore &&
+            (m_bDroppingLongSentence || (m_nBytesTaken == nTakenBefore &&
+                                         std::memchr(m_buffer, '$', static_cast<size_t>(m_nDataLength)) != nullptr));
         if (bGrowing && nNow - nStart < nGrowingMs)
             nQuietSince = nNow;
-        if (nNow - nQuietSince >= nWaitMs)
-            return GPS_ERROR_NO_DATA;
+        if (nNow - nQuietSince < nWaitMs)
+            continue;
+        // A sentence too long to be read whose end never came is what the unit sent.
+        if (m_bDroppingLongSentence) {
+            m_strErrorDetail = m_strLongSentence + _T(" Its end did not come.");
+            return GPS_ERROR_NOT_UNDERSTOOD;
+        }
+        return GPS_ERROR_NO_DATA;
     }
 }

@@ -32,7 +32,8 @@ public:
     // with a checksum, 20 (after a failure inside the reader, reported) or the line's result.
     int GetPacket(std::unique_ptr<CNMEAPacket>& pPacket);
     // GetPacket until a sentence or another result than 22 comes, or the seconds have passed
-    // on the serial clock with no sentence growing in the buffer.
+    // on the serial clock with no sentence growing in the buffer; 23 when the rest of a
+    // sentence refused as too long is still coming then.
     int GetPacketOrTimeout(std::unique_ptr<CNMEAPacket>& pPacket, int nSeconds);
 
     const CStringList& GetSentList() const { return m_sent; }
@@ -40,20 +41,33 @@ public:
     int GetBufferedLength() const { return m_nDataLength; }
     // Sentences dropped for their checksum since the line was opened.
     int GetBadChecksumCount() const { return m_nBadChecksums; }
+    // Sentences refused as too long to be read since the driver was made; whether the rest of
+    // the last one is still to come, and what was told of it.
+    int GetLongSentenceCount() const { return m_nLongSentences; }
+    bool IsDroppingLongSentence() const { return m_bDroppingLongSentence; }
+    const CString& GetLongSentenceText() const { return m_strLongSentence; }
 
 protected:
     // Moves the bytes after the first nUsed to the buffer's start.
     void Consume(int nUsed);
     // GetPacket without its catch.
     int TakePacket(std::unique_ptr<CNMEAPacket>& pPacket);
-    // 23, with the reason as the error detail: a sentence too long to be read came.
-    int RefuseLongSentence();
+    // 23, with the reason as the error detail: a sentence too long to be read came, nLength
+    // bytes of it from its "$" held (all of a full buffer, or as far as the parse stopped);
+    // what is left of it is dropped as it comes.
+    int RefuseLongSentence(const char* pStart, int nLength, bool bFillsBuffer);
+    // Drops the rest of a refused sentence, up to its line end or the next sentence's start;
+    // false while its end has not come.
+    bool DropLongSentenceRest();
     // Reads from the line into the free end of the buffer; the line's result.
     int Fill();
 
     char m_buffer[kNMEABufferSize + 1] = {};
     int m_nDataLength = 0;
     int m_nBadChecksums = 0;
+    int m_nLongSentences = 0;
+    bool m_bDroppingLongSentence = false;
+    CString m_strLongSentence;
     // Bytes read from the line and bytes taken out of the buffer since the driver was made.
     uint64_t m_nBytesRead = 0;
     uint64_t m_nBytesTaken = 0;

@@ -356,7 +356,7 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         int nResult;
         std::vector<std::string> names;
         bool bPositionReported;
-        const char* pszReason = ""; // what the step's error box adds
+        const char* pszReason = ""; // what the step's error box adds, or the note of what was left out
     } cases[] = {
         {"two waypoints", kOak + kElm + kEnd, GPS_OK, {"OAK", "ELM"}, false},
         {"an empty unit", kEnd, GPS_OK, {}, false},
@@ -375,13 +375,13 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
          {"ELM"},
          true},
         {"a silent unit", "", GPS_ERROR_NO_DATA, {}, false},
-        // Data came, though it cannot be read: not "no data".
+        // Data came, though it cannot be read: not "no data", and the download goes on.
         {"a name too long to read",
          kOak + Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M," + std::string(5000, 'N') + ",,b") + kEnd,
-         GPS_ERROR_NOT_UNDERSTOOD,
+         GPS_OK,
          {"OAK"},
-         false,
-         "\r\nYour GPS sent a sentence too long to be read."},
+         true,
+         "Your GPS sent a sentence too long to be read (PMGNWPL): a field of more than 3999 bytes. It was left out."},
         {"a sentence longer than the reader holds",
          kOak +
              Sentence("$PMGNWPL,4731.00000,N,12216.00000,W,10,M,ELM" + std::string(100, ',') +
@@ -391,11 +391,11 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
                               strFields += std::string(90, 'c') + ",";
                           return strFields;
                       }()) +
-             kEnd,
-         GPS_ERROR_NOT_UNDERSTOOD,
-         {"OAK"},
-         false,
-         "\r\nYour GPS sent a sentence too long to be read."},
+             kElm + kEnd,
+         GPS_OK,
+         {"OAK", "ELM"},
+         true,
+         "Your GPS sent a sentence too long to be read (PMGNWPL): more than 4096 bytes. It was left out."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -423,6 +423,8 @@ TEST_F(MagellanTest, AWaypointDownloadRunsToTheUnitsEndAndFailsOnWhatCannotBeTru
         EXPECT_EQ(names, c.names);
         const CString strReport = magellan->TakePositionReport();
         EXPECT_EQ(!strReport.IsEmpty(), c.bPositionReported) << U8(strReport);
+        if (*c.pszReason && c.bPositionReported)
+            EXPECT_EQ(U8(strReport), c.pszReason);
         EXPECT_TRUE(magellan->TakePositionReport().IsEmpty()) << "told once";
         if (nResult != GPS_OK && nResult != GPS_ERROR_NO_DATA) {
             const std::string strBox = U8(magellan->BuildGPSErrorReport(nResult, 2272).strMessage);
@@ -591,6 +593,7 @@ TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndD
         int nResult;
         // Per track: its name and the points of each segment.
         std::vector<std::pair<std::string, std::vector<int>>> tracks;
+        bool bLeftOut = false; // a sentence was left out, told once
     } cases[] = {
         {"names A A B B A",
          TrackSentence("A", "4730.00000", "100000.00") + TrackSentence("A", "4730.01000", "100010.00") +
@@ -619,6 +622,13 @@ TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndD
          GPS_ERROR_RECEIVE,
          {{"A", {1}}}},
         {"the end at once", kEnd, GPS_OK, {}},
+        {"a point too long to be read is left out",
+         TrackSentence("A", "4730.00000", "100000.00") +
+             TrackSentence(std::string(5000, 'A').c_str(), "4730.00500", "100005.00") +
+             TrackSentence("A", "4730.01000", "100010.00") + kEnd,
+         GPS_OK,
+         {{"A", {2}}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -641,6 +651,7 @@ TEST_F(MagellanTest, TheTrackLogIsSplitIntoTracksByNameAndIntoSegmentsByTimeAndD
             got.emplace_back(U8(strName), segments);
         }
         EXPECT_EQ(got, c.tracks);
+        EXPECT_EQ(!magellan->TakePositionReport().IsEmpty(), c.bLeftOut);
     }
 }
 
@@ -869,13 +880,13 @@ TEST_F(MagellanTest, ASentenceStillComingIsWaitedForAndOneThatCannotBeReadIsTold
         const char* pszWhat;
         std::string strLong; // the second waypoint, sent in pieces
         size_t nWaypoints;
-        const char* pszReason; // the end of the error box; null for none
+        const char* pszReason; // the end of the box; null for none
     } cases[] = {
         {"3,000 bytes", Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM," + std::string(2950, 'c') + ",b"), 4,
          nullptr},
         {"a name too long to be read",
-         Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M," + std::string(5000, 'N') + ",,b"), 1,
-         "\r\nYour GPS sent a sentence too long to be read."},
+         Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M," + std::string(5000, 'N') + ",,b"), 3,
+         "Your GPS sent a sentence too long to be read (PMGNWPL): a field of more than 3999 bytes. It was left out."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -904,6 +915,73 @@ TEST_F(MagellanTest, ASentenceStillComingIsWaitedForAndOneThatCannotBeReadIsTold
                 << strBox;
         }
         EXPECT_TRUE(app.errors.empty());
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
+// A sentence after a good waypoint, as long as the reader takes or longer, whether the unit's
+// answer reaches the line whole or byte after byte at the line's speed: the waypoints around
+// it are received, and one the reader cannot take is left out and told once for what it is.
+TEST_F(MagellanTest, ALongSentenceAfterAGoodWaypointIsReadOrLeftOutAndToldOnce)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const std::string kMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
+                                Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    const std::vector<std::string> kRead = {"PINE", "OAK", "LONG", "ASH"};
+    const std::vector<std::string> kLeftOut = {"PINE", "OAK", "ASH"};
+    const struct
+    {
+        int nBytes; // the long sentence's, CR LF included
+        const std::vector<std::string>& names;
+        const char* pszNote; // the one box; null for none
+    } cases[] = {
+        {100, kRead, nullptr},
+        {1000, kRead, nullptr},
+        {3050, kRead, nullptr},
+        {4095, kRead, nullptr},
+        {5000, kLeftOut,
+         "Your GPS sent a sentence too long to be read (PMGNWPL): more than 4096 bytes. It was left out."},
+        // Its rest takes longer on the line than the wait for a sentence.
+        {12000, kLeftOut,
+         "Your GPS sent a sentence too long to be read (PMGNWPL): more than 4096 bytes. It was left out."},
+    };
+    for (const bool bBurst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.nBytes) + (bBurst ? " bytes at once" : " bytes byte after byte"));
+            ASSERT_EQ(gpsunit::LongWaypointSentence(c.nBytes).size(), static_cast<size_t>(c.nBytes));
+            boxes.clear();
+            auto pDoc = DocumentWith(registry, {"PINE"});
+            gpsunit::Script script = gpsunit::Script::Magellan(kMemory);
+            script.nLongSentenceBytes = c.nBytes;
+            script.bBurst = bBurst;
+            {
+                gpsunit::CLineUnit unit(pty, script);
+                const int nToken = pDoc->UndoPointBegin(4730, false);
+                pDoc->ReceiveFromGPS(true, false, false, false, false, false, nToken);
+                pDoc->UndoPointEnd(nToken);
+            }
+            pty.ReceivedWithin(20);
+            std::vector<std::string> names;
+            for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
+                CString strName;
+                pDoc->m_pWaypointList->GetNext(pos)->GetStr(nullptr, 3, strName, 0, 0, false);
+                names.push_back(U8(strName));
+            }
+            EXPECT_EQ(names, c.names);
+            if (!c.pszNote) {
+                EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : U8(boxes[0].strMessage));
+            } else {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].nKind, GPS_REPORT_WARNING);
+                EXPECT_EQ(U8(boxes[0].strMessage), c.pszNote);
+            }
+            EXPECT_TRUE(app.errors.empty());
+            app.errors.clear();
+        }
     }
     app.m_pGPS = nullptr;
     SetGPSReportHook(previousHook);
@@ -1312,6 +1390,13 @@ TEST_F(MagellanTest, TheUnitProgramsScriptsJudgeTheDriverOnARealLine)
          1,
          "PMGNCMD,ROUTE"},
         {"a sentence split by a pause", {"memory", strMemory, "fault", "split", "2"}, kDownload, GPS_OK, 2, 0, ""},
+        {"a sentence too long to be read, at once",
+         {"memory", strMemory, "long", "5000", "burst"},
+         kDownload,
+         GPS_OK,
+         2,
+         0,
+         ""},
         {"the unit goes away", {"memory", strMemory, "fault", "close", "2"}, kDownload, GPS_ERROR_RECEIVE, 1, 0, ""},
         {"an upload to a handshaking unit",
          {"handshaking", "expect", "PMGNCMD,HANDOFF", "expect-record", strExpectedUpload},

@@ -285,6 +285,53 @@ TEST_F(NMEADriverTest, AFullBufferWithoutASentenceKeepsOnlyItsLastStart)
     EXPECT_EQ(nResult, GPS_OK);
 }
 
+// A sentence too long to be read is told once, by what made it so, and passed over up to its
+// line end or the next sentence's start, however it came; the sentence after it is read.
+TEST_F(NMEADriverTest, ASentenceTooLongToBeReadIsToldOnceAndTheNextIsRead)
+{
+    const std::string kNext = WithChecksum("$GPGGA,1,,3");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strSent;
+        const char* pszTold;
+        bool bNextRead; // else the wait ends on the rest still to come
+    } cases[] = {
+        {"longer than the buffer",
+         WithChecksum("$GPGLL," + std::string(3000, '1') + "," + std::string(3000, '2')) + kNext,
+         "Your GPS sent a sentence too long to be read (GPGLL): more than 4096 bytes.", true},
+        {"a field too long", WithChecksum("$GPGLL,1," + std::string(4500, '1')) + kNext,
+         "Your GPS sent a sentence too long to be read (GPGLL): a field of more than 3999 bytes.", true},
+        {"an address too long", WithChecksum("$" + std::string(2000, 'A') + ",1") + kNext,
+         "Your GPS sent a sentence too long to be read: an address of more than 1007 bytes.", true},
+        {"its rest runs into the next sentence",
+         "$GPGLL," + std::string(3000, '1') + "," + std::string(3000, '2') + kNext,
+         "Your GPS sent a sentence too long to be read (GPGLL): more than 4096 bytes.", true},
+        {"its end never comes",
+         "$GPGLL," + std::string(3000, '1') + "," + std::string(3000, '2') + "," + std::string(3000, '3'),
+         "Your GPS sent a sentence too long to be read (GPGLL): more than 4096 bytes.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ASSERT_EQ(nmea->GPSBeginTransaction(), GPS_OK);
+        const int nLongBefore = nmea->GetLongSentenceCount();
+        pty.Send(c.strSent);
+        std::unique_ptr<CNMEAPacket> pPacket;
+        EXPECT_EQ(nmea->GetPacketOrTimeout(pPacket, 2), GPS_ERROR_NOT_UNDERSTOOD);
+        EXPECT_EQ(U8(nmea->GetErrorDetail()), c.pszTold);
+        const int nResult = nmea->GetPacketOrTimeout(pPacket, 2);
+        if (c.bNextRead) {
+            EXPECT_EQ(nResult, GPS_OK);
+            EXPECT_EQ(pPacket ? pPacket->BuildSentence() : std::string(), kNext);
+        } else {
+            EXPECT_EQ(nResult, GPS_ERROR_NOT_UNDERSTOOD);
+            EXPECT_EQ(U8(nmea->GetErrorDetail()), std::string(c.pszTold) + " Its end did not come.");
+        }
+        EXPECT_EQ(nmea->GetLongSentenceCount(), nLongBefore + 1) << "told once";
+        EXPECT_EQ(nmea->GPSEndTransaction(), GPS_OK);
+    }
+}
+
 TEST_F(NMEADriverTest, ATooLongSentenceIsNotSent)
 {
     CNMEAPacket packet(NMEA_PMGNWPL);

@@ -100,6 +100,29 @@ std::string Sentence(const std::string& strBody)
     return strBody + sum;
 }
 
+std::string LongWaypointSentence(int nBytes)
+{
+    // Each field holds at most 3,000 bytes, well within what a reader takes for one: the
+    // comment first, then fields after the symbol that a reader passes over.
+    constexpr size_t kLongestField = 3000;
+    std::string strBody = "$PMGNWPL,4745.00000,N,12215.00000,W,10,M,LONG,";
+    const size_t nFraming = strBody.size() + 2 + 5; // ",a", "*hh" and CR LF
+    if (nBytes < static_cast<int>(nFraming))
+        return std::string();
+    size_t nFill = static_cast<size_t>(nBytes) - nFraming;
+    const size_t nComment = std::min(nFill, kLongestField);
+    strBody.append(nComment, 'c');
+    strBody += ",a";
+    nFill -= nComment;
+    while (nFill > 0) {
+        const size_t nField = std::min(nFill - 1, kLongestField);
+        strBody += ',';
+        strBody.append(nField, 'x');
+        nFill -= nField + 1;
+    }
+    return Sentence(strBody);
+}
+
 Script Script::Replies(std::map<int, std::string> replies)
 {
     Script script;
@@ -164,6 +187,13 @@ bool ParseScriptWords(const std::vector<std::string>& words, Script& script, std
             else {
                 script.bExpectRecord = true;
                 script.strExpectedRecord = strText;
+            }
+        } else if (strWord == "burst")
+            script.bBurst = true;
+        else if (strWord == "long") {
+            if (!number(i, script.nLongSentenceBytes) || LongWaypointSentence(script.nLongSentenceBytes).empty()) {
+                strError = "long needs a number of bytes that holds a waypoint sentence";
+                return false;
             }
         } else if (strWord == "pause") {
             if (!number(i, script.nStreamPauseMs)) {
@@ -274,9 +304,20 @@ void CUnit::Send(const std::string& strSentence, int64_t nPauseUs)
 
 void CUnit::SendMemory(const char* pszPrefix)
 {
-    for (const std::string& strSentence : m_memory)
-        if (strSentence.rfind(pszPrefix, 0) == 0)
-            Send(strSentence);
+    const std::string strLong = std::string(pszPrefix) == "$PMGNWPL" && m_script.nLongSentenceBytes > 0
+                                    ? LongWaypointSentence(m_script.nLongSentenceBytes)
+                                    : std::string();
+    bool bLongSent = strLong.empty();
+    for (const std::string& strSentence : m_memory) {
+        if (strSentence.rfind(pszPrefix, 0) != 0)
+            continue;
+        Send(strSentence);
+        if (!bLongSent)
+            Send(strLong);
+        bLongSent = true;
+    }
+    if (!bLongSent)
+        Send(strLong);
     Send(Sentence("$PMGNCMD,END"));
 }
 
@@ -558,6 +599,8 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
     m_nLastStepUs = nNowUs;
     const int nBaud = Baud();
     TakeInput(nNowUs, nBaud);
+    // A unit that bursts puts its answers on a line that takes no time.
+    const int nOutBaud = m_unit.Bursts() ? 0 : nBaud;
     bool bWrote = false;
     for (;;) {
         if (m_strOut.empty() && !m_bHangUpDue) {
@@ -574,14 +617,14 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             // however late this runs, and a reply goes out once what it answers came whole
             // (its ready time).
             const int64_t nStartUs = std::max(nReadyUs, m_nLineFreeUs) + piece.nPauseUs;
-            if (nStartUs != m_nOutBaseUs + LineUs(m_nOutBytes, nBaud)) {
+            if (nStartUs != m_nOutBaseUs + LineUs(m_nOutBytes, nOutBaud)) {
                 m_nOutBaseUs = nStartUs;
                 m_nOutBytes = 0;
             }
             m_strOut = std::move(piece.bytes);
             m_bHangUpDue = piece.bHangUp;
             // A byte reaches the host once its last bit is on the line.
-            m_nDueUs = m_bHangUpDue ? nStartUs : m_nOutBaseUs + LineUs(m_nOutBytes + 1, nBaud);
+            m_nDueUs = m_bHangUpDue ? nStartUs : m_nOutBaseUs + LineUs(m_nOutBytes + 1, nOutBaud);
         }
         if (m_nDueUs > nNowUs)
             break;
@@ -598,8 +641,8 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             return true;
         }
         size_t nDue = m_strOut.size();
-        if (nBaud > 0) {
-            const int64_t nDone = (nNowUs - m_nOutBaseUs) * nBaud / 10'000'000 - m_nOutBytes;
+        if (nOutBaud > 0) {
+            const int64_t nDone = (nNowUs - m_nOutBaseUs) * nOutBaud / 10'000'000 - m_nOutBytes;
             nDue = std::min<size_t>(m_strOut.size(), static_cast<size_t>(std::max<int64_t>(nDone, 1)));
         }
         const ssize_t n = ::write(m_pty.Master(), m_strOut.data(), nDue);
@@ -616,13 +659,13 @@ bool CLineUnit::StepLocked(int64_t nNowUs)
             m_nBlockedSinceUs = -1;
         }
         if (m_nFirstOutUs < 0)
-            m_nFirstOutUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
+            m_nFirstOutUs = m_nOutBaseUs + LineUs(m_nOutBytes, nOutBaud);
         bWrote = true;
         m_stats.nBytesOut += static_cast<uint64_t>(n);
         m_strOut.erase(0, static_cast<size_t>(n));
         m_nOutBytes += n;
-        m_nLineFreeUs = m_nOutBaseUs + LineUs(m_nOutBytes, nBaud);
-        m_nDueUs = m_nOutBaseUs + LineUs(m_nOutBytes + 1, nBaud);
+        m_nLineFreeUs = m_nOutBaseUs + LineUs(m_nOutBytes, nOutBaud);
+        m_nDueUs = m_nOutBaseUs + LineUs(m_nOutBytes + 1, nOutBaud);
         m_nLastOutUs = m_nLineFreeUs;
     }
     return bWrote;

@@ -26,6 +26,9 @@ namespace gpsunit {
 
 // "$body" framed with its checksum and CR LF.
 std::string Sentence(const std::string& strBody);
+// The long waypoint sentence of Script::nLongSentenceBytes, named LONG: its comment and fields
+// after its symbol fill it to that many bytes; empty when that is too few.
+std::string LongWaypointSentence(int nBytes);
 // The XOR of the characters after the "$" up to the "*" or the end.
 int Checksum(const std::string& strSentence);
 
@@ -55,6 +58,12 @@ struct Script
     std::string strVersion = "$PMGNVER,33,4.01,eXplorist 500,,12345";
     Fault fault = Fault::None;
     int nFaultAt = 0; // counts sentences sent, from 1
+    // A waypoint sentence of this many bytes (CR LF included, see LongWaypointSentence) goes
+    // after the first waypoint of the waypoint answer; 0 for none.
+    int nLongSentenceBytes = 0;
+    // The answers reach the terminal whole, as from a line faster than the host reads, in
+    // place of byte after byte at the line's speed.
+    bool bBurst = false;
     // Sentence bodies (without "$" and checksum) that must come from the host, in this order.
     std::vector<std::string> expected;
     bool bExpectRecord = false;
@@ -83,6 +92,7 @@ public:
     void Take(const std::string& bytes);
     // Whether pieces wait besides the stream.
     bool HasQueued() const { return !m_out.empty(); }
+    bool Bursts() const { return m_script.bBurst; }
     // The next piece to send; a streaming unit makes its next sentence when nothing else
     // waits. False when there is none now.
     bool NextPiece(Piece& piece);

@@ -169,7 +169,11 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     const QMargins margins = FrameMargins(pWidget);
     if (!(nFlags & SWP_NOMOVE))
         pWidget->move(x, y);
-    if (!(nFlags & SWP_NOSIZE)) {
+    // Before the window system has framed it, a window's rectangle is its client area: given
+    // back, that size is its own, not an outside that the frame would later be cut from.
+    const bool bOwnUnframedSize = pWidget->isWindow() && margins.isNull() &&
+                                  !pWidget->property(kOuterSizeProperty).isValid() && QSize(cx, cy) == pWidget->size();
+    if (!(nFlags & SWP_NOSIZE) && !bOwnUnframedSize) {
         pWidget->resize(std::max(cx - margins.left() - margins.right(), 0),
                         std::max(cy - margins.top() - margins.bottom(), 0));
         if (pWidget->isWindow()) {
