@@ -857,11 +857,16 @@ def status_pane_commands(session, root, out):
                 menus = [w for w in others if is_menu(w)]
                 if menus:
                     return menus[0]
-                dialogs = [t for w, t in others.items() if not is_tooltip(w)]
-                if dialogs:
-                    session.problems.append("%s opened %s instead of a menu" % (what, dialogs))
-                    session.answer_dialogs(what)
-                    return None
+                dialogs = [w for w in others if not is_tooltip(w)]
+                # A tooltip or the last menu that goes while it is looked at has no size to tell
+                # it by: a window counts once it is still there after the program answered.
+                if dialogs and session.handled():
+                    still = session.others()
+                    dialogs = [still[w] for w in dialogs if w in still and not is_tooltip(w) and not is_menu(w)]
+                    if dialogs:
+                        session.problems.append("%s opened %s instead of a menu" % (what, dialogs))
+                        session.answer_dialogs(what)
+                        return None
                 if time.monotonic() >= deadline:
                     return None
                 time.sleep(0.2)
