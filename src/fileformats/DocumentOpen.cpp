@@ -37,6 +37,7 @@ constexpr int kCommandOpen = 5594;
 constexpr int kCommandOpenZippedFiles = 5064;
 constexpr UINT IDS_FORMAT_NOT_SUPPORTED = 2613;
 constexpr UINT IDS_FILE_NOT_OPENED = 2787;
+constexpr UINT IDS_TEXT_NOT_XML = 2789;
 
 enum OpenStage
 {
@@ -211,10 +212,14 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding, ULONGLONG nLimi
     return scan;
 }
 
+// Binary data is no text file; a text that does not open with markup is no XML.
 CString NotTextRefusal(const CString& strPath, const CRepairScan& scan, const CString& strParserError)
 {
     CString strNotText;
-    CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+    if (scan.bBinary || !scan.bText)
+        CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+    else
+        CStringUtils::FormatResource(strNotText, IDS_TEXT_NOT_XML, strPath);
     return scan.bText ? strNotText + _T("\r\n") + strParserError : strNotText;
 }
 
@@ -321,6 +326,17 @@ bool ReadRepaired(CTerraDoc* pDoc, const CString& strPath, LONGLONG nSize, CRead
 }
 
 } // namespace
+
+bool RefuseNoMarkup(const CString& strPath, CString& strError)
+{
+    const CRepairScan scan = ScanForRepair(strPath, TextEncodingOf(strPath), kRepairPiece);
+    if (!scan.IsNoText())
+        return false;
+    if (!scan.strCreator.IsEmpty())
+        strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+    strError = NotTextRefusal(strPath, scan, strError);
+    return true;
+}
 
 void CTerraDoc::Serialize(CArchive& ar)
 {
