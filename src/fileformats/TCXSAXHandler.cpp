@@ -172,13 +172,23 @@ private:
     }
 };
 
+std::string LowerName(std::string strName)
+{
+    for (char& c : strName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strName;
+}
+
+bool IsUtf8Name(const std::string& strName)
+{
+    return strName.empty() || strName == "utf-8" || strName == "utf8" || strName == "us-ascii" || strName == "ascii";
+}
+
 // A line of a file in one of the encodings a stream reads, as text.
 CString DecodeLine(const std::string& strBytes, const std::string& strEncoding)
 {
-    std::string strName = strEncoding;
-    for (char& c : strName)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (strName.empty() || strName == "utf-8" || strName == "utf8" || strName == "us-ascii" || strName == "ascii")
+    const std::string strName = LowerName(strEncoding);
+    if (IsUtf8Name(strName))
         return AfxUtf8ToString(strBytes);
     if (strName == "windows-1252")
         return AfxAnsiToString(strBytes);
@@ -232,13 +242,21 @@ CString ReadSourceLine(const CString& strPath, int nLine, int nColumn)
         if (nFeed != std::string_view::npos || strLine.size() >= nLimit)
             break;
     }
-    if (strLine.size() > nLimit)
-        strLine.resize(nLimit);
-    if (!strLine.empty() && strLine.back() == '\r')
-        strLine.pop_back();
     std::string strEncoding;
     if (strHead.starts_with("<?xml"))
         strEncoding = DeclaredEncoding(strHead.substr(0, strHead.find("?>")));
+    if (!strLine.empty() && strLine.back() == '\r' && strLine.size() <= nLimit)
+        strLine.pop_back();
+    if (strLine.size() > nLimit) {
+        strLine.resize(nLimit);
+        // Not the first bytes of a character cut there.
+        if (IsUtf8Name(LowerName(strEncoding))) {
+            while (!strLine.empty() && (static_cast<unsigned char>(strLine.back()) & 0xC0) == 0x80)
+                strLine.pop_back();
+            if (!strLine.empty() && static_cast<unsigned char>(strLine.back()) >= 0xC0)
+                strLine.pop_back();
+        }
+    }
     return DecodeLine(strLine, strEncoding);
 }
 
