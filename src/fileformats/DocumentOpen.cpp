@@ -37,6 +37,7 @@ constexpr int kCommandOpen = 5594;
 constexpr int kCommandOpenZippedFiles = 5064;
 constexpr UINT IDS_FORMAT_NOT_SUPPORTED = 2613;
 constexpr UINT IDS_FILE_NOT_OPENED = 2787;
+constexpr UINT IDS_TEXT_NOT_XML = 2789;
 
 enum OpenStage
 {
@@ -211,10 +212,14 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding, ULONGLONG nLimi
     return scan;
 }
 
+// Binary data is no text file; a text that does not open with markup is no XML.
 CString NotTextRefusal(const CString& strPath, const CRepairScan& scan, const CString& strParserError)
 {
     CString strNotText;
-    CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+    if (scan.bBinary || !scan.bText)
+        CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
+    else
+        CStringUtils::FormatResource(strNotText, IDS_TEXT_NOT_XML, strPath);
     return scan.bText ? strNotText + _T("\r\n") + strParserError : strNotText;
 }
 
@@ -231,7 +236,107 @@ void ShowFormatRefusal()
         LogMessage(strText);
 }
 
+// The repair of a file that is not well-formed, whose reason strError holds: a text the
+// repair can mend is read again from memory, cleaned; any other is refused with that reason.
+// The scan decides before the file is read whole, or loaded as a tree.
+bool ReadRepaired(CTerraDoc* pDoc, const CString& strPath, LONGLONG nSize, CReadLists& read, bool bMergeLines,
+                  int nCommandId, int& nStage, CString& strError)
+{
+    const int nEncoding = TextEncodingOf(strPath);
+    // The first piece tells binary data from text before the size or the whole file
+    // is looked at.
+    CRepairScan scan = ScanForRepair(strPath, nEncoding, kRepairPiece);
+    const auto withCreator = [&] {
+        if (!scan.strCreator.IsEmpty())
+            strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+    };
+    if (scan.IsNoText()) {
+        withCreator();
+        strError = NotTextRefusal(strPath, scan, strError);
+        return false;
+    }
+    if (scan.bRead && !scan.bWhole && nSize > kRepairLimit) {
+        withCreator();
+        CString strRefusal;
+        CStringUtils::Format(strRefusal, _T("%s holds %s bytes: a file above %s bytes is not repaired."), strPath,
+                             CNumberText::Int(nSize), CNumberText::Int(kRepairLimit));
+        strError = strRefusal + _T("\r\n") + strError;
+        return false;
+    }
+    if (scan.bRead && !scan.bWhole)
+        scan = ScanForRepair(strPath, nEncoding, std::numeric_limits<ULONGLONG>::max());
+    withCreator();
+    if (scan.bRead && !scan.bText && !scan.bBinary) {
+        strError = _T("The GPX file is empty.");
+        return false;
+    }
+    if (scan.IsNoText()) {
+        strError = NotTextRefusal(strPath, scan, strError);
+        return false;
+    }
+    // Zero bytes in text are dropped as the text is read.
+    if (!scan.bRepairable && !scan.bZero)
+        return false;
+    const CString strParserError = strError;
+    const auto refuse = [&] {
+        // Markup and zero bytes that no repair makes a document of are binary data.
+        if (scan.bZero)
+            strError = NotTextRefusal(strPath, scan, strParserError);
+        return false;
+    };
+    CString strText;
+    CTextFileRead file(strPath, nEncoding);
+    file.ReadAll(strText, _T("\r\n"));
+    if (strText.IsEmpty()) {
+        // An empty text is no document, not a success with nothing in it.
+        strError = _T("The GPX file is empty.");
+        return false;
+    }
+    const int nLength = strText.GetLength();
+    strText.TrimLeft();
+    const bool bTrimmed = strText.GetLength() != nLength;
+    CString strClean;
+    const int nRemoved = CStringUtils::RemoveInvalidXmlChars(strText, strClean);
+    if (nRemoved == 0 && !bTrimmed && !scan.bZero)
+        return false;
+    try {
+        CString strRetryError;
+        CString strRetryHelp;
+        if (!pDoc->LoadGPXFromText(strClean, &read.waypoints, &read.routes, &read.tracks, &read.shapes, &read.notes,
+                                   &read.photos, &read.geocaches, nullptr, nCommandId, strRetryError, strRetryHelp))
+            return refuse();
+    } catch (CException* e) {
+        CString strMessage;
+        CStringUtils::Format(strMessage,
+                             _T("\r\nAn exception occurred when retrying to open the GPX file.\r\n%s, Line ")
+                             _T("%d\r\n%s\r\n%s"),
+                             strPath, nStage, strError, ReaderExceptionMessage(e));
+        e->Delete();
+        strError = strMessage;
+        return false;
+    }
+    CString strNotice;
+    CStringUtils::Format(strNotice,
+                         _T("%s detected and repaired problems with the GPX data in %s.  Check for errors or ")
+                         _T("bad data in the names and descriptions of your waypoints, routes, and tracks."),
+                         ProgramName(), strPath);
+    AfxMessageBox(strNotice, MB_OK);
+    MergeReadLists(pDoc, read, bMergeLines, nCommandId, nStage);
+    return true;
+}
+
 } // namespace
+
+bool RefuseNoMarkup(const CString& strPath, CString& strError)
+{
+    const CRepairScan scan = ScanForRepair(strPath, TextEncodingOf(strPath), kRepairPiece);
+    if (!scan.IsNoText())
+        return false;
+    if (!scan.strCreator.IsEmpty())
+        strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+    strError = NotTextRefusal(strPath, scan, strError);
+    return true;
+}
 
 void CTerraDoc::Serialize(CArchive& ar)
 {
@@ -377,7 +482,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 
         nStage = STAGE_DOM_LOAD;
         // A Training Center file is read as a stream, as its tree takes many times its size; one
-        // that is not well-formed is loaded as before, so that it is repaired as before.
+        // that is not well-formed goes to the repair with the stream's reason, as after a load.
         CString strRootName;
         CString strRootNamespace;
         if (ReadXMLRootName(strPath, strRootName, strRootNamespace) && strRootName == _T("TrainingCenterDatabase") &&
@@ -390,95 +495,14 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                 addTrainingCenter();
                 return bSuccess;
             }
-            nStage = STAGE_DOM_LOAD;
+            nStage = STAGE_REPAIR;
+            return ReadRepaired(this, strPath, nSize, read, bMergeLines, nCommandId, nStage, strError);
         }
         MSXML2::IXMLDOMDocument2Ptr pXml;
         MSXML2::IXMLDOMElementPtr pRoot;
         if (!CXMLUtils::LoadXMLDocument(CString(), strPath, pXml, pRoot, strError)) {
             nStage = STAGE_REPAIR;
-            const int nEncoding = TextEncodingOf(strPath);
-            // The first piece tells binary data from text before the size or the whole file
-            // is looked at.
-            CRepairScan scan = ScanForRepair(strPath, nEncoding, kRepairPiece);
-            const auto withCreator = [&] {
-                if (!scan.strCreator.IsEmpty())
-                    strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
-            };
-            if (scan.IsNoText()) {
-                withCreator();
-                strError = NotTextRefusal(strPath, scan, strError);
-                return false;
-            }
-            if (scan.bRead && !scan.bWhole && nSize > kRepairLimit) {
-                withCreator();
-                CString strRefusal;
-                CStringUtils::Format(strRefusal, _T("%s holds %s bytes: a file above %s bytes is not repaired."),
-                                     strPath, CNumberText::Int(nSize), CNumberText::Int(kRepairLimit));
-                strError = strRefusal + _T("\r\n") + strError;
-                return false;
-            }
-            if (scan.bRead && !scan.bWhole)
-                scan = ScanForRepair(strPath, nEncoding, std::numeric_limits<ULONGLONG>::max());
-            withCreator();
-            if (scan.bRead && !scan.bText && !scan.bBinary) {
-                strError = _T("The GPX file is empty.");
-                return false;
-            }
-            if (scan.IsNoText()) {
-                strError = NotTextRefusal(strPath, scan, strError);
-                return false;
-            }
-            // Zero bytes in text are dropped as the text is read.
-            if (!scan.bRepairable && !scan.bZero)
-                return false;
-            const CString strParserError = strError;
-            const auto refuse = [&] {
-                // Markup and zero bytes that no repair makes a document of are binary data.
-                if (scan.bZero)
-                    strError = NotTextRefusal(strPath, scan, strParserError);
-                return false;
-            };
-            CString strText;
-            CTextFileRead file(strPath, nEncoding);
-            file.ReadAll(strText, _T("\r\n"));
-            if (strText.IsEmpty()) {
-                // An empty text is no document, not a success with nothing in it.
-                strError = _T("The GPX file is empty.");
-                return false;
-            }
-            bSuccess = false;
-            const int nLength = strText.GetLength();
-            strText.TrimLeft();
-            const bool bTrimmed = strText.GetLength() != nLength;
-            CString strClean;
-            const int nRemoved = CStringUtils::RemoveInvalidXmlChars(strText, strClean);
-            if (nRemoved == 0 && !bTrimmed && !scan.bZero)
-                return false;
-            try {
-                CString strRetryError;
-                CString strRetryHelp;
-                if (!LoadGPXFromText(strClean, &read.waypoints, &read.routes, &read.tracks, &read.shapes, &read.notes,
-                                     &read.photos, &read.geocaches, nullptr, nCommandId, strRetryError, strRetryHelp))
-                    return refuse();
-            } catch (CException* e) {
-                CString strMessage;
-                CStringUtils::Format(strMessage,
-                                     _T("\r\nAn exception occurred when retrying to open the GPX file.\r\n%s, Line ")
-                                     _T("%d\r\n%s\r\n%s"),
-                                     strPath, nStage, strError, ReaderExceptionMessage(e));
-                e->Delete();
-                strError = strMessage;
-                return false;
-            }
-            CString strNotice;
-            CStringUtils::Format(strNotice,
-                                 _T("%s detected and repaired problems with the GPX data in %s.  Check for errors or ")
-                                 _T("bad data in the names and descriptions of your waypoints, routes, and tracks."),
-                                 ProgramName(), strPath);
-            AfxMessageBox(strNotice, MB_OK);
-            bSuccess = true;
-            MergeReadLists(this, read, bMergeLines, nCommandId, nStage);
-            return bSuccess;
+            return ReadRepaired(this, strPath, nSize, read, bMergeLines, nCommandId, nStage, strError);
         }
 
         nStage = STAGE_ROOT;

@@ -456,6 +456,8 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         CPhotoRelinker relinker(this, strFolder);
         MergeReadLists(this, read, bMergeLines, nCommandId, nStage, std::ref(relinker));
     } catch (const _com_error& e) {
+        if (RefuseNoMarkup(strPath, strError))
+            return false;
         CString strText;
         CStringUtils::Format(strText, _T("%s\r\n%s\r\nCreated By: %s\r\n%s\r\nCOM Exception %X"), strError, strPath,
                              strCreator, CString(e.ErrorMessage()), static_cast<unsigned>(e.Error()));

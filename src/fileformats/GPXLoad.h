@@ -56,5 +56,9 @@ bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError)
 // "This is not a valid file.  Found <%s> at the beginning of the file"
 CString FormatWrongRootText(const CString& strRoot);
 
+// For a file the parser refused: true when its first piece shows binary data or a text that
+// does not open with markup, and strError then says so before the parser's reason it held.
+bool RefuseNoMarkup(const CString& strPath, CString& strError);
+
 // Whether the file's first byte opens markup; an unopenable file has shown its error box.
 bool StartsWithMarkup(const CString& strPath);

@@ -3,6 +3,7 @@
 // the first where one is selected.
 #include "fileformats/TCXSAXHandler.h"
 
+#include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
@@ -14,6 +15,8 @@
 #include "objects/Waypoint.h"
 #include "win/WinCrt.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -125,6 +128,136 @@ std::string DeclaredEncoding(const std::string& strDeclaration)
     if (nClose == std::string::npos)
         return "?";
     return strDeclaration.substr(i + 1, nClose - i - 1);
+}
+
+// Keeps the first fault the reader reports, with its place.
+class CParseFault : public AfxComObject<ISAXErrorHandler>
+{
+public:
+    bool bFound = false;
+    HRESULT hr = S_OK;
+    int nLine = 0;
+    int nColumn = 0;
+    CString strReason;
+
+    HRESULT error(ISAXLocator* pLocator, const WCHAR* pwchMessage, HRESULT hrCode) override
+    {
+        return Keep(pLocator, pwchMessage, hrCode);
+    }
+    HRESULT fatalError(ISAXLocator* pLocator, const WCHAR* pwchMessage, HRESULT hrCode) override
+    {
+        return Keep(pLocator, pwchMessage, hrCode);
+    }
+    HRESULT ignorableWarning(ISAXLocator*, const WCHAR*, HRESULT) override { return S_OK; }
+
+protected:
+    void* InterfaceFor(REFIID riid) override
+    {
+        return riid == IID_ISAXErrorHandler ? static_cast<ISAXErrorHandler*>(this) : nullptr;
+    }
+
+private:
+    HRESULT Keep(ISAXLocator* pLocator, const WCHAR* pwchMessage, HRESULT hrCode)
+    {
+        if (bFound)
+            return S_OK;
+        bFound = true;
+        hr = hrCode;
+        if (pLocator) {
+            pLocator->getLineNumber(&nLine);
+            pLocator->getColumnNumber(&nColumn);
+        }
+        strReason = pwchMessage ? CString(pwchMessage) : CString();
+        return S_OK;
+    }
+};
+
+std::string LowerName(std::string strName)
+{
+    for (char& c : strName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strName;
+}
+
+bool IsUtf8Name(const std::string& strName)
+{
+    return strName.empty() || strName == "utf-8" || strName == "utf8" || strName == "us-ascii" || strName == "ascii";
+}
+
+// A line of a file in one of the encodings a stream reads, as text.
+CString DecodeLine(const std::string& strBytes, const std::string& strEncoding)
+{
+    const std::string strName = LowerName(strEncoding);
+    if (IsUtf8Name(strName))
+        return AfxUtf8ToString(strBytes);
+    if (strName == "windows-1252")
+        return AfxAnsiToString(strBytes);
+    // Latin-1 is the first 256 characters; of the other single-byte encodings, ASCII alone is
+    // known here.
+    const bool bLatin1 = strName == "iso-8859-1";
+    std::u16string text;
+    for (const char c : strBytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += b < 0x80 || bLatin1 ? static_cast<char16_t>(b) : u'\xFFFD';
+    }
+    return CString(text);
+}
+
+// The line'th line (from 1) of a file that a stream reads, without its line end, for the
+// excerpt of a parse error: up to four bytes a character as far as the column, then a
+// short rest. Read in pieces, so a large file is never held.
+CString ReadSourceLine(const CString& strPath, int nLine, int nColumn)
+{
+    CFile file;
+    if (nLine < 1 || !file.Open(strPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
+        return CString();
+    const size_t nLimit = static_cast<size_t>(std::max(nColumn, 0)) * 4 + 1024;
+    constexpr UINT kPiece = 64 * 1024;
+    std::string piece(kPiece, '\0');
+    std::string strHead;
+    std::string strLine;
+    int nAt = 1;
+    bool bFirst = true;
+    for (;;) {
+        const UINT nRead = file.Read(piece.data(), kPiece);
+        if (nRead == 0)
+            break;
+        std::string_view bytes(piece.data(), nRead);
+        if (bFirst) {
+            strHead.assign(bytes.substr(0, std::min<size_t>(bytes.size(), 1024)));
+            if (bytes.starts_with("\xEF\xBB\xBF"))
+                bytes.remove_prefix(3);
+            bFirst = false;
+        }
+        while (nAt < nLine && !bytes.empty()) {
+            const size_t nFeed = bytes.find('\n');
+            bytes.remove_prefix(nFeed == std::string_view::npos ? bytes.size() : nFeed + 1);
+            if (nFeed != std::string_view::npos)
+                ++nAt;
+        }
+        if (nAt < nLine)
+            continue;
+        const size_t nFeed = bytes.find('\n');
+        strLine.append(bytes.substr(0, nFeed));
+        if (nFeed != std::string_view::npos || strLine.size() >= nLimit)
+            break;
+    }
+    std::string strEncoding;
+    if (strHead.starts_with("<?xml"))
+        strEncoding = DeclaredEncoding(strHead.substr(0, strHead.find("?>")));
+    if (!strLine.empty() && strLine.back() == '\r' && strLine.size() <= nLimit)
+        strLine.pop_back();
+    if (strLine.size() > nLimit) {
+        strLine.resize(nLimit);
+        // Not the first bytes of a character cut there.
+        if (IsUtf8Name(LowerName(strEncoding))) {
+            while (!strLine.empty() && (static_cast<unsigned char>(strLine.back()) & 0xC0) == 0x80)
+                strLine.pop_back();
+            if (!strLine.empty() && static_cast<unsigned char>(strLine.back()) >= 0xC0)
+                strLine.pop_back();
+        }
+    }
+    return DecodeLine(strLine, strEncoding);
 }
 
 } // namespace
@@ -650,9 +783,20 @@ bool LoadTCXFile(CTerraDoc* pDoc, const CString& strPath, CTypedPtrList<CPtrList
             auto* pHandler = new CSAXLoadTCX(pDoc, pWaypoints != nullptr, pTracks != nullptr);
             ISAXContentHandlerPtr pHandlerRef(pHandler);
             pReader->putContentHandler(pHandler);
-            if (FAILED(pReader->raw_parseURL(strPath))) {
-                // What was read goes with the handler; the loaded document tells what is wrong.
+            auto* pFault = new CParseFault;
+            ISAXErrorHandlerPtr pFaultRef(pFault);
+            pReader->putErrorHandler(pFault);
+            try {
+                pReader->parseURL(strPath);
+            } catch (const _com_error& e) {
+                // What was read goes with the handler.
                 bWellFormed = false;
+                if (!pFault->bFound) {
+                    strError = e.Description();
+                    return;
+                }
+                strError = CXMLUtils::FormatParseError(strPath, ReadSourceLine(strPath, pFault->nLine, pFault->nColumn),
+                                                       pFault->hr, pFault->nLine, pFault->nColumn, pFault->strReason);
                 return;
             }
             bResult = pHandler->Finish(pWaypoints, pTracks, strError);

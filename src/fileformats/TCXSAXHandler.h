@@ -173,7 +173,8 @@ bool ReadXMLRootName(const CString& strPath, CString& strLocalName, CString& str
 bool CanStreamTCX(const CString& strPath);
 
 // Reads a Training Center file as a stream into the lists, as CTerraDoc::LoadTCX reads its
-// loaded tree. bWellFormed is cleared, with the lists and error text left as they were, for a
-// file that is no well-formed XML: the caller loads it as before.
+// loaded tree. bWellFormed is cleared, with the lists left as they were, for a file that is no
+// well-formed XML: strError then holds the parser's reason and place as a load of the tree
+// gives them (or why the file could not be read).
 bool LoadTCXFile(CTerraDoc* pDoc, const CString& strPath, CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints,
                  CTypedPtrList<CPtrList, CTrack*>* pTracks, CString& strError, bool& bWellFormed);

@@ -23,6 +23,8 @@ constexpr TCHAR kSourceFileText[] = _T("src\\utils\\XMLUtils");
 
 constexpr int kMaxExcerpt = 1000;
 
+CXMLUtils::TreeLoadHook g_treeLoadHook;
+
 template <class T>
 T* Checked(T* p)
 {
@@ -192,10 +194,33 @@ CString CXMLUtils::GetParseErrorExcerpt(const CString& strSource, LONG nLinePos)
     return strExcerpt;
 }
 
+CString CXMLUtils::FormatParseError(const CString& strPath, const CString& strSource, LONG nCode, LONG nLine,
+                                    LONG nLinePos, const CString& strReason)
+{
+    CString strExcerpt = GetParseErrorExcerpt(strSource, nLinePos);
+    strExcerpt.Replace(_T("><"), _T(">\r\n<"));
+    CString strError;
+    CStringUtils::FormatResource(strError, 2792, CutAtAccessToken(strPath), strExcerpt, nCode, nLine, nLinePos,
+                                 strReason);
+    if (g_pApp)
+        g_pApp->CommandErrorDetail.Set(nCode, kSourceFileText, __LINE__);
+    LogValue(strError, static_cast<DWORD>(nCode));
+    LogValue(CutAtAccessToken(strSource), static_cast<DWORD>(nCode));
+    return strError;
+}
+
+CXMLUtils::TreeLoadHook CXMLUtils::SetTreeLoadHook(TreeLoadHook hook)
+{
+    std::swap(hook, g_treeLoadHook);
+    return hook;
+}
+
 bool CXMLUtils::LoadXMLDocument(const CString& strXML, const CString& strPath, IXMLDOMDocument2Ptr& pDoc,
                                 IXMLDOMElementPtr& pRoot, CString& strError)
 {
     try {
+        if (g_treeLoadHook)
+            g_treeLoadHook(strPath);
         pDoc = CreateDOMDocument(strError);
         if (!pDoc)
             return false;
@@ -217,18 +242,11 @@ bool CXMLUtils::LoadXMLDocument(const CString& strXML, const CString& strPath, I
         }
 
         IXMLDOMParseErrorPtr pError = pDoc->GetparseError();
-        const LONG nCode = pError->GeterrorCode();
         CString strSource = static_cast<LPCTSTR>(pError->GetsrcText());
         if (strSource.IsEmpty())
             strSource = strXML;
-        CString strExcerpt = GetParseErrorExcerpt(strSource, pError->Getlinepos());
-        strExcerpt.Replace(_T("><"), _T(">\r\n<"));
-        CStringUtils::FormatResource(strError, 2792, CutAtAccessToken(strPath), strExcerpt, nCode, pError->Getline(),
-                                     pError->Getlinepos(), static_cast<LPCTSTR>(pError->Getreason()));
-        if (g_pApp)
-            g_pApp->CommandErrorDetail.Set(nCode, kSourceFileText, __LINE__);
-        LogValue(strError, static_cast<DWORD>(nCode));
-        LogValue(CutAtAccessToken(strSource), static_cast<DWORD>(nCode));
+        strError = FormatParseError(strPath, strSource, pError->GeterrorCode(), pError->Getline(), pError->Getlinepos(),
+                                    static_cast<LPCTSTR>(pError->Getreason()));
         return false;
     } catch (CMemoryException*) {
         // A text too large for the memory there is is no damaged text: the caller says so.

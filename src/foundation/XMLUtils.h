@@ -8,6 +8,8 @@
 #include "afx/afx.h"
 #include "msxml/MsXml.h"
 
+#include <functional>
+
 class CXMLUtils
 {
 public:
@@ -30,6 +32,14 @@ public:
     // into lines): the whole text up to 1000 characters, else the neighbourhood of the
     // error position; cut before any "access_token" value.
     static CString GetParseErrorExcerpt(const CString& strSource, LONG nLinePos);
+    // The text LoadXMLDocument gives a parse error of strPath, from the error's source line,
+    // code, line, position and reason, with the same error detail and log lines.
+    static CString FormatParseError(const CString& strPath, const CString& strSource, LONG nCode, LONG nLine,
+                                    LONG nLinePos, const CString& strReason);
+    // Runs at the start of every LoadXMLDocument with its path (empty for a text): a hook
+    // that throws stands for a load that fails so (tests). Returns the hook it replaces.
+    using TreeLoadHook = std::function<void(const CString& strPath)>;
+    static TreeLoadHook SetTreeLoadHook(TreeLoadHook hook);
 
     // ---- Value readers -----------------------------------------------------------------
     // Absent data is never an error: the getters return false and, unless said otherwise,

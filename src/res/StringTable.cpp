@@ -335,6 +335,7 @@ constexpr StringEntry kStrings[] = {
     {2786, u"An error occurred while trying to save %s.  Save error %d."},
     {2787, u"The %s file %s could not be opened.  %s"},
     {2788, u"An error occurred while opening the XML file."},
+    {2789, u"%s is a text that is not XML."},
     {2792,
      u"This XML file contains one or more errors.\r\n%s\r\n%s\r\nError 0x%.8X on line %d, position %d\r\nReason: %s"},
     {2793, u"%f is not a valid latitude."},

@@ -353,9 +353,9 @@ TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
     }
 }
 
-// A file that is no well-formed XML is left to the loaded document, which tells what is wrong
-// and leads to its repair: the stream keeps nothing of it and writes no error text.
-TEST_F(TCXStream, LeavesAFileThatIsNotWellFormedAsItFoundIt)
+// A file that is no well-formed XML is refused by the stream with the reason and place a load
+// of its tree gives, and nothing of it is kept.
+TEST_F(TCXStream, RefusesAFileThatIsNotWellFormedAsItsTreeDoes)
 {
     const std::string files[] = {
         "",
@@ -365,13 +365,17 @@ TEST_F(TCXStream, LeavesAFileThatIsNotWellFormedAsItFoundIt)
             "</Activities>"),
     };
     for (const std::string& xml : files) {
+        const CString strPath = W(Write("broken.tcx", xml));
+        MSXML2::IXMLDOMDocument2Ptr pXml;
+        MSXML2::IXMLDOMElementPtr pRoot;
+        CString strTreeError;
+        ASSERT_FALSE(CXMLUtils::LoadXMLDocument(CString(), strPath, pXml, pRoot, strTreeError));
         Loaded stream;
         stream.strError = _T("before");
         bool bWellFormed = true;
-        EXPECT_FALSE(LoadTCXFile(nullptr, W(Write("broken.tcx", xml)), &stream.waypoints, &stream.tracks,
-                                 stream.strError, bWellFormed));
+        EXPECT_FALSE(LoadTCXFile(nullptr, strPath, &stream.waypoints, &stream.tracks, stream.strError, bWellFormed));
         EXPECT_FALSE(bWellFormed) << xml;
-        EXPECT_EQ(U8(stream.strError), "before");
+        EXPECT_EQ(U8(stream.strError), U8(strTreeError));
         EXPECT_TRUE(stream.tracks.IsEmpty());
     }
 }
@@ -465,6 +469,71 @@ TEST_F(TCXStream, OpeningAnXmlFileGivesTheSameDocumentEitherWay)
         EXPECT_EQ(doc.m_pTrackList->GetHead()->GetPointCount(), 2) << c.name;
         ASSERT_EQ(doc.WaypointGetCount(), 1) << c.name;
         EXPECT_EQ(U8(doc.m_pWaypointList->GetHead()->GetLabel()), "P") << c.name;
+    }
+}
+
+// A damaged file is refused with the stream's reason and place, the text a load of its tree
+// gives, without loading the tree: also where no tree could be loaded.
+TEST_F(TCXStream, ADamagedFileIsRefusedWithTheStreamsReasonWithoutItsTree)
+{
+    const std::string good = "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"" +
+                             AfxStringToUtf8(kTrainingCenterNamespace) +
+                             "\">\n<Activities><Activity><Id>ride</Id><Lap><Track>\n" +
+                             Point("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") + "\n" + Point("56.2", "-3.3") +
+                             "\n</Track></Lap></Activity></Activities>\n</TrainingCenterDatabase>\n";
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* place;
+        const char* reason;
+    } cases[] = {
+        {"cut.xml", good.substr(0, good.find("<LongitudeDegrees>-3.3")), "on line 5, position 62",
+         "Reason: The document ends before the element <Position> opened on line 5 is closed (it may be cut short)."},
+        {"byte.xml",
+         replaced("ride", "ri\xFF"
+                          "de"),
+         "on line 3, position 29", "Reason: Input is not proper UTF-8"},
+        {"ampersand.xml", replaced("ride", "A & B"), "on line 3, position 30", "Reason: xmlParseEntityRef: no name"},
+        {"end-tag.xml", replaced("</Lap>", "</Lop>"), "on line 6, position 15",
+         "Reason: Opening and ending tag mismatch: Lap line 3 and Lop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        MSXML2::IXMLDOMDocument2Ptr pXml;
+        MSXML2::IXMLDOMElementPtr pRoot;
+        CString strTreeError;
+        ASSERT_FALSE(CXMLUtils::LoadXMLDocument(CString(), W(path), pXml, pRoot, strTreeError));
+        pXml = nullptr;
+        const std::string expected =
+            std::string("The .xml file ") + c.name + " could not be opened.  " + U8(strTreeError);
+        EXPECT_NE(expected.find(c.place), std::string::npos) << expected;
+        EXPECT_NE(expected.find(c.reason), std::string::npos) << expected;
+        std::string first;
+        for (const bool bTreeFails : {false, true}) {
+            SCOPED_TRACE(bTreeFails ? "no tree fits" : "trees load");
+            CXMLUtils::TreeLoadHook previous;
+            if (bTreeFails)
+                previous = CXMLUtils::SetTreeLoadHook([](const CString&) { AfxThrowMemoryException(); });
+            doc.DeleteContents();
+            app.commandErrors.clear();
+            app.messageBoxes.clear();
+            EXPECT_FALSE(doc.OnOpenDocument(W(path)));
+            if (bTreeFails)
+                CXMLUtils::SetTreeLoadHook(previous);
+            ASSERT_EQ(app.commandErrors.size(), 1u);
+            EXPECT_NE(app.commandErrors[0].find(expected), std::string::npos) << app.commandErrors[0];
+            if (first.empty())
+                first = app.commandErrors[0];
+            EXPECT_EQ(app.commandErrors[0], first);
+            EXPECT_TRUE(app.messageBoxes.empty()) << "nothing was repaired";
+            EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+        }
     }
 }
 

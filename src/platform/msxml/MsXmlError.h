@@ -9,7 +9,9 @@
 //                           0xC00CE509 (n = 9) for a character that is not allowed (also
 //                           bytes that are not UTF-8 in a document that declares nothing),
 //                           0xC00CE551 (n = 81) for bytes that are not in the encoding the
-//                           document declares, 0xC00CE520 (n = 32) for an encoding not known
+//                           document declares, 0xC00CE520 (n = 32) for an encoding not known,
+//                           0xC00CE54D (n = 77) for a text that ends before its root element
+//                           is closed (a file cut short)
 //   XML_E_DTD_PROHIBITED    a document type declaration: DTDs are refused, so no entity is
 //                           ever declared, loaded or expanded
 //   XML_E_TOO_DEEP          elements nested deeper than XML_MAX_ELEMENT_DEPTH

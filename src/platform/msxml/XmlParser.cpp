@@ -114,24 +114,41 @@ public:
         int code = 0;
     };
 
-    // What the piece holds (or completes); the markup's place is then in line and column, at is
-    // the offset of its '<' in the piece (0 when it began in an earlier one), and markup is its
-    // kind.
+    // Where the markup found begins: its line and column, the offset of its '<' in the piece
+    // (0 when it began in an earlier one) and its kind. For a crowded tag, also the offset and
+    // place of the '=' that is one too many.
+    struct Found
+    {
+        int line = 0;
+        int64_t column = 0;
+        size_t at = 0;
+        Markup markup;
+        size_t crowdAt = 0;
+        int crowdLine = 0;
+        int64_t crowdColumn = 0;
+    };
+
+    // What the piece holds (or completes), and where.
     // Character data and the inside of start tags, nearly all of a file, are passed over in
     // tight loops; lines and columns are counted once per piece, and at a tag only when it is
     // the one refused (or runs on into the next piece).
-    Finding Scan(std::string_view piece, int& line, int64_t& column, size_t& at, Markup& markup)
+    Finding Scan(std::string_view piece, Found& where)
     {
         const char* p = piece.data();
         const char* const end = p + piece.size();
         m_pTagStart = nullptr;
         auto found = [&](Finding finding) {
-            at = m_pTagStart ? static_cast<size_t>(m_pTagStart - piece.data()) : 0;
+            where.at = m_pTagStart ? static_cast<size_t>(m_pTagStart - piece.data()) : 0;
             if (m_pTagStart)
                 PlaceOf(piece.data(), m_pTagStart, m_tagLine, m_tagColumn);
-            line = m_tagLine;
-            column = m_tagColumn;
-            markup = MarkupHere();
+            where.line = m_tagLine;
+            where.column = m_tagColumn;
+            where.markup = MarkupHere();
+            if (finding == Finding::Crowded) {
+                // The scan stands just after the '='.
+                where.crowdAt = static_cast<size_t>(p - 1 - piece.data());
+                PlaceOf(piece.data(), p - 1, where.crowdLine, where.crowdColumn);
+            }
             return finding;
         };
         // Checked where markup ends and where a piece ends inside it.
@@ -189,7 +206,7 @@ public:
                 if (m_state == State::Text && before != State::Text && tooLong(p)) {
                     // Told as what it was before it ended.
                     found(Finding::TooLong);
-                    markup = here;
+                    where.markup = here;
                     return Finding::TooLong;
                 }
             }
@@ -469,6 +486,26 @@ struct XmlParser::Impl
     // libxml2 is told to stop (from its own thread, inside a callback or between chunks).
     bool parserStopped = false;
     int depth = 0;
+    // The elements open, each with the line its start tag ended on; depth of them count.
+    struct OpenElement
+    {
+        const XmlName* name;
+        int line;
+    };
+    OpenElement openElements[XML_MAX_ELEMENT_DEPTH] = {};
+    bool rootEnded = false;
+    // The bytes handed to libxml2 so far, and the last of them.
+    uint64_t fedBytes = 0;
+    std::string fedTail;
+    // libxml2 is told that the text has ended, with nothing more to parse.
+    bool ending = false;
+    // A start tag with too many attributes is handed over only up to the '=' that is one too
+    // many: a fault before that place is told as it is, anything at or after it (or the
+    // tag's start) as the refusal.
+    bool crowdPending = false;
+    XmlParseFailure crowdRefusal;
+    int crowdLine = 0;
+    int64_t crowdColumn = 0;
     MarkupScanner markupScan;
     // Names and namespace URIs come from libxml2's dictionary, so one pointer is one text.
     struct Atom
@@ -982,59 +1019,122 @@ struct XmlParser::Impl
     {
         static std::once_flag initialized;
         std::call_once(initialized, [] { xmlInitParser(); });
-        static const xmlSAXHandler handler = MakeHandler();
 
         if (Halted())
             return;
-        XmlParseFailure refusal;
-        size_t refusedAt = 0;
-        MarkupScanner::Markup markup;
-        const MarkupScanner::Finding finding = markupScan.Scan(piece, refusal.line, refusal.column, refusedAt, markup);
-        if (finding != MarkupScanner::Finding::None) {
-            // What comes before the markup is parsed first, so an earlier fault is the one told.
-            piece = piece.substr(0, refusedAt == 0 ? 0 : refusedAt + 1);
-            last = false;
-            if (finding == MarkupScanner::Finding::Crowded) {
-                refusal.hr = XML_E_TOO_MANY_ATTRIBUTES;
-                const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
-                refusal.reason =
-                    u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
-            } else {
-                refusal.hr = XML_E_PARSER_BASE + markup.code;
-                const std::string limit = std::to_string(XML_MAX_LOOKUP_LIMIT);
-                refusal.reason = std::u16string(markup.what) + u" is longer than " +
-                                 std::u16string(limit.begin(), limit.end()) + u" bytes.";
-            }
-        }
+        MarkupScanner::Found found;
+        const MarkupScanner::Finding finding = markupScan.Scan(piece, found);
         QuietGenericErrors quiet;
+        if (!ctxt && !CreateContext())
+            return;
+        if (finding == MarkupScanner::Finding::Crowded) {
+            ParseCrowded(piece, found);
+            return;
+        }
+        if (finding == MarkupScanner::Finding::TooLong) {
+            // What comes before the markup is parsed first, so an earlier fault is the one told.
+            Push(piece.substr(0, found.at == 0 ? 0 : found.at + 1));
+            if (!Halted()) {
+                XmlParseFailure refusal = Refusal(found);
+                refusal.hr = XML_E_PARSER_BASE + found.markup.code;
+                const std::string limit = std::to_string(XML_MAX_LOOKUP_LIMIT);
+                refusal.reason = std::u16string(found.markup.what) + u" is longer than " +
+                                 std::u16string(limit.begin(), limit.end()) + u" bytes.";
+                ParserFail(refusal);
+            }
+            return;
+        }
+        Push(piece);
+        if (last)
+            End();
+    }
+
+    bool CreateContext()
+    {
+        static const xmlSAXHandler handler = MakeHandler();
+        ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, nullptr, 0, nullptr);
         if (!ctxt) {
-            ctxt = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, nullptr, 0, nullptr);
-            if (!ctxt) {
-                XmlParseFailure f;
-                f.hr = E_OUTOFMEMORY;
-                ParserFail(f);
-                return;
-            }
-            xmlCtxtUseOptions(ctxt, kParseOptions);
-            // The text is UTF-8 whatever its first bytes look like: left to guess, libxml2 reads
-            // "<\0?\0" as UTF-16, which is how a damaged file behind a UTF-8 mark begins.
-            xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
-            if (!leadingBlanks.empty()) {
-                xmlParseChunk(ctxt, leadingBlanks.data(), static_cast<int>(leadingBlanks.size()), 0);
-                std::string().swap(leadingBlanks);
-            }
+            XmlParseFailure f;
+            f.hr = E_OUTOFMEMORY;
+            ParserFail(f);
+            return false;
         }
-        for (size_t pos = 0; !Halted() && (pos < piece.size() || (pos == 0 && last));) {
-            const size_t n = std::min(kChunkSize, piece.size() - pos);
-            const bool end = last && pos + n == piece.size();
-            xmlParseChunk(ctxt, piece.data() + pos, static_cast<int>(n), end ? 1 : 0);
-            pos += n;
-            FailUnreported(end);
-            if (end)
-                break;
+        xmlCtxtUseOptions(ctxt, kParseOptions);
+        // The text is UTF-8 whatever its first bytes look like: left to guess, libxml2 reads
+        // "<\0?\0" as UTF-16, which is how a damaged file behind a UTF-8 mark begins.
+        xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+        if (!leadingBlanks.empty()) {
+            Push(leadingBlanks);
+            std::string().swap(leadingBlanks);
         }
-        if (finding != MarkupScanner::Finding::None && !Halted())
-            ParserFail(refusal);
+        return true;
+    }
+
+    static XmlParseFailure Refusal(const MarkupScanner::Found& found)
+    {
+        XmlParseFailure refusal;
+        refusal.line = found.line;
+        refusal.column = found.column;
+        return refusal;
+    }
+
+    // The text before a crowded start tag, then the tag up to the '=' that is one too many,
+    // closed there: libxml2 reads its attributes up to that place and tells a fault in them.
+    // It is told that the text ends there, or a '<' in a value would keep it waiting for the
+    // tag's end.
+    void ParseCrowded(std::string_view piece, const MarkupScanner::Found& found)
+    {
+        crowdRefusal = Refusal(found);
+        crowdRefusal.hr = XML_E_TOO_MANY_ATTRIBUTES;
+        const std::string limit = std::to_string(XML_MAX_ATTRIBUTES);
+        crowdRefusal.reason =
+            u"An element has more than " + std::u16string(limit.begin(), limit.end()) + u" attributes.";
+        crowdLine = found.crowdLine;
+        crowdColumn = found.crowdColumn;
+        Push(piece.substr(0, found.at));
+        crowdPending = true;
+        Push(piece.substr(found.at, found.crowdAt + 1 - found.at));
+        Push("\"\"/>");
+        if (!Halted())
+            xmlParseChunk(ctxt, nullptr, 0, 1);
+        if (!Halted())
+            ParserFail(crowdRefusal);
+    }
+
+    // Hands text to libxml2 in chunks of kChunkSize, counted before each is parsed.
+    void Push(std::string_view text)
+    {
+        for (size_t pos = 0; !Halted() && pos < text.size();) {
+            const std::string_view chunk = text.substr(pos, kChunkSize);
+            Count(chunk);
+            xmlParseChunk(ctxt, chunk.data(), static_cast<int>(chunk.size()), 0);
+            pos += chunk.size();
+            FailUnreported(false);
+        }
+    }
+
+    void Count(std::string_view chunk)
+    {
+        constexpr size_t kTail = 256;
+        fedBytes += chunk.size();
+        if (chunk.size() >= kTail) {
+            fedTail.assign(chunk.substr(chunk.size() - kTail));
+        } else {
+            fedTail.append(chunk);
+            if (fedTail.size() > kTail)
+                fedTail.erase(0, fedTail.size() - kTail);
+        }
+    }
+
+    // The text has ended: libxml2 parses what it held back and checks that the document is
+    // complete.
+    void End()
+    {
+        if (Halted())
+            return;
+        ending = true;
+        xmlParseChunk(ctxt, nullptr, 0, 1);
+        FailUnreported(true);
     }
 
     // libxml2 may find the text ill-formed, or stop on its own, without raising the error
@@ -1045,11 +1145,80 @@ struct XmlParser::Impl
             return;
         xmlErrorPtr error = xmlCtxtGetLastError(ctxt);
         XmlParseFailure f;
-        f.hr = XML_E_PARSER_BASE + (error && error->code ? error->code : XML_ERR_INTERNAL_ERROR);
+        const int code = error && error->code ? error->code : XML_ERR_INTERNAL_ERROR;
+        f.hr = XML_E_PARSER_BASE + code;
         f.line = error && error->line ? error->line : ParserLine();
         f.column = error && error->line ? WideColumn(error->line, error->int2) : ParserColumn();
         f.reason = MessageText(error && error->message ? error->message : "The document is not well formed.");
+        Report(f, code);
+    }
+
+    // A fault libxml2 found, told as what it is at its place.
+    void Report(XmlParseFailure f, int code)
+    {
+        if (crowdPending && (f.line > crowdLine || (f.line == crowdLine && f.column >= crowdColumn))) {
+            ParserFail(crowdRefusal);
+            return;
+        }
+        if (ending && EndsTooEarly(code))
+            ExplainEarlyEnd(f);
         ParserFail(f);
+    }
+
+    // The bytes of a character the text ends inside (its first ones), 0 when it ends after one.
+    size_t CutCharacterLength() const
+    {
+        for (size_t n = 1; n <= 3 && n <= fedTail.size(); ++n) {
+            const auto c = static_cast<unsigned char>(fedTail[fedTail.size() - n]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            const size_t nLength = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return nLength > n ? n : 0;
+        }
+        return 0;
+    }
+
+    // Once the text has ended, libxml2 tells a document that stops short by what it was
+    // parsing (extra content at the end, an attribute value without its quote, an internal
+    // error for a character cut in two). It is the end that came too early when the root is
+    // still open and nothing follows the fault's place.
+    bool EndsTooEarly(int code) const
+    {
+        if (rootEnded)
+            return false;
+        return code == XML_ERR_DOCUMENT_END || NothingLeft(true);
+    }
+
+    // Whether what libxml2 has not parsed yet is only blanks, perhaps a '/' of a tag's end or
+    // (with bCutCharacter) the first bytes of a character the text ends inside.
+    bool NothingLeft(bool bCutCharacter) const
+    {
+        const long consumed = xmlByteConsumed(ctxt);
+        if (consumed < 0 || static_cast<uint64_t>(consumed) > fedBytes ||
+            fedBytes - static_cast<uint64_t>(consumed) > fedTail.size())
+            return false;
+        std::string_view rest(fedTail);
+        rest.remove_prefix(fedTail.size() - static_cast<size_t>(fedBytes - static_cast<uint64_t>(consumed)));
+        if (bCutCharacter)
+            rest.remove_suffix(std::min(rest.size(), CutCharacterLength()));
+        const size_t nFirst = rest.find_first_not_of(" \t\r\n");
+        return nFirst == std::string_view::npos || rest.substr(nFirst) == "/";
+    }
+
+    void ExplainEarlyEnd(XmlParseFailure& f) const
+    {
+        f.hr = XML_E_PARSER_BASE + XML_ERR_TAG_NOT_FINISHED;
+        if (CutCharacterLength() != 0) {
+            f.reason = u"The document ends inside a character (it may be cut short).";
+        } else if (depth > 0) {
+            const OpenElement& open = openElements[depth - 1];
+            const std::string line = std::to_string(open.line);
+            f.reason = u"The document ends before the element <" + std::u16string(open.name->qname) +
+                       u"> opened on line " + std::u16string(line.begin(), line.end()) +
+                       u" is closed (it may be cut short).";
+        } else {
+            f.reason = u"The document ends before its root element (it may be cut short).";
+        }
     }
 
     // libxml2 waits for the end of a reference, tag, comment or CDATA section before it parses
@@ -1071,13 +1240,15 @@ struct XmlParser::Impl
             ReferenceFault(rest, f);
     }
 
-    // The fault of the reference at the start of text (up to the next tag), as a parse of it
-    // alone finds it; false when it finds none.
+    // The fault of the reference at the start of text (up to the next tag's '<', which ends a
+    // reference without a name as well), as a parse of it alone finds it; false when it finds
+    // none.
     bool ReferenceFault(std::string_view text, XmlParseFailure& f)
     {
         // Beyond the longest name libxml2 reads.
         constexpr size_t kReach = XML_MAX_NAME_LENGTH + 16;
-        text = text.substr(0, std::min(text.find('<'), kReach));
+        const size_t nTag = text.find('<');
+        text = text.substr(0, std::min(nTag == std::string_view::npos ? nTag : nTag + 1, kReach));
         static constexpr std::string_view kOpen = "<r>";
         const std::string probe = std::string(kOpen) + std::string(text);
         struct FirstError
@@ -1177,11 +1348,21 @@ struct XmlParser::Impl
         Impl& p = Of(ctx);
         if (p.Halted())
             return;
+        if (p.crowdPending) {
+            // The crowded tag, closed where it was cut: its attributes up to there are sound.
+            p.ParserFail(p.crowdRefusal);
+            return;
+        }
+        // At the end of the text libxml2 reports a start tag the text ends inside before it
+        // finds no '>': no such element was opened.
+        if (p.ending && p.NothingLeft(false))
+            return;
         if (++p.depth > XML_MAX_ELEMENT_DEPTH) {
             p.FailHere(XML_E_TOO_DEEP, u"Elements are nested more than 256 deep.");
             return;
         }
         const XmlName* name = p.NameOf(localname, prefix, uri);
+        p.openElements[p.depth - 1] = {name, p.ParserLine()};
         XmlEventBlock& b = p.Block();
         p.Put(XmlEventBlock::Kind::Start, name, static_cast<uint32_t>(b.items.size()),
               static_cast<uint32_t>(nbNamespaces));
@@ -1209,7 +1390,7 @@ struct XmlParser::Impl
         Impl& p = Of(ctx);
         if (p.Halted())
             return;
-        --p.depth;
+        p.rootEnded = --p.depth == 0;
         p.Put(XmlEventBlock::Kind::End, p.NameOf(localname, prefix, uri));
         p.Added();
     }
@@ -1278,7 +1459,7 @@ struct XmlParser::Impl
         f.reason = MessageText(error->message);
         if (error->code == XML_ERR_INTERNAL_ERROR && p.LookAheadExceeded())
             p.ExplainLookAhead(f);
-        p.ParserFail(f);
+        p.Report(f, error->code);
     }
 
     static xmlSAXHandler MakeHandler()
@@ -1321,11 +1502,8 @@ HRESULT XmlParser::Feed(std::string_view piece, bool bLast)
             // blame "extra content" on a text with nothing in it.
             const size_t first = piece.find_first_not_of(" \t\r\n");
             if (first == std::string_view::npos) {
-                int unusedLine = 0;
-                int64_t unusedColumn = 0;
-                size_t unusedAt = 0;
-                MarkupScanner::Markup unusedMarkup;
-                p.markupScan.Scan(piece, unusedLine, unusedColumn, unusedAt, unusedMarkup);
+                MarkupScanner::Found unused;
+                p.markupScan.Scan(piece, unused);
                 p.leadingBlanks.append(piece);
                 piece = {};
             }

@@ -622,17 +622,18 @@ TEST_F(SaxReaderTest, ACrowdedTagIsPlacedAcrossAPieceBorder)
 
 TEST_F(SaxReaderTest, AFileIsCheckedAsATextIsAcrossItsPieces)
 {
-    // A crowded start tag far past the first piece: refused at its own place, with nothing of
-    // it handed to the parser.
+    // A crowded start tag far past the first piece, its values holding "<!--" (no comment for
+    // the scan): the first '<' in a value is the fault told, at its own place, with nothing of
+    // the tag handed on.
     std::string attributes;
     for (int i = 0; i <= XML_MAX_ATTRIBUTES; ++i)
         attributes += " a" + std::to_string(i) + "='<!--'";
     const std::string crowded = ManyPoints(20000, "<x" + attributes + "/>\n");
-    EXPECT_EQ(Hex(XML_E_TOO_MANY_ATTRIBUTES),
+    EXPECT_EQ(Hex(XML_E_PARSER_BASE + 38),
               Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("crowded.gpx", crowded)))));
     ASSERT_EQ(1u, errors->faults.size());
     EXPECT_EQ(20003, errors->faults[0].line);
-    EXPECT_EQ(1, errors->faults[0].column);
+    EXPECT_EQ(8, errors->faults[0].column);
     EXPECT_EQ(recorder->events.end(), std::find_if(recorder->events.begin(), recorder->events.end(),
                                                    [](const std::string& e) { return e.starts_with("start {}x"); }));
 
@@ -733,6 +734,7 @@ TEST_F(SaxReaderTest, AFaultIsToldAtItsPlaceHoweverFarTheTextRunsOn)
         {"ampersand alone", "<name>a & b</name>\n"},
         {"reference without semicolon", "<name>a &amp b</name>\n"},
         {"character reference without semicolon", "<name>&#1a b</name>\n"},
+        {"ampersand before a tag", "<name>a &</name>\n"},
     };
     const std::string head = "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"1\" lon=\"2\">";
     auto parseFile = [&](const std::string& text) {
@@ -835,6 +837,128 @@ TEST_F(SaxReaderTest, AFaultBeforeACrowdedTagIsTheOneTold)
             EXPECT_EQ(Hex(c.hr), Hex(Parse(AfxUtf8ToString(text).View())));
             ASSERT_EQ(1u, errors->faults.size());
             EXPECT_EQ(nLine, errors->faults[0].line);
+        }
+    }
+}
+
+bool IsUtf8(const std::string& bytes)
+{
+    return AfxStringToUtf8(AfxUtf8ToString(bytes)) == bytes;
+}
+
+// A fault inside a start tag that also holds too many attributes is told as itself, at its
+// place, whether the tag is early in a small file or crosses a border of the file's pieces.
+TEST_F(SaxReaderTest, AFaultInACrowdedTagIsToldWhateverTheFilesSize)
+{
+    std::string attributes;
+    for (int i = 3; i <= XML_MAX_ATTRIBUTES + 1; ++i)
+        attributes += " a" + std::to_string(i) + "='1'";
+    struct Case
+    {
+        const char* name;
+        std::string first; // the tag's first attributes, the fault among them
+        HRESULT hr;
+        int column;
+    };
+    const Case cases[] = {
+        {"'<' in a value", " a1='x<y' a2='1'", XML_E_PARSER_BASE + 38, 9},
+        {"control character in a value", " a1='x\x01y' a2='1'", XML_E_PARSER_BASE + 9, 9},
+        {"byte that is no UTF-8", " a1='x\xFFy' a2='1'", XML_E_PARSER_BASE + 9, 9},
+        {"attribute without a value", " a1 a2='1'", XML_E_PARSER_BASE + 41, 7},
+        {"no fault", " a1='x' a2='1'", XML_E_TOO_MANY_ATTRIBUTES, 1},
+    };
+    constexpr size_t kPieceBorder = 256 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = "<x" + c.first + attributes + "/>\n";
+        for (bool bAcrossBorder : {false, true}) {
+            SCOPED_TRACE(bAcrossBorder ? "across a piece border" : "early in a small file");
+            std::string text = "<?xml version=\"1.0\"?>\n<trk>\n";
+            if (bAcrossBorder) {
+                while (text.size() + 1000 < kPieceBorder)
+                    text += "<trkpt lat=\"47.1\" lon=\"8.5\"/>\n";
+            }
+            const int nLine = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            text += tag + "</trk>";
+            ASSERT_EQ(bAcrossBorder, text.size() > kPieceBorder && text.size() - tag.size() < kPieceBorder);
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("crowded.gpx", text)))));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(nLine, errors->faults[0].line);
+            EXPECT_EQ(c.column, errors->faults[0].column) << errors->faults[0].message;
+            EXPECT_EQ(recorder->events.end(),
+                      std::find_if(recorder->events.begin(), recorder->events.end(),
+                                   [](const std::string& e) { return e.starts_with("start {}x"); }));
+            // A text in memory holds characters, not the bytes of one that is no UTF-8.
+            if (!IsUtf8(text))
+                continue;
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(Parse(AfxUtf8ToString(text).View())));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(nLine, errors->faults[0].line);
+            EXPECT_EQ(c.column, errors->faults[0].column);
+        }
+    }
+}
+
+// A text that stops short is told so, with the element it stops in, at the place where it
+// ends; a fault just before the end, or content after the root, is still told as itself.
+TEST_F(SaxReaderTest, ATextCutShortIsToldAsEndingTooEarly)
+{
+    const std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<trk><name>Caf\xC3\xA9 \xE2\x82\xAC</name>"
+                            "<trkseg>\n<trkpt lat=\"47.1\" lon=\"8.5\"><ele>412</ele></trkpt>\n"
+                            "<trkpt lat=\"47.2\" lon=\"8.6\"><ele>413</ele></trkpt>\n</trkseg></trk>\n</gpx>\n";
+    auto before = [&](const std::string& part, size_t nInto = 0) { return gpx.substr(0, gpx.find(part) + nInto); };
+    const HRESULT hrShort = XML_E_PARSER_BASE + 77;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        HRESULT hr;
+        int line;
+        int column;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"after a point", before("<trkpt lat=\"47.2\""), hrShort, 4, 51,
+         "The document ends before the element <trkseg> opened on line 3 is closed (it may be cut short)."},
+        {"after a start tag", before("<ele>413"), hrShort, 5, 29,
+         "The document ends before the element <trkpt> opened on line 5 is closed (it may be cut short)."},
+        {"inside an attribute", before("8.6\""), hrShort, 5, 24,
+         "The document ends before the element <trkseg> opened on line 3 is closed (it may be cut short)."},
+        {"inside a tag's name", before("<ele>413", 3), hrShort, 5, 32,
+         "The document ends before the element <trkpt> opened on line 5 is closed (it may be cut short)."},
+        {"inside an empty tag's end", gpx.substr(0, gpx.find("</trkseg>")) + "<extensions/", hrShort, 6, 12,
+         "The document ends before the element <trkseg> opened on line 3 is closed (it may be cut short)."},
+        {"inside a two-byte character", before("\xC3\xA9", 1), hrShort, 3, 15,
+         "The document ends inside a character (it may be cut short)."},
+        {"inside a three-byte character", before("\xE2\x82\xAC", 2), hrShort, 3, 17,
+         "The document ends inside a character (it may be cut short)."},
+        {"inside the root's start tag", before(" version=\"1.1\"", 4), hrShort, 2, 9,
+         "The document ends before its root element (it may be cut short)."},
+        {"a control character at the end", before("<ele>413", 6) + "\x01", XML_E_PARSER_BASE + 9, 5, 35,
+         "PCDATA invalid Char value 1"},
+        {"a bare ampersand before the end", before("<ele>413", 6) + "& 1\n", XML_E_PARSER_BASE + 68, 5, 36,
+         "xmlParseEntityRef: no name"},
+        {"content after the root", gpx + "x", XML_E_PARSER_BASE + 5, 8, 1, "Extra content at the end of the document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool bFile : {true, false}) {
+            SCOPED_TRACE(bFile ? "file" : "memory");
+            if (!bFile && !IsUtf8(c.text))
+                continue;
+            errors->faults.clear();
+            EXPECT_EQ(Hex(c.hr), Hex(bFile ? reader->raw_parseURL(AfxUtf8ToString(WriteTempFile("cut.gpx", c.text)))
+                                           : Parse(AfxUtf8ToString(c.text).View())));
+            ASSERT_EQ(1u, errors->faults.size());
+            EXPECT_EQ(c.line, errors->faults[0].line);
+            EXPECT_EQ(c.column, errors->faults[0].column);
+            EXPECT_EQ(c.reason, errors->faults[0].message);
+            // A start tag the text ends inside opens no element.
+            EXPECT_EQ(recorder->events.end(),
+                      std::find(recorder->events.begin(), recorder->events.end(), "start {}el el"));
+            recorder->events.clear();
         }
     }
 }
