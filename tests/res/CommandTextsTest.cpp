@@ -600,7 +600,7 @@ TEST(CommandTextsTest, TheKeyAMenuItemNamesGivesItsCommand)
         {u"Del", 4120, "the list and the map delete the selection"},
         {u"Delete", 4120, "the list and the map delete the selection"},
         {u"Esc", 0, "an open menu closes"},
-        {u"Ctrl+F4", 0xF060, "the window's own system menu"},
+        {u"Ctrl+F4", 0xF060, "the MDI frame closes the active window, as its system menu does"},
         {u"F3", 4673, "the map places a waypoint at the coordinates asked for"},
         {u"O", 4461, "the map shows the street map"},
         {u"A", 4462, "the map shows the aerial photo"},
