@@ -10,7 +10,8 @@ setting at it. Opens examples/caches.loc, shows the geocache list, selects the f
 runs Log Your Geocache Find!, types a log into the site's form in the pane and sends it with
 Tab and Return. The site must receive the typed log, its answer shows in the pane, and the
 window's title must say the document changed; the cache shown again shows its page with the
-new log, and No to the save question at Ctrl+Q leaves the file as it was. Grabs go to
+new log. The form shown once more, File > Close closes the window as from any other pane: the
+changed document asks to be saved, and No leaves the file as it was. Grabs go to
 BUILD_FOLDER/screenshot/details-site-*.png. Fails on an error box, a failed check or an error
 in the message log, a step that does not come, or a program that does not end.
 """
@@ -147,6 +148,7 @@ def main():
 
     session = run.Session(program, out, "site", [document])
     problems = session.problems
+    closed = False
     if session.wait_for_frame():
         run.xdotool("windowsize", "--sync", session.frame, 1280, 800)
         run.xdotool("windowmove", "--sync", session.frame, 0, 0)
@@ -194,20 +196,47 @@ def main():
                 session.click(FIRST_ROW[0], FIRST_ROW[1] + 24, "a click on the second geocache")
                 session.click(*FIRST_ROW, "a click on the first geocache again")
                 steps.grab("site-log-on-page")
-        # The changed document asks to be saved at Ctrl+Q: No leaves the file as it was.
+                closed = close_beside_site_form(run, session, steps)
+        # Otherwise the changed document asks to be saved at Ctrl+Q: No leaves the file as it was.
         session.focus_frame()
         run.xdotool("key", "ctrl+q")
-        save = session.wait_for_window("Quorvel", "the question to save the changed document")
-        if save:
-            run.xdotool("windowfocus", "--sync", save)
-            run.xdotool("key", "n")
-            session.wait_for_close(save, "the save question answered with No")
-        session.wait_for_end("Ctrl+Q and No to saving")
+        if not closed:
+            answer_save_question(run, session, "Ctrl+Q")
+        session.wait_for_end("Ctrl+Q")
         run.check_clean_exit(out, session, "Ctrl+Q")
         if open(document, "rb").read() != open(os.path.join(root, "examples", "caches.loc"), "rb").read():
-            problems.append("quitting with No to the save question changed the file")
+            problems.append("No to the save question changed the file")
     server.shutdown()
     return report(session, out, root, problems)
+
+
+def answer_save_question(run, session, what):
+    """No to the question to save the changed document, which must come."""
+    save = session.wait_for_window("Quorvel", "the question to save the changed document at %s" % what)
+    if save:
+        run.xdotool("windowfocus", "--sync", save)
+        run.xdotool("key", "n")
+        session.wait_for_close(save, "the save question answered with No")
+
+
+def close_beside_site_form(run, session, steps):
+    """The site's log form shown again and worked in, then File > Close: True once the window
+    has closed after No to the save question."""
+    asked = len(Site.requests)
+    steps.command(5681, "Log Your Geocache Find! once more")
+    if not wait(lambda: any(r[0] == "GET" and r[1].startswith("/seek/log.aspx?ID=") for r in Site.requests[asked:])):
+        session.problems.append("Log Your Geocache Find! once more did not ask the site for its log form")
+        return False
+    session.drawn()
+    session.click(*PAGE_POINT, "a click in the site's log form shown once more")
+    steps.command(57602, "File > Close")
+    answer_save_question(run, session, "File > Close")
+    if not wait(lambda: refind_frame(session, run) and
+                run.xdotool("getwindowname", session.frame).strip() == "Quorvel"):
+        session.problems.append("File > Close beside the site's form left the window open")
+        return False
+    steps.grab("site-form-closed")
+    return True
 
 
 def report(session, out, root, problems):
@@ -220,7 +249,7 @@ def report(session, out, root, problems):
     if problems:
         return 1
     print("the site's log form opened in the pane, the typed log reached the site, its answer showed, the document "
-          "changed, and the program ended cleanly")
+          "changed, File > Close beside the form closed its window, and the program ended cleanly")
     return 0
 
 

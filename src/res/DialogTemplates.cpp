@@ -143,6 +143,12 @@ constexpr DialogControl kSelect[] = {
     {u"Button", u"Cancel", 2, 143, 144, 50, 14, BS_PUSHBUTTON | kTab, 0},
 };
 
+constexpr DialogControl kSelectWindow[] = {
+    {u"ListBox", u"", 3331, 7, 7, 206, 110, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kTab, 0},
+    {u"Button", u"OK", 1, 109, 124, 50, 14, BS_DEFPUSHBUTTON | kTab, 0},
+    {u"Button", u"Cancel", 2, 163, 124, 50, 14, BS_PUSHBUTTON | kTab, 0},
+};
+
 constexpr DialogControl kSelectMulti[] = {
     {u"ListBox", u"", 2084, 7, 7, 236, 130, LBS_SORT | LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER | kTab, 0},
     {u"Static", u"Hold Shift or Ctrl to select multiple items in the list.", 1222, 7, 147, 120, 16, SS_LEFT, 0},
@@ -706,6 +712,7 @@ constexpr DialogTemplate kTemplates[] = {
     {3300, u"Proxy Password", kModal, 0, u"Segoe UI", 9, 0, 0, 220, 99, kProxyPassword, std::size(kProxyPassword)},
     {3321, u"Edit Track", kModal, 0, u"Segoe UI", 9, 0, 0, 299, 207, kEditLine, std::size(kEditLine)},
     {3329, u"", kPane, 0, u"Segoe UI", 9, 0, 0, 200, 30, kCoordinatesLo, std::size(kCoordinatesLo)},
+    {3330, u"Select Window", kModal, 0, u"Segoe UI", 9, 0, 0, 220, 145, kSelectWindow, std::size(kSelectWindow)},
 };
 
 struct AddedTable

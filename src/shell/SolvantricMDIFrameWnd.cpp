@@ -155,6 +155,7 @@ BEGIN_MESSAGE_MAP(CSolvantricMDIFrameWnd, CMDIFrameWnd)
     ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateAlwaysEnabled)
     ON_COMMAND_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + 8, OnActivateListedWindow)
+    ON_COMMAND(AFX_IDM_FIRST_MDICHILD + 9, OnMoreWindows)
 END_MESSAGE_MAP()
 
 CSolvantricMDIFrameWnd::CSolvantricMDIFrameWnd() : m_nLastPromptId(0) {}

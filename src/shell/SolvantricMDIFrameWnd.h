@@ -21,8 +21,6 @@ class CTerraDoc;
 #define WM_ZOLX_SEND_COMMAND 0x8002         // wParam command word, lParam its second parameter
 #define WM_ZOLX_PHOTO_COMMAND 0x8009        // wParam photo object id, lParam action
 #define WM_ZOLX_UPDATE_ALL_DOCUMENTS 0x800B // as 0x8001, for every open document
-// The Window menu's rows of the open windows.
-#define AFX_IDM_FIRST_MDICHILD 0xFF00
 
 class CSolvantricMDIFrameWnd : public CMDIFrameWnd
 {
@@ -105,6 +103,8 @@ protected:
     afx_msg void OnWindowNew();
     // The Window menu's rows of the open windows, in the order of their documents.
     afx_msg void OnActivateListedWindow(UINT nID);
+    // The list of every open window; the one chosen is activated.
+    afx_msg void OnMoreWindows();
     // Each dropped file that is, or links to, a file the program opens becomes a document.
     afx_msg void OnDropFiles(HDROP hDropInfo);
     DECLARE_MESSAGE_MAP()
@@ -115,9 +115,12 @@ private:
     // The recent-command help rows of a menu show only the entries there are, so unused ones
     // leave no blank rows; a submenu of them with none to show is greyed.
     void ShowOnlyUsedLastCommandHelp(CMenu* pPopupMenu);
-    // A menu that holds New Window lists the open windows below it, the active one ticked.
+    // A menu that holds New Window lists the open windows below it, the active one ticked;
+    // past nine, "More Windows..." follows.
     void ListOpenWindows(CMenu* pPopupMenu);
     std::vector<CFrameWnd*> OpenWindows() const;
+    // The first nine open windows, the active one in the ninth place when it stands later.
+    std::vector<CFrameWnd*> ListedWindows() const;
     BOOL SetToolbarImageLists();
     BOOL LoadToolbarImageList(CImageList& imageList, UINT nBitmapId);
 

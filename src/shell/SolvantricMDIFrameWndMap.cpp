@@ -1,5 +1,6 @@
 // The main frame's map services of the documents, further windows on a document, the Window
-// menu's list of open windows, and the check of a file it is asked to open.
+// menu's list of open windows with its list of them all, and the check of a file it is asked
+// to open.
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxDocument.h"
 #include "afx/AfxMsgBox.h"
@@ -8,6 +9,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "mapview/MapView.h"
+#include "shell/DlgSelectWindow.h"
 #include "shell/SolvantricApp.h"
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "shell/SolvantricSplitterMDIChildWnd.h"
@@ -186,22 +188,34 @@ std::vector<CFrameWnd*> CSolvantricMDIFrameWnd::OpenWindows() const
     return windows;
 }
 
+std::vector<CFrameWnd*> CSolvantricMDIFrameWnd::ListedWindows() const
+{
+    std::vector<CFrameWnd*> windows = OpenWindows();
+    CFrameWnd* pActive = MDIGetActive();
+    const auto active = std::find(windows.begin(), windows.end(), pActive);
+    if (windows.size() > kListedWindows && active - windows.begin() >= static_cast<ptrdiff_t>(kListedWindows))
+        windows[kListedWindows - 1] = pActive;
+    if (windows.size() > kListedWindows)
+        windows.resize(kListedWindows);
+    return windows;
+}
+
 void CSolvantricMDIFrameWnd::ListOpenWindows(CMenu* pPopupMenu)
 {
     if (pPopupMenu->GetMenuState(ID_WINDOW_NEW, MF_BYCOMMAND) == static_cast<UINT>(-1))
         return;
-    for (UINT nID = AFX_IDM_FIRST_MDICHILD; nID < AFX_IDM_FIRST_MDICHILD + kListedWindows; ++nID)
+    for (UINT nID = AFX_IDM_FIRST_MDICHILD; nID <= AFX_IDM_FIRST_MDICHILD + kListedWindows; ++nID)
         pPopupMenu->DeleteMenu(nID, MF_BYCOMMAND);
     // The separator above the rows is the last item when the menu had rows before.
     const int nCount = static_cast<int>(pPopupMenu->GetMenuItemCount());
     if (nCount > 0 && pPopupMenu->GetMenuItemID(nCount - 1) == 0 && !pPopupMenu->GetSubMenu(nCount - 1))
         pPopupMenu->DeleteMenu(static_cast<UINT>(nCount - 1), MF_BYPOSITION);
-    const std::vector<CFrameWnd*> windows = OpenWindows();
+    const std::vector<CFrameWnd*> windows = ListedWindows();
     if (windows.empty())
         return;
     pPopupMenu->AppendMenu(MF_SEPARATOR);
     CMDIChildWnd* pActive = MDIGetActive();
-    for (UINT n = 0; n < windows.size() && n < kListedWindows; ++n) {
+    for (UINT n = 0; n < windows.size(); ++n) {
         CString strTitle;
         windows[n]->GetWindowText(strTitle);
         CString strText;
@@ -209,14 +223,35 @@ void CSolvantricMDIFrameWnd::ListOpenWindows(CMenu* pPopupMenu)
         pPopupMenu->AppendMenu(MF_STRING | (windows[n] == pActive ? MF_CHECKED : MF_UNCHECKED),
                                AFX_IDM_FIRST_MDICHILD + n, strText);
     }
+    if (OpenWindows().size() > kListedWindows)
+        pPopupMenu->AppendMenu(MF_STRING, AFX_IDM_FIRST_MDICHILD + kListedWindows, _T("&More Windows..."));
 }
 
 void CSolvantricMDIFrameWnd::OnActivateListedWindow(UINT nID)
 {
-    const std::vector<CFrameWnd*> windows = OpenWindows();
+    const std::vector<CFrameWnd*> windows = ListedWindows();
     const UINT n = nID - AFX_IDM_FIRST_MDICHILD;
     if (n < windows.size())
         MDIActivate(windows[n]);
+}
+
+void CSolvantricMDIFrameWnd::OnMoreWindows()
+{
+    const std::vector<CFrameWnd*> windows = OpenWindows();
+    std::vector<CString> titles;
+    for (CFrameWnd* pWindow : windows) {
+        titles.emplace_back();
+        pWindow->GetWindowText(titles.back());
+    }
+    const auto active = std::find(windows.begin(), windows.end(), MDIGetActive());
+    int nChosen = active == windows.end() ? 0 : static_cast<int>(active - windows.begin());
+    CDlgSelectWindow dlg(titles, &nChosen, this);
+    if (dlg.DoModal() != IDOK || nChosen < 0 || static_cast<size_t>(nChosen) >= windows.size())
+        return;
+    // A window that closed while the list was open is not there to activate.
+    const std::vector<CFrameWnd*> now = OpenWindows();
+    if (std::find(now.begin(), now.end(), windows[static_cast<size_t>(nChosen)]) != now.end())
+        MDIActivate(windows[static_cast<size_t>(nChosen)]);
 }
 
 BOOL CSolvantricMDIFrameWnd::ValidatePathname(const CString& strPath)

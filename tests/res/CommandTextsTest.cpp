@@ -32,11 +32,14 @@ namespace {
 
 constexpr UINT kLastProgramCommand = 0xF000;
 
-// The status bar's prompt of a command: its string's text before "\n". The system's commands
-// (window menu, sizing) are named by the loader itself.
+// The status bar's prompt of a command: its string's text before "\n". The Window menu's rows of
+// the open windows and its "More Windows..." share one prompt; the system's commands (window
+// menu, sizing) are named by the loader itself.
 bool HasPrompt(UINT nID)
 {
-    if (nID > kLastProgramCommand)
+    if (nID >= AFX_IDM_FIRST_MDICHILD)
+        nID = AFX_IDS_MDICHILD;
+    else if (nID > kLastProgramCommand)
         return true;
     const char16_t* pszText = res::FindString(nID);
     return pszText != nullptr && pszText[0] != 0 && pszText[0] != u'\n';
@@ -90,6 +93,8 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
     // selections of a coordinate format, a unit or a layer.
     const std::set<UINT> unnamed = {2134, 2983, 4018, 4403, 4465, 4466, 4467, 4597, 4598, 4599, 5718, 5875, 5968, 5969};
     auto isQuickSelect = [](UINT nID) { return nID >= 7000 && nID <= 7499; };
+    // The Window menu's rows are named by the windows they list.
+    auto isWindowRow = [](UINT nID) { return nID >= AFX_IDM_FIRST_MDICHILD; };
     // The list's "Clear" link is a static control whose click arrives like a command.
     const std::set<UINT> controlClicks = {3053};
     std::map<UINT, std::string> ids = HandledCommands();
@@ -97,10 +102,10 @@ TEST(CommandTextsTest, EveryHandledCommandHasANameAndAPrompt)
     for (UINT nID : kUnitsPaneMenu)
         ids.emplace(nID, "the units pane's menu");
     for (const auto& [nID, where] : ids) {
-        if (nID > kLastProgramCommand || kToolsNotOffered.count(nID) || controlClicks.count(nID))
+        if ((nID > kLastProgramCommand && !isWindowRow(nID)) || kToolsNotOffered.count(nID) || controlClicks.count(nID))
             continue;
         const std::string name = AfxStringToUtf8(GetCommandName(nID));
-        if (unnamed.count(nID) == 0 && !isQuickSelect(nID)) {
+        if (unnamed.count(nID) == 0 && !isQuickSelect(nID) && !isWindowRow(nID)) {
             EXPECT_NE(name, std::to_string(nID)) << nID << " of " << where << " has no name";
         }
         // The string loader gives the quick selections of formats and layers a text of their own.
@@ -414,9 +419,9 @@ TEST(CommandTextsTest, EveryHandledCommandHasAWayIn)
         {5895, "none: greyed"},
     };
     for (const auto& [nID, where] : HandledCommands()) {
-        // The status panes' quick selections and the Window menu's list of windows are made
-        // when they open.
-        if ((nID >= 7000 && nID <= 7499) || (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_FIRST_MDICHILD + 8) ||
+        // The status panes' quick selections and the Window menu's list of windows (nine rows
+        // and "More Windows...") are made when they open.
+        if ((nID >= 7000 && nID <= 7499) || (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_FIRST_MDICHILD + 9) ||
             otherWays.count(nID) || kToolsNotOffered.count(nID))
             continue;
         EXPECT_TRUE(ways.count(nID)) << nID << " (" << AfxStringToUtf8(GetCommandName(nID)) << ") of " << where
@@ -595,7 +600,7 @@ TEST(CommandTextsTest, TheKeyAMenuItemNamesGivesItsCommand)
         {u"Del", 4120, "the list and the map delete the selection"},
         {u"Delete", 4120, "the list and the map delete the selection"},
         {u"Esc", 0, "an open menu closes"},
-        {u"Ctrl+F4", 0xF060, "the window's own system menu"},
+        {u"Ctrl+F4", 0xF060, "the MDI frame closes the active window, as its system menu does"},
         {u"F3", 4673, "the map places a waypoint at the coordinates asked for"},
         {u"O", 4461, "the map shows the street map"},
         {u"A", 4462, "the map shows the aerial photo"},

@@ -71,11 +71,11 @@ int AfxCopyText(const QString& text, LPTSTR buffer, int cch)
 
 void AfxNotifyFromWidget(QWidget* widget, UINT nCode)
 {
-    // A control whose own window is gone (its dialog is being destroyed) must not speak for
-    // the dialog above it.
+    // A control whose own window is gone (the window that holds it is being destroyed) tells
+    // no one: the window found above it would speak for it, with its own id, to its own
+    // parent, which then hears of a command it never had.
     CWndState* pState = AfxStateOfWidget(widget);
-    QWidget* pStateWidget = pState ? pState->m_pWidget.data() : nullptr;
-    if (!pStateWidget || (pStateWidget != widget && pStateWidget->isWindow()))
+    if (!pState || pState->m_pWidget.data() != widget)
         return;
     if (CWnd* pWnd = CWnd::FromHandle(pState->m_hWnd))
         AfxSendControlNotify(pWnd, nCode);

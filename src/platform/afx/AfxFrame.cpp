@@ -351,6 +351,8 @@ void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu)
         m_nIDTracking = AFX_IDS_IDLEMESSAGE; // the menu closed
     else if (nItemID == 0 || (nFlags & (MF_SEPARATOR | MF_POPUP)))
         m_nIDTracking = 0;
+    else if (nItemID >= AFX_IDM_FIRST_MDICHILD)
+        m_nIDTracking = AFX_IDS_MDICHILD;
     else
         m_nIDTracking = nItemID;
     if (m_nIDTracking != m_nIDLastMessage)

@@ -32,6 +32,8 @@ public:
     // Shows the active child's template menu, or hMenuAlt, or the frame's own menu.
     virtual void OnUpdateFrameMenu(HMENU hMenuAlt);
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The frame's and the views' keys, then the MDI client's (Ctrl+F4, Ctrl+F6).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     HWND m_hWndMDIClient;
 

@@ -813,6 +813,27 @@ int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
     return 0;
 }
 
+BOOL TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg)
+{
+    if (!lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) || !IsWindow(hWndClient) ||
+        AfxIsBlockedByModal(hWndClient))
+        return FALSE;
+    const UINT nModifiers = AfxCurrentKeyModifiers();
+    const bool bShift = (nModifiers & MK_SHIFT) != 0;
+    if (!(nModifiers & MK_CONTROL) || (nModifiers & 0x10000u) || (lpMsg->wParam == VK_F4 && bShift))
+        return FALSE;
+    if (lpMsg->wParam != VK_F4 && lpMsg->wParam != VK_F6)
+        return FALSE;
+    const auto hChild = reinterpret_cast<HWND>(SendMessage(hWndClient, WM_MDIGETACTIVE, 0, 0));
+    if (!hChild || !IsWindowEnabled(hChild))
+        return FALSE;
+    if (lpMsg->wParam == VK_F4)
+        SendMessage(hChild, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+        SendMessage(hWndClient, WM_MDINEXT, reinterpret_cast<WPARAM>(hChild), bShift ? 1 : 0);
+    return TRUE;
+}
+
 BOOL EndMenu()
 {
     bool bEnded = false;

@@ -201,5 +201,9 @@ int CopyAcceleratorTable(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAccelEntries
 // key of the table with the modifier keys held at that message, sends WM_COMMAND with the
 // entry's command and 1 in the high word to hWnd and returns nonzero.
 int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
+// The MDI client's own keys, at a key-down message: Ctrl+F4 closes the active child (as its
+// system menu's Close does), Ctrl+F6 and Ctrl+Shift+F6 activate the next and the previous
+// child. Nonzero when the key was one of them and a child was active.
+BOOL TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg);
 #define LoadAcceleratorsW LoadAccelerators
 #define TranslateAcceleratorW TranslateAccelerator

@@ -176,11 +176,15 @@ class CScrollBar;
 #define AFX_IDW_PANE_LAST 0xE9FF
 #define AFX_IDS_APP_TITLE 0xE000
 #define AFX_IDS_IDLEMESSAGE 0xE001
+// The prompt of every row of the Window menu's list of windows.
+#define AFX_IDS_MDICHILD 0xEF1F
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102
 #define AFX_IDP_ASK_TO_SAVE 0xF103
 #define AFX_IDP_FAILED_TO_CREATE_DOC 0xF104
 #define AFX_IDP_COMMAND_FAILURE 0xF109
+// The Window menu's rows of the open windows: nine of them, then "More Windows...".
+#define AFX_IDM_FIRST_MDICHILD 0xFF00
 
 // Command-target codes of OnCmdMsg
 #define CN_COMMAND 0

@@ -1,11 +1,15 @@
 #include "FrameTestSupport.h"
+#include "afx/AfxCtrl.h"
 #include "afx/AfxStyle.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProxyStyle>
 
 #include <gtest/gtest.h>
@@ -383,6 +387,64 @@ TEST_F(MdiFrameTest, CommandsReachTheActiveViewFirstThenItsDocument)
     EXPECT_EQ(pView->m_nPaste, 1);
     EXPECT_EQ(pDoc->m_nPaste, 0);
     EXPECT_EQ(pDoc->m_nReceive, 1);
+}
+
+// The WM_COMMAND messages the main frame is sent, by their wParam.
+class CCommandRecordingFrame : public CMDIFrameWnd
+{
+public:
+    std::vector<WPARAM> m_commands;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        m_commands.push_back(wParam);
+        return CMDIFrameWnd::OnCommand(wParam, lParam);
+    }
+};
+
+class ControlsOfAClosedChildTest : public MdiFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_pRecorder = new CCommandRecordingFrame;
+        Start(new CMultiDocTemplate(kTemplateResource, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                    RUNTIME_CLASS(CTestView)),
+              m_pRecorder);
+    }
+
+    CCommandRecordingFrame* m_pRecorder = nullptr;
+};
+
+// A closed child's controls live on until the event loop deletes them, and may still change
+// meanwhile (a text set, a list closed up as it hides, the focus leaving): they tell no one.
+// Above them only the MDI client is left, which would pass the change to the main frame as a
+// command of its own id, a command without a text.
+TEST_F(ControlsOfAClosedChildTest, TellTheMainFrameNothingOfLateChanges)
+{
+    m_pApp->OnFileNew();
+    AfxTestProcessEvents();
+    CMDIChildWnd* pChild = m_pFrame->MDIGetActive();
+    ASSERT_NE(pChild, nullptr);
+    CTestView* pView = ViewsOf(pChild->GetActiveDocument()).at(0);
+    CEdit edit;
+    CComboBox combo;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(0, 0, 100, 20), pView, 101));
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 30, 100, 120), pView, 102));
+    combo.AddString(u"one");
+    QPointer<QLineEdit> pEdit = dynamic_cast<QLineEdit*>(AfxGetWidget(&edit));
+    QPointer<QComboBox> pCombo = dynamic_cast<QComboBox*>(AfxGetWidget(&combo));
+    ASSERT_FALSE(pEdit.isNull());
+    ASSERT_FALSE(pCombo.isNull());
+
+    pChild->MDIDestroy();
+    ASSERT_EQ(m_pFrame->MDIGetActive(), nullptr);
+    ASSERT_FALSE(pEdit.isNull()) << "the widgets go once the event loop turns";
+    m_pRecorder->m_commands.clear();
+    pEdit->setText(u"late"_qs);
+    pCombo->showPopup();
+    pCombo->hidePopup();
+    EXPECT_EQ(m_pRecorder->m_commands, std::vector<WPARAM>());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Every command of the File and Edit menus given to the main window of an open file runs
-// without an error report; the dialogs they open are answered with Cancel.
+// without an error report, also while the site's page shows in the geocache pane; the dialogs
+// they open are answered with Cancel.
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxPrint.h"
 #include "afx/AfxPropSheet.h"
@@ -7,12 +8,17 @@
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
+#include "foundation/Preferences.h"
+#include "lists/GeocacheHTMLView.h"
 #include "res/MenuResources.h"
+#include "shell/QuorvelMDIChildWnd.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,14 +91,43 @@ protected:
         ProgramTest::TearDown();
     }
     // The window of a copy of an example file, active.
-    void OpenFile()
+    void OpenFile(const std::string& name = "trip.gpx")
     {
-        const std::string path = m_folder + "/trip.gpx";
-        std::filesystem::copy_file(std::string(QUORVEL_FIXTURES_DIR) + "/../../examples/trip.gpx", path,
+        const std::string path = m_folder + "/" + name;
+        std::filesystem::copy_file(std::string(QUORVEL_FIXTURES_DIR) + "/../../examples/" + name, path,
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_NE(app->OpenDocumentFile(AfxUtf8ToString(path)), nullptr);
         AfxTestProcessEvents();
     }
+    // The site's log form of the document's first geocache in its geocache pane, which is the
+    // active pane, as once the user works in the form.
+    void ShowSitePage()
+    {
+        CTerraDoc* pDoc = frame->GetActiveTerraDoc();
+        auto* pChild = DYNAMIC_DOWNCAST(CQuorvelMDIChildWnd, frame->MDIGetActive());
+        ASSERT_NE(pChild, nullptr);
+        CGeocacheHTMLView* pPage = ViewOf<CGeocacheHTMLView>(pDoc);
+        ASSERT_NE(pPage, nullptr);
+        CGeocache* pCache = pDoc->GeocacheGetInFilteredArray(0);
+        ASSERT_NE(pCache, nullptr);
+        pPage->ShowLogForm(pCache);
+        CWebBrowser2* pBrowser = pPage->GetBrowser().GetHtmlDocument();
+        ASSERT_TRUE(pBrowser && pBrowser->IsShowingWebPage());
+        // The engine's page for a site that does not answer, once its load has ended; the
+        // engine's processes start slowly on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (pBrowser->GetDocumentText().IsEmpty() && std::chrono::steady_clock::now() < deadline) {
+            AfxTestProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(pBrowser->GetDocumentText().IsEmpty());
+        pChild->SetActiveView(pPage);
+        pPage->SetFocus();
+        AfxTestProcessEvents();
+    }
+    // Gives each command of the File and Edit menus, Exit last, to a window of the file that
+    // opens anew whenever a command closed it.
+    void RunEveryCommand(const std::string& file, bool bSitePage);
 
     std::string m_folder;
 
@@ -102,7 +137,7 @@ private:
     AfxPrintPresenter* m_pPreviousPresenter = nullptr;
 };
 
-TEST_F(FileEditCommandsTest, EachCommandOfTheFileAndEditMenusRunsWithoutAnErrorReport)
+void FileEditCommandsTest::RunEveryCommand(const std::string& file, bool bSitePage)
 {
     const res::MenuResource* pMenu = res::FindMenu(1001);
     ASSERT_NE(pMenu, nullptr);
@@ -117,8 +152,12 @@ TEST_F(FileEditCommandsTest, EachCommandOfTheFileAndEditMenusRunsWithoutAnErrorR
     frame->SetTimer(0x7C, 20, CancelOpenDialog);
     for (const UINT nCommand : commands) {
         SCOPED_TRACE(nCommand);
-        if (frame->GetActiveTerraDoc() == nullptr)
-            OpenFile();
+        if (frame->GetActiveTerraDoc() == nullptr) {
+            OpenFile(file);
+            if (bSitePage)
+                ShowSitePage();
+            ASSERT_FALSE(HasFatalFailure());
+        }
         ASSERT_NE(frame->GetActiveTerraDoc(), nullptr);
         reports.clear();
         app->commandErrors.clear();
@@ -129,6 +168,19 @@ TEST_F(FileEditCommandsTest, EachCommandOfTheFileAndEditMenusRunsWithoutAnErrorR
         if (nCommand == ID_APP_EXIT)
             EXPECT_EQ(app->m_pMainWnd, nullptr);
     }
+}
+
+TEST_F(FileEditCommandsTest, EachCommandOfTheFileAndEditMenusRunsWithoutAnErrorReport)
+{
+    RunEveryCommand("trip.gpx", false);
+}
+
+// The site's page is the web engine's: a site where nothing answers shows the engine's own
+// page, and nothing leaves the machine.
+TEST_F(FileEditCommandsTest, EachCommandRunsWithoutAnErrorReportWhileTheSitesPageShows)
+{
+    GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), _T("https://127.0.0.1:9"));
+    RunEveryCommand("caches.loc", true);
 }
 
 } // namespace
