@@ -687,6 +687,9 @@ constexpr StringEntry kStrings[] = {
     {6079, u"Access Request"},
     {6121, u"The proxy %s asks for a user name and a password for \"%s\"."},
     {6122, u"The proxy %s asks for a user name and a password."},
+    {6130,
+     u"The geocaching site %s is not shown: its certificate is not trusted on this computer, so the connection may not "
+     u"be to the site itself."},
     {7100, u"Convert the speed to miles per hour"},
     {7101, u"Convert the speed to knots"},
     {7102, u"Convert the speed to kilometers per hour"},
