@@ -117,14 +117,6 @@ const char kPosted[] = R"HTML(<html><body><p>The site has your log.</p></body></
 
 const char kRefused[] = R"HTML(<html><body><p>The site refused your log.</p></body></html>)HTML";
 
-// A page whose renderer is kept busy once it has loaded, so that a request for its text stays
-// unanswered: a bound keeps a renderer the engine might lend another page from staying so.
-const char kBusy[] = R"HTML(<html><head><title>Busy</title></head><body><p>Busy page</p><script>
-window.addEventListener('load', function () {
-  setTimeout(function () { var end = Date.now() + 30000; while (Date.now() < end) {} }, 0);
-});
-</script></body></html>)HTML";
-
 // Forms of every encoding, posted by a button, by submit() or sent by GET.
 const char kForms[] = R"HTML(<html><body><h1>Forms</h1>
 <form id="plain" method="post" action="/forms/sent?plain=1">
@@ -171,6 +163,44 @@ QObject* EnginePage()
                 pFound = pChild;
     return pFound;
 }
+
+// Keeps the renderer of the engine's page stopped from the end of the page's load until the
+// object goes, so that what the page is asked for then stays unanswered. The engine tells of
+// the load's end in a turn of the run loop after the one that ends it, and the renderer is
+// stopped between the two.
+class HeldRenderer
+{
+public:
+    HeldRenderer() = default;
+    HeldRenderer(const HeldRenderer&) = delete;
+    HeldRenderer& operator=(const HeldRenderer&) = delete;
+    ~HeldRenderer() { Release(); }
+
+    // Once the server has the page's request.
+    bool HoldOnceLoaded()
+    {
+        QTimer tick;
+        tick.start(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject* pPage = nullptr;
+        while (!(pPage = EnginePage()) || pPage->property("loading").toBool()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        m_pid = static_cast<pid_t>(pPage->property("renderProcessPid").toLongLong());
+        return m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+    }
+    void Release()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
 
 bool Shell(const std::string& command)
 {
@@ -554,10 +584,9 @@ TEST_F(GeocacheSitePageTest, ASiteWhoseCertificateIsNotTrustedIsToldSoInWords)
 
 // The site's page torn down while the engine is still at work on it: at once after its load
 // starts, once the site has the request, or while the page's text is asked for (its renderer
-// kept busy), by closing the window or by ending the program.
+// held), by closing the window or by ending the program.
 TEST_F(GeocacheSitePageTest, TheWindowOrTheProgramEndsWhileThePageIsAtWork)
 {
-    Site().Page("/seek/busy.html", kBusy);
     enum Moment
     {
         kAtOnce,
@@ -583,20 +612,15 @@ TEST_F(GeocacheSitePageTest, TheWindowOrTheProgramEndsWhileThePageIsAtWork)
             StartProgram(1000, 700);
         if (!view)
             OpenWindow();
-        Site().Routes(c.moment == kTextAsked ? R"({"GET /seek/log.aspx": {"status": 200, "page": "/seek/busy.html"}})"
-                                             : "{}");
         const size_t nRequests = Lines(Site().Requests());
         view->ShowLogForm(oak);
         if (c.moment != kAtOnce)
             ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }));
+        HeldRenderer renderer;
         if (c.moment == kTextAsked) {
-            ASSERT_TRUE(WaitFor([&] {
-                QObject* pPage = EnginePage();
-                return pPage && !pPage->property("loading").toBool();
-            }));
-            // The engine tells of the load's end in a turn of its own.
+            ASSERT_TRUE(renderer.HoldOnceLoaded());
             AfxTestProcessEvents();
-            EXPECT_EQ(Text().find("Busy page"), std::string::npos) << "the text is still asked for";
+            EXPECT_EQ(Text().find("Log your visit"), std::string::npos) << "the text is still asked for";
         }
         if (c.bProgram) {
             EndProgram();
@@ -609,6 +633,7 @@ TEST_F(GeocacheSitePageTest, TheWindowOrTheProgramEndsWhileThePageIsAtWork)
             EXPECT_EQ(std::find(left.begin(), left.end(), pClosed), left.end());
         }
         view = nullptr;
+        renderer.Release();
         EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
         EXPECT_TRUE(app == nullptr || app->commandErrors.empty());
         reports.clear();
@@ -804,7 +829,7 @@ private:
 TEST(WebPageTeardown, NothingOfTheControlIsCalledOnceItsTeardownHasBegun)
 {
     ASSERT_EQ(Site().Error(), "");
-    Site().Page("/seek/busy.html", kBusy);
+    Site().Page("/seek/log.aspx", kLogForm);
     Site().Routes("{}");
     struct Case
     {
@@ -818,23 +843,24 @@ TEST(WebPageTeardown, NothingOfTheControlIsCalledOnceItsTeardownHasBegun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWnd parent;
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("busy"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("held"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
         CGoingBrowser browser;
         ASSERT_TRUE(browser.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &parent, 77));
         const size_t nRequests = Lines(Site().Requests());
-        browser.Navigate(CString((Site().Address() + "/seek/busy.html").c_str()));
+        browser.Navigate(CString((Site().Address() + "/seek/log.aspx").c_str()));
         ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }));
-        ASSERT_TRUE(WaitFor([&] {
-            QObject* pPage = EnginePage();
-            return pPage && !pPage->property("loading").toBool();
-        }));
+        HeldRenderer renderer;
+        ASSERT_TRUE(renderer.HoldOnceLoaded());
         AfxTestProcessEvents();
+        ASSERT_EQ(browser.GetHtmlDocument()->GetDocumentText().Find(_T("Log your visit")), -1)
+            << "the text is still asked for";
         browser.bGoing = true;
         if (c.bParent)
             parent.DestroyWindow();
         else
             browser.DestroyWindow();
         AfxTestProcessEvents();
+        renderer.Release();
         EXPECT_EQ(browser.late, std::vector<std::string>());
         browser.bGoing = false;
         parent.DestroyWindow();
