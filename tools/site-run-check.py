@@ -16,6 +16,7 @@ BUILD_FOLDER/screenshot/details-site-*.png. Fails on an error box, a failed chec
 in the message log, a step that does not come, or a program that does not end.
 """
 
+import glob
 import http.server
 import importlib.util
 import os
@@ -106,6 +107,20 @@ def write_settings(home, site):
                 '"Site"="%s"\n' % site)
 
 
+def preload_for_program(build):
+    """What the program is started with preloaded. A build with AddressSanitizer keeps the
+    system's software GL driver, which draws the engine's pages on the virtual screen, loaded
+    to the end: the GL library unloads it before the leak check, and the blocks its globals
+    held would be reported as leaks of no known module."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            sanitized = "fsanitize=address" in f.read()
+    except OSError:
+        sanitized = False
+    drivers = glob.glob("/usr/lib/*/dri/swrast_dri.so")
+    return drivers[0] if sanitized and drivers else None
+
+
 def refind_frame(session, run):
     """True once the one main window of the program is known again, wherever Qt moved it."""
     frames = [w for w, t in session.windows().items() if run.is_frame_title(t)]
@@ -146,7 +161,11 @@ def main():
     document = os.path.join(home, "caches.loc")
     shutil.copy(os.path.join(root, "examples", "caches.loc"), document)
 
+    preload = preload_for_program(build)
+    if preload:
+        os.environ["LD_PRELOAD"] = preload
     session = run.Session(program, out, "site", [document])
+    os.environ.pop("LD_PRELOAD", None)
     problems = session.problems
     closed = False
     if session.wait_for_frame():

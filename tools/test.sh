@@ -43,6 +43,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Only tables the process keeps until it ends may be left unfreed (tools/lsan.supp).
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 cd "$build_dir"
-# The program's run with the site's pages stops in the sanitizer's type check of objects that Qt
-# Quick, under the web engine, sends focus events; that run is left to the release build.
-ctest --output-on-failure --parallel "$jobs" -E '^site_run$'
+ctest --output-on-failure --parallel "$jobs"

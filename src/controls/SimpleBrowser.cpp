@@ -279,6 +279,14 @@ void SimpleBrowser::OnTitleChange(CString text)
     Notify(notification, TitleChange);
 }
 
+void SimpleBrowser::OnNavigateError(CString URL, long status_code)
+{
+    SimpleBrowserNotification notification{};
+    notification.URL = URL;
+    notification.status_code = status_code;
+    Notify(notification, NavigateError);
+}
+
 void SimpleBrowser::OnBeforeNavigate2Event(bool bTopFrame, const CString& strUrl, const CString& strFrame,
                                            const std::vector<BYTE>* pPostData, bool& bCancel)
 {
@@ -324,4 +332,10 @@ void SimpleBrowser::OnStatusTextChangeEvent(const CString& strText)
 void SimpleBrowser::OnTitleChangeEvent(const CString& strText)
 {
     OnTitleChange(strText);
+}
+
+void SimpleBrowser::OnNavigateErrorEvent(bool bTopFrame, const CString& strUrl, long nStatusCode)
+{
+    if (bTopFrame)
+        OnNavigateError(strUrl, nStatusCode);
 }

@@ -20,6 +20,8 @@ struct SimpleBrowserNotification
     int progress = 0;
     int progress_max = 0;
     CString text;
+    // Of a navigate error: the HTTP status or the INET_E_ code (WebBrowser.h).
+    long status_code = 0;
 };
 
 class SimpleBrowser : public CWnd, private CWebBrowserEvents
@@ -35,6 +37,7 @@ public:
         NavigateComplete2 = 5,
         StatusTextChange = 6,
         TitleChange = 7,
+        NavigateError = 8,
     };
     static constexpr UINT kBrowserId = 0xE900;
 
@@ -85,6 +88,7 @@ public:
     virtual void OnNavigateComplete2(CString URL);
     virtual void OnStatusTextChange(CString text);
     virtual void OnTitleChange(CString text);
+    virtual void OnNavigateError(CString URL, long status_code);
 
 protected:
     void PostNcDestroy() override;
@@ -104,6 +108,7 @@ private:
     void OnNavigateComplete2Event(bool bTopFrame, const CString& strUrl) override;
     void OnStatusTextChangeEvent(const CString& strText) override;
     void OnTitleChangeEvent(const CString& strText) override;
+    void OnNavigateErrorEvent(bool bTopFrame, const CString& strUrl, long nStatusCode) override;
 
     std::unique_ptr<CWebBrowser2> m_pBrowser;
 };

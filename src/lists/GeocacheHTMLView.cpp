@@ -21,6 +21,7 @@ constexpr UINT kCommandLogFoundGeocaches = 5796;
 constexpr UINT kCommandEditGeocache = 4990;
 constexpr int kHintUndoRedo = 9;
 constexpr int kHintGeocacheArrayRebuilt = 26;
+constexpr UINT kStringUntrustedSite = 6130;
 
 bool HasLog(const CGeocache* pGeocache, int nLogId)
 {
@@ -38,6 +39,7 @@ BEGIN_MESSAGE_MAP(CGeocacheHTMLView, CResizableFormView)
     ON_NOTIFY(SimpleBrowser::DownloadComplete, CGeocacheHTMLView::kBrowserId, OnDownloadComplete)
     ON_NOTIFY(SimpleBrowser::BeforeNavigate2, CGeocacheHTMLView::kBrowserId, OnBeforeNavigate2)
     ON_NOTIFY(SimpleBrowser::StatusTextChange, CGeocacheHTMLView::kBrowserId, OnStatusTextChange)
+    ON_NOTIFY(SimpleBrowser::NavigateError, CGeocacheHTMLView::kBrowserId, OnNavigateError)
     ON_COMMAND(57680, OnNextPane)
     ON_COMMAND(57681, OnNextPane)
     ON_COMMAND(5969, OnPrintPage)
@@ -103,6 +105,7 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         nStep = 3;
         m_pGeocache = pGeocache;
         m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
+        m_strPostedLog.Empty();
         nStep = 4;
         if (pGeocache) {
             CString strPage;
@@ -165,6 +168,7 @@ void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
 {
     m_pGeocache = pGeocache;
     m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
+    m_strPostedLog.Empty();
     if (!pGeocache)
         return;
     CString strAddress;
@@ -195,7 +199,50 @@ void CGeocacheHTMLView::OnDownloadComplete(NMHDR*, LRESULT* pResult)
         SetCursor(m_hSavedCursor);
         m_hSavedCursor = nullptr;
     }
+    try {
+        RecordPostedLog();
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CGeocacheHTMLView::OnDownloadComplete", e);
+        e->Delete();
+    }
     *pResult = 0;
+}
+
+// The site may refuse a log (an error page) or its answer may never come; a log is the
+// user's only once the site has taken it, and one post records it once.
+void CGeocacheHTMLView::RecordPostedLog()
+{
+    const CString strLog = m_strPostedLog;
+    m_strPostedLog.Empty();
+    CGeocache* pShown = GetShownGeocache();
+    if (strLog.IsEmpty() || !pShown)
+        return;
+    if (CGeocache::LogGeocache(pShown, GetTerraDoc(), strLog))
+        if (CShellServices* pShell = GetShellServices())
+            pShell->PostToMainFrame(kMessageSendCommand, kCommandLogFoundGeocaches, 0);
+}
+
+void CGeocacheHTMLView::OnNavigateError(NMHDR* pNotify, LRESULT* pResult)
+{
+    const auto* pNote = reinterpret_cast<const SimpleBrowserNotification*>(pNotify);
+    // The form stays for another try.
+    m_strPostedLog.Empty();
+    if (pNote->status_code == INET_E_INVALID_CERTIFICATE)
+        ShowUntrustedSite(pNote->URL);
+    *pResult = 0;
+}
+
+// The engine's own page tells of a refused certificate in its terms; the user is told which
+// site it was and why nothing of it shows.
+void CGeocacheHTMLView::ShowUntrustedSite(const CString& strUrl)
+{
+    CString strFormat;
+    CStringUtils::LoadString(__LINE__, strFormat, kStringUntrustedSite);
+    CString strText;
+    strText.Format(strFormat, SiteOfAddress(strUrl).GetString());
+    m_wndBrowser.Clear();
+    m_wndBrowser.Write(_T("<html><body><p>") + CStringUtils::EscapeMarkup(strText) + _T("</p></body></html>"));
+    m_wndBrowser.Refresh();
 }
 
 BOOL CGeocacheHTMLView::FilterNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize)
@@ -208,9 +255,9 @@ BOOL CGeocacheHTMLView::FilterNavigation(const CString& strUrl, const BYTE* pPos
     CTerraDoc* pDoc = GetTerraDoc();
     if (!nav.strAnchor.IsEmpty())
         ScrollToAnchor(nav.strAnchor);
-    if (!nav.strPostedLog.IsEmpty() && CGeocache::LogGeocache(pShown, pDoc, nav.strPostedLog))
-        if (CShellServices* pShell = GetShellServices())
-            pShell->PostToMainFrame(kMessageSendCommand, kCommandLogFoundGeocaches, 0);
+    // The pane goes on to another page: the answer to an earlier post is not the one that shows.
+    if (!nav.bCancel)
+        m_strPostedLog = nav.strPostedLog;
     if (nav.bOpenOutside)
         if (CShellServices* pShell = GetShellServices())
             pShell->LaunchLink(strUrl, pDoc);
@@ -261,37 +308,40 @@ void CGeocacheHTMLView::OnPageSetup()
 
 void CGeocacheHTMLView::OnLogGeocacheFind()
 {
-    if (!m_pGeocache)
+    CGeocache* pShown = GetShownGeocache();
+    if (!pShown)
         return;
     if (auto* pFrame = dynamic_cast<CQuorvelMDIChildWnd*>(GetParentFrame()))
-        pFrame->ShowGeocacheLogPage(m_pGeocache);
+        pFrame->ShowGeocacheLogPage(pShown);
 }
 
 void CGeocacheHTMLView::OnViewOnline()
 {
     if (g_pApp)
         g_pApp->GetMessageLog().AddLastCommandHelp(_T("The View Online command"), _T("cmd-view-online.asp"));
-    if (m_pGeocache)
-        m_pGeocache->ViewOnline(GetTerraDoc());
+    if (CGeocache* pShown = GetShownGeocache())
+        pShown->ViewOnline(GetTerraDoc());
 }
 
 void CGeocacheHTMLView::OnDecryptHint()
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!m_pGeocache || !pDoc)
+    CGeocache* pShown = GetShownGeocache();
+    if (!pShown || !pDoc)
         return;
     CGeocacheList geocaches;
-    geocaches.AddTail(m_pGeocache);
+    geocaches.AddTail(pShown);
     pDoc->GeocacheDecryptHints(&geocaches);
 }
 
 void CGeocacheHTMLView::OnEdit()
 {
     CTerraDoc* pDoc = GetTerraDoc();
-    if (!m_pGeocache || !pDoc)
+    CGeocache* pShown = GetShownGeocache();
+    if (!pShown || !pDoc)
         return;
     CGeocacheList geocaches;
-    geocaches.AddTail(m_pGeocache);
+    geocaches.AddTail(pShown);
     pDoc->EditObjects(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &geocaches, kCommandEditGeocache);
 }
 
@@ -317,12 +367,13 @@ void CGeocacheHTMLView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     try {
         CResizableFormView::OnUpdate(pSender, lHint, pHint);
-        if (lHint != kHintUndoRedo && lHint != kHintGeocacheArrayRebuilt) {
-            RefreshChangedPage();
-            return;
-        }
         CTerraDoc* pDoc = GetTerraDoc();
-        if (m_nGeocacheId != 0 && (!pDoc || !pDoc->GeocacheGetById(m_nGeocacheId)))
+        const bool bPageGone = (lHint == kHintUndoRedo || lHint == kHintGeocacheArrayRebuilt) && m_nGeocacheId != 0 &&
+                               (!pDoc || !pDoc->GeocacheGetById(m_nGeocacheId));
+        // The cache of a log form need not be the page's, and any change may take it away: the
+        // pane then keeps nothing of it, since the document frees it.
+        const bool bHeldGone = m_pGeocache && !GetShownGeocache();
+        if (bPageGone || bHeldGone)
             SetGeocache(nullptr, 0);
         else
             RefreshChangedPage();

@@ -38,7 +38,8 @@ public:
     const CString& GetTitle() const { return m_strTitle; }
     SimpleBrowser& GetBrowser() { return m_wndBrowser; }
 
-    // A navigation of the browser as its notification brings it; TRUE cancels it.
+    // A navigation of the browser as its notification brings it; TRUE cancels it. A log posted
+    // from the site's form is recorded once the site's answer has come without an error.
     BOOL FilterNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize);
 
 protected:
@@ -52,6 +53,7 @@ protected:
 
     afx_msg void OnDownloadComplete(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnBeforeNavigate2(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg void OnNavigateError(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnStatusTextChange(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnNextPane();
     afx_msg void OnPageSetup();
@@ -66,6 +68,8 @@ protected:
 private:
     void GiveTitle(CGeocache* pGeocache);
     void RefreshChangedPage();
+    void RecordPostedLog();
+    void ShowUntrustedSite(const CString& strUrl);
 
     CGeocache* m_pGeocache = nullptr;
     // The page last written for the shown cache, which an edit of the cache makes out of date.
@@ -74,6 +78,8 @@ private:
     int64_t m_nGeocacheId = 0;
     // The id the shown cache had when it was shown, by the page or the log form.
     int64_t m_nPointerId = 0;
+    // The text of a log posted from the site's form whose answer has not come yet.
+    CString m_strPostedLog;
     SimpleBrowser m_wndBrowser;
     CString m_strTitle;
     HCURSOR m_hSavedCursor = nullptr;

@@ -21,11 +21,36 @@ bool BeginsWithNoCase(const CString& strText, LPCTSTR pszPrefix)
     return strText.GetLength() >= nLength && strText.Left(nLength).CompareNoCase(pszPrefix) == 0;
 }
 
-// Whether the address is that page of the site: the same scheme and host, the same path.
+// Whether the address is that page of the site: the same scheme, host and port, the same path.
 bool IsSitePage(const CAddressParts& address, const CAddressParts& site, LPCTSTR pszPath)
 {
     return !site.strHost.IsEmpty() && address.strScheme == site.strScheme && address.strHost == site.strHost &&
-           address.strPath.CompareNoCase(pszPath) == 0;
+           address.nPort == site.nPort && address.strPath.CompareNoCase(pszPath) == 0;
+}
+
+int DefaultPort(const CString& strScheme)
+{
+    if (strScheme == _T("https"))
+        return 443;
+    if (strScheme == _T("http"))
+        return 80;
+    return 0;
+}
+
+// The decimal port after the host's ":"; -1 for anything that is not one.
+int PortNumber(const CString& strPort, const CString& strScheme)
+{
+    if (strPort.IsEmpty())
+        return DefaultPort(strScheme);
+    int nPort = 0;
+    for (int i = 0; i < strPort.GetLength(); ++i) {
+        if (strPort[i] < '0' || strPort[i] > '9')
+            return -1;
+        nPort = nPort * 10 + (strPort[i] - '0');
+        if (nPort > 65535)
+            return -1;
+    }
+    return nPort;
 }
 
 // The decimal number after the address's last "=": its leading digits, 0 without any.
@@ -59,7 +84,10 @@ CAddressParts SplitAddress(const CString& strAddress)
     const int nAt = strAuthority.ReverseFind(_T('@'));
     if (nAt >= 0)
         strAuthority = strAuthority.Mid(nAt + 1);
-    const int nColon = strAuthority.Find(_T(':'));
+    // An IPv6 host stands in brackets, with its own colons.
+    const int nHostEnd = strAuthority.Left(1) == _T("[") ? strAuthority.Find(_T(']')) + 1 : 0;
+    const int nColon = strAuthority.Find(_T(':'), nHostEnd);
+    parts.nPort = PortNumber(nColon >= 0 ? strAuthority.Mid(nColon + 1) : CString(), parts.strScheme);
     if (nColon >= 0)
         strAuthority = strAuthority.Left(nColon);
     strAuthority.MakeLower();
@@ -70,6 +98,18 @@ CAddressParts SplitAddress(const CString& strAddress)
         strPath = strPath.Left(nPathEnd);
     parts.strPath = strPath;
     return parts;
+}
+
+CString SiteOfAddress(const CString& strAddress)
+{
+    const CAddressParts parts = SplitAddress(strAddress);
+    CString strSite = parts.strScheme + _T("://") + parts.strHost;
+    if (parts.nPort > 0 && parts.nPort != DefaultPort(parts.strScheme)) {
+        CString strPort;
+        strPort.Format(_T(":%d"), parts.nPort);
+        strSite += strPort;
+    }
+    return strSite;
 }
 
 CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,

@@ -27,14 +27,18 @@ struct CGeocachePageNavigation
 };
 
 // The parts of an address that decide where it leads: the scheme and host in lower case
-// (the host without user information and port) and the path up to the query or fragment.
+// (the host without user information and port), the port (the scheme's own when the address
+// names none; -1 when it is not a port) and the path up to the query or fragment.
 struct CAddressParts
 {
     CString strScheme;
     CString strHost;
+    int nPort = 0;
     CString strPath;
 };
 CAddressParts SplitAddress(const CString& strAddress);
+// "scheme://host", with ":port" when it is not the scheme's own: the site an address is on.
+CString SiteOfAddress(const CString& strAddress);
 
 // The site's address is "scheme://host" as the page builder writes its links.
 CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,

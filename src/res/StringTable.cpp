@@ -690,6 +690,9 @@ constexpr StringEntry kStrings[] = {
     {6122, u"The proxy %s asks for a user name and a password."},
     {6123, u"The proxy %s refused the user name and password for \"%s\". Enter them again."},
     {6124, u"The proxy %s refused the user name and password. Enter them again."},
+    {6130,
+     u"The geocaching site %s is not shown: its certificate is not trusted on this computer, so the connection may not "
+     u"be to the site itself."},
     {7100, u"Convert the speed to miles per hour"},
     {7101, u"Convert the speed to knots"},
     {7102, u"Convert the speed to kilometers per hour"},

@@ -58,6 +58,11 @@ const Case kCases[] = {
     {u"https://www.geocaching.com/seek/log.aspx.evil", true, true, kOutside, u"", 0},
     {u"https://evil.example/?quorvel://page/decrypt_log?id=3", true, false, kOutside, u"", 0},
     {u"https://evil.example/about:blank#1", true, false, kOutside, u"", 0},
+    // The site's port is part of the site; the scheme's own port may be written or not.
+    {u"https://www.geocaching.com:443/seek/log.aspx?ID=99", true, true, kRecord, u"", 0},
+    {u"https://www.geocaching.com:8443/seek/log.aspx?ID=99", true, true, kOutside, u"", 0},
+    {u"https://www.geocaching.com:8443/account/signin", true, false, kOutside, u"", 0},
+    {u"https://www.geocaching.com:44x/seek/log.aspx", true, true, kOutside, u"", 0},
 };
 
 TEST(GeocachePageNavigation, EachAddressLeadsWhereItBelongs)
@@ -94,8 +99,56 @@ TEST(GeocachePageNavigation, AddressesSplitIntoSchemeHostAndPath)
     EXPECT_EQ(parts.strScheme, _T("https"));
     EXPECT_EQ(parts.strHost, _T("www.example.org"));
     EXPECT_EQ(parts.strPath, _T("/a/b.aspx"));
+    EXPECT_EQ(parts.nPort, 8443);
     EXPECT_EQ(SplitAddress(_T("about:blank")).strHost, CString());
     EXPECT_EQ(SplitAddress(_T("https://host")).strPath, CString());
+
+    struct PortCase
+    {
+        const char16_t* address;
+        const char16_t* host;
+        int nPort;
+    };
+    const PortCase ports[] = {
+        {u"https://host", u"host", 443},
+        {u"http://host/x", u"host", 80},
+        {u"https://host:/x", u"host", 443},
+        {u"https://127.0.0.1:4443/seek", u"127.0.0.1", 4443},
+        {u"https://[::1]:8443/seek", u"[::1]", 8443},
+        {u"https://[::1]/seek", u"[::1]", 443},
+        {u"https://host:99999/", u"host", -1},
+        {u"https://host:80a/", u"host", -1},
+        {u"ftp://host/", u"host", 0},
+    };
+    for (const PortCase& c : ports) {
+        const CAddressParts split = SplitAddress(CString(c.address));
+        EXPECT_EQ(split.strHost, CString(c.host)) << AfxStringToUtf8(CString(c.address));
+        EXPECT_EQ(split.nPort, c.nPort) << AfxStringToUtf8(CString(c.address));
+    }
+}
+
+// A site on a port of its own, as a test site or a local mirror is.
+TEST(GeocachePageNavigation, ASiteOnAPortIsThatPortOnly)
+{
+    const CString strSite = _T("https://127.0.0.1:4443");
+    struct PortCase
+    {
+        const char16_t* url;
+        Expect expect;
+    };
+    const PortCase cases[] = {
+        {u"https://127.0.0.1:4443/seek/log.aspx?ID=5", kRecord},
+        {u"https://127.0.0.1/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4444/seek/log.aspx?ID=5", kOutside},
+        {u"http://127.0.0.1:4443/seek/log.aspx?ID=5", kOutside},
+    };
+    for (const PortCase& c : cases) {
+        const CString strUrl(c.url);
+        const CGeocachePageNavigation nav = FilterGeocachePageNavigation(
+            strUrl, reinterpret_cast<const BYTE*>(kForm.data()), static_cast<int>(kForm.size()), true, strSite);
+        EXPECT_EQ(nav.bOpenOutside, c.expect == kOutside) << AfxStringToUtf8(strUrl);
+        EXPECT_EQ(nav.strPostedLog.IsEmpty(), c.expect != kRecord) << AfxStringToUtf8(strUrl);
+    }
 }
 
 } // namespace

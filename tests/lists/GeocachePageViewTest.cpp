@@ -4,6 +4,7 @@
 #include "common/ObjectDoubles.h"
 #include "common/ProgramFixture.h"
 #include "document/UndoState.h"
+#include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheLog.h"
 #include "lists/GeocacheHTMLView.h"
@@ -81,6 +82,21 @@ protected:
         return n;
     }
     CString PageText() { return view->GetBrowser().GetHtmlDocument()->GetDocumentText(); }
+    // The browser's notice of a load's end, as it tells the pane.
+    void Notify(UINT nCode, long nStatus = 0)
+    {
+        SimpleBrowserNotification note{};
+        note.hdr.hwndFrom = view->GetBrowser().GetSafeHwnd();
+        note.hdr.idFrom = CGeocacheHTMLView::kBrowserId;
+        note.hdr.code = nCode;
+        note.status_code = nStatus;
+        view->SendMessage(WM_NOTIFY, CGeocacheHTMLView::kBrowserId, reinterpret_cast<LPARAM>(&note));
+    }
+    BOOL PostForm(const CString& strUrl, const std::string& form)
+    {
+        return view->FilterNavigation(strUrl, reinterpret_cast<const BYTE*>(form.data()),
+                                      static_cast<int>(form.size()));
+    }
     void Follow(LPCTSTR lpszUrl) { view->GetBrowser().GetHtmlDocument()->FollowLink(lpszUrl); }
     bool Enabled(UINT nId)
     {
@@ -161,25 +177,115 @@ TEST_F(GeocachePageTest, AnchorsScrollDecryptIsOneUndoableStepAndOtherLinksLeave
     EXPECT_GE(PageText().Find(_T("Plain words")), 0) << "the pane keeps its page";
 }
 
-TEST_F(GeocachePageTest, APostedLogFormIsRecordedAndAsksForTheLogCommand)
+const std::string kFilledLogForm = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&"
+                                   "LogBookPanel1%3ADateTimeLogged_day=17&LogBookPanel1%3ADateTimeLogged_year=2021&"
+                                   "LogBookPanel1%3AtbLogInfo=Found+it";
+
+TEST_F(GeocachePageTest, APostedLogFormIsRecordedOnceTheSiteHasAnsweredAndAsksForTheLogCommand)
 {
     child->ShowGeocache(oak, 0);
-    const std::string form = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3ADateTimeLogged_month=5&"
-                             "LogBookPanel1%3ADateTimeLogged_day=17&LogBookPanel1%3ADateTimeLogged_year=2021&"
-                             "LogBookPanel1%3AtbLogInfo=Found+it";
     const CString strLog = _T("https://www.geocaching.com/seek/log.aspx?ID=111");
     const INT_PTR nLogs = oak->GetLogs().GetCount();
-    EXPECT_FALSE(
-        view->FilterNavigation(strLog, reinterpret_cast<const BYTE*>(form.data()), static_cast<int>(form.size())))
-        << "the site's answer is let through";
+    EXPECT_FALSE(PostForm(strLog, kFilledLogForm)) << "the site's answer is let through";
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs) << "nothing before the site's answer";
+    Notify(SimpleBrowser::DownloadComplete);
     EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1);
     EXPECT_EQ(LogCommandsAsked(), 1);
+    Notify(SimpleBrowser::DownloadComplete);
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << "one post, one log";
 
     const std::string partial = "LogBookPanel1%3AddLogType=2&LogBookPanel1%3AtbLogInfo=Found+it";
-    EXPECT_FALSE(view->FilterNavigation(strLog, reinterpret_cast<const BYTE*>(partial.data()),
-                                        static_cast<int>(partial.size())));
+    EXPECT_FALSE(PostForm(strLog, partial));
+    Notify(SimpleBrowser::DownloadComplete);
     EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << "a form without its date records nothing";
     EXPECT_EQ(LogCommandsAsked(), 1);
+
+    // An error answer, or none, leaves the form for another try.
+    for (long nStatus : {500L, 403L, static_cast<long>(INET_E_CANNOT_CONNECT), static_cast<long>(E_ABORT)}) {
+        EXPECT_FALSE(PostForm(strLog, kFilledLogForm));
+        Notify(SimpleBrowser::NavigateError, nStatus);
+        Notify(SimpleBrowser::DownloadComplete);
+        EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << nStatus;
+    }
+    // A page the pane goes on to before the answer is not the answer.
+    EXPECT_FALSE(PostForm(strLog, kFilledLogForm));
+    EXPECT_FALSE(view->FilterNavigation(_T("https://www.geocaching.com/account/signin"), nullptr, 0));
+    Notify(SimpleBrowser::DownloadComplete);
+    EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1);
+    EXPECT_EQ(LogCommandsAsked(), 1);
+}
+
+// The log form of one cache while the page is another's: the form's cache going from the
+// document by undo or by a deletion leaves the pane holding nothing of it.
+TEST_F(GeocachePageTest, ACacheThatLeavesTheDocumentLeavesNothingInThePane)
+{
+    // Nothing may reach a site: the form's address leads nowhere.
+    GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), _T("https://127.0.0.1:9"));
+    enum Removal
+    {
+        kUndo,
+        kDeletion,
+    };
+    struct Case
+    {
+        const char* name;
+        Removal removal;
+        bool bPageOfTheCache;
+        bool bPostBeforeRemoval;
+    };
+    const Case cases[] = {
+        {"undo of its import", kUndo, false, false},
+        {"its deletion", kDeletion, false, false},
+        {"undo, its own page shown before", kUndo, true, false},
+        {"undo, a log posted before", kUndo, false, true},
+        {"its deletion, a log posted before", kDeletion, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeocache* ash = MakeCache(u"Ash", 333);
+        {
+            CCommandTransaction command(doc, 5029);
+            doc->GeocacheAdd(ash, command.GetToken());
+        }
+        child->ShowGeocache(c.bPageOfTheCache ? ash : oak, 0);
+        child->ShowGeocacheLogPage(ash);
+        ASSERT_EQ(view->GetGeocache(), ash);
+        const int64_t nAshId = ash->GetId();
+        const CString strForm = _T("https://127.0.0.1:9/seek/log.aspx?ID=333");
+        if (c.bPostBeforeRemoval)
+            EXPECT_FALSE(PostForm(strForm, kFilledLogForm));
+        if (c.removal == kUndo) {
+            doc->OnUndo();
+        } else {
+            CGeocacheList caches;
+            caches.AddTail(ash);
+            doc->DeleteObjects(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &caches, nullptr, nullptr, FALSE,
+                               5548);
+        }
+        ASSERT_EQ(doc->GeocacheGetById(nAshId), nullptr);
+        EXPECT_EQ(view->GetGeocache(), nullptr);
+        for (UINT nId : {5681u, 5926u, 4124u, 5643u})
+            ASSERT_FALSE(Enabled(nId)) << nId;
+
+        const INT_PTR nSteps = doc->GetUndoList().GetCount();
+        const CString strLocation = view->GetBrowser().GetLocationURL();
+        const BOOL bModified = doc->IsModified();
+        for (UINT nId : {5681u, 5926u, 4124u, 5643u})
+            view->SendMessage(WM_COMMAND, nId, 0);
+        // The navigation filter's own guard: a form sent after the cache went records nothing.
+        PostForm(strForm, kFilledLogForm);
+        Notify(SimpleBrowser::DownloadComplete);
+        EXPECT_EQ(doc->GetUndoList().GetCount(), nSteps);
+        EXPECT_EQ(doc->IsModified(), bModified);
+        EXPECT_EQ(view->GetBrowser().GetLocationURL(), strLocation) << "no log form asked for";
+        EXPECT_TRUE(shell->links.empty());
+        EXPECT_EQ(LogCommandsAsked(), 0);
+        EXPECT_EQ(oak->GetLogs().GetCount(), 2);
+        EXPECT_EQ(elm->GetLogs().GetCount(), 0);
+        EXPECT_TRUE(app->messageBoxes.empty());
+        EXPECT_TRUE(app->commandErrors.empty());
+        EXPECT_TRUE(reports.empty());
+    }
 }
 
 TEST_F(GeocachePageTest, UndoThatRemovesTheShownCacheEmptiesThePage)

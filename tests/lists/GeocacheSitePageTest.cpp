@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPrinter>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>
@@ -35,31 +39,52 @@ extern char** environ;
 
 namespace {
 
-// Serves the files of its folder by path (the query aside); a POST is recorded in posts.log
-// as its path and its body in hexadecimal before the answer, posted.html, is sent.
+// Serves the files of its folder by path (the query aside), each request noted in requests.log;
+// a POST is recorded in posts.log as its path and its body in hexadecimal before the answer,
+// posted.html, is sent. routes.json may give a request ("POST /seek/log.aspx") another answer:
+// a status with a page, a redirect, or the connection dropped unanswered.
 const char kSiteScript[] = R"PY(
-import ctypes, http.server, os, ssl, sys
+import ctypes, http.server, json, os, ssl, sys
 ctypes.CDLL(None).prctl(1, 9)  # ends with the test that started it
 root = sys.argv[3]
 class Handler(http.server.BaseHTTPRequestHandler):
-    def page(self, name):
+    def page(self, name, status=200):
         path = os.path.normpath(os.path.join(root, name.lstrip('/')))
         if not path.startswith(root) or not os.path.isfile(path):
             self.send_error(404)
             return
         body = open(path, 'rb').read()
-        self.send_response(200)
+        self.send_response(status)
         self.send_header('Content-Type', 'text/html; charset=utf-8')
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+    def answer(self, default):
+        with open(os.path.join(root, 'requests.log'), 'a') as log:
+            log.write(self.command + ' ' + self.path + '\n')
+        try:
+            with open(os.path.join(root, 'routes.json')) as f:
+                route = json.load(f).get(self.command + ' ' + self.path.split('?')[0])
+        except (OSError, ValueError):
+            route = None
+        if route is None:
+            self.page(default)
+        elif route.get('drop'):
+            self.close_connection = True
+        elif 'location' in route:
+            self.send_response(route['status'])
+            self.send_header('Location', route['location'])
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+        else:
+            self.page(route['page'], route['status'])
     def do_GET(self):
-        self.page(self.path.split('?')[0])
+        self.answer(self.path.split('?')[0])
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
         with open(os.path.join(root, 'posts.log'), 'a') as log:
             log.write(self.path + ' ' + body.hex() + '\n')
-        self.page('/posted.html')
+        self.answer('/posted.html')
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
@@ -89,6 +114,8 @@ const char kSignIn[] = R"HTML(<html><body><h1>Sign in to the site</h1>
 <a id="details" href="/seek/cache_details.aspx?wp=GC2">Cache details</a></body></html>)HTML";
 
 const char kPosted[] = R"HTML(<html><body><p>The site has your log.</p></body></html>)HTML";
+
+const char kRefused[] = R"HTML(<html><body><p>The site refused your log.</p></body></html>)HTML";
 
 // Forms of every encoding, posted by a button, by submit() or sent by GET.
 const char kForms[] = R"HTML(<html><body><h1>Forms</h1>
@@ -121,33 +148,88 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+size_t Lines(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The web engine's page of the browser shown last, found among the application's widgets.
+QObject* EnginePage()
+{
+    QObject* pFound = nullptr;
+    for (QWidget* pWidget : QApplication::allWidgets())
+        for (QObject* pChild : pWidget->children())
+            if (pChild->inherits("QWebEnginePage"))
+                pFound = pChild;
+    return pFound;
+}
+
+// Keeps the renderer of the engine's page stopped from the end of the page's load until the
+// object goes, so that what the page is asked for then stays unanswered. The engine tells of
+// the load's end in a turn of the run loop after the one that ends it, and the renderer is
+// stopped between the two.
+class HeldRenderer
+{
+public:
+    HeldRenderer() = default;
+    HeldRenderer(const HeldRenderer&) = delete;
+    HeldRenderer& operator=(const HeldRenderer&) = delete;
+    ~HeldRenderer() { Release(); }
+
+    // Once the server has the page's request.
+    bool HoldOnceLoaded()
+    {
+        QTimer tick;
+        tick.start(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject* pPage = nullptr;
+        while (!(pPage = EnginePage()) || pPage->property("loading").toBool()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        m_pid = static_cast<pid_t>(pPage->property("renderProcessPid").toLongLong());
+        return m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+    }
+    void Release()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
 bool Shell(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The site: its certificate, trusted in the home's certificate store (where the web engine
-// looks, as the desktop's browsers do), its pages and the server, ended with the object.
+// A site: its certificate, trusted in the home's certificate store (where the web engine looks,
+// as the desktop's browsers do) unless it is to be a site the computer does not trust, its
+// pages and the server, ended with the object.
 class LoopbackSite
 {
 public:
-    LoopbackSite()
+    explicit LoopbackSite(const std::string& name, bool bTrusted = true)
     {
-        m_root = AfxTestFreshFolder("site");
-        const std::string cert = m_root + "/../cert.pem", key = m_root + "/../key.pem";
+        m_root = AfxTestFreshFolder(name);
+        const std::string cert = m_root + ".cert.pem", key = m_root + ".key.pem";
         const char* home = std::getenv("HOME");
         const std::string store = std::string(home ? home : "") + "/.pki/nssdb";
         std::filesystem::create_directories(store);
-        if (!Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
-                   "subjectAltName=IP:127.0.0.1 -keyout '" +
-                   key + "' -out '" + cert + "'") ||
-            !(std::filesystem::exists(store + "/cert9.db") ||
-              Shell("certutil -N -d 'sql:" + store + "' --empty-password")) ||
-            !Shell("certutil -A -d 'sql:" + store + "' -n quorvel-test-site -t C,, -i '" + cert + "'")) {
+        if (!Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + name +
+                   ".test -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "'") ||
+            (bTrusted && !(std::filesystem::exists(store + "/cert9.db") ||
+                           Shell("certutil -N -d 'sql:" + store + "' --empty-password"))) ||
+            (bTrusted &&
+             !Shell("certutil -A -d 'sql:" + store + "' -n quorvel-test-" + name + " -t C,, -i '" + cert + "'"))) {
             m_error = "openssl or certutil (libnss3-tools) failed";
             return;
         }
-        const std::string script = m_root + "/../site.py";
+        const std::string script = m_root + ".py";
         AfxTestWriteFile(script, kSiteScript);
         m_pid = AfxTestStartServer({"python3", script, cert, key, m_root}, m_nPort);
         if (m_nPort == 0)
@@ -168,8 +250,13 @@ public:
         std::filesystem::create_directories(std::filesystem::path(m_root + path).parent_path());
         AfxTestWriteFile(m_root + path, html);
     }
+    // Answers other than the page of the path, by request ("GET /path"): {"status": 500,
+    // "page": "/refused.html"}, {"status": 302, "location": "..."} or {"drop": true}.
+    void Routes(const std::string& json) { AfxTestWriteFile(m_root + "/routes.json", json); }
     // "path hex" per POST received, in order.
     std::string Posts() const { return ReadFile(m_root + "/posts.log"); }
+    // "METHOD path" per request received, in order.
+    std::string Requests() const { return ReadFile(m_root + "/requests.log"); }
 
 private:
     std::string m_root;
@@ -180,7 +267,7 @@ private:
 
 LoopbackSite& Site()
 {
-    static LoopbackSite site;
+    static LoopbackSite site("site");
     return site;
 }
 
@@ -210,7 +297,14 @@ protected:
         Site().Page("/seek/log.aspx", kLogForm);
         Site().Page("/account/signin", kSignIn);
         Site().Page("/posted.html", kPosted);
+        Site().Routes("{}");
         StartProgram(1000, 700);
+        OpenWindow();
+        shell = std::make_unique<CRecordingShell>();
+    }
+    // A new document window holding the caches Oak and Elm, unchanged.
+    void OpenWindow()
+    {
         app->OnFileNew();
         AfxTestProcessEvents();
         doc = frame->GetActiveTerraDoc();
@@ -226,7 +320,6 @@ protected:
             doc->GeocacheAdd(pCache, nToken);
         doc->UndoPointEnd(nToken);
         doc->SetModifiedFlag(FALSE);
-        shell = std::make_unique<CRecordingShell>();
     }
     void TearDown() override
     {
@@ -359,6 +452,192 @@ TEST_F(GeocacheSitePageTest, ShowingACacheLeavesTheForm)
     EXPECT_EQ(Url(), "about:blank");
     EXPECT_NE(Text().find("Elm"), std::string::npos);
     EXPECT_EQ(view->GetGeocacheId(), elm->GetId());
+}
+
+TEST_F(GeocacheSitePageTest, APostedLogIsRecordedOnlyWhenTheSitesAnswerIsNoError)
+{
+    Site().Page("/refused.html", kRefused);
+    struct Case
+    {
+        const char* name;
+        const char* routes;
+        bool bRecorded;
+    };
+    const Case cases[] = {
+        {"answered 500", R"({"POST /seek/log.aspx": {"status": 500, "page": "/refused.html"}})", false},
+        {"answered 403", R"({"POST /seek/log.aspx": {"status": 403, "page": "/refused.html"}})", false},
+        {"the connection dropped unanswered", R"({"POST /seek/log.aspx": {"drop": true}})", false},
+        {"answered 200", "{}", true},
+        {"answered 302 to a page of the site",
+         R"({"POST /seek/log.aspx": {"status": 302, "location": "/posted.html"}})", true},
+    };
+    bool bRecordedBefore = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Site().Routes(c.routes);
+        const INT_PTR nLogs = oak->GetLogs().GetCount();
+        const int nAsked = LogCommandsAsked();
+        const size_t nPosts = Lines(Site().Posts());
+        view->ShowLogForm(oak);
+        ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit")) << Url() << "\n" << Text();
+        // Each on a day of its own: the cache keeps one log of a finder a day.
+        Script("document.querySelector('textarea').value = 'Found it';"
+               "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value = '" +
+               std::to_string(1 + (&c - cases)) + "';document.getElementById('send').click();");
+        // The answer has come when the site has the post and the pane shows something else than the form.
+        ASSERT_TRUE(WaitFor([&] {
+            return Lines(Site().Posts()) > nPosts && Text().find("Log your visit") == std::string::npos;
+        })) << Text();
+        EXPECT_EQ(Lines(Site().Posts()), nPosts + 1) << "the form was sent once";
+        EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + (c.bRecorded ? 1 : 0)) << Text();
+        EXPECT_EQ(LogCommandsAsked(), nAsked + (c.bRecorded ? 1 : 0));
+        bRecordedBefore = bRecordedBefore || c.bRecorded;
+        EXPECT_EQ(doc->IsModified() != FALSE, bRecordedBefore);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GeocacheSitePageTest, ARedirectOffTheSiteGoesToTheUsersBrowserAndOneWithinItStays)
+{
+    LoopbackSite other("other-host");
+    ASSERT_EQ(other.Error(), "");
+    other.Page("/page.html", "<html><body><p>Another host's page</p></body></html>");
+    const std::string away = other.Address() + "/page.html";
+    const std::string nowhere = "https://elsewhere.invalid/seek/log.aspx?ID=111";
+    Site().Page("/seek/other.html", "<html><body><p>Another page of the site</p></body></html>");
+    Site().Page("/seek/refresh.html", "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + away +
+                                          "\"></head><body><p>Refreshing</p></body></html>");
+    const auto redirect = [](const char* request, const std::string& location) {
+        return std::string(R"({")") + request + R"(": {"status": 302, "location": ")" + location + R"("}})";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string routes;
+        // Left by the sign-in link of the log form rather than the log form itself.
+        bool bSignIn;
+        // What goes to the user's browser; empty: the pane shows shownPath with shownText.
+        std::string link;
+        std::string shownPath;
+        std::string shownText;
+    };
+    const Case cases[] = {
+        {"the log form to the site's host on another port", redirect("GET /seek/log.aspx", away), false, away, "", ""},
+        {"the log form to another host", redirect("GET /seek/log.aspx", nowhere), false, nowhere, "", ""},
+        {"the sign-in page to the site's host on another port", redirect("GET /account/signin", away), true, away, "",
+         ""},
+        {"the log form to a page of the site that refreshes itself off the site",
+         redirect("GET /seek/log.aspx", "/seek/refresh.html"), false, away, "", ""},
+        {"the log form to another page of the site", redirect("GET /seek/log.aspx", "/seek/other.html"), false, "",
+         "/seek/other.html", "Another page of the site"},
+        {"the sign-in page back to the log form", redirect("GET /account/signin", "/seek/log.aspx?ID=111&signed=1"),
+         true, "", "/seek/log.aspx?ID=111&signed=1", "Log your visit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t nLinks = shell->links.size();
+        if (c.bSignIn) {
+            Site().Routes("{}");
+            view->ShowLogForm(oak);
+            ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
+            Site().Routes(c.routes);
+            Script("document.getElementById('signin').click();");
+        } else {
+            Site().Routes(c.routes);
+            view->ShowLogForm(oak);
+        }
+        if (c.link.empty()) {
+            ASSERT_TRUE(Shows(c.shownPath, c.shownText)) << Url() << "\n" << Text();
+            EXPECT_EQ(shell->links.size(), nLinks);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return shell->links.size() > nLinks; })) << Url() << "\n" << Text();
+        EXPECT_EQ(shell->links.back(), c.link);
+        // The page it left has ended its load before another one begins.
+        AfxTestProcessEvents();
+        EXPECT_EQ(Url().find(other.Address()), std::string::npos) << Url();
+        EXPECT_EQ(Text().find("Another host's page"), std::string::npos);
+        EXPECT_EQ(other.Requests(), "") << "the other host is not asked";
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(GeocacheSitePageTest, ASiteWhoseCertificateIsNotTrustedIsToldSoInWords)
+{
+    LoopbackSite untrusted("untrusted-site", false);
+    ASSERT_EQ(untrusted.Error(), "");
+    untrusted.Page("/seek/log.aspx", kLogForm);
+    GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), CString(untrusted.Address().c_str()));
+    view->ShowLogForm(oak);
+    ASSERT_TRUE(WaitFor([&] { return Text().find("certificate") != std::string::npos; })) << Url() << "\n" << Text();
+    CString strFormat;
+    ASSERT_TRUE(strFormat.LoadString(6130));
+    CString strTold;
+    strTold.Format(strFormat, CString(untrusted.Address().c_str()).GetString());
+    EXPECT_NE(Text().find(AfxStringToUtf8(strTold)), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("ERR_CERT"), std::string::npos);
+    EXPECT_FALSE(Browser()->IsShowingWebPage());
+    EXPECT_EQ(untrusted.Requests(), "") << "nothing is sent to a site that is not trusted";
+    EXPECT_EQ(view->GetGeocache(), oak);
+    EXPECT_TRUE(shell->links.empty());
+}
+
+// The site's page torn down while the engine is still at work on it: at once after its load
+// starts, once the site has the request, or while the page's text is asked for (its renderer
+// held), by closing the window or by ending the program.
+TEST_F(GeocacheSitePageTest, TheWindowOrTheProgramEndsWhileThePageIsAtWork)
+{
+    enum Moment
+    {
+        kAtOnce,
+        kRequested,
+        kTextAsked,
+    };
+    struct Case
+    {
+        const char* name;
+        bool bProgram;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"the window closed at once", false, kAtOnce},
+        {"the window closed once the site has the request", false, kRequested},
+        {"the window closed while the page's text is asked for", false, kTextAsked},
+        {"the program ended at once", true, kAtOnce},
+        {"the program ended while the page's text is asked for", true, kTextAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!app)
+            StartProgram(1000, 700);
+        if (!view)
+            OpenWindow();
+        const size_t nRequests = Lines(Site().Requests());
+        view->ShowLogForm(oak);
+        if (c.moment != kAtOnce)
+            ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }));
+        HeldRenderer renderer;
+        if (c.moment == kTextAsked) {
+            ASSERT_TRUE(renderer.HoldOnceLoaded());
+            AfxTestProcessEvents();
+            EXPECT_EQ(Text().find("Log your visit"), std::string::npos) << "the text is still asked for";
+        }
+        if (c.bProgram) {
+            EndProgram();
+        } else {
+            // As File Close or the window's close button close the document's one window.
+            CDocument* pClosed = doc;
+            doc->OnCloseDocument();
+            AfxTestProcessEvents();
+            const std::vector<CDocument*> left = Documents();
+            EXPECT_EQ(std::find(left.begin(), left.end(), pClosed), left.end());
+        }
+        view = nullptr;
+        renderer.Release();
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
+        EXPECT_TRUE(app == nullptr || app->commandErrors.empty());
+        reports.clear();
+    }
 }
 
 TEST_F(GeocacheSitePageTest, AWebPagePrintsThroughTheEngine)
@@ -495,6 +774,97 @@ TEST(WebPageForms, APostedFormReachesTheHostWithTheBytesTheSiteReceives)
     EXPECT_EQ(lines(), nPosts);
     browser.DestroyWindow();
     parent.DestroyWindow();
+}
+
+// The browser control alone, telling the test of each event of the page that reaches it once
+// its teardown has begun.
+class CGoingBrowser : public SimpleBrowser
+{
+public:
+    std::vector<std::string> late;
+    bool bGoing = false;
+
+    void OnDocumentComplete(CString URL) override
+    {
+        Heard("document complete", [&] { SimpleBrowser::OnDocumentComplete(URL); });
+    }
+    void OnDownloadBegin() override
+    {
+        Heard("download begin", [&] { SimpleBrowser::OnDownloadBegin(); });
+    }
+    void OnProgressChange(int progress, int progress_max) override
+    {
+        Heard("progress", [&] { SimpleBrowser::OnProgressChange(progress, progress_max); });
+    }
+    void OnDownloadComplete() override
+    {
+        Heard("download complete", [&] { SimpleBrowser::OnDownloadComplete(); });
+    }
+    void OnNavigateComplete2(CString URL) override
+    {
+        Heard("navigate complete", [&] { SimpleBrowser::OnNavigateComplete2(URL); });
+    }
+    void OnNavigateError(CString URL, long status_code) override
+    {
+        Heard("navigate error", [&] { SimpleBrowser::OnNavigateError(URL, status_code); });
+    }
+    void OnStatusTextChange(CString text) override
+    {
+        Heard("status text", [&] { SimpleBrowser::OnStatusTextChange(text); });
+    }
+    void OnTitleChange(CString text) override
+    {
+        Heard("title", [&] { SimpleBrowser::OnTitleChange(text); });
+    }
+
+private:
+    void Heard(const char* what, const std::function<void()>& pass)
+    {
+        if (bGoing)
+            late.push_back(what);
+        pass();
+    }
+};
+
+TEST(WebPageTeardown, NothingOfTheControlIsCalledOnceItsTeardownHasBegun)
+{
+    ASSERT_EQ(Site().Error(), "");
+    Site().Page("/seek/log.aspx", kLogForm);
+    Site().Routes("{}");
+    struct Case
+    {
+        const char* name;
+        bool bParent;
+    };
+    const Case cases[] = {
+        {"the control's window destroyed", false},
+        {"its parent window destroyed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd parent;
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, _T("held"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+        CGoingBrowser browser;
+        ASSERT_TRUE(browser.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), &parent, 77));
+        const size_t nRequests = Lines(Site().Requests());
+        browser.Navigate(CString((Site().Address() + "/seek/log.aspx").c_str()));
+        ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }));
+        HeldRenderer renderer;
+        ASSERT_TRUE(renderer.HoldOnceLoaded());
+        AfxTestProcessEvents();
+        ASSERT_EQ(browser.GetHtmlDocument()->GetDocumentText().Find(_T("Log your visit")), -1)
+            << "the text is still asked for";
+        browser.bGoing = true;
+        if (c.bParent)
+            parent.DestroyWindow();
+        else
+            browser.DestroyWindow();
+        AfxTestProcessEvents();
+        renderer.Release();
+        EXPECT_EQ(browser.late, std::vector<std::string>());
+        browser.bGoing = false;
+        parent.DestroyWindow();
+    }
 }
 
 } // namespace

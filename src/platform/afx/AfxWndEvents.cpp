@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -182,6 +183,16 @@ HWND HandleOf(const QWidget* pWidget)
     return AfxHandleFromWidget(pWidget);
 }
 
+// The application's widget that is the object, found without a call on the object: the web
+// engine's Qt Quick items get focus events too, and their classes carry no type information,
+// so a sanitized build's check of any call on one stops the program.
+QWidget* WidgetOf(const QObject* pObject)
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    const auto it = std::find(widgets.begin(), widgets.end(), pObject);
+    return it != widgets.end() ? *it : nullptr;
+}
+
 class Dispatcher : public QObject
 {
 public:
@@ -243,8 +254,8 @@ protected:
     {
         switch (pEvent->type()) {
         case QEvent::FocusOut:
-            if (pObject->isWidgetType())
-                g_pLastFocusLost = static_cast<QWidget*>(pObject);
+            if (QWidget* pWidget = WidgetOf(pObject))
+                g_pLastFocusLost = pWidget;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

@@ -10,7 +10,25 @@
 class QPrinter;
 class QWidget;
 
-// What the view tells the control, on the user-interface thread.
+// How a load of the top-level page ended.
+enum class SiteLoadEnd
+{
+    Loaded,
+    // Stopped, or left for another navigation.
+    Stopped,
+    // The server answered with an error status (400 and above).
+    HttpError,
+    // The server's certificate is not trusted.
+    Untrusted,
+    // The server's name is not known.
+    NotFound,
+    CannotConnect,
+    // Any other failure of the network.
+    Failed,
+};
+
+// What the view tells the control, on the user-interface thread; nothing once the view or
+// the control has begun to go.
 class CSiteViewEvents
 {
 public:
@@ -20,7 +38,8 @@ public:
     virtual bool SiteBeforeNavigate(const QString& url, const QByteArray* pPostData) = 0;
     virtual void SiteLoadStarted() = 0;
     virtual void SiteLoadProgress(int nPercent) = 0;
-    virtual void SiteLoadFinished(const QString& url) = 0;
+    // nHttpStatus is the server's status for an HttpError, 0 otherwise.
+    virtual void SiteLoadFinished(const QString& url, SiteLoadEnd end, int nHttpStatus) = 0;
     virtual void SiteStatusText(const QString& text) = 0;
     virtual void SiteTitleChanged(const QString& title) = 0;
 };

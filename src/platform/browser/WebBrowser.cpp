@@ -153,6 +153,8 @@ public:
 
     bool SiteBeforeNavigate(const QString& url, const QByteArray* pPostData) override
     {
+        if (!m_pOwner->GetSafeHwnd() || !m_pOwner->m_bWebPage)
+            return false;
         const CString strUrl = AfxCString(url);
         std::vector<BYTE> post;
         if (pPostData)
@@ -175,11 +177,16 @@ public:
         if (Shown())
             Events()->OnProgressChangeEvent(nPercent, 100);
     }
-    void SiteLoadFinished(const QString& url) override
+    void SiteLoadFinished(const QString& url, SiteLoadEnd end, int nHttpStatus) override
     {
         if (!Shown())
             return;
         const CString strUrl = AfxCString(url);
+        if (end != SiteLoadEnd::Loaded) {
+            Events()->OnNavigateErrorEvent(true, strUrl, NavigateErrorCode(end, nHttpStatus));
+            if (!Shown())
+                return;
+        }
         m_pOwner->m_strLocation = strUrl;
         Events()->OnNavigateComplete2Event(true, strUrl);
         Events()->OnDownloadCompleteEvent();
@@ -199,7 +206,28 @@ public:
     }
 
 private:
-    bool Shown() const { return m_pOwner->m_bWebPage && m_pOwner->m_pEvents; }
+    static long NavigateErrorCode(SiteLoadEnd end, int nHttpStatus)
+    {
+        switch (end) {
+        case SiteLoadEnd::Loaded:
+            return S_OK;
+        case SiteLoadEnd::Stopped:
+            return E_ABORT;
+        case SiteLoadEnd::HttpError:
+            return nHttpStatus;
+        case SiteLoadEnd::Untrusted:
+            return INET_E_INVALID_CERTIFICATE;
+        case SiteLoadEnd::NotFound:
+            return INET_E_RESOURCE_NOT_FOUND;
+        case SiteLoadEnd::CannotConnect:
+            return INET_E_CANNOT_CONNECT;
+        case SiteLoadEnd::Failed:
+            break;
+        }
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+    // Nothing is told once the control's window is gone.
+    bool Shown() const { return m_pOwner->m_bWebPage && m_pOwner->m_pEvents && m_pOwner->GetSafeHwnd(); }
     CWebBrowserEvents* Events() const { return m_pOwner->m_pEvents; }
 
     CWebBrowser2* m_pOwner;

@@ -6,6 +6,7 @@
 // asks the control's events, which may cancel it.
 
 #include "afx/afxwin.h"
+#include "win/WinUrlMon.h"
 
 #include <memory>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     virtual void OnNavigateComplete2Event(bool bTopFrame, const CString& strUrl) = 0;
     virtual void OnStatusTextChangeEvent(const CString& strText) = 0;
     virtual void OnTitleChangeEvent(const CString& strText) = 0;
+    // A web page's navigation failed, before the page it leaves shows: nStatusCode is the
+    // server's HTTP status (400 and above) or an INET_E_ code (INET_E_INVALID_CERTIFICATE for
+    // a certificate that is not trusted), E_ABORT for a navigation stopped or left.
+    virtual void OnNavigateErrorEvent(bool bTopFrame, const CString& strUrl, long nStatusCode) = 0;
 };
 
 // The commands of ExecWB.

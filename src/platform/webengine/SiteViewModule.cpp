@@ -8,11 +8,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -132,6 +135,28 @@ bool SameTarget(QUrl a, QUrl b)
     return a == b;
 }
 
+int PortOf(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
+}
+
+// What the view's objects may still tell the control. The engine answers a request for a
+// page's text also while the page is being destroyed, and a view's teardown runs its page's
+// teardown, so the link is cut first, by the view's and the control's teardown alike.
+struct SiteLink
+{
+    CSiteViewEvents* pEvents = nullptr;
+    // Counts the top-level navigations begun, so that the end of one left since is not told.
+    unsigned nNavigation = 0;
+};
+using SiteLinkPtr = std::shared_ptr<SiteLink>;
+
 class SitePage;
 
 // A page that a link asks to open in a new window: its address is asked about as a link of
@@ -151,28 +176,36 @@ private:
 class SitePage : public QWebEnginePage
 {
 public:
-    SitePage(QWebEngineProfile* pProfile, CSiteViewEvents* pEvents, QObject* pParent)
-        : QWebEnginePage(pProfile, pParent), m_pEvents(pEvents), m_pForms(new FormChannel(this))
+    SitePage(QWebEngineProfile* pProfile, SiteLinkPtr link, QObject* pParent)
+        : QWebEnginePage(pProfile, pParent), m_link(std::move(link)), m_pForms(new FormChannel(this))
     {
         auto* pChannel = new QWebChannel(this);
         pChannel->registerObject(QStringLiteral("quorvelForms"), m_pForms);
         setWebChannel(pChannel, QWebEngineScript::ApplicationWorld);
     }
 
-    bool AskLink(const QUrl& url) { return m_pEvents->SiteBeforeNavigate(url.toString(), nullptr); }
+    bool AskLink(const QUrl& url) { return Ask(url, nullptr); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool bMainFrame) override
     {
-        // The control's own loads were asked about already; the engine's redirects and reloads
-        // are the page's own business, as they are to any browser's host.
-        if (!bMainFrame || type == NavigationTypeTyped || type == NavigationTypeRedirect ||
-            type == NavigationTypeReload)
+        if (!bMainFrame)
+            return true;
+        if (!m_link->pEvents)
+            return false;
+        // The control's own loads were asked about already, and a reload stays on its page. A
+        // redirect within the origin of the navigation it continues is the site's business; one
+        // that leaves it is asked about as a link to its target is.
+        if (type == NavigationTypeTyped || type == NavigationTypeReload) {
+            Begin(url);
+            return true;
+        }
+        if (type == NavigationTypeRedirect && SameOrigin(url, m_origin))
             return true;
         FormChannel::Posted posted;
         const bool bForm = type == NavigationTypeFormSubmitted && m_pForms->Take(posted);
         const bool bPost = bForm && posted.bPost && SameTarget(posted.action, url);
-        return m_pEvents->SiteBeforeNavigate(url.toString(), bPost ? &posted.body : nullptr);
+        return Ask(url, bPost ? &posted.body : nullptr);
     }
 
     QWebEnginePage* createWindow(WebWindowType) override
@@ -184,8 +217,23 @@ protected:
     }
 
 private:
-    CSiteViewEvents* m_pEvents;
+    bool Ask(const QUrl& url, const QByteArray* pPostData)
+    {
+        if (!m_link->pEvents || !m_link->pEvents->SiteBeforeNavigate(url.toString(), pPostData) || !m_link->pEvents)
+            return false;
+        Begin(url);
+        return true;
+    }
+    void Begin(const QUrl& url)
+    {
+        m_origin = url;
+        ++m_link->nNavigation;
+    }
+
+    SiteLinkPtr m_link;
     FormChannel* m_pForms;
+    // Where the top-level navigation under way was let go.
+    QUrl m_origin;
 };
 
 bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool bMainFrame)
@@ -199,25 +247,81 @@ bool PopupPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
     return false;
 }
 
+// The engine's view, whose teardown cuts the link before its page goes.
+class SiteWebView : public QWebEngineView
+{
+public:
+    SiteWebView(QWidget* pParent, SiteLinkPtr link) : QWebEngineView(pParent), m_link(std::move(link)) {}
+    ~SiteWebView() override { m_link->pEvents = nullptr; }
+
+private:
+    SiteLinkPtr m_link;
+};
+
+SiteLoadEnd LoadEndOf(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        return SiteLoadEnd::Loaded;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        return SiteLoadEnd::Stopped;
+    default:
+        break;
+    }
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        return SiteLoadEnd::HttpError;
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return SiteLoadEnd::Untrusted;
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return SiteLoadEnd::NotFound;
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+        return SiteLoadEnd::CannotConnect;
+    default:
+        return SiteLoadEnd::Failed;
+    }
+}
+
 class SiteView : public CSiteView
 {
 public:
-    SiteView(QWidget* pParent, CSiteViewEvents* pEvents) : m_pEvents(pEvents)
+    SiteView(QWidget* pParent, CSiteViewEvents* pEvents) : m_link(std::make_shared<SiteLink>())
     {
-        m_pView = new QWebEngineView(pParent);
-        m_pPage = new SitePage(SiteProfile(), pEvents, m_pView);
+        m_link->pEvents = pEvents;
+        m_pView = new SiteWebView(pParent, m_link);
+        m_pPage = new SitePage(SiteProfile(), m_link, m_pView);
         m_pView->setPage(m_pPage);
         m_pView->setAcceptDrops(false);
-        QObject::connect(m_pPage, &QWebEnginePage::loadStarted, m_pView, [this] { m_pEvents->SiteLoadStarted(); });
-        QObject::connect(m_pPage, &QWebEnginePage::loadProgress, m_pView,
-                         [this](int nPercent) { m_pEvents->SiteLoadProgress(nPercent); });
-        QObject::connect(m_pPage, &QWebEnginePage::loadFinished, m_pView, [this](bool) { TakeText(); });
-        QObject::connect(m_pPage, &QWebEnginePage::linkHovered, m_pView,
-                         [this](const QString& url) { m_pEvents->SiteStatusText(url); });
-        QObject::connect(m_pPage, &QWebEnginePage::titleChanged, m_pView,
-                         [this](const QString& title) { m_pEvents->SiteTitleChanged(title); });
+        const SiteLinkPtr link = m_link;
+        QObject::connect(m_pPage, &QWebEnginePage::loadStarted, m_pView, [link] {
+            if (link->pEvents) {
+                ++link->nNavigation;
+                link->pEvents->SiteLoadStarted();
+            }
+        });
+        QObject::connect(m_pPage, &QWebEnginePage::loadProgress, m_pView, [link](int nPercent) {
+            if (link->pEvents)
+                link->pEvents->SiteLoadProgress(nPercent);
+        });
+        QObject::connect(m_pPage, &QWebEnginePage::loadingChanged, m_pView,
+                         [this, link](const QWebEngineLoadingInfo& info) {
+                             if (link->pEvents && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                                 TakeText(LoadEndOf(info), info.errorCode());
+                         });
+        QObject::connect(m_pPage, &QWebEnginePage::linkHovered, m_pView, [link](const QString& url) {
+            if (link->pEvents)
+                link->pEvents->SiteStatusText(url);
+        });
+        QObject::connect(m_pPage, &QWebEnginePage::titleChanged, m_pView, [link](const QString& title) {
+            if (link->pEvents)
+                link->pEvents->SiteTitleChanged(title);
+        });
     }
-    ~SiteView() override { delete m_pView.data(); }
+    ~SiteView() override
+    {
+        m_link->pEvents = nullptr;
+        delete m_pView.data();
+    }
 
     QWidget* Widget() override { return m_pView; }
     void Load(const QString& url) override { m_pPage->load(QUrl(url)); }
@@ -246,19 +350,22 @@ public:
 
 private:
     // The page's text is read from its renderer, so the load is reported finished once it is here.
-    void TakeText()
+    void TakeText(SiteLoadEnd end, int nErrorCode)
     {
-        const QPointer<QWebEngineView> pAlive = m_pView;
+        const SiteLinkPtr link = m_link;
+        const unsigned nNavigation = link->nNavigation;
         const QString url = m_pPage->url().toString();
-        m_pPage->toPlainText([this, pAlive, url](const QString& text) {
-            if (!pAlive)
+        const int nHttpStatus = end == SiteLoadEnd::HttpError ? nErrorCode : 0;
+        m_pPage->toPlainText([this, link, nNavigation, url, end, nHttpStatus](const QString& text) {
+            // The link is whole only while this view and its page are.
+            if (!link->pEvents || link->nNavigation != nNavigation)
                 return;
             m_text = text;
-            m_pEvents->SiteLoadFinished(url);
+            link->pEvents->SiteLoadFinished(url, end, nHttpStatus);
         });
     }
 
-    CSiteViewEvents* m_pEvents;
+    SiteLinkPtr m_link;
     // Qt deletes it with its parent when the control's window goes first.
     QPointer<QWebEngineView> m_pView;
     SitePage* m_pPage = nullptr;
