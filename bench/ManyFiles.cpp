@@ -1,5 +1,6 @@
 // Many files at once: FILES GPX files of POINTS track points each, opened by the program's own
-// application object through its command line and through File Open. Run by hand, on a
+// application object through its command line and through File Open, and the same files with a
+// waypoint and a route before the track, as a unit saves them. Run by hand, on a
 // display (tools/virtual-screen.py gives one), e.g.
 //
 //     tools/virtual-screen.py build/bench/bench_manyfiles [FILES] [POINTS]
@@ -139,22 +140,33 @@ int RunProgram(int argc, char* argv[], const char* pszMode)
     return AfxWinMain(argc, argv);
 }
 
-void WriteTrack(const std::string& path, int nIndex, int nPoints)
+// With bWaypoints, a waypoint and a route of three points (the first of them the waypoint) come
+// before the track, as in the files a unit saves.
+void WriteTrack(const std::string& path, int nIndex, int nPoints, bool bWaypoints)
 {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         std::exit(2);
-    std::fprintf(f,
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                 "<gpx version=\"1.1\" creator=\"bench_manyfiles\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-                 "<trk><name>Track %d</name><trkseg>\n",
-                 nIndex);
+    const double dLatitude = 45.0 + nIndex * 0.01;
+    std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<gpx version=\"1.1\" creator=\"bench_manyfiles\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
+    if (bWaypoints) {
+        std::fprintf(f,
+                     "<wpt lat=\"%.7f\" lon=\"7.0000000\"><ele>300.0</ele><time>2024-05-01T00:00:00Z</time>"
+                     "<name>Start %d</name><sym>Flag, Blue</sym></wpt>\n<rte><name>Route %d</name>\n",
+                     dLatitude, nIndex, nIndex);
+        for (int i = 0; i < 3; ++i)
+            std::fprintf(f, "<rtept lat=\"%.7f\" lon=\"%.7f\"><name>%s %d</name><sym>Flag, Blue</sym></rtept>\n",
+                         dLatitude + i * 0.001, 7.0 + i * 0.002, i == 0 ? "Start" : (i == 1 ? "Turn" : "End"), nIndex);
+        std::fprintf(f, "</rte>\n");
+    }
+    std::fprintf(f, "<trk><name>Track %d</name><trkseg>\n", nIndex);
     for (int i = 0; i < nPoints; ++i) {
         const int nSeconds = i * 5;
         std::fprintf(f,
                      "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
                      "</trkpt>\n",
-                     45.0 + nIndex * 0.01 + i * 0.00002, 7.0 + i * 0.00003, 300.0 + (i % 200), 1 + nSeconds / 86400,
+                     dLatitude + i * 0.00002, 7.0 + i * 0.00003, 300.0 + (i % 200), 1 + nSeconds / 86400,
                      nSeconds / 3600 % 24, nSeconds / 60 % 60, nSeconds % 60);
     }
     std::fprintf(f, "</trkseg></trk>\n</gpx>\n");
@@ -251,10 +263,14 @@ int main(int argc, char* argv[])
     if (!mkdtemp(base.data()))
         return 2;
     std::vector<std::string> files;
+    std::vector<std::string> waypointFiles;
     std::filesystem::create_directories(base + "/files");
+    std::filesystem::create_directories(base + "/waypoints");
     for (int i = 0; i < nFiles; ++i) {
         files.push_back(base + "/files/track" + std::to_string(i + 1) + ".gpx");
-        WriteTrack(files.back(), i + 1, nPoints);
+        WriteTrack(files.back(), i + 1, nPoints, false);
+        waypointFiles.push_back(base + "/waypoints/track" + std::to_string(i + 1) + ".gpx");
+        WriteTrack(waypointFiles.back(), i + 1, nPoints, true);
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     std::printf("%d files of %d track points\n", nFiles, nPoints);
@@ -265,6 +281,7 @@ int main(int argc, char* argv[])
     const std::string filesHome = NewHome(base, "files");
     const Result firstFiles = Start(self, filesHome, "start", files);
     const Result laterFiles = Start(self, filesHome, "start", files);
+    const Result laterWaypoints = Start(self, filesHome, "start", waypointFiles);
     const Result open = Start(self, filesHome, "open", files);
 
     Line("first start, no file", first, first.dStartMs, first.nStartSaves, 0, 0);
@@ -273,9 +290,11 @@ int main(int argc, char* argv[])
          first.dStartMs);
     Line("later start, the files on the command line", laterFiles, laterFiles.dStartMs, laterFiles.nStartSaves, nFiles,
          later.dStartMs);
+    Line("later start, with a waypoint and a route too", laterWaypoints, laterWaypoints.dStartMs,
+         laterWaypoints.nStartSaves, nFiles, later.dStartMs);
     Line("File Open of the files, once started", open, open.dOpenMs, open.nOpenSaves, nFiles, 0);
     std::filesystem::remove_all(base);
     const bool bAll = first.dStartMs >= 0 && later.dStartMs >= 0 && firstFiles.dStartMs >= 0 &&
-                      laterFiles.dStartMs >= 0 && open.dOpenMs >= 0;
+                      laterFiles.dStartMs >= 0 && laterWaypoints.dStartMs >= 0 && open.dOpenMs >= 0;
     return bAll ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include "win/WinFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -184,16 +185,35 @@ private:
 
 } // namespace
 
+namespace {
+
+template <class TList>
+void DeleteAll(TList& list)
+{
+    while (!list.IsEmpty())
+        delete list.RemoveHead();
+}
+
+} // namespace
+
 CReadLists::~CReadLists()
 {
-    m_pDoc->DeleteRouteList(&routes);
-    m_pDoc->DeleteWaypointList(&waypoints);
-    m_pDoc->DeleteTrackList(&tracks);
-    m_pDoc->DeleteShapeList(&shapes);
-    m_pDoc->DeleteNoteList(&notes);
-    m_pDoc->DeletePhotoList(&photos);
-    while (!geocaches.IsEmpty())
-        delete geocaches.RemoveHead();
+    // A read made ahead of its document that was never taken has no document.
+    if (m_pDoc) {
+        m_pDoc->DeleteRouteList(&routes);
+    } else {
+        while (!routes.IsEmpty()) {
+            CRoute* pRoute = routes.RemoveHead();
+            pRoute->UnlinkWaypoints(nullptr, 0);
+            delete pRoute;
+        }
+    }
+    DeleteAll(waypoints);
+    DeleteAll(tracks);
+    DeleteAll(shapes);
+    DeleteAll(notes);
+    DeleteAll(photos);
+    DeleteAll(geocaches);
 }
 
 namespace {
@@ -361,6 +381,17 @@ CString ReaderMemoryText(const CString& strPath)
     return strText;
 }
 
+namespace {
+
+bool HoldsNothing(CTerraDoc& doc)
+{
+    return doc.m_pWaypointList->IsEmpty() && doc.m_pRouteList->IsEmpty() && doc.m_pTrackList->IsEmpty() &&
+           doc.m_pShapeList->IsEmpty() && doc.m_pNoteList->IsEmpty() && doc.m_pPhotoList->IsEmpty() &&
+           doc.m_pGeocacheList->IsEmpty();
+}
+
+} // namespace
+
 bool CheckReaderFile(const CString& strPath, LONGLONG& nSize, CString& strError)
 {
     AfxStatBuf status{};
@@ -405,6 +436,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     ShowCommandProgress(nCommandId, 0, strProgress);
 
     CReadLists read(this);
+    CReadLists* pRead = &read;
     const CString strFolder = CStringUtils::GetFolder(strPath);
 
     nStage = STAGE_CHECKS;
@@ -424,18 +456,19 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     CString strWarnings;
     try {
         nStage = STAGE_READER;
-        // A read made ahead met only what it would have read here, into nothing but its own
-        // objects: its tracks, and the creator that the root gives the document.
+        // A read made ahead is what this read would have made, but for the steps it kept for
+        // this turn; it went into a file information of its own, which stands for the
+        // document's only while the document holds nothing yet (as one opened for a file does).
         const bool bWholeRead = bGeocaches && bWaypoints && bRoutes && bTracks && !bFromReceiver && !bPrivateFileInfo;
-        CPreparedGPXRead prepared;
-        if (bWholeRead && CGPXReadAhead::Take(strPath, prepared)) {
+        std::unique_ptr<CPreparedGPXRead> pPrepared;
+        if (bWholeRead && HoldsNothing(*this) && CGPXReadAhead::Take(strPath, pPrepared)) {
             nStage = STAGE_PARSE;
-            strCreator = prepared.strCreator;
-            GetFileInfo()->m_strCreator = strCreator;
-            for (const CUnknownSchemaReport& report : prepared.unknownSchemas)
+            pPrepared->lists.m_pDoc = this;
+            pRead = &pPrepared->lists;
+            strCreator = pPrepared->strCreator;
+            for (const CUnknownSchemaReport& report : pPrepared->unknownSchemas)
                 QueueUnknownSchemaReport(report.strNamespace, report.strSchema, report.strCreator);
-            read.tracks.AddTail(&prepared.tracks);
-            prepared.tracks.RemoveAll();
+            pPrepared->pHandler->FinishDetachedRead(this, nCommandId, &strError, &bSuccess);
         } else {
             MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
             if (!pReader)
@@ -454,7 +487,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         ShowCommandProgress(nCommandId, 90, strProgress);
 
         CPhotoRelinker relinker(this, strFolder);
-        MergeReadLists(this, read, bMergeLines, nCommandId, nStage, std::ref(relinker));
+        MergeReadLists(this, *pRead, bMergeLines, nCommandId, nStage, std::ref(relinker));
     } catch (const _com_error& e) {
         if (RefuseNoMarkup(strPath, strError))
             return false;

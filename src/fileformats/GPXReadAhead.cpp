@@ -4,6 +4,7 @@
 #include "afx/AfxConv.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "geodesy/TimeUtils.h"
 #include "win/WinSystemInfo.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ bool IsGPXPath(const CString& strPath)
 }
 
 } // namespace
-
-CPreparedGPXRead::~CPreparedGPXRead()
-{
-    while (!tracks.IsEmpty())
-        delete tracks.RemoveHead();
-}
 
 CGPXReadAhead::CGPXReadAhead(const std::vector<CString>& paths)
 {
@@ -92,12 +87,12 @@ bool CGPXReadAhead::KeyOf(const CString& strPath, FileKey& key)
     return true;
 }
 
-bool CGPXReadAhead::Take(const CString& strPath, CPreparedGPXRead& read)
+bool CGPXReadAhead::Take(const CString& strPath, std::unique_ptr<CPreparedGPXRead>& pRead)
 {
-    return g_pReadAhead != nullptr && g_pReadAhead->TakeRead(strPath, read);
+    return g_pReadAhead != nullptr && g_pReadAhead->TakeRead(strPath, pRead);
 }
 
-bool CGPXReadAhead::TakeRead(const CString& strPath, CPreparedGPXRead& read)
+bool CGPXReadAhead::TakeRead(const CString& strPath, std::unique_ptr<CPreparedGPXRead>& pRead)
 {
     FileKey key;
     if (!KeyOf(strPath, key))
@@ -116,15 +111,19 @@ bool CGPXReadAhead::TakeRead(const CString& strPath, CPreparedGPXRead& read)
     m_changed.wait(lock, [&] { return it->state == State::Done || it->state == State::Failed; });
     const bool bDone = it->state == State::Done;
     if (bDone) {
-        read.tracks.AddTail(&it->pRead->tracks);
-        it->pRead->tracks.RemoveAll();
-        read.strCreator = it->pRead->strCreator;
-        read.unknownSchemas = std::move(it->pRead->unknownSchemas);
+        pRead = std::move(it->pRead);
+        ++m_nTaken;
     }
     Pass(*it);
     lock.unlock();
     m_changed.notify_all();
     return bDone;
+}
+
+size_t CGPXReadAhead::TakenCount()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nTaken;
 }
 
 void CGPXReadAhead::Pass(Entry& entry)
@@ -184,39 +183,31 @@ void CGPXReadAhead::Work()
 
 bool CGPXReadAhead::ReadDetached(const CString& strPath, CPreparedGPXRead& read)
 {
-    CString strError;
-    bool bSuccess = true;
-    CString strCreator = _T("unknown");
-    CString strWarnings;
-    std::vector<CUnknownSchemaReport> unknownSchemas;
-    CTrackList tracks;
+    // A time the read would report is reported at the document's turn, by its own read.
+    CTimeReportScope heldTimes(true);
     bool bWhole = false;
     try {
-        MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(strError);
+        MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(read.strError);
         if (!pReader)
             return false;
-        auto* pHandler = new CSAXLoadGPX(&strError, &bSuccess, &strCreator, &strWarnings);
-        MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
-        pHandler->Initialize(nullptr, 0, true, true, true, true, nullptr, nullptr, &tracks, nullptr, nullptr, nullptr,
-                             nullptr, CStringUtils::GetFolder(strPath), CString(), true, false);
-        pHandler->ReadDetached(&unknownSchemas);
+        auto* pHandler = new CSAXLoadGPX(&read.strError, &read.bSuccess, &read.strCreator, &read.strWarnings);
+        read.handler = MSXML2::ISAXContentHandlerPtr(pHandler);
+        read.pHandler = pHandler;
+        CReadLists& lists = read.lists;
+        pHandler->Initialize(nullptr, 0, true, true, true, true, &lists.waypoints, &lists.routes, &lists.tracks,
+                             &lists.shapes, &lists.notes, &lists.photos, &lists.geocaches,
+                             CStringUtils::GetFolder(strPath), CString(), false, false);
+        pHandler->KeepRouteWaypointsIn(&lists.routeWaypoints);
+        pHandler->ReadDetached(&read.unknownSchemas);
         pReader->putContentHandler(pHandler);
         const HRESULT hr = pReader->raw_parseURL(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strPath)));
-        bWhole = SUCCEEDED(hr) && bSuccess && strError.IsEmpty() && !pHandler->LeftDetachedRead();
+        bWhole = SUCCEEDED(hr) && read.bSuccess && read.strError.IsEmpty() && !pHandler->LeftDetachedRead() &&
+                 !heldTimes.HeldReport();
     } catch (CException* e) {
         e->Delete();
         bWhole = false;
     } catch (...) {
         bWhole = false;
     }
-    if (!bWhole || tracks.IsEmpty()) {
-        while (!tracks.IsEmpty())
-            delete tracks.RemoveHead();
-        return false;
-    }
-    read.tracks.AddTail(&tracks);
-    tracks.RemoveAll();
-    read.strCreator = strCreator;
-    read.unknownSchemas = std::move(unknownSchemas);
-    return true;
+    return bWhole;
 }

@@ -4,9 +4,8 @@
 // user-interface thread.
 
 #include "afx/afx.h"
-#include "document/TerraDoc.h"
+#include "fileformats/GPXLoad.h"
 #include "fileformats/SAXHandlers.h"
-#include "objects/Track.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,24 +14,30 @@
 #include <thread>
 #include <vector>
 
-// What a read ahead found: the file's tracks, as the document's own read would have made
-// them, with the creator and the unknown schemas it names. Tracks not taken are deleted.
+// What a read ahead found: the file's objects as the document's own read would have made them,
+// the creator and the unknown schemas it names, and the handler that read them, which keeps
+// what waits for the document's turn (route points to place, types from symbols, styles, the
+// file information). Objects not taken are deleted.
 struct CPreparedGPXRead
 {
     CPreparedGPXRead() = default;
     CPreparedGPXRead(const CPreparedGPXRead&) = delete;
     CPreparedGPXRead& operator=(const CPreparedGPXRead&) = delete;
-    ~CPreparedGPXRead();
 
-    CTrackList tracks;
-    CString strCreator;
+    CString strError;
+    bool bSuccess = true;
+    CString strCreator = _T("unknown");
+    CString strWarnings;
     std::vector<CUnknownSchemaReport> unknownSchemas;
+    CReadLists lists{nullptr};
+    CSAXLoadGPX* pHandler = nullptr;
+    MSXML2::ISAXContentHandlerPtr handler;
 };
 
-// Only a read that met nothing but plain tracks, and a file unchanged since, is handed over;
-// any other file (one that fails, holds waypoints, routes or extensions, or is not GPX) is
-// read by its document as before, so its messages come at its turn as they always did. At
-// most a few reads wait ahead, so that the files are never all held twice.
+// A read is handed over only when it was whole and the file is unchanged since; any other file
+// (one that fails or has a message for the user, loads a photo, holds geocache logs, or is not
+// GPX) is read by its document as before, so its messages come at its turn as they always did.
+// At most a few reads wait ahead, so that the files are never all held twice.
 class CGPXReadAhead
 {
 public:
@@ -44,11 +49,14 @@ public:
 
     // The read made ahead of the file at the path, waiting for it while it runs. False when
     // there is none to take: the caller reads the file itself.
-    static bool Take(const CString& strPath, CPreparedGPXRead& read);
+    static bool Take(const CString& strPath, std::unique_ptr<CPreparedGPXRead>& pRead);
 
-    // Reads the file as the document's read would, keeping nothing if it meets anything but
-    // plain tracks. True when the read is whole.
+    // Reads the file as the document's read would, without a document. True when the read is
+    // whole and may stand for the document's own.
     static bool ReadDetached(const CString& strPath, CPreparedGPXRead& read);
+
+    // How many reads were handed over so far (the others were read by their documents).
+    size_t TakenCount();
 
 private:
     struct FileKey
@@ -79,7 +87,7 @@ private:
     };
 
     static bool KeyOf(const CString& strPath, FileKey& key);
-    bool TakeRead(const CString& strPath, CPreparedGPXRead& read);
+    bool TakeRead(const CString& strPath, std::unique_ptr<CPreparedGPXRead>& pRead);
     // The entry is not asked for again: its read goes, and its place ahead with it.
     void Pass(Entry& entry);
     void Stop();
@@ -90,6 +98,7 @@ private:
     std::vector<Entry> m_entries;
     size_t m_nNext = 0;
     size_t m_nWaitingDone = 0;
+    size_t m_nTaken = 0;
     bool m_bStopping = false;
     std::vector<std::thread> m_workers;
 };

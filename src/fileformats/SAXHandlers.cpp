@@ -105,6 +105,8 @@ CSAXLoadGPX::~CSAXLoadGPX()
         delete m_routePointGeocaches.RemoveHead();
     if (m_bOwnFileInfo)
         delete m_pFileInfo;
+    for (const DeferredPointStyle& deferred : m_deferredPointStyles)
+        delete deferred.pStyle;
 }
 
 void CSAXLoadGPX::Initialize(CTerraDoc* pDoc, int nCommandToken, bool bKeepGeocaches, bool bKeepWaypoints,
@@ -138,6 +140,7 @@ void CSAXLoadGPX::Initialize(CTerraDoc* pDoc, int nCommandToken, bool bKeepGeoca
     m_dFileTime = kNone;
     if (m_bOwnFileInfo)
         delete m_pFileInfo;
+    m_bPrivateFileInfo = bOwnFileInfo;
     m_bOwnFileInfo = bOwnFileInfo || !pDoc;
     m_pFileInfo = m_bOwnFileInfo ? new CFileInfo() : pDoc->GetFileInfo();
     int nCount = 0;
@@ -227,24 +230,19 @@ void CSAXLoadGPX::FindRequiredAttribute(ISAXAttributes* pAttributes, LPCTSTR lps
     AfxThrowNotSupportedException();
 }
 
-// The elements of plain tracks: their handling makes the track and its points and nothing
-// else (no waypoint, style, link, type or extension, which the document or the program's
-// settings take part in).
+// A geocache's log is added through the user's geocaching settings (whose log it is), which
+// the addition may also store. Metadata after objects that wait for the document's styles
+// would give those styles the file's own style setting late.
 bool CSAXLoadGPX::MayReadDetached() const
 {
-    if (!InFamily(GPX_FAMILY_GPX))
-        return false;
     const CString& c = m_strContext;
     const CString& e = m_strLocalName;
-    if (c == _T("trkpt"))
-        return e == _T("ele") || e == _T("time");
-    if (c == _T("trkseg"))
-        return e == _T("trkpt");
-    if (c == _T("trk"))
-        return e == _T("name") || e == _T("desc") || e == _T("trkseg");
-    if (c == _T("gpx"))
-        return e == _T("trk");
-    return c == _T("root") && e == _T("gpx");
+    if (c == _T("cache") && e == _T("log") && m_pGeocache &&
+        (InFamily(GPX_FAMILY_GROUNDSPEAK) || InFamily(GPX_FAMILY_BRENMARROW_CACHE)))
+        return false;
+    if (c == _T("gpx") && e == _T("metadata") && InFamily(GPX_FAMILY_GPX))
+        return m_deferredSteps.empty() && m_deferredPointStyles.empty();
+    return true;
 }
 
 bool CSAXLoadGPX::InFamily(GPXNamespaceFamily nFamily) const
@@ -408,7 +406,8 @@ HRESULT CSAXLoadGPX::startElement(const WCHAR* pwchNamespaceUri, int cchNamespac
         }
         if (m_strContext == _T("root"))
             return StartRoot(pAttributes);
-        return DispatchStart(pAttributes);
+        const HRESULT hr = DispatchStart(pAttributes);
+        return m_bLeftDetached ? E_FAIL : hr;
     } catch (CException* e) {
         *m_pbSuccess = false;
         TCHAR szMessage[kMaxExceptionText + 1] = {};

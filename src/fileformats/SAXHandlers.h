@@ -9,6 +9,7 @@
 #include "msxml/MsXml.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@ class CNote;
 class CPhoto;
 class CTrackpoint;
 class CShapepoint;
+class CTrackShapeBase;
 
 // A namespace the read did not know, with its schema and the file's creator.
 struct CUnknownSchemaReport
@@ -78,11 +80,19 @@ public:
     // file's waypoints merged after the read can be told apart from them.
     void KeepRouteWaypointsIn(CFileWaypoints* pRouteWaypoints) { m_pRouteWaypoints = pRouteWaypoints; }
     // A read ahead of the document, on a thread of its own and without one (Initialize with
-    // no document): it takes plain tracks only and stops at the first element whose handling
-    // would reach beyond the read's own objects, which LeftDetachedRead then tells. It logs
-    // nothing, and the unknown schemas it finds wait in pUnknownSchemas for the document's turn.
+    // no document and the lists the document's read would fill): it makes the objects as the
+    // document's read makes them, into a file information of its own, and keeps for the
+    // document's turn what the document, the symbols or the settings take part in (route
+    // points placed, types from symbols, styles, the places of line labels). It logs nothing
+    // and stops at the first element whose handling would show something or use the settings
+    // (a photo to load, a geocache log, a link looked for on a receiver's media), which
+    // LeftDetachedRead then tells. The unknown schemas wait in pUnknownSchemas.
     void ReadDetached(std::vector<CUnknownSchemaReport>* pUnknownSchemas) { m_pDetachedSchemas = pUnknownSchemas; }
     bool LeftDetachedRead() const { return m_bLeftDetached; }
+    // At the document's turn, on its thread, after a whole detached read: what was kept for it
+    // is done in the order of the document's own read, the file information goes to the
+    // document's, and the handler reads on as the document's own.
+    void FinishDetachedRead(CTerraDoc* pDoc, int nCommandToken, CString* pstrError, bool* pbSuccess);
 
     HRESULT putDocumentLocator(MSXML2::ISAXLocator* pLocator) override;
     HRESULT startDocument() override;
@@ -158,11 +168,21 @@ private:
     // types repeat from point to point).
     const CString& RepeatedText(CString& strPrevious) const;
     void FinishPoint();
+    // The type a point without one takes from its symbol, and the style its own elements
+    // gave it (null for none), which goes to the document.
+    void TypePoint(CWaypoint* pWaypoint);
+    void KeepPointStyle(CWaypoint* pWaypoint, CWaypointStyle* pStyle);
+    // A waypoint of the file as it joins m_pWaypoints at pos, for the route points to find.
+    void ListWaypoint(POSITION pos);
     void FinishRoute();
+    // The route's points placed in the document, its label and style, and the route listed.
+    void PlaceRoute();
     void FinishTrack();
+    void PlaceLineLabel(CTrackShapeBase* pLine);
     void FinishTrackpoint();
     void FinishLink();
-    void PlaceTrack(CTrack* pTrack);
+    // True when the track is kept (else it is deleted).
+    bool PlaceTrack(CTrack* pTrack);
     void SplitReceiverTrack(double dTime);
     void KeepLineStyle(bool bRoute, const CString& strType);
     void IndexListedWaypoint(POSITION posListed);
@@ -273,11 +293,55 @@ public:
     bool m_bOwnFileInfo = false;
     CFileInfo* m_pFileInfo = nullptr;
     double m_dFileTime;
+    // Whether the caller reads into a file information of its own (m_bOwnFileInfo: the
+    // handler owns the one it reads into, also for a detached read of a document's file).
+    bool m_bPrivateFileInfo = false;
+    bool m_bCopyrightYearRead = false;
     std::vector<CUnknownSchemaReport>* m_pDetachedSchemas = nullptr;
     bool m_bLeftDetached = false;
 
+    // What a detached read keeps for the document's turn, in the order of the file: each step
+    // comes after the file's waypoints it counts (the document's read had listed them).
+    struct DeferredStep
+    {
+        explicit DeferredStep(INT_PTR nListed) : nWaypointsListed(nListed) {}
+        virtual ~DeferredStep() = default;
+        DeferredStep(const DeferredStep&) = delete;
+        DeferredStep& operator=(const DeferredStep&) = delete;
+        virtual void Apply(CSAXLoadGPX& read) = 0;
+        INT_PTR nWaypointsListed;
+    };
+    struct RouteStep;
+    struct LineStep;
+    struct NoteStyleStep;
+    struct DeferredPointStyle
+    {
+        CWaypoint* pWaypoint;
+        CWaypointStyle* pStyle;
+        CString strSymbol;
+        bool bSymbol;
+    };
+    std::vector<std::unique_ptr<DeferredStep>> m_deferredSteps;
+    std::vector<DeferredPointStyle> m_deferredPointStyles;
+    size_t m_nNextPointStyle = 0;
+    // The symbol a point style names, found in the symbols at the document's turn.
+    CString m_strDeferredStyleSymbol;
+    bool m_bDeferredStyleSymbol = false;
+    // While the kept steps are done: the first of the file's waypoints that the document's
+    // read had not yet met (null once all are met).
+    POSITION m_posUnlisted = nullptr;
+
     bool IsDetached() const { return m_pDetachedSchemas != nullptr; }
     bool MayReadDetached() const;
+    void NewPointStyle();
+    // The route with its points, the line's label place and style (pKeptLine: the line as the
+    // file's lists keep it, null when it was not kept; bStats: its statistics wait too), a
+    // note's style: each as a step of the document's turn.
+    void DeferRoute();
+    void DeferLine(CTrackShapeBase* pKeptLine, const CString& strType, bool bStats);
+    void DeferNoteStyle(const CString& strType);
+    void FinishDeferredPoint(CWaypoint* pWaypoint);
+    INT_PTR ListedWaypointCount() const;
 };
 
 class CSAXErrorHandler : public AfxComObject<MSXML2::ISAXErrorHandler>

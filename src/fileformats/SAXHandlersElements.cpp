@@ -426,9 +426,7 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
         } else if (e == _T("label")) {
             delete m_pNote;
             m_pNote = new CNote(0.0, 0.0);
-            m_bPointStyle = false;
-            delete m_pPointStyle;
-            m_pPointStyle = new CWaypointStyle();
+            NewPointStyle();
             PushContext(_T("label"));
         }
         return S_OK;
@@ -547,9 +545,17 @@ void CSAXLoadGPX::StartWaypoint(ISAXAttributes* pAttributes)
                                 CString(), CString(), CString(), CString());
     m_strLinkHref.Empty();
     m_strLinkText.Empty();
+    NewPointStyle();
+}
+
+void CSAXLoadGPX::NewPointStyle()
+{
     m_bPointStyle = false;
     delete m_pPointStyle;
+    m_pPointStyle = nullptr;
     m_pPointStyle = new CWaypointStyle();
+    m_strDeferredStyleSymbol.Empty();
+    m_bDeferredStyleSymbol = false;
 }
 
 void CSAXLoadGPX::StartGeocache(ISAXAttributes* pAttributes)
@@ -587,7 +593,10 @@ CString CSAXLoadGPX::ResolveHref(const CString& strRead, bool bSearchReceiverFol
                 strFolder.Find(_T("garmin\\gpx")) >= 0 || strFolder.Find(_T("garmin/gpx")) >= 0;
             if (!bSearchReceiverFolders || !bReceiverFolder)
                 strHref = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
-            else {
+            else if (IsDetached()) {
+                // The removable media are found through the settings.
+                m_bLeftDetached = true;
+            } else {
                 // A receiver's file: the link names a file beside it, else one at the root of
                 // a removable medium, else it keeps its text.
                 const CString strBeside = CStringUtils::MakeAbsolutePath(strHref, m_strFileFolder);
@@ -642,6 +651,12 @@ void CSAXLoadGPX::StartLink(ISAXAttributes* pAttributes)
     }
     if (HasPhotoOf(pPhoto->m_strPath, m_pWaypoint->GetId())) {
         delete pPhoto;
+        return;
+    }
+    // Loading the waypoint's photo reports what goes wrong with it.
+    if (IsDetached()) {
+        delete pPhoto;
+        m_bLeftDetached = true;
         return;
     }
     pPhoto->SetWaypointId(m_pWaypoint->GetId(), m_pDoc, 0);
@@ -805,9 +820,10 @@ void CSAXLoadGPX::EndGPXElement()
             m_pFileInfo->m_dTime = m_dFileTime = ParseXMLDateTime(t);
         else if (e == _T("keywords"))
             m_pFileInfo->m_strKeywords = t;
-        else if (e == _T("year"))
+        else if (e == _T("year")) {
             m_pFileInfo->m_nCopyrightYear = ReadInteger(t);
-        else if (e == _T("license"))
+            m_bCopyrightYearRead = true;
+        } else if (e == _T("license"))
             m_pFileInfo->m_strLicense = t;
         else if (e == _T("url"))
             m_strLinkHref = t;
@@ -899,7 +915,7 @@ void CSAXLoadGPX::EndGPXElement()
 
 void CSAXLoadGPX::ApplyMetadata()
 {
-    if (!m_bOwnFileInfo)
+    if (!m_bPrivateFileInfo)
         m_strBaseAddress = m_pFileInfo->m_strBaseUrl;
     else if (m_strFileFolder.IsEmpty()) {
         m_strFileFolder = m_pFileInfo->m_strBaseDirectory;
@@ -936,35 +952,26 @@ void CSAXLoadGPX::FinishPoint()
         m_bPointStyle = false;
         delete m_pPointStyle;
     } else {
-        if (m_pWaypoint->GetType().IsEmpty()) {
-            const CString strSymbol = m_pWaypoint->m_strPendingSymbolName;
-            if (strSymbol.IsEmpty())
-                m_pWaypoint->SetType(_T("Waypoint"));
-            else if (strSymbol == m_strLastSymbol)
-                m_pWaypoint->SetType(m_strLastSymbolType);
-            else {
-                m_strLastSymbol = strSymbol;
-                CString strType;
-                if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
-                    pRegistry->GetTypeFromSymbol(m_pWaypoint->GetOwnSymbolIndex(), strType);
-                m_pWaypoint->SetType(strType);
-                m_strLastSymbolType = strType;
-            }
-        }
+        // The symbols and the document's styles are the document's thread's.
+        if (!IsDetached())
+            TypePoint(m_pWaypoint);
         if (!m_strLinkHref.IsEmpty()) {
             m_pWaypoint->AddLink(new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
             m_strLinkHref.Empty();
             m_strLinkText.Empty();
         }
-        if (m_bPointStyle && m_pPointStyle && m_pDoc) {
-            m_pPointStyle->SetName(m_pWaypoint->GetType());
-            CWaypointStyle* pStyle = m_pPointStyle;
-            m_pPointStyle = nullptr;
-            if (m_pDoc->AddWaypointStyle(pStyle))
-                pStyle->SetSymbolIndex(m_pWaypoint->GetOwnSymbolIndex());
-        } else
+        std::unique_ptr<CWaypointStyle> pStyle(m_bPointStyle ? m_pPointStyle : nullptr);
+        if (!pStyle)
             delete m_pPointStyle;
+        m_pPointStyle = nullptr;
         m_bPointStyle = false;
+        if (!IsDetached())
+            KeepPointStyle(m_pWaypoint, pStyle.release());
+        else if (pStyle) {
+            m_deferredPointStyles.push_back(
+                {m_pWaypoint, pStyle.get(), m_strDeferredStyleSymbol, m_bDeferredStyleSymbol});
+            pStyle.release();
+        }
     }
     m_pPointStyle = nullptr;
 
@@ -994,14 +1001,51 @@ void CSAXLoadGPX::FinishPoint()
             delete m_pWaypoint;
         else {
             const POSITION posListed = m_pWaypoints->AddTail(m_pWaypoint);
-            if (m_bWaypointsIndexed)
-                IndexListedWaypoint(posListed);
-            else if (!m_posFirstUnindexed)
-                m_posFirstUnindexed = posListed;
+            // A detached read places no route point: the document's turn meets the waypoint.
+            if (!IsDetached())
+                ListWaypoint(posListed);
         }
     }
     m_pGeocache = nullptr;
     m_pWaypoint = nullptr;
+}
+
+void CSAXLoadGPX::TypePoint(CWaypoint* pWaypoint)
+{
+    if (!pWaypoint->GetType().IsEmpty())
+        return;
+    const CString strSymbol = pWaypoint->m_strPendingSymbolName;
+    if (strSymbol.IsEmpty())
+        pWaypoint->SetType(_T("Waypoint"));
+    else if (strSymbol == m_strLastSymbol)
+        pWaypoint->SetType(m_strLastSymbolType);
+    else {
+        m_strLastSymbol = strSymbol;
+        CString strType;
+        if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
+            pRegistry->GetTypeFromSymbol(pWaypoint->GetOwnSymbolIndex(), strType);
+        pWaypoint->SetType(strType);
+        m_strLastSymbolType = strType;
+    }
+}
+
+void CSAXLoadGPX::KeepPointStyle(CWaypoint* pWaypoint, CWaypointStyle* pStyle)
+{
+    if (!pStyle || !m_pDoc) {
+        delete pStyle;
+        return;
+    }
+    pStyle->SetName(pWaypoint->GetType());
+    if (m_pDoc->AddWaypointStyle(pStyle))
+        pStyle->SetSymbolIndex(pWaypoint->GetOwnSymbolIndex());
+}
+
+void CSAXLoadGPX::ListWaypoint(POSITION pos)
+{
+    if (m_bWaypointsIndexed)
+        IndexListedWaypoint(pos);
+    else if (!m_posFirstUnindexed)
+        m_posFirstUnindexed = pos;
 }
 
 void CSAXLoadGPX::KeepLineStyle(bool bRoute, const CString& strType)
@@ -1044,7 +1088,7 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     POSITION posListed = nullptr;
     if (!m_bWaypointsIndexed) {
         m_bWaypointsIndexed = true;
-        for (POSITION pos = m_posFirstUnindexed; pos;) {
+        for (POSITION pos = m_posFirstUnindexed; pos && pos != m_posUnlisted;) {
             IndexListedWaypoint(pos);
             m_pWaypoints->GetNext(pos);
         }
@@ -1089,6 +1133,14 @@ void CSAXLoadGPX::FinishRoute()
         m_strLinkHref.Empty();
         m_strLinkText.Empty();
     }
+    if (IsDetached())
+        DeferRoute();
+    else
+        PlaceRoute();
+}
+
+void CSAXLoadGPX::PlaceRoute()
+{
     if (!m_routePointWaypoints.IsEmpty() || !m_routePointGeocaches.IsEmpty()) {
         if (!m_bKeepRoutes && ReportAssertion(m_routePointWaypoints.GetCount(), m_routePointGeocaches.GetCount(),
                                               kSAXSourceFile, __LINE__))
@@ -1145,12 +1197,14 @@ void CSAXLoadGPX::FinishRoute()
     m_pRoute = nullptr;
 }
 
-void CSAXLoadGPX::PlaceTrack(CTrack* pTrack)
+bool CSAXLoadGPX::PlaceTrack(CTrack* pTrack)
 {
-    if (m_pTracks && m_bKeepTracks && pTrack->GetSegmentCount() > 0)
+    if (m_pTracks && m_bKeepTracks && pTrack->GetSegmentCount() > 0) {
         m_pTracks->AddTail(pTrack);
-    else
-        delete pTrack;
+        return true;
+    }
+    delete pTrack;
+    return false;
 }
 
 void CSAXLoadGPX::FinishTrack()
@@ -1163,20 +1217,32 @@ void CSAXLoadGPX::FinishTrack()
         m_strLinkText.Empty();
     }
     m_pTrack->UpdateStatsEntireTrack(__LINE__, true);
-    if (m_bLabelPoint) {
-        if (m_pTrack->IsFilled(m_pDoc))
-            m_pTrack->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
-        else {
-            const double dDistance = m_pTrack->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
-            if (dDistance > 0)
-                m_pTrack->m_dLabelDistance = dDistance;
-        }
-        m_bLabelPoint = false;
-    }
-    KeepLineStyle(false, m_pTrack->GetType());
     CTrack* pTrack = m_pTrack;
     m_pTrack = nullptr;
+    // The label's place and the style wait for the document's styles; the track keeps its
+    // place among the file's tracks.
+    if (IsDetached() && (m_bLabelPoint || m_bLineStyle)) {
+        const CString strType = pTrack->GetType();
+        DeferLine(PlaceTrack(pTrack) ? pTrack : nullptr, strType, false);
+        return;
+    }
+    PlaceLineLabel(pTrack);
+    KeepLineStyle(false, pTrack->GetType());
     PlaceTrack(pTrack);
+}
+
+void CSAXLoadGPX::PlaceLineLabel(CTrackShapeBase* pLine)
+{
+    if (!m_bLabelPoint)
+        return;
+    if (pLine->IsFilled(m_pDoc))
+        pLine->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
+    else {
+        const double dDistance = pLine->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
+        if (dDistance > 0)
+            pLine->m_dLabelDistance = dDistance;
+    }
+    m_bLabelPoint = false;
 }
 
 void CSAXLoadGPX::SplitReceiverTrack(double dTime)

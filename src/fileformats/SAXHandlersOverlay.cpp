@@ -184,16 +184,21 @@ void CSAXLoadGPX::FinishShape()
 {
     if (!m_pShape)
         return;
-    if (m_bLabelPoint) {
-        if (m_pShape->IsFilled(m_pDoc))
-            m_pShape->SetFilledLabelLocation(m_pDoc, 0, m_dLabelLatitude, m_dLabelLongitude);
-        else {
-            const double dDistance = m_pShape->Intersect(m_dLabelLatitude, m_dLabelLongitude, -1, -1);
-            if (dDistance > 0)
-                m_pShape->m_dLabelDistance = dDistance;
-        }
-        m_bLabelPoint = false;
+    // The label's place and the style wait for the document's styles, and the statistics,
+    // made after them, with them; the shape keeps its place among the file's shapes.
+    if (IsDetached() && (m_bLabelPoint || m_bLineStyle)) {
+        CShape* pShape = m_pShape;
+        m_pShape = nullptr;
+        const CString strType = pShape->GetType();
+        const bool bKept = m_pShapes && m_bKeepAll && pShape->GetSegmentCount() > 0;
+        if (bKept)
+            m_pShapes->AddTail(pShape);
+        else
+            delete pShape;
+        DeferLine(bKept ? pShape : nullptr, strType, true);
+        return;
     }
+    PlaceLineLabel(m_pShape);
     KeepLineStyle(false, m_pShape->GetType());
     m_pShape->UpdateStatsEntireTrack(__LINE__, true);
     if (m_pShapes && m_bKeepAll && m_pShape->GetSegmentCount() > 0)
@@ -207,7 +212,9 @@ void CSAXLoadGPX::FinishNote()
 {
     if (!m_pNote)
         return;
-    if (m_bPointStyle && m_pPointStyle && m_pDoc) {
+    if (IsDetached() && m_bPointStyle && m_pPointStyle)
+        DeferNoteStyle(m_pNote->GetType());
+    else if (m_bPointStyle && m_pPointStyle && m_pDoc) {
         m_pPointStyle->SetName(m_pNote->GetType());
         CWaypointStyle* pStyle = m_pPointStyle;
         m_pPointStyle = nullptr;
@@ -228,7 +235,10 @@ void CSAXLoadGPX::SetPointStyleSymbol(const CString& strText, bool bPointSymbol)
     if (!m_pPointStyle)
         return;
     if (!bPointSymbol) {
-        if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
+        if (IsDetached()) {
+            m_strDeferredStyleSymbol = strText;
+            m_bDeferredStyleSymbol = true;
+        } else if (CSymbolRegistry* pRegistry = GetSymbolRegistry())
             m_pPointStyle->SetSymbolIndex(pRegistry->GetSymbolIndexFromName(strText));
         m_pPointStyle->SetSymbolType(1);
         m_bPointStyle = true;

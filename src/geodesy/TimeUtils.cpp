@@ -575,6 +575,11 @@ CTimeReportScope::CTimeReportScope() : m_pOuter(t_pTimeReportScope)
     t_pTimeReportScope = this;
 }
 
+CTimeReportScope::CTimeReportScope(bool bHold) : CTimeReportScope()
+{
+    m_bHold = bHold;
+}
+
 CTimeReportScope::~CTimeReportScope()
 {
     t_pTimeReportScope = m_pOuter;
@@ -585,6 +590,10 @@ bool CTimeReportScope::ShouldReport()
     CTimeReportScope* pScope = t_pTimeReportScope;
     if (!pScope)
         return true;
+    if (pScope->m_bHold) {
+        pScope->m_bHeldReport = true;
+        return false;
+    }
     if (pScope->m_bReported)
         return false;
     pScope->m_bReported = true;

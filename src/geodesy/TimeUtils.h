@@ -79,14 +79,20 @@ class CTimeReportScope
 {
 public:
     CTimeReportScope();
+    // With bHold, nothing is reported on the thread while it lives; HeldReport tells whether a
+    // report was held back (a file read ahead of its document is read again at its turn).
+    explicit CTimeReportScope(bool bHold);
     ~CTimeReportScope();
     CTimeReportScope(const CTimeReportScope&) = delete;
     CTimeReportScope& operator=(const CTimeReportScope&) = delete;
 
     // True the first time it is asked within the innermost scope (always without one).
     static bool ShouldReport();
+    bool HeldReport() const { return m_bHeldReport; }
 
 private:
     CTimeReportScope* m_pOuter;
     bool m_bReported = false;
+    bool m_bHold = false;
+    bool m_bHeldReport = false;
 };

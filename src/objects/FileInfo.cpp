@@ -30,6 +30,33 @@ CFileInfo::~CFileInfo()
     CWebLink::DeleteAll(m_links);
 }
 
+void CFileInfo::TakeRead(CFileInfo& read, bool bCopyrightYearRead)
+{
+    m_strCreator = read.m_strCreator;
+    m_strDescription = read.m_strDescription;
+    m_strName = read.m_strName;
+    m_strKeywords = read.m_strKeywords;
+    m_strBaseDirectory = read.m_strBaseDirectory;
+    m_strBaseUrl = read.m_strBaseUrl;
+    m_strCopyrightAuthor = read.m_strCopyrightAuthor;
+    m_strLicense = read.m_strLicense;
+    if (bCopyrightYearRead)
+        m_nCopyrightYear = read.m_nCopyrightYear;
+    m_strAuthorName = read.m_strAuthorName;
+    m_strAuthorEmail = read.m_strAuthorEmail;
+    m_authorLink = read.m_authorLink;
+    m_links.AddTail(&read.m_links);
+    read.m_links.RemoveAll();
+    m_dTime = read.m_dTime;
+    m_dModificationTime = read.m_dModificationTime;
+    m_dActivePointLatitude = read.m_dActivePointLatitude;
+    m_dActivePointLongitude = read.m_dActivePointLongitude;
+    m_bUseDocStyle = read.m_bUseDocStyle;
+    m_legendClasses.Append(read.m_legendClasses);
+    m_legendTypes.Append(read.m_legendTypes);
+    m_legendNames.Append(read.m_legendNames);
+}
+
 MSXML2::IXMLDOMElementPtr CFileInfo::StoreGPX(MSXML2::IXMLDOMDocument* pXmlDoc, MSXML2::IXMLDOMNode* pParent,
                                               const CString& strBaseDirectory, const CString& strBaseUrl,
                                               DWORD* pdwNamespaces, double dMinLat, double dMinLon, double dMaxLat,

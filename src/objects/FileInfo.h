@@ -18,6 +18,11 @@ public:
     // Deletes the links of the list.
     virtual ~CFileInfo();
 
+    // What a read into a file information of its own wrote (a read made ahead of its
+    // document, taken into the document's fresh one): every value, the copyright year only
+    // when the read gave one; its links and legends are added after these, the links moved.
+    void TakeRead(CFileInfo& read, bool bCopyrightYearRead);
+
     // The metadata element as the first element of a GPX file, under pParent; the bounds
     // are those of the data written. Null, with strError set, when anything failed (the
     // elements written so far stay in the document).

@@ -50,6 +50,8 @@ public:
     CLeg* GetLeg(int nIndex) const;
     int GetLegIndex(const CLeg* pLeg) const;
     CTerraDoc* GetDocument() const { return m_pDocument; }
+    // A route read ahead of its document, before it has legs, joins the document at its turn.
+    void SetDocument(CTerraDoc* pDoc) { m_pDocument = pDoc; }
     CLeg* AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoint);
     // Removes the last leg on the waypoint.
     void RemoveWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoint);

@@ -2,6 +2,7 @@
 #include "afx/AfxBrowser.h"
 #include "afx/AfxCtrl.h"
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxUiThread.h"
 #include "afx/AfxWndIcon.h"
 #include "afx/afxwin.h"
 #include "common/ProgramFixture.h"
@@ -32,7 +33,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -970,6 +973,126 @@ TEST_F(DocumentWindowsTest, ManyFilesOnTheCommandLineOpenInTheirOrderAndAFailedO
     undo.m_nID = 57643;
     undo.DoUpdate(frame, TRUE);
     EXPECT_FALSE(undo.bEnabled) << "the read of a file is no step to undo";
+}
+
+// Records each message as it comes: what it says, how many documents were open then and
+// whether it came on the user-interface thread.
+class CMessageOrderApp : public CProgramTestApp
+{
+public:
+    INT_PTR DoServiceDialog(CDialog& dlg) override
+    {
+        const size_t nBefore = commandErrors.size();
+        const INT_PTR nAnswer = CProgramTestApp::DoServiceDialog(dlg);
+        Record(commandErrors.size() > nBefore ? commandErrors.back() : std::string(typeid(dlg).name()));
+        return nAnswer;
+    }
+    int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nHelp) override
+    {
+        Record(U8(CString(lpszPrompt)));
+        return CProgramTestApp::DoMessageBox(lpszPrompt, nType, nHelp);
+    }
+    void Record(const std::string& text)
+    {
+        std::string line = AfxIsUserInterfaceThread() ? "" : "(on another thread) ";
+        int nDocuments = 0;
+        if (AfxIsUserInterfaceThread()) {
+            POSITION pos = GetFirstDocTemplatePosition();
+            if (CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr)
+                for (POSITION doc = pTemplate->GetFirstDocPosition(); doc; pTemplate->GetNextDoc(doc))
+                    ++nDocuments;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        messages.push_back(line + std::to_string(nDocuments) + " open: " + text);
+    }
+    std::vector<std::string> messages;
+
+private:
+    std::mutex m_mutex;
+};
+
+TEST_F(DocumentWindowsTest, FilesOnTheCommandLineOpenAsTheyDoWhenReadOneByOne)
+{
+    m_folder = AfxTestFreshFolder("ahead");
+    const std::string kGpx = "<?xml version=\"1.0\"?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                             "xmlns:o=\"http://www.topografix.com/GPX/gpx_overlay/0/5\" "
+                             "xmlns:s=\"http://www.topografix.com/GPX/gpx_style/0/2\" "
+                             "xmlns:x=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" version=\"1.1\" "
+                             "creator=\"t\">";
+    const std::string kTrack = "<trk><name>Walk</name><trkseg><trkpt lat=\"46.1\" lon=\"7\"><ele>500</ele>"
+                               "<time>2024-05-01T08:00:00Z</time></trkpt><trkpt lat=\"46.2\" lon=\"7.1\"/></trkseg>"
+                               "</trk>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"plain.gpx", kGpx + kTrack + "</gpx>"},
+        {"waypoint.gpx",
+         kGpx + "<wpt lat=\"46\" lon=\"7\"><name>Hut</name><sym>Flag, Blue</sym></wpt>" + kTrack + "</gpx>"},
+        {"route.gpx", kGpx + "<wpt lat=\"46\" lon=\"7\"><name>Hut</name></wpt><rte><name>Up</name>"
+                             "<rtept lat=\"46\" lon=\"7\"><name>Hut</name></rtept>"
+                             "<rtept lat=\"46.3\" lon=\"7.2\"><name>Top</name></rtept>"
+                             "<rtept lat=\"46\" lon=\"7\"><name>Hut</name></rtept></rte></gpx>"},
+        {"extensions.gpx",
+         kGpx + "<wpt lat=\"46\" lon=\"7\"><name>Hut</name><extensions><o:label><o:sym>Anchor</o:sym></o:label>"
+                "<x:WaypointExtension><x:Proximity>20</x:Proximity></x:WaypointExtension></extensions></wpt>"
+                "<trk><name>Lined</name><type>Hike</type><extensions><o:point lat=\"46.15\" lon=\"7.05\"/><s:line>"
+                "<s:color>ff0000</s:color></s:line></extensions><trkseg><trkpt lat=\"46.1\" lon=\"7\"/>"
+                "<trkpt lat=\"46.2\" lon=\"7.1\"/></trkseg></trk></gpx>"},
+        {"repair.xml", "\r\n\r\n  \n" + kGpx + "<wpt lat=\"46\" lon=\"7\"><name>Fixed</name></wpt></gpx>"},
+        {"fails.gpx", kGpx + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>"},
+        {"late.gpx", kGpx + "<trk><trkseg><trkpt lat=\"46\" lon=\"7\"><time>9999-12-31T23:00:00-05:00</time>"
+                            "</trkpt></trkseg></trk></gpx>"},
+        {"last.gpx", kGpx + kTrack + "</gpx>"},
+    };
+    std::vector<CString> arguments;
+    for (const auto& file : files) {
+        AfxTestWriteFile(m_folder + "/" + file.name, file.text);
+        arguments.push_back(Path(m_folder + "/" + file.name));
+    }
+    // The windows in their order, each document's objects as it saves them, the active window,
+    // and the messages in the order they came.
+    const auto opened = [&](CMessageOrderApp* pApp) {
+        std::string text;
+        for (CDocument* pDoc : Documents()) {
+            auto* pTerraDoc = static_cast<CTerraDoc*>(pDoc);
+            text += "window " + U8(TitleOf(FrameOf(pDoc))) + " " + U8(pDoc->GetPathName()) + " modified " +
+                    std::to_string(pDoc->IsModified()) + "\n";
+            const std::string saved = m_folder + "/saved/" + U8(pDoc->GetTitle());
+            std::filesystem::create_directories(m_folder + "/saved");
+            CString strError;
+            EXPECT_TRUE(pTerraDoc->WriteGPXFile(Path(saved), strError)) << U8(strError);
+            text += AfxTestReadFile(saved);
+        }
+        BOOL bMaximized = FALSE;
+        CWnd* pActive = frame->MDIGetActive(&bMaximized);
+        text += "active " + (pActive ? U8(TitleOf(pActive)) : std::string("none")) + " " + std::to_string(bMaximized) +
+                "\n";
+        for (const std::string& message : pApp->messages)
+            text += "message " + message + "\n";
+        for (const std::string& report : reports)
+            text += "report " + report + "\n";
+        return text;
+    };
+
+    reports.clear();
+    const std::string ahead = opened(StartWithArguments<CMessageOrderApp>(arguments));
+    reports.clear();
+    CMessageOrderApp* pApp = StartWithArguments<CMessageOrderApp>({arguments.front()});
+    for (size_t i = 1; i < arguments.size(); ++i)
+        app->OpenDocumentFile(arguments[i]);
+    if (auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, frame->GetActiveDocument()))
+        pDoc->ViewLastCommandInList(kCommandOpenGPXFile);
+    AfxTestProcessEvents();
+    const std::string oneByOne = opened(pApp);
+    EXPECT_EQ(ahead, oneByOne);
+
+    // What the table is for: each kind has its window, or its message at its turn.
+    for (const char* part : {"window plain.gpx", "window route.gpx", "window extensions.gpx", "window repair.xml",
+                             "window last.gpx", "repaired problems", "fails.gpx", "outside the years"})
+        EXPECT_NE(oneByOne.find(part), std::string::npos) << part << " in\n" << oneByOne;
+    EXPECT_EQ(oneByOne.find("window fails.gpx"), std::string::npos);
 }
 
 } // namespace
