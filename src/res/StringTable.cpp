@@ -452,6 +452,9 @@ constexpr StringEntry kStrings[] = {
     {3715,
      u"There is not enough memory to open more windows. These files were not opened:\r\n%s\r\nClose some windows or "
      u"other programs and open them again."},
+    {3716,
+     u"There is not enough memory to draw the whole map: lines that do not fit are left out. Close other documents or "
+     u"programs, and the map shows them again."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},
