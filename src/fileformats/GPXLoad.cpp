@@ -14,6 +14,7 @@
 #include "geocaches/Geocache.h"
 #include "objects/Note.h"
 #include "objects/Route.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -423,6 +424,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     CString strCreator = _T("unknown");
     CString strWarnings;
     try {
+        CStorageMemoryToReader memoryToReader;
         nStage = STAGE_READER;
         // A read made ahead met only what it would have read here, into nothing but its own
         // objects: its tracks, and the creator that the root gives the document.
