@@ -22,6 +22,7 @@
 #include "win/WinWindow.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 class CWaypoint;
@@ -203,6 +204,14 @@ public:
     // ---- Undo and redo -----------------------------------------------------------------------
     // Restores the document from pFrom and fills the empty pTo with the reverse step.
     void ApplyUndoState(CUndoState* pFrom, CUndoState* pTo);
+    // Runs a step of the open command that hands a read's objects to the document. When
+    // memory runs out in it and the command had changed nothing before, everything the step
+    // changed is taken back (the command stays open, with nothing recorded, and the modified
+    // state is as before) and the answer is false; after earlier changes of the command the
+    // shortage goes on to the caller, as any other failure does.
+    bool HandOverOrTakeBack(int nToken, const std::function<void()>& handOver);
+    // ApplyUndoState's restore, without its notices.
+    void RestoreFromUndoState(CUndoState* pFrom, CUndoState* pTo);
     void UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo);
     void UndoRestoreGeocaches(CUndoState* pFrom, CUndoState* pTo);
     void UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo);

@@ -14,6 +14,8 @@
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
 
+#include <memory>
+
 namespace {
 
 constexpr int8_t kMarkModified = 2;
@@ -129,13 +131,15 @@ void CTerraDoc::UndoPointModifyTrack(int nCallerLine, CTrack* pTrack, int nToken
     CHECK_RECORD(pTrack, nToken, nCallerLine);
     if (m_pUndoState == nullptr)
         ReportAssertion(0, 0, __FILE__, __LINE__);
-    auto* pCopy = new CTrack(*pTrack, true, true);
+    // A copy whose points did not fit is not recorded.
+    auto pOwnedCopy = std::make_unique<CTrack>(*pTrack, true, true);
+    CTrack* pCopy = pOwnedCopy.get();
     pCopy->SetIndex(pTrack->GetIndex());
     CString strError;
     pCopy->CopyPoints(pTrack, strError);
     m_pUndoState->m_listModifiedTracks.AddTail(pTrack);
     m_pUndoState->m_listModifiedTrackGUIDs.AddTail(pTrack->GetId());
-    m_pUndoState->m_listModifiedTrackCopies.AddTail(pCopy);
+    m_pUndoState->m_listModifiedTrackCopies.AddTail(pOwnedCopy.release());
     m_pUndoState->m_nSize += pCopy->GetPointCount();
     pTrack->SetUndoMark(kMarkModified);
     pTrack->SetModifiedTime(GetCommandTime(nToken));
@@ -148,13 +152,15 @@ void CTerraDoc::UndoPointModifyShape(int nCallerLine, CShape* pShape, int nToken
     CHECK_RECORD(pShape, nToken, nCallerLine);
     if (m_pUndoState == nullptr)
         ReportAssertion(0, 0, __FILE__, __LINE__);
-    auto* pCopy = new CShape(*pShape, true, true);
+    // A copy whose points did not fit is not recorded.
+    auto pOwnedCopy = std::make_unique<CShape>(*pShape, true, true);
+    CShape* pCopy = pOwnedCopy.get();
     pCopy->SetIndex(pShape->GetIndex());
     CString strError;
     pCopy->CopyPoints(pShape, strError);
     m_pUndoState->m_listModifiedShapes.AddTail(pShape);
     m_pUndoState->m_listModifiedShapeGUIDs.AddTail(pShape->GetId());
-    m_pUndoState->m_listModifiedShapeCopies.AddTail(pCopy);
+    m_pUndoState->m_listModifiedShapeCopies.AddTail(pOwnedCopy.release());
     m_pUndoState->m_nSize += pCopy->GetPointCount();
     pShape->SetUndoMark(kMarkModified);
     pShape->SetModifiedTime(GetCommandTime(nToken));

@@ -20,6 +20,8 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
 
+#include <new>
+
 namespace {
 
 template <class TObject>
@@ -285,7 +287,13 @@ void CTerraDoc::ApplyUndoState(CUndoState* pFrom, CUndoState* pTo)
     } waitCursor;
     if (CSolvantricApp* pApp = GetDocumentApp())
         pApp->GetMessageLog().AddLastCommandHelp(_T("The Undo and Redo commands"), _T("cmd-undo.asp"));
+    RestoreFromUndoState(pFrom, pTo);
+    UpdateViews(HINT_UNDO_APPLIED);
+    IncrementUsageCounter(_T("Undo"));
+}
 
+void CTerraDoc::RestoreFromUndoState(CUndoState* pFrom, CUndoState* pTo)
+{
     CRouteList removedRoutes(10);
     CGuidArrayList removedRouteLegs(10);
     CGuidArrayList currentRouteLegs(10);
@@ -307,8 +315,55 @@ void CTerraDoc::ApplyUndoState(CUndoState* pFrom, CUndoState* pTo)
             delete currentRouteLegs.RemoveHead();
         throw;
     }
+}
+
+bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& handOver)
+{
+    // Outside a command there is nothing to take back with.
+    if (nToken != m_nOpenCommand || m_pUndoState == nullptr) {
+        handOver();
+        return true;
+    }
+    const bool bFirstChange = !StateHoldsAnything(*m_pUndoState);
+    const bool bWasModified = GetModifiedState();
+    const BOOL bWasModifiedFlag = IsModified();
+    try {
+        handOver();
+        return true;
+    } catch (CMemoryException* e) {
+        if (!bFirstChange)
+            throw;
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+        if (!bFirstChange)
+            throw;
+    }
+    // The step's records are the whole state: applying them brings the document back to
+    // where the step began. The objects they free leave room for it.
+    CUndoState* pFrom = m_pUndoState;
+    auto* pFresh = new CUndoState();
+    pFresh->m_strCommandName = pFrom->m_strCommandName;
+    pFresh->m_dModificationTime = pFrom->m_dModificationTime;
+    m_undoList.SetAt(m_undoList.Find(pFrom), pFresh);
+    m_pUndoState = pFresh;
+    try {
+        CUndoState reverse;
+        RestoreFromUndoState(pFrom, &reverse);
+    } catch (CException*) {
+        // Half taken back: no earlier step may be undone over it.
+        delete pFrom;
+        while (m_undoList.GetCount() > 1)
+            delete m_undoList.RemoveTail();
+        while (!m_redoList.IsEmpty())
+            delete m_redoList.RemoveHead();
+        UpdateViews(HINT_UNDO_APPLIED);
+        throw;
+    }
+    delete pFrom;
     UpdateViews(HINT_UNDO_APPLIED);
-    IncrementUsageCounter(_T("Undo"));
+    m_bModifiedState = bWasModified;
+    SetModifiedFlag(bWasModifiedFlag);
+    return false;
 }
 
 void CTerraDoc::UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo)

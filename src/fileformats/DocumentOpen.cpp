@@ -18,6 +18,7 @@
 #include "geocaches/Geocache.h"
 #include "geodesy/ObjectListCopies.h"
 #include "objects/Route.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -454,6 +455,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     bool bSuccess = true;
     CReadLists read(this);
     try {
+        CStorageMemoryToReader memoryToReader;
         LogMessage(strPath);
         const CString strFolder = CStringUtils::GetFolder(strPath);
 

@@ -16,6 +16,7 @@
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/Segment.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
@@ -331,6 +332,7 @@ bool ReadFITActivity(const CString& strPath, bool bLapWaypoints, CTypedPtrList<C
     bool bOk = true;
     const bool bRan = RunFormattingExceptions(bOk, strError, kFITImportSourceFile, __LINE__, [&] {
         try {
+            CStorageMemoryToReader memoryToReader;
             auto pDecoder = std::make_unique<CFitDecoder>();
             FitDecoderInit(*pDecoder, true);
             uint8_t buffer[kReadPiece];
@@ -381,13 +383,20 @@ bool CTerraDoc::ImportFITFile(CTerraDoc* pDoc, bool bGeocaches, bool bWaypoints,
     // A receiver imports on the progress runner's worker: the decoding stays there, but the
     // document changes only on the user-interface thread, while the worker waits, so the
     // views never paint a half-merged document.
+    bool bHanded = true;
     AfxRunOnUserInterfaceThread([&] {
-        CWaypointList newWaypoints;
-        pDoc->WaypointMerge(&waypoints, nullptr, &newWaypoints, nCommandId);
-        pDoc->WaypointAddList(__LINE__, &newWaypoints, nCommandId);
-        CTrackList newTracks;
-        pDoc->TrackMerge(&tracks, nullptr, &newTracks, nCommandId);
-        pDoc->TrackAddList(&newTracks, nCommandId);
+        bHanded = pDoc->HandOverOrTakeBack(nCommandId, [&] {
+            CWaypointList newWaypoints;
+            pDoc->WaypointMerge(&waypoints, nullptr, &newWaypoints, nCommandId);
+            pDoc->WaypointAddList(__LINE__, &newWaypoints, nCommandId);
+            CTrackList newTracks;
+            pDoc->TrackMerge(&tracks, nullptr, &newTracks, nCommandId);
+            pDoc->TrackAddList(&newTracks, nCommandId);
+        });
     });
+    if (!bHanded) {
+        strError = ReaderMemoryText(strPath);
+        return false;
+    }
     return bRead;
 }

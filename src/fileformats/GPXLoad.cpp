@@ -14,6 +14,7 @@
 #include "geocaches/Geocache.h"
 #include "objects/Note.h"
 #include "objects/Route.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Shape.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
@@ -455,6 +456,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     CString strCreator = _T("unknown");
     CString strWarnings;
     try {
+        CStorageMemoryToReader memoryToReader;
         nStage = STAGE_READER;
         // A read made ahead is what this read would have made, but for the steps it kept for
         // this turn; it went into a file information of its own, which stands for the

@@ -19,6 +19,8 @@
 
 IMPLEMENT_DYNAMIC(CInternalErrorException, CException)
 
+const TCHAR kOutOfMemoryHelpPage[] = _T("err_memory.asp");
+
 namespace {
 
 const TCHAR kRecentErrorHelpTitle[] = _T("Get help with the recent error message");
@@ -155,6 +157,22 @@ int SaturatedInt(double dValue)
     return static_cast<int>(dValue);
 }
 
+// Running out of memory is no fault of the program: the report says that there is not
+// enough memory and points to the help page about memory, not to a fault report.
+bool ReportOutOfMemory(DWORD dwCode, const CString& strFileName, UINT nLine, const CString& strFunction, CException* e,
+                       DWORD dwLastError)
+{
+    FreeMemoryReserve();
+    const CString strMessage = AfxFormatString(_T("%s\r\n%s"), ExceptionMessage(e), strFunction);
+    LogValue(AfxFormatString(_T("\r\nOut of Memory!\t%s\t%ld\r\n  value:%ld  message:%s\r\n"), strFileName, nLine,
+                             dwCode, strMessage),
+             dwCode);
+    LogErrorContext(dwLastError);
+    ShowErrorReport(strMessage, kOutOfMemoryHelpPage);
+    AddRecentErrorHelp(kOutOfMemoryHelpPage);
+    return true;
+}
+
 // The fatal error and the exception report share their display text and query.
 bool ReportWithDetails(DWORD dwCode, const CString& strFileName, UINT nLine, const CString& strMessage)
 {
@@ -259,7 +277,9 @@ bool ReportException(DWORD dwCode, LPCSTR pszSourceFile, UINT nLine, const CStri
         return true;
     }
 
-    ReleaseReserveForMemoryException(e);
+    if (e && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+        return ReportOutOfMemory(dwCode, strFileName, nLine, strFunction, e, dwLastError);
+
     CString strMessage;
     if (AppCommandsSinceLastError() > 2)
         strMessage = AfxFormatString(_T("%s\r\n%s"), ExceptionMessage(e), strFunction);

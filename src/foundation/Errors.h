@@ -87,6 +87,9 @@ void LogUndoError(int nFirstValue, int nSecondValue, LPCSTR pszSourceFile, UINT 
 void LogUndoError(int nFirstValue, int nSecondValue, int nUnused1, int nUnused2, LPCSTR pszSourceFile, UINT nLine);
 void ReportUndoError();
 
+// The help page of the reports that memory ran out, which are no fault of the program.
+extern const TCHAR kOutOfMemoryHelpPage[];
+
 // The display step of every report: logs the message and the help query, copies the whole
 // log to the clipboard, stores the last error text and hands message and query to the
 // presenter. True when the user closed the report with OK.

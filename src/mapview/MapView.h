@@ -500,6 +500,10 @@ private:
     void RefreshHover();
     std::vector<std::pair<CString, CString>> m_paintReports;
     int m_nPaintReportDepth = 0;
+    // Set when a part of the paint did not have the memory it needed; the user is told once,
+    // and again only after a paint that had all it needed.
+    BYTE m_bPaintOutOfMemory = 0;
+    BYTE m_bPaintMemoryTold = 0;
     // Paint steps.
     void CheckDrawToken(CTerraDoc* pDoc, int nLine);
     void DrawPaint(CDC* pDC, CTerraDoc* pDoc, Gdiplus::RectF* pArea, bool bPrintTiles, bool bDrawBackground,

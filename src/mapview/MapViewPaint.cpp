@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,10 @@ public:
         state->previous = SetErrorReportPresenter([state](const CString& strMessage, const CString& strHelp) {
             if (GetCurrentThreadId() != state->nThread)
                 return state->previous ? state->previous(strMessage, strHelp) : false;
-            state->reports.emplace_back(strMessage, strHelp);
+            if (strHelp == kOutOfMemoryHelpPage)
+                state->bOutOfMemory = true;
+            else
+                state->reports.emplace_back(strMessage, strHelp);
             return true;
         });
     }
@@ -99,6 +103,7 @@ public:
         if (--m_pView->m_nPaintReportDepth > 0 || !m_state)
             return;
         SetErrorReportPresenter(m_state->previous);
+        TellOutOfMemoryOnce();
         if (m_state->reports.empty())
             return;
         for (auto& report : m_state->reports)
@@ -119,7 +124,26 @@ private:
         DWORD nThread = 0;
         ErrorReportPresenter previous;
         std::vector<std::pair<CString, CString>> reports;
+        bool bOutOfMemory = false;
     };
+    // Every paint of a map that lacks memory would fail again in the same way.
+    void TellOutOfMemoryOnce()
+    {
+        const bool bOutOfMemory = m_state->bOutOfMemory || m_pView->m_bPaintOutOfMemory;
+        m_pView->m_bPaintOutOfMemory = 0;
+        if (!bOutOfMemory) {
+            m_pView->m_bPaintMemoryTold = 0;
+            return;
+        }
+        if (m_pView->m_bPaintMemoryTold)
+            return;
+        m_pView->m_bPaintMemoryTold = 1;
+        FreeMemoryReserve();
+        CString strText;
+        strText.LoadString(3716);
+        LogMessage(strText);
+        m_state->reports.emplace_back(strText, kOutOfMemoryHelpPage);
+    }
     CMapView* m_pView;
     std::shared_ptr<State> m_state;
 };
@@ -225,6 +249,11 @@ void CMapView::OnDraw(CDC* pDC)
                 bBitmapSelected = false;
                 RefreshHover();
             }
+        } catch (CMemoryException* e) {
+            e->Delete();
+            m_bPaintOutOfMemory = 1;
+        } catch (const std::bad_alloc&) {
+            m_bPaintOutOfMemory = 1;
         } catch (CException* e) {
             ReportExceptionA(0, kSourceFile, __LINE__, "CMapView::OnDraw", e);
             e->Delete();

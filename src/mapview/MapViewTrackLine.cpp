@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace {
 // Squared screen distance (pixels squared) a point must lie from the last one kept: about
@@ -230,6 +231,12 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
                 DrawMarker(bRotated, pGraphics, dScaleDenominator, dLat, dLon, dBearing, 0.0);
             }
         }
+    } catch (CMemoryException* e) {
+        // The line is left out; the paint tells it once for all the lines that did not fit.
+        e->Delete();
+        m_bPaintOutOfMemory = 1;
+    } catch (const std::bad_alloc&) {
+        m_bPaintOutOfMemory = 1;
     } catch (CException* e) {
         ReportExceptionA(1, kSourceFile, __LINE__, "CMapView::DrawTrackInternal", e);
         e->Delete();

@@ -9,6 +9,7 @@
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
 #include "objects/Leg.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Waypoint.h"
 #include "receivers/GPS.h"
 #include "shell/ShellServices.h"
@@ -143,6 +144,8 @@ CLeg* CRoute::AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoin
         dwStep = 4;
         NotifyLegsChanged(pDoc, nCommandHint);
     } catch (CException* e) {
+        if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            throw;
         ReportExceptionA(dwStep, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
         e->Delete();
     }

@@ -16,6 +16,25 @@
 
 const char kSegmentSourceFile[] = "src\\core\\Segment";
 
+namespace {
+thread_local int t_nReadScopes = 0;
+} // namespace
+
+CStorageMemoryToReader::CStorageMemoryToReader()
+{
+    ++t_nReadScopes;
+}
+
+CStorageMemoryToReader::~CStorageMemoryToReader()
+{
+    --t_nReadScopes;
+}
+
+bool CStorageMemoryToReader::IsActive()
+{
+    return t_nReadScopes > 0;
+}
+
 CString StorageExceptionText(CException* e, UINT nMaxChars)
 {
     std::vector<TCHAR> buffer(nMaxChars + 1, 0);
@@ -29,10 +48,8 @@ namespace {
 // memory) until points arrive. A grown array is not zeroed past its old size.
 CTrackpointBase** NewPointArray(int nSize)
 {
-    void* p = std::calloc(static_cast<size_t>(nSize), sizeof(CTrackpointBase*));
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<CTrackpointBase**>(p);
+    return static_cast<CTrackpointBase**>(
+        AfxAllocateZeroedOnSmallPages(static_cast<size_t>(nSize), sizeof(CTrackpointBase*)));
 }
 
 // A new array of the size with the first nCopy values of the old one.
@@ -71,9 +88,8 @@ void CSegment::Grow(int& nStep)
         // A large array is moved by the system rather than copied, and only its new half
         // takes fresh pages: a million-point track's pointers are copied and faulted in once,
         // not twice. A failed realloc leaves the old array as it was.
-        void* p = std::realloc(m_pPoints.get(), static_cast<size_t>(nNewCapacity) * sizeof(CTrackpointBase*));
-        if (!p)
-            throw std::bad_alloc();
+        void* p =
+            AfxReallocateOnSmallPages(m_pPoints.get(), static_cast<size_t>(nNewCapacity) * sizeof(CTrackpointBase*));
         (void)m_pPoints.release();
         m_pPoints.reset(static_cast<CTrackpointBase**>(p));
     }

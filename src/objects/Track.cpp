@@ -9,6 +9,7 @@
 #include "geodesy/ValueTexts.h"
 #include "lists/EditDialogs.h"
 #include "objects/Segment.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Trackpoint.h"
 #include "receivers/GPS.h"
 
@@ -342,6 +343,8 @@ bool CTrack::AddPoint(CTerraDoc* pDoc, int nCommandHint, CTrackpoint* pPoint, bo
         throw;
     } catch (CException* e) {
         delete pOwnCopy;
+        if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            throw;
         const int nSegments = GetSegmentCount();
         const CSegment* pLastSegment = nSegments > 0 ? GetSegment(nSegments - 1) : nullptr;
         strError.Format(_T("An error occurred while adding a point to the track.\r\nLine: %d, Num Points: %d, ")

@@ -23,6 +23,7 @@
 #include "objects/Leg.h"
 #include "objects/Route.h"
 #include "objects/Segment.h"
+#include "objects/SegmentGuard.h"
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -738,8 +740,11 @@ bool ReadUSRFileBytes(CFile& file, std::string& bytes, CString& strError)
     return true;
 }
 
-CUSRWaypointIndex::CUSRWaypointIndex(const CGPSWaypointList* pList)
+CUSRWaypointIndex::CUSRWaypointIndex(const CGPSWaypointList* pList, size_t nMore)
 {
+    const size_t nAll = static_cast<size_t>(pList ? pList->GetCount() : 0) + nMore;
+    m_entries.reserve(nAll);
+    m_byWaypoint.reserve(nAll);
     if (pList)
         for (POSITION pos = pList->GetHeadPosition(); pos;)
             Add(pList->GetNext(pos));
@@ -1161,7 +1166,45 @@ namespace {
 constexpr double kFindTolerance = 5e-5;
 constexpr double kMergeTolerance = 5e-7;
 
-// Deletes the objects that never reached the document when a read ends early.
+// What a file brings, made whole before any of it reaches the document. Whatever the
+// hand-over has not taken when the read ends is deleted with it.
+struct CMadeRoute
+{
+    CMadeRoute() = default;
+    CMadeRoute(const CMadeRoute&) = delete;
+    CMadeRoute& operator=(const CMadeRoute&) = delete;
+    ~CMadeRoute()
+    {
+        while (!points.IsEmpty())
+            delete points.RemoveHead();
+    }
+    std::unique_ptr<CRoute> pRoute;
+    CWaypointList points;
+};
+
+struct CMadeUSRRead
+{
+    CMadeUSRRead() = default;
+    CMadeUSRRead(const CMadeUSRRead&) = delete;
+    CMadeUSRRead& operator=(const CMadeUSRRead&) = delete;
+    ~CMadeUSRRead()
+    {
+        while (!waypoints.IsEmpty())
+            delete waypoints.RemoveHead();
+        while (!icons.IsEmpty())
+            delete icons.RemoveHead();
+        while (!bTracksHanded && !tracks.IsEmpty())
+            delete tracks.RemoveHead();
+    }
+    CWaypointList waypoints;
+    std::vector<std::unique_ptr<CMadeRoute>> routes;
+    CWaypointList icons;
+    CTrackList tracks;
+    // From then on the document's merge owns the tracks.
+    bool bTracksHanded = false;
+};
+
+// Deletes the routes that never reached the document when a read ends early.
 template <class TList>
 struct CDeleteUnadded
 {
@@ -1179,6 +1222,14 @@ struct CDeleteUnadded
     bool m_bHanded = false;
 };
 
+template <class TList, class TObject>
+void KeepMade(TList& list, TObject* pMade)
+{
+    std::unique_ptr<TObject> pObject(pMade);
+    list.AddTail(pObject.get());
+    pObject.release();
+}
+
 } // namespace
 
 bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, const GPSReadOptions& options,
@@ -1186,16 +1237,19 @@ bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, con
 {
     const CString strPath = file.GetFilePath();
     std::string bytes;
+    int64_t nFileBytes = 0;
     const auto outOfMemory = [&] {
         CStringUtils::Format(strError,
                              _T("There is not enough memory to read the Lowrance USR file %s (%s bytes). Nothing ")
-                             _T("more of it is read."),
-                             strPath, CNumberText::Int(static_cast<int64_t>(bytes.size())));
+                             _T("of it was read."),
+                             strPath, CNumberText::Int(nFileBytes));
         return false;
     };
     try {
+        CStorageMemoryToReader memoryToReader;
         if (!ReadUSRFileBytes(file, bytes, strError))
             return false;
+        nFileBytes = static_cast<int64_t>(bytes.size());
         return AddUSRContents(pDoc, strPath, bytes, options, pDump, strError);
     } catch (CMemoryException* e) {
         e->Delete();
@@ -1211,7 +1265,7 @@ bool CLowranceFileUSR::GPSReadFromFileInternal(CTerraDoc* pDoc, CFile& file, con
     }
 }
 
-bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, const std::string& bytes,
+bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, std::string& bytes,
                                       const GPSReadOptions& options, CTextFileWrite* pDump, CString& strError)
 {
     USRContents contents;
@@ -1243,89 +1297,100 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, c
         NotePositionReport(contents.strPositionReport + _T("\r\n") + strPath);
 
     const int nToken = options.nToken;
-    // The look-ups of a large file would each walk the document's waypoints.
-    CUSRWaypointIndex index(pDoc->m_pWaypointList);
-    const auto findOrAdd = [&](CWaypoint* pWaypoint) {
-        if (index.Find(*pWaypoint, kFindTolerance)) {
-            delete pWaypoint;
-            return;
-        }
-        pDoc->WaypointAdd(__LINE__, pWaypoint, nToken);
-        index.Add(pWaypoint);
-    };
+    CMadeUSRRead made;
     for (const USRWaypoint& w : contents.waypoints)
-        findOrAdd(MakeWaypoint(*this, w, w.dTime));
+        KeepMade(made.waypoints, MakeWaypoint(*this, w, w.dTime));
     CString strRouteType;
     strRouteType.LoadString(1927);
-    CRouteList routes;
-    {
-        CDeleteUnadded<CRouteList> unadded(routes);
-        for (const USRRoute& r : contents.routes) {
-            CWaypointList points, all, added;
-            CDeleteUnadded<CWaypointList> unmerged(points);
-            for (const USRWaypoint& w : r.points)
-                points.AddTail(MakeWaypoint(*this, w, w.dTime));
-            // A route point that is one of the document's brings it up to date; the others
-            // are added after the route's points, as the document's merge does.
-            while (!points.IsEmpty()) {
-                CWaypoint* pPoint = points.RemoveHead();
-                if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
-                    pMatch->UpdateFromNewer(pPoint, pDoc, nToken);
-                    delete pPoint;
-                    index.Update(pMatch);
-                    all.AddTail(pMatch);
-                } else {
-                    added.AddTail(pPoint);
-                    all.AddTail(pPoint);
-                }
-            }
-            pDoc->WaypointAddList(__LINE__, &added, nToken);
-            for (POSITION pos = added.GetHeadPosition(); pos;)
-                index.Add(added.GetNext(pos));
-            auto* pRoute = new CRoute(pDoc, r.strName, CString(), strRouteType, r.strName);
-            for (POSITION pos = all.GetHeadPosition(); pos;)
-                pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
-            if (pRoute->GetLegCount() > 0) {
-                routes.AddTail(pRoute);
-            } else {
-                delete pRoute;
-            }
-        }
-        CRouteList newRoutes;
-        unadded.Handed();
-        pDoc->RouteMerge(&routes, nullptr, &newRoutes, nToken);
-        routes.RemoveAll();
-        pDoc->RouteAddList(&newRoutes, nToken);
+    for (const USRRoute& r : contents.routes) {
+        made.routes.push_back(std::make_unique<CMadeRoute>());
+        CMadeRoute& route = *made.routes.back();
+        route.pRoute = std::make_unique<CRoute>(pDoc, r.strName, CString(), strRouteType, r.strName);
+        for (const USRWaypoint& w : r.points)
+            KeepMade(route.points, MakeWaypoint(*this, w, w.dTime));
     }
     for (const USRWaypoint& w : contents.icons)
-        findOrAdd(MakeWaypoint(*this, w, pDoc->GetCommandTime(nToken)));
-    CTrackList tracks;
-    {
-        CDeleteUnadded<CTrackList> unadded(tracks);
-        for (const USRTrack& t : contents.tracks) {
-            auto* pTrack = new CTrack(t.strName, t.strDescription, _T("GPS Tracklog"), CString(), t.nColor);
-            tracks.AddTail(pTrack);
-            for (const USRTrackPoint& p : t.points) {
-                auto* pPoint = new CTrackpoint(pTrack, p.dLatitude, p.dLongitude, p.dElevation, p.dTime, p.dTemperature,
-                                               p.dDepth, 0, 0);
-                CString strAddError;
-                if (!pTrack->AddPoint(nullptr, 0, pPoint, p.bNewSegment, static_cast<int>(t.points.size()), true,
-                                      strAddError))
-                    delete pPoint;
-            }
-            if (pTrack->GetSegmentCount() > 0) {
-                pTrack->UpdateStatsEntireTrack(__LINE__, true);
-            } else {
-                tracks.RemoveTail();
-                delete pTrack;
-            }
+        KeepMade(made.icons, MakeWaypoint(*this, w, pDoc->GetCommandTime(nToken)));
+    for (const USRTrack& t : contents.tracks) {
+        auto pTrack = std::make_unique<CTrack>(t.strName, t.strDescription, _T("GPS Tracklog"), CString(), t.nColor);
+        for (const USRTrackPoint& p : t.points) {
+            auto* pPoint = new CTrackpoint(pTrack.get(), p.dLatitude, p.dLongitude, p.dElevation, p.dTime,
+                                           p.dTemperature, p.dDepth, 0, 0);
+            CString strAddError;
+            if (!pTrack->AddPoint(nullptr, 0, pPoint, p.bNewSegment, static_cast<int>(t.points.size()), true,
+                                  strAddError))
+                delete pPoint;
         }
-        CTrackList newTracks;
-        unadded.Handed();
-        pDoc->TrackMerge(&tracks, nullptr, &newTracks, nToken);
-        tracks.RemoveAll();
-        pDoc->TrackAddList(&newTracks, nToken);
+        if (pTrack->GetSegmentCount() == 0)
+            continue;
+        pTrack->UpdateStatsEntireTrack(__LINE__, true);
+        KeepMade(made.tracks, pTrack.release());
     }
+    // The look-ups of a large file would each walk the document's waypoints.
+    size_t nHanded = static_cast<size_t>(made.waypoints.GetCount() + made.icons.GetCount() + made.tracks.GetCount());
+    for (const auto& pRoute : made.routes)
+        nHanded += static_cast<size_t>(pRoute->points.GetCount());
+    CUSRWaypointIndex index(pDoc->m_pWaypointList, nHanded);
+    // What the file said is all made now; its bytes and their reading make room for the
+    // hand-over.
+    contents = USRContents();
+    std::string().swap(bytes);
+    // A shortage in the hand-over takes back what it handed.
+    const bool bHanded = pDoc->HandOverOrTakeBack(nToken, [&] {
+        const auto findOrAdd = [&](CWaypoint* pWaypoint) {
+            if (index.Find(*pWaypoint, kFindTolerance)) {
+                delete pWaypoint;
+                return;
+            }
+            pDoc->WaypointAdd(__LINE__, pWaypoint, nToken);
+            index.Add(pWaypoint);
+        };
+        while (!made.waypoints.IsEmpty())
+            findOrAdd(made.waypoints.RemoveHead());
+        CRouteList routes;
+        {
+            CDeleteUnadded<CRouteList> unadded(routes);
+            for (const auto& pMade : made.routes) {
+                CWaypointList all, added;
+                // A route point that is one of the document's brings it up to date; the others
+                // are added after the route's points, as the document's merge does.
+                while (!pMade->points.IsEmpty()) {
+                    CWaypoint* pPoint = pMade->points.RemoveHead();
+                    if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
+                        pMatch->UpdateFromNewer(pPoint, pDoc, nToken);
+                        delete pPoint;
+                        index.Update(pMatch);
+                        all.AddTail(pMatch);
+                    } else {
+                        added.AddTail(pPoint);
+                        all.AddTail(pPoint);
+                    }
+                }
+                pDoc->WaypointAddList(__LINE__, &added, nToken);
+                for (POSITION pos = added.GetHeadPosition(); pos;)
+                    index.Add(added.GetNext(pos));
+                CRoute* pRoute = pMade->pRoute.get();
+                for (POSITION pos = all.GetHeadPosition(); pos;)
+                    pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
+                if (pRoute->GetLegCount() > 0)
+                    KeepMade(routes, pMade->pRoute.release());
+            }
+            CRouteList newRoutes;
+            unadded.Handed();
+            pDoc->RouteMerge(&routes, nullptr, &newRoutes, nToken);
+            routes.RemoveAll();
+            pDoc->RouteAddList(&newRoutes, nToken);
+        }
+        while (!made.icons.IsEmpty())
+            findOrAdd(made.icons.RemoveHead());
+        CTrackList newTracks;
+        made.bTracksHanded = true;
+        pDoc->TrackMerge(&made.tracks, nullptr, &newTracks, nToken);
+        made.tracks.RemoveAll();
+        pDoc->TrackAddList(&newTracks, nToken);
+    });
+    if (!bHanded)
+        AfxThrowMemoryException();
     return true;
 }
 

@@ -97,7 +97,8 @@ bool ReadUSRFileBytes(CFile& file, std::string& bytes, CString& strError);
 class CUSRWaypointIndex
 {
 public:
-    explicit CUSRWaypointIndex(const CGPSWaypointList* pList);
+    // With room for nMore waypoints to be added.
+    explicit CUSRWaypointIndex(const CGPSWaypointList* pList, size_t nMore = 0);
     CWaypoint* Find(const CWaypoint& probe, double dTolerance) const;
     // A waypoint appended to the end of the list.
     void Add(CWaypoint* pWaypoint);
@@ -172,8 +173,10 @@ public:
     int GetRoutesNotSent() const { return m_nRoutesNotSent; }
 
 private:
-    bool AddUSRContents(CTerraDoc* pDoc, const CString& strPath, const std::string& bytes,
-                        const GPSReadOptions& options, CTextFileWrite* pDump, CString& strError);
+    // The file's contents are made whole, then handed to the document; the bytes are given
+    // up before the hand-over.
+    bool AddUSRContents(CTerraDoc* pDoc, const CString& strPath, std::string& bytes, const GPSReadOptions& options,
+                        CTextFileWrite* pDump, CString& strError);
 
     uint32_t m_nSymbolSet = 0;
     int m_nRoutesNotSent = 0;

@@ -450,6 +450,12 @@ constexpr StringEntry kStrings[] = {
     {3713,
      u"GarminDevice.xml on your %s brought more than %s bytes, more than any unit's description. It was not read."},
     {3714, u"The work folder for the files of an MTP transfer could not be made: %s\r\nNothing was transferred."},
+    {3715,
+     u"There is not enough memory to open more windows. These files were not opened:\r\n%s\r\nClose some windows or "
+     u"other programs and open them again."},
+    {3716,
+     u"There is not enough memory to draw the whole map: lines that do not fit are left out. Close other documents or "
+     u"programs, and the map shows them again."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},

@@ -542,12 +542,16 @@ BOOL CSolvantricApp::ProcessCommandLine()
             if (files.size() > 1)
                 pReadAhead = std::make_unique<CGPXReadAhead>(files);
         }
-        if (!ProcessShellCommand(cmdInfo)) {
-            LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
-            return FALSE;
-        }
-        // The desktop passes every file chosen, each to be opened as File Open opens one.
-        if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        BOOL bProcessed = TRUE;
+        OpenAsOneRun([&] {
+            bProcessed = ProcessShellCommand(cmdInfo);
+            if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileOpen)
+                return;
+            // The desktop passes every file chosen, each to be opened as File Open opens one;
+            // those after a first file that memory left unopened are named with it.
+            const bool bOutOfMemory = !m_pFilesNotOpened->empty();
+            if (!bProcessed && !bOutOfMemory)
+                return;
             bool bFirst = true;
             for (const CString& strArgument : m_arguments) {
                 if (strArgument.IsEmpty() || strArgument[0] == u'-')
@@ -556,6 +560,10 @@ BOOL CSolvantricApp::ProcessCommandLine()
                     OpenDocumentFile(strArgument);
                 bFirst = false;
             }
+        });
+        if (!bProcessed) {
+            LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
+            return FALSE;
         }
         if (auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, m_pMainWnd))
             if (auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, pFrame->GetActiveDocument()))

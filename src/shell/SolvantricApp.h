@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -222,8 +223,18 @@ public:
     // new document as one undoable command, and a file that could not be read is named
     // after the others were read.
     virtual void DoFileOpen();
-    // A new empty document; null after a report when it could not be made.
+    // A new empty document; null after a report when it could not be made. Running out of
+    // memory while its window is made is passed on.
     CDocument* CreateNewDocument();
+    // A file opened in a window of its own. When memory runs out while the window is made,
+    // nothing of the document is left and a message names the file (once for a run of
+    // files, below).
+    using CWinApp::OpenDocumentFile;
+    CDocument* OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU) override;
+    // Files opened one after the other, each in a window of its own. When memory runs out
+    // while a window is made, the windows made stay and the rest are not tried: one message
+    // names the files not opened.
+    void OpenDocumentFiles(const std::vector<CString>& files) override;
     // The files imported into one new document as one command (4729); the files that could
     // not be read are named in one report after the others were read.
     void ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex);
@@ -427,6 +438,11 @@ private:
     CString m_strPendingHelpAddress;
     // While set, command error reports are kept here instead of being shown.
     std::vector<CString>* m_pHeldCommandErrors = nullptr;
+    // While a run of files opens: those that memory left unopened, told when the run ends.
+    std::vector<CString>* m_pFilesNotOpened = nullptr;
+    // Runs the opens of the body as one run of files (a run inside a run joins it).
+    void OpenAsOneRun(const std::function<void()>& body);
+    void TellFilesNotOpened(const std::vector<CString>& files);
     mutable std::mutex m_lastErrorMutex;
     bool m_bMapDataHidden = false;
     CString m_strFontFaceName;

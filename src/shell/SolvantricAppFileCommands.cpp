@@ -1,6 +1,7 @@
 // File New and File Open.
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxMsgBox.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
@@ -39,6 +40,8 @@ CDocument* CSolvantricApp::CreateNewDocument()
         CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr;
         nStep = 2;
         return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+    } catch (CMemoryException*) {
+        throw;
     } catch (CException* e) {
         ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__,
                          "An error occurred while creating a new document.", e);
@@ -80,7 +83,14 @@ void CSolvantricApp::DoFileOpen()
 
 void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilterIndex)
 {
-    auto* pDoc = DYNAMIC_DOWNCAST(CTerraDoc, CreateNewDocument());
+    CTerraDoc* pDoc = nullptr;
+    try {
+        pDoc = DYNAMIC_DOWNCAST(CTerraDoc, CreateNewDocument());
+    } catch (CMemoryException* e) {
+        e->Delete();
+        TellFilesNotOpened(paths);
+        return;
+    }
     if (!pDoc)
         return;
     CString strFailures;
@@ -103,4 +113,74 @@ void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilte
     }
     if (!strFailures.IsEmpty())
         ReportCommandError(kImportCommand, _T("These files could not be read:\r\n") + strFailures, CString());
+}
+
+CDocument* CSolvantricApp::OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU)
+{
+    // Once memory has run out, the rest of a run are not tried: each window would take some
+    // of what the open windows still need.
+    if (m_pFilesNotOpened && !m_pFilesNotOpened->empty()) {
+        m_pFilesNotOpened->push_back(lpszFileName);
+        return nullptr;
+    }
+    try {
+        return CWinApp::OpenDocumentFile(lpszFileName, bAddToMRU);
+    } catch (CMemoryException* e) {
+        e->Delete();
+        if (m_pFilesNotOpened)
+            m_pFilesNotOpened->push_back(lpszFileName);
+        else
+            TellFilesNotOpened({CString(lpszFileName)});
+    }
+    return nullptr;
+}
+
+void CSolvantricApp::OpenDocumentFiles(const std::vector<CString>& files)
+{
+    OpenAsOneRun([&] {
+        for (const CString& strPath : files)
+            OpenDocumentFile(strPath);
+    });
+}
+
+void CSolvantricApp::OpenAsOneRun(const std::function<void()>& body)
+{
+    if (m_pFilesNotOpened) {
+        body();
+        return;
+    }
+    std::vector<CString> notOpened;
+    m_pFilesNotOpened = &notOpened;
+    try {
+        body();
+    } catch (...) {
+        m_pFilesNotOpened = nullptr;
+        throw;
+    }
+    m_pFilesNotOpened = nullptr;
+    if (!notOpened.empty())
+        TellFilesNotOpened(notOpened);
+}
+
+void CSolvantricApp::TellFilesNotOpened(const std::vector<CString>& files)
+{
+    // The box itself needs memory.
+    FreeMemoryReserve();
+    ReleaseMemoryReserveFor(_T("memory"));
+    constexpr size_t kMostNamed = 10;
+    CString strNames;
+    CString strAll;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const CString strBreak = i > 0 ? _T("\r\n") : _T("");
+        strAll += strBreak + files[i];
+        if (i < kMostNamed)
+            strNames += strBreak + files[i];
+    }
+    if (files.size() > kMostNamed)
+        strNames.AppendFormat(_T("\r\nand %d more"), static_cast<int>(files.size() - kMostNamed));
+    CString strText;
+    CStringUtils::FormatResource(strText, 3715, strAll);
+    LogMessage(strText);
+    CStringUtils::FormatResource(strText, 3715, strNames);
+    AfxMessageBox(strText, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -7,6 +7,8 @@
 #include "foundation/Errors.h"
 #include "shell/SolvantricSplitterMDIChildWnd.h"
 
+#include <new>
+
 namespace {
 constexpr LPCSTR kSourceFile = "src/shell/SolvantricMultiDocTemplate";
 
@@ -34,11 +36,15 @@ CDocument* CSolvantricMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, B
     CDocument* pDoc = nullptr;
     try {
         pDoc = CMultiDocTemplate::OpenDocumentFile(lpszPathName, bAddToMRU, bMakeVisible);
+    } catch (CMemoryException*) {
+        // Nothing of the document is left; the caller tells which files did not open.
+        throw;
     } catch (CException* e) {
         ReportOpenError(1, lpszPathName, e);
         e->Delete();
         return nullptr;
     }
+    CSolvantricSplitterMDIChildWnd* pFrame = nullptr;
     try {
         nStep = 2;
         if (!pDoc)
@@ -48,7 +54,7 @@ CDocument* CSolvantricMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, B
         nStep = 4;
         CView* pView = pos ? pDoc->GetNextView(pos) : nullptr;
         nStep = 5;
-        auto* pFrame = DYNAMIC_DOWNCAST(CSolvantricSplitterMDIChildWnd, pView ? pView->GetParentFrame() : nullptr);
+        pFrame = DYNAMIC_DOWNCAST(CSolvantricSplitterMDIChildWnd, pView ? pView->GetParentFrame() : nullptr);
         if (!pFrame)
             return pDoc;
         nStep = 6;
@@ -56,6 +62,15 @@ CDocument* CSolvantricMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, B
         nStep = 7;
         pFrame->DoInitialMapView(pDoc);
         return pDoc;
+    } catch (CMemoryException*) {
+        // A window without the memory for its panes goes, and its document with it.
+        if (pFrame)
+            pFrame->DestroyWindow();
+        throw;
+    } catch (const std::bad_alloc&) {
+        if (pFrame)
+            pFrame->DestroyWindow();
+        AfxThrowMemoryException();
     } catch (CException* e) {
         // The document stays open in its frame; only the caller is told it failed.
         ReportOpenError(nStep, lpszPathName, e);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -517,6 +518,103 @@ TEST_F(UndoRedoTest, AFailedUndoIsReportedAndEmptiesBothHistories)
     EXPECT_EQ("-&Undo \tCtrl+Z", MenuText(true));
     EXPECT_EQ("-&Redo \tCtrl+Y", MenuText(false));
     Snapshot();
+}
+
+// A read's hand-over that runs short of memory half-way, as the first change of its
+// command: everything it changed is taken back, the document is as it was and unmodified, and
+// neither Undo nor the next command brings any of it back.
+TEST_F(UndoRedoTest, AHandOverThatRunsOutOfMemoryIsTakenBackWhole)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(int)> handOver;
+    } rows[] = {
+        {"waypoints added",
+         [&](int t) {
+             doc.WaypointAdd(__LINE__, NewWaypoint(_T("D"), 44.0, 6.0), t);
+             doc.WaypointAdd(__LINE__, NewWaypoint(_T("E"), 44.1, 6.0), t);
+             throw std::bad_alloc();
+         }},
+        {"a stop of the route brought up to date, a waypoint and a route through both added",
+         [&](int t) {
+             doc.UndoPointModifyWaypoint(__LINE__, a, t);
+             a->SetPosition(&doc, t, 44.9, 7.0, nullptr);
+             CWaypoint* pNew = NewWaypoint(_T("F"), 44.2, 6.0);
+             doc.WaypointAdd(__LINE__, pNew, t);
+             doc.RouteAdd(__LINE__, NewRoute(_T("S"), {a, pNew}), t, FALSE);
+             AfxThrowMemoryException();
+         }},
+        {"the track extended and a track added",
+         [&](int t) {
+             doc.UndoPointModifyTrack(__LINE__, track, t);
+             CString strError;
+             track->AddPoint(&doc, t, new CTrackpoint(track, 0.0, 0.03, 1e25, 1e25, 1e25, 1e25, 0, 0), false, 0, false,
+                             strError);
+             doc.TrackAdd(__LINE__, NewTrack(_T("U"), {1.0, 1.01}), t, FALSE);
+             AfxThrowMemoryException();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Snapshot();
+        doc.SetModified(false); // as saving does
+        const INT_PTR nStepsBefore = doc.GetUndoList().GetCount();
+        bool bHanded = true;
+        {
+            CCommandTransaction command(&doc, kTestCommand);
+            bHanded = doc.HandOverOrTakeBack(command.GetToken(), [&] { row.handOver(command.GetToken()); });
+            EXPECT_EQ(doc.GetOpenCommand(), command.GetToken()) << "the command goes on";
+        }
+        EXPECT_FALSE(bHanded);
+        EXPECT_EQ(before, Snapshot());
+        EXPECT_FALSE(doc.GetModifiedState());
+        EXPECT_FALSE(doc.IsModified()) << "nothing to save";
+        // The earlier steps are all there; the failed one holds nothing to undo.
+        ASSERT_EQ(nStepsBefore + 1, doc.GetUndoList().GetCount());
+        doc.OnUndo();
+        EXPECT_EQ(before, Snapshot());
+        EXPECT_FALSE(doc.GetModifiedState());
+        doc.OnRedo();
+        EXPECT_EQ(before, Snapshot());
+        // The next command records and undoes as any other.
+        {
+            CCommandTransaction command(&doc, kTestCommand);
+            doc.UndoPointModifyWaypoint(__LINE__, a, command.GetToken());
+            a->SetPosition(&doc, command.GetToken(), 43.0, 7.0, nullptr);
+        }
+        EXPECT_NE(before, Snapshot());
+        doc.OnUndo();
+        EXPECT_EQ(before, Snapshot());
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// After earlier changes of its command the shortage goes on to the caller, and the whole
+// command is undone as one step.
+TEST_F(UndoRedoTest, AHandOverAfterEarlierChangesOfItsCommandLeavesTheShortageToTheCaller)
+{
+    const std::string before = Snapshot();
+    bool bThrown = false;
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        const int t = command.GetToken();
+        doc.WaypointAdd(__LINE__, NewWaypoint(_T("D"), 44.0, 6.0), t);
+        try {
+            doc.HandOverOrTakeBack(t, [&] {
+                doc.WaypointAdd(__LINE__, NewWaypoint(_T("E"), 44.1, 6.0), t);
+                AfxThrowMemoryException();
+            });
+        } catch (CMemoryException* e) {
+            e->Delete();
+            bThrown = true;
+        }
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_NE(before, Snapshot());
+    doc.OnUndo();
+    EXPECT_EQ(before, Snapshot());
+    EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
 // Delete and Cut with their cascade, each from the document as it was read: the command,

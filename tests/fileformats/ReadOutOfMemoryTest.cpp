@@ -122,11 +122,34 @@ std::string Usr(const std::string& folder, int nPoints)
     return AfxTestReadFile(usr);
 }
 
+// A unit's file whose waypoints and route come before its track: the track that does not fit
+// fails the read after they were read.
+std::string UsrWithRoute(const std::string& folder, int nPoints)
+{
+    CTerraDoc source;
+    const std::string gpx = folder + "/usr-route-source.gpx";
+    const std::string route = "<rte><name>Loop</name><rtept lat=\"46.1\" lon=\"7.1\"><name>Start</name></rtept>"
+                              "<rtept lat=\"46.2\" lon=\"7.2\"><name>Turn</name></rtept></rte>";
+    AfxTestWriteFile(gpx, Gpx(Wpt("Hut", 46.5, 7.5) + Wpt("Lake", 46.6, 7.6) + route + GpxTrack(nPoints)));
+    EXPECT_TRUE(source.OnOpenDocument(AfxUtf8ToString(gpx)));
+    USRWriteLimits limits;
+    limits.nTrackPoints = nPoints;
+    std::vector<UINT> exceeded;
+    std::vector<CString> dropped;
+    const std::string bytes = BuildUSRFile(&source, 2, limits, source.m_pWaypointList, source.m_pRouteList,
+                                           source.m_pTrackList, nullptr, exceeded, dropped);
+    EXPECT_TRUE(exceeded.empty());
+    EXPECT_TRUE(dropped.empty());
+    return bytes;
+}
+
 bool ReadUsr(CTerraDoc& d, const CString& strPath, int nCommand, CString& strError)
 {
     CGPSReceiver receiver(LowranceModel());
     CLowranceFileUSR driver(&receiver);
     GPSReadOptions options;
+    options.bWaypoints = true;
+    options.bRoutes = true;
     options.bTracks = true;
     options.bSavedTracks = true;
     options.nToken = nCommand;
@@ -167,6 +190,8 @@ std::vector<ReaderCase> Readers(const std::string& folder)
              return CTerraDoc::ImportFITFile(&d, true, true, true, true, strPath, nCommand, strError);
          }},
         {"unit.usr", Usr(folder, kFilePoints), ReadUsr, "There is not enough memory to read the Lowrance USR file "},
+        {"unit-with-route.usr", UsrWithRoute(folder, kFilePoints), ReadUsr,
+         "There is not enough memory to read the Lowrance USR file "},
     };
 }
 
@@ -174,25 +199,39 @@ TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsI
 {
     for (const ReaderCase& c : Readers(m_folder)) {
         SCOPED_TRACE(c.name);
-        OpenDocument();
-        const std::string before = Saved("before.gpx");
         const std::string path = Write(c.name, c.file);
-        reports.clear();
-        CString strError;
-        bool bRead = true;
-        {
-            CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
-            AfxFailLargeAllocationsAfter(0);
-            bRead = c.read(doc, W(path), transaction.GetToken(), strError);
-            AfxFailLargeAllocationsAfter(-1);
+        // Memory runs out at each large allocation of the read in turn (the track's growing
+        // point array, the point pool's next block ...), until the read needs no more.
+        bool bRead = false;
+        long long nAllowed = 0;
+        for (; !bRead && nAllowed < 64; ++nAllowed) {
+            SCOPED_TRACE(nAllowed);
+            OpenDocument();
+            const std::string before = Saved("before.gpx");
+            reports.clear();
+            CString strError;
+            {
+                CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
+                AfxFailLargeAllocationsAfter(nAllowed);
+                bRead = c.read(doc, W(path), transaction.GetToken(), strError);
+                AfxFailLargeAllocationsAfter(-1);
+            }
+            if (bRead)
+                break;
+            EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
+            EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
+            EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
+            EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
+            EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
+            EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
+            EXPECT_EQ(Saved("after.gpx"), before) << "the document saves as it was";
+            // Undo takes back nothing of the document, as nothing of the file came in.
+            doc.OnUndo();
+            EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
+            EXPECT_EQ(Saved("after-undo.gpx"), before);
         }
-        EXPECT_FALSE(bRead);
-        EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
-        EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
-        EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
-        EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
-        EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
-        EXPECT_EQ(Saved("after.gpx"), before) << "the document saves as it was";
+        EXPECT_TRUE(bRead) << "the read needs no more than a few large allocations";
+        EXPECT_GT(nAllowed, 0) << "memory ran out in the read at least once";
 
         // With the memory there, the same file reads whole.
         CTerraDoc other;

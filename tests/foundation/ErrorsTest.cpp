@@ -341,6 +341,21 @@ TEST_F(ReportTest, OutOfMemoryReleasesTheReserveOnce)
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// Running out of memory is told as what it is, with the help page about memory: no program
+// error, nothing to report as a fault.
+TEST_F(ReportTest, OutOfMemoryIsToldAsNotEnoughMemoryNotAsAProgramError)
+{
+    CMemoryException exception;
+    ReportExceptionA(1, "MapViewTrackLine.cpp", 234, "CMapView::DrawTrackInternal", &exception);
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string message = AfxStringToUtf8(shown[0].strMessage);
+    EXPECT_EQ(message.find("There is not enough memory"), 0u) << message;
+    for (const char* pszFault : {"program error", "Check for Solution", "Error details"})
+        EXPECT_EQ(message.find(pszFault), std::string::npos) << pszFault << ": " << message;
+    EXPECT_EQ(shown[0].strQuery, CString(kOutOfMemoryHelpPage));
+    EXPECT_NE(ReadMessageLog().Find(_T("CMapView::DrawTrackInternal")), -1) << "the log keeps where it happened";
+}
+
 TEST_F(ReportTest, UndoErrorsReportTheFirstErrorOfTheCommand)
 {
     SetCurrentCommand(5029, _T("Delete"));

@@ -3,12 +3,14 @@
 
 #include "afx/AfxDocViewPrivate.h"
 #include "afx/AfxDocument.h"
+#include "afx/AfxException.h"
 #include "afx/AfxFrame.h"
 #include "afx/AfxMenu.h"
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxView.h"
 
 #include <filesystem>
+#include <new>
 #include <vector>
 
 CString AfxDocFullPath(LPCTSTR lpszPath)
@@ -37,6 +39,21 @@ CString AfxDocFormatPrompt(UINT nIDPrompt, const CString& strArg)
     strPrompt.Replace(_T("%1"), strArg);
     return strPrompt;
 }
+
+namespace {
+
+// Qt tells of memory it could not have with the standard exception; the callers catch the
+// program's own.
+[[noreturn]] void RethrowAsProgramException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
+} // namespace
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 
@@ -244,7 +261,14 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddTo
     // The frame's views may come and go while it is made; the document must outlive that.
     BOOL bAutoDelete = pDocument->m_bAutoDelete;
     pDocument->m_bAutoDelete = FALSE;
-    CFrameWnd* pFrame = CreateNewFrame(pDocument, nullptr);
+    CFrameWnd* pFrame = nullptr;
+    try {
+        pFrame = CreateNewFrame(pDocument, nullptr);
+    } catch (...) {
+        // The half-made frame went with its window; the document made for it goes too.
+        delete pDocument;
+        RethrowAsProgramException();
+    }
     pDocument->m_bAutoDelete = bAutoDelete;
     if (!pFrame) {
         AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
@@ -270,12 +294,11 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddTo
             }
             pDocument->SetPathName(lpszPathName, bAddToMRU);
         }
+        InitialUpdateFrame(pFrame, pDocument, bMakeVisible);
     } catch (...) {
         pFrame->DestroyWindow();
-        throw;
+        RethrowAsProgramException();
     }
-
-    InitialUpdateFrame(pFrame, pDocument, bMakeVisible);
     return pDocument;
 }
 

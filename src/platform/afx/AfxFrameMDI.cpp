@@ -15,9 +15,26 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 namespace {
+
+std::atomic<long long> g_nChildWindowsAllowed{-1};
+
+bool ChildWindowFailureDue()
+{
+    long long nAllowed = g_nChildWindowsAllowed.load();
+    while (nAllowed >= 0) {
+        if (nAllowed == 0)
+            return true;
+        if (g_nChildWindowsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
+            return false;
+    }
+    return false;
+}
 
 // The activation signal of each frame's MDI area. The area can outlive its frame by a few
 // events (its windows are deleted later), so the frame cuts the connection when it goes.
@@ -381,26 +398,34 @@ BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs)
     return CFrameWnd::PreCreateWindow(cs);
 }
 
+void AfxFailMDIChildWindowsAfter(long long nAllowed)
+{
+    g_nChildWindowsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
+}
+
 QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
 {
     auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
     if (!pFrame || !pFrame->m_pMDIClient)
         return nullptr;
-    auto* pSub = new CMDIChildSubWindow;
+    if (ChildWindowFailureDue())
+        throw std::bad_alloc();
+    // A child that its area could not take in goes before the failure is passed on.
+    auto pSub = std::make_unique<CMDIChildSubWindow>();
     pSub->setAttribute(Qt::WA_DeleteOnClose, false);
     pSub->setWindowTitle(AfxQString(cs.lpszName));
-    static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub);
+    static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub.get());
     // The area adds a maximised child's title to the frame's on its own; the frame's title
     // leaves the document out then, and takes it back when the child is restored.
     const HWND hFrame = pFrame->GetSafeHwnd();
-    QObject::connect(pSub, &QMdiSubWindow::windowStateChanged, pSub,
+    QObject::connect(pSub.get(), &QMdiSubWindow::windowStateChanged, pSub.get(),
                      [hFrame](Qt::WindowStates before, Qt::WindowStates now) {
                          if ((before & Qt::WindowMaximized) == (now & Qt::WindowMaximized))
                              return;
                          if (auto* pMDIFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(hFrame)))
                              pMDIFrame->OnUpdateFrameTitle(TRUE);
                      });
-    return pSub;
+    return pSub.release();
 }
 
 void CMDIChildWnd::PlaceClient()

@@ -94,3 +94,8 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// For tests: the next nAllowed child frames get their window and every one after them fails
+// as Qt fails when it cannot have the memory (std::bad_alloc), until it is called again; a
+// negative count lets all through.
+void AfxFailMDIChildWindowsAfter(long long nAllowed);

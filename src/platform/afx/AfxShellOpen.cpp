@@ -313,8 +313,7 @@ void DeliverPending()
         requests.swap(state.pending);
     }
     for (const Request& request : requests) {
-        for (const CString& strPath : request.files)
-            pApp->OpenDocumentFile(strPath);
+        pApp->OpenDocumentFiles(request.files);
         BringToFront(pApp);
     }
 }

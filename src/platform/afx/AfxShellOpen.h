@@ -23,10 +23,10 @@ enum class ShellOpenClaim
 // or a running copy does not answer in time.
 ShellOpenClaim AfxClaimShellOpen(const std::vector<CString>& files, CString& strError);
 
-// From now on the running copy opens what later starts hand over: OpenDocumentFile for each
-// file, in the order given, then the main window comes to the front. Requests that came
-// earlier are opened first. Call it on the user-interface thread; the files open from its
-// message loop.
+// From now on the running copy opens what later starts hand over: OpenDocumentFiles with
+// the files of each start, in the order given, then the main window comes to the front.
+// Requests that came earlier are opened first. Call it on the user-interface thread; the
+// files open from its message loop.
 void AfxServeShellOpen(CWinApp* pApp);
 
 // Stops listening and gives up the running copy's place (at exit; tests).

@@ -30,6 +30,12 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU)
     return m_pDocManager ? m_pDocManager->OpenDocumentFile(lpszFileName, bAddToMRU) : nullptr;
 }
 
+void CWinApp::OpenDocumentFiles(const std::vector<CString>& files)
+{
+    for (const CString& strPath : files)
+        OpenDocumentFile(strPath);
+}
+
 BOOL CWinApp::SaveAllModified()
 {
     return m_pDocManager ? m_pDocManager->SaveAllModified() : TRUE;

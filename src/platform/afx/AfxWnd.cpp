@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -144,8 +145,20 @@ LRESULT AfxCallWndProc(CWnd* pWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, QEve
     t_pCurrentMessage = &record;
     LRESULT lResult = 0;
     try {
-        lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+        try {
+            lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+        } catch (const std::bad_alloc&) {
+            // Qt tells of memory it could not have with the standard exception; to the
+            // program it is its own memory exception.
+            AfxThrowMemoryException();
+        }
     } catch (CException* e) {
+        // A window that cannot have the memory for its contents is not made: its creator
+        // takes it away again and is told why.
+        if (nMsg == WM_CREATE && e->IsKindOf(RUNTIME_CLASS(CMemoryException))) {
+            t_pCurrentMessage = record.pPrev;
+            throw;
+        }
         CWinThread* pThread = AfxGetThread();
         lResult = pThread ? pThread->ProcessWndProcException(e, &record.msg) : 0;
         e->Delete();
@@ -464,13 +477,20 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
 
     const ClassEntry* pClass = FindClass(cs.lpszClass);
-    QWidget* pWidget = CreateWidget(cs, pParentWidget);
-    if (!pWidget && pClass && pClass->pfnFactory)
-        pWidget = pClass->pfnFactory(this, cs, pParentWidget);
-    else if (!pWidget && AfxIsFramelessPopup(dwFinalStyle))
-        pWidget = new QWidget(pParentWidget, AfxPopupWindowFlags(cs.dwExStyle));
-    else if (!pWidget)
-        pWidget = new QWidget(pParentWidget, bChild ? Qt::Widget : Qt::Window);
+    QWidget* pWidget = nullptr;
+    try {
+        pWidget = CreateWidget(cs, pParentWidget);
+        if (!pWidget && pClass && pClass->pfnFactory)
+            pWidget = pClass->pfnFactory(this, cs, pParentWidget);
+        else if (!pWidget && AfxIsFramelessPopup(dwFinalStyle))
+            pWidget = new QWidget(pParentWidget, AfxPopupWindowFlags(cs.dwExStyle));
+        else if (!pWidget)
+            pWidget = new QWidget(pParentWidget, bChild ? Qt::Widget : Qt::Window);
+    } catch (...) {
+        // No window was made: the object goes as after a refused PreCreateWindow.
+        PostNcDestroy();
+        throw;
+    }
     if (!pWidget)
         return FALSE;
     if (pWidget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
@@ -513,7 +533,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         SetMenu(CMenu::FromHandle(cs.hMenu));
     // As when a window is subclassed: the object sees its window before it is created.
     PreSubclassWindow();
-    if (AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    LRESULT lCreated = 0;
+    try {
+        lCreated = AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+    } catch (...) {
+        // Out of memory while making its contents: the window goes with what it made.
+        if (AfxLookupWindow(hWnd))
+            ::DestroyWindow(hWnd);
+        throw;
+    }
+    if (lCreated == -1) {
         if (AfxLookupWindow(hWnd))
             ::DestroyWindow(hWnd);
         return FALSE;

@@ -58,6 +58,16 @@ void* AfxAllocateOnSmallPages(size_t nBytes)
     return AllocateOrFail([nBytes] { return std::malloc(nBytes ? nBytes : 1); });
 }
 
+void* AfxReallocateOnSmallPages(void* p, size_t nBytes)
+{
+    return AllocateOrFail([p, nBytes] { return std::realloc(p, nBytes ? nBytes : 1); });
+}
+
+void* AfxAllocateZeroedOnSmallPages(size_t nCount, size_t nSize)
+{
+    return AllocateOrFail([nCount, nSize] { return std::calloc(nCount ? nCount : 1, nSize ? nSize : 1); });
+}
+
 void AfxFreeLarge(void* p) noexcept
 {
     std::free(p);

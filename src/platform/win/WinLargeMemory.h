@@ -15,6 +15,11 @@ void* AfxAllocateLarge(size_t nBytes);
 // The same for memory that is filled a little at a time: the small pages of any allocation,
 // whatever its size.
 void* AfxAllocateOnSmallPages(size_t nBytes);
+// Memory of AfxAllocateOnSmallPages (or malloc) grown or shrunk as realloc does, failing as
+// the others fail; a failure leaves the old memory as it was.
+void* AfxReallocateOnSmallPages(void* p, size_t nBytes);
+// nCount zeroed elements of nSize bytes on small pages, as calloc gives them.
+void* AfxAllocateZeroedOnSmallPages(size_t nCount, size_t nSize);
 void AfxFreeLarge(void* p) noexcept;
 
 // For tests: the next nAllowed allocations succeed and every one after them fails, until it

@@ -1,0 +1,210 @@
+// Running out of memory while a document's window is made: the half-made document and window
+// go, one message names the files not opened, the documents already open stay and the program
+// goes on, from the command line, File Open and a later start's hand-over alike.
+#include "afx/AfxFileDialog.h"
+#include "afx/AfxFrameMDI.h"
+#include "afx/AfxShellOpen.h"
+#include "afx/afxwin.h"
+#include "common/ProgramFixture.h"
+#include "common/TestSupport.h"
+#include "document/TerraDoc.h"
+#include "objects/Waypoint.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string U8(const CString& text)
+{
+    return AfxStringToUtf8(text);
+}
+
+std::vector<CString> g_dialogAnswer;
+
+INT_PTR AnswerFileDialog(AfxFileDialogRequest& request)
+{
+    request.paths = g_dialogAnswer;
+    return g_dialogAnswer.empty() ? IDCANCEL : IDOK;
+}
+
+std::string GpxWithWaypoint(const std::string& name)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<wpt lat=\"47.5\" lon=\"8.25\"><name>" +
+           name + "</name></wpt>\n</gpx>\n";
+}
+
+enum class OpenedBy
+{
+    CommandLine,
+    HandOver,
+    FileOpenOfSeveral,
+    FileOpenOfOne,
+};
+
+class WindowsOutOfMemoryTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_previousHook = AfxSetFileDialogHook(&AnswerFileDialog);
+        m_folder = AfxTestFreshFolder("windows-memory");
+        for (const char* name : {"first", "second", "third"}) {
+            const std::string path = m_folder + "/" + name + ".gpx";
+            AfxTestWriteFile(path, GpxWithWaypoint(name));
+            m_files.push_back(AfxUtf8ToString(path));
+        }
+    }
+    void TearDown() override
+    {
+        AfxFailMDIChildWindowsAfter(-1);
+        EndProgram();
+        AfxReleaseShellOpen();
+        g_dialogAnswer.clear();
+        AfxSetFileDialogHook(m_previousHook);
+        ProgramTest::TearDown();
+    }
+
+    // As main starts the program: the files are its arguments.
+    void StartWith(const std::vector<CString>& arguments)
+    {
+        app = std::make_unique<CProgramTestApp>();
+        app->m_arguments = arguments;
+        ASSERT_TRUE(app->InitInstance());
+        frame = DYNAMIC_DOWNCAST(CSolvantricMDIFrameWnd, app->m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        POSITION pos = app->GetFirstDocTemplatePosition();
+        docTemplate = app->GetNextDocTemplate(pos);
+        AfxTestProcessEvents();
+    }
+    // Events are handled until the condition holds; the bound only ends a test that failed.
+    static bool ProcessEventsUntil(const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            AfxTestProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    std::vector<std::string> OpenPaths() const
+    {
+        std::vector<std::string> paths;
+        for (CDocument* pDoc : Documents())
+            if (!pDoc->GetPathName().IsEmpty())
+                paths.push_back(U8(pDoc->GetPathName()));
+        return paths;
+    }
+    std::vector<std::string> Paths(size_t nFirst, size_t nEnd) const
+    {
+        std::vector<std::string> paths;
+        for (size_t i = nFirst; i < nEnd; ++i)
+            paths.push_back(U8(m_files[i]));
+        return paths;
+    }
+    static CTerraDoc* DocumentAt(const std::vector<CDocument*>& documents, const CString& strPath)
+    {
+        for (CDocument* pDoc : documents)
+            if (pDoc->GetPathName() == strPath)
+                return static_cast<CTerraDoc*>(pDoc);
+        return nullptr;
+    }
+
+    std::string m_folder;
+    std::vector<CString> m_files;
+
+private:
+    AfxFileDialogHook m_previousHook = nullptr;
+};
+
+TEST_F(WindowsOutOfMemoryTest, AWindowThatCannotBeMadeLeavesTheOpenDocumentsAndNamesTheFilesNotOpened)
+{
+    const struct
+    {
+        const char* name;
+        OpenedBy by;
+        long long nWindowsMade; // before memory runs out
+        size_t nFilesOpened;    // of the three, from the first on
+        size_t nFilesGiven;
+    } cases[] = {
+        {"command line, memory gone at the second", OpenedBy::CommandLine, 1, 1, 3},
+        {"command line, memory gone at the first", OpenedBy::CommandLine, 0, 0, 3},
+        {"command line, memory gone at the last", OpenedBy::CommandLine, 2, 2, 3},
+        {"hand-over of a later start", OpenedBy::HandOver, 1, 1, 3},
+        {"File Open of several files", OpenedBy::FileOpenOfSeveral, 0, 0, 3},
+        {"File Open of one file", OpenedBy::FileOpenOfOne, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CString> given(m_files.begin(), m_files.begin() + static_cast<long>(c.nFilesGiven));
+        if (c.by == OpenedBy::CommandLine) {
+            AfxFailMDIChildWindowsAfter(c.nWindowsMade);
+            StartWith(given);
+        } else {
+            CString strError;
+            if (c.by == OpenedBy::HandOver)
+                ASSERT_EQ(AfxClaimShellOpen({}, strError), ShellOpenClaim::Primary) << U8(strError);
+            StartWith({});
+            AfxFailMDIChildWindowsAfter(c.nWindowsMade);
+            if (c.by == OpenedBy::HandOver) {
+                ASSERT_EQ(AfxClaimShellOpen(given, strError), ShellOpenClaim::HandedOver) << U8(strError);
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !app->messageBoxes.empty(); }));
+            } else {
+                g_dialogAnswer = given;
+                frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+            }
+        }
+        AfxTestProcessEvents();
+        AfxFailMDIChildWindowsAfter(-1);
+
+        ASSERT_EQ(app->messageBoxes.size(), 1u) << "told once";
+        const std::string& message = app->messageBoxes[0];
+        EXPECT_NE(message.find("There is not enough memory"), std::string::npos) << message;
+        for (const std::string& path : Paths(c.nFilesOpened, c.nFilesGiven))
+            EXPECT_NE(message.find(path), std::string::npos) << path << " is named: " << message;
+        for (const std::string& path : Paths(0, c.nFilesOpened))
+            EXPECT_EQ(message.find(path), std::string::npos) << path << " opened: " << message;
+        EXPECT_TRUE(reports.empty()) << "no program error: " << (reports.empty() ? "" : reports[0]);
+        EXPECT_TRUE(app->commandErrors.empty()) << (app->commandErrors.empty() ? "" : app->commandErrors[0]);
+        EXPECT_EQ(OpenPaths(), Paths(0, c.nFilesOpened));
+
+        // The program goes on: what was left out opens now, beside what was open, each file
+        // with its own data, and the windows save and close as any other.
+        ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+        for (size_t i = c.nFilesOpened; i < c.nFilesGiven; ++i)
+            ASSERT_NE(app->OpenDocumentFile(m_files[i]), nullptr) << U8(m_files[i]);
+        AfxTestProcessEvents();
+        EXPECT_EQ(OpenPaths(), Paths(0, c.nFilesGiven));
+        const std::vector<CDocument*> documents = Documents();
+        for (size_t i = 0; i < c.nFilesGiven; ++i) {
+            CTerraDoc* pDoc = DocumentAt(documents, m_files[i]);
+            ASSERT_NE(pDoc, nullptr) << U8(m_files[i]);
+            ASSERT_EQ(pDoc->WaypointGetCount(), 1);
+            const std::string name = std::filesystem::path(U8(m_files[i])).stem().string();
+            EXPECT_EQ(U8(pDoc->m_pWaypointList->GetHead()->GetLongName()), name);
+            pDoc->SetModifiedFlag(TRUE);
+            EXPECT_TRUE(pDoc->DoFileSave());
+            EXPECT_NE(AfxTestReadFile(U8(m_files[i])).find("<name>" + name + "</name>"), std::string::npos);
+        }
+        frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+        AfxTestProcessEvents();
+        EXPECT_EQ(Documents().size(), documents.size() + 1);
+        EXPECT_EQ(app->messageBoxes.size(), 1u);
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        EndProgram();
+        AfxReleaseShellOpen();
+        reports.clear();
+    }
+}
+
+} // namespace
