@@ -311,6 +311,7 @@ public:
         virtual void Apply(CSAXLoadGPX& read) = 0;
         INT_PTR nWaypointsListed;
     };
+    struct LabelledLineStep;
     struct RouteStep;
     struct LineStep;
     struct NoteStyleStep;

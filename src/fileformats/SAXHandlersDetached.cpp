@@ -37,17 +37,52 @@ void DeleteAll(TList& list)
 
 } // namespace
 
-// A finished route with the points it has read, as FinishRoute leaves them for PlaceRoute.
-struct CSAXLoadGPX::RouteStep : DeferredStep
+// A finished route, track or shape: the label place and the line style the read had for it.
+struct CSAXLoadGPX::LabelledLineStep : DeferredStep
 {
-    using DeferredStep::DeferredStep;
+    LabelledLineStep(INT_PTR nListed, CSAXLoadGPX& read) : DeferredStep(nListed)
+    {
+        bLabelPoint = read.m_bLabelPoint;
+        dLabelLatitude = read.m_dLabelLatitude;
+        dLabelLongitude = read.m_dLabelLongitude;
+        bLineStyle = read.m_bLineStyle;
+        pStyle = read.m_pLineStyle;
+        read.m_pLineStyle = nullptr;
+        read.m_bLineStyle = false;
+        read.m_bLabelPoint = false;
+    }
+    ~LabelledLineStep() override { delete pStyle; }
+
+    void GiveLabel(CSAXLoadGPX& read) const
+    {
+        read.m_bLabelPoint = bLabelPoint;
+        read.m_dLabelLatitude = dLabelLatitude;
+        read.m_dLabelLongitude = dLabelLongitude;
+    }
+    void GiveStyle(CSAXLoadGPX& read)
+    {
+        read.m_bLineStyle = bLineStyle;
+        read.m_pLineStyle = pStyle;
+        pStyle = nullptr;
+    }
+
+    bool bLabelPoint = false;
+    double dLabelLatitude = 0.0;
+    double dLabelLongitude = 0.0;
+    bool bLineStyle = false;
+    CRouteStyle* pStyle = nullptr;
+};
+
+// A finished route with the points it has read, as FinishRoute leaves them for PlaceRoute.
+struct CSAXLoadGPX::RouteStep : LabelledLineStep
+{
+    using LabelledLineStep::LabelledLineStep;
     ~RouteStep() override
     {
         // No point was placed: the route has no legs yet.
         delete pRoute;
         DeleteAll(points);
         DeleteAll(geocaches);
-        delete pStyle;
     }
 
     void Apply(CSAXLoadGPX& read) override
@@ -57,12 +92,8 @@ struct CSAXLoadGPX::RouteStep : DeferredStep
         MoveAll(points, read.m_routePointWaypoints);
         MoveAll(geocaches, read.m_routePointGeocaches);
         MoveAll(order, read.m_routePointOrder);
-        read.m_bLabelPoint = bLabelPoint;
-        read.m_dLabelLatitude = dLabelLatitude;
-        read.m_dLabelLongitude = dLabelLongitude;
-        read.m_bLineStyle = bLineStyle;
-        read.m_pLineStyle = pStyle;
-        pStyle = nullptr;
+        GiveLabel(read);
+        GiveStyle(read);
         for (POSITION pos = read.m_routePointWaypoints.GetHeadPosition(); pos != nullptr;)
             read.FinishDeferredPoint(read.m_routePointWaypoints.GetNext(pos));
         read.m_pRoute->SetDocument(read.m_pDoc);
@@ -73,30 +104,20 @@ struct CSAXLoadGPX::RouteStep : DeferredStep
     CTypedPtrList<CPtrList, CWaypoint*> points;
     CTypedPtrList<CPtrList, CGeocache*> geocaches;
     CPtrList order;
-    bool bLabelPoint = false;
-    double dLabelLatitude = 0.0;
-    double dLabelLongitude = 0.0;
-    bool bLineStyle = false;
-    CRouteStyle* pStyle = nullptr;
 };
 
 // A finished track or shape: where its label goes and the style it gave its type.
-struct CSAXLoadGPX::LineStep : DeferredStep
+struct CSAXLoadGPX::LineStep : LabelledLineStep
 {
-    using DeferredStep::DeferredStep;
-    ~LineStep() override { delete pStyle; }
+    using LabelledLineStep::LabelledLineStep;
 
     void Apply(CSAXLoadGPX& read) override
     {
-        read.m_bLabelPoint = bLabelPoint;
-        read.m_dLabelLatitude = dLabelLatitude;
-        read.m_dLabelLongitude = dLabelLongitude;
+        GiveLabel(read);
         if (pLine)
             read.PlaceLineLabel(pLine);
         read.m_bLabelPoint = false;
-        read.m_bLineStyle = bLineStyle;
-        read.m_pLineStyle = pStyle;
-        pStyle = nullptr;
+        GiveStyle(read);
         read.KeepLineStyle(false, strType);
         if (pLine && bStats)
             pLine->UpdateStatsEntireTrack(__LINE__, true);
@@ -105,11 +126,6 @@ struct CSAXLoadGPX::LineStep : DeferredStep
     CTrackShapeBase* pLine = nullptr;
     CString strType;
     bool bStats = false;
-    bool bLabelPoint = false;
-    double dLabelLatitude = 0.0;
-    double dLabelLongitude = 0.0;
-    bool bLineStyle = false;
-    CRouteStyle* pStyle = nullptr;
 };
 
 // The style of a note, named by its type.
@@ -147,37 +163,21 @@ INT_PTR CSAXLoadGPX::ListedWaypointCount() const
 
 void CSAXLoadGPX::DeferRoute()
 {
-    auto pStep = std::make_unique<RouteStep>(ListedWaypointCount());
+    auto pStep = std::make_unique<RouteStep>(ListedWaypointCount(), *this);
     pStep->pRoute = m_pRoute;
     m_pRoute = nullptr;
     MoveAll(m_routePointWaypoints, pStep->points);
     MoveAll(m_routePointGeocaches, pStep->geocaches);
     MoveAll(m_routePointOrder, pStep->order);
-    pStep->bLabelPoint = m_bLabelPoint;
-    pStep->dLabelLatitude = m_dLabelLatitude;
-    pStep->dLabelLongitude = m_dLabelLongitude;
-    pStep->bLineStyle = m_bLineStyle;
-    pStep->pStyle = m_pLineStyle;
-    m_pLineStyle = nullptr;
-    m_bLineStyle = false;
-    m_bLabelPoint = false;
     m_deferredSteps.push_back(std::move(pStep));
 }
 
 void CSAXLoadGPX::DeferLine(CTrackShapeBase* pKeptLine, const CString& strType, bool bStats)
 {
-    auto pStep = std::make_unique<LineStep>(ListedWaypointCount());
+    auto pStep = std::make_unique<LineStep>(ListedWaypointCount(), *this);
     pStep->pLine = pKeptLine;
     pStep->strType = strType;
     pStep->bStats = bStats;
-    pStep->bLabelPoint = m_bLabelPoint;
-    pStep->dLabelLatitude = m_dLabelLatitude;
-    pStep->dLabelLongitude = m_dLabelLongitude;
-    pStep->bLineStyle = m_bLineStyle;
-    pStep->pStyle = m_pLineStyle;
-    m_pLineStyle = nullptr;
-    m_bLineStyle = false;
-    m_bLabelPoint = false;
     m_deferredSteps.push_back(std::move(pStep));
 }
 
