@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# bench/idle-memory.sh [--build DIR] [--runs N] [--massif OUT | --callgrind OUT] [--top N] [FILE...]
+# bench/idle-memory.sh [--build DIR] [--program PATH] [--screen WxH] [--runs N]
+#                      [--massif OUT | --callgrind OUT] [--top N] [FILE...]
 #
 # What the program holds once its first window is idle: starts the built program with the
 # files given (none: the empty first window) on a fresh private home, on a virtual X screen of
@@ -12,7 +13,9 @@
 # the idle window to OUT (read it with ms_print OUT): what the heap holds, by the code that
 # asked; OUT.end is massif's own output at the end of the run. --callgrind OUT runs it under
 # callgrind instead, for the functions that a start to the idle window runs
-# (tools/startup-order.py reads them).
+# (tools/startup-order.py reads them). --screen sets the virtual screen's size (1280x800
+# unless given), so that a figure can be set beside another program's taken on the same
+# screen; --program measures that other program (it is started with the files, the same way).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -20,6 +23,8 @@ runs=3
 massif=""
 callgrind=""
 top=25
+screen=1280x800
+program=""
 files=()
 while (($#)); do
     case "$1" in
@@ -28,19 +33,21 @@ while (($#)); do
     --massif) massif="$2"; shift 2 ;;
     --callgrind) callgrind="$2"; shift 2 ;;
     --top) top="$2"; shift 2 ;;
-    -h | --help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --screen) screen="$2"; shift 2 ;;
+    --program) program="$(command -v "$2" || true)"; [[ -n "$program" ]] || { echo "no program $2" >&2; exit 2; }; shift 2 ;;
+    -h | --help) sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) files+=("$(realpath "$1")"); shift ;;
     esac
 done
-program="$build/src/quorvel"
+[[ -n "$program" ]] || program="$build/src/quorvel"
 [[ -x "$program" ]] || { echo "no program at $program" >&2; exit 2; }
 
 if [[ -z "${QUORVEL_IDLE_MEMORY_SCREEN:-}" ]]; then
-    args=(--build "$build" --runs "$runs" --top "$top")
+    args=(--build "$build" --program "$program" --runs "$runs" --top "$top")
     [[ -n "$massif" ]] && args+=(--massif "$(realpath -m "$massif")")
     [[ -n "$callgrind" ]] && args+=(--callgrind "$(realpath -m "$callgrind")")
-    exec env QUORVEL_IDLE_MEMORY_SCREEN=1 "$root/tools/virtual-screen.py" "${BASH_SOURCE[0]}" "${args[@]}" "${files[@]}"
+    exec env QUORVEL_IDLE_MEMORY_SCREEN=1 "$root/tools/virtual-screen.py" --screen "$screen" "${BASH_SOURCE[0]}" "${args[@]}" "${files[@]}"
 fi
 
 # Processor ticks (user + system) of the process, or nothing once it has ended.
@@ -159,7 +166,7 @@ if [[ -n "$massif$callgrind" ]]; then
 fi
 rm -f "$summary"
 for ((run = 1; run <= runs; ++run)); do
-    echo "== run $run of $runs: ${files[*]:-no file}"
+    echo "== run $run of $runs: $(basename "$program") on $(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2 }'): ${files[*]:-no file}"
     one_run
 done
 sort -n -k2 "$summary" | awk '{ v[NR] = $2 } END {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs a command on a virtual X screen of its own:
 
-    tools/virtual-screen.py COMMAND [ARGUMENT...]
+    tools/virtual-screen.py [--screen WIDTHxHEIGHT] COMMAND [ARGUMENT...]
 
-The X server (Xvfb, 1280 x 800 at 24 bits, no reset when its last client goes) picks a free
+The X server (Xvfb, 1280 x 800 at 24 bits unless --screen gives another size, no reset when
+its last client goes) picks a free
 display number itself, so that runs started side by side never take the same screen; only
 clients holding the run's own cookie may connect. The command gets DISPLAY and XAUTHORITY;
 the server ends with the command, whatever the outcome, and the command's status is this
@@ -12,6 +13,7 @@ script's.
 
 import ctypes
 import os
+import re
 import secrets
 import select
 import signal
@@ -34,7 +36,7 @@ def xauth(authority, *args):
                    stderr=subprocess.DEVNULL)
 
 
-def start_server(folder):
+def start_server(folder, screen):
     """The running server and its display number, or (None, message) when it took none."""
     authority = os.path.join(folder, "authority")
     cookie = secrets.token_hex(16)
@@ -43,7 +45,7 @@ def start_server(folder):
     xauth(authority, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie)
     ready, told = os.pipe()
     log = open(os.path.join(folder, "server.log"), "w")
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", SCREEN, "-noreset", "-nolisten",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", screen, "-noreset", "-nolisten",
                                "tcp", "-auth", authority], pass_fds=(told,), stdout=log, stderr=log,
                               preexec_fn=end_with_parent)
     os.close(told)
@@ -70,11 +72,18 @@ def start_server(folder):
 
 def main():
     command = sys.argv[1:]
+    screen = SCREEN
+    if command[:1] == ["--screen"]:
+        if len(command) < 2 or not re.fullmatch(r"[1-9][0-9]{1,4}x[1-9][0-9]{1,4}", command[1]):
+            print("--screen takes WIDTHxHEIGHT, such as 1600x1000", file=sys.stderr)
+            return 2
+        screen = command[1] + "x24"
+        command = command[2:]
     if not command:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     with tempfile.TemporaryDirectory(prefix="quorvel-screen-") as folder:
-        server, found = start_server(folder)
+        server, found = start_server(folder, screen)
         if server is None:
             print("the virtual X screen did not start: %s" % found, file=sys.stderr)
             return 1
