@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -860,9 +861,6 @@ public:
         QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(AfxToQString(text), Qt::WhiteSpaceNormal),
                            viewport(), cell);
     }
-
-private:
-    std::unique_ptr<class StageSurface> m_pPostSurface;
 };
 
 QString ListModel::Text(int row, int column) const
@@ -1003,11 +1001,31 @@ void ListView::paintEvent(QPaintEvent* event)
         RowView::paintEvent(event);
         return;
     }
-    if (!m_pPostSurface)
-        m_pPostSurface = std::make_unique<StageSurface>();
+    // One picture serves every list: a picture per list would hold a screenful of pixels for
+    // each window, shown or not. A list drawn while another one's stage runs gets its own.
+    static StageSurface* pShared = nullptr;
+    static bool bSharedInUse = false;
+    if (!pShared) {
+        pShared = new StageSurface;
+        qAddPostRoutine([] {
+            delete pShared;
+            pShared = nullptr;
+        });
+    }
+    std::optional<StageSurface> own;
+    StageSurface* pSurface = pShared;
+    if (bSharedInUse)
+        pSurface = &own.emplace();
+    struct InUse
+    {
+        bool& bFlag;
+        const bool bWas;
+        explicit InUse(bool& b) : bFlag(b), bWas(b) { bFlag = true; }
+        ~InUse() { bFlag = bWas; }
+    } inUse(bSharedInUse);
     const QSize size = viewport()->size().expandedTo(QSize(1, 1));
     {
-        QImage& canvas = m_pPostSurface->Picture(size);
+        QImage& canvas = pSurface->Picture(size);
         QPainter p(&canvas);
         p.setClipRect(QRect(QPoint(0, 0), size));
         p.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
@@ -1020,12 +1038,12 @@ void ListView::paintEvent(QPaintEvent* event)
     cd.nmcd.rc = RECT{at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
     cd.clrText = CLR_DEFAULT;
     cd.clrTextBk = CLR_DEFAULT;
-    m_pPostSurface->Run(size, at, [&](HDC hDC) {
+    pSurface->Run(size, at, [&](HDC hDC) {
         cd.nmcd.hdc = hDC;
         return static_cast<DWORD>(Notify(&cd.nmcd.hdr));
     });
     QPainter painter(viewport());
-    painter.drawImage(QPoint(0, 0), m_pPostSurface->Pixels(), QRect(QPoint(0, 0), size));
+    painter.drawImage(QPoint(0, 0), pSurface->Pixels(), QRect(QPoint(0, 0), size));
 }
 
 class ListDelegate : public QStyledItemDelegate

@@ -217,6 +217,59 @@ TEST_F(WindowPaintTest, APaintAskedForDuringAPaintComesAfterItAndLeavesTheBuffer
     EXPECT_FALSE(map->m_bPaintAgain);
 }
 
+// Many windows keep one picture: only the map that painted last keeps its own, unless the
+// other one is still at its paint.
+TEST_F(WindowPaintTest, OnlyTheMapThatPaintedLastKeepsItsPicture)
+{
+    auto other = std::make_unique<CRecordingMapView>();
+    doc.AddView(other.get());
+    other->SetScreenCenter(100, 50);
+    CString strError;
+    ASSERT_TRUE(other->SetCenter(10, 20, strError, __FILE__, __LINE__));
+    other->SetScale(1e-3);
+    ASSERT_TRUE(other->Create(nullptr, _T("Other"), WS_VISIBLE, CRect(300, 0, 380, 100), &frame, 2, nullptr));
+    auto repaint = [](CMapView& view) {
+        view.Invalidate(TRUE);
+        AfxTestProcessEvents();
+    };
+
+    repaint(*map);
+    ASSERT_NE(map->m_pMemBitmap, nullptr);
+    repaint(*other);
+    EXPECT_EQ(map->m_pMemBitmap, nullptr);
+    ASSERT_NE(other->m_pMemBitmap, nullptr);
+    EXPECT_EQ(other->m_rcMemDC.Width(), 80);
+    repaint(*map);
+    EXPECT_EQ(other->m_pMemBitmap, nullptr);
+    EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+
+    // The other map painted from inside this one's paint draws its own picture and keeps none.
+    CBitmap* pBuffer = map->m_pMemBitmap;
+    bool bNested = false;
+    map->onBackground = [&](Gdiplus::Graphics*) {
+        if (bNested)
+            return;
+        bNested = true;
+        MemoryCanvas canvas(100, 100, RGB(1, 2, 3));
+        other->OnDraw(&canvas.dc);
+        EXPECT_EQ(canvas.Count(RGB(1, 2, 3)), 0);
+        EXPECT_EQ(map->m_pMemBitmap, pBuffer);
+    };
+    repaint(*map);
+    map->onBackground = nullptr;
+    EXPECT_TRUE(bNested);
+    EXPECT_EQ(map->m_pMemBitmap, pBuffer);
+    EXPECT_EQ(other->m_pMemBitmap, nullptr);
+
+    // A closed map that held the picture leaves nothing behind for the next paint.
+    repaint(*other);
+    doc.RemoveView(other.get());
+    other.release()->DestroyWindow();
+    repaint(*map);
+    EXPECT_NE(map->m_pMemBitmap, nullptr);
+    EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+}
+
 TEST_F(WindowPaintTest, TheSizeSetsTheScreenCentreAndIsStored)
 {
     map->OnSize(SIZE_RESTORED, 801, 401);
