@@ -167,6 +167,8 @@ CMapView::~CMapView()
 {
     ClearSelection();
     delete m_pProjection;
+    if (s_pPictureHolder == this)
+        s_pPictureHolder = nullptr;
     delete m_pMemDC;
     delete m_pMemBitmap;
     DeleteLabelFonts();

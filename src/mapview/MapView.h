@@ -496,6 +496,10 @@ private:
     class CPaintReportScope;
     static constexpr UINT kMsgAfterPaint = 0x8120;
     void ShowPaintReports();
+    // Every map paints into a picture before the copy to its window. Only the map that painted
+    // last keeps its picture between paints: one per window would hold a screenful each.
+    static CMapView* s_pPictureHolder;
+    void ReleasePaintPicture();
     afx_msg LRESULT OnAfterPaint(WPARAM wParam, LPARAM lParam);
     void RefreshHover();
     std::vector<std::pair<CString, CString>> m_paintReports;

@@ -198,6 +198,13 @@ void CMapView::OnDraw(CDC* pDC)
                 CRect rcClip;
                 pDC->GetClipBox(&rcClip);
                 m_pPaintDC = pDC;
+                // A map whose paint runs (a message loop inside it) keeps its picture.
+                if (s_pPictureHolder && s_pPictureHolder != this && !s_pPictureHolder->m_bInOnDraw) {
+                    s_pPictureHolder->ReleasePaintPicture();
+                    s_pPictureHolder = nullptr;
+                }
+                if (!s_pPictureHolder)
+                    s_pPictureHolder = this;
                 if (!m_pMemDC || m_rcMemDC.Width() != rcClip.Width() || m_rcMemDC.Height() != rcClip.Height()) {
                     delete m_pMemDC;
                     m_pMemDC = nullptr;
@@ -260,10 +267,23 @@ void CMapView::OnDraw(CDC* pDC)
         }
     }
     m_bInOnDraw = 0;
+    if (s_pPictureHolder != this)
+        ReleasePaintPicture();
     if (m_bPaintAgain) {
         m_bPaintAgain = 0;
         InvalidateMap();
     }
+}
+
+CMapView* CMapView::s_pPictureHolder = nullptr;
+
+void CMapView::ReleasePaintPicture()
+{
+    delete m_pMemDC;
+    m_pMemDC = nullptr;
+    delete m_pMemBitmap;
+    m_pMemBitmap = nullptr;
+    m_rcMemDC.SetRectEmpty();
 }
 
 // The copy to the window wiped whatever the tools drew over the previous picture.
