@@ -131,7 +131,7 @@ def photo_drop_start(run, program, build, root, out):
     name = os.path.basename(photo)
 
     def saved(what):
-        session.key(["ctrl+s"], "Ctrl+S " + what)
+        session.save(trip, "Ctrl+S " + what)
         return open(trip, encoding="utf-8", errors="replace").read()
 
     if session.wait_for_frame():
@@ -214,7 +214,7 @@ def main():
         return sum(1 for y in range(y0, y1) for x in range(x0, x1) if not check.close(a[y][x], b[y][x]))
 
     def saved_waypoints(path, what):
-        session.key(["ctrl+s"], "Ctrl+S " + what)
+        session.save(path, "Ctrl+S " + what)
         return count(open(path, encoding="utf-8", errors="replace").read(), "wpt")
 
     def drag(start, end, what):

@@ -216,7 +216,7 @@ class Details:
         self.wait_gone(manage, "OK in Manage Links")
         self.press(info, 2338, 1)
         self.wait_gone(info, "OK in File Information")
-        self.session.key(["ctrl+s"], "Ctrl+S after File Information")
+        self.session.save(document, "Ctrl+S after File Information")
         saved = open(document, encoding="utf-8", errors="replace").read()
         metadata = saved.split("</metadata>")[0]
         if LINK.replace("&", "&amp;") not in metadata:

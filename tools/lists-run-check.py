@@ -149,7 +149,7 @@ def main():
         run.xdotool("type", "--delay", "20", "Zelkova")
         run.xdotool("key", "Return")
         session.settle("Enter in the label's editor")
-        session.key(["ctrl+s"], "Ctrl+S after the edit")
+        session.save(document, "Ctrl+S after the edit")
         # The label is kept beside the name on the GPS, which the example gives the same text: the
         # edited waypoint is the one whose name is the first or last label.
         names = waypoint_names(saved)
@@ -159,7 +159,7 @@ def main():
             problems.append("F2 on the first row after sorting by Label did not edit the first or last label of "
                             "%s but %s" % (sorted(ends), edited))
         session.key(["ctrl+z"], "Ctrl+Z after the edit")
-        session.key(["ctrl+s"], "Ctrl+S after the undo")
+        session.save(document, "Ctrl+S after the undo")
         if set(labels(document)) != set(saved) or waypoints_holding(document, "Zelkova"):
             problems.append("Undo did not bring the labels back: %s" % labels(document))
 

@@ -322,7 +322,7 @@ def main():
     saves = []
 
     def saved(what):
-        session.key(["ctrl+s"], "Ctrl+S " + what)
+        session.save(document, "Ctrl+S " + what)
         saves.append(what)
         shutil.copy(document, os.path.join(out, "saved-%02d.gpx" % len(saves)))
         return open(document, encoding="utf-8", errors="replace").read()

@@ -462,6 +462,14 @@ class Session:
                 self.problems.append("%s showed no window within %d s" % (what, DIALOG_BOUND))
         self.settle(what)
 
+    def save(self, path, what):
+        """Ctrl+S, then waits until the file at path was written: the program may answer the
+        settle's pings before it runs the command the key gave, and a busy machine widens that."""
+        before = file_state(path)
+        self.key(["ctrl+s"], what)
+        if self.process.poll() is None and not poll(lambda: file_state(path) != before):
+            self.problems.append("%s wrote nothing to %s within %d s" % (what, os.path.basename(path), DIALOG_BOUND))
+
     def click(self, x, y, what):
         if self.process.poll() is not None:
             return
@@ -609,6 +617,15 @@ def command_keys(root, command, menu="kDocumentMenu"):
                 keys = ["alt+" + mnemonic(popups[0][0])] + ["Right"] * position + keys[1:]
             return keys
     return None
+
+
+def file_state(path):
+    """What changes when a file is written or replaced, or None when there is no file."""
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return st.st_ino, st.st_mtime_ns, st.st_size
 
 
 def poll(condition, bound=DIALOG_BOUND):
@@ -1106,12 +1123,12 @@ def undo_after_open_start(program, out, root):
     if run_session.wait_for_frame():
         run_session.settle("opening undo-trip.gpx")
         # A save of the file as read, to compare with.
-        run_session.key(["ctrl+s"], "Ctrl+S after the open")
+        run_session.save(trip, "Ctrl+S after the open")
         with open(trip, "rb") as f:
             as_read = f.read()
         run_session.key(["ctrl+z"], "Ctrl+Z right after the open")
         run_session.key(["ctrl+z"], "a second Ctrl+Z")
-        run_session.key(["ctrl+s"], "Ctrl+S after the Ctrl+Z")
+        run_session.save(trip, "Ctrl+S after the Ctrl+Z")
         with open(trip, "rb") as f:
             if f.read() != as_read:
                 run_session.problems.append("Ctrl+Z right after the open and Ctrl+S changed the file")

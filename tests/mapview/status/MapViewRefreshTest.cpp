@@ -421,8 +421,11 @@ protected:
         ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
         g_proxyQuestions = ProxyQuestions();
         // The user cancels once every download that a free thread took has met the proxy, so
-        // that the tiles still queued are sent after the answer.
-        g_proxyQuestions.beforeAnswer = [this] { EXPECT_TRUE(proxy.WaitForRequests(m_nMetBeforeAnswer)); };
+        // that the tiles still queued are sent after the answer. A sanitized build on a loaded
+        // machine starts the threads many times slower, hence the wide bound.
+        g_proxyQuestions.beforeAnswer = [this] {
+            EXPECT_TRUE(proxy.WaitForRequests(m_nMetBeforeAnswer, std::chrono::seconds(180)));
+        };
         m_previousHook = AfxSetModalDialogHook(CancelProxyQuestion);
     }
     void TearDown() override
