@@ -160,6 +160,12 @@ bool EqualsNoCase(const CString& strText, LPCTSTR lpszWord)
     return strText.CompareNoCase(lpszWord) == 0;
 }
 
+// A pocket query writes "True", the GPX 1.0 writer of the lists "1".
+bool IsHTMLFlag(const CString& strValue)
+{
+    return EqualsNoCase(strValue, _T("true")) || strValue == _T("1");
+}
+
 // Factory photos of receivers, never worth a photo of their own.
 bool IsFactoryPhoto(const CString& strPath)
 {
@@ -342,9 +348,9 @@ HRESULT CSAXLoadGPX::DispatchStart(ISAXAttributes* pAttributes)
         if (e == _T("owner"))
             m_pGeocache->m_owner.m_nId = ReadInteger(GetAttribute(pAttributes, _T("id")));
         else if (e == _T("short_description"))
-            m_pGeocache->m_bShortDescriptionIsHTML = EqualsNoCase(GetAttribute(pAttributes, _T("html")), _T("true"));
+            m_pGeocache->m_bShortDescriptionIsHTML = IsHTMLFlag(GetAttribute(pAttributes, _T("html")));
         else if (e == _T("long_description"))
-            m_pGeocache->m_bLongDescriptionIsHTML = EqualsNoCase(GetAttribute(pAttributes, _T("html")), _T("true"));
+            m_pGeocache->m_bLongDescriptionIsHTML = IsHTMLFlag(GetAttribute(pAttributes, _T("html")));
         else if (e == _T("log")) {
             PushContext(_T("log"));
             delete m_pGeocacheLog;

@@ -76,6 +76,19 @@ CString RemoveTags(CString strText)
         strText.Delete(nOpen, nClose - nOpen + 1);
     }
 }
+
+// A plain description that an earlier column edit saved as its HTML, with the smiley pictures
+// of the folder of the machine that saved it, is read as the text it shows. Other HTML is the
+// file's own and stays as it is.
+void SetDescription(CString& strDescription, bool& bIsHTML, const CString& strRead)
+{
+    strDescription = strRead;
+    CString strText;
+    if (bIsHTML && strRead.Find(_T("<img src=\"")) != -1 && LogTextFromSavedHTML(strRead, strText)) {
+        strDescription = strText;
+        bIsHTML = false;
+    }
+}
 } // namespace
 
 bool CSAXLoadGPX::EndGeocacheElement()
@@ -126,9 +139,9 @@ bool CSAXLoadGPX::EndGeocacheElement()
         else if (e == _T("state"))
             g->m_strCacheState = t;
         else if (e == _T("short_description"))
-            g->m_strShortDescription = t;
+            SetDescription(g->m_strShortDescription, g->m_bShortDescriptionIsHTML, t);
         else if (e == _T("long_description"))
-            g->m_strLongDescription = t;
+            SetDescription(g->m_strLongDescription, g->m_bLongDescriptionIsHTML, t);
         else if (e == _T("encoded_hints")) {
             CString strHint = t;
             strHint.Trim();

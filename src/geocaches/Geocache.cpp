@@ -576,24 +576,23 @@ void CGeocache::SetContainerFromText(const CString& strText, CTerraDoc* pDoc, in
 
 void CGeocache::UpdatePlainDescriptions()
 {
-    if (!m_bShortDescriptionIsHTML)
-        m_strShortDescription = LogTextToHTML(m_strShortDescription);
-    if (!m_bLongDescriptionIsHTML)
-        m_strLongDescription = LogTextToHTML(m_strLongDescription);
-    // Both texts are HTML now: a plain flag left behind would have the next update convert
-    // the text again, and the GPX writer would store HTML as plain text.
-    m_bShortDescriptionIsHTML = true;
-    m_bLongDescriptionIsHTML = true;
-    for (CString* pText : {&m_strShortDescription, &m_strLongDescription}) {
-        RemoveBodyTags(*pText, _T("<body"));
-        RemoveBodyTags(*pText, _T("<BODY"));
-    }
-    m_strShortDescriptionPlain = m_strShortDescription;
-    m_strShortDescriptionPlain.Replace(_T("<br>"), _T("\r\n"));
-    RemoveTags(m_strShortDescriptionPlain);
-    m_strLongDescriptionPlain = m_strLongDescription;
-    m_strLongDescriptionPlain.Replace(_T("<br>"), _T(" "));
-    RemoveTags(m_strLongDescriptionPlain);
+    // A plain description is kept as typed, so that a save writes it back as it is: made HTML
+    // here, it held the smiley pictures of this installation's folder.
+    auto update = [](CString& strDescription, bool bIsHTML, LPCTSTR lpszBreak, CString& strPlain) {
+        if (!bIsHTML) {
+            strPlain = strDescription;
+            strPlain.Replace(_T("\r\n"), _T("\n"));
+            strPlain.Replace(_T("\n"), lpszBreak);
+            return;
+        }
+        RemoveBodyTags(strDescription, _T("<body"));
+        RemoveBodyTags(strDescription, _T("<BODY"));
+        strPlain = strDescription;
+        strPlain.Replace(_T("<br>"), lpszBreak);
+        RemoveTags(strPlain);
+    };
+    update(m_strShortDescription, m_bShortDescriptionIsHTML, _T("\r\n"), m_strShortDescriptionPlain);
+    update(m_strLongDescription, m_bLongDescriptionIsHTML, _T(" "), m_strLongDescriptionPlain);
 }
 
 int CGeocache::RatingToCode(double dValue)

@@ -59,7 +59,8 @@ public:
     void SetHint(CTerraDoc* pDoc, int nToken, const CString& strHint);
     void SetCacheTypeFromText(const CString& strText, CTerraDoc* pDoc, int nToken);
     void SetContainerFromText(const CString& strText, CTerraDoc* pDoc, int nToken);
-    // After a description was set: both become HTML and their plain forms are rebuilt.
+    // After a description was set: their plain forms are rebuilt. A plain description stays the
+    // text it is, so that a save writes it back as typed.
     void UpdatePlainDescriptions();
     static int ParseCacheType(const CString& strText);
     static int ParseContainer(const CString& strText);

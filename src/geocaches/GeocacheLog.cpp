@@ -393,13 +393,13 @@ bool CGeocacheLog::WriteElement(CXMLElementWriter& out, DWORD* pdwNamespaces, CS
     out.AddElementTime(pdwNamespaces, dwNamespace, _T("date"), m_dTimestamp);
     out.AddElementString(pdwNamespaces, dwNamespace, _T("type"), GetLogTypeName(m_nLogType));
 
-    out.BeginElement(pdwNamespaces, dwNamespace, _T("finder"), !bGroundspeak);
+    out.BeginElement(pdwNamespaces, dwNamespace, _T("finder"), true);
     out.SetAttributeInt(_T("id"), m_nFinderId);
     out.AppendText(m_strFinderName);
     out.EndElement();
 
     if (m_bEncoded) {
-        out.BeginElement(pdwNamespaces, dwNamespace, _T("text"), !bGroundspeak);
+        out.BeginElement(pdwNamespaces, dwNamespace, _T("text"), true);
         out.SetAttribute(_T("encoded"), _T("True"));
         out.AppendText(Rot13ExceptBracketsAndTags(m_strText));
         out.EndElement();

@@ -150,15 +150,29 @@ int CNMEAPacket::ParseSentence(bool bLineEndOptional, const char* pBuffer, const
         nLength = i + 1;
         return NMEA_PARSED;
     }
-    // pBuffer[i] is '*'.
+    // pBuffer[i] is '*'. A line feed or the next sentence's "$" ends the sentence where it
+    // stands: the checksum before it is cut short, and the bytes after it are not this one's.
+    for (int k = i + 1; k <= i + 2 && k < nAvailable; ++k) {
+        if (pBuffer[k] == '\n' || pBuffer[k] == '$') {
+            nLength = pBuffer[k] == '\n' ? k + 1 : k;
+            return NMEA_BAD_CHECKSUM;
+        }
+    }
     if (i + 2 >= nAvailable)
         return NMEA_INCOMPLETE;
     const char received[2] = {pBuffer[i + 1], pBuffer[i + 2]};
     int nUsed = i + 3;
     if (!bLineEndOptional) {
-        if (i + 4 >= nAvailable)
+        // CR LF, or a line feed alone.
+        if (i + 3 >= nAvailable)
             return NMEA_INCOMPLETE;
-        nUsed = i + 5;
+        if (pBuffer[i + 3] == '\n')
+            nUsed = i + 4;
+        else if (pBuffer[i + 3] != '$') {
+            if (i + 4 >= nAvailable)
+                return NMEA_INCOMPLETE;
+            nUsed = pBuffer[i + 4] == '$' ? i + 4 : i + 5;
+        }
     }
     unsigned char nSum = 0;
     for (int k = nStart + 1; k < i; ++k)

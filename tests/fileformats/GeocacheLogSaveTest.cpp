@@ -1,10 +1,11 @@
 // A geocache log's text opened and saved, from a pocket query and from the program's own
 // file: each save writes the text that was read, with no path of this machine in it, and the
 // page still shows the log with its smiley pictures. Files whose texts an earlier save wrote
-// as HTML read back as the texts they show.
+// as HTML read back as the texts they show. The same for a description edited in its column.
 
 #include "fileformats/DocumentReadSupport.h"
 #include "geocaches/Geocache.h"
+#include "geocaches/GeocacheColumns.h"
 #include "geocaches/GeocacheLog.h"
 #include "geodesy/GeocacheTexts.h"
 
@@ -128,8 +129,8 @@ std::string CacheFile(const std::vector<LogRow>& logs, bool bPocketQuery, const 
 // The text of every log in a saved file, by log id.
 std::map<int, std::string> SavedTexts(const std::string& file)
 {
-    static const std::regex kLog("<log[^>]* id=\"(\\d+)\"[^>]*>([\\s\\S]*?)</log>");
-    static const std::regex kText("<text[^>]*>([^<]*)</text>");
+    static const std::regex kLog("<(?:\\w+:)?log\\b[^>]* id=\"(\\d+)\"[^>]*>([\\s\\S]*?)</(?:\\w+:)?log>");
+    static const std::regex kText("<(?:\\w+:)?text[^>]*>([^<]*)</(?:\\w+:)?text>");
     std::map<int, std::string> texts;
     for (std::sregex_iterator it(file.begin(), file.end(), kLog), end; it != end; ++it) {
         const std::string body = (*it)[2];
@@ -142,8 +143,10 @@ std::map<int, std::string> SavedTexts(const std::string& file)
 class GeocacheLogSaveTest : public DocumentReadTest
 {
 protected:
-    // Opened as File Open does and saved; the saved file, and the cache's page.
-    std::string OpenAndSave(const std::string& path, const std::string& savedName, std::string& page)
+    // Opened as File Open does and saved, as the document's GPX 1.1 or by the GPX 1.0 writer of
+    // the lists; the saved file, and the cache's page.
+    std::string OpenAndSave(const std::string& path, const std::string& savedName, std::string& page,
+                            bool bGPX10 = false)
     {
         CTerraDoc opened;
         EXPECT_TRUE(opened.OnOpenDocument(W(path))) << path;
@@ -155,7 +158,12 @@ protected:
         }
         CString strError;
         const std::string saved = m_folder + "/" + savedName;
-        EXPECT_TRUE(opened.WriteGPXFile(W(saved), strError)) << U8(strError);
+        if (bGPX10)
+            EXPECT_TRUE(app.SaveGPX(W(saved), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    opened.m_pGeocacheList, &opened, strError, true, false))
+                << U8(strError);
+        else
+            EXPECT_TRUE(opened.WriteGPXFile(W(saved), strError)) << U8(strError);
         return AfxTestReadFile(saved);
     }
     static std::string WithoutSaveTimes(const std::string& text)
@@ -179,8 +187,9 @@ TEST_F(GeocacheLogSaveTest, TextsAreSavedAsReadInEveryRound)
     for (const Smiley& smiley : kSmileys)
         texts.push_back(std::string("a ") + smiley.code + " b");
 
-    for (const bool bPocketQuery : {true, false}) {
+    for (const auto& [bPocketQuery, bGPX10] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         SCOPED_TRACE(bPocketQuery ? "pocket query" : "own file");
+        SCOPED_TRACE(bGPX10 ? "saved as GPX 1.0" : "saved as GPX 1.1");
         std::vector<LogRow> logs;
         std::map<int, std::string> expected;
         for (const bool bEncoded : {false, true}) {
@@ -193,8 +202,8 @@ TEST_F(GeocacheLogSaveTest, TextsAreSavedAsReadInEveryRound)
         const std::string path = Write("query.gpx", CacheFile(logs, bPocketQuery, "Test"));
 
         std::string firstPage, secondPage;
-        const std::string first = OpenAndSave(path, "first.gpx", firstPage);
-        const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage);
+        const std::string first = OpenAndSave(path, "first.gpx", firstPage, bGPX10);
+        const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage, bGPX10);
         EXPECT_EQ(SavedTexts(first), expected);
         EXPECT_EQ(SavedTexts(second), expected);
         EXPECT_EQ(WithoutSaveTimes(second), WithoutSaveTimes(first));
@@ -255,6 +264,75 @@ TEST_F(GeocacheLogSaveTest, TextsAnEarlierSaveWroteAsHTMLReadAsTheirText)
         EXPECT_EQ(first.find("/opt/elsewhere/"), std::string::npos);
         if (row.read.find("[:)]") != std::string::npos)
             EXPECT_NE(secondPage.find("thanks <img src=\"" + Images() + "icon_smile.gif\""), std::string::npos);
+    }
+}
+
+// A description typed into its list column is saved as typed, a plain one as plain text: with
+// no picture path of this machine, the same after the next open and save, in either writer.
+// A plain description that an earlier save wrote as its HTML reads back as its text.
+TEST_F(GeocacheLogSaveTest, DescriptionsEditedInTheirColumnAreSavedAsTyped)
+{
+    const std::string elsewhere = "nice <img src=\"/opt/elsewhere/images/icon_smile.gif\" alt=\"smile\"> view";
+    const struct
+    {
+        const char* what;
+        bool bFileHTML;
+        std::string file;  // the description in the file, as read
+        const char* typed; // null: not edited
+        std::string text;  // the description after every open
+        bool bHTML;
+    } rows[] = {
+        {"plain", false, "old", "Under the old oak", "Under the old oak", false},
+        {"a line break", false, "old", "first\r\nsecond", "first\r\nsecond", false},
+        {"an ampersand", false, "old", "fish & chips", "fish & chips", false},
+        {"a less-than sign", false, "old", "5 < 6 <b>x</b>", "5 < 6 <b>x</b>", false},
+        {"a smiley code", false, "old", "nice [:)] view", "nice [:)] view", false},
+        {"HTML", true, "<p>old</p>", "<b>bold</b> &amp; [:)]<br>more", "<b>bold</b> &amp; [:)]<br>more", true},
+        {"saved as HTML by an earlier edit", true, elsewhere, nullptr, "nice [:)] view", false},
+        {"HTML of the file with a picture", true, "<img src=\"a.gif\"> x", nullptr, "<img src=\"a.gif\"> x", true},
+    };
+    for (const auto& row : rows) {
+        for (const bool bGPX10 : {false, true}) {
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(bGPX10 ? "saved as GPX 1.0" : "saved as GPX 1.1");
+            const std::string html = row.bFileHTML ? "True" : "False";
+            std::string file = CacheFile({}, true, "Test");
+            const std::string descriptions = "<groundspeak:short_description html=\"" + html + "\">" +
+                                             XmlText(row.file) +
+                                             "</groundspeak:short_description><groundspeak:long_description html=\"" +
+                                             html + "\">" + XmlText(row.file) + "</groundspeak:long_description>";
+            file.replace(file.find("<groundspeak:logs>"), 0, descriptions);
+            std::string path = Write("query.gpx", file);
+            std::vector<std::string> saved;
+            for (int nRound = 0; nRound < 2; ++nRound) {
+                SCOPED_TRACE(nRound);
+                CTerraDoc doc;
+                ASSERT_TRUE(doc.OnOpenDocument(W(path)));
+                ASSERT_EQ(doc.GeocacheGetCount(), 1);
+                CGeocache* pCache = doc.m_pGeocacheList->GetHead();
+                if (nRound == 0 && row.typed) {
+                    pCache->SetStr(nullptr, 0, COLUMN_GEOCACHE_SHORT_DESCRIPTION, W(row.typed));
+                    pCache->SetStr(nullptr, 0, COLUMN_GEOCACHE_LONG_DESCRIPTION, W(row.typed));
+                } else {
+                    EXPECT_EQ(U8(pCache->m_strShortDescription), row.text);
+                    EXPECT_EQ(U8(pCache->m_strLongDescription), row.text);
+                }
+                EXPECT_EQ(pCache->m_bShortDescriptionIsHTML, row.bHTML);
+                EXPECT_EQ(pCache->m_bLongDescriptionIsHTML, row.bHTML);
+                path = m_folder + "/round" + std::to_string(nRound) + ".gpx";
+                CString strError;
+                if (bGPX10)
+                    EXPECT_TRUE(app.SaveGPX(W(path), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            doc.m_pGeocacheList, &doc, strError, true, false))
+                        << U8(strError);
+                else
+                    EXPECT_TRUE(doc.WriteGPXFile(W(path), strError)) << U8(strError);
+                saved.push_back(WithoutSaveTimes(AfxTestReadFile(path)));
+                EXPECT_EQ(saved.back().find(U8(GetInstallationFolder())), std::string::npos);
+                EXPECT_EQ(saved.back().find("/opt/elsewhere/"), std::string::npos);
+            }
+            EXPECT_EQ(saved[1], saved[0]);
+        }
     }
 }
 

@@ -82,6 +82,21 @@ TEST(NMEAPacketTest, SentencesParseIntoTheirTypeAndFields)
         {"the separator row written whole", WithChecksum("$LAST_NMEA,1"), NMEA_REFUSED, kNMEAUnknownType, {"1"}, -1},
         {"no fields: the * ends the address", WithChecksum("$GPRMC"), NMEA_PARSED, 8, {}, -1},
         {"a whole address without fields", WithChecksum("$PMGNCMD"), NMEA_PARSED, NMEA_PMGNCMD, {}, -1},
+        // What follows a checksum cut short, or a line feed alone, is the next sentence's.
+        {"a checksum cut short by the line end", "$GPGLL,1*\r\n$GPGGA", NMEA_BAD_CHECKSUM, 4, {"1"}, 11},
+        {"a checksum cut short by the next sentence", "$GPGLL,1*4$GPGGA", NMEA_BAD_CHECKSUM, 4, {"1"}, 10},
+        {"a line feed alone after the checksum",
+         WithChecksum("$GPGLL,1").substr(0, 11) + "\n$GPGGA",
+         NMEA_PARSED,
+         4,
+         {"1"},
+         12},
+        {"the next sentence right after the checksum",
+         WithChecksum("$GPGLL,1").substr(0, 11) + "$GPGGA",
+         NMEA_PARSED,
+         4,
+         {"1"},
+         11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -328,6 +343,39 @@ TEST_F(NMEADriverTest, ASentenceTooLongToBeReadIsToldOnceAndTheNextIsRead)
             EXPECT_EQ(U8(nmea->GetErrorDetail()), std::string(c.pszTold) + " Its end did not come.");
         }
         EXPECT_EQ(nmea->GetLongSentenceCount(), nLongBefore + 1) << "told once";
+        EXPECT_EQ(nmea->GPSEndTransaction(), GPS_OK);
+    }
+}
+
+// A sentence whose checksum or line end is cut short takes none of the next sentence's bytes.
+TEST_F(NMEADriverTest, ASentenceCutShortAfterItsStarLeavesTheNextWhole)
+{
+    const std::string kNext = WithChecksum("$GPGGA,1,,3");
+    const struct
+    {
+        const char* pszWhat;
+        std::string strSent;
+        int nBadChecksums;
+    } cases[] = {
+        {"ended at its star", "$PMGNCMD,END,N,*\r\n", 1},
+        {"one digit", "$GPGLL,1*4\r\n", 1},
+        {"the next sentence at its star", "$GPGLL,1*", 1},
+        {"the next sentence after its checksum", WithChecksum("$GPGLL,1").substr(0, 11), 0},
+        {"a line feed alone", WithChecksum("$GPGLL,1").substr(0, 11) + "\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ASSERT_EQ(nmea->GPSBeginTransaction(), GPS_OK);
+        pty.Send(c.strSent + kNext);
+        std::unique_ptr<CNMEAPacket> pPacket;
+        if (c.nBadChecksums == 0) {
+            ASSERT_EQ(nmea->GetPacketOrTimeout(pPacket, 2), GPS_OK);
+            EXPECT_EQ(pPacket->GetType(), 4);
+        }
+        ASSERT_EQ(nmea->GetPacketOrTimeout(pPacket, 2), GPS_OK);
+        EXPECT_EQ(pPacket->BuildSentence(), kNext);
+        EXPECT_EQ(nmea->GetBufferedLength(), 0);
+        EXPECT_EQ(nmea->GetBadChecksumCount(), c.nBadChecksums);
         EXPECT_EQ(nmea->GPSEndTransaction(), GPS_OK);
     }
 }

@@ -218,11 +218,11 @@ TEST_F(GeocacheGPXTest, FullCacheInGroundspeakForm)
                   "<log" +
                   logNs +
                   " id=\"8\">\r\n<date>1970-01-09T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
-                  "<finder id=\"8\">\r\nF</finder>\r\n<text>ok</text>\r\n</log>\r\n"
+                  "<finder id=\"8\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
                   "<log" +
                   logNs +
                   " id=\"7\">\r\n<date>1970-01-08T00:00:00Z</date>\r\n<type>Found It</type>\r\n"
-                  "<finder id=\"7\">\r\nF</finder>\r\n<text>ok</text>\r\n</log>\r\n"
+                  "<finder id=\"7\">F</finder>\r\n<text>ok</text>\r\n</log>\r\n"
                   "</" +
                   gs +
                   "logs>\r\n"

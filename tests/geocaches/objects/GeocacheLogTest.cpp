@@ -212,7 +212,7 @@ TEST_F(GeocacheXmlTest, DefaultLogInBothForms)
     EXPECT_EQ("<p><log" + Ns(GPX_NS_GROUNDSPEAK) +
                   " id=\"0\">\r\n"
                   "<type>Unknown</type>\r\n"
-                  "<finder id=\"0\">\r\n</finder>\r\n"
+                  "<finder id=\"0\"/>\r\n"
                   "</log>\r\n</p>",
               Xml());
     EXPECT_EQ(GPX_NS_GROUNDSPEAK, mask);
@@ -265,8 +265,8 @@ TEST_F(GeocacheXmlTest, FullEncodedLogInBothForms)
                   " id=\"123\">\r\n"
                   "<date>1970-01-02T00:00:00.500Z</date>\r\n"
                   "<type>Found It</type>\r\n"
-                  "<finder id=\"77\">\r\nAnn &amp; Bo</finder>\r\n"
-                  "<text encoded=\"True\">\r\nAvpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
+                  "<finder id=\"77\">Ann &amp; Bo</finder>\r\n"
+                  "<text encoded=\"True\">Avpr [abc] &lt;b&gt;uhag&lt;/b&gt;</text>\r\n"
                   "<log_wpt lat=\"0.00000000\" lon=\"5.00000000\"/>\r\n"
                   "</log>\r\n</p>",
               Xml());

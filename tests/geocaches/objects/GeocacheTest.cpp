@@ -339,16 +339,17 @@ TEST_F(GeocacheTest, PlainDescriptions)
     EXPECT_EQ("onetwo", U8(cache.m_strLongDescriptionPlain));
 }
 
-TEST_F(GeocacheTest, PlainTextDescriptionsBecomeHtmlOnce)
+TEST_F(GeocacheTest, PlainTextDescriptionsStayAsTyped)
 {
     CGeocache cache(1.0, 2.0, 1e25, 1e25, nullptr);
-    cache.m_strShortDescription = _T("fish & chips");
-    cache.m_strLongDescription = _T("long");
-    cache.UpdatePlainDescriptions();
-    const CString strOnce = cache.m_strShortDescription;
-    EXPECT_TRUE(cache.m_bShortDescriptionIsHTML);
-    EXPECT_TRUE(cache.m_bLongDescriptionIsHTML);
-    cache.UpdatePlainDescriptions();
-    EXPECT_EQ(U8(strOnce), U8(cache.m_strShortDescription));
-    EXPECT_NE(std::string::npos, U8(strOnce).find("fish &amp; chips"));
+    cache.m_strShortDescription = _T("fish & chips\r\n[:)] <b>");
+    cache.m_strLongDescription = _T("long\r\nline");
+    for (int i = 0; i < 2; ++i) {
+        cache.UpdatePlainDescriptions();
+        EXPECT_EQ("fish & chips\r\n[:)] <b>", U8(cache.m_strShortDescription));
+        EXPECT_FALSE(cache.m_bShortDescriptionIsHTML);
+        EXPECT_FALSE(cache.m_bLongDescriptionIsHTML);
+        EXPECT_EQ("fish & chips\r\n[:)] <b>", U8(cache.m_strShortDescriptionPlain));
+        EXPECT_EQ("long line", U8(cache.m_strLongDescriptionPlain));
+    }
 }

@@ -275,17 +275,18 @@ TEST_F(GeocacheColumnsTest, EditsSetTheirFieldAndTellTheDocument)
     }
 }
 
-TEST_F(GeocacheColumnsTest, EditedPlainDescriptionsBecomeHTMLOnce)
+TEST_F(GeocacheColumnsTest, EditedPlainDescriptionsStayPlain)
 {
     ASSERT_FALSE(cache.m_bShortDescriptionIsHTML);
     cache.SetStr(nullptr, 0, COLUMN_GEOCACHE_SHORT_DESCRIPTION, _T("fish & chips"));
-    EXPECT_EQ("fish &amp; chips", Text(COLUMN_GEOCACHE_SHORT_DESCRIPTION, false));
-    EXPECT_TRUE(cache.m_bShortDescriptionIsHTML);
-    EXPECT_TRUE(cache.m_bLongDescriptionIsHTML);
+    EXPECT_EQ("fish & chips", Text(COLUMN_GEOCACHE_SHORT_DESCRIPTION, false));
+    EXPECT_EQ("fish & chips", Text(COLUMN_GEOCACHE_SHORT_DESCRIPTION, true));
+    EXPECT_FALSE(cache.m_bShortDescriptionIsHTML);
 
-    // Editing the other description leaves this one as it is.
+    // Editing the other description leaves this one as it is; an HTML one is shown without tags.
+    cache.m_bLongDescriptionIsHTML = true;
     cache.SetStr(nullptr, 0, COLUMN_GEOCACHE_LONG_DESCRIPTION, _T("<p>more</p>"));
-    EXPECT_EQ("fish &amp; chips", Text(COLUMN_GEOCACHE_SHORT_DESCRIPTION, false));
+    EXPECT_EQ("fish & chips", Text(COLUMN_GEOCACHE_SHORT_DESCRIPTION, false));
     EXPECT_EQ("<p>more</p>", Text(COLUMN_GEOCACHE_LONG_DESCRIPTION, false));
     EXPECT_EQ("more", Text(COLUMN_GEOCACHE_LONG_DESCRIPTION, true));
 }
