@@ -464,8 +464,6 @@ constexpr double kFreeForParser = 0.5;
 
 std::atomic<XmlParseRoad> g_road{XmlParseRoad::Chosen};
 
-// The tasks other than this one that want a processor: the last minute's load or, where more,
-// the tasks runnable now ("0.52 0.58 0.59 2/467 12345"); 0 when not known.
 double OtherTasks()
 {
     char text[128];
@@ -474,17 +472,7 @@ double OtherTasks()
         return 0;
     const ssize_t n = read(fd, text, sizeof text);
     close(fd);
-    if (n <= 0)
-        return 0;
-    const char* const end = text + n;
-    double load = 0;
-    const char* p = std::from_chars(text, end, load).ptr;
-    for (int field = 0; field < 3 && p < end; ++field)
-        p = std::find(p + 1, end, ' ');
-    int running = 0;
-    if (p < end)
-        std::from_chars(p + 1, end, running);
-    return std::max(0.0, std::max(load, static_cast<double>(running)) - 1);
+    return n > 0 ? XmlOtherTasks(std::string_view(text, static_cast<size_t>(n))) : 0;
 }
 
 bool ChooseBeside(uint64_t nBytes)
@@ -1599,6 +1587,21 @@ bool XmlParser::ParsesBeside() const
 void XmlForceParseRoad(XmlParseRoad road)
 {
     g_road.store(road, std::memory_order_relaxed);
+}
+
+double XmlOtherTasks(std::string_view loadavg)
+{
+    const char* p = loadavg.data();
+    const char* const end = p + loadavg.size();
+    double load = 0;
+    p = std::from_chars(p, end, load).ptr;
+    // Past the loads of five and fifteen minutes.
+    for (int field = 0; field < 2 && p < end; ++field)
+        p = std::find(p + 1, end, ' ');
+    int running = 0;
+    if (p < end)
+        std::from_chars(p + 1, end, running);
+    return std::max(0.0, std::max(load, static_cast<double>(running)) - 1);
 }
 
 bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others)

@@ -114,6 +114,11 @@ enum class XmlParseRoad
 // For tests and benchmarks: every parse begun after this call takes the road given.
 void XmlForceParseRoad(XmlParseRoad road);
 
+// The tasks other than the caller's thread that want a processor, from the text of
+// /proc/loadavg ("0.52 0.58 0.59 2/467 12345"): the last minute's load or, where more, the
+// tasks runnable now; 0 when it cannot be read.
+double XmlOtherTasks(std::string_view loadavg);
+
 // Whether a text of nBytes is parsed on a thread of its own, given the processors this thread
 // may run on (nAllowed), those of the system (nOnline) and the other tasks that want one
 // (the load, or those runnable now where more).

@@ -1114,6 +1114,12 @@ TEST(XmlParseRoad, AThreadOfItsOwnOnlyForALargeTextWithAProcessorFree)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bBeside, XmlParsesBeside(c.nBytes, c.nAllowed, c.nOnline, c.others)) << c.name;
+
+    // The load or the tasks runnable now, whichever is more, less the thread asking.
+    EXPECT_DOUBLE_EQ(1.0, XmlOtherTasks("0.52 0.58 0.59 2/467 12345\n"));
+    EXPECT_DOUBLE_EQ(11.5, XmlOtherTasks("12.50 9.00 4.00 3/610 99\n"));
+    EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks("0.00 0.00 0.00 1/90 7\n"));
+    EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks(""));
 }
 
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)
