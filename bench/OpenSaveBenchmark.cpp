@@ -4,7 +4,8 @@
 // named: generates the file once, runs each as a child process in turn a few times
 // (A B C A B C ...), once on the processors the benchmark may use and once pinned to the first
 // of them, and prints the median wall time, processor time and peak resident memory of each
-// (from wait4, so all are measured alike) and their ratios run by run.
+// (from wait4, so all are measured alike) and their ratios run by run. The driver runs three
+// times a round: on the parse road it chooses, and made to parse on one thread and on two.
 //   bench_opensave [--points N] [--objects track|waypoints|route|geocaches] [--runs N] [--dir FOLDER]
 //                  [--before OPENSAVE]
 #include <fcntl.h>
@@ -362,7 +363,19 @@ int main(int argc, char** argv)
     const std::string theirs = folder + "/saved-gpsbabel.gpx";
     const std::string earlier = folder + "/saved-before.gpx";
     std::vector<Contender> contenders = {
-        {"quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, folder + "/quorvel.err", {}, {}, {}}};
+        {"quorvel_opensave", {QUORVEL_OPENSAVE, input, "--save-gpx", ours}, folder + "/quorvel.err", {}, {}, {}},
+        {"quorvel_opensave (one thread)",
+         {QUORVEL_OPENSAVE, input, "--save-gpx", ours, "--parse-road", "one"},
+         folder + "/quorvel-one.err",
+         {},
+         {},
+         {}},
+        {"quorvel_opensave (two threads)",
+         {QUORVEL_OPENSAVE, input, "--save-gpx", ours, "--parse-road", "two"},
+         folder + "/quorvel-two.err",
+         {},
+         {},
+         {}}};
     if (!before.empty())
         contenders.push_back(
             {"quorvel_opensave (before)", {before, input, "--save-gpx", earlier}, folder + "/before.err", {}, {}, {}});
@@ -399,7 +412,9 @@ int main(int argc, char** argv)
     std::string padded = " ", wanted = " ";
     padded += counts;
     wanted += CountName(objects);
-    wanted += " " + std::to_string(points) + " ";
+    wanted += ' ';
+    wanted += std::to_string(points);
+    wanted += ' ';
     const bool bSameCounts = counts == reopen.out && padded.find(wanted) != std::string::npos;
     std::printf("saved file opens again with the same counts: %s\n", bSameCounts ? "yes" : "NO");
     bool bSameBytes = true;
@@ -417,7 +432,19 @@ int main(int argc, char** argv)
     std::printf("\nratios (medians of the run-by-run ratios)\n");
     PrintRatio("quorvel processor time, all processors / one processor", PairRatios(q.all.cpuSeconds, q.one.cpuSeconds),
                "  (target at most 1.2)");
-    for (size_t n = 1; n < contenders.size(); ++n) {
+    const Contender& one = contenders[1];
+    const Contender& two = contenders[2];
+    PrintRatio("parse on two threads / on one: wall time", PairRatios(two.all.seconds, one.all.seconds),
+               "  (better below 1)");
+    PrintRatio("parse on two threads / on one: processor time", PairRatios(two.all.cpuSeconds, one.all.cpuSeconds),
+               "  (target at most 1.2)");
+    PrintRatio("the road chosen / one thread: wall time", PairRatios(q.all.seconds, one.all.seconds), "");
+    PrintRatio("the road chosen / one thread: processor time", PairRatios(q.all.cpuSeconds, one.all.cpuSeconds), "");
+    PrintRatio("two threads on all processors / one thread on one: wall time",
+               PairRatios(two.all.seconds, one.one.seconds), "");
+    PrintRatio("two threads on all processors / one thread on one: processor time",
+               PairRatios(two.all.cpuSeconds, one.one.cpuSeconds), "");
+    for (size_t n = 3; n < contenders.size(); ++n) {
         const Contender& c = contenders[n];
         std::string what;
         if (c.name.rfind("quorvel", 0) == 0) {

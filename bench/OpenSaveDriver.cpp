@@ -1,7 +1,8 @@
-// quorvel_opensave FILE [--save-gpx OUT] [--times]: opens a file through the program's own open path
-// (a .usr file as a Lowrance receive reads it),
+// quorvel_opensave FILE [--save-gpx OUT] [--times] [--parse-road chosen|one|two]: opens a file
+// through the program's own open path (a .usr file as a Lowrance receive reads it),
 // prints what the document then holds, and saves it as GPX when asked; --times prints the
-// wall seconds of the open and of the save to the error stream. No display, no main
+// wall seconds of the open and of the save to the error stream; --parse-road makes every XML
+// parse take that road (libxml2 on the reading thread or on one of its own). No display, no main
 // frame, a settings and data home of its own; every box goes to the error stream with its
 // default answer. Exit status 0 when all succeeded, 1 when the open or the save failed, 2 for
 // wrong usage.
@@ -12,6 +13,7 @@
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
 #include "geodesy/DatumCatalogue.h"
+#include "msxml/XmlParserInternal.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "receivers/GPSModelTable.h"
@@ -184,7 +186,7 @@ bool Open(CTerraDoc& doc, const CString& strPath)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: quorvel_opensave FILE [--save-gpx OUT] [--times]\n");
+    std::fprintf(stderr, "usage: quorvel_opensave FILE [--save-gpx OUT] [--times] [--parse-road chosen|one|two]\n");
     return 2;
 }
 
@@ -200,7 +202,15 @@ int main(int argc, char** argv)
             output = argv[++i];
         else if (argument == "--times")
             bTimes = true;
-        else if (!argument.empty() && argument[0] != '-' && input.empty())
+        else if (argument == "--parse-road" && i + 1 < argc) {
+            const std::string road = argv[++i];
+            if (road == "one")
+                XmlForceParseRoad(XmlParseRoad::OneThread);
+            else if (road == "two")
+                XmlForceParseRoad(XmlParseRoad::TwoThreads);
+            else if (road != "chosen")
+                return Usage();
+        } else if (!argument.empty() && argument[0] != '-' && input.empty())
             input = argument;
         else
             return Usage();

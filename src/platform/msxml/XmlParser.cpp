@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <mutex>
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -427,8 +430,13 @@ struct alignas(kCacheLine) XmlEventBlock
     std::u16string text;
     std::vector<XmlParseFailure> failures;
 
-    // Enough to keep the handing over rare, little enough to stay in the cache.
-    bool Full() const { return events.size() >= 1024 || text.size() >= 16384; }
+    // Taken in turns on one thread, a block stays in the cache; handed to another thread, a
+    // larger one keeps the hand-overs and wake-ups rare.
+    bool Full(bool bHandedOver) const
+    {
+        return bHandedOver ? events.size() >= 8192 || text.size() >= 65536
+                           : events.size() >= 1024 || text.size() >= 16384;
+    }
     bool Empty() const { return events.empty(); }
     void Clear()
     {
@@ -442,20 +450,48 @@ struct alignas(kCacheLine) XmlEventBlock
     std::u16string_view View(uint32_t offset, uint32_t length) const { return {text.data() + offset, length}; }
 };
 
-// Below this much text a parse runs on the caller's thread alone: a thread would cost more
-// than it saves.
-constexpr size_t kThreadedPiece = 128 * 1024;
-constexpr size_t kEventBlocks = 8;
+constexpr size_t kEventBlocks = 4;
 // A side that waits sleeps, and the other wakes it only once it has this many blocks for it:
 // a sleep and wake-up costs the system more than the handing over of several blocks.
 constexpr size_t kWakeBlocks = kEventBlocks / 2;
 
-// On one processor the two sides would only take turns, each turn a switch between threads.
-bool CanParseBeside()
+// Below this much text a parse runs on the caller's thread alone: the thread and the first
+// blocks' wait would cost more than the two sides' overlap saves.
+constexpr uint64_t kThreadedText = 4 * 1024 * 1024;
+// Beside the sink's processor, libxml2's thread needs at least this share of another: on a
+// busier machine each wake-up waits for its turn, and the two sides only take turns.
+constexpr double kFreeForParser = 0.5;
+
+std::atomic<XmlParseRoad> g_road{XmlParseRoad::Chosen};
+
+double OtherTasks()
 {
+    char text[128];
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    return n > 0 ? XmlOtherTasks(std::string_view(text, static_cast<size_t>(n))) : 0;
+}
+
+bool ChooseBeside(uint64_t nBytes)
+{
+    switch (g_road.load(std::memory_order_relaxed)) {
+    case XmlParseRoad::OneThread:
+        return false;
+    case XmlParseRoad::TwoThreads:
+        return true;
+    case XmlParseRoad::Chosen:
+        break;
+    }
     cpu_set_t set;
     CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+    if (nBytes < kThreadedText || sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2)
+        return false;
+    const long nOnline = sysconf(_SC_NPROCESSORS_ONLN);
+    return XmlParsesBeside(nBytes, static_cast<unsigned>(CPU_COUNT(&set)), static_cast<unsigned>(std::max(1L, nOnline)),
+                           OtherTasks());
 }
 
 } // namespace
@@ -466,6 +502,8 @@ struct XmlParser::Impl
 
     XmlEventSink& sink;
     bool finished = false;
+    uint64_t expectedBytes = 0;
+    bool roadChosen = false;
     std::exception_ptr exception;
     XmlParseFailure failure;
     bool atFailure = false;
@@ -756,8 +794,11 @@ struct XmlParser::Impl
     // anything else (the next piece's events, a failure found between pieces, the end).
     void FeedText(std::string_view piece, bool last)
     {
-        if (!threaded && piece.size() >= kThreadedPiece && CanParseBeside())
-            StartWorker();
+        if (!roadChosen) {
+            roadChosen = true;
+            if (ChooseBeside(std::max<uint64_t>(expectedBytes, piece.size())))
+                StartWorker();
+        }
         if (!threaded) {
             ParsePiece(piece, last);
         } else {
@@ -943,7 +984,7 @@ struct XmlParser::Impl
 
     void Added()
     {
-        if (block->Full())
+        if (block->Full(threaded))
             Publish();
     }
 
@@ -1531,6 +1572,46 @@ HRESULT XmlParser::Fail(const XmlParseFailure& failure)
     if (m_impl->exception)
         std::rethrow_exception(m_impl->exception);
     return failure.hr;
+}
+
+void XmlParser::ExpectSize(uint64_t nBytes)
+{
+    m_impl->expectedBytes = nBytes;
+}
+
+bool XmlParser::ParsesBeside() const
+{
+    return m_impl->threaded;
+}
+
+void XmlForceParseRoad(XmlParseRoad road)
+{
+    g_road.store(road, std::memory_order_relaxed);
+}
+
+double XmlOtherTasks(std::string_view loadavg)
+{
+    const char* p = loadavg.data();
+    const char* const end = p + loadavg.size();
+    double load = 0;
+    p = std::from_chars(p, end, load).ptr;
+    // Past the loads of five and fifteen minutes.
+    for (int field = 0; field < 2 && p < end; ++field)
+        p = std::find(p + 1, end, ' ');
+    int running = 0;
+    if (p < end)
+        std::from_chars(p + 1, end, running);
+    return std::max(0.0, std::max(load, static_cast<double>(running)) - 1);
+}
+
+bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others)
+{
+    if (nBytes < kThreadedText || nAllowed < 2)
+        return false;
+    // The other tasks spread over all processors, so the ones this thread may use carry their
+    // share of them.
+    const double busy = others * nAllowed / std::max(nAllowed, nOnline);
+    return nAllowed - busy >= 1 + kFreeForParser;
 }
 
 int XmlParser::Line() const

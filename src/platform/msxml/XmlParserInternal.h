@@ -85,6 +85,11 @@ public:
     HRESULT Feed(std::string_view piece, bool bLast);
     // Reports a failure found before parsing (a file in a broken encoding) as Parse would.
     HRESULT Fail(const XmlParseFailure& failure);
+    // The size of the whole text, when known before its first piece is fed (a file's size):
+    // with the processors free, it tells whether libxml2 gets a thread of its own.
+    void ExpectSize(uint64_t nBytes);
+    // Whether libxml2 runs on a thread of its own (known once the first piece is fed).
+    bool ParsesBeside() const;
 
     // Where the parser stands: during an event, just after it; in Failed, at the failure.
     int Line() const;
@@ -95,6 +100,29 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// How a text is parsed: libxml2 on the caller's thread, taking turns with the sink, or on a
+// thread of its own ahead of it. The events, failures and places are the same on both.
+enum class XmlParseRoad
+{
+    // A thread of its own for a large text when a processor is free for it.
+    Chosen,
+    OneThread,
+    TwoThreads
+};
+
+// For tests and benchmarks: every parse begun after this call takes the road given.
+void XmlForceParseRoad(XmlParseRoad road);
+
+// The tasks other than the caller's thread that want a processor, from the text of
+// /proc/loadavg ("0.52 0.58 0.59 2/467 12345"): the last minute's load or, where more, the
+// tasks runnable now; 0 when it cannot be read.
+double XmlOtherTasks(std::string_view loadavg);
+
+// Whether a text of nBytes is parsed on a thread of its own, given the processors this thread
+// may run on (nAllowed), those of the system (nOnline) and the other tasks that want one
+// (the load, or those runnable now where more).
+bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others);
 
 // libxml2 counts a line's columns in an int, which turns negative past 2^31 characters (a
 // file of gigabytes on one line). Followed from one reading to the next, between which it

@@ -234,6 +234,8 @@ HRESULT XmlLocalFile::ReadRest(std::string& bytes, std::u16string& reason)
 HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file, std::string* pText)
 {
     constexpr size_t kPiece = 256 * 1024;
+    // libxml2's thread waits for each next piece: fewer, larger ones wake it less often.
+    constexpr size_t kPieceBeside = 1024 * 1024;
     std::string piece;
     std::u16string reason;
     auto readFailed = [&](HRESULT hr) {
@@ -245,6 +247,7 @@ HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file, std::string* pT
         parser.Fail(failure);
         return parser.Feed({}, true);
     };
+    parser.ExpectSize(file.Size());
     bool bEnd = false;
     HRESULT hr = file.Read(piece, kPiece, bEnd, reason);
     // The encoding declaration must be read whole before the encoding is known.
@@ -275,7 +278,7 @@ HRESULT XmlParseLocalFile(XmlParser& parser, XmlLocalFile& file, std::string* pT
         if (hr != S_OK || bEnd)
             return hr;
         piece.clear();
-        hr = file.Read(piece, kPiece, bEnd, reason);
+        hr = file.Read(piece, parser.ParsesBeside() ? kPieceBeside : kPiece, bEnd, reason);
         if (FAILED(hr))
             return readFailed(hr);
     }

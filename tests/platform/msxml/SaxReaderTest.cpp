@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
-#include <sched.h>
 #include <sys/stat.h>
 
 using namespace MSXML2;
@@ -963,62 +964,162 @@ TEST_F(SaxReaderTest, ATextCutShortIsToldAsEndingTooEarly)
     }
 }
 
-// Runs with the calling thread on one processor, as under `taskset -c 0`.
-class OnOneProcessor
+// Every parse begun in its scope takes the road given.
+class OnRoad
 {
 public:
-    OnOneProcessor()
-    {
-        CPU_ZERO(&m_before);
-        sched_getaffinity(0, sizeof m_before, &m_before);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &m_before)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OnOneProcessor() { sched_setaffinity(0, sizeof m_before, &m_before); }
-
-private:
-    cpu_set_t m_before;
+    explicit OnRoad(XmlParseRoad road) { XmlForceParseRoad(road); }
+    ~OnRoad() { XmlForceParseRoad(XmlParseRoad::Chosen); }
+    OnRoad(const OnRoad&) = delete;
+    OnRoad& operator=(const OnRoad&) = delete;
 };
 
-// The parse of a large text on one processor or on several gives the same events, failure and
-// places, from a file and from memory.
-TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnOneProcessor)
+size_t ThreadCount()
 {
-    const std::string text = ManyPoints(30000, "<broken></trk>\n");
-    const std::string path = WriteTempFile("one-processor.gpx", text);
-    auto run = [&](bool bFile) {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// A large text gives the same events, places, failure and result whether libxml2 parses it on
+// the caller's thread or on one of its own, from a file and from memory: whole, damaged at
+// places about the borders of pieces and blocks, cut short, or stopped by its handler.
+TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnBothRoads)
+{
+    // Points with long texts: over a megabyte in few events, so the test stays quick.
+    constexpr int kPoints = 10000;
+    std::string good = "<?xml version=\"1.0\"?>\n<trk>\n";
+    for (int i = 0; i < kPoints; ++i)
+        good += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.5\"><ele>" + std::to_string(i % 997) +
+                "</ele><desc>Point " + std::to_string(i) +
+                " of a long walk along the lake, up the hill and past the old mill</desc></trkpt>\n";
+    good += "<name>Caf\xC3\xA9 \xE2\x82\xAC</name>\n</trk>";
+    ASSERT_GT(good.size(), 1024u * 1024 + 64 * 1024);
+    auto pointAt = [&](int i) { return good.find("<trkpt lat=\"47." + std::to_string(i) + "\""); };
+    auto inserted = [&](size_t at, const std::string& what) { return good.substr(0, at) + what + good.substr(at); };
+    std::string crowded = "<crowd";
+    for (int i = 0; i <= XML_MAX_ATTRIBUTES; ++i)
+        crowded += " a" + std::to_string(i) + "='1'";
+    crowded += "/>";
+    enum class Stop
+    {
+        Not,
+        FailureCode,
+        Exception
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        Stop stop = Stop::Not;
+        // Also parsed from memory, in one piece.
+        bool bInMemory = false;
+    };
+    std::string wrongEnd = good;
+    wrongEnd.replace(wrongEnd.rfind("</trk>"), 6, "</trx>");
+    const Case cases[] = {
+        {"whole", good, Stop::Not, true},
+        {"a control character early", inserted(pointAt(5) + 40, "\x01"), Stop::Not, true},
+        {"a control character before the first piece border", inserted(256 * 1024 - 1, "\x01")},
+        {"a control character after the first piece border", inserted(256 * 1024 + 1, "\x01")},
+        {"a bare ampersand at the large pieces' border", inserted(1024 * 1024, "&")},
+        {"a crowded tag far in", inserted(pointAt(6000), crowded), Stop::Not, true},
+        {"a wrong end tag at the end", wrongEnd},
+        {"cut after a point", good.substr(0, pointAt(8000)), Stop::Not, true},
+        {"cut inside a start tag", good.substr(0, pointAt(8000) + 8)},
+        {"cut inside an attribute value", good.substr(0, pointAt(8000) + 15)},
+        {"cut inside a character", good.substr(0, good.find("\xE2\x82\xAC") + 2)},
+        {"stopped by a failure code", good, Stop::FailureCode, true},
+        {"stopped by an exception", good, Stop::Exception, true},
+    };
+    const std::string path = AfxTestTempDir() + "/roads.gpx";
+    auto run = [&](const Case& c, bool bFile, size_t& nThreads) {
         recorder->events.clear();
         errors->faults.clear();
-        std::vector<std::string> lines;
-        recorder->onStart = [&](const std::string&) {
+        std::vector<std::string> places;
+        int nPoint = 0;
+        recorder->onStart = [&](const std::string& qname) -> HRESULT {
             int nLine = 0, nColumn = 0;
             recorder->pLocator->getLineNumber(&nLine);
             recorder->pLocator->getColumnNumber(&nColumn);
-            lines.push_back(std::to_string(nLine) + ":" + std::to_string(nColumn));
-            return S_OK;
+            places.push_back(std::to_string(nLine) + ":" + std::to_string(nColumn));
+            if (qname == "trk")
+                nThreads = ThreadCount();
+            if (qname != "trkpt" || ++nPoint != 7000)
+                return S_OK;
+            if (c.stop == Stop::Exception)
+                throw std::runtime_error("stop here");
+            return c.stop == Stop::FailureCode ? E_ABORT : S_OK;
         };
-        const HRESULT hr = bFile ? reader->raw_parseURL(AfxUtf8ToString(path)) : Parse(AfxUtf8ToString(text).View());
-        EXPECT_EQ(1u, errors->faults.size());
+        HRESULT hr = S_OK;
+        bool bThrown = false;
+        try {
+            hr = bFile ? reader->raw_parseURL(AfxUtf8ToString(path)) : Parse(AfxUtf8ToString(c.text).View());
+        } catch (const std::runtime_error&) {
+            bThrown = true;
+        }
         std::vector<std::string> all = recorder->events;
-        all.insert(all.end(), lines.begin(), lines.end());
-        all.push_back(Hex(hr));
+        all.insert(all.end(), places.begin(), places.end());
+        all.push_back(Hex(hr) + (bThrown ? " thrown" : ""));
         for (const Fault& f : errors->faults)
-            all.push_back(f.message + " " + std::to_string(f.line) + ":" + std::to_string(f.column));
+            all.push_back(f.kind + " " + Hex(f.hr) + " " + f.message + " " + std::to_string(f.line) + ":" +
+                          std::to_string(f.column));
         return all;
     };
-    for (bool bFile : {true, false}) {
-        SCOPED_TRACE(bFile);
-        const std::vector<std::string> several = run(bFile);
-        OnOneProcessor one;
-        EXPECT_EQ(several, run(bFile));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        for (bool bFile : {true, false}) {
+            SCOPED_TRACE(bFile ? "file" : "memory");
+            if (!bFile && !c.bInMemory)
+                continue;
+            size_t nOneThread = 0, nTwoThreads = 0;
+            std::vector<std::string> oneThread, twoThreads;
+            {
+                OnRoad road(XmlParseRoad::OneThread);
+                oneThread = run(c, bFile, nOneThread);
+            }
+            {
+                OnRoad road(XmlParseRoad::TwoThreads);
+                twoThreads = run(c, bFile, nTwoThreads);
+            }
+            EXPECT_EQ(nOneThread + 1, nTwoThreads) << "the parse did not take the road asked for";
+            EXPECT_EQ(oneThread, twoThreads);
+        }
     }
+}
+
+// libxml2 gets a thread of its own only for a large text, with most of a second processor free
+// for it beside the caller's.
+TEST(XmlParseRoad, AThreadOfItsOwnOnlyForALargeTextWithAProcessorFree)
+{
+    constexpr uint64_t kLarge = 100u * 1000 * 1000;
+    struct Case
+    {
+        const char* name;
+        uint64_t nBytes;
+        unsigned nAllowed;
+        unsigned nOnline;
+        double others;
+        bool bBeside;
+    };
+    const Case cases[] = {
+        {"a quiet machine", kLarge, 8, 8, 0, true},
+        {"two of eight processors, a quiet machine", kLarge, 2, 8, 1, true},
+        {"two of eight processors, a busy machine", kLarge, 2, 8, 12, false},
+        {"eight processors, half of them busy", kLarge, 8, 8, 4, true},
+        {"eight processors, all busy", kLarge, 8, 8, 7.5, false},
+        {"two processors, one busy", kLarge, 2, 2, 1, false},
+        {"one processor", kLarge, 1, 8, 0, false},
+        {"a small text", 512 * 1024, 8, 8, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bBeside, XmlParsesBeside(c.nBytes, c.nAllowed, c.nOnline, c.others)) << c.name;
+
+    // The load or the tasks runnable now, whichever is more, less the thread asking.
+    EXPECT_DOUBLE_EQ(1.0, XmlOtherTasks("0.52 0.58 0.59 2/467 12345\n"));
+    EXPECT_DOUBLE_EQ(11.5, XmlOtherTasks("12.50 9.00 4.00 3/610 99\n"));
+    EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks("0.00 0.00 0.00 1/90 7\n"));
+    EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks(""));
 }
 
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)
