@@ -523,15 +523,14 @@ namespace {
 // Where a point's symbol and label reach, in pixels from the point: x0..x1 across, y0..y1 down.
 struct PointReach
 {
-    double u = 0, v = 0; // the point, from the window's centre
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
 // The symbol round the point and the label box on the side its placement code names (codes
 // 0 ... 8 in rows from top left), as PlaceBox lays it out.
-PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSymbol)
+PointReach ReachOf(double w, double h, int nCode, double dSymbol)
 {
-    PointReach r{u, v, -dSymbol, dSymbol, -dSymbol, dSymbol};
+    PointReach r{-dSymbol, dSymbol, -dSymbol, dSymbol};
     if (w <= 0 || h <= 0)
         return r;
     if (nCode == 4)
@@ -565,18 +564,20 @@ PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSy
 
 // The labels a fit of the data makes room for. A label is measured only once some step of
 // the fit could find it at an edge: until then a bound on its size, from the widths of its
-// characters, says how far it may reach.
+// characters, says how far it may reach. The entry keeps the point's position, so that the
+// rounds of the fit do not go back to the objects; its text is looked up again only to measure.
 struct RoomEntry
 {
     const CGeoPointObject* pObject = nullptr;
-    CString strText;
     const Gdiplus::Font* pFont = nullptr;
-    int nCode = 0;
-    bool bMeasured = false;
+    double dLat = 0, dLon = 0;
     double w = 0, h = 0; // with the halo's growth; a bound until measured
     PointReach reach;    // of w and h round the point
-    bool bShown = false;
     double u = 0, v = 0; // the point, from the window's centre
+    PointKind kind = PointKind::Waypoint;
+    int nCode = 0;
+    bool bMeasured = false;
+    bool bShown = false;
 };
 
 // An upper bound on a label's measured size, from the sizes of its characters measured one
@@ -827,44 +828,49 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
     // The grid's labels take a strip of 11 pixels along each edge; a little more keeps clear of them.
     const double dPad = 16 * m_dDpiScale;
     const double dSpan = dEast - dWest;
-    const auto inBox = [&](const CGeoPointObject* pObject) {
-        const double dLat = pObject->GetLatitude();
-        double dOffset = pObject->GetLongitude() - dWest;
+    const auto inBox = [&](double dLat, double dLon) {
+        double dOffset = dLon - dWest;
         if (dOffset < 0)
             dOffset += 360;
         return dLat >= dSouth && dLat <= dNorth && dOffset <= dSpan;
     };
 
-    const auto measure = [&](RoomEntry& e) {
-        const RectF rc = MeasureLabel(&graphics, e.strText, e.pFont);
+    const auto measureText = [&](RoomEntry& e, const CString& strText) {
+        const RectF rc = MeasureLabel(&graphics, strText, e.pFont);
         e.w = rc.Width * kLabelGrowth;
         e.h = rc.Height * kLabelGrowth;
-        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
+        e.reach = ReachOf(e.w, e.h, e.nCode, dSymbol);
         e.bMeasured = true;
     };
+    const auto measure = [&](RoomEntry& e) { measureText(e, LabelText(pDoc, e.pObject, e.kind, nText)); };
     LabelSizeBound bound(&graphics);
     std::vector<RoomEntry> entries;
+    entries.reserve(static_cast<size_t>((pDoc->m_pWaypointList ? pDoc->m_pWaypointList->GetCount() : 0) +
+                                        (pDoc->m_pGeocacheList ? pDoc->m_pGeocacheList->GetCount() : 0)));
     auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
-        if (!inBox(pObject))
+        const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
+        if (!inBox(dLat, dLon))
             return;
-        RoomEntry e;
+        const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
+        // A bare position needs no room beyond the box's own margin.
+        if (!bSymbols && strText.IsEmpty())
+            return;
+        RoomEntry& e = entries.emplace_back();
         e.pObject = pObject;
         e.pFont = pFont;
+        e.dLat = dLat;
+        e.dLon = dLon;
+        e.kind = kind;
         e.nCode = nCode >= 9 ? nDefaultCode : nCode;
-        e.strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
-        // A bare position needs no room beyond the box's own margin.
-        if (!bSymbols && e.strText.IsEmpty())
-            return;
-        if (e.strText.IsEmpty() || !pFont) {
+        if (strText.IsEmpty() || !pFont) {
             e.bMeasured = true;
-        } else if (!m_bMeasureEveryLabel && bound.Bound(e.strText, pFont, e.w, e.h)) {
+        } else if (!m_bMeasureEveryLabel && bound.Bound(strText, pFont, e.w, e.h)) {
             e.w *= kLabelGrowth;
             e.h *= kLabelGrowth;
         } else {
-            measure(e);
+            measureText(e, strText);
         }
-        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
-        entries.push_back(std::move(e));
+        e.reach = ReachOf(e.w, e.h, e.nCode, dSymbol);
     };
     if (pDoc->m_pWaypointList)
         for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
@@ -884,7 +890,7 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
         for (RoomEntry& e : entries) {
             double x = 0, y = 0;
             CString strError;
-            e.bShown = LatLonToScreen(e.pObject->GetLatitude(), e.pObject->GetLongitude(), x, y, strError);
+            e.bShown = LatLonToScreen(e.dLat, e.dLon, x, y, strError);
             e.u = x - W / 2;
             e.v = y - H / 2;
             bAny = bAny || e.bShown;
