@@ -442,19 +442,19 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
     const bool clipped = painter.hasClipping();
     const QPainterPath clip = clipped ? painter.clipPath() : QPainterPath();
     // A path fills caches of its own when first stroked, unguarded: each thread strokes paths
-    // that no other thread touches.
-    std::vector<std::vector<QPainterPath>> threadPaths(nThreads);
-    for (std::vector<QPainterPath>& paths : threadPaths) {
-        paths.reserve(pieces.size());
-        for (const StrokePiece& p : pieces) {
-            QPainterPath own = p.path;
+    // that no other thread touches, copied when it first needs them.
+    std::vector<std::vector<QPainterPath>> threadPaths(nThreads, std::vector<QPainterPath>(pieces.size()));
+    auto ownPath = [&](std::vector<QPainterPath>& paths, size_t i) -> const QPainterPath& {
+        QPainterPath& own = paths[i];
+        if (own.isEmpty()) {
+            own = pieces[i].path;
             const Qt::FillRule rule = own.fillRule();
             own.setFillRule(rule == Qt::OddEvenFill ? Qt::WindingFill : Qt::OddEvenFill);
             own.setFillRule(rule);
-            paths.push_back(std::move(own));
         }
-    }
-    auto paintBand = [&](const std::vector<QPainterPath>& paths, int y0) {
+        return own;
+    };
+    auto paintBand = [&](std::vector<QPainterPath>& paths, int y0) {
         const int h = std::min(nBandHeight, image->height() - y0);
         if (h <= 0)
             return;
@@ -467,7 +467,7 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
             bp.setClipPath(clip);
         for (size_t i = 0; i < pieces.size(); ++i)
             if (pieces[i].deviceBox.bottom() >= y0 && pieces[i].deviceBox.top() <= y0 + h)
-                bp.strokePath(paths[i], pieces[i].pen);
+                bp.strokePath(ownPath(paths, i), pieces[i].pen);
     };
     std::atomic<int> nextBand{0};
     auto paintBands = [&](int nThread) {
