@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -132,33 +133,74 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
     return pSorted;
 }
 
+namespace link_sort_detail {
+
+// Runs below this size are never split between threads: a thread costs more than they take.
+constexpr size_t kLeastThreadedRun = size_t{1} << 15;
+
+// Sorts the nSize items that pIn and pOut both hold into pOut: each half is sorted into pIn,
+// with pOut as its work space, and the halves merged from there, so no level copies its result
+// back. nThreads threads may share the work; the halves of a split are the same either way.
+template <class T, class SecondSortsAfterOrWith>
+void SortInto(T* pIn, T* pOut, size_t nSize, SecondSortsAfterOrWith& secondSortsAfterOrWith, unsigned nThreads)
+{
+    if (nSize < 2)
+        return;
+    const size_t nFirst = nSize / 2;
+    bool bFirstSorted = false;
+    if (nThreads >= 2 && nSize >= kLeastThreadedRun) {
+        std::exception_ptr pFailure;
+        std::thread first;
+        try {
+            first = std::thread([&] {
+                try {
+                    SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith, nThreads / 2);
+                } catch (...) {
+                    pFailure = std::current_exception();
+                }
+            });
+            bFirstSorted = true;
+        } catch (...) {
+            // No thread to be had: this one sorts both halves.
+        }
+        if (bFirstSorted) {
+            try {
+                SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith, nThreads - nThreads / 2);
+            } catch (...) {
+                first.join();
+                throw;
+            }
+            first.join();
+            if (pFailure)
+                std::rethrow_exception(pFailure);
+        }
+    }
+    if (!bFirstSorted) {
+        SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith, 1);
+        SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith, 1);
+    }
+    const T* pFirst = pIn;
+    const T* const pFirstEnd = pIn + nFirst;
+    const T* pSecond = pFirstEnd;
+    const T* const pSecondEnd = pIn + nSize;
+    while (pFirst != pFirstEnd && pSecond != pSecondEnd)
+        *pOut++ = secondSortsAfterOrWith(*pSecond, *pFirst) ? *pFirst++ : *pSecond++;
+    pOut = std::copy(pFirst, pFirstEnd, pOut);
+    std::copy(pSecond, pSecondEnd, pOut);
+}
+
+} // namespace link_sort_detail
+
 // Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
 // run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
 // the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
-// with the first run's head f.
+// with the first run's head f. With nThreads above one, large halves are sorted on threads of
+// their own, so secondSortsAfterOrWith must then be safe to call from several threads at once.
 template <class T, class SecondSortsAfterOrWith>
-void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
+void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith, unsigned nThreads = 1)
 {
-    std::vector<T> buffer(items.size());
-    // Sorts the nSize items at pInOut; pWork has as many for the merge.
-    auto sortRange = [&](auto& self, T* pInOut, T* pWork, size_t nSize) -> void {
-        if (nSize < 2)
-            return;
-        const size_t nFirst = nSize / 2;
-        self(self, pInOut, pWork, nFirst);
-        self(self, pInOut + nFirst, pWork + nFirst, nSize - nFirst);
-        T* pFirst = pInOut;
-        T* const pFirstEnd = pInOut + nFirst;
-        T* pSecond = pFirstEnd;
-        T* const pSecondEnd = pInOut + nSize;
-        T* pOut = pWork;
-        while (pFirst != pFirstEnd && pSecond != pSecondEnd)
-            *pOut++ = std::move(secondSortsAfterOrWith(*pSecond, *pFirst) ? *pFirst++ : *pSecond++);
-        pOut = std::move(pFirst, pFirstEnd, pOut);
-        std::move(pSecond, pSecondEnd, pOut);
-        std::move(pWork, pWork + nSize, pInOut);
-    };
-    sortRange(sortRange, items.data(), buffer.data(), items.size());
+    std::vector<T> work(items);
+    link_sort_detail::SortInto(work.data(), items.data(), items.size(), secondSortsAfterOrWith, nThreads);
 }
 
 // The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).
