@@ -657,13 +657,25 @@ private:
 // bound passes the reach already found are measured, widest first.
 class AxisFit
 {
+    struct Taken;
+
 public:
     static constexpr double kLeastZoom = 0.25; // labels wider than the window do not shrink the data to a dot
 
-    template <class Measure>
-    AxisFit(std::vector<RoomEntry>& entries, bool bAcross, double dSymbol, Measure measure)
-        : m_entries(entries), m_bAcross(bAcross), m_dSymbol(dSymbol), m_measure(measure)
+    // The lists one fit fills, kept for the next: the fits of a view take turns with them, so
+    // that each does not grow its own lists again over fresh memory.
+    struct Scratch
     {
+        std::vector<Taken> order;
+        std::vector<Taken*> pending, passing;
+    };
+
+    template <class Measure>
+    AxisFit(std::vector<RoomEntry>& entries, bool bAcross, double dSymbol, Measure measure, Scratch& scratch)
+        : m_entries(entries), m_bAcross(bAcross), m_dSymbol(dSymbol), m_measure(measure), m_order(scratch.order),
+          m_pending(scratch.pending), m_passing(scratch.passing)
+    {
+        m_order.clear();
         for (const RoomEntry& e : entries) {
             if (!e.bShown)
                 continue;
@@ -761,7 +773,8 @@ private:
         // A bound within the reach found leaves its label out; the labels whose bounds pass it
         // are measured from the widest on, until the bounds left stay within.
         const auto widen = [&](bool bHigh) {
-            std::vector<Taken*> passing;
+            std::vector<Taken*>& passing = m_passing;
+            passing.clear();
             for (Taken* t : m_pending)
                 if (bHigh ? t->hi > hi : t->lo < lo)
                     passing.push_back(t);
@@ -797,11 +810,12 @@ private:
     double m_dSymbol;
     std::function<void(RoomEntry&)> m_measure;
     double m_dMin = 1e300, m_dMax = -1e300;
-    std::vector<Taken> m_order;
+    std::vector<Taken>& m_order;
     size_t m_nAtFullZoom = 0;
     bool m_bSorted = false;
     size_t m_nTaken = 0;
-    std::vector<Taken*> m_pending;
+    std::vector<Taken*>& m_pending;
+    std::vector<Taken*>& m_passing;
 };
 
 } // namespace
@@ -884,6 +898,8 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
             add(pDoc->m_pGeocacheList->GetNext(pos), PointKind::Geocache, m_apLabelFonts[kCalloutSizeCode],
                 kCalloutPlacement);
 
+    // Each fit below is done with before the next is made: they share these lists.
+    AxisFit::Scratch fitLists;
     // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
     for (int nRound = 0; nRound < 2; ++nRound) {
         bool bAny = false;
@@ -901,15 +917,15 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
         // there the map only moves.
         const double z = GetMapType() != MAP_TYPE_WHITE
                              ? 1.0
-                             : std::min(AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).first,
-                                        AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).first);
+                             : std::min(AxisFit(entries, true, dSymbol, measure, fitLists).Fit(W / 2 - dPad).first,
+                                        AxisFit(entries, false, dSymbol, measure, fitLists).Fit(H / 2 - dPad).first);
         // The shifts that keep everything inside at the zoom both axes take.
         for (RoomEntry& e : entries) {
             e.u *= z;
             e.v *= z;
         }
-        const double dMoveX = AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).second;
-        const double dMoveY = AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).second;
+        const double dMoveX = AxisFit(entries, true, dSymbol, measure, fitLists).Fit(W / 2 - dPad).second;
+        const double dMoveY = AxisFit(entries, false, dSymbol, measure, fitLists).Fit(H / 2 - dPad).second;
         if (z == 1.0 && dMoveX == 0 && dMoveY == 0)
             break;
         double dLat = 0, dLon = 0;
