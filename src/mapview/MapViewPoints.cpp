@@ -900,6 +900,7 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
 
     // Each fit below is done with before the next is made: they share these lists.
     AxisFit::Scratch fitLists;
+    fitLists.order.reserve(entries.size());
     // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
     for (int nRound = 0; nRound < 2; ++nRound) {
         bool bAny = false;
