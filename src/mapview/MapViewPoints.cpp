@@ -690,7 +690,7 @@ public:
             const double dLimit =
                 std::max(Threshold(-dBefore - dSymbol, At(e) - m_dMin), Threshold(dAfter - dSymbol, m_dMax - At(e)));
             if (dLimit >= kLeastZoom * (1 - 1e-9))
-                m_order.push_back({dLimit, i, dBefore, dAfter, 0, 0});
+                m_order.push_back({dLimit, i, At(e), dBefore, dAfter, 0, 0, e.bMeasured});
         }
         // Those that can matter at the full zoom are all taken at once; the others are put in
         // order only when the search zooms out.
@@ -728,8 +728,12 @@ private:
     {
         double dLimit; // the greatest zoom at which the point can matter
         size_t nEntry;
+        // The entry's position and whether its label is measured, kept here so that each step
+        // of the search reads its candidates one after the other instead of all the entries.
+        double dAt;
         double dBefore, dAfter; // how far its label reaches from its point, or a bound of that
         double lo, hi;          // its reach at the zoom looked at
+        bool bMeasured;
     };
     double At(const RoomEntry& e) const { return m_bAcross ? e.u : e.v; }
     // How far before and after its point a label reaches along the axis.
@@ -759,11 +763,10 @@ private:
         m_pending.clear();
         for (size_t k = 0; k < m_nTaken; ++k) {
             Taken& t = m_order[k];
-            const RoomEntry& e = m_entries[t.nEntry];
-            const double p = z * At(e);
+            const double p = z * t.dAt;
             t.lo = p + t.dBefore;
             t.hi = p + t.dAfter;
-            if (e.bMeasured) {
+            if (t.bMeasured) {
                 lo = std::min(lo, t.lo);
                 hi = std::max(hi, t.hi);
             } else {
@@ -783,12 +786,13 @@ private:
             for (Taken* t : passing) {
                 if (bHigh ? t->hi <= hi : t->lo >= lo)
                     break;
-                RoomEntry& e = m_entries[t->nEntry];
-                if (!e.bMeasured) {
+                if (!t->bMeasured) {
+                    RoomEntry& e = m_entries[t->nEntry];
                     m_measure(e);
+                    t->bMeasured = true;
                     std::tie(t->dBefore, t->dAfter) = Reach(e);
-                    t->lo = z * At(e) + t->dBefore;
-                    t->hi = z * At(e) + t->dAfter;
+                    t->lo = z * t->dAt + t->dBefore;
+                    t->hi = z * t->dAt + t->dAfter;
                 }
                 lo = std::min(lo, t->lo);
                 hi = std::max(hi, t->hi);
@@ -798,7 +802,7 @@ private:
         widen(false);
         // A label measured for one side may now reach past the other.
         for (Taken* t : m_pending)
-            if (m_entries[t->nEntry].bMeasured) {
+            if (t->bMeasured) {
                 lo = std::min(lo, t->lo);
                 hi = std::max(hi, t->hi);
             }
