@@ -166,26 +166,18 @@ public:
     }
     // The rule comes with the first key: only its entries are reserved then.
     void Reserve(int n) { m_nExpected = static_cast<size_t>(n); }
-    // The keys compare on their own, so large halves are sorted on a few threads at once.
     void Sort()
     {
         const SortRule rule = m_rule;
-        const unsigned nThreads = std::clamp(AfxUsableProcessorCount(), 1u, 4u);
         if (rule == SortRule::Text) {
             const char16_t* pTexts = m_texts.data();
-            MergeSortAsLinks(
-                m_textEntries,
-                [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
-                    return PointTextEntry::After(second, first, pTexts);
-                },
-                nThreads);
+            MergeSortAsLinks(m_textEntries, [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
+                return PointTextEntry::After(second, first, pTexts);
+            });
         } else {
-            MergeSortAsLinks(
-                m_valueEntries,
-                [rule](const PointValueEntry& second, const PointValueEntry& first) {
-                    return PointValueEntry::After(rule, second, first);
-                },
-                nThreads);
+            MergeSortAsLinks(m_valueEntries, [rule](const PointValueEntry& second, const PointValueEntry& first) {
+                return PointValueEntry::After(rule, second, first);
+            });
         }
     }
     size_t Count() const { return m_rule == SortRule::Text ? m_textEntries.size() : m_valueEntries.size(); }

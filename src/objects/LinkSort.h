@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,50 +134,17 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
 
 namespace link_sort_detail {
 
-// Runs below this size are never split between threads: a thread costs more than they take.
-constexpr size_t kLeastThreadedRun = size_t{1} << 15;
-
 // Sorts the nSize items that pIn and pOut both hold into pOut: each half is sorted into pIn,
 // with pOut as its work space, and the halves merged from there, so no level copies its result
-// back. nThreads threads may share the work; the halves of a split are the same either way.
+// back.
 template <class T, class SecondSortsAfterOrWith>
-void SortInto(T* pIn, T* pOut, size_t nSize, SecondSortsAfterOrWith& secondSortsAfterOrWith, unsigned nThreads)
+void SortInto(T* pIn, T* pOut, size_t nSize, SecondSortsAfterOrWith& secondSortsAfterOrWith)
 {
     if (nSize < 2)
         return;
     const size_t nFirst = nSize / 2;
-    bool bFirstSorted = false;
-    if (nThreads >= 2 && nSize >= kLeastThreadedRun) {
-        std::exception_ptr pFailure;
-        std::thread first;
-        try {
-            first = std::thread([&] {
-                try {
-                    SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith, nThreads / 2);
-                } catch (...) {
-                    pFailure = std::current_exception();
-                }
-            });
-            bFirstSorted = true;
-        } catch (...) {
-            // No thread to be had: this one sorts both halves.
-        }
-        if (bFirstSorted) {
-            try {
-                SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith, nThreads - nThreads / 2);
-            } catch (...) {
-                first.join();
-                throw;
-            }
-            first.join();
-            if (pFailure)
-                std::rethrow_exception(pFailure);
-        }
-    }
-    if (!bFirstSorted) {
-        SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith, 1);
-        SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith, 1);
-    }
+    SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith);
+    SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith);
     const T* pFirst = pIn;
     const T* const pFirstEnd = pIn + nFirst;
     const T* pSecond = pFirstEnd;
@@ -194,13 +160,12 @@ void SortInto(T* pIn, T* pOut, size_t nSize, SecondSortsAfterOrWith& secondSorts
 // Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
 // run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
 // the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
-// with the first run's head f. With nThreads above one, large halves are sorted on threads of
-// their own, so secondSortsAfterOrWith must then be safe to call from several threads at once.
+// with the first run's head f.
 template <class T, class SecondSortsAfterOrWith>
-void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith, unsigned nThreads = 1)
+void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
 {
     std::vector<T> work(items);
-    link_sort_detail::SortInto(work.data(), items.data(), items.size(), secondSortsAfterOrWith, nThreads);
+    link_sort_detail::SortInto(work.data(), items.data(), items.size(), secondSortsAfterOrWith);
 }
 
 // The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).

@@ -270,9 +270,9 @@ TEST_F(FilteredArrayTest, ALargeSortByDistanceKeepsTheLinkMergeSortsOrder)
     EXPECT_TRUE(reports.empty());
 }
 
-// Enough rows that the halves of the sort are sorted on threads of their own: labels that tie
-// in letter case, accents, folded forms and numbers, and times that tie or are no number,
-// spread so that equal keys fall on both sides of every split.
+// Many rows, sorted by keys laid out in one array: labels that tie in letter case, accents,
+// folded forms and numbers, and times that tie or are no number, spread so that equal keys
+// fall on both sides of every split of the merge.
 TEST_F(FilteredArrayTest, ALargeSortByLabelOrTimeKeepsTheLinkMergeSortsOrder)
 {
     const char16_t* labels[] = {u"x",   u"X",  u"\u00fd", u"\u00dd", u"y", u"",       u"a10",
