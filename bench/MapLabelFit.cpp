@@ -1,8 +1,9 @@
 // A new map view over a document of 100,000 labelled waypoints, as a file of them opens: the
 // first fit of the data (the box, then the room for the labels at its edges), the first paint
-// into a 1920 x 1080 memory DC, and the fit again after a resize. "first_fit_ms" is the first
-// run's fit, "fit_ms", "paint_ms" and "refit_ms" the medians of the runs; the centre and scale
-// it prints show that a change kept the same fit.
+// into a 1920 x 1080 memory DC, and the fit again after a resize; the fits also in a map of the
+// size a document window's map pane has on a 1280 x 800 screen, where far more labels reach
+// the edges. "first_fit_ms" is the first run's fit, "fit_ms", "paint_ms" and "refit_ms" the
+// medians of the runs; the centre and scale it prints show that a change kept the same fit.
 #include "MapBenchScene.h"
 #include "document/TerraDoc.h"
 #include "mapview/MapView.h"
@@ -51,9 +52,9 @@ struct Scene
         }
     }
     ~Scene() { dc.SelectObject(pOld); }
-    void Paint(CMapView& view)
+    void Paint(CMapView& view, int nWidth, int nHeight)
     {
-        Gdiplus::RectF area(0, 0, kWidth, kHeight);
+        Gdiplus::RectF area(0, 0, static_cast<Gdiplus::REAL>(nWidth), static_cast<Gdiplus::REAL>(nHeight));
         view.DoDraw(&dc, &doc, &area, false, true, true, false, true);
     }
 
@@ -75,19 +76,20 @@ void BM_FirstFitAndPaintOfManyLabels(benchmark::State& state)
 {
     if (!g_pScene)
         g_pScene = std::make_unique<Scene>();
+    const int nWidth = static_cast<int>(state.range(0)), nHeight = static_cast<int>(state.range(1));
     std::vector<double> fits, paints, refits;
     for (auto _ : state) {
         CMapView view;
         g_pScene->doc.AddView(&view);
-        view.SetScreenCenter(kWidth / 2, kHeight / 2);
+        view.SetScreenCenter(nWidth / 2, nHeight / 2);
         auto start = std::chrono::steady_clock::now();
         view.DoInitialUpdateZoom();
         fits.push_back(MsSince(start));
         start = std::chrono::steady_clock::now();
-        g_pScene->Paint(view);
+        g_pScene->Paint(view, nWidth, nHeight);
         paints.push_back(MsSince(start));
         // The frame lays its panes out afterwards: the fit runs again at the new size.
-        view.SetScreenCenter(kWidth / 2 - 40, kHeight / 2 - 30);
+        view.SetScreenCenter(nWidth / 2 - 40, nHeight / 2 - 30);
         start = std::chrono::steady_clock::now();
         view.DoInitialUpdateZoom();
         refits.push_back(MsSince(start));
@@ -103,7 +105,11 @@ void BM_FirstFitAndPaintOfManyLabels(benchmark::State& state)
     state.counters["paint_ms"] = Median(paints);
     state.counters["refit_ms"] = Median(refits);
 }
-BENCHMARK(BM_FirstFitAndPaintOfManyLabels)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FirstFitAndPaintOfManyLabels)
+    ->Args({kWidth, kHeight})
+    ->Args({604, 662})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 } // namespace
 

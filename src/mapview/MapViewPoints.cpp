@@ -523,15 +523,14 @@ namespace {
 // Where a point's symbol and label reach, in pixels from the point: x0..x1 across, y0..y1 down.
 struct PointReach
 {
-    double u = 0, v = 0; // the point, from the window's centre
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
 // The symbol round the point and the label box on the side its placement code names (codes
 // 0 ... 8 in rows from top left), as PlaceBox lays it out.
-PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSymbol)
+PointReach ReachOf(double w, double h, int nCode, double dSymbol)
 {
-    PointReach r{u, v, -dSymbol, dSymbol, -dSymbol, dSymbol};
+    PointReach r{-dSymbol, dSymbol, -dSymbol, dSymbol};
     if (w <= 0 || h <= 0)
         return r;
     if (nCode == 4)
@@ -565,18 +564,20 @@ PointReach ReachOf(double u, double v, double w, double h, int nCode, double dSy
 
 // The labels a fit of the data makes room for. A label is measured only once some step of
 // the fit could find it at an edge: until then a bound on its size, from the widths of its
-// characters, says how far it may reach.
+// characters, says how far it may reach. The entry keeps the point's position, so that the
+// rounds of the fit do not go back to the objects; its text is looked up again only to measure.
 struct RoomEntry
 {
     const CGeoPointObject* pObject = nullptr;
-    CString strText;
     const Gdiplus::Font* pFont = nullptr;
-    int nCode = 0;
-    bool bMeasured = false;
+    double dLat = 0, dLon = 0;
     double w = 0, h = 0; // with the halo's growth; a bound until measured
     PointReach reach;    // of w and h round the point
-    bool bShown = false;
     double u = 0, v = 0; // the point, from the window's centre
+    PointKind kind = PointKind::Waypoint;
+    int nCode = 0;
+    bool bMeasured = false;
+    bool bShown = false;
 };
 
 // An upper bound on a label's measured size, from the sizes of its characters measured one
@@ -656,13 +657,25 @@ private:
 // bound passes the reach already found are measured, widest first.
 class AxisFit
 {
+    struct Taken;
+
 public:
     static constexpr double kLeastZoom = 0.25; // labels wider than the window do not shrink the data to a dot
 
-    template <class Measure>
-    AxisFit(std::vector<RoomEntry>& entries, bool bAcross, double dSymbol, Measure measure)
-        : m_entries(entries), m_bAcross(bAcross), m_dSymbol(dSymbol), m_measure(measure)
+    // The lists one fit fills, kept for the next: the fits of a view take turns with them, so
+    // that each does not grow its own lists again over fresh memory.
+    struct Scratch
     {
+        std::vector<Taken> order;
+        std::vector<Taken*> pending, passing;
+    };
+
+    template <class Measure>
+    AxisFit(std::vector<RoomEntry>& entries, bool bAcross, double dSymbol, Measure measure, Scratch& scratch)
+        : m_entries(entries), m_bAcross(bAcross), m_dSymbol(dSymbol), m_measure(measure), m_order(scratch.order),
+          m_pending(scratch.pending), m_passing(scratch.passing)
+    {
+        m_order.clear();
         for (const RoomEntry& e : entries) {
             if (!e.bShown)
                 continue;
@@ -677,7 +690,7 @@ public:
             const double dLimit =
                 std::max(Threshold(-dBefore - dSymbol, At(e) - m_dMin), Threshold(dAfter - dSymbol, m_dMax - At(e)));
             if (dLimit >= kLeastZoom * (1 - 1e-9))
-                m_order.push_back({dLimit, i, dBefore, dAfter, 0, 0});
+                m_order.push_back({dLimit, i, At(e), dBefore, dAfter, 0, 0, e.bMeasured});
         }
         // Those that can matter at the full zoom are all taken at once; the others are put in
         // order only when the search zooms out.
@@ -715,8 +728,12 @@ private:
     {
         double dLimit; // the greatest zoom at which the point can matter
         size_t nEntry;
+        // The entry's position and whether its label is measured, kept here so that each step
+        // of the search reads its candidates one after the other instead of all the entries.
+        double dAt;
         double dBefore, dAfter; // how far its label reaches from its point, or a bound of that
         double lo, hi;          // its reach at the zoom looked at
+        bool bMeasured;
     };
     double At(const RoomEntry& e) const { return m_bAcross ? e.u : e.v; }
     // How far before and after its point a label reaches along the axis.
@@ -746,11 +763,10 @@ private:
         m_pending.clear();
         for (size_t k = 0; k < m_nTaken; ++k) {
             Taken& t = m_order[k];
-            const RoomEntry& e = m_entries[t.nEntry];
-            const double p = z * At(e);
+            const double p = z * t.dAt;
             t.lo = p + t.dBefore;
             t.hi = p + t.dAfter;
-            if (e.bMeasured) {
+            if (t.bMeasured) {
                 lo = std::min(lo, t.lo);
                 hi = std::max(hi, t.hi);
             } else {
@@ -760,7 +776,8 @@ private:
         // A bound within the reach found leaves its label out; the labels whose bounds pass it
         // are measured from the widest on, until the bounds left stay within.
         const auto widen = [&](bool bHigh) {
-            std::vector<Taken*> passing;
+            std::vector<Taken*>& passing = m_passing;
+            passing.clear();
             for (Taken* t : m_pending)
                 if (bHigh ? t->hi > hi : t->lo < lo)
                     passing.push_back(t);
@@ -769,12 +786,13 @@ private:
             for (Taken* t : passing) {
                 if (bHigh ? t->hi <= hi : t->lo >= lo)
                     break;
-                RoomEntry& e = m_entries[t->nEntry];
-                if (!e.bMeasured) {
+                if (!t->bMeasured) {
+                    RoomEntry& e = m_entries[t->nEntry];
                     m_measure(e);
+                    t->bMeasured = true;
                     std::tie(t->dBefore, t->dAfter) = Reach(e);
-                    t->lo = z * At(e) + t->dBefore;
-                    t->hi = z * At(e) + t->dAfter;
+                    t->lo = z * t->dAt + t->dBefore;
+                    t->hi = z * t->dAt + t->dAfter;
                 }
                 lo = std::min(lo, t->lo);
                 hi = std::max(hi, t->hi);
@@ -784,7 +802,7 @@ private:
         widen(false);
         // A label measured for one side may now reach past the other.
         for (Taken* t : m_pending)
-            if (m_entries[t->nEntry].bMeasured) {
+            if (t->bMeasured) {
                 lo = std::min(lo, t->lo);
                 hi = std::max(hi, t->hi);
             }
@@ -796,11 +814,12 @@ private:
     double m_dSymbol;
     std::function<void(RoomEntry&)> m_measure;
     double m_dMin = 1e300, m_dMax = -1e300;
-    std::vector<Taken> m_order;
+    std::vector<Taken>& m_order;
     size_t m_nAtFullZoom = 0;
     bool m_bSorted = false;
     size_t m_nTaken = 0;
-    std::vector<Taken*> m_pending;
+    std::vector<Taken*>& m_pending;
+    std::vector<Taken*>& m_passing;
 };
 
 } // namespace
@@ -827,44 +846,49 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
     // The grid's labels take a strip of 11 pixels along each edge; a little more keeps clear of them.
     const double dPad = 16 * m_dDpiScale;
     const double dSpan = dEast - dWest;
-    const auto inBox = [&](const CGeoPointObject* pObject) {
-        const double dLat = pObject->GetLatitude();
-        double dOffset = pObject->GetLongitude() - dWest;
+    const auto inBox = [&](double dLat, double dLon) {
+        double dOffset = dLon - dWest;
         if (dOffset < 0)
             dOffset += 360;
         return dLat >= dSouth && dLat <= dNorth && dOffset <= dSpan;
     };
 
-    const auto measure = [&](RoomEntry& e) {
-        const RectF rc = MeasureLabel(&graphics, e.strText, e.pFont);
+    const auto measureText = [&](RoomEntry& e, const CString& strText) {
+        const RectF rc = MeasureLabel(&graphics, strText, e.pFont);
         e.w = rc.Width * kLabelGrowth;
         e.h = rc.Height * kLabelGrowth;
-        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
+        e.reach = ReachOf(e.w, e.h, e.nCode, dSymbol);
         e.bMeasured = true;
     };
+    const auto measure = [&](RoomEntry& e) { measureText(e, LabelText(pDoc, e.pObject, e.kind, nText)); };
     LabelSizeBound bound(&graphics);
     std::vector<RoomEntry> entries;
+    entries.reserve(static_cast<size_t>((pDoc->m_pWaypointList ? pDoc->m_pWaypointList->GetCount() : 0) +
+                                        (pDoc->m_pGeocacheList ? pDoc->m_pGeocacheList->GetCount() : 0)));
     auto add = [&](const CGeoPointObject* pObject, PointKind kind, const Gdiplus::Font* pFont, int nCode) {
-        if (!inBox(pObject))
+        const double dLat = pObject->GetLatitude(), dLon = pObject->GetLongitude();
+        if (!inBox(dLat, dLon))
             return;
-        RoomEntry e;
+        const CString strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
+        // A bare position needs no room beyond the box's own margin.
+        if (!bSymbols && strText.IsEmpty())
+            return;
+        RoomEntry& e = entries.emplace_back();
         e.pObject = pObject;
         e.pFont = pFont;
+        e.dLat = dLat;
+        e.dLon = dLon;
+        e.kind = kind;
         e.nCode = nCode >= 9 ? nDefaultCode : nCode;
-        e.strText = nText && pFont ? LabelText(pDoc, pObject, kind, nText) : CString();
-        // A bare position needs no room beyond the box's own margin.
-        if (!bSymbols && e.strText.IsEmpty())
-            return;
-        if (e.strText.IsEmpty() || !pFont) {
+        if (strText.IsEmpty() || !pFont) {
             e.bMeasured = true;
-        } else if (!m_bMeasureEveryLabel && bound.Bound(e.strText, pFont, e.w, e.h)) {
+        } else if (!m_bMeasureEveryLabel && bound.Bound(strText, pFont, e.w, e.h)) {
             e.w *= kLabelGrowth;
             e.h *= kLabelGrowth;
         } else {
-            measure(e);
+            measureText(e, strText);
         }
-        e.reach = ReachOf(0, 0, e.w, e.h, e.nCode, dSymbol);
-        entries.push_back(std::move(e));
+        e.reach = ReachOf(e.w, e.h, e.nCode, dSymbol);
     };
     if (pDoc->m_pWaypointList)
         for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos;) {
@@ -878,13 +902,16 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
             add(pDoc->m_pGeocacheList->GetNext(pos), PointKind::Geocache, m_apLabelFonts[kCalloutSizeCode],
                 kCalloutPlacement);
 
+    // Each fit below is done with before the next is made: they share these lists.
+    AxisFit::Scratch fitLists;
+    fitLists.order.reserve(entries.size());
     // Two rounds: the screen follows the projection, which is only nearly linear round the centre.
     for (int nRound = 0; nRound < 2; ++nRound) {
         bool bAny = false;
         for (RoomEntry& e : entries) {
             double x = 0, y = 0;
             CString strError;
-            e.bShown = LatLonToScreen(e.pObject->GetLatitude(), e.pObject->GetLongitude(), x, y, strError);
+            e.bShown = LatLonToScreen(e.dLat, e.dLon, x, y, strError);
             e.u = x - W / 2;
             e.v = y - H / 2;
             bAny = bAny || e.bShown;
@@ -895,15 +922,15 @@ void CMapView::KeepPointLabelsInside(double dSouth, double dWest, double dNorth,
         // there the map only moves.
         const double z = GetMapType() != MAP_TYPE_WHITE
                              ? 1.0
-                             : std::min(AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).first,
-                                        AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).first);
+                             : std::min(AxisFit(entries, true, dSymbol, measure, fitLists).Fit(W / 2 - dPad).first,
+                                        AxisFit(entries, false, dSymbol, measure, fitLists).Fit(H / 2 - dPad).first);
         // The shifts that keep everything inside at the zoom both axes take.
         for (RoomEntry& e : entries) {
             e.u *= z;
             e.v *= z;
         }
-        const double dMoveX = AxisFit(entries, true, dSymbol, measure).Fit(W / 2 - dPad).second;
-        const double dMoveY = AxisFit(entries, false, dSymbol, measure).Fit(H / 2 - dPad).second;
+        const double dMoveX = AxisFit(entries, true, dSymbol, measure, fitLists).Fit(W / 2 - dPad).second;
+        const double dMoveY = AxisFit(entries, false, dSymbol, measure, fitLists).Fit(H / 2 - dPad).second;
         if (z == 1.0 && dMoveX == 0 && dMoveY == 0)
             break;
         double dLat = 0, dLon = 0;

@@ -132,6 +132,31 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
     return pSorted;
 }
 
+namespace link_sort_detail {
+
+// Sorts the nSize items that pIn and pOut both hold into pOut: each half is sorted into pIn,
+// with pOut as its work space, and the halves merged from there, so no level copies its result
+// back.
+template <class T, class SecondSortsAfterOrWith>
+void SortInto(T* pIn, T* pOut, size_t nSize, SecondSortsAfterOrWith& secondSortsAfterOrWith)
+{
+    if (nSize < 2)
+        return;
+    const size_t nFirst = nSize / 2;
+    SortInto(pOut, pIn, nFirst, secondSortsAfterOrWith);
+    SortInto(pOut + nFirst, pIn + nFirst, nSize - nFirst, secondSortsAfterOrWith);
+    const T* pFirst = pIn;
+    const T* const pFirstEnd = pIn + nFirst;
+    const T* pSecond = pFirstEnd;
+    const T* const pSecondEnd = pIn + nSize;
+    while (pFirst != pFirstEnd && pSecond != pSecondEnd)
+        *pOut++ = secondSortsAfterOrWith(*pSecond, *pFirst) ? *pFirst++ : *pSecond++;
+    pOut = std::copy(pFirst, pFirstEnd, pOut);
+    std::copy(pSecond, pSecondEnd, pOut);
+}
+
+} // namespace link_sort_detail
+
 // Sorts items as SortLinkList sorts a list of nodes in their order: the same splits (the first
 // run takes floor(n / 2)) and the same merge rule, so that ties and NaNs come out exactly as in
 // the list. secondSortsAfterOrWith(s, f) is what the second run's head s answers to Compare
@@ -139,26 +164,8 @@ TLink* SortFreeingOnThrow(TLink* pFirst, const std::vector<TLink*>& nodes, Sort 
 template <class T, class SecondSortsAfterOrWith>
 void MergeSortAsLinks(std::vector<T>& items, SecondSortsAfterOrWith secondSortsAfterOrWith)
 {
-    std::vector<T> buffer(items.size());
-    // Sorts the nSize items at pInOut; pWork has as many for the merge.
-    auto sortRange = [&](auto& self, T* pInOut, T* pWork, size_t nSize) -> void {
-        if (nSize < 2)
-            return;
-        const size_t nFirst = nSize / 2;
-        self(self, pInOut, pWork, nFirst);
-        self(self, pInOut + nFirst, pWork + nFirst, nSize - nFirst);
-        T* pFirst = pInOut;
-        T* const pFirstEnd = pInOut + nFirst;
-        T* pSecond = pFirstEnd;
-        T* const pSecondEnd = pInOut + nSize;
-        T* pOut = pWork;
-        while (pFirst != pFirstEnd && pSecond != pSecondEnd)
-            *pOut++ = std::move(secondSortsAfterOrWith(*pSecond, *pFirst) ? *pFirst++ : *pSecond++);
-        pOut = std::move(pFirst, pFirstEnd, pOut);
-        std::move(pSecond, pSecondEnd, pOut);
-        std::move(pWork, pWork + nSize, pInOut);
-    };
-    sortRange(sortRange, items.data(), buffer.data(), items.size());
+    std::vector<T> work(items);
+    link_sort_detail::SortInto(work.data(), items.data(), items.size(), secondSortsAfterOrWith);
 }
 
 // The positions 0 ... n-1 in the order SortLinkList gives n nodes (see MergeSortAsLinks).

@@ -270,6 +270,39 @@ TEST_F(FilteredArrayTest, ALargeSortByDistanceKeepsTheLinkMergeSortsOrder)
     EXPECT_TRUE(reports.empty());
 }
 
+// Many rows, sorted by keys laid out in one array: labels that tie in letter case, accents,
+// folded forms and numbers, and times that tie or are no number, spread so that equal keys
+// fall on both sides of every split of the merge.
+TEST_F(FilteredArrayTest, ALargeSortByLabelOrTimeKeepsTheLinkMergeSortsOrder)
+{
+    const char16_t* labels[] = {u"x",   u"X",  u"\u00fd", u"\u00dd", u"y", u"",       u"a10",
+                                u"A10", u"a9", u"\u017f", u"S",      u"s", u"\u03c2", u"\u03a3"};
+    const double times[] = {3, 1, std::numeric_limits<double>::quiet_NaN(), 2, 1, 3, 0};
+    std::vector<std::pair<const char16_t*, double>> labelled;
+    for (int i = 0; i < 90001; ++i)
+        labelled.push_back({labels[(i * 7919) % std::size(labels)], times[(i * 104729) % std::size(times)]});
+    const auto waypoints = AddWaypoints(labelled);
+    for (int nColumn : {COLUMN_LABEL, COLUMN_CREATED}) {
+        const std::vector<CWaypoint*> expected = ReferenceOrder(waypoints, &doc, nColumn, 0.0, 0.0);
+        for (bool bAscending : {true, false}) {
+            doc.m_nWaypointSortColumn = nColumn;
+            doc.m_bWaypointAscending = bAscending;
+            CWaypointArray source;
+            for (CWaypoint* p : waypoints)
+                source.Add(p);
+            doc.WaypointCreateFilteredArray(source);
+            ASSERT_EQ(static_cast<int>(expected.size()), doc.WaypointGetFilteredCount());
+            const int n = doc.WaypointGetFilteredCount();
+            size_t nMismatches = 0;
+            for (int i = 0; i < n; ++i)
+                nMismatches +=
+                    doc.m_waypointArray.GetAt(bAscending ? i : n - 1 - i) != expected[static_cast<size_t>(i)];
+            EXPECT_EQ(0u, nMismatches) << nColumn << " " << bAscending;
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(FilteredArrayTest, TheOneShotLimitPlacesTheFirstOfTheMergedOrder)
 {
     std::vector<std::pair<const char16_t*, double>> rows;

@@ -10,6 +10,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -418,6 +419,8 @@ std::vector<StrokePiece> CutIntoPieces(const QPainterPath& path, bool bClosed, Q
 
 // On a picture the pieces are painted band by band on several threads: each band gets the
 // pieces that reach it, in their order, so every pixel ends as one painter would leave it.
+// There are a few bands for each thread, taken in turn by whichever thread is free: a thread
+// that shares its processor with other work paints fewer of them instead of holding up the rest.
 void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, const QPen& q)
 {
     const std::vector<StrokePiece> pieces = CutIntoPieces(path, bClosed, q, painter.transform());
@@ -429,31 +432,32 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
         return;
     }
     auto* image = static_cast<QImage*>(device);
-    const int nBandHeight = (image->height() + nThreads - 1) / nThreads;
+    constexpr int kBandsPerThread = 4, kLeastBandHeight = 32;
+    const int nBands = std::clamp(image->height() / kLeastBandHeight, nThreads, nThreads * kBandsPerThread);
+    const int nBandHeight = (image->height() + nBands - 1) / nBands;
     // The painter writes straight into the pixels: the bands share them without a copy.
     auto* bits = const_cast<uchar*>(image->constBits());
     const qsizetype bytesPerLine = image->bytesPerLine();
     const QTransform transform = painter.transform();
     const bool clipped = painter.hasClipping();
     const QPainterPath clip = clipped ? painter.clipPath() : QPainterPath();
-    // A path fills caches of its own when first stroked, unguarded: each band strokes paths
-    // that no other thread touches.
-    std::vector<std::vector<QPainterPath>> bandPaths(nThreads);
-    for (std::vector<QPainterPath>& paths : bandPaths) {
-        paths.reserve(pieces.size());
-        for (const StrokePiece& p : pieces) {
-            QPainterPath own = p.path;
+    // A path fills caches of its own when first stroked, unguarded: each thread strokes paths
+    // that no other thread touches, copied when it first needs them.
+    std::vector<std::vector<QPainterPath>> threadPaths(nThreads, std::vector<QPainterPath>(pieces.size()));
+    auto ownPath = [&](std::vector<QPainterPath>& paths, size_t i) -> const QPainterPath& {
+        QPainterPath& own = paths[i];
+        if (own.isEmpty()) {
+            own = pieces[i].path;
             const Qt::FillRule rule = own.fillRule();
             own.setFillRule(rule == Qt::OddEvenFill ? Qt::WindingFill : Qt::OddEvenFill);
             own.setFillRule(rule);
-            paths.push_back(std::move(own));
         }
-    }
-    auto paintBand = [&](int y0) {
+        return own;
+    };
+    auto paintBand = [&](std::vector<QPainterPath>& paths, int y0) {
         const int h = std::min(nBandHeight, image->height() - y0);
         if (h <= 0)
             return;
-        const std::vector<QPainterPath>& paths = bandPaths[y0 / nBandHeight];
         QImage band(bits + y0 * bytesPerLine, image->width(), h, bytesPerLine, image->format());
         QPainter bp(&band);
         bp.setRenderHints(painter.renderHints());
@@ -463,12 +467,17 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
             bp.setClipPath(clip);
         for (size_t i = 0; i < pieces.size(); ++i)
             if (pieces[i].deviceBox.bottom() >= y0 && pieces[i].deviceBox.top() <= y0 + h)
-                bp.strokePath(paths[i], pieces[i].pen);
+                bp.strokePath(ownPath(paths, i), pieces[i].pen);
+    };
+    std::atomic<int> nextBand{0};
+    auto paintBands = [&](int nThread) {
+        for (int b = nextBand++; b < nBands; b = nextBand++)
+            paintBand(threadPaths[static_cast<size_t>(nThread)], b * nBandHeight);
     };
     std::vector<std::thread> threads;
-    for (int b = 1; b < nThreads; ++b)
-        threads.emplace_back(paintBand, b * nBandHeight);
-    paintBand(0);
+    for (int t = 1; t < nThreads; ++t)
+        threads.emplace_back(paintBands, t);
+    paintBands(0);
     for (std::thread& t : threads)
         t.join();
 }
