@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QMouseEvent>
 #include <QPrinter>
 #include <QTimer>
 #include <QWidget>
@@ -763,25 +762,32 @@ TEST_F(GeocacheSitePageTest, ASitePageLeftIsGivenBackAndTheNextOneComesAsBefore)
 // it has changed.
 TEST_F(GeocacheSitePageTest, AWindowClosedByItsCloseMessageTakesItsDocumentWhateverThePaneShows)
 {
+    enum Pane
+    {
+        kCachePage,
+        // The site's page asked for, closed at once.
+        kSiteAsked,
+        // The site's page loading, its text still asked for.
+        kSiteLoading,
+        kSiteShown,
+    };
     struct Case
     {
         const char* name;
-        bool bSitePage;
-        // Closed while the page still loads, its text still asked for.
-        bool bLoading;
+        Pane pane;
         bool bChanged;
         int nAnswer;
         bool bClosed;
     };
     const Case cases[] = {
-        {"the site's page just asked for, changed, not saved", true, true, true, IDNO, true},
-        {"the cache's page, unchanged", false, false, false, IDOK, true},
-        {"the site's page, unchanged", true, false, false, IDOK, true},
-        {"the site's page, changed, not saved", true, false, true, IDNO, true},
-        {"the site's page, changed, cancelled", true, false, true, IDCANCEL, false},
-        {"the cache's page, changed, not saved", false, false, true, IDNO, true},
-        {"the site's page loading, unchanged", true, true, false, IDOK, true},
-        {"the site's page loading, changed, not saved", true, true, true, IDNO, true},
+        {"the site's page just asked for, changed, not saved", kSiteAsked, true, IDNO, true},
+        {"the cache's page, unchanged", kCachePage, false, IDOK, true},
+        {"the site's page, unchanged", kSiteShown, false, IDOK, true},
+        {"the site's page, changed, not saved", kSiteShown, true, IDNO, true},
+        {"the site's page, changed, cancelled", kSiteShown, true, IDCANCEL, false},
+        {"the cache's page, changed, not saved", kCachePage, true, IDNO, true},
+        {"the site's page loading, unchanged", kSiteLoading, false, IDOK, true},
+        {"the site's page loading, changed, not saved", kSiteLoading, true, IDNO, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -789,14 +795,13 @@ TEST_F(GeocacheSitePageTest, AWindowClosedByItsCloseMessageTakesItsDocumentWhate
             OpenWindow();
         child->ShowGeocache(oak, 0);
         HeldRenderer renderer;
-        if (c.bSitePage) {
-            const size_t nRequests = Lines(Site().Requests());
+        const size_t nRequests = Lines(Site().Requests());
+        if (c.pane != kCachePage)
             view->ShowLogForm(oak);
-            if (c.bLoading && &c != cases)
-                ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }) && renderer.HoldOnceLoaded());
-            else if (!c.bLoading)
-                ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
-        }
+        if (c.pane == kSiteLoading)
+            ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }) && renderer.HoldOnceLoaded());
+        if (c.pane == kSiteShown)
+            ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
         doc->SetModifiedFlag(c.bChanged ? TRUE : FALSE);
         app->messageBoxes.clear();
         app->messageBoxAnswer = c.nAnswer;
@@ -806,14 +811,12 @@ TEST_F(GeocacheSitePageTest, AWindowClosedByItsCloseMessageTakesItsDocumentWhate
         EXPECT_EQ(app->messageBoxes.size(), c.bChanged ? 1u : 0u);
         const std::vector<CDocument*> left = Documents();
         EXPECT_EQ(std::find(left.begin(), left.end(), pDoc) == left.end(), c.bClosed);
-        if (c.bClosed) {
-            view = nullptr;
-        } else {
+        if (!c.bClosed) {
             doc->SetModifiedFlag(FALSE);
             doc->OnCloseDocument();
             AfxTestProcessEvents();
-            view = nullptr;
         }
+        view = nullptr;
         renderer.Release();
         EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
         reports.clear();
