@@ -8,7 +8,9 @@ Plays the site over https on 127.0.0.1 with a certificate made here and trusted 
 home's certificate store, as a desktop trusts one, and points the program's "Geocaching" "Site"
 setting at it. Opens examples/caches.loc, shows the geocache list, selects the first cache,
 runs Log Your Geocache Find!, types a log into the site's form in the pane and sends it with
-Tab and Return. The site must receive the typed log, its answer shows in the pane, and the
+Tab and Return. While the site holds the form's answer, the X server must show the wait
+cursor over the pane, and another once the form has come; while it holds the answer to the sent
+form, the pane still shows the form. The site must receive the typed log, its answer shows in the pane, and the
 window's title must say the document changed; the cache shown again shows its page with the
 new log. The form shown once more, File > Close closes the window as from any other pane: the
 changed document asks to be saved, and No leaves the file as it was. Grabs go to
@@ -17,6 +19,7 @@ in the message log, a step that does not come, or a program that does not end.
 """
 
 import glob
+import ctypes
 import http.server
 import importlib.util
 import os
@@ -55,6 +58,8 @@ def load(name, path):
 
 class Site(http.server.BaseHTTPRequestHandler):
     requests = []
+    # While set, the log form's request waits until it is cleared (held) before it is answered.
+    held = None
 
     def reply(self, body):
         data = body.encode("utf-8")
@@ -68,6 +73,9 @@ class Site(http.server.BaseHTTPRequestHandler):
         Site.requests.append(("GET", self.path, b""))
         query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         if self.path.startswith("/seek/log.aspx"):
+            held = Site.held
+            if held is not None:
+                held.wait(BOUND)
             self.reply(FORM % query.get("ID", [""])[0])
         else:
             self.send_error(404)
@@ -75,6 +83,9 @@ class Site(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         Site.requests.append(("POST", self.path, body))
+        held = Site.held
+        if held is not None:
+            held.wait(BOUND)
         self.reply(ANSWER)
 
     def log_message(self, *args):
@@ -121,6 +132,64 @@ def preload_for_program(build):
     return drivers[0] if sanitized and drivers else None
 
 
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)), ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+class ScreenCursor:
+    """The cursor the X server shows, as the XFIXES extension gives it: its name when the
+    program loaded it from a cursor theme, and its picture."""
+
+    def __init__(self):
+        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xfixes = ctypes.cdll.LoadLibrary("libXfixes.so.3")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+
+    def shown(self):
+        image = self.xfixes.XFixesGetCursorImage(self.display)
+        if not image:
+            return ("", b"")
+        c = image.contents
+        name = (c.name or b"").decode("ascii", errors="replace")
+        pixels = bytes(memoryview((ctypes.c_ulong * (c.width * c.height)).from_address(
+            ctypes.addressof(c.pixels.contents))).cast("B")) if c.pixels else b""
+        self.x11.XFree(image)
+        return (name, pixels)
+
+
+WAIT_NAMES = {"wait", "watch"}
+
+
+def is_wait_cursor(cursor, arrow):
+    """The wait cursor by its name, or, where the cursor theme names the arrow but has no wait
+    cursor (Qt then draws one of its own, animated, without a name), by having no name."""
+    return cursor[0] in WAIT_NAMES or (cursor[0] == "" and arrow[0] != "")
+
+
+def cursor_over_page(run, screen):
+    """The cursor shown once the pointer has come to the page pane."""
+    run.xdotool("mousemove", "--sync", PAGE_POINT[0] + 8, PAGE_POINT[1] + 8)
+    run.xdotool("mousemove", "--sync", *PAGE_POINT)
+    time.sleep(0.3)
+    return screen.shown()
+
+
+def same_page_pane(before, after):
+    """Whether two grabs show nearly the same page pane (a focus frame moved aside)."""
+    points = [(x, y) for y in range(PAGE_TOP, PAGE_BOTTOM, 3) for x in range(0, PAGE_RIGHT, 3)]
+    if not before or not after or len(before) < PAGE_BOTTOM or len(after) < PAGE_BOTTOM:
+        return False
+    same = sum(1 for x, y in points if before[y][x] == after[y][x])
+    return same >= 0.97 * len(points)
+
+
 def refind_frame(session, run):
     """True once the one main window of the program is known again, wherever Qt moved it."""
     frames = [w for w, t in session.windows().items() if run.is_frame_title(t)]
@@ -143,6 +212,8 @@ def wait(condition, bound=BOUND):
 # point of the page pane above it.
 FIRST_ROW = (40, 629)
 PAGE_POINT = (200, 300)
+# The page pane's area.
+PAGE_TOP, PAGE_BOTTOM, PAGE_RIGHT = 95, 560, 650
 
 
 def main():
@@ -176,8 +247,22 @@ def main():
         steps.command(4594, "the geocache list")
         session.settle("the geocache list")
         session.click(*FIRST_ROW, "a click on the first geocache")
+        screen = ScreenCursor()
+        written_cursor = cursor_over_page(run, screen)
+        # The form's answer is held until the wait cursor has been seen over the pane.
+        Site.held = threading.Event()
         steps.command(5681, "Log Your Geocache Find!")
-        if not wait(lambda: any(r[0] == "GET" and r[1].startswith("/seek/log.aspx?ID=") for r in Site.requests)):
+        asked = wait(lambda: any(r[0] == "GET" and r[1].startswith("/seek/log.aspx?ID=") for r in Site.requests))
+        if asked:
+            waiting_cursor = cursor_over_page(run, screen)
+            print("cursor over the pane: \"%s\" before, \"%s\" while the form is on its way" %
+                  (written_cursor[0], waiting_cursor[0]))
+            if not is_wait_cursor(waiting_cursor, written_cursor):
+                problems.append("the cursor over the pane while the site's form is on its way is \"%s\", not the "
+                                "wait cursor" % waiting_cursor[0])
+        Site.held.set()
+        Site.held = None
+        if not asked:
             problems.append("Log Your Geocache Find! did not ask the site for its log form")
         else:
             # The first web page makes Qt put the main window on a new native window, drawn
@@ -190,13 +275,29 @@ def main():
                 problems.append("the program ended with %d once the site's form came" % session.process.returncode)
                 return report(session, out, root, problems)
             steps.grab("site-form")
+            if asked and not wait(lambda: not is_wait_cursor(cursor_over_page(run, screen), written_cursor), 30):
+                problems.append("the wait cursor stays over the pane once the site's form has come")
             session.click(*PAGE_POINT, "a click in the site's log form")
             run.xdotool("type", "--delay", "20", LOG_TEXT)
-            steps.grab("site-form-filled")
+            filled = steps.grab("site-form-filled")
             session.focus_frame()
+            # The answer is held while the pane is looked at: the form stays, under the wait cursor.
+            Site.held = threading.Event()
             run.xdotool("key", "Tab")
             run.xdotool("key", "Return")
-            if not wait(lambda: any(r[0] == "POST" for r in Site.requests)):
+            sent = wait(lambda: any(r[0] == "POST" for r in Site.requests))
+            if sent:
+                session.drawn()
+                sending = steps.grab("site-form-sending")
+                if not same_page_pane(filled, sending):
+                    problems.append("the pane does not show the form while its answer is on its way "
+                                    "(details-site-form-sending.png)")
+                if asked and not is_wait_cursor(cursor_over_page(run, screen), written_cursor):
+                    problems.append("the cursor over the pane while the sent form's answer is on its way is not "
+                                    "the wait cursor")
+            Site.held.set()
+            Site.held = None
+            if not sent:
                 problems.append("the form sent with Return did not reach the site (requests: %s)" %
                                 [r[:2] for r in Site.requests])
             else:

@@ -3,6 +3,7 @@
 // of a cache, a posted log recorded in the document, the sign-in page, other links sent to the
 // user's browser, the form left for a cache's page, the posted bytes the browser control
 // reports against those the site received, and a web page printed through the engine.
+#include "afx/AfxWndPrivate.h"
 #include "common/ObjectDoubles.h"
 #include "common/ProgramFixture.h"
 #include "foundation/Preferences.h"
@@ -44,7 +45,7 @@ namespace {
 // posted.html, is sent. routes.json may give a request ("POST /seek/log.aspx") another answer:
 // a status with a page, a redirect, or the connection dropped unanswered.
 const char kSiteScript[] = R"PY(
-import ctypes, http.server, json, os, ssl, sys
+import ctypes, http.server, json, os, ssl, sys, time
 ctypes.CDLL(None).prctl(1, 9)  # ends with the test that started it
 root = sys.argv[3]
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -67,6 +68,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 route = json.load(f).get(self.command + ' ' + self.path.split('?')[0])
         except (OSError, ValueError):
             route = None
+        if route is not None and 'hold' in route:
+            # Answers once the test has written the file of that name.
+            while not os.path.exists(os.path.join(root, route['hold'])):
+                time.sleep(0.02)
+            route = {k: v for k, v in route.items() if k != 'hold'} or None
         if route is None:
             self.page(default)
         elif route.get('drop'):
@@ -251,8 +257,10 @@ public:
         AfxTestWriteFile(m_root + path, html);
     }
     // Answers other than the page of the path, by request ("GET /path"): {"status": 500,
-    // "page": "/refused.html"}, {"status": 302, "location": "..."} or {"drop": true}.
+    // "page": "/refused.html"}, {"status": 302, "location": "..."} or {"drop": true}; with
+    // "hold": "name", the answer waits until Release("name").
     void Routes(const std::string& json) { AfxTestWriteFile(m_root + "/routes.json", json); }
+    void Release(const std::string& name) { AfxTestWriteFile(m_root + "/" + name, ""); }
     // "path hex" per POST received, in order.
     std::string Posts() const { return ReadFile(m_root + "/posts.log"); }
     // "METHOD path" per request received, in order.
@@ -347,6 +355,24 @@ protected:
         });
     }
     void Script(const std::string& script) { Browser()->ExecScript(CString(script.c_str())); }
+    // The cursor shown over the middle of the pane: that of the topmost widget there, or of the
+    // nearest widget above it that sets one.
+    Qt::CursorShape PaneCursor()
+    {
+        QWidget* pPane = AfxGetWidget(view);
+        QWidget* pAt = pPane->childAt(pPane->rect().center());
+        for (QWidget* pWidget = pAt ? pAt : pPane; pWidget; pWidget = pWidget->parentWidget())
+            if (pWidget->testAttribute(Qt::WA_SetCursor))
+                return pWidget->cursor().shape();
+        return Qt::ArrowCursor;
+    }
+    static bool RenderProcessRuns(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string field;
+        // The third field is the state: a process that has ended and not yet been waited for is Z.
+        return stat >> field >> field >> field && field != "Z" && field != "X";
+    }
     int LogCommandsAsked() const
     {
         int n = 0;
@@ -636,6 +662,163 @@ TEST_F(GeocacheSitePageTest, TheWindowOrTheProgramEndsWhileThePageIsAtWork)
         renderer.Release();
         EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
         EXPECT_TRUE(app == nullptr || app->commandErrors.empty());
+        reports.clear();
+    }
+}
+
+// The site's page on its way, its answer held by the site until the test lets it go: the wait
+// cursor shows over the pane from the page's request until it has loaded or failed.
+TEST_F(GeocacheSitePageTest, TheWaitCursorShowsOverThePaneWhileTheSitesPageIsOnItsWay)
+{
+    struct Case
+    {
+        const char* name;
+        const char* request;
+        // Sends the log form, shown first; otherwise the log form itself is held.
+        bool bPost;
+        // The answer is a page of its own; otherwise the connection is dropped unanswered.
+        bool bAnswered;
+    };
+    const Case cases[] = {
+        {"the log form, the engine's first page", "GET /seek/log.aspx", false, true},
+        {"the log form again", "GET /seek/log.aspx", false, true},
+        {"the log form dropped", "GET /seek/log.aspx", false, false},
+        {"a posted log's answer", "POST /seek/log.aspx", true, true},
+        {"a posted log's answer dropped", "POST /seek/log.aspx", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(&c - cases);
+        const std::string hold = "held-" + n, shown = "The held answer " + n;
+        if (c.bPost) {
+            Site().Routes("{}");
+            view->ShowLogForm(oak);
+            ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit")) << Url() << "\n" << Text();
+            EXPECT_NE(PaneCursor(), Qt::WaitCursor);
+        } else if (&c != cases) {
+            child->ShowGeocache(elm, 0);
+        }
+        Site().Page("/" + hold + ".html", "<html><body><p>" + shown + "</p></body></html>");
+        Site().Routes(std::string(R"({")") + c.request + R"(": {"hold": ")" + hold + "\", " +
+                      (c.bAnswered ? R"("status": 200, "page": "/)" + hold + ".html\"" : R"("drop": true)") + "}}");
+        const size_t nRequests = Lines(Site().Requests());
+        if (c.bPost)
+            Script("document.querySelector('textarea').value = 'Found it';"
+                   "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value = '" +
+                   std::to_string(1 + (&c - cases)) + "';document.getElementById('send').click();");
+        else
+            view->ShowLogForm(oak);
+        ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }));
+        AfxTestProcessEvents();
+        EXPECT_EQ(PaneCursor(), Qt::WaitCursor) << "while the site has the request";
+        EXPECT_TRUE(Browser()->IsWebPageLoading());
+        Site().Release(hold);
+        if (c.bAnswered)
+            ASSERT_TRUE(Shows("/seek/log.aspx", shown)) << Url() << "\n" << Text();
+        else
+            // The engine's own page tells of the failure, in place of the form or an answer.
+            ASSERT_TRUE(WaitFor([&] {
+                return !Text().empty() && Text().find("Log your visit") == std::string::npos &&
+                       Text().find("The held answer") == std::string::npos;
+            })) << Text();
+        EXPECT_FALSE(Browser()->IsWebPageLoading());
+        EXPECT_NE(PaneCursor(), Qt::WaitCursor) << "once the answer has " << (c.bAnswered ? "come" : "failed");
+    }
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
+}
+
+// A site's page left for the cache's page is given back, its renderer process ended, once it
+// has not been shown for the time kept; the pane's next log form and page come as before.
+TEST_F(GeocacheSitePageTest, ASitePageLeftIsGivenBackAndTheNextOneComesAsBefore)
+{
+    const int nKept = AfxSetWebPageKeptFor(0);
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        SCOPED_TRACE(nRound);
+        view->ShowLogForm(oak);
+        ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit")) << Url() << "\n" << Text();
+        QObject* pPage = EnginePage();
+        ASSERT_NE(pPage, nullptr);
+        const auto pid = static_cast<pid_t>(pPage->property("renderProcessPid").toLongLong());
+        ASSERT_GT(pid, 0);
+        child->ShowGeocache(elm, 0);
+        EXPECT_NE(Text().find("Elm"), std::string::npos);
+        ASSERT_TRUE(WaitFor([&] { return !view->GetBrowser().GetHtmlDocument()->HoldsWebPage() && !EnginePage(); }));
+        EXPECT_TRUE(WaitFor([&] { return !RenderProcessRuns(pid); })) << "the renderer " << pid << " runs on";
+        EXPECT_NE(Text().find("Elm"), std::string::npos);
+    }
+    // A log posted from the form made after the release is recorded.
+    ASSERT_TRUE(PostLog(elm, "document.querySelector('textarea').value = 'Found it after the release';"));
+    EXPECT_EQ(elm->GetLogs().GetCount(), 1);
+    EXPECT_EQ(LogCommandsAsked(), 1);
+    child->ShowGeocache(oak, 0);
+    child->ShowGeocache(elm, 0);
+    EXPECT_NE(Text().find("Found it after the release"), std::string::npos);
+    AfxSetWebPageKeptFor(nKept);
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
+}
+
+// WM_CLOSE, as the window's close button and the window manager send it, closes the child as
+// File > Close does, whichever page the pane shows: the document goes, asked about first when
+// it has changed.
+TEST_F(GeocacheSitePageTest, AWindowClosedByItsCloseMessageTakesItsDocumentWhateverThePaneShows)
+{
+    enum Pane
+    {
+        kCachePage,
+        // The site's page asked for, closed at once.
+        kSiteAsked,
+        // The site's page loading, its text still asked for.
+        kSiteLoading,
+        kSiteShown,
+    };
+    struct Case
+    {
+        const char* name;
+        Pane pane;
+        bool bChanged;
+        int nAnswer;
+        bool bClosed;
+    };
+    const Case cases[] = {
+        {"the site's page just asked for, changed, not saved", kSiteAsked, true, IDNO, true},
+        {"the cache's page, unchanged", kCachePage, false, IDOK, true},
+        {"the site's page, unchanged", kSiteShown, false, IDOK, true},
+        {"the site's page, changed, not saved", kSiteShown, true, IDNO, true},
+        {"the site's page, changed, cancelled", kSiteShown, true, IDCANCEL, false},
+        {"the cache's page, changed, not saved", kCachePage, true, IDNO, true},
+        {"the site's page loading, unchanged", kSiteLoading, false, IDOK, true},
+        {"the site's page loading, changed, not saved", kSiteLoading, true, IDNO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!view)
+            OpenWindow();
+        child->ShowGeocache(oak, 0);
+        HeldRenderer renderer;
+        const size_t nRequests = Lines(Site().Requests());
+        if (c.pane != kCachePage)
+            view->ShowLogForm(oak);
+        if (c.pane == kSiteLoading)
+            ASSERT_TRUE(WaitFor([&] { return Lines(Site().Requests()) > nRequests; }) && renderer.HoldOnceLoaded());
+        if (c.pane == kSiteShown)
+            ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit"));
+        doc->SetModifiedFlag(c.bChanged ? TRUE : FALSE);
+        app->messageBoxes.clear();
+        app->messageBoxAnswer = c.nAnswer;
+        CDocument* pDoc = doc;
+        child->SendMessage(WM_CLOSE);
+        AfxTestProcessEvents();
+        EXPECT_EQ(app->messageBoxes.size(), c.bChanged ? 1u : 0u);
+        const std::vector<CDocument*> left = Documents();
+        EXPECT_EQ(std::find(left.begin(), left.end(), pDoc) == left.end(), c.bClosed);
+        if (!c.bClosed) {
+            doc->SetModifiedFlag(FALSE);
+            doc->OnCloseDocument();
+            AfxTestProcessEvents();
+        }
+        view = nullptr;
+        renderer.Release();
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports.front());
         reports.clear();
     }
 }

@@ -38,6 +38,9 @@ public:
     virtual bool SiteBeforeNavigate(const QString& url, const QByteArray* pPostData) = 0;
     virtual void SiteLoadStarted() = 0;
     virtual void SiteLoadProgress(int nPercent) = 0;
+    // The engine has ended the load of the top-level page, however it ended; SiteLoadFinished
+    // follows once the page's text is read, unless another navigation has begun meanwhile.
+    virtual void SiteLoadEnded() = 0;
     // nHttpStatus is the server's status for an HttpError, 0 otherwise.
     virtual void SiteLoadFinished(const QString& url, SiteLoadEnd end, int nHttpStatus) = 0;
     virtual void SiteStatusText(const QString& text) = 0;

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 
@@ -80,6 +81,54 @@ protected:
 private:
     QWidget* m_pWeb;
 };
+
+// Lies over the control while a web page is on its way: the wait cursor shows there, which the
+// engine would otherwise replace with the cursor its page asks for as the mouse moves, and the
+// page under it takes no clicks meanwhile.
+class LoadVeil : public QWidget
+{
+public:
+    explicit LoadVeil(QWidget* pWritten) : QWidget(pWritten)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(pWritten->rect());
+        pWritten->installEventFilter(this);
+        hide();
+    }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pWatched == parent() && pEvent->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget*>(pWatched)->rect());
+        return false;
+    }
+    bool event(QEvent* pEvent) override
+    {
+        switch (pEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            pEvent->accept();
+            return true;
+        default:
+            return QWidget::event(pEvent);
+        }
+    }
+};
+
+LoadVeil* VeilOf(QWidget* pWritten)
+{
+    if (pWritten)
+        for (QObject* pChild : pWritten->children())
+            if (auto* pVeil = dynamic_cast<LoadVeil*>(pChild))
+                return pVeil;
+    return nullptr;
+}
+
+int g_nWebPageKeptMs = 30000;
 
 bool IsWebAddress(const CString& strUrl)
 {
@@ -151,8 +200,12 @@ public:
     }
     CSiteView* View() const { return m_pView; }
 
+    // Whether the engine is in a call to the control, which the engine's page must outlive.
+    bool InCall() const { return m_nCalls > 0; }
+
     bool SiteBeforeNavigate(const QString& url, const QByteArray* pPostData) override
     {
+        const InCallScope scope(m_nCalls);
         if (!m_pOwner->GetSafeHwnd() || !m_pOwner->m_bWebPage)
             return false;
         const CString strUrl = AfxCString(url);
@@ -169,18 +222,29 @@ public:
     }
     void SiteLoadStarted() override
     {
-        if (Shown())
-            Events()->OnDownloadBeginEvent();
+        const InCallScope scope(m_nCalls);
+        if (!Shown())
+            return;
+        m_pOwner->BeginWebWait();
+        Events()->OnDownloadBeginEvent();
     }
     void SiteLoadProgress(int nPercent) override
     {
+        const InCallScope scope(m_nCalls);
         if (Shown())
             Events()->OnProgressChangeEvent(nPercent, 100);
     }
+    void SiteLoadEnded() override
+    {
+        if (Shown())
+            m_pOwner->EndWebWait();
+    }
     void SiteLoadFinished(const QString& url, SiteLoadEnd end, int nHttpStatus) override
     {
+        const InCallScope scope(m_nCalls);
         if (!Shown())
             return;
+        m_pOwner->EndWebWait();
         const CString strUrl = AfxCString(url);
         if (end != SiteLoadEnd::Loaded) {
             Events()->OnNavigateErrorEvent(true, strUrl, NavigateErrorCode(end, nHttpStatus));
@@ -194,11 +258,13 @@ public:
     }
     void SiteStatusText(const QString& text) override
     {
+        const InCallScope scope(m_nCalls);
         if (Shown())
             Events()->OnStatusTextChangeEvent(AfxCString(text));
     }
     void SiteTitleChanged(const QString& title) override
     {
+        const InCallScope scope(m_nCalls);
         if (!Shown())
             return;
         m_pOwner->m_strTitle = AfxCString(title);
@@ -206,6 +272,13 @@ public:
     }
 
 private:
+    struct InCallScope
+    {
+        explicit InCallScope(int& nCalls) : m_nCalls(nCalls) { ++m_nCalls; }
+        ~InCallScope() { --m_nCalls; }
+        int& m_nCalls;
+    };
+
     static long NavigateErrorCode(SiteLoadEnd end, int nHttpStatus)
     {
         switch (end) {
@@ -232,7 +305,15 @@ private:
 
     CWebBrowser2* m_pOwner;
     CSiteView* m_pView = nullptr;
+    int m_nCalls = 0;
 };
+
+int AfxSetWebPageKeptFor(int nMilliseconds)
+{
+    const int nBefore = g_nWebPageKeptMs;
+    g_nWebPageKeptMs = nMilliseconds;
+    return nBefore;
+}
 
 IMPLEMENT_DYNAMIC(CWebBrowser2, CWnd)
 
@@ -327,9 +408,12 @@ HRESULT CWebBrowser2::ShowWebPage(const CString& strUrl)
     PageView* pWritten = ViewOf(this);
     if (!pWritten)
         return E_FAIL;
+    // The engine's first page takes seconds to come, part of them before the run loop runs again.
+    BeginWebWait();
     if (!m_pSite) {
         auto pSite = std::make_unique<CSiteBridge>(this);
         if (!pSite->Make(pWritten)) {
+            EndWebWait();
             // Without the engine installed, the page opens where web pages open.
             return AfxOpenUrl(strUrl) ? S_OK : E_FAIL;
         }
@@ -339,11 +423,56 @@ HRESULT CWebBrowser2::ShowWebPage(const CString& strUrl)
     Remember(strUrl);
     m_bDocument = true;
     m_bWebPage = true;
+    ++m_nWebShown;
     QWidget* pWeb = m_pSite->View()->Widget();
     pWeb->show();
     pWeb->raise();
+    BeginWebWait();
     m_pSite->View()->Load(AfxQString(strUrl));
     return S_OK;
+}
+
+void CWebBrowser2::BeginWebWait()
+{
+    PageView* pWritten = ViewOf(this);
+    if (!pWritten)
+        return;
+    LoadVeil* pVeil = VeilOf(pWritten);
+    if (!pVeil)
+        pVeil = new LoadVeil(pWritten);
+    // SetCursor puts its cursor on whatever widget is under the mouse, this one too.
+    pVeil->setCursor(Qt::WaitCursor);
+    pVeil->show();
+    pVeil->raise();
+    m_bWebLoading = true;
+}
+
+void CWebBrowser2::EndWebWait()
+{
+    m_bWebLoading = false;
+    if (LoadVeil* pVeil = VeilOf(ViewOf(this)))
+        pVeil->hide();
+}
+
+void CWebBrowser2::ReleaseWebPageLater()
+{
+    PageView* pWritten = ViewOf(this);
+    if (!pWritten || !m_pSite)
+        return;
+    const unsigned nShown = m_nWebShown;
+    // The control may go before its window.
+    const HWND hWnd = m_hWnd;
+    QTimer::singleShot(g_nWebPageKeptMs, pWritten, [hWnd, nShown] {
+        auto* pBrowser = dynamic_cast<CWebBrowser2*>(CWnd::FromHandlePermanent(hWnd));
+        if (!pBrowser || pBrowser->m_bWebPage || pBrowser->m_nWebShown != nShown || !pBrowser->m_pSite)
+            return;
+        // The engine's page goes only once no call of its own is under way.
+        if (pBrowser->m_pSite->InCall()) {
+            pBrowser->ReleaseWebPageLater();
+            return;
+        }
+        pBrowser->m_pSite.reset();
+    });
 }
 
 void CWebBrowser2::ShowPage(const CString& strUrl, const CString& strHtml)
@@ -369,9 +498,11 @@ void CWebBrowser2::ShowHtml()
         return;
     if (m_bWebPage) {
         m_bWebPage = false;
+        EndWebWait();
         // What is written is the page "about:blank", as a new page written into the browser.
         Remember(_T("about:blank"));
         m_pSite->View()->Widget()->hide();
+        ReleaseWebPageLater();
         // The web page left stops its scripts and loads, once the engine is out of the call
         // that may have led here.
         QPointer<QWidget> pEngine = m_pSite->View()->Widget();

@@ -47,6 +47,11 @@ public:
 class CSiteBridge;
 class QPrinter;
 
+// How long the web engine's page is kept once the control has left it for a page it writes,
+// so that going back soon is quick; after that its memory and its renderer process are
+// given back. Returns the time it replaces.
+int AfxSetWebPageKeptFor(int nMilliseconds);
+
 class CWebBrowser2 : public CWnd
 {
     DECLARE_DYNAMIC(CWebBrowser2)
@@ -81,6 +86,10 @@ public:
     CString GetDocumentText() const;
     // Whether the page shown is a web page, in the web engine.
     BOOL IsShowingWebPage() const { return m_bWebPage; }
+    // Whether the control holds a web engine's page, shown or kept for a return.
+    BOOL HoldsWebPage() const { return m_pSite != nullptr; }
+    // Whether a web page is on its way: the wait cursor shows over the control meanwhile.
+    BOOL IsWebPageLoading() const { return m_bWebLoading; }
     // Runs a script in a web page as its own scripts run; written pages run none.
     HRESULT ExecScript(const CString& strScript);
 
@@ -109,6 +118,10 @@ private:
     void ShowHtml();
     HRESULT ShowWebPage(const CString& strUrl);
     void Remember(const CString& strUrl);
+    void BeginWebWait();
+    void EndWebWait();
+    // Gives the web engine's page back once it has not been shown for a while.
+    void ReleaseWebPageLater();
 
     CWebBrowserEvents* m_pEvents = nullptr;
     CString m_strHtml;
@@ -119,5 +132,8 @@ private:
     bool m_bDocument = false;
     BOOL m_bSilent = FALSE;
     bool m_bWebPage = false;
+    bool m_bWebLoading = false;
+    // Counts the times a web page was shown, so that a release planned before is not made.
+    unsigned m_nWebShown = 0;
     std::unique_ptr<CSiteBridge> m_pSite;
 };

@@ -305,7 +305,10 @@ public:
         });
         QObject::connect(m_pPage, &QWebEnginePage::loadingChanged, m_pView,
                          [this, link](const QWebEngineLoadingInfo& info) {
-                             if (link->pEvents && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             if (!link->pEvents || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                                 return;
+                             link->pEvents->SiteLoadEnded();
+                             if (link->pEvents)
                                  TakeText(LoadEndOf(info), info.errorCode());
                          });
         QObject::connect(m_pPage, &QWebEnginePage::linkHovered, m_pView, [link](const QString& url) {
