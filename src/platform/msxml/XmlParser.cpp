@@ -1,6 +1,7 @@
 // The libxml2 parser behind the SAX reader and the DOM, with every external access refused.
 #include "msxml/XmlParserInternal.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -9,12 +10,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <sched.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -364,6 +367,30 @@ std::u16string MessageText(const char* message)
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
+std::atomic<bool> g_bFailParseThreads{false};
+std::atomic<bool> g_bFailThreadStates{false};
+
+// libxml2 2.9 makes a thread's state at its first use of the library, and when that
+// allocation fails it reports the failure through the state it could not make, again and
+// again until the stack is gone. The state is made here instead, after an allocation of its
+// size that can fail safely: the block freed just before is the one the state is given.
+bool MakeThreadState()
+{
+    thread_local bool t_bMade = false;
+    if (t_bMade)
+        return true;
+#if LIBXML_VERSION < 21200
+    void* pProbe = g_bFailThreadStates.load() ? nullptr : std::malloc(sizeof(xmlGlobalState));
+    if (!pProbe)
+        return false;
+    std::free(pProbe);
+    if (!xmlGetGlobalState())
+        return false;
+#endif
+    t_bMade = true;
+    return true;
+}
+
 // libxml2 prints some errors that have no parser context to stderr; this thread's parse
 // reports its errors itself.
 class QuietGenericErrors
@@ -567,6 +594,7 @@ struct XmlParser::Impl
     bool callerAsleep = false;
     bool workerAsleep = false;
     bool threaded = false;
+    bool aloneOnly = false;
     std::thread worker;
     std::vector<XmlEventBlock*> freeBlocks;
     std::deque<XmlEventBlock*> readyBlocks;
@@ -756,7 +784,7 @@ struct XmlParser::Impl
     // anything else (the next piece's events, a failure found between pieces, the end).
     void FeedText(std::string_view piece, bool last)
     {
-        if (!threaded && piece.size() >= kThreadedPiece && CanParseBeside())
+        if (!threaded && !aloneOnly && piece.size() >= kThreadedPiece && CanParseBeside())
             StartWorker();
         if (!threaded) {
             ParsePiece(piece, last);
@@ -831,8 +859,16 @@ struct XmlParser::Impl
             freeBlocks.push_back(&b);
         block = freeBlocks.back();
         freeBlocks.pop_back();
+        try {
+            if (g_bFailParseThreads.load())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            worker = std::thread([this] { RunWorker(); });
+        } catch (const std::system_error&) {
+            // Without room for a thread the parse runs on the caller's, as for a small text.
+            aloneOnly = true;
+            return;
+        }
         threaded = true;
-        worker = std::thread([this] { RunWorker(); });
     }
 
     void RunWorker()
@@ -1022,6 +1058,12 @@ struct XmlParser::Impl
 
         if (Halted())
             return;
+        if (!MakeThreadState()) {
+            XmlParseFailure f;
+            f.hr = E_OUTOFMEMORY;
+            ParserFail(f);
+            return;
+        }
         MarkupScanner::Found found;
         const MarkupScanner::Finding finding = markupScan.Scan(piece, found);
         QuietGenericErrors quiet;
@@ -1546,4 +1588,14 @@ int64_t XmlParser::Column() const
 const XmlParseFailure& XmlParser::Failure() const
 {
     return m_impl->failure;
+}
+
+void XmlFailParseThreadsForTesting(bool bFail)
+{
+    g_bFailParseThreads = bFail;
+}
+
+void XmlFailThreadStatesForTesting(bool bFail)
+{
+    g_bFailThreadStates = bFail;
 }

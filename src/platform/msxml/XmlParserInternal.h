@@ -96,6 +96,12 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// For tests: while on, a parse cannot start a thread of its own (as when the system has no
+// room for one), and the libxml2 state of a thread that has none cannot be made (as when
+// memory has run out).
+void XmlFailParseThreadsForTesting(bool bFail);
+void XmlFailThreadStatesForTesting(bool bFail);
+
 // libxml2 counts a line's columns in an int, which turns negative past 2^31 characters (a
 // file of gigabytes on one line). Followed from one reading to the next, between which it
 // moves by far less than 2^31, the count is kept in 64 bits.

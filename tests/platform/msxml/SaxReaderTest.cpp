@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -987,9 +988,17 @@ private:
     cpu_set_t m_before;
 };
 
-// The parse of a large text on one processor or on several gives the same events, failure and
-// places, from a file and from memory.
-TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnOneProcessor)
+// A parse that cannot start a thread of its own, as when the system has no room for one.
+class WithoutParseThreads
+{
+public:
+    WithoutParseThreads() { XmlFailParseThreadsForTesting(true); }
+    ~WithoutParseThreads() { XmlFailParseThreadsForTesting(false); }
+};
+
+// The parse of a large text on one processor, or where no thread can be started for it, gives
+// the same events, failure and places as on several, from a file and from memory.
+TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnOneProcessorAndWithoutRoomForAThread)
 {
     const std::string text = ManyPoints(30000, "<broken></trk>\n");
     const std::string path = WriteTempFile("one-processor.gpx", text);
@@ -1016,9 +1025,43 @@ TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnOneProcessor)
     for (bool bFile : {true, false}) {
         SCOPED_TRACE(bFile);
         const std::vector<std::string> several = run(bFile);
-        OnOneProcessor one;
-        EXPECT_EQ(several, run(bFile));
+        {
+            SCOPED_TRACE("one processor");
+            OnOneProcessor one;
+            EXPECT_EQ(several, run(bFile));
+        }
+        {
+            SCOPED_TRACE("no room for a thread");
+            WithoutParseThreads none;
+            EXPECT_EQ(several, run(bFile));
+        }
     }
+}
+
+// A thread that has not the memory for libxml2's state of it reads nothing: its parse fails
+// for want of memory, told once, and the next thread reads the same file.
+TEST_F(SaxReaderTest, AThreadWithoutMemoryForTheParserStateFailsItsParseForWantOfMemory)
+{
+    const std::string path = WriteTempFile("thread-state.gpx", ManyPoints(3, ""));
+    auto parseOnANewThread = [&] {
+        HRESULT hr = S_OK;
+        std::thread([&] { hr = reader->raw_parseURL(AfxUtf8ToString(path)); }).join();
+        return hr;
+    };
+    XmlFailThreadStatesForTesting(true);
+    const HRESULT hrShort = parseOnANewThread();
+    XmlFailThreadStatesForTesting(false);
+    EXPECT_EQ(Hex(E_OUTOFMEMORY), Hex(hrShort));
+    ASSERT_EQ(1u, errors->faults.size());
+    EXPECT_EQ(Hex(E_OUTOFMEMORY), Hex(errors->faults[0].hr));
+    EXPECT_EQ(recorder->events.end(), std::find_if(recorder->events.begin(), recorder->events.end(),
+                                                   [](const std::string& e) { return e.rfind("start ", 0) == 0; }));
+    recorder->events.clear();
+    errors->faults.clear();
+    EXPECT_EQ(S_OK, parseOnANewThread());
+    EXPECT_TRUE(errors->faults.empty());
+    EXPECT_EQ(3, std::count_if(recorder->events.begin(), recorder->events.end(),
+                               [](const std::string& e) { return e.rfind("start {}trkpt", 0) == 0; }));
 }
 
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)
