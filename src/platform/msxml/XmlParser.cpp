@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <malloc.h>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -373,18 +374,23 @@ std::atomic<bool> g_bFailThreadStates{false};
 // libxml2 2.9 makes a thread's state at its first use of the library, and when that
 // allocation fails it reports the failure through the state it could not make, again and
 // again until the stack is gone. The state is made here instead, after an allocation of its
-// size that can fail safely: the block freed just before is the one the state is given.
+// size that can fail safely: a block from the thread's heap, freed just before, is the one
+// the state is given. A block mapped on its own (a page, where a thread has no heap because
+// there was no room for one) goes back to the system at its free, and nothing then says the
+// state's allocation would succeed.
 bool MakeThreadState()
 {
     thread_local bool t_bMade = false;
     if (t_bMade)
         return true;
 #if LIBXML_VERSION < 21200
-    void* pProbe = g_bFailThreadStates.load() ? nullptr : std::malloc(sizeof(xmlGlobalState));
+    constexpr size_t kStateSize = sizeof(xmlGlobalState);
+    void* pProbe = g_bFailThreadStates.load() ? nullptr : std::malloc(kStateSize);
     if (!pProbe)
         return false;
+    const bool bFromHeap = malloc_usable_size(pProbe) < 2 * kStateSize;
     std::free(pProbe);
-    if (!xmlGetGlobalState())
+    if (!bFromHeap || !xmlGetGlobalState())
         return false;
 #endif
     t_bMade = true;
