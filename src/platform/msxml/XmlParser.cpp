@@ -381,11 +381,13 @@ std::atomic<bool> g_bFailThreadStates{false};
 bool MakeThreadState()
 {
     thread_local bool t_bMade = false;
+    if (g_bFailThreadStates.load())
+        return false;
     if (t_bMade)
         return true;
 #if LIBXML_VERSION < 21200
     constexpr size_t kStateSize = sizeof(xmlGlobalState);
-    void* pProbe = g_bFailThreadStates.load() ? nullptr : std::malloc(kStateSize);
+    void* pProbe = std::malloc(kStateSize);
     if (!pProbe)
         return false;
     const bool bFromHeap = malloc_usable_size(pProbe) < 2 * kStateSize;

@@ -97,8 +97,8 @@ private:
 };
 
 // For tests: while on, a parse cannot start a thread of its own (as when the system has no
-// room for one), and the libxml2 state of a thread that has none cannot be made (as when
-// memory has run out).
+// room for one), and a parse finds the libxml2 state of its thread cannot be made (as when
+// memory has run out before the thread's first parse).
 void XmlFailParseThreadsForTesting(bool bFail);
 void XmlFailThreadStatesForTesting(bool bFail);
 
