@@ -9,7 +9,10 @@ command line. The run waits until the last file's window is active, a box shows 
 ends; each box is answered with Enter and the run waits for the next; then Ctrl+Q ends the
 program. A line per limit gives the documents open, the boxes, the memory messages and the exit
 status; a run that ended by a signal, a box that is not the memory message, a fault report in
-the message log or a program that does not end is marked FAULT. Logs stay under FOLDER/runs/.
+the message log or a program that does not end is marked FAULT. Logs stay under FOLDER/runs/
+(a program that shows nothing new for START_BOUND seconds has its threads' stacks written to
+stuck.txt there). With UNDER_GDB=1 the program runs under gdb, which prints where a fault or
+std::terminate stopped it; UNDER_GDB may also name a gdb script to run first.
 This is a check made by hand (it depends on the machine's memory use), never a test.
 """
 
@@ -24,7 +27,7 @@ import subprocess
 import sys
 import time
 
-START_BOUND = 90  # seconds for the first window, and for each file's window after it
+START_BOUND = 40  # seconds with no new window or title before the run is taken as stuck
 SETTLE = 4  # seconds with no new box before the run is taken as quiet
 EXIT_BOUND = 60
 
