@@ -412,7 +412,12 @@ void CTerraDoc::Serialize(CArchive& ar)
         CopyShapeListToArray(*m_pShapeList, shapes);
         ShapeCreateFilteredArray(shapes);
     } catch (const _com_error& e) {
-        FormatComExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
+        if (e.Error() == E_OUTOFMEMORY) {
+            bSuccess = false;
+            strError = ReaderMemoryText(strPath);
+        } else {
+            FormatComExceptionText(e, bSuccess, strError, kDocumentOpenSourceFile, __LINE__);
+        }
     } catch (CUserException*) {
         throw;
     } catch (CMemoryException* e) {
@@ -438,6 +443,8 @@ void CTerraDoc::Serialize(CArchive& ar)
             IncrementUsageCounter(_T("First Task Complete"));
         return;
     }
+    if (g_pApp && strError == ReaderMemoryText(strPath) && g_pApp->HoldReadOutOfMemory(strPath))
+        AfxThrowUserException();
     CString strExtension = CStringUtils::GetFileExtension(strName);
     strExtension.MakeLower();
     CString strMessage;

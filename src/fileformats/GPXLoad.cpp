@@ -491,6 +491,11 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         CPhotoRelinker relinker(this, strFolder);
         MergeReadLists(this, *pRead, bMergeLines, nCommandId, nStage, std::ref(relinker));
     } catch (const _com_error& e) {
+        // The parser could not have the memory it needed: the file is not at fault.
+        if (e.Error() == E_OUTOFMEMORY) {
+            strError = ReaderMemoryText(strPath);
+            return false;
+        }
         if (RefuseNoMarkup(strPath, strError))
             return false;
         CString strText;

@@ -110,6 +110,10 @@ public:
     // The error report of a failed command, with its help query; 0 stands for "The Last
     // Command".
     void ReportCommandError(int nCommandId, const CString& strMessage, const CString& strHelpPage);
+    // A read of a run of files (the command line, a hand-over) that had not the memory for its
+    // file ends the run as a window that cannot be made ends it: the file is named with the
+    // rest in the run's one message, and true says so. Outside a run, false.
+    bool HoldReadOutOfMemory(const CString& strPath);
     // Every box of the links, help and folder services is shown through here.
     virtual INT_PTR DoServiceDialog(CDialog& dlg);
 

@@ -135,6 +135,14 @@ CDocument* CSolvantricApp::OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU
     return nullptr;
 }
 
+bool CSolvantricApp::HoldReadOutOfMemory(const CString& strPath)
+{
+    if (!m_pFilesNotOpened)
+        return false;
+    m_pFilesNotOpened->push_back(strPath);
+    return true;
+}
+
 void CSolvantricApp::OpenDocumentFiles(const std::vector<CString>& files)
 {
     OpenAsOneRun([&] {

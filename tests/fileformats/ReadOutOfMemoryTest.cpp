@@ -4,6 +4,7 @@
 #include "fileformats/DocumentReadSupport.h"
 #include "fileformats/FITImport.h"
 #include "fileformats/FitWriter.h"
+#include "msxml/XmlParserInternal.h"
 #include "objects/Track.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
@@ -246,18 +247,28 @@ TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsI
     }
 }
 
-// File Open says why and opens no window; the program goes on and opens the file once the
-// memory is there.
+// File Open says why and opens no window, whether the reader's storage or the parser had not
+// the memory; the program goes on and opens the file once the memory is there.
 TEST_F(ReadOutOfMemoryTest, FileOpenSaysTheFileNeedsMoreMemoryAndOpensItLater)
 {
     OpenDocument();
     const std::string path = Write("large.gpx", Gpx(GpxTrack(kFilePoints)));
+    const struct
     {
+        const char* name;
+        std::function<void(bool)> fail;
+    } cases[] = {
+        {"the track's storage", [](bool bFail) { AfxFailLargeAllocationsAfter(bFail ? 0 : -1); }},
+        {"the parser's state", [](bool bFail) { XmlFailThreadStatesForTesting(bFail); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CTerraDoc opened;
         app.commandErrors.clear();
-        AfxFailLargeAllocationsAfter(0);
-        EXPECT_FALSE(opened.OnOpenDocument(W(path)));
-        AfxFailLargeAllocationsAfter(-1);
+        c.fail(true);
+        const BOOL bOpened = opened.OnOpenDocument(W(path));
+        c.fail(false);
+        EXPECT_FALSE(bOpened);
         ASSERT_EQ(app.commandErrors.size(), 1u);
         EXPECT_NE(app.commandErrors[0].find("The .gpx file large.gpx could not be opened.  The file " + path),
                   std::string::npos)

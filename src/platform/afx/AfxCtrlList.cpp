@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <iterator>
 #include <map>
@@ -928,6 +929,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+std::atomic<bool> g_bFailPictures{false};
+
 // The device context that custom-draw stages draw with, over one picture the control keeps
 // (grown when a cell needs more). Each stage has the context as new: its state is saved
 // before the stage and restored after it.
@@ -943,20 +946,25 @@ public:
         DeleteObject(reinterpret_cast<HGDIOBJ>(m_hBitmap));
     }
 
-    // The picture with at least the given size; its part of that size is the stage's.
-    QImage& Picture(const QSize& size)
+    // The picture with at least the given size (its part of that size is the stage's), or null
+    // when there is not the memory for it: the stage is then left out of this paint.
+    QImage* Picture(const QSize& size)
     {
         if (!m_hDC)
             m_hDC = CreateCompatibleDC(nullptr);
         if (size.width() > m_size.width() || size.height() > m_size.height()) {
-            m_size = m_size.expandedTo(size);
-            QImage grown(m_size, QImage::Format_RGB32);
-            HBITMAP hBitmap = AfxBitmapFromImage(grown);
+            const QSize grown = m_size.expandedTo(size);
+            // Qt gives a null picture when it cannot have the memory for one.
+            const QImage image = g_bFailPictures.load() ? QImage() : QImage(grown, QImage::Format_RGB32);
+            HBITMAP hBitmap = AfxBitmapFromImage(image);
+            if (!hBitmap || !m_hDC)
+                return nullptr;
+            m_size = grown;
             SelectObject(m_hDC, reinterpret_cast<HGDIOBJ>(hBitmap));
             DeleteObject(reinterpret_cast<HGDIOBJ>(m_hBitmap));
             m_hBitmap = hBitmap;
         }
-        return Pixels();
+        return &Pixels();
     }
 
     // The pixels, with what the context drew in them.
@@ -1024,9 +1032,13 @@ void ListView::paintEvent(QPaintEvent* event)
         ~InUse() { bFlag = bWas; }
     } inUse(bSharedInUse);
     const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+    QImage* pCanvas = pSurface->Picture(size);
+    if (!pCanvas) {
+        RowView::paintEvent(event);
+        return;
+    }
     {
-        QImage& canvas = pSurface->Picture(size);
-        QPainter p(&canvas);
+        QPainter p(pCanvas);
         p.setClipRect(QRect(QPoint(0, 0), size));
         p.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
         DrawRows(&p, event->region());
@@ -1102,9 +1114,13 @@ public:
         // The post-paint stages draw over what the list drew, so the cell is drawn into a
         // picture first. The row's stage comes with its last cell.
         const QSize size(std::max(1, option.rect.width()), std::max(1, option.rect.height()));
+        QImage* pCanvas = m_surface.Picture(size);
+        if (!pCanvas) {
+            PaintDefault(painter, option, index, text, back, selected, font ? &*font : nullptr);
+            return;
+        }
         {
-            QImage& canvas = m_surface.Picture(size);
-            QPainter p(&canvas);
+            QPainter p(pCanvas);
             p.setClipRect(QRect(QPoint(0, 0), size));
             p.fillRect(QRect(QPoint(0, 0), size), v->palette().color(QPalette::Base));
             QStyleOptionViewItem at(option);
@@ -1173,7 +1189,10 @@ private:
     {
         QRect rc(QPoint(cd.nmcd.rc.left, cd.nmcd.rc.top), QPoint(cd.nmcd.rc.right - 1, cd.nmcd.rc.bottom - 1));
         const QSize size(std::max(1, rc.width()), std::max(1, rc.height()));
-        m_surface.Picture(size).fill(m_view->palette().color(QPalette::Base));
+        QImage* pCanvas = m_surface.Picture(size);
+        if (!pCanvas)
+            return CDRF_DODEFAULT;
+        pCanvas->fill(m_view->palette().color(QPalette::Base));
         DWORD result = Send(cd, size, rc.topLeft(), pFont);
         if (result & CDRF_SKIPDEFAULT)
             painter->drawImage(cell ? viewportRect.topLeft() : rc.topLeft() - m_view->ViewportOffset(),
@@ -2313,4 +2332,9 @@ CEdit* CListCtrl::GetEditControl() const
 INT_PTR CListCtrl::OnToolHitTest(CPoint, TOOLINFO*) const
 {
     return -1;
+}
+
+void AfxFailListPicturesForTesting(bool bFail)
+{
+    g_bFailPictures = bFail;
 }

@@ -331,3 +331,7 @@ public:
     // The control then asks itself for the text with TTN_NEEDTEXTW.
     virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
 };
+
+// For tests: while on, a list's custom-draw stages cannot have a larger picture to draw in,
+// as when Qt cannot have the memory for one.
+void AfxFailListPicturesForTesting(bool bFail);

@@ -1,6 +1,7 @@
 // The libxml2 parser behind the SAX reader and the DOM, with every external access refused.
 #include "msxml/XmlParserInternal.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -10,13 +11,16 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sched.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -366,6 +370,37 @@ std::u16string MessageText(const char* message)
 }
 
 void IgnoreGenericError(void*, const char*, ...) {}
+
+std::atomic<bool> g_bFailParseThreads{false};
+std::atomic<bool> g_bFailThreadStates{false};
+
+// libxml2 2.9 makes a thread's state at its first use of the library, and when that
+// allocation fails it reports the failure through the state it could not make, again and
+// again until the stack is gone. The state is made here instead, after an allocation of its
+// size that can fail safely: a block from the thread's heap, freed just before, is the one
+// the state is given. A block mapped on its own (a page, where a thread has no heap because
+// there was no room for one) goes back to the system at its free, and nothing then says the
+// state's allocation would succeed.
+bool MakeThreadState()
+{
+    thread_local bool t_bMade = false;
+    if (g_bFailThreadStates.load())
+        return false;
+    if (t_bMade)
+        return true;
+#if LIBXML_VERSION < 21200
+    constexpr size_t kStateSize = sizeof(xmlGlobalState);
+    void* pProbe = std::malloc(kStateSize);
+    if (!pProbe)
+        return false;
+    const bool bFromHeap = malloc_usable_size(pProbe) < 2 * kStateSize;
+    std::free(pProbe);
+    if (!bFromHeap || !xmlGetGlobalState())
+        return false;
+#endif
+    t_bMade = true;
+    return true;
+}
 
 // libxml2 prints some errors that have no parser context to stderr; this thread's parse
 // reports its errors itself.
@@ -872,8 +907,15 @@ struct XmlParser::Impl
             freeBlocks.push_back(&b);
         block = freeBlocks.back();
         freeBlocks.pop_back();
+        try {
+            if (g_bFailParseThreads.load())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            worker = std::thread([this] { RunWorker(); });
+        } catch (const std::system_error&) {
+            // Without room for a thread the parse runs on the caller's, as for a small text.
+            return;
+        }
         threaded = true;
-        worker = std::thread([this] { RunWorker(); });
     }
 
     void RunWorker()
@@ -1063,6 +1105,12 @@ struct XmlParser::Impl
 
         if (Halted())
             return;
+        if (!MakeThreadState()) {
+            XmlParseFailure f;
+            f.hr = E_OUTOFMEMORY;
+            ParserFail(f);
+            return;
+        }
         MarkupScanner::Found found;
         const MarkupScanner::Finding finding = markupScan.Scan(piece, found);
         QuietGenericErrors quiet;
@@ -1627,4 +1675,14 @@ int64_t XmlParser::Column() const
 const XmlParseFailure& XmlParser::Failure() const
 {
     return m_impl->failure;
+}
+
+void XmlFailParseThreadsForTesting(bool bFail)
+{
+    g_bFailParseThreads = bFail;
+}
+
+void XmlFailThreadStatesForTesting(bool bFail)
+{
+    g_bFailThreadStates = bFail;
 }

@@ -124,6 +124,12 @@ double XmlOtherTasks(std::string_view loadavg);
 // (the load, or those runnable now where more).
 bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others);
 
+// For tests: while on, a parse cannot start a thread of its own (as when the system has no
+// room for one), and a parse finds the libxml2 state of its thread cannot be made (as when
+// memory has run out before the thread's first parse).
+void XmlFailParseThreadsForTesting(bool bFail);
+void XmlFailThreadStatesForTesting(bool bFail);
+
 // libxml2 counts a line's columns in an int, which turns negative past 2^31 characters (a
 // file of gigabytes on one line). Followed from one reading to the next, between which it
 // moves by far less than 2^31, the count is kept in 64 bits.

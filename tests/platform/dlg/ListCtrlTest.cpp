@@ -48,6 +48,7 @@ public:
     // lets the list draw; the second row's first cell is a rectangle of the handler's; the
     // first row gets a red bar after it is drawn.
     bool m_paintCells = false;
+    bool m_listPostPaint = false;
     CRect m_drawnCell;
     CRect m_barredRow;
 
@@ -79,7 +80,7 @@ protected:
         m_stages.push_back(pDraw->nmcd.dwDrawStage);
         switch (pDraw->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            *pResult = CDRF_NOTIFYITEMDRAW;
+            *pResult = CDRF_NOTIFYITEMDRAW | (m_listPostPaint ? CDRF_NOTIFYPOSTPAINT : 0);
             break;
         case CDDS_ITEMPREPAINT:
             pDraw->clrTextBk = m_rowColour;
@@ -374,6 +375,32 @@ TEST_F(ListFixture, WhatStagesDrawShowsInTheirCellsAndNoStageLendsItsStateToTheN
     EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 3));
     EXPECT_NE(RGB(255, 0, 0), dc.GetPixel(row.right - 10, row.top + 4));
     m_dlg.m_paintCells = false;
+}
+
+// Without the memory for the picture its stages draw in, a list draws its rows as it would
+// without the list's post-paint stage, which is left out of that paint.
+TEST_F(ListFixture, AListWithoutMemoryForItsStagesPictureDrawsItsRowsWithoutThatStage)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(3);
+    m_dlg.m_listPostPaint = true;
+    m_dlg.m_stages.clear();
+    AfxFailListPicturesForTesting(true);
+    m_pList->Invalidate();
+    CScriptedDialog pause(kListDialog, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+    pause.DoModal();
+    AfxFailListPicturesForTesting(false);
+    m_dlg.m_listPostPaint = false;
+    EXPECT_NE(m_dlg.m_stages.end(), std::find(m_dlg.m_stages.begin(), m_dlg.m_stages.end(), CDDS_PREPAINT));
+    EXPECT_EQ(m_dlg.m_stages.end(), std::find(m_dlg.m_stages.begin(), m_dlg.m_stages.end(), CDDS_POSTPAINT));
+    CRect first;
+    ASSERT_TRUE(m_pList->GetSubItemRect(0, 0, LVIR_LABEL, first));
+    CClientDC dc(m_pList);
+    bool bText = false;
+    for (int x = first.left; x < first.right && !bText; ++x)
+        for (int y = first.top; y < first.bottom && !bText; ++y)
+            bText = GetRValue(dc.GetPixel(x, y)) < 128;
+    EXPECT_TRUE(bText);
 }
 
 void Click(CWnd& wnd, CPoint client, WORD wModifier = 0, int nClicks = 1)

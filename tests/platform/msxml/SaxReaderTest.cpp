@@ -13,6 +13,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -974,6 +975,14 @@ public:
     OnRoad& operator=(const OnRoad&) = delete;
 };
 
+// A parse that cannot start a thread of its own, as when the system has no room for one.
+class WithoutParseThreads
+{
+public:
+    WithoutParseThreads() { XmlFailParseThreadsForTesting(true); }
+    ~WithoutParseThreads() { XmlFailParseThreadsForTesting(false); }
+};
+
 size_t ThreadCount()
 {
     const std::filesystem::directory_iterator tasks("/proc/self/task");
@@ -1084,6 +1093,16 @@ TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnBothRoads)
             }
             EXPECT_EQ(nOneThread + 1, nTwoThreads) << "the parse did not take the road asked for";
             EXPECT_EQ(oneThread, twoThreads);
+            // Without room for a thread of its own, the parse runs on the caller's thread.
+            size_t nWithout = 0;
+            std::vector<std::string> without;
+            {
+                OnRoad road(XmlParseRoad::TwoThreads);
+                WithoutParseThreads none;
+                without = run(c, bFile, nWithout);
+            }
+            EXPECT_EQ(nOneThread, nWithout);
+            EXPECT_EQ(oneThread, without);
         }
     }
 }
@@ -1120,6 +1139,32 @@ TEST(XmlParseRoad, AThreadOfItsOwnOnlyForALargeTextWithAProcessorFree)
     EXPECT_DOUBLE_EQ(11.5, XmlOtherTasks("12.50 9.00 4.00 3/610 99\n"));
     EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks("0.00 0.00 0.00 1/90 7\n"));
     EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks(""));
+}
+
+// A thread that has not the memory for libxml2's state of it reads nothing: its parse fails
+// for want of memory, told once, and the next thread reads the same file.
+TEST_F(SaxReaderTest, AThreadWithoutMemoryForTheParserStateFailsItsParseForWantOfMemory)
+{
+    const std::string path = WriteTempFile("thread-state.gpx", ManyPoints(3, ""));
+    auto parseOnANewThread = [&] {
+        HRESULT hr = S_OK;
+        std::thread([&] { hr = reader->raw_parseURL(AfxUtf8ToString(path)); }).join();
+        return hr;
+    };
+    XmlFailThreadStatesForTesting(true);
+    const HRESULT hrShort = parseOnANewThread();
+    XmlFailThreadStatesForTesting(false);
+    EXPECT_EQ(Hex(E_OUTOFMEMORY), Hex(hrShort));
+    ASSERT_EQ(1u, errors->faults.size());
+    EXPECT_EQ(Hex(E_OUTOFMEMORY), Hex(errors->faults[0].hr));
+    EXPECT_EQ(recorder->events.end(), std::find_if(recorder->events.begin(), recorder->events.end(),
+                                                   [](const std::string& e) { return e.rfind("start ", 0) == 0; }));
+    recorder->events.clear();
+    errors->faults.clear();
+    EXPECT_EQ(S_OK, parseOnANewThread());
+    EXPECT_TRUE(errors->faults.empty());
+    EXPECT_EQ(3, std::count_if(recorder->events.begin(), recorder->events.end(),
+                               [](const std::string& e) { return e.rfind("start {}trkpt", 0) == 0; }));
 }
 
 TEST_F(SaxReaderTest, ReadsOnlyRegularFiles)

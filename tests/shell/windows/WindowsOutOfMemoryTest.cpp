@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
 #include "objects/Waypoint.h"
+#include "win/WinLargeMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,53 @@ TEST_F(WindowsOutOfMemoryTest, AWindowThatCannotBeMadeLeavesTheOpenDocumentsAndN
         EXPECT_EQ(Documents().size(), documents.size() + 1);
         EXPECT_EQ(app->messageBoxes.size(), 1u);
         EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        EndProgram();
+        AfxReleaseShellOpen();
+        reports.clear();
+    }
+}
+
+// A read of a run that has not the memory for its file ends the run as a window that cannot
+// be made does: one message names it and the files after it, which are not tried.
+TEST_F(WindowsOutOfMemoryTest, AReadWithoutMemoryInARunOfFilesEndsTheRunWithOneMessage)
+{
+    // Only the second file's track asks for the large allocation that fails.
+    std::string track = "<trk><trkseg>";
+    for (int i = 0; i < 50; ++i)
+        track += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.25\"/>";
+    track += "</trkseg></trk>\n";
+    std::string second = GpxWithWaypoint("second");
+    second.insert(second.find("</gpx>"), track);
+    AfxTestWriteFile(U8(m_files[1]), second);
+    for (OpenedBy by : {OpenedBy::CommandLine, OpenedBy::HandOver}) {
+        SCOPED_TRACE(by == OpenedBy::CommandLine ? "command line" : "hand-over");
+        if (by == OpenedBy::CommandLine) {
+            AfxFailLargeAllocationsAfter(0);
+            StartWith(m_files);
+        } else {
+            CString strError;
+            ASSERT_EQ(AfxClaimShellOpen({}, strError), ShellOpenClaim::Primary) << U8(strError);
+            StartWith({});
+            AfxFailLargeAllocationsAfter(0);
+            ASSERT_EQ(AfxClaimShellOpen(m_files, strError), ShellOpenClaim::HandedOver) << U8(strError);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !app->messageBoxes.empty(); }));
+        }
+        AfxTestProcessEvents();
+        AfxFailLargeAllocationsAfter(-1);
+
+        ASSERT_EQ(app->messageBoxes.size(), 1u) << "told once";
+        const std::string& message = app->messageBoxes[0];
+        EXPECT_NE(message.find("There is not enough memory"), std::string::npos) << message;
+        EXPECT_EQ(message.find(U8(m_files[0])), std::string::npos) << message;
+        EXPECT_NE(message.find(U8(m_files[1])), std::string::npos) << message;
+        EXPECT_NE(message.find(U8(m_files[2])), std::string::npos) << message;
+        EXPECT_TRUE(app->commandErrors.empty()) << (app->commandErrors.empty() ? "" : app->commandErrors[0]);
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        EXPECT_EQ(OpenPaths(), Paths(0, 1));
+        // With memory again, the file that did not fit opens whole.
+        CTerraDoc* pSecond = static_cast<CTerraDoc*>(app->OpenDocumentFile(m_files[1]));
+        ASSERT_NE(pSecond, nullptr);
+        EXPECT_EQ(pSecond->m_pTrackList->GetCount(), 1);
         EndProgram();
         AfxReleaseShellOpen();
         reports.clear();
