@@ -8,12 +8,30 @@
 #include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
+#include "objects/ObjectPool.h"
 #include "objects/Route.h"
 #include "objects/Waypoint.h"
 
 namespace {
 const char kLegSourceFile[] = "src\\core\\Leg";
+
+// Never destroyed: legs may still be freed while the process ends.
+CObjectPool& LegPool()
+{
+    static auto* pPool = new CObjectPool(sizeof(CLeg), alignof(CLeg));
+    return *pPool;
+}
 } // namespace
+
+void* CLeg::operator new(size_t nSize)
+{
+    return AfxPoolNew<CLeg>(LegPool(), nSize);
+}
+
+void CLeg::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxPoolDelete<CLeg>(LegPool(), p, nSize);
+}
 
 CLeg::CLeg(CWaypoint* pWaypoint, CRoute* pRoute, CTerraDoc* pDoc, int nCommandHint)
     : m_nWaypointId(pWaypoint->GetId()), m_pWaypoint(nullptr), m_pNextLeg(nullptr), m_nIndex(-1), m_bLinked(true),

@@ -10,6 +10,7 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "lists/EditDialogs.h"
+#include "objects/ObjectPool.h"
 #include "objects/Route.h"
 #include "objects/WaypointGPX.h"
 #include "photos/Photo.h"
@@ -93,6 +94,43 @@ CWaypoint::CWaypoint(const CWaypoint& source)
 CWaypoint::~CWaypoint()
 {
     CWebLink::DeleteAll(m_links);
+}
+
+namespace {
+
+// Never destroyed: waypoints may still be freed while the process ends.
+CObjectPool& WaypointPool()
+{
+    static auto* pPool = new CObjectPool(sizeof(CWaypoint), alignof(CWaypoint));
+    return *pPool;
+}
+
+} // namespace
+
+void* CWaypoint::operator new(size_t nSize)
+{
+    return AfxPoolNew<CWaypoint>(WaypointPool(), nSize);
+}
+
+void CWaypoint::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxPoolDelete<CWaypoint>(WaypointPool(), p, nSize);
+}
+
+CObjectPool& CWaypoint::References::Pool()
+{
+    static auto* pPool = new CObjectPool(sizeof(References), alignof(References));
+    return *pPool;
+}
+
+void* CWaypoint::References::operator new(size_t nSize)
+{
+    return AfxPoolNew<References>(Pool(), nSize);
+}
+
+void CWaypoint::References::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxPoolDelete<References>(Pool(), p, nSize);
 }
 
 const CWaypoint::References& CWaypoint::ReadReferences() const
