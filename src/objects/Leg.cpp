@@ -1,6 +1,7 @@
 // A route's reference to one waypoint by its id, with its index, next leg and distance.
 #include "objects/Leg.h"
 
+#include "afx/AfxFixedAlloc.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/XMLElementWriter.h"
@@ -8,7 +9,6 @@
 #include "geodesy/Geodesic.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
-#include "objects/ObjectPool.h"
 #include "objects/Route.h"
 #include "objects/Waypoint.h"
 
@@ -16,21 +16,21 @@ namespace {
 const char kLegSourceFile[] = "src\\core\\Leg";
 
 // Never destroyed: legs may still be freed while the process ends.
-CObjectPool& LegPool()
+CFixedAlloc& LegPool()
 {
-    static auto* pPool = new CObjectPool(sizeof(CLeg), alignof(CLeg));
+    static auto* pPool = new CFixedAlloc(sizeof(CLeg), alignof(CLeg));
     return *pPool;
 }
 } // namespace
 
 void* CLeg::operator new(size_t nSize)
 {
-    return AfxPoolNew<CLeg>(LegPool(), nSize);
+    return AfxFixedNew<CLeg>(LegPool(), nSize);
 }
 
 void CLeg::operator delete(void* p, size_t nSize) noexcept
 {
-    AfxPoolDelete<CLeg>(LegPool(), p, nSize);
+    AfxFixedDelete<CLeg>(LegPool(), p, nSize);
 }
 
 CLeg::CLeg(CWaypoint* pWaypoint, CRoute* pRoute, CTerraDoc* pDoc, int nCommandHint)

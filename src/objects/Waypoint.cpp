@@ -1,6 +1,7 @@
 // A waypoint: a named point of the document and the routes that pass through it.
 #include "objects/Waypoint.h"
 
+#include "afx/AfxFixedAlloc.h"
 #include "document/Sort.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -10,7 +11,6 @@
 #include "geodesy/TimeUtils.h"
 #include "geodesy/ValueTexts.h"
 #include "lists/EditDialogs.h"
-#include "objects/ObjectPool.h"
 #include "objects/Route.h"
 #include "objects/WaypointGPX.h"
 #include "photos/Photo.h"
@@ -99,9 +99,9 @@ CWaypoint::~CWaypoint()
 namespace {
 
 // Never destroyed: waypoints may still be freed while the process ends.
-CObjectPool& WaypointPool()
+CFixedAlloc& WaypointPool()
 {
-    static auto* pPool = new CObjectPool(sizeof(CWaypoint), alignof(CWaypoint));
+    static auto* pPool = new CFixedAlloc(sizeof(CWaypoint), alignof(CWaypoint));
     return *pPool;
 }
 
@@ -109,28 +109,28 @@ CObjectPool& WaypointPool()
 
 void* CWaypoint::operator new(size_t nSize)
 {
-    return AfxPoolNew<CWaypoint>(WaypointPool(), nSize);
+    return AfxFixedNew<CWaypoint>(WaypointPool(), nSize);
 }
 
 void CWaypoint::operator delete(void* p, size_t nSize) noexcept
 {
-    AfxPoolDelete<CWaypoint>(WaypointPool(), p, nSize);
+    AfxFixedDelete<CWaypoint>(WaypointPool(), p, nSize);
 }
 
-CObjectPool& CWaypoint::References::Pool()
+CFixedAlloc& CWaypoint::References::Pool()
 {
-    static auto* pPool = new CObjectPool(sizeof(References), alignof(References));
+    static auto* pPool = new CFixedAlloc(sizeof(References), alignof(References));
     return *pPool;
 }
 
 void* CWaypoint::References::operator new(size_t nSize)
 {
-    return AfxPoolNew<References>(Pool(), nSize);
+    return AfxFixedNew<References>(Pool(), nSize);
 }
 
 void CWaypoint::References::operator delete(void* p, size_t nSize) noexcept
 {
-    AfxPoolDelete<References>(Pool(), p, nSize);
+    AfxFixedDelete<References>(Pool(), p, nSize);
 }
 
 const CWaypoint::References& CWaypoint::ReadReferences() const

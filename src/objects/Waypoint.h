@@ -39,7 +39,7 @@ enum WaypointElementKind : int
 // a caller that updates each changed route once.
 typedef CMap<int64_t, int64_t, void*, void*> CRouteUpdateMap;
 
-class CObjectPool;
+class CFixedAlloc;
 
 class CWaypoint : public CGeoPointObject
 {
@@ -198,7 +198,7 @@ private:
         // Every point of a long route has some.
         static void* operator new(size_t nSize);
         static void operator delete(void* p, size_t nSize) noexcept;
-        static CObjectPool& Pool();
+        static CFixedAlloc& Pool();
     };
     const References& ReadReferences() const;
     References& ChangeReferences();

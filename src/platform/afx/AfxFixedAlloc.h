@@ -1,0 +1,82 @@
+#pragma once
+// Slots of one size in blocks, as MFC's fixed allocator gives its strings and list nodes, for
+// what a large file makes by the hundred thousand (track points, waypoints, legs, texts, list
+// nodes): no allocator header or rounding per object, and a large file's objects fault in a
+// few huge pages instead of thousands of small ones.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+class CFixedAlloc
+{
+public:
+    // The first block holds 16 KB worth of slots unless told, on the small pages of any
+    // allocation, so a small file costs no more than its objects; each further block twice the
+    // slots of the one before, up to a huge page's worth, which the blocks from then on take
+    // whole where the system grants them.
+    CFixedAlloc(size_t nObjectBytes, size_t nAlignment, size_t nSlotsInFirstBlock = 0);
+    CFixedAlloc(const CFixedAlloc&) = delete;
+    CFixedAlloc& operator=(const CFixedAlloc&) = delete;
+
+    // Fails as operator new fails; any thread may allocate and free.
+    void* Alloc();
+    // Once the last slot is back, the blocks are given back too (a closed document's objects
+    // do not stay reserved), all but a first block smaller than a huge page, so that one object
+    // made and freed in turn does not take and give back a block each time.
+    void Free(void* p) noexcept;
+
+    size_t GetLiveCount() const;
+    size_t GetBlockCount() const;
+
+private:
+    struct FreeSlot
+    {
+        FreeSlot* pNext;
+    };
+    struct FreeBlock
+    {
+        void operator()(unsigned char* p) const noexcept;
+    };
+
+    size_t SlotsInBlock(size_t nBlock) const;
+    bool IsHugeBlock(size_t nBlock) const;
+
+    const size_t m_nSlotBytes;
+    const size_t m_nSlotsInHugeBlock;
+    const size_t m_nSlotsInFirstBlock;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<unsigned char, FreeBlock>> m_blocks;
+    size_t m_nUsedInLast = 0;
+    size_t m_nLive = 0;
+    FreeSlot* m_pFree = nullptr;
+};
+
+// The class-specific operator new and delete of a class T whose objects come from a fixed
+// allocator: a class derived from T has its own size and takes the general allocator.
+// A class aligned beyond the general allocator's blocks takes the general allocator too.
+template <class T>
+constexpr bool kAfxFixedAllocFits = alignof(T) <= alignof(std::max_align_t);
+
+template <class T>
+void* AfxFixedNew(CFixedAlloc& alloc, size_t nSize)
+{
+    if constexpr (!kAfxFixedAllocFits<T>)
+        return ::operator new(nSize, std::align_val_t(alignof(T)));
+    else
+        return nSize == sizeof(T) ? alloc.Alloc() : ::operator new(nSize);
+}
+
+template <class T>
+void AfxFixedDelete(CFixedAlloc& alloc, void* p, size_t nSize) noexcept
+{
+    if (!p)
+        return;
+    if constexpr (!kAfxFixedAllocFits<T>)
+        ::operator delete(p, std::align_val_t(alignof(T)));
+    else if (nSize == sizeof(T))
+        alloc.Free(p);
+    else
+        ::operator delete(p);
+}
