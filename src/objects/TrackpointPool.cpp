@@ -7,7 +7,8 @@ namespace {
 // Never destroyed: points may still be freed while the process ends.
 CFixedAlloc& Pool()
 {
-    static auto* pPool = new CFixedAlloc(sizeof(CTrackpoint), alignof(CTrackpoint), 65536);
+    static auto* pPool =
+        new CFixedAlloc(sizeof(CTrackpoint), alignof(CTrackpoint), 65536, CFixedAlloc::Blocks::LargeMemory);
     return *pPool;
 }
 

@@ -2,7 +2,10 @@
 #include "afx/AfxFixedAlloc.h"
 #include "win/WinLargeMemory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -16,17 +19,13 @@ size_t SlotBytes(size_t nObjectBytes, size_t nAlignment)
 
 } // namespace
 
-CFixedAlloc::CFixedAlloc(size_t nObjectBytes, size_t nAlignment, size_t nSlotsInFirstBlock)
+CFixedAlloc::CFixedAlloc(size_t nObjectBytes, size_t nAlignment, size_t nSlotsInFirstBlock, Blocks blocks)
     : m_nSlotBytes(SlotBytes(nObjectBytes, std::max(nAlignment, alignof(FreeSlot)))),
       m_nSlotsInHugeBlock(std::max<size_t>(kAfxHugePageBytes / m_nSlotBytes, 1)),
       m_nSlotsInFirstBlock(nSlotsInFirstBlock ? nSlotsInFirstBlock
-                                              : std::max<size_t>(kFirstBlockBytes / m_nSlotBytes, 1))
+                                              : std::max<size_t>(kFirstBlockBytes / m_nSlotBytes, 1)),
+      m_blockKind(blocks)
 {}
-
-void CFixedAlloc::FreeBlock::operator()(unsigned char* p) const noexcept
-{
-    AfxFreeLarge(p);
-}
 
 size_t CFixedAlloc::SlotsInBlock(size_t nBlock) const
 {
@@ -43,6 +42,36 @@ bool CFixedAlloc::IsHugeBlock(size_t nBlock) const
     return nBlock != 0 && SlotsInBlock(nBlock) == m_nSlotsInHugeBlock;
 }
 
+unsigned char* CFixedAlloc::NewBlock(size_t nBlock) const
+{
+    const size_t nBytes = SlotsInBlock(nBlock) * m_nSlotBytes;
+    const bool bHuge = IsHugeBlock(nBlock);
+    // A huge block is asked for whole, though its slots may leave the rest of the page
+    // unused: a smaller request would take small pages.
+    const size_t nAsked = bHuge ? std::max(kAfxHugePageBytes, nBytes) : nBytes;
+    if (m_blockKind == Blocks::LargeMemory)
+        return static_cast<unsigned char*>(bHuge ? AfxAllocateLarge(nAsked) : AfxAllocateOnSmallPages(nAsked));
+    if (!bHuge)
+        return static_cast<unsigned char*>(::operator new(nAsked));
+    void* p = ::operator new(nAsked, std::align_val_t(kAfxHugePageBytes));
+    madvise(p, nAsked, MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(p);
+}
+
+void CFixedAlloc::FreeBlocksFrom(size_t nFirst) noexcept
+{
+    for (size_t n = nFirst; n < m_blocks.size(); ++n) {
+        const Block& block = m_blocks[n];
+        if (m_blockKind == Blocks::LargeMemory)
+            AfxFreeLarge(block.p);
+        else if (block.bHuge)
+            ::operator delete(block.p, std::align_val_t(kAfxHugePageBytes));
+        else
+            ::operator delete(block.p);
+    }
+    m_blocks.resize(std::min(nFirst, m_blocks.size()));
+}
+
 void* CFixedAlloc::Alloc()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,16 +85,11 @@ void* CFixedAlloc::Alloc()
         // Room in the list first, so a failure of either leaves the allocator as it was.
         m_blocks.reserve(m_blocks.size() + 1);
         const size_t nBlock = m_blocks.size();
-        const size_t nBytes = SlotsInBlock(nBlock) * m_nSlotBytes;
-        // A huge block is asked for whole, though its slots may leave the rest of the page
-        // unused: a smaller request would take small pages.
-        m_blocks.emplace_back(static_cast<unsigned char*>(IsHugeBlock(nBlock)
-                                                              ? AfxAllocateLarge(std::max(kAfxHugePageBytes, nBytes))
-                                                              : AfxAllocateOnSmallPages(nBytes)));
+        m_blocks.push_back({NewBlock(nBlock), IsHugeBlock(nBlock)});
         m_nUsedInLast = 0;
     }
     ++m_nLive;
-    return m_blocks.back().get() + m_nSlotBytes * m_nUsedInLast++;
+    return m_blocks.back().p + m_nSlotBytes * m_nUsedInLast++;
 }
 
 void CFixedAlloc::Free(void* p) noexcept
@@ -78,7 +102,7 @@ void CFixedAlloc::Free(void* p) noexcept
         m_pFree = nullptr;
         m_nUsedInLast = 0;
         const bool bKeepFirst = m_nSlotsInFirstBlock * m_nSlotBytes < kAfxHugePageBytes;
-        m_blocks.resize(bKeepFirst ? 1 : 0);
+        FreeBlocksFrom(bKeepFirst ? 1 : 0);
     }
 }
 

@@ -16,7 +16,14 @@ public:
     // allocation, so a small file costs no more than its objects; each further block twice the
     // slots of the one before, up to a huge page's worth, which the blocks from then on take
     // whole where the system grants them.
-    CFixedAlloc(size_t nObjectBytes, size_t nAlignment, size_t nSlotsInFirstBlock = 0);
+    // Blocks fail as operator new fails; blocks of large memory are the ones a test may have
+    // fail at will (AfxFailLargeAllocationsAfter), as the point storage's are.
+    enum class Blocks
+    {
+        General,
+        LargeMemory,
+    };
+    CFixedAlloc(size_t nObjectBytes, size_t nAlignment, size_t nSlotsInFirstBlock = 0, Blocks blocks = Blocks::General);
     CFixedAlloc(const CFixedAlloc&) = delete;
     CFixedAlloc& operator=(const CFixedAlloc&) = delete;
 
@@ -35,19 +42,23 @@ private:
     {
         FreeSlot* pNext;
     };
-    struct FreeBlock
+    struct Block
     {
-        void operator()(unsigned char* p) const noexcept;
+        unsigned char* p;
+        bool bHuge;
     };
 
     size_t SlotsInBlock(size_t nBlock) const;
     bool IsHugeBlock(size_t nBlock) const;
+    unsigned char* NewBlock(size_t nBlock) const;
+    void FreeBlocksFrom(size_t nFirst) noexcept;
 
     const size_t m_nSlotBytes;
     const size_t m_nSlotsInHugeBlock;
     const size_t m_nSlotsInFirstBlock;
+    const Blocks m_blockKind;
     mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<unsigned char, FreeBlock>> m_blocks;
+    std::vector<Block> m_blocks;
     size_t m_nUsedInLast = 0;
     size_t m_nLive = 0;
     FreeSlot* m_pFree = nullptr;
