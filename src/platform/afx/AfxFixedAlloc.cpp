@@ -117,3 +117,18 @@ size_t CFixedAlloc::GetBlockCount() const
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_blocks.size();
 }
+
+void* AfxGeneralNew(size_t nSize, size_t nAlignment)
+{
+    if (nAlignment > alignof(std::max_align_t))
+        return ::operator new(nSize, std::align_val_t(nAlignment));
+    return ::operator new(nSize);
+}
+
+void AfxGeneralDelete(void* p, size_t nAlignment) noexcept
+{
+    if (nAlignment > alignof(std::max_align_t))
+        ::operator delete(p, std::align_val_t(nAlignment));
+    else
+        ::operator delete(p);
+}

@@ -64,30 +64,29 @@ private:
     FreeSlot* m_pFree = nullptr;
 };
 
-// The class-specific operator new and delete of a class T whose objects come from a fixed
-// allocator: a class derived from T has its own size and takes the general allocator.
-// A class aligned beyond the general allocator's blocks takes the general allocator too.
-template <class T>
-constexpr bool kAfxFixedAllocFits = alignof(T) <= alignof(std::max_align_t);
+// The general allocator for what a fixed allocator does not take: operator new, with the
+// alignment asked beyond its own.
+void* AfxGeneralNew(size_t nSize, size_t nAlignment);
+void AfxGeneralDelete(void* p, size_t nAlignment) noexcept;
 
-template <class T>
+// The class-specific operator new and delete of a class TPooled whose objects come from a fixed
+// allocator: a class derived from TPooled has its own size, and a class aligned beyond the general
+// allocator's blocks its own alignment, and they take the general allocator.
+template <class TPooled>
 void* AfxFixedNew(CFixedAlloc& alloc, size_t nSize)
 {
-    if constexpr (!kAfxFixedAllocFits<T>)
-        return ::operator new(nSize, std::align_val_t(alignof(T)));
-    else
-        return nSize == sizeof(T) ? alloc.Alloc() : ::operator new(nSize);
+    if (nSize == sizeof(TPooled) && alignof(TPooled) <= alignof(std::max_align_t))
+        return alloc.Alloc();
+    return AfxGeneralNew(nSize, alignof(TPooled));
 }
 
-template <class T>
+template <class TPooled>
 void AfxFixedDelete(CFixedAlloc& alloc, void* p, size_t nSize) noexcept
 {
     if (!p)
         return;
-    if constexpr (!kAfxFixedAllocFits<T>)
-        ::operator delete(p, std::align_val_t(alignof(T)));
-    else if (nSize == sizeof(T))
+    if (nSize == sizeof(TPooled) && alignof(TPooled) <= alignof(std::max_align_t))
         alloc.Free(p);
     else
-        ::operator delete(p);
+        AfxGeneralDelete(p, alignof(TPooled));
 }

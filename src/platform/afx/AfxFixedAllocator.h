@@ -17,13 +17,13 @@ struct AfxFixedAllocator
 
     T* allocate(size_t n)
     {
-        if (n == 1 && kAfxFixedAllocFits<T>)
+        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
             return static_cast<T*>(Alloc().Alloc());
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, size_t n) noexcept
     {
-        if (n == 1 && kAfxFixedAllocFits<T>)
+        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
             Alloc().Free(p);
         else
             std::allocator<T>().deallocate(p, n);
