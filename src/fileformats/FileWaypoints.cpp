@@ -90,8 +90,7 @@ int64_t CFileWaypoints::Cell(double dLatitude, double dLongitude)
     return nRow * 16000000 + nColumn;
 }
 
-std::unordered_multimap<int64_t, CFileWaypoints::Entry>::const_iterator
-CFileWaypoints::Lookup(const CWaypoint& point) const
+CFileWaypoints::Cells::const_iterator CFileWaypoints::Lookup(const CWaypoint& point) const
 {
     // A repeated point lies in the cell of the one it repeats or in one of its eight
     // neighbours.
@@ -128,6 +127,12 @@ CWaypoint* CFileWaypoints::Take(const CWaypoint& point, POSITION& posInList)
     m_cells.erase(found);
     m_placed.erase(pWaypoint);
     return pWaypoint;
+}
+
+void CFileWaypoints::Expect(size_t nMore)
+{
+    m_cells.reserve(m_cells.size() + nMore);
+    m_placed.reserve(m_placed.size() + nMore);
 }
 
 void CFileWaypoints::Add(double dLatitude, double dLongitude, const CString& strName, CWaypoint* pPlaced,

@@ -4,6 +4,7 @@
 // points by place and name with the waypoints that stand for them, and the photos read with
 // a point handed on to the waypoint that stands for it.
 
+#include "afx/AfxFixedAllocator.h"
 #include "afx/afx.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
     // The document waypoints this read placed: no later object of the same file merges
     // into them by the document's looser rule.
     const std::unordered_set<const CWaypoint*>& Placed() const { return m_placed; }
+    // Room for nMore points, added without growing the index step by step.
+    void Expect(size_t nMore);
 
 private:
     static int64_t Cell(double dLatitude, double dLongitude);
@@ -43,9 +46,11 @@ private:
         size_t nOrder;
     };
     // The entry the point repeats in the index, the first added of several.
-    std::unordered_multimap<int64_t, Entry>::const_iterator Lookup(const CWaypoint& point) const;
+    using Cells = std::unordered_multimap<int64_t, Entry, std::hash<int64_t>, std::equal_to<int64_t>,
+                                          AfxFixedAllocator<std::pair<const int64_t, Entry>>>;
+    Cells::const_iterator Lookup(const CWaypoint& point) const;
 
-    std::unordered_multimap<int64_t, Entry> m_cells;
+    Cells m_cells;
     size_t m_nAdded = 0;
     std::unordered_set<const CWaypoint*> m_placed;
 };

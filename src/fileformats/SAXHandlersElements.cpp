@@ -1155,6 +1155,8 @@ void CSAXLoadGPX::PlaceRoute()
         CTypedPtrList<CPtrList, CGeocache*> geocacheResults;
         if (m_pDoc) {
             std::unordered_map<int64_t, CWaypoint*> standIns;
+            standIns.reserve(static_cast<size_t>(m_routePointWaypoints.GetCount()));
+            m_pRouteWaypoints->Expect(static_cast<size_t>(m_routePointWaypoints.GetCount()));
             while (!m_routePointWaypoints.IsEmpty())
                 waypointResults.AddTail(PlaceRoutePoint(m_routePointWaypoints.RemoveHead(), standIns));
             HandPhotosOn(m_pPhotos, standIns, m_pDoc, m_nCommandToken);

@@ -1,6 +1,7 @@
 // A route's reference to one waypoint by its id, with its index, next leg and distance.
 #include "objects/Leg.h"
 
+#include "afx/AfxFixedAlloc.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
 #include "foundation/XMLElementWriter.h"
@@ -13,7 +14,24 @@
 
 namespace {
 const char kLegSourceFile[] = "src\\core\\Leg";
+
+// Never destroyed: legs may still be freed while the process ends.
+CFixedAlloc& LegPool()
+{
+    static auto* pPool = new CFixedAlloc(sizeof(CLeg), alignof(CLeg));
+    return *pPool;
+}
 } // namespace
+
+void* CLeg::operator new(size_t nSize)
+{
+    return AfxFixedNew<CLeg>(LegPool(), nSize);
+}
+
+void CLeg::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxFixedDelete<CLeg>(LegPool(), p, nSize);
+}
 
 CLeg::CLeg(CWaypoint* pWaypoint, CRoute* pRoute, CTerraDoc* pDoc, int nCommandHint)
     : m_nWaypointId(pWaypoint->GetId()), m_pWaypoint(nullptr), m_pNextLeg(nullptr), m_nIndex(-1), m_bLinked(true),

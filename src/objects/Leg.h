@@ -39,6 +39,10 @@ public:
     // Deleting a linked leg is a failed internal check: unlink first.
     virtual ~CLeg();
 
+    // A long route has a leg for each of its points: they come from a pool of their own.
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p, size_t nSize) noexcept;
+
     // Takes this leg's entry out of the waypoint's route references; the leg is unlinked
     // afterwards in any case.
     void Unlink(CTerraDoc* pDoc, int nCommandHint);

@@ -1,6 +1,7 @@
 // A waypoint: a named point of the document and the routes that pass through it.
 #include "objects/Waypoint.h"
 
+#include "afx/AfxFixedAlloc.h"
 #include "document/Sort.h"
 #include "document/TerraDoc.h"
 #include "foundation/Errors.h"
@@ -93,6 +94,43 @@ CWaypoint::CWaypoint(const CWaypoint& source)
 CWaypoint::~CWaypoint()
 {
     CWebLink::DeleteAll(m_links);
+}
+
+namespace {
+
+// Never destroyed: waypoints may still be freed while the process ends.
+CFixedAlloc& WaypointPool()
+{
+    static auto* pPool = new CFixedAlloc(sizeof(CWaypoint), alignof(CWaypoint));
+    return *pPool;
+}
+
+} // namespace
+
+void* CWaypoint::operator new(size_t nSize)
+{
+    return AfxFixedNew<CWaypoint>(WaypointPool(), nSize);
+}
+
+void CWaypoint::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxFixedDelete<CWaypoint>(WaypointPool(), p, nSize);
+}
+
+CFixedAlloc& CWaypoint::References::Pool()
+{
+    static auto* pPool = new CFixedAlloc(sizeof(References), alignof(References));
+    return *pPool;
+}
+
+void* CWaypoint::References::operator new(size_t nSize)
+{
+    return AfxFixedNew<References>(Pool(), nSize);
+}
+
+void CWaypoint::References::operator delete(void* p, size_t nSize) noexcept
+{
+    AfxFixedDelete<References>(Pool(), p, nSize);
 }
 
 const CWaypoint::References& CWaypoint::ReadReferences() const

@@ -39,6 +39,8 @@ enum WaypointElementKind : int
 // a caller that updates each changed route once.
 typedef CMap<int64_t, int64_t, void*, void*> CRouteUpdateMap;
 
+class CFixedAlloc;
+
 class CWaypoint : public CGeoPointObject
 {
 public:
@@ -48,6 +50,10 @@ public:
     // A new identity, then CopyFrom without identity.
     CWaypoint(const CWaypoint& source);
     ~CWaypoint() override;
+
+    // A large file holds waypoints by the hundred thousand: they come from a pool of their own.
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p, size_t nSize) noexcept;
 
     void SetModified(CTerraDoc* pDoc, int nCommandHint) override;
     virtual bool IsGeocache() const { return false; }
@@ -188,6 +194,11 @@ private:
     {
         std::vector<int64_t> routes;
         std::vector<int64_t> photos;
+
+        // Every point of a long route has some.
+        static void* operator new(size_t nSize);
+        static void operator delete(void* p, size_t nSize) noexcept;
+        static CFixedAlloc& Pool();
     };
     const References& ReadReferences() const;
     References& ChangeReferences();

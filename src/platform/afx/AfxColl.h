@@ -5,6 +5,7 @@
 // from a map comes out the same on every run.
 
 #include "afx/AfxException.h"
+#include "afx/AfxFixedAlloc.h"
 #include "afx/AfxObject.h"
 #include "afx/AfxString.h"
 #include "win/WinTypes.h"
@@ -76,13 +77,25 @@ class CList
     {
         explicit CNode(ARG_TYPE value) : data(value) {}
         TYPE data;
+
+        // A document's lists hold its objects by the hundred thousand: their nodes come from a
+        // fixed allocator, as MFC's come in blocks.
+        static void* operator new(size_t nSize) { return AfxFixedNew<CNode>(Alloc(), nSize); }
+        static void operator delete(void* p, size_t nSize) noexcept { AfxFixedDelete<CNode>(Alloc(), p, nSize); }
+        // Never destroyed: lists may still be emptied while the process ends.
+        static CFixedAlloc& Alloc()
+        {
+            static auto* pAlloc = new CFixedAlloc(sizeof(CNode), alignof(CNode));
+            return *pAlloc;
+        }
     };
 
 public:
     typedef TYPE BASE_TYPE;
     typedef ARG_TYPE BASE_ARG_TYPE;
 
-    // Nodes are allocated one by one; the block size is accepted for MFC's calling form.
+    // Nodes come from one fixed allocator for all lists of the type; the block size is accepted
+    // for MFC's calling form.
     explicit CList(INT_PTR /*nBlockSize*/ = 10) {}
     CList(const CList&) = delete;
     CList& operator=(const CList&) = delete;

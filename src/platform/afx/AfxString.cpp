@@ -4,6 +4,7 @@
 #include "afx/AfxCaseFold.h"
 #include "afx/AfxConv.h"
 #include "afx/AfxException.h"
+#include "afx/AfxFixedAlloc.h"
 #include "res/Resources.h"
 
 #include <QChar>
@@ -28,6 +29,28 @@ struct alignas(8) NilString
 };
 static_assert(sizeof(std::atomic<int>) == sizeof(int));
 constinit NilString g_nil;
+
+// Short texts (a name, a description, a number's digits) are made by the hundred thousand:
+// their buffers come from fixed allocators of 16-byte steps, as MFC's do.
+constexpr size_t kTextStep = 16;
+constexpr size_t kLongestPooledText = 128;
+
+size_t PooledBytes(size_t nBytes)
+{
+    return (nBytes + kTextStep - 1) / kTextStep * kTextStep;
+}
+
+// Never destroyed: texts may still be freed while the process ends.
+CFixedAlloc& TextAlloc(size_t nPooledBytes)
+{
+    static CFixedAlloc* const* ppAllocs = [] {
+        auto** pp = new CFixedAlloc*[kLongestPooledText / kTextStep + 1]();
+        for (size_t n = 1; n <= kLongestPooledText / kTextStep; ++n)
+            pp[n] = new CFixedAlloc(n * kTextStep, alignof(std::max_align_t));
+        return pp;
+    }();
+    return *ppAllocs[nPooledBytes / kTextStep];
+}
 
 int CheckedLength(size_t n)
 {
@@ -116,8 +139,13 @@ void CString::Attach(Data* pData) noexcept
 void CString::Release() noexcept
 {
     Data* d = GetData();
-    if (d != NilData() && d->nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        ::operator delete(d);
+    if (d != NilData() && d->nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const size_t nBytes = sizeof(Data) + (static_cast<size_t>(d->nAllocLength) + 1) * sizeof(TCHAR);
+        if (nBytes <= kLongestPooledText)
+            TextAlloc(PooledBytes(nBytes)).Free(d);
+        else
+            ::operator delete(d);
+    }
     Attach(NilData());
 }
 
@@ -131,7 +159,16 @@ LPTSTR CString::PrepareWrite(int nLength)
     if (!shared && nLength > d->nAllocLength)
         nAlloc = std::max<long long>(nLength, std::min<long long>(INT_MAX / 2, d->nAllocLength + d->nAllocLength / 2));
     CheckedLength(static_cast<size_t>(nAlloc));
-    void* raw = ::operator new(sizeof(Data) + (static_cast<size_t>(nAlloc) + 1) * sizeof(TCHAR));
+    const size_t nBytes = sizeof(Data) + (static_cast<size_t>(nAlloc) + 1) * sizeof(TCHAR);
+    void* raw = nullptr;
+    if (nBytes <= kLongestPooledText) {
+        // The whole slot is the buffer's room, so Release finds the same slot size from it.
+        static_assert(sizeof(Data) % sizeof(TCHAR) == 0);
+        const size_t nPooled = PooledBytes(nBytes);
+        raw = TextAlloc(nPooled).Alloc();
+        nAlloc = static_cast<int>((nPooled - sizeof(Data)) / sizeof(TCHAR)) - 1;
+    } else
+        raw = ::operator new(nBytes);
     Data* fresh = new (raw) Data;
     fresh->nRefs.store(1, std::memory_order_relaxed);
     fresh->nAllocLength = nAlloc;

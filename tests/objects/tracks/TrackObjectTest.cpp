@@ -1,6 +1,7 @@
 #include "TrackTestSupport.h"
 
 #include "receivers/GPS.h"
+#include "win/WinLargeMemory.h"
 
 #include <cstring>
 #include <limits>
@@ -250,6 +251,26 @@ TEST(TrackpointPool, PointsMadeAndFreedInAnyOrderKeepTheirOwnValues)
         while (!points.empty())
             points.pop_back();
     }
+}
+
+// Past the first block, the points' blocks are whole huge pages, so that a long track faults in
+// a few hundred times: each later block starts on a huge page's boundary.
+TEST(TrackpointPool, TheBlocksAfterTheFirstStartOnHugePages)
+{
+    constexpr int kPoints = 150000; // more than two of the pool's blocks
+    std::vector<std::unique_ptr<CTrackpoint>> points(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points[i] = std::make_unique<CTrackpoint>(nullptr, 0.0, 0.0, 0.0f, 0.0, kNoValue, kNoValue, 0, 0);
+    int nBlockStarts = 0;
+    for (int i = 1; i < kPoints; ++i) {
+        const auto nPrevious = reinterpret_cast<uintptr_t>(points[i - 1].get());
+        const auto nThis = reinterpret_cast<uintptr_t>(points[i].get());
+        if (nThis == nPrevious + sizeof(CTrackpoint))
+            continue;
+        ++nBlockStarts;
+        EXPECT_EQ(nThis % kAfxHugePageBytes, 0u) << "the block of point " << i;
+    }
+    EXPECT_GE(nBlockStarts, 2);
 }
 
 // A point keeps its temperature and depth in one word with a block for values the word cannot

@@ -98,6 +98,52 @@ TEST(StringTest, CopiesOnManyThreadsStayConsistent)
     EXPECT_EQ(source, u"a text every thread copies and changes");
 }
 
+// Short texts take buffers of fixed sizes: texts of every length about the sizes, grown a unit
+// at a time, cut, reserved, made on one thread and freed on another, keep their units, and a
+// buffer given back serves a text of another length of its size.
+TEST(StringTest, TextsOfEveryLengthAboutTheFixedSizesKeepTheirUnits)
+{
+    const auto text = [](int nLength, char16_t chFirst) {
+        std::u16string units;
+        for (int i = 0; i < nLength; ++i)
+            units += static_cast<char16_t>(chFirst + i % 23);
+        return units;
+    };
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        std::vector<CString> made;
+        for (int nLength = 0; nLength <= 80; ++nLength) {
+            SCOPED_TRACE(nLength);
+            const std::u16string units = text(nLength, u'a');
+            CString grown;
+            for (char16_t ch : units)
+                grown += ch;
+            ASSERT_EQ(U(grown), units);
+            CString assigned(units.c_str(), nLength);
+            ASSERT_EQ(U(assigned), units);
+            CString reserved;
+            reserved.Preallocate(nLength);
+            reserved = grown.Left(nLength / 2);
+            ASSERT_EQ(U(reserved), units.substr(0, nLength / 2));
+            assigned.FreeExtra();
+            ASSERT_EQ(U(assigned), units);
+            made.push_back(grown);
+            made.push_back(assigned.Mid(1));
+        }
+        std::thread([&made] { made.clear(); }).join();
+    }
+    std::vector<CString> fromThreads(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < 20000; ++n)
+                fromThreads[t] = CString(text(n % 70, static_cast<char16_t>(u'A' + t)).c_str());
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(U(fromThreads[t]), text(19999 % 70, static_cast<char16_t>(u'A' + t)));
+}
+
 TEST(StringTest, SelfAppendAndAliasedAssign)
 {
     CString s(u"ab");
