@@ -7,9 +7,23 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 constexpr size_t kFirstBlockBytes = 16 * 1024;
+
+#ifdef QUORVEL_ADDRESS_SANITIZER
+constexpr bool kEachSlotOnItsOwn = true;
+#else
+constexpr bool kEachSlotOnItsOwn = false;
+#endif
 
 size_t SlotBytes(size_t nObjectBytes, size_t nAlignment)
 {
@@ -74,6 +88,12 @@ void CFixedAlloc::FreeBlocksFrom(size_t nFirst) noexcept
 
 void* CFixedAlloc::Alloc()
 {
+    if (kEachSlotOnItsOwn && m_blockKind == Blocks::General) {
+        void* p = ::operator new(m_nSlotBytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nLive;
+        return p;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pFree) {
         FreeSlot* p = m_pFree;
@@ -94,6 +114,12 @@ void* CFixedAlloc::Alloc()
 
 void CFixedAlloc::Free(void* p) noexcept
 {
+    if (kEachSlotOnItsOwn && m_blockKind == Blocks::General) {
+        ::operator delete(p);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nLive;
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* pSlot = static_cast<FreeSlot*>(p);
     pSlot->pNext = m_pFree;
@@ -104,6 +130,11 @@ void CFixedAlloc::Free(void* p) noexcept
         const bool bKeepFirst = m_nSlotsInFirstBlock * m_nSlotBytes < kAfxHugePageBytes;
         FreeBlocksFrom(bKeepFirst ? 1 : 0);
     }
+}
+
+bool AfxFixedAllocTakesEachSlotAlone()
+{
+    return kEachSlotOnItsOwn;
 }
 
 size_t CFixedAlloc::GetLiveCount() const

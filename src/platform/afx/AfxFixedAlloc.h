@@ -64,6 +64,11 @@ private:
     FreeSlot* m_pFree = nullptr;
 };
 
+// True in a build with AddressSanitizer: there the allocators of general blocks give each slot
+// its own allocation, so that the sanitizer sees a slot used after it was freed. The blocks of
+// large memory stay, since tests fail them at will.
+bool AfxFixedAllocTakesEachSlotAlone();
+
 // The general allocator for what a fixed allocator does not take: operator new, with the
 // alignment asked beyond its own.
 void* AfxGeneralNew(size_t nSize, size_t nAlignment);

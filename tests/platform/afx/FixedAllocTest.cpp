@@ -14,6 +14,8 @@ namespace {
 
 TEST(FixedAlloc, SlotsOfEverySizeStayApartAcrossBlocksAndTheBlocksGoWithTheLast)
 {
+    if (AfxFixedAllocTakesEachSlotAlone())
+        GTEST_SKIP() << "this build gives each slot its own allocation";
     const struct
     {
         size_t nBytes;
