@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -185,11 +186,17 @@ void OnFaultSignal(int nSignal, siginfo_t* pInfo, void* pContext)
         pReporter(record);
     else
         ReportOnStderr(nSignal);
+    // The frames of the fault on stderr, for the developer who reads a failed run's output.
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, static_cast<int>(std::size(frames))), STDERR_FILENO);
     _exit(128 + nSignal);
 }
 
 void InstallHandlers()
 {
+    // The first backtrace loads the unwinder, which a fault handler must not have to do.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
     struct sigaction action
     {};
     action.sa_sigaction = OnFaultSignal;
