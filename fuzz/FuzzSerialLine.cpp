@@ -1,5 +1,8 @@
 #include "FuzzSerialLine.h"
 
+#include "foundation/Errors.h"
+#include "geodesy/Datum.h"
+#include "geodesy/DatumCatalogue.h"
 #include "serial/SerialPort.h"
 
 #include <algorithm>
@@ -79,4 +82,20 @@ bool CFuzzSerialLine::Send()
         m_pieces.pop_front();
     }
     return bWrote;
+}
+
+int& FuzzReaderReports()
+{
+    static int nReports = 0;
+    static const bool bReady = [] {
+        if (GetDatumList().IsEmpty())
+            BuildDatumTable();
+        SetErrorReportPresenter([](const CString&, const CString&) {
+            ++nReports;
+            return false;
+        });
+        return true;
+    }();
+    (void)bReady;
+    return nReports;
 }

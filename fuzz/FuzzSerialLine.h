@@ -50,3 +50,7 @@ private:
     CSerialClock* m_pPreviousClock = nullptr;
     CString m_strPreviousRedirect;
 };
+
+// Once per process: the datum table made, and the program-fault reports counted in the number
+// this gives instead of shown. A harness sets it to 0 before each input.
+int& FuzzReaderReports();

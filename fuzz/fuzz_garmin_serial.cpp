@@ -8,8 +8,6 @@
 #include "FuzzSupport.h"
 
 #include "foundation/Errors.h"
-#include "geodesy/Datum.h"
-#include "geodesy/DatumCatalogue.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/Garmin.h"
@@ -21,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-int g_nReports = 0;
 
 // FuzzCheck that names what failed.
 #define READER_CHECK(condition)                                                                                        \
@@ -45,19 +41,10 @@ std::string LastFrame()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSetUp();
-    static const bool bReady = [] {
-        if (GetDatumList().IsEmpty())
-            BuildDatumTable();
-        SetErrorReportPresenter([](const CString&, const CString&) {
-            ++g_nReports;
-            return false;
-        });
-        return true;
-    }();
-    (void)bReady;
+    int& nReports = FuzzReaderReports();
 
     CFuzzSerialLine line(data, size, LastFrame());
-    g_nReports = 0;
+    nReports = 0;
     {
         CGPSReceiver receiver(GPSModelTable::FindModelByName(_T("Garmin GPSMAP 60CSx")));
         receiver.SetUseFile(false);
@@ -87,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         garmin.CloseSerialPort();
     }
-    READER_CHECK(g_nReports == 0);
+    READER_CHECK(nReports == 0);
     return 0;
 }

@@ -8,8 +8,6 @@
 #include "FuzzSupport.h"
 
 #include "foundation/Errors.h"
-#include "geodesy/Datum.h"
-#include "geodesy/DatumCatalogue.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/NMEA.h"
@@ -22,8 +20,6 @@
 namespace {
 
 const std::string kLastSentence = "$GPGGA,1,,3*78\r\n";
-
-int g_nReports = 0;
 
 // FuzzCheck that names what failed, since the reader's state is gone by the time a finding is
 // looked at.
@@ -40,19 +36,10 @@ int g_nReports = 0;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSetUp();
-    static const bool bReady = [] {
-        if (GetDatumList().IsEmpty())
-            BuildDatumTable();
-        SetErrorReportPresenter([](const CString&, const CString&) {
-            ++g_nReports;
-            return false;
-        });
-        return true;
-    }();
-    (void)bReady;
+    int& nReports = FuzzReaderReports();
 
     CFuzzSerialLine line(data, size, "\r\n" + kLastSentence);
-    g_nReports = 0;
+    nReports = 0;
     {
         CGPSReceiver receiver(GPSModelTable::FindModelByName(_T("Windows Generic NMEA GPS Receiver")));
         CNMEA nmea(&receiver);
@@ -87,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         READER_CHECK(strLast == kLastSentence);
         nmea.GPSEndTransaction();
     }
-    READER_CHECK(g_nReports == 0);
+    READER_CHECK(nReports == 0);
     return 0;
 }
