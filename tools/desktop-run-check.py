@@ -225,6 +225,10 @@ def main():
         for step in range(1, 6):
             run.xdotool("mousemove", "--sync", start[0] + (end[0] - start[0]) * step // 5,
                         start[1] + (end[1] - start[1]) * step // 5)
+            # As a hand does: the program has seen the press and the first moves (and so begun
+            # the drag) before the pointer goes on, and has followed it before the release.
+            if step in (1, 5):
+                session.handled()
         run.xdotool("mouseup", "1")
         run.xdotool("mousemove", "--sync", 2, 2)
         session.settle(what)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <unistd.h>
 
 #if defined(AFX_TEST_ADDRESS_SANITIZER)
@@ -69,7 +70,9 @@ pid_t AfxTestStartServer(std::vector<std::string> args, int& nPort)
 std::string AfxTestReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 void AfxTestWriteFile(const std::string& path, const std::string& bytes)

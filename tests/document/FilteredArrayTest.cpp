@@ -280,7 +280,8 @@ TEST_F(FilteredArrayTest, ALargeSortByLabelOrTimeKeepsTheLinkMergeSortsOrder)
     const double times[] = {3, 1, std::numeric_limits<double>::quiet_NaN(), 2, 1, 3, 0};
     std::vector<std::pair<const char16_t*, double>> labelled;
     for (int i = 0; i < 90001; ++i)
-        labelled.push_back({labels[(i * 7919) % std::size(labels)], times[(i * 104729) % std::size(times)]});
+        labelled.push_back({labels[(static_cast<size_t>(i) * 7919) % std::size(labels)],
+                            times[(static_cast<size_t>(i) * 104729) % std::size(times)]});
     const auto waypoints = AddWaypoints(labelled);
     for (int nColumn : {COLUMN_LABEL, COLUMN_CREATED}) {
         const std::vector<CWaypoint*> expected = ReferenceOrder(waypoints, &doc, nColumn, 0.0, 0.0);

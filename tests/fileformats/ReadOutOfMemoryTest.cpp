@@ -88,7 +88,9 @@ protected:
     void OpenDocument()
     {
         doc.DeleteContents();
-        ASSERT_TRUE(doc.OnOpenDocument(W(Write("open.gpx", Gpx(Wpt("Kept", 1, 2) + GpxTrack(kDocumentPoints))))));
+        if (m_openPath.empty())
+            m_openPath = Write("open.gpx", Gpx(Wpt("Kept", 1, 2) + GpxTrack(kDocumentPoints)));
+        ASSERT_TRUE(doc.OnOpenDocument(W(m_openPath)));
         ASSERT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints});
     }
     std::vector<int> TrackPoints()
@@ -98,6 +100,7 @@ protected:
             counts.push_back(doc.m_pTrackList->GetNext(pos)->GetPointCount());
         return counts;
     }
+    std::string m_openPath;
     std::string Saved(const std::string& name)
     {
         CString strError;
@@ -205,10 +208,11 @@ TEST_F(ReadOutOfMemoryTest, AReadThatRunsOutOfMemoryFailsAndLeavesTheDocumentAsI
         // point array, the point pool's next block ...), until the read needs no more.
         bool bRead = false;
         long long nAllowed = 0;
+        OpenDocument();
+        const std::string before = Saved("before.gpx");
         for (; !bRead && nAllowed < 64; ++nAllowed) {
             SCOPED_TRACE(nAllowed);
             OpenDocument();
-            const std::string before = Saved("before.gpx");
             reports.clear();
             CString strError;
             {
