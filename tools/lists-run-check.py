@@ -126,12 +126,12 @@ def main():
             popup_text, items, index = found[0]
             return run.menu_keys(popup_text, items, index)
 
-        def command(nId, what):
+        def command(nId, what, brings_window=False):
             keys = command_keys(nId)
             if not keys:
                 problems.append("no menu holds %s" % what)
                 return
-            session.key(keys, what)
+            session.key(keys, what, brings_window)
 
         for nId, kind in LISTS:
             command(nId, "the %s list" % kind)
@@ -168,7 +168,7 @@ def main():
         if "Select Columns" not in session.titles_seen:
             problems.append("Select List Columns showed no Select Columns dialog")
         session.click(*FIRST_ROW, "a click on the first row")
-        command(57609, "Print Preview of the list")
+        command(57609, "Print Preview of the list", brings_window="Print Preview")
         if len(session.titles_seen) == before + 1:
             problems.append("Print Preview of the list showed no preview")
         session.key(["ctrl+q"], "Ctrl+Q")

@@ -448,14 +448,17 @@ class Session:
 
     def key(self, keys, what, brings_window=False):
         """Keys to the frame, and the windows they open answered. A step known to bring a window
-        waits for it by what the screen shows: on a busy machine it may come after the program
-        has answered the pings of the settle."""
+        (any, or one of the title given) waits for it by what the screen shows: on a busy machine
+        it may come after the program has answered the pings of the settle."""
         if self.process.poll() is not None:
             return
         self.focus_frame()
         before = set(self.others())
         xdotool("key", *keys)
-        if brings_window:
+        if isinstance(brings_window, str):
+            # A window of that title: a short-lived untitled one may come before it.
+            came = poll(lambda: self.process.poll() is None and brings_window in self.others().values())
+        elif brings_window:
             came = poll(lambda: self.process.poll() is None and
                         any(not is_tooltip(w) and not is_menu(w) for w in set(self.others()) - before))
             if not came:
