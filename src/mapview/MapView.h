@@ -193,6 +193,13 @@ public:
     // size changes, and a resize keeps them as they are.
     BYTE m_bInitialZoomFitsData = 0;
     double m_dInitialZoomLat = 0.0, m_dInitialZoomLon = 0.0, m_dInitialZoomScale = 0.0;
+    // While a new frame lays out its panes, the initial zoom waits for the size the map ends
+    // up with: each size on the way would frame the data and fit their labels again. A paint
+    // meanwhile ends the wait.
+    void HoldInitialZoom();
+    void ReleaseInitialZoom();
+    BYTE m_bInitialZoomHeld = 0;
+    BYTE m_bInitialZoomPending = 0;
 
     virtual bool IsBusy();
 
