@@ -29,9 +29,9 @@ T* GrowBuffer(T*& pBuffer, unsigned int& nCapacity, unsigned int n)
         AfxFreeLarge(pBuffer);
         pBuffer = nullptr;
         nCapacity = 0;
-        AfxLargeArray<T> pNew = AfxNewLargeArray<T>(nNew);
-        std::uninitialized_value_construct_n(pNew.get(), nNew);
-        pBuffer = pNew.release();
+        // Left as they come: every caller writes the points it reads, and a long track's
+        // points, thinned, touch only the first pages of the buffer for all of them.
+        pBuffer = AfxNewLargeArray<T>(nNew).release();
         nCapacity = nNew;
     }
     return pBuffer;
