@@ -7,6 +7,7 @@
 #include "objects/GeoLineObject.h"
 #include "objects/Note.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,13 +89,21 @@ bool PointSortKey::After(const PointSortKey& other) const
     }
 }
 
-PointTextEntry PointTextEntry::Of(const PointSortKey& key, int nPosition, std::u16string& pool)
+PointTextEntry FoldedTextPool::Add(const PointSortKey& key, int nPosition)
 {
-    const size_t nOffset = pool.size();
+    const size_t nOffset = m_bWide ? m_wide.size() : m_narrow.size();
     const size_t nLength = static_cast<size_t>(key.strText.GetLength());
     if (nOffset + nLength > UINT32_MAX)
         AfxThrowMemoryException();
-    AfxAppendCaseFolded(pool, key.strText.View());
+    if (!m_bWide && !AfxAppendCaseFoldedNarrow(m_narrow, key.strText.View())) {
+        m_wide.reserve(std::max(m_narrow.capacity(), nOffset + nLength));
+        for (const char c : m_narrow)
+            m_wide.push_back(static_cast<unsigned char>(c));
+        std::string().swap(m_narrow);
+        m_bWide = true;
+    }
+    if (m_bWide)
+        AfxAppendCaseFolded(m_wide, key.strText.View());
     return PointTextEntry{static_cast<uint32_t>(nOffset), static_cast<uint32_t>(nLength), nPosition};
 }
 

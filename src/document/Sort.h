@@ -62,13 +62,35 @@ struct PointTextEntry
     uint32_t nLength;
     int nPosition;
 
-    // Appends the key's text case-folded to the pool; a pool that would outgrow the offsets
-    // throws a memory exception.
-    static PointTextEntry Of(const PointSortKey& key, int nPosition, std::u16string& pool);
+    // In a pool of folded units of one byte or of two.
+    static bool After(const PointTextEntry& a, const PointTextEntry& b, const char* pPool)
+    {
+        return std::string_view(pPool + a.nOffset, a.nLength) > std::string_view(pPool + b.nOffset, b.nLength);
+    }
     static bool After(const PointTextEntry& a, const PointTextEntry& b, const char16_t* pPool)
     {
         return std::u16string_view(pPool + a.nOffset, a.nLength) > std::u16string_view(pPool + b.nOffset, b.nLength);
     }
+};
+
+// The case-folded texts of many keys, which their entries share. While every folded unit is
+// below 256 the pool holds a byte a unit, half the memory and compared a word at a time; from
+// the first text that needs more it holds two bytes a unit. Either way the units compare as
+// the folded texts do, and an entry's offset and length count units.
+class FoldedTextPool
+{
+public:
+    void Reserve(size_t nUnits) { m_narrow.reserve(nUnits); }
+    // Appends the key's text; a pool that would outgrow the offsets throws a memory exception.
+    PointTextEntry Add(const PointSortKey& key, int nPosition);
+    bool IsWide() const { return m_bWide; }
+    const char* NarrowUnits() const { return m_narrow.data(); }
+    const char16_t* WideUnits() const { return m_wide.data(); }
+
+private:
+    std::string m_narrow;
+    std::u16string m_wide;
+    bool m_bWide = false;
 };
 
 class CSortWaypoint

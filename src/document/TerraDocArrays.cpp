@@ -151,14 +151,14 @@ public:
         m_rule = key.rule;
         if (i == 0) {
             if (m_rule == SortRule::Text) {
-                m_texts.reserve(16 * m_nExpected);
+                m_texts.Reserve(16 * m_nExpected);
                 m_textEntries.reserve(m_nExpected);
             } else {
                 m_valueEntries.reserve(m_nExpected);
             }
         }
         if (m_rule == SortRule::Text)
-            m_textEntries.push_back(PointTextEntry::Of(key, i, m_texts));
+            m_textEntries.push_back(m_texts.Add(key, i));
         else if (i == 0 && m_rule == SortRule::Distance)
             AddDistances(source, CGeodesicPosition(payload.m_dRefLat, payload.m_dRefLon));
         else
@@ -169,8 +169,13 @@ public:
     void Sort()
     {
         const SortRule rule = m_rule;
-        if (rule == SortRule::Text) {
-            const char16_t* pTexts = m_texts.data();
+        if (rule == SortRule::Text && m_texts.IsWide()) {
+            const char16_t* pTexts = m_texts.WideUnits();
+            MergeSortAsLinks(m_textEntries, [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
+                return PointTextEntry::After(second, first, pTexts);
+            });
+        } else if (rule == SortRule::Text) {
+            const char* pTexts = m_texts.NarrowUnits();
             MergeSortAsLinks(m_textEntries, [pTexts](const PointTextEntry& second, const PointTextEntry& first) {
                 return PointTextEntry::After(second, first, pTexts);
             });
@@ -205,7 +210,7 @@ private:
         m_bAllAdded = true;
     }
 
-    std::u16string m_texts;
+    FoldedTextPool m_texts;
     std::vector<PointTextEntry> m_textEntries;
     std::vector<PointValueEntry> m_valueEntries;
     SortRule m_rule = SortRule::Text;

@@ -182,6 +182,13 @@ public:
     // line first moves to the copy of the world whose first point lies nearest the centre.
     // Without bSteps (the line spans no more than half the world) only that move is made.
     void UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps = true);
+    // The same a block of the line at a time: the state carries the move from one block to the next.
+    struct LineUnwrap
+    {
+        bool bStarted = false;
+        double dShift = 0, dLast = 0;
+    };
+    void UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps, LineUnwrap& state);
 
     // The document's data when it covers an area, else its active point, else the centre and
     // ground scale saved last, else the default centre.
@@ -193,6 +200,13 @@ public:
     // size changes, and a resize keeps them as they are.
     BYTE m_bInitialZoomFitsData = 0;
     double m_dInitialZoomLat = 0.0, m_dInitialZoomLon = 0.0, m_dInitialZoomScale = 0.0;
+    // While a new frame lays out its panes, the initial zoom waits for the size the map ends
+    // up with: each size on the way would frame the data and fit their labels again. A paint
+    // meanwhile ends the wait.
+    void HoldInitialZoom();
+    void ReleaseInitialZoom();
+    BYTE m_bInitialZoomHeld = 0;
+    BYTE m_bInitialZoomPending = 0;
 
     virtual bool IsBusy();
 

@@ -47,8 +47,12 @@ void CMapView::OnInitialUpdate()
         nStep = 5;
         OnSelectTool(ToolOfLetter(GetSettingInt(_T("Map"), _T("Tool"), 77)));
         nStep = 6;
-        DoInitialUpdateZoom();
-        KeepInitialZoom();
+        if (m_bInitialZoomHeld) {
+            m_bInitialZoomPending = 1;
+        } else {
+            DoInitialUpdateZoom();
+            KeepInitialZoom();
+        }
         nStep = 13;
         m_bInitialUpdateDone = 1;
     } catch (CException* e) {
@@ -63,6 +67,21 @@ void CMapView::KeepInitialZoom()
     GetCenter(m_dInitialZoomLat, m_dInitialZoomLon);
     m_dInitialZoomScale = GetScale();
     m_bInitialZoomKept = 1;
+}
+
+void CMapView::HoldInitialZoom()
+{
+    m_bInitialZoomHeld = 1;
+}
+
+void CMapView::ReleaseInitialZoom()
+{
+    m_bInitialZoomHeld = 0;
+    if (!m_bInitialZoomPending)
+        return;
+    m_bInitialZoomPending = 0;
+    DoInitialUpdateZoom();
+    KeepInitialZoom();
 }
 
 bool CMapView::DoInitialUpdateZoom()

@@ -182,6 +182,8 @@ void CMapView::OnDraw(CDC* pDC)
         m_bPaintAgain = 1;
         return;
     }
+    if (m_bInitialZoomPending)
+        ReleaseInitialZoom();
     m_bInOnDraw = 1;
     {
         CPaintReportScope reports(this);

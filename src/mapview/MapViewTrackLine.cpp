@@ -22,6 +22,8 @@ namespace {
 // Squared screen distance (pixels squared) a point must lie from the last one kept: about
 // one point per 2.2 pixels of path, all a line of any width can show.
 constexpr float kThinningDistanceSquared = 5.0f;
+// The screen points of a segment made at once, and thinned before the next are made.
+constexpr int kScreenBlock = 16384;
 
 // One end of the selected stretch: the global index of the point before it, whether it
 // falls on that point, and its screen position.
@@ -117,58 +119,13 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
             const double* pY = nullptr;
             if (!pSegment->GetCoordinates(m_pProjection, pX, pY) || !pX || !pY)
                 continue;
-            Gdiplus::PointF* pScreen = GetPointFBuffer2(static_cast<unsigned int>(n));
-            LatLonArraysToScreen(n, pX, pY, pScreen);
-
             // The selection's ends within this segment, as indices of the walked points.
-            Gdiplus::PointF* pWalk = pScreen;
-            int nWalk = n;
+            int nLocalStart = selStart.nIndex - nOffset, nLocalEnd = selEnd.nIndex - nOffset;
+            const bool bSelectionHere = bSelection && nLocalStart < n && nLocalEnd >= 0;
             int nWalkSelFirst = -1, nWalkSelLast = -1;
             bool bFirstClipped = false;
-            if (bSelection) {
-                int nLocalStart = selStart.nIndex - nOffset;
-                int nLocalEnd = selEnd.nIndex - nOffset;
-                if (nLocalStart < n && nLocalEnd >= 0) {
-                    bool bInsertStart = !selStart.bExact, bInsertEnd = !selEnd.bExact;
-                    if (nLocalStart < 0) {
-                        nLocalStart = 0;
-                        bInsertStart = false;
-                        bFirstClipped = true;
-                    }
-                    if (nLocalEnd > n - 1) {
-                        nLocalEnd = n - 1;
-                        bInsertEnd = false;
-                    }
-                    Gdiplus::PointF* pWork = GetPointFBuffer3(static_cast<unsigned int>(n) + 2);
-                    int m = 0;
-                    for (int i = 0; i <= nLocalStart; ++i)
-                        pWork[m++] = pScreen[i];
-                    nWalkSelFirst = m - 1;
-                    if (bInsertStart) {
-                        pWork[m++] = selStart.pt;
-                        nWalkSelFirst = m - 1;
-                    }
-                    for (int i = nLocalStart + 1; i <= nLocalEnd; ++i)
-                        pWork[m++] = pScreen[i];
-                    nWalkSelLast = m - 1;
-                    if (bInsertEnd) {
-                        pWork[m++] = selEnd.pt;
-                        nWalkSelLast = m - 1;
-                    }
-                    for (int i = nLocalEnd + 1; i < n; ++i)
-                        pWork[m++] = pScreen[i];
-                    pWalk = pWork;
-                    nWalk = m;
-                }
-            }
-
-            // A step of more than half the world goes across the 180th meridian; a line starts
-            // where a point at its first position is drawn.
-            UnwrapLinePoints(pWalk, nWalk, !IsOnlineMapType(m_nMapType), dMaxLon - dMinLon > 180);
-
             const int nSegmentOutStart = nOut;
-            for (int k = 0; k < nWalk; ++k) {
-                const Gdiplus::PointF& pt = pWalk[k];
+            const auto walk = [&](const Gdiplus::PointF& pt, int k) {
                 const float dx = pt.X - ptLast.X, dy = pt.Y - ptLast.Y;
                 // The first point is always kept: one that happened to lie next to the
                 // starting mark would take the line's first leg with it.
@@ -183,7 +140,7 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
                 if (!bKeep) {
                     if (k == 0)
                         nLastSegment = j;
-                    continue;
+                    return;
                 }
                 if (bLineMode && nLastSegment != -1 && nLastSegment != j) {
                     DrawLineRun(bRotated, pOut, nRunStart, nOut, false, nMode, bClosedFilled, pStyle, nShadowDepth,
@@ -198,6 +155,56 @@ void CMapView::DrawTrackInternal(bool bFill, bool bRotated, Gdiplus::Graphics* p
                 pOut[nOut++] = pt;
                 ptLast = pt;
                 nLastSegment = j;
+            };
+            // A step of more than half the world goes across the 180th meridian; a line starts
+            // where a point at its first position is drawn.
+            const bool bNearCentre = !IsOnlineMapType(m_nMapType), bSteps = dMaxLon - dMinLon > 180;
+            if (!bSelectionHere) {
+                // A block at a time: a long segment's screen points are thinned as they come,
+                // not all made first.
+                Gdiplus::PointF* pBlock = GetPointFBuffer2(static_cast<unsigned int>(std::min(n, kScreenBlock)));
+                LineUnwrap unwrap;
+                for (int nFrom = 0; nFrom < n; nFrom += kScreenBlock) {
+                    const int m = std::min(kScreenBlock, n - nFrom);
+                    LatLonArraysToScreen(m, pX + nFrom, pY + nFrom, pBlock);
+                    UnwrapLinePoints(pBlock, m, bNearCentre, bSteps, unwrap);
+                    for (int k = 0; k < m; ++k)
+                        walk(pBlock[k], nFrom + k);
+                }
+            } else {
+                Gdiplus::PointF* pScreen = GetPointFBuffer2(static_cast<unsigned int>(n));
+                LatLonArraysToScreen(n, pX, pY, pScreen);
+                bool bInsertStart = !selStart.bExact, bInsertEnd = !selEnd.bExact;
+                if (nLocalStart < 0) {
+                    nLocalStart = 0;
+                    bInsertStart = false;
+                    bFirstClipped = true;
+                }
+                if (nLocalEnd > n - 1) {
+                    nLocalEnd = n - 1;
+                    bInsertEnd = false;
+                }
+                Gdiplus::PointF* pWork = GetPointFBuffer3(static_cast<unsigned int>(n) + 2);
+                int m = 0;
+                for (int i = 0; i <= nLocalStart; ++i)
+                    pWork[m++] = pScreen[i];
+                nWalkSelFirst = m - 1;
+                if (bInsertStart) {
+                    pWork[m++] = selStart.pt;
+                    nWalkSelFirst = m - 1;
+                }
+                for (int i = nLocalStart + 1; i <= nLocalEnd; ++i)
+                    pWork[m++] = pScreen[i];
+                nWalkSelLast = m - 1;
+                if (bInsertEnd) {
+                    pWork[m++] = selEnd.pt;
+                    nWalkSelLast = m - 1;
+                }
+                for (int i = nLocalEnd + 1; i < n; ++i)
+                    pWork[m++] = pScreen[i];
+                UnwrapLinePoints(pWork, m, bNearCentre, bSteps);
+                for (int k = 0; k < m; ++k)
+                    walk(pWork[k], k);
             }
 
             if (bFill && nOut - nSegmentOutStart >= 3) {

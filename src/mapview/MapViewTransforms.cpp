@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
 constexpr char kLatLonSourceFile[] = "src\\core\\LatLonMapView";
@@ -29,9 +30,11 @@ T* GrowBuffer(T*& pBuffer, unsigned int& nCapacity, unsigned int n)
         AfxFreeLarge(pBuffer);
         pBuffer = nullptr;
         nCapacity = 0;
-        AfxLargeArray<T> pNew = AfxNewLargeArray<T>(nNew);
-        std::uninitialized_value_construct_n(pNew.get(), nNew);
-        pBuffer = pNew.release();
+        // Zeroed as calloc gives them: a large buffer comes as fresh pages, which cost nothing
+        // until written, and a long track's thinned points write only the first pages of the
+        // buffer made for all of them.
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        pBuffer = static_cast<T*>(AfxAllocateZeroedOnSmallPages(nNew, sizeof(T)));
         nCapacity = nNew;
     }
     return pBuffer;
@@ -300,28 +303,41 @@ double CMapView::GetScreenPeriod()
 
 void CMapView::UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps)
 {
+    LineUnwrap state;
+    UnwrapLinePoints(pPoints, nCount, bNearCentre, bSteps, state);
+}
+
+void CMapView::UnwrapLinePoints(Gdiplus::PointF* pPoints, int nCount, bool bNearCentre, bool bSteps, LineUnwrap& state)
+{
     if (nCount <= 0 || (!bSteps && !bNearCentre))
         return;
     const double P = GetScreenPeriod();
     if (!(P > 0))
         return;
-    double dShift = bNearCentre ? std::round((m_nScreenCenterX - pPoints[0].X) / P) * P : 0.0;
+    int i = 0;
+    if (!state.bStarted) {
+        state.bStarted = true;
+        state.dShift = bNearCentre ? std::round((m_nScreenCenterX - pPoints[0].X) / P) * P : 0.0;
+        if (bSteps) {
+            state.dLast = pPoints[0].X;
+            pPoints[0].X = static_cast<float>(state.dLast + state.dShift);
+            i = 1;
+        }
+    }
     if (!bSteps) {
-        if (dShift != 0)
-            for (int i = 0; i < nCount; ++i)
-                pPoints[i].X = static_cast<float>(pPoints[i].X + dShift);
+        if (state.dShift != 0)
+            for (; i < nCount; ++i)
+                pPoints[i].X = static_cast<float>(pPoints[i].X + state.dShift);
         return;
     }
-    double dLast = pPoints[0].X;
-    pPoints[0].X = static_cast<float>(dLast + dShift);
-    for (int i = 1; i < nCount; ++i) {
+    for (; i < nCount; ++i) {
         const double x = pPoints[i].X;
-        if (x - dLast > P / 2)
-            dShift -= P;
-        else if (x - dLast < -P / 2)
-            dShift += P;
-        dLast = x;
-        pPoints[i].X = static_cast<float>(x + dShift);
+        if (x - state.dLast > P / 2)
+            state.dShift -= P;
+        else if (x - state.dLast < -P / 2)
+            state.dShift += P;
+        state.dLast = x;
+        pPoints[i].X = static_cast<float>(x + state.dShift);
     }
 }
 

@@ -7,11 +7,14 @@
 #include "objects/TrackpointBase.h"
 #include "projections/ProjectionEquirectangular.h"
 #include "projections/ProjectionUTM.h"
+#include "win/WinSystemInfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 const char kSegmentSourceFile[] = "src\\core\\Segment";
@@ -298,10 +301,27 @@ void CSegment::MakeLatLonCache()
         return;
     AfxLargeArray<double> pX = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
     AfxLargeArray<double> pY = AfxNewLargeArray<double>(static_cast<size_t>(m_nCapacity));
-    for (int i = 0; i < m_nCount; ++i) {
-        pX[i] = m_pPoints[i]->m_dLongitude;
-        pY[i] = m_pPoints[i]->m_dLatitude;
+    const auto copy = [&](int nFrom, int nTo) {
+        for (int i = nFrom; i < nTo; ++i) {
+            pX[i] = m_pPoints[i]->m_dLongitude;
+            pY[i] = m_pPoints[i]->m_dLatitude;
+        }
+    };
+    // The caches of a long segment are fresh memory, which the system hands out as it is first
+    // written: a second thread writes half of it, when there is a processor for it.
+    constexpr int kPointsForTwoThreads = 1 << 18;
+    int nDone = 0;
+    if (m_nCount >= kPointsForTwoThreads && AfxUsableProcessorCount() > 1) {
+        try {
+            std::thread second(copy, m_nCount / 2, m_nCount);
+            copy(0, m_nCount / 2);
+            second.join();
+            nDone = m_nCount;
+        } catch (const std::system_error&) {
+            // No thread to be had: this one copies it all.
+        }
     }
+    copy(nDone, m_nCount);
     m_pCacheX[0] = std::move(pX);
     m_pCacheY[0] = std::move(pY);
 }

@@ -5,9 +5,11 @@
 #include "afx/AfxFrame.h"
 #include "afx/AfxView.h"
 #include "foundation/Errors.h"
+#include "mapview/MapView.h"
 #include "shell/SolvantricSplitterMDIChildWnd.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 constexpr LPCSTR kSourceFile = "src/shell/SolvantricMultiDocTemplate";
@@ -17,6 +19,17 @@ void ReportOpenError(int nStep, LPCTSTR lpszPathName, CException* e)
     CString strText;
     strText.Format(_T("An error occurred while opening %s."), lpszPathName ? lpszPathName : _T(""));
     ReportException(static_cast<DWORD>(nStep), kSourceFile, __LINE__, strText, e);
+}
+// The map views of the document in the frame.
+std::vector<CMapView*> MapsIn(CFrameWnd* pFrame, CDocument* pDoc)
+{
+    std::vector<CMapView*> maps;
+    for (POSITION pos = pDoc ? pDoc->GetFirstViewPosition() : nullptr; pos;) {
+        CView* pView = pDoc->GetNextView(pos);
+        if (pView && pView->IsKindOf(RUNTIME_CLASS(CMapView)) && pView->GetParentFrame() == pFrame)
+            maps.push_back(static_cast<CMapView*>(pView));
+    }
+    return maps;
 }
 } // namespace
 
@@ -77,4 +90,22 @@ CDocument* CSolvantricMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, B
         e->Delete();
     }
     return nullptr;
+}
+
+void CSolvantricMultiDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible)
+{
+    // The initial update comes before the frame is shown and its panes take their sizes. A
+    // pane may be made again meanwhile: the maps are looked up again afterwards.
+    for (CMapView* pMap : MapsIn(pFrame, pDoc))
+        pMap->HoldInitialZoom();
+    try {
+        CMultiDocTemplate::InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
+    } catch (...) {
+        for (CMapView* pMap : MapsIn(pFrame, pDoc))
+            pMap->m_bInitialZoomHeld = pMap->m_bInitialZoomPending = 0;
+        throw;
+    }
+    for (CMapView* pMap : MapsIn(pFrame, pDoc))
+        if (pMap->m_bInitialZoomHeld)
+            pMap->ReleaseInitialZoom();
 }

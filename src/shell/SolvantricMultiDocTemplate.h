@@ -14,4 +14,6 @@ public:
 
     using CMultiDocTemplate::OpenDocumentFile;
     CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bAddToMRU, BOOL bMakeVisible) override;
+    // The frame's maps frame their data once, at the size its layout gives them.
+    void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE) override;
 };

@@ -272,33 +272,59 @@ TEST_F(FilteredArrayTest, ALargeSortByDistanceKeepsTheLinkMergeSortsOrder)
 
 // Many rows, sorted by keys laid out in one array: labels that tie in letter case, accents,
 // folded forms and numbers, and times that tie or are no number, spread so that equal keys
-// fall on both sides of every split of the merge.
+// fall on both sides of every split of the merge. The labels' folded units fit in a byte
+// each in the second set (accents past 127 among them) until, in the third, the last label.
 TEST_F(FilteredArrayTest, ALargeSortByLabelOrTimeKeepsTheLinkMergeSortsOrder)
 {
-    const char16_t* labels[] = {u"x",   u"X",  u"\u00fd", u"\u00dd", u"y", u"",       u"a10",
-                                u"A10", u"a9", u"\u017f", u"S",      u"s", u"\u03c2", u"\u03a3"};
+    struct LabelSet
+    {
+        const char* pszName;
+        std::vector<const char16_t*> labels;
+        const char16_t* pszLast; // the last row's label, when not one of the set's
+    };
+    const LabelSet sets[] = {
+        {"folded forms beyond a byte",
+         {u"x", u"X", u"\u00fd", u"\u00dd", u"y", u"", u"a10", u"A10", u"a9", u"\u017f", u"S", u"s", u"\u03c2",
+          u"\u03a3"},
+         nullptr},
+        {"every folded unit a byte",
+         {u"x", u"X", u"\u00fd", u"\u00dd", u"y", u"", u"a10", u"A10", u"a9", u"\u00e9cole", u"\u00c9COLE", u"ecole",
+          u"\u00ff", u"z\u0080"},
+         nullptr},
+        // The micro sign folds to a Greek letter.
+        {"the last label beyond a byte",
+         {u"x", u"X", u"\u00fd", u"\u00dd", u"y", u"", u"a10", u"A10", u"a9", u"\u00e9cole", u"\u00c9COLE", u"ecole",
+          u"\u00ff", u"z\u0080"},
+         u"\u00b5"},
+    };
     const double times[] = {3, 1, std::numeric_limits<double>::quiet_NaN(), 2, 1, 3, 0};
-    std::vector<std::pair<const char16_t*, double>> labelled;
-    for (int i = 0; i < 90001; ++i)
-        labelled.push_back({labels[(static_cast<size_t>(i) * 7919) % std::size(labels)],
-                            times[(static_cast<size_t>(i) * 104729) % std::size(times)]});
-    const auto waypoints = AddWaypoints(labelled);
-    for (int nColumn : {COLUMN_LABEL, COLUMN_CREATED}) {
-        const std::vector<CWaypoint*> expected = ReferenceOrder(waypoints, &doc, nColumn, 0.0, 0.0);
-        for (bool bAscending : {true, false}) {
-            doc.m_nWaypointSortColumn = nColumn;
-            doc.m_bWaypointAscending = bAscending;
-            CWaypointArray source;
-            for (CWaypoint* p : waypoints)
-                source.Add(p);
-            doc.WaypointCreateFilteredArray(source);
-            ASSERT_EQ(static_cast<int>(expected.size()), doc.WaypointGetFilteredCount());
-            const int n = doc.WaypointGetFilteredCount();
-            size_t nMismatches = 0;
-            for (int i = 0; i < n; ++i)
-                nMismatches +=
-                    doc.m_waypointArray.GetAt(bAscending ? i : n - 1 - i) != expected[static_cast<size_t>(i)];
-            EXPECT_EQ(0u, nMismatches) << nColumn << " " << bAscending;
+    for (const LabelSet& set : sets) {
+        SCOPED_TRACE(set.pszName);
+        std::vector<std::pair<const char16_t*, double>> labelled;
+        constexpr int kRows = 90001;
+        for (int i = 0; i < kRows; ++i)
+            labelled.push_back({i == kRows - 1 && set.pszLast
+                                    ? set.pszLast
+                                    : set.labels[(static_cast<size_t>(i) * 7919) % set.labels.size()],
+                                times[(static_cast<size_t>(i) * 104729) % std::size(times)]});
+        const auto waypoints = AddWaypoints(labelled);
+        for (int nColumn : {COLUMN_LABEL, COLUMN_CREATED}) {
+            const std::vector<CWaypoint*> expected = ReferenceOrder(waypoints, &doc, nColumn, 0.0, 0.0);
+            for (bool bAscending : {true, false}) {
+                doc.m_nWaypointSortColumn = nColumn;
+                doc.m_bWaypointAscending = bAscending;
+                CWaypointArray source;
+                for (CWaypoint* p : waypoints)
+                    source.Add(p);
+                doc.WaypointCreateFilteredArray(source);
+                ASSERT_EQ(static_cast<int>(expected.size()), doc.WaypointGetFilteredCount());
+                const int n = doc.WaypointGetFilteredCount();
+                size_t nMismatches = 0;
+                for (int i = 0; i < n; ++i)
+                    nMismatches +=
+                        doc.m_waypointArray.GetAt(bAscending ? i : n - 1 - i) != expected[static_cast<size_t>(i)];
+                EXPECT_EQ(0u, nMismatches) << nColumn << " " << bAscending;
+            }
         }
     }
     EXPECT_TRUE(reports.empty());

@@ -396,20 +396,41 @@ int CString::CompareNoCase(LPCTSTR psz) const
     return CompareFolded(View(), ViewOf(psz));
 }
 
+namespace {
 // Simple case folding keeps a code point of the basic plane within it (surrogates stay as
 // they are), so the folded units fit where they were.
+char16_t CaseFoldedUnit(char16_t c)
+{
+    // ASCII folds A-Z alone; the table is asked only beyond it.
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    return static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+}
+} // namespace
+
 void AfxAppendCaseFolded(std::u16string& out, std::u16string_view text)
 {
     const size_t nStart = out.size();
     out.resize(nStart + text.size());
     char16_t* pOut = out.data() + nStart;
+    for (const char16_t c : text)
+        *pOut++ = CaseFoldedUnit(c);
+}
+
+bool AfxAppendCaseFoldedNarrow(std::string& out, std::u16string_view text)
+{
+    const size_t nStart = out.size();
+    out.resize(nStart + text.size());
+    char* pOut = out.data() + nStart;
     for (const char16_t c : text) {
-        // ASCII folds A-Z alone; the table is asked only beyond it.
-        if (c < 0x80)
-            *pOut++ = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-        else
-            *pOut++ = static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+        const char16_t folded = CaseFoldedUnit(c);
+        if (folded > 0xFF) {
+            out.resize(nStart);
+            return false;
+        }
+        *pOut++ = static_cast<char>(static_cast<unsigned char>(folded));
     }
+    return true;
 }
 
 int CString::Collate(LPCTSTR psz) const

@@ -200,6 +200,39 @@ TEST_F(TrackLineTest, AThinnedWindingTrackLooksLikeItsEveryPointDrawn)
     EXPECT_LT(CountDifferent(thinned, every, 96), nInk / 100);
 }
 
+// A long line is moved across the 180th meridian a block of its points at a time, as it is
+// drawn: each block goes on from where the one before stopped.
+TEST_F(TrackLineTest, ALineUnwrappedABlockAtATimeMovesAsWhenUnwrappedWhole)
+{
+    const double dPeriod = map->GetScreenPeriod();
+    ASSERT_GT(dPeriod, 0);
+    // Steps of up to most of the world either way, past half of it now and then.
+    std::vector<Gdiplus::PointF> line;
+    double x = -3.2 * dPeriod;
+    for (int i = 0; i < 5000; ++i) {
+        x += ((i * 7919) % 1000 / 1000.0 - 0.5) * 1.6 * dPeriod;
+        line.emplace_back(static_cast<float>(x), static_cast<float>(i % 200));
+    }
+    for (const bool bNearCentre : {false, true})
+        for (const bool bSteps : {false, true}) {
+            std::vector<Gdiplus::PointF> whole = line;
+            map->UnwrapLinePoints(whole.data(), static_cast<int>(whole.size()), bNearCentre, bSteps);
+            for (const int nBlock : {1, 3, 64, 4999, 5000}) {
+                SCOPED_TRACE(testing::Message() << bNearCentre << bSteps << " " << nBlock);
+                std::vector<Gdiplus::PointF> blocks = line;
+                CMapView::LineUnwrap state;
+                for (int nFrom = 0; nFrom < static_cast<int>(blocks.size()); nFrom += nBlock)
+                    map->UnwrapLinePoints(blocks.data() + nFrom,
+                                          std::min(nBlock, static_cast<int>(blocks.size()) - nFrom), bNearCentre,
+                                          bSteps, state);
+                size_t nDifferent = 0;
+                for (size_t i = 0; i < line.size(); ++i)
+                    nDifferent += blocks[i].X != whole[i].X || blocks[i].Y != whole[i].Y;
+                EXPECT_EQ(nDifferent, 0u);
+            }
+        }
+}
+
 TEST(RoundRectPath, CornersAreArcsOfTheGivenFractionOfTheSides)
 {
     LineCanvas canvas;

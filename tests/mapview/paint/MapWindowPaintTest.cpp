@@ -329,6 +329,67 @@ TEST_F(WindowPaintTest, AWindowManagersLateResizeKeepsTheFirstScaleAndTheDataInV
     }
 }
 
+// A new frame lays out its panes after its views' initial update. A map held meanwhile frames
+// its data and fits their labels once, at the size it ends up with, and shows what a map
+// framed again at every size shows; a paint before the frame is done frames it first.
+TEST_F(WindowPaintTest, AMapHeldThroughItsFramesLayoutFitsItsDataOnceAtTheLastSize)
+{
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        doc.WaypointAdd(__LINE__, NewWaypoint(_T("South West corner of the lake"), 46.50, 6.60), command.GetToken());
+        doc.WaypointAdd(__LINE__, NewWaypoint(_T("North East"), 46.55, 6.70), command.GetToken());
+    }
+    struct View
+    {
+        double dLat = 0, dLon = 0, dScale = 0;
+    };
+    const auto layOut = [](CRecordingMapView& view) {
+        view.MoveWindow(0, 0, 300, 200);
+        AfxTestProcessEvents();
+        view.OnInitialUpdate();
+        // Sized as the frame's layout sizes it, before anything is painted.
+        view.MoveWindow(0, 0, 260, 170);
+        view.MoveWindow(0, 0, 240, 150);
+        View shown;
+        view.GetCenter(shown.dLat, shown.dLon);
+        shown.dScale = view.GetScale();
+        return shown;
+    };
+    const View framedAtEachSize = layOut(*map);
+
+    auto held = std::make_unique<CRecordingMapView>();
+    doc.AddView(held.get());
+    ASSERT_TRUE(held->Create(nullptr, _T("Held"), WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 2, nullptr));
+    held->HoldInitialZoom();
+    layOut(*held);
+    EXPECT_EQ(held->nInitialZooms, 0);
+    held->ReleaseInitialZoom();
+    EXPECT_EQ(held->nInitialZooms, 1);
+    View shown;
+    held->GetCenter(shown.dLat, shown.dLon);
+    shown.dScale = held->GetScale();
+    EXPECT_NEAR(shown.dLat, framedAtEachSize.dLat, 1e-9);
+    EXPECT_NEAR(shown.dLon, framedAtEachSize.dLon, 1e-9);
+    EXPECT_NEAR(shown.dScale, framedAtEachSize.dScale, 1e-9 * framedAtEachSize.dScale);
+    // The fit is kept: a later resize frames the data again, as for a map never held.
+    held->MoveWindow(0, 0, 220, 140);
+    EXPECT_EQ(held->nInitialZooms, 2);
+
+    // Painted while held: framed before its first picture, once.
+    held->nInitialZooms = 0;
+    held->HoldInitialZoom();
+    held->OnInitialUpdate();
+    held->calls.clear();
+    held->Invalidate(TRUE);
+    AfxTestProcessEvents();
+    EXPECT_EQ(held->nInitialZooms, 1);
+    EXPECT_GT(std::count(held->calls.begin(), held->calls.end(), "background"), 0);
+    held->ReleaseInitialZoom();
+    EXPECT_EQ(held->nInitialZooms, 1);
+    doc.RemoveView(held.get());
+    held.release()->DestroyWindow();
+}
+
 namespace {
 LRESULT Activate(CWnd* pWnd)
 {

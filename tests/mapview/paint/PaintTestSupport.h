@@ -82,6 +82,13 @@ public:
         return CMapView::ScreenToLatLon(x, y, dLat, dLon, strError);
     }
 
+    int nInitialZooms = 0;
+    bool DoInitialUpdateZoom() override
+    {
+        ++nInitialZooms;
+        return CMapView::DoInitialUpdateZoom();
+    }
+
     // Runs at every recentring, before it; a test throws from it.
     std::function<void()> onSetCenter;
     bool SetCenter(double dLat, double dLon, CString& strError, LPCSTR pszSourceFile, int nLine) override

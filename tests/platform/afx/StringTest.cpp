@@ -231,6 +231,27 @@ CString CaseFoldedKey(const CString& text)
     return CString(key);
 }
 
+// A key of a byte a unit is the key of two bytes a unit where each folded unit fits in a byte,
+// and nothing where one does not.
+TEST(StringTest, NarrowCaseFoldedKeysAreTheWideKeysWhileEveryUnitFitsInAByte)
+{
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        const std::u16string text{u'a', static_cast<char16_t>(c), u'Z'};
+        std::u16string wide;
+        AfxAppendCaseFolded(wide, text);
+        std::string narrow = "kept";
+        const bool bNarrow = AfxAppendCaseFoldedNarrow(narrow, text);
+        ASSERT_EQ(bNarrow, wide[1] <= 0xFF) << std::hex << static_cast<uint32_t>(c);
+        if (!bNarrow) {
+            ASSERT_EQ(narrow, "kept") << std::hex << static_cast<uint32_t>(c);
+            continue;
+        }
+        ASSERT_EQ(narrow.size(), 7u);
+        for (size_t i = 0; i < wide.size(); ++i)
+            ASSERT_EQ(static_cast<unsigned char>(narrow[4 + i]), wide[i]) << std::hex << static_cast<uint32_t>(c);
+    }
+}
+
 TEST(StringTest, CaseFoldedKeysOrderEveryCodeUnitAsCompareNoCase)
 {
     auto sign = [](int n) { return (n > 0) - (n < 0); };

@@ -775,6 +775,12 @@ void DocumentWindowsTest::ExpectOpenedFileFillsTheMap(double dLeast)
     CDocument* pOpened = app->OpenDocumentFile(Path(CopyExample("trip.gpx", "trip.gpx")));
     ASSERT_NE(pOpened, nullptr);
     auto* pDoc = static_cast<CTerraDoc*>(pOpened);
+    // The map waited for its frame's layout to frame the data, and nothing is left waiting.
+    if (CMapView* pMap = ViewOf<CMapView>(pDoc)) {
+        EXPECT_FALSE(pMap->m_bInitialZoomHeld);
+        EXPECT_FALSE(pMap->m_bInitialZoomPending);
+        EXPECT_TRUE(pMap->m_bInitialZoomKept);
+    }
     // The panes are laid out again before anything was painted: the map gets narrower.
     CQuorvelMDIChildWnd* pChild = FrameOf(pDoc);
     CRect rcChild;
