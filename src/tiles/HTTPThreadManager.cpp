@@ -253,6 +253,8 @@ void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists)
     CSolvantricApp* pApp = &app;
     lists.m_dispatcher = [pApp](const CImageTilePtr& pTile) {
         if (!g_pHTTPThreadManager) {
+            // Here rather than in the first worker: see AfxPrepareInternetTransfers.
+            AfxPrepareInternetTransfers();
             g_pHTTPThreadManager = new CHTTPThreadManager;
             g_pHTTPThreadManager->Initialize(pApp);
         }
