@@ -283,3 +283,12 @@ bool ShutdownTileDownloads(DWORD dwTimeoutMs)
     GetInternetUtils().SaveStats();
     return bJoined;
 }
+
+bool FinishTileDownloads(const CSolvantricApp* pOwner)
+{
+    // Only a guard against a thread that never ends: a cancelled download ends at its next turn.
+    constexpr DWORD kExitBoundMs = 120000;
+    if (!g_pHTTPThreadManager || g_pHTTPThreadManager->GetOwner() != pOwner)
+        return true;
+    return ShutdownTileDownloads(kExitBoundMs);
+}
