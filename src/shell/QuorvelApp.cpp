@@ -17,6 +17,7 @@
 #include "shell/PagePrefsMapFolder.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "tiles/HTTPThreadManager.h"
 #include "tiles/InternetUtils.h"
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CSolvantricApp)
@@ -152,6 +153,8 @@ BOOL CQuorvelApp::OnIdle(LONG lCount)
 
 int CQuorvelApp::ExitInstance()
 {
+    // Before the services below go: a download still running reports through them.
+    FinishTileDownloads(this);
     if (GetShellServices() == &m_shellServices)
         SetShellServices(nullptr);
     RemoveSymbolPictureFetcher();

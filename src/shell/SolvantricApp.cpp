@@ -30,6 +30,7 @@
 #include "shell/SolvantricMDIFrameWnd.h"
 #include "shell/SolvantricMultiDocTemplate.h"
 #include "styles/SymbolRegistry.h"
+#include "tiles/HTTPThreadManager.h"
 #include "win/Registry.h"
 #include "win/WinCrtFaults.h"
 #include "win/WinSeh.h"
@@ -501,6 +502,7 @@ void CSolvantricApp::OnMainFrameClosing() {}
 
 int CSolvantricApp::ExitInstance()
 {
+    FinishTileDownloads(this);
     FreeImageTileLists();
     if (m_pSymbolRegistry && GetSymbolRegistry() == m_pSymbolRegistry.get())
         SetSymbolRegistry(nullptr);

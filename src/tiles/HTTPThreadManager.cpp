@@ -253,6 +253,8 @@ void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists)
     CSolvantricApp* pApp = &app;
     lists.m_dispatcher = [pApp](const CImageTilePtr& pTile) {
         if (!g_pHTTPThreadManager) {
+            // Here rather than in the first worker: see AfxPrepareInternetTransfers.
+            AfxPrepareInternetTransfers();
             g_pHTTPThreadManager = new CHTTPThreadManager;
             g_pHTTPThreadManager->Initialize(pApp);
         }
@@ -280,4 +282,13 @@ bool ShutdownTileDownloads(DWORD dwTimeoutMs)
     }
     GetInternetUtils().SaveStats();
     return bJoined;
+}
+
+bool FinishTileDownloads(const CSolvantricApp* pOwner)
+{
+    // Only a guard against a thread that never ends: a cancelled download ends at its next turn.
+    constexpr DWORD kExitBoundMs = 120000;
+    if (!g_pHTTPThreadManager || g_pHTTPThreadManager->GetOwner() != pOwner)
+        return true;
+    return ShutdownTileDownloads(kExitBoundMs);
 }

@@ -92,3 +92,7 @@ void InstallTileDownloadHooks(CSolvantricApp& app, CImageTileLists& lists);
 // pool when all are done and, when there was a pool (a tile was dispatched), saves the
 // download statistics. False when a worker did not end.
 bool ShutdownTileDownloads(DWORD dwTimeoutMs);
+// At exit, before anything a download thread uses goes: waits for the downloads of pOwner's
+// pool that the close cancelled but could not wait for (on a busy machine a thread of idle
+// priority may take long to get its turn), then deletes the pool as ShutdownTileDownloads does.
+bool FinishTileDownloads(const CSolvantricApp* pOwner);

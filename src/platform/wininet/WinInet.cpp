@@ -322,6 +322,9 @@ CURLcode Perform(Request& request, const AfxInternetLimits& limits)
     CURL* curl = AfxCurlNewTransfer(request.url);
     if (!curl)
         return CURLE_OUT_OF_MEMORY;
+    // The request's epoch, not the one of now: a cancel since the request was opened (while
+    // this thread waited for its turn, or between two attempts) ends this transfer too.
+    AfxCurl().easy_setopt(curl, CURLOPT_XFERINFODATA, reinterpret_cast<void*>(static_cast<uintptr_t>(request.nEpoch)));
     const Session& s = request.settings;
     const long nConnectMs = Capped(s.nConnectTimeoutMs, limits.nTimeoutCapMs);
     const long nTransferMs =
@@ -822,6 +825,11 @@ void AfxSetInternetCaFile(const std::string& path)
 void AfxAskDeclinedProxiesAgain()
 {
     ++g_proxyRound;
+}
+
+BOOL AfxPrepareInternetTransfers()
+{
+    return LoadCurl().bLoaded ? TRUE : FALSE;
 }
 
 void AfxCancelInternetTransfers()

@@ -116,6 +116,11 @@ AfxInternetLimits AfxGetInternetLimits();
 AfxInternetLimits AfxSetInternetLimits(const AfxInternetLimits& limits);
 // A file of certificate authorities trusted instead of the system's; empty for the system's.
 void AfxSetInternetCaFile(const std::string& path);
+// Loads the transfer library now, on the calling thread. A download thread of low priority
+// that loaded it itself would hold the loader's lock meanwhile, and a busy machine would then
+// stop the user-interface thread at its next load of a library for as long as that thread
+// waits its turn. FALSE when the library is missing.
+BOOL AfxPrepareInternetTransfers();
 // Ends every transfer in flight with 12017, and the later sends of requests opened before;
 // a download waiting for a proxy password question that is not on the screen yet stops
 // waiting. Requests opened later are not affected.

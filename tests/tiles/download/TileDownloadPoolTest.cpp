@@ -17,8 +17,11 @@
 #include "wininet/WinInet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -178,6 +181,32 @@ TEST_F(TileDownloadPoolTest, StalledDownloadsAreCancelledAtExitAndEveryThreadJoi
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(m_mapFolder, error))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+TEST_F(TileDownloadPoolTest, ADownloadTheCloseCouldNotWaitForEndsBeforeTheExitGoesOn)
+{
+    // A download that comes to its cancel only when it is let go, as a thread of idle
+    // priority beside busy processes does.
+    std::promise<void> letGo;
+    std::shared_future<void> go = letGo.get_future().share();
+    std::atomic<bool> bEnded{false};
+    g_pHTTPThreadManager = new CHTTPThreadManager;
+    g_pHTTPThreadManager->Initialize(&m_app);
+    g_pHTTPThreadManager->SetDownload([go, &bEnded](CImageTile&) {
+        go.wait();
+        bEnded = true;
+        return 0;
+    });
+    ASSERT_TRUE(g_pHTTPThreadManager->DownloadTile(MakeImageTile('3', 12, 7, 7, 0)));
+    // The close gave up on it.
+    ASSERT_FALSE(ShutdownTileDownloads(0));
+    ASSERT_NE(g_pHTTPThreadManager, nullptr);
+
+    std::thread release([&letGo] { letGo.set_value(); });
+    m_app.ExitInstance();
+    release.join();
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(g_pHTTPThreadManager, nullptr);
 }
 
 TEST_F(TileDownloadPoolTest, GoingOfflineDispatchesNothingAndSavesTheStatisticsOnce)
