@@ -72,8 +72,8 @@ void EnterDocument(CUndoState& state, CTypedPtrList<CPtrList, TObject*>& added, 
 }
 
 // The entries after the first nKeep of a list, and their rows, which a failed add had made.
-template <class TList, class TArray>
-void TakeBackTail(TList& list, TArray& rows, int32_t& nCount, INT_PTR nKeep)
+template <class TEntries, class TRows>
+void TakeBackTail(TEntries& list, TRows& rows, int32_t& nCount, INT_PTR nKeep)
 {
     while (list.GetCount() > nKeep) {
         const auto* pEntry = list.RemoveTail();
