@@ -492,6 +492,13 @@ bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& hand
     m_pUndoState = pStep.get();
     const auto sortIn = [&] {
         m_pUndoState = pEnclosing;
+        // The step that is its command's first change (a file's open) becomes its state whole.
+        if (POSITION pos = !StateHoldsAnything(*pEnclosing) ? m_undoList.Find(pEnclosing) : nullptr) {
+            m_undoList.SetAt(pos, pStep.get());
+            m_pUndoState = pStep.release();
+            delete pEnclosing;
+            return;
+        }
         ForEachKind(*pStep, *pEnclosing, [](auto step, auto into) { FoldKind(step, into); });
         pEnclosing->m_nSize += pStep->m_nSize;
     };
