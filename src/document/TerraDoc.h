@@ -205,10 +205,9 @@ public:
     // Restores the document from pFrom and fills the empty pTo with the reverse step.
     void ApplyUndoState(CUndoState* pFrom, CUndoState* pTo);
     // Runs a step of the open command that hands a read's objects to the document. When
-    // memory runs out in it and the command had changed nothing before, everything the step
-    // changed is taken back (the command stays open, with nothing recorded, and the modified
-    // state is as before) and the answer is false; after earlier changes of the command the
-    // shortage goes on to the caller, as any other failure does.
+    // memory runs out in it, everything the step changed is taken back and the answer is
+    // false: the command stays open with what it changed before the step (also a step around
+    // this one), and the modified state is as before the step. Steps may nest.
     bool HandOverOrTakeBack(int nToken, const std::function<void()>& handOver);
     // ApplyUndoState's restore, without its notices.
     void RestoreFromUndoState(CUndoState* pFrom, CUndoState* pTo);
@@ -286,7 +285,9 @@ public:
 
     // ---- Adding objects ---------------------------------------------------------------------
     // Each object is recorded as added in the open command, joins the document's list and
-    // stands at the end of its rows until they are next sorted. The document owns it.
+    // stands at the end of its rows until they are next sorted. The document owns it, but
+    // when memory runs out in the add: then it is in none of the document's lists and records
+    // and is still the caller's.
     void WaypointAdd(int nCallerLine, CWaypoint* pWaypoint, int nToken);
     void RouteAdd(int nCallerLine, CRoute* pRoute, int nToken, BOOL bAllowEmpty);
     void TrackAdd(int nCallerLine, CTrack* pTrack, int nToken, BOOL bAllowEmpty);
@@ -295,6 +296,10 @@ public:
     void PhotoAdd(int nCallerLine, CPhoto* pPhoto, int nToken);
     // FALSE when the geocache is on the ignore list: it is then deleted, nothing recorded.
     BOOL GeocacheAdd(CGeocache* pGeocache, int nToken);
+    // For tests: the next nAllowed objects added to a document enter it and every one after
+    // them fails as memory that has run out, until it is called again; a negative count lets
+    // all through.
+    static void FailAddsAfterForTesting(long long nAllowed);
     bool IsGeocacheIgnored(CGeocache* pGeocache);
     void WaypointAddList(int nCallerLine, const CWaypointList* pList, int nToken);
     void RouteAddList(const CRouteList* pList, int nToken);
@@ -311,6 +316,8 @@ public:
     // all-results list (may be null) gets one entry per incoming object: the object that
     // took it, or the incoming object. A new geocache on the ignore list is deleted and
     // listed in neither. Waypoints set aside (placed by the same file) take no waypoint.
+    // When memory runs out in the merge of one incoming object, that object is neither
+    // deleted nor among the new objects: it is still the caller's.
     void WaypointMerge(const CWaypointList* pIncoming, CWaypointList* pAllResults, CWaypointList* pNewObjects,
                        int nToken, const std::unordered_set<const CWaypoint*>* pSetAside = nullptr);
     void NoteMerge(const CNoteList* pIncoming, CNoteList* pAllResults, CNoteList* pNewObjects, int nToken);

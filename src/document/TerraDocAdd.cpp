@@ -18,6 +18,8 @@
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int8_t kMarkAdded = 1;
@@ -29,6 +31,59 @@ void AppendRow(TArray& rows, int32_t& nCount, TObject* pObject)
     const int nIndex = static_cast<int>(rows.Add(pObject));
     nCount = nIndex + 1;
     pObject->SetIndex(nIndex);
+}
+
+long long g_nAddsAllowed = -1;
+
+// The object enters the addition records, the document's list and its rows together: when
+// memory runs out on the way it is in none of them, unmarked, and still the caller's.
+template <class TObject, class TArray, class TNotify>
+void EnterDocument(CUndoState& state, CTypedPtrList<CPtrList, TObject*>& added, CGuidList& addedGuids,
+                   CTypedPtrList<CPtrList, TObject*>& objects, TArray& rows, int32_t& nCount, int32_t nSize,
+                   TObject* pObject, TNotify notify)
+{
+    int nEntered = 0;
+    try {
+        added.AddTail(pObject);
+        ++nEntered;
+        addedGuids.AddTail(pObject->GetId());
+        ++nEntered;
+        pObject->SetUndoMark(kMarkAdded);
+        objects.AddTail(pObject);
+        ++nEntered;
+        notify();
+        // Stands for the rows that cannot grow.
+        if (g_nAddsAllowed == 0)
+            AfxThrowMemoryException();
+        if (g_nAddsAllowed > 0)
+            --g_nAddsAllowed;
+        AppendRow(rows, nCount, pObject);
+    } catch (...) {
+        if (nEntered > 2)
+            objects.RemoveTail();
+        if (nEntered > 1)
+            addedGuids.RemoveTail();
+        if (nEntered > 0)
+            added.RemoveTail();
+        pObject->SetUndoMark(0);
+        throw;
+    }
+    state.m_nSize += nSize;
+}
+
+// The entries after the first nKeep of a list, and their rows, which a failed add had made.
+template <class TEntries, class TRows>
+void TakeBackTail(TEntries& list, TRows& rows, int32_t& nCount, INT_PTR nKeep)
+{
+    while (list.GetCount() > nKeep) {
+        const auto* pEntry = list.RemoveTail();
+        for (INT_PTR i = rows.GetSize(); i-- > 0;)
+            if (rows[i] == pEntry) {
+                rows.RemoveAt(i);
+                nCount = static_cast<int32_t>(std::min<INT_PTR>(nCount, rows.GetSize()));
+                break;
+            }
+    }
 }
 
 // The never-computed box of a line.
@@ -59,13 +114,9 @@ void CTerraDoc::WaypointAdd(int nCallerLine, CWaypoint* pWaypoint, int nToken)
         ReportFatalError(static_cast<DWORD>(nToken), __FILE__, __LINE__, strMessage);
     m_bWaypointsChanged = true;
     CHECK_ADDITION(pWaypoint, nToken, nCallerLine, true);
-    m_pUndoState->m_listAddedWaypoints.AddTail(pWaypoint);
-    m_pUndoState->m_listAddedWaypointGUIDs.AddTail(pWaypoint->GetId());
-    m_pUndoState->m_nSize += 1;
-    pWaypoint->SetUndoMark(kMarkAdded);
-    m_pWaypointList->AddTail(pWaypoint);
-    pWaypoint->SetModified(this, nToken);
-    AppendRow(m_waypointArray, m_nWaypointArrayCount, pWaypoint);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedWaypoints, m_pUndoState->m_listAddedWaypointGUIDs,
+                  *m_pWaypointList, m_waypointArray, m_nWaypointArrayCount, 1, pWaypoint,
+                  [&] { pWaypoint->SetModified(this, nToken); });
 }
 
 void CTerraDoc::RouteAdd(int nCallerLine, CRoute* pRoute, int nToken, BOOL bAllowEmpty)
@@ -76,13 +127,9 @@ void CTerraDoc::RouteAdd(int nCallerLine, CRoute* pRoute, int nToken, BOOL bAllo
         ReportAssertion(0, 0, __FILE__, __LINE__);
     m_bRoutesChanged = true;
     CHECK_ADDITION(pRoute, nToken, nCallerLine, true);
-    m_pUndoState->m_listAddedRoutes.AddTail(pRoute);
-    m_pUndoState->m_listAddedRouteGUIDs.AddTail(pRoute->GetId());
-    m_pUndoState->m_nSize += pRoute->GetLegCount();
-    pRoute->SetUndoMark(kMarkAdded);
-    m_pRouteList->AddTail(pRoute);
-    pRoute->SetModified(this, nToken);
-    AppendRow(m_routeArray, m_nRouteArrayCount, pRoute);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedRoutes, m_pUndoState->m_listAddedRouteGUIDs, *m_pRouteList,
+                  m_routeArray, m_nRouteArrayCount, pRoute->GetLegCount(), pRoute,
+                  [&] { pRoute->SetModified(this, nToken); });
 }
 
 void CTerraDoc::TrackAdd(int nCallerLine, CTrack* pTrack, int nToken, BOOL bAllowEmpty)
@@ -91,13 +138,9 @@ void CTerraDoc::TrackAdd(int nCallerLine, CTrack* pTrack, int nToken, BOOL bAllo
         ReportAssertion(0, 0, __FILE__, __LINE__);
     m_bTracksChanged = true;
     CHECK_ADDITION(pTrack, nToken, nCallerLine, true);
-    m_pUndoState->m_listAddedTracks.AddTail(pTrack);
-    m_pUndoState->m_listAddedTrackGUIDs.AddTail(pTrack->GetId());
-    m_pUndoState->m_nSize += pTrack->GetPointCount();
-    pTrack->SetUndoMark(kMarkAdded);
-    m_pTrackList->AddTail(pTrack);
-    pTrack->SetModified(this, nToken);
-    AppendRow(m_trackArray, m_nTrackArrayCount, pTrack);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedTracks, m_pUndoState->m_listAddedTrackGUIDs, *m_pTrackList,
+                  m_trackArray, m_nTrackArrayCount, pTrack->GetPointCount(), pTrack,
+                  [&] { pTrack->SetModified(this, nToken); });
 }
 
 void CTerraDoc::ShapeAdd(int nCallerLine, CShape* pShape, int nToken, BOOL bAllowEmpty)
@@ -106,39 +149,30 @@ void CTerraDoc::ShapeAdd(int nCallerLine, CShape* pShape, int nToken, BOOL bAllo
         ReportAssertion(0, 0, __FILE__, __LINE__);
     m_bShapesChanged = true;
     CHECK_ADDITION(pShape, nToken, nCallerLine, false);
-    m_pUndoState->m_listAddedShapes.AddTail(pShape);
-    m_pUndoState->m_listAddedShapeGUIDs.AddTail(pShape->GetId());
-    m_pUndoState->m_nSize += pShape->GetPointCount();
-    pShape->SetUndoMark(kMarkAdded);
-    m_pShapeList->AddTail(pShape);
-    pShape->SetModified(this, nToken);
-    AppendRow(m_shapeArray, m_nShapeArrayCount, pShape);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedShapes, m_pUndoState->m_listAddedShapeGUIDs, *m_pShapeList,
+                  m_shapeArray, m_nShapeArrayCount, pShape->GetPointCount(), pShape,
+                  [&] { pShape->SetModified(this, nToken); });
 }
 
 void CTerraDoc::NoteAdd(int nCallerLine, CNote* pNote, int nToken)
 {
     m_bNotesChanged = true;
     CHECK_ADDITION(pNote, nToken, nCallerLine, false);
-    m_pUndoState->m_listAddedNotes.AddTail(pNote);
-    m_pUndoState->m_listAddedNoteGUIDs.AddTail(pNote->GetId());
-    m_pUndoState->m_nSize += 1;
-    pNote->SetUndoMark(kMarkAdded);
-    m_pNoteList->AddTail(pNote);
-    pNote->SetModified(this, nToken);
-    AppendRow(m_noteArray, m_nNoteArrayCount, pNote);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedNotes, m_pUndoState->m_listAddedNoteGUIDs, *m_pNoteList,
+                  m_noteArray, m_nNoteArrayCount, 1, pNote, [&] { pNote->SetModified(this, nToken); });
 }
 
 void CTerraDoc::PhotoAdd(int nCallerLine, CPhoto* pPhoto, int nToken)
 {
     m_bPhotosChanged = true;
     CHECK_ADDITION(pPhoto, nToken, nCallerLine, true);
-    m_pUndoState->m_listAddedPhotos.AddTail(pPhoto);
-    m_pUndoState->m_listAddedPhotoGUIDs.AddTail(pPhoto->GetId());
-    m_pUndoState->m_nSize += 1;
-    pPhoto->SetUndoMark(kMarkAdded);
-    m_pPhotoList->AddTail(pPhoto);
-    pPhoto->SetModified(this, nToken);
-    AppendRow(m_photoArray, m_nPhotoArrayCount, pPhoto);
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedPhotos, m_pUndoState->m_listAddedPhotoGUIDs, *m_pPhotoList,
+                  m_photoArray, m_nPhotoArrayCount, 1, pPhoto, [&] { pPhoto->SetModified(this, nToken); });
+}
+
+void CTerraDoc::FailAddsAfterForTesting(long long nAllowed)
+{
+    g_nAddsAllowed = nAllowed;
 }
 
 BOOL CTerraDoc::GeocacheAdd(CGeocache* pGeocache, int nToken)
@@ -154,17 +188,23 @@ BOOL CTerraDoc::GeocacheAdd(CGeocache* pGeocache, int nToken)
     }
     if (m_pUndoState == nullptr)
         ReportAssertion(0, 0, __FILE__, __LINE__);
-    m_pUndoState->m_listAddedGeocaches.AddTail(pGeocache);
-    m_pUndoState->m_listAddedGeocacheGUIDs.AddTail(pGeocache->GetId());
-    m_pUndoState->m_nSize += 1;
-    pGeocache->SetUndoMark(kMarkAdded);
-    m_pGeocacheList->AddTail(pGeocache);
-    pGeocache->SetModified(this, nToken);
-    for (POSITION pos = pGeocache->GetLogs().GetHeadPosition(); pos != nullptr;)
-        GeocacheLogAdd(pGeocache->GetLogs().GetNext(pos), nToken);
-    for (POSITION pos = pGeocache->GetTravelBugs().GetHeadPosition(); pos != nullptr;)
-        TravelBugAdd(pGeocache->GetTravelBugs().GetNext(pos), nToken);
-    AppendRow(m_geocacheArray, m_nGeocacheArrayCount, pGeocache);
+    const auto addLogsAndTravelBugs = [&] {
+        pGeocache->SetModified(this, nToken);
+        const INT_PTR nLogs = m_pGeocacheLogList->GetCount();
+        const INT_PTR nTravelBugs = m_pTravelBugList->GetCount();
+        try {
+            for (POSITION pos = pGeocache->GetLogs().GetHeadPosition(); pos != nullptr;)
+                GeocacheLogAdd(pGeocache->GetLogs().GetNext(pos), nToken);
+            for (POSITION pos = pGeocache->GetTravelBugs().GetHeadPosition(); pos != nullptr;)
+                TravelBugAdd(pGeocache->GetTravelBugs().GetNext(pos), nToken);
+        } catch (...) {
+            TakeBackTail(*m_pGeocacheLogList, m_geocacheLogArray, m_nGeocacheLogArrayCount, nLogs);
+            TakeBackTail(*m_pTravelBugList, m_travelBugArray, m_nTravelBugArrayCount, nTravelBugs);
+            throw;
+        }
+    };
+    EnterDocument(*m_pUndoState, m_pUndoState->m_listAddedGeocaches, m_pUndoState->m_listAddedGeocacheGUIDs,
+                  *m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount, 1, pGeocache, addLogsAndTravelBugs);
     return TRUE;
 }
 

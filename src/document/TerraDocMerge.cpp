@@ -67,15 +67,17 @@ void MergeInto(CTypedPtrList<CPtrList, TObject*>* pExisting, const CTypedPtrList
             if (isDuplicate(*pObject, *pCandidate))
                 pMatch = pCandidate;
         }
+        // The object is taken last, so that one whose merge runs out of memory is still the
+        // caller's, neither deleted nor among the new objects.
         if (pMatch != nullptr) {
             takeOver(pMatch, pObject);
-            discard(pObject);
             if (pAllResults != nullptr)
                 pAllResults->AddTail(pMatch);
+            discard(pObject);
         } else {
-            pNewObjects->AddTail(pObject);
             if (pAllResults != nullptr)
                 pAllResults->AddTail(pObject);
+            pNewObjects->AddTail(pObject);
         }
     }
 }
@@ -192,17 +194,18 @@ void CTerraDoc::GeocacheMerge(const CGeocacheList* pIncoming, CGeocacheList* pAl
         [this, nToken](CGeocache* pExisting, CGeocache* pObject) { pExisting->Merge(pObject, this, nToken); },
         DeleteIncoming<CGeocache>);
     for (POSITION pos = added.GetHeadPosition(); pos != nullptr;) {
+        const POSITION posCurrent = pos;
         CGeocache* pCache = added.GetNext(pos);
-        if (IsGeocacheIgnored(pCache)) {
-            if (POSITION posResult = kept.Find(pCache))
-                kept.RemoveAt(posResult);
-            delete pCache;
+        if (!IsGeocacheIgnored(pCache))
             continue;
-        }
-        pNewObjects->AddTail(pCache);
+        if (POSITION posResult = kept.Find(pCache))
+            kept.RemoveAt(posResult);
+        added.RemoveAt(posCurrent);
+        delete pCache;
     }
     if (pAllResults != nullptr)
         pAllResults->AddTail(&kept);
+    pNewObjects->AddTail(&added);
 }
 
 void CTerraDoc::PhotoMerge(const CPhotoList* pIncoming, CPhotoList* pAllResults, CPhotoList* pNewObjects, int nToken)

@@ -20,6 +20,7 @@
 #include "shell/ShellServices.h"
 #include "shell/SolvantricApp.h"
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -317,6 +318,161 @@ void CTerraDoc::RestoreFromUndoState(CUndoState* pFrom, CUndoState* pTo)
     }
 }
 
+namespace {
+
+constexpr int8_t kUndoMarkAdded = 1;
+constexpr int8_t kUndoMarkModified = 2;
+// Borne for a moment by the objects the enclosing state recorded, while a step's records are
+// sorted into it.
+constexpr int8_t kUndoMarkEnclosing = -1;
+
+// The records of one kind in a state, as a step is sorted into the state around it.
+template <class TObject>
+struct KindRecords
+{
+    CTypedPtrList<CPtrList, TObject*>& added;
+    CGuidList& addedGuids;
+    CTypedPtrList<CPtrList, TObject*>& modified;
+    CGuidList& modifiedGuids;
+    CTypedPtrList<CPtrList, TObject*>& modifiedCopies;
+    CTypedPtrList<CPtrList, TObject*>& deletedCopies;
+    // Routes only: the leg ids beside each modified and deleted copy.
+    CGuidArrayList* pModifiedLegs = nullptr;
+    CGuidArrayList* pDeletedLegs = nullptr;
+};
+
+#define KIND_RECORDS(state, Kind)                                                                                      \
+    KindRecords<C##Kind>                                                                                               \
+    {                                                                                                                  \
+        (state).m_listAdded##Kind##s, (state).m_listAdded##Kind##GUIDs, (state).m_listModified##Kind##s,               \
+            (state).m_listModified##Kind##GUIDs, (state).m_listModified##Kind##Copies,                                 \
+            (state).m_listDeleted##Kind##Copies                                                                        \
+    }
+
+template <class TObject>
+void MarkRecorded(KindRecords<TObject> records, int8_t nAddedMark, int8_t nModifiedMark)
+{
+    for (POSITION pos = records.added.GetHeadPosition(); pos != nullptr;)
+        if (TObject* pObject = records.added.GetNext(pos))
+            pObject->SetUndoMark(nAddedMark);
+    for (POSITION pos = records.modified.GetHeadPosition(); pos != nullptr;)
+        if (TObject* pObject = records.modified.GetNext(pos))
+            pObject->SetUndoMark(nModifiedMark);
+}
+
+INT_PTR GuidIndex(const CGuidList& guids, int64_t nId)
+{
+    INT_PTR nIndex = 0;
+    for (POSITION pos = guids.GetHeadPosition(); pos != nullptr; ++nIndex)
+        if (guids.GetNext(pos) == nId)
+            return nIndex;
+    return -1;
+}
+
+template <class TList>
+auto TakeRecordAt(TList& list, INT_PTR nIndex)
+{
+    const POSITION pos = list.FindIndex(nIndex);
+    auto value = list.GetAt(pos);
+    list.RemoveAt(pos);
+    return value;
+}
+
+// Each record leaves the step's list before it joins the enclosing state's, so the node it
+// frees is the one the other list takes: sorting the step in needs no memory of its own.
+template <class TObject>
+void FoldKind(KindRecords<TObject> step, KindRecords<TObject> into)
+{
+    MarkRecorded(into, kUndoMarkEnclosing, kUndoMarkEnclosing);
+    while (!step.added.IsEmpty())
+        into.added.AddTail(step.added.RemoveHead());
+    while (!step.addedGuids.IsEmpty())
+        into.addedGuids.AddTail(step.addedGuids.RemoveHead());
+    // A change of an object that the enclosing state recorded already is covered by that
+    // record, taken before the state's first change of it.
+    while (!step.modifiedCopies.IsEmpty()) {
+        TObject* pLive = step.modified.RemoveHead();
+        const int64_t nId = step.modifiedGuids.RemoveHead();
+        TObject* pCopy = step.modifiedCopies.RemoveHead();
+        CGuidArray* pLegs = step.pModifiedLegs ? step.pModifiedLegs->RemoveHead() : nullptr;
+        const bool bCovered = pLive != nullptr
+                                  ? pLive->GetUndoMark() == kUndoMarkEnclosing
+                                  : GuidIndex(into.addedGuids, nId) >= 0 || GuidIndex(into.modifiedGuids, nId) >= 0;
+        if (bCovered) {
+            delete pCopy;
+            delete pLegs;
+            continue;
+        }
+        into.modified.AddTail(pLive);
+        into.modifiedGuids.AddTail(nId);
+        into.modifiedCopies.AddTail(pCopy);
+        if (pLegs != nullptr)
+            into.pModifiedLegs->AddTail(pLegs);
+    }
+    // An object the enclosing state added leaves no trace when the step deletes it; one it
+    // changed is deleted as it was before that state's first change of it.
+    while (!step.deletedCopies.IsEmpty()) {
+        TObject* pCopy = step.deletedCopies.RemoveHead();
+        CGuidArray* pLegs = step.pDeletedLegs ? step.pDeletedLegs->RemoveHead() : nullptr;
+        const int64_t nId = pCopy->GetId();
+        if (const INT_PTR nAdded = GuidIndex(into.addedGuids, nId); nAdded >= 0) {
+            TakeRecordAt(into.addedGuids, nAdded);
+            TakeRecordAt(into.added, nAdded);
+            delete pCopy;
+            delete pLegs;
+            continue;
+        }
+        if (const INT_PTR nModified = GuidIndex(into.modifiedGuids, nId); nModified >= 0) {
+            TakeRecordAt(into.modifiedGuids, nModified);
+            TakeRecordAt(into.modified, nModified);
+            delete pCopy;
+            pCopy = TakeRecordAt(into.modifiedCopies, nModified);
+            if (pLegs != nullptr) {
+                delete pLegs;
+                pLegs = TakeRecordAt(*into.pModifiedLegs, nModified);
+            }
+        }
+        into.deletedCopies.AddTail(pCopy);
+        if (pLegs != nullptr)
+            into.pDeletedLegs->AddTail(pLegs);
+    }
+    MarkRecorded(into, kUndoMarkAdded, kUndoMarkModified);
+}
+
+// The enclosing state's records of objects that a step deletes and its take-back brings back
+// name the copies that come back.
+template <class TObject>
+void PointAtReturningCopies(KindRecords<TObject> step, KindRecords<TObject> into)
+{
+    for (POSITION pos = step.deletedCopies.GetHeadPosition(); pos != nullptr;) {
+        TObject* pCopy = step.deletedCopies.GetNext(pos);
+        if (const INT_PTR nAdded = GuidIndex(into.addedGuids, pCopy->GetId()); nAdded >= 0)
+            into.added.SetAt(into.added.FindIndex(nAdded), pCopy);
+        if (const INT_PTR nModified = GuidIndex(into.modifiedGuids, pCopy->GetId()); nModified >= 0)
+            into.modified.SetAt(into.modified.FindIndex(nModified), pCopy);
+    }
+}
+
+template <class TVisit>
+void ForEachKind(CUndoState& step, CUndoState& into, TVisit visit)
+{
+    visit(KIND_RECORDS(step, Waypoint), KIND_RECORDS(into, Waypoint));
+    auto stepRoutes = KIND_RECORDS(step, Route);
+    stepRoutes.pModifiedLegs = &step.m_listModifiedRouteLegGUIDs;
+    stepRoutes.pDeletedLegs = &step.m_listDeletedRouteLegGUIDs;
+    auto intoRoutes = KIND_RECORDS(into, Route);
+    intoRoutes.pModifiedLegs = &into.m_listModifiedRouteLegGUIDs;
+    intoRoutes.pDeletedLegs = &into.m_listDeletedRouteLegGUIDs;
+    visit(stepRoutes, intoRoutes);
+    visit(KIND_RECORDS(step, Track), KIND_RECORDS(into, Track));
+    visit(KIND_RECORDS(step, Shape), KIND_RECORDS(into, Shape));
+    visit(KIND_RECORDS(step, Note), KIND_RECORDS(into, Note));
+    visit(KIND_RECORDS(step, Photo), KIND_RECORDS(into, Photo));
+    visit(KIND_RECORDS(step, Geocache), KIND_RECORDS(into, Geocache));
+}
+
+} // namespace
+
 bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& handOver)
 {
     // Outside a command there is nothing to take back with.
@@ -324,34 +480,50 @@ bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& hand
         handOver();
         return true;
     }
-    const bool bFirstChange = !StateHoldsAnything(*m_pUndoState);
+    // The step records into a state of its own, with the enclosing state's objects unmarked,
+    // so that it also records its first change of an object changed before it.
+    CUndoState* pEnclosing = m_pUndoState;
+    auto pStep = std::make_unique<CUndoState>();
+    pStep->m_strCommandName = pEnclosing->m_strCommandName;
+    pStep->m_dModificationTime = pEnclosing->m_dModificationTime;
     const bool bWasModified = GetModifiedState();
     const BOOL bWasModifiedFlag = IsModified();
+    ForEachKind(*pStep, *pEnclosing, [](auto, auto into) { MarkRecorded(into, 0, 0); });
+    m_pUndoState = pStep.get();
+    const auto sortIn = [&] {
+        m_pUndoState = pEnclosing;
+        // The step that is its command's first change (a file's open) becomes its state whole.
+        if (POSITION pos = !StateHoldsAnything(*pEnclosing) ? m_undoList.Find(pEnclosing) : nullptr) {
+            m_undoList.SetAt(pos, pStep.get());
+            m_pUndoState = pStep.release();
+            delete pEnclosing;
+            return;
+        }
+        ForEachKind(*pStep, *pEnclosing, [](auto step, auto into) { FoldKind(step, into); });
+        pEnclosing->m_nSize += pStep->m_nSize;
+    };
     try {
         handOver();
+        sortIn();
         return true;
     } catch (CMemoryException* e) {
-        if (!bFirstChange)
-            throw;
         e->Delete();
     } catch (const std::bad_alloc&) {
-        if (!bFirstChange)
-            throw;
+    } catch (...) {
+        sortIn();
+        throw;
     }
-    // The step's records are the whole state: applying them brings the document back to
-    // where the step began. The objects they free leave room for it.
-    CUndoState* pFrom = m_pUndoState;
-    auto* pFresh = new CUndoState();
-    pFresh->m_strCommandName = pFrom->m_strCommandName;
-    pFresh->m_dModificationTime = pFrom->m_dModificationTime;
-    m_undoList.SetAt(m_undoList.Find(pFrom), pFresh);
-    m_pUndoState = pFresh;
+    // The step's records are the whole step: applying them brings the document back to where
+    // the step began. The objects they free leave room for it.
+    m_pUndoState = pEnclosing;
+    ForEachKind(*pStep, *pEnclosing, [](auto step, auto into) { PointAtReturningCopies(step, into); });
     try {
         CUndoState reverse;
-        RestoreFromUndoState(pFrom, &reverse);
+        RestoreFromUndoState(pStep.get(), &reverse);
     } catch (CException*) {
-        // Half taken back: no earlier step may be undone over it.
-        delete pFrom;
+        // Half taken back: no earlier command may be undone over it.
+        ForEachKind(*pStep, *pEnclosing,
+                    [](auto, auto into) { MarkRecorded(into, kUndoMarkAdded, kUndoMarkModified); });
         while (m_undoList.GetCount() > 1)
             delete m_undoList.RemoveTail();
         while (!m_redoList.IsEmpty())
@@ -359,7 +531,7 @@ bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& hand
         UpdateViews(HINT_UNDO_APPLIED);
         throw;
     }
-    delete pFrom;
+    ForEachKind(*pStep, *pEnclosing, [](auto, auto into) { MarkRecorded(into, kUndoMarkAdded, kUndoMarkModified); });
     UpdateViews(HINT_UNDO_APPLIED);
     m_bModifiedState = bWasModified;
     SetModifiedFlag(bWasModifiedFlag);

@@ -84,31 +84,41 @@ bool CTerraDoc::ImportArchive(CString strPath, bool, bool bPrivateFileInfo, int 
             bSuccess = false;
         }
 
-        if (bSuccess) {
-            for (const CString& strFile : ZipListFolderFiles(strExtractFolder)) {
-                CString strFileExtension = CStringUtils::GetFileExtension(CStringUtils::GetFileName(strFile));
-                strFileExtension.MakeLower();
-                if (strFileExtension == _T(".gpx")) {
-                    if (GetPathName().IsEmpty())
-                        SetPathName(strFile);
-                    CString strFileError;
-                    if (!LoadGPXFile(true, true, true, true, false, strFile, true, bPrivateFileInfo, false, nCommandId,
-                                     strFileError, strHelpPage))
-                        KeepFailure(bSuccess, strError, strFileError);
-                    bFound = true;
-                } else if (strFileExtension == _T(".loc")) {
-                    // The XML opener reads a LOC file by its root; the GPX reader refuses it.
-                    bFound = true;
-                    CString strFileError;
-                    if (StartsWithMarkup(strFile) &&
-                        !OpenXMLFile(true, true, true, true, false, strFile, true, bPrivateFileInfo, false, nCommandId,
-                                     strFileError, strHelpPage))
-                        KeepFailure(bSuccess, strError, strFileError);
-                } else if (!strFileExtension.IsEmpty()) {
-                    bOtherData = true;
-                    strOtherExtension = strFileExtension;
+        // The archive is one file to its reader: an entry without the memory for it takes back
+        // the entries read before it too.
+        const auto readEntry = [&](const CString& strFile, const CString& strFileError) {
+            if (strFileError == ReaderMemoryText(strFile))
+                AfxThrowMemoryException();
+            KeepFailure(bSuccess, strError, strFileError);
+        };
+        if (bSuccess && !HandOverOrTakeBack(nCommandId, [&] {
+                for (const CString& strFile : ZipListFolderFiles(strExtractFolder)) {
+                    CString strFileExtension = CStringUtils::GetFileExtension(CStringUtils::GetFileName(strFile));
+                    strFileExtension.MakeLower();
+                    if (strFileExtension == _T(".gpx")) {
+                        if (GetPathName().IsEmpty())
+                            SetPathName(strFile);
+                        CString strFileError;
+                        if (!LoadGPXFile(true, true, true, true, false, strFile, true, bPrivateFileInfo, false,
+                                         nCommandId, strFileError, strHelpPage))
+                            readEntry(strFile, strFileError);
+                        bFound = true;
+                    } else if (strFileExtension == _T(".loc")) {
+                        // The XML opener reads a LOC file by its root; the GPX reader refuses it.
+                        bFound = true;
+                        CString strFileError;
+                        if (StartsWithMarkup(strFile) &&
+                            !OpenXMLFile(true, true, true, true, false, strFile, true, bPrivateFileInfo, false,
+                                         nCommandId, strFileError, strHelpPage))
+                            readEntry(strFile, strFileError);
+                    } else if (!strFileExtension.IsEmpty()) {
+                        bOtherData = true;
+                        strOtherExtension = strFileExtension;
+                    }
                 }
-            }
+            })) {
+            strError = ReaderMemoryText(strPath);
+            return false;
         }
     } catch (const _com_error& e) {
         FormatComExceptionText(e, bSuccess, strError, kArchiveImportSourceFile, __LINE__);

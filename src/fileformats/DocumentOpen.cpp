@@ -460,9 +460,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 {
     int nStage = STAGE_ENTRY;
     bool bSuccess = true;
-    CReadLists read(this);
-    try {
-        CStorageMemoryToReader memoryToReader;
+    const auto readFile = [&](CReadLists& read) -> bool {
         LogMessage(strPath);
         const CString strFolder = CStringUtils::GetFolder(strPath);
 
@@ -479,14 +477,8 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 
         // Course points and tracks go to the document as read, without a merge.
         const auto addTrainingCenter = [&] {
-            CWaypointList waypoints;
-            waypoints.AddTail(&read.waypoints);
-            read.waypoints.RemoveAll();
-            WaypointAddList(__LINE__, &waypoints, nCommandId);
-            CTrackList tracks;
-            tracks.AddTail(&read.tracks);
-            read.tracks.RemoveAll();
-            TrackAddList(&tracks, nCommandId);
+            TakeEachRead(read.waypoints, [&](CWaypointList* pOne) { WaypointAddList(__LINE__, pOne, nCommandId); });
+            TakeEachRead(read.tracks, [&](CTrackList* pOne) { TrackAddList(pOne, nCommandId); });
         };
 
         nStage = STAGE_DOM_LOAD;
@@ -561,17 +553,31 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         if (strRoot == _T("loc")) {
             nStage = STAGE_LOC;
             bSuccess = ImportLOC(this, pXml, read.geocaches, strError) && bSuccess;
-            CGeocacheList incoming;
-            incoming.AddTail(&read.geocaches);
-            read.geocaches.RemoveAll();
-            CGeocacheList fresh;
-            GeocacheMerge(&incoming, nullptr, &fresh, nCommandId);
-            GeocacheAddList(&fresh, nCommandId);
+            CReadLists pending(this);
+            MergeReadKind(
+                read.geocaches, pending.geocaches,
+                [&](CGeocacheList* pIn, CGeocacheList* pNew) { GeocacheMerge(pIn, nullptr, pNew, nCommandId); },
+                [&](CGeocacheList* pNew) { GeocacheAddList(pNew, nCommandId); });
             return bSuccess;
         }
         nStage = STAGE_WRONG_ROOT;
         strError = FormatWrongRootText(strRoot);
         return false;
+    };
+    try {
+        CStorageMemoryToReader memoryToReader;
+        bool bFileRead = false;
+        // Nothing of a file that has not the memory enters the document; the read's lists go
+        // with the step, before anything of it is taken back.
+        const bool bHanded = HandOverOrTakeBack(nCommandId, [&] {
+            CReadLists read(this);
+            bFileRead = readFile(read);
+        });
+        if (!bHanded) {
+            strError = ReaderMemoryText(strPath);
+            return false;
+        }
+        return bFileRead;
     } catch (CMemoryException* e) {
         // What was read is given back before the report is shown.
         e->Delete();

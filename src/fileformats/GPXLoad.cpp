@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,18 +53,6 @@ enum LoadStage
     STAGE_TEXT_LOAD = 11,
     STAGE_TEXT_TCX = 12,
 };
-
-template <class TList, class TMerge, class TAdd>
-void MergeKind(TList& read, TMerge merge, TAdd add)
-{
-    // The read list lets go first: once the merge has run, it owns or has deleted each object.
-    TList incoming;
-    incoming.AddTail(&read);
-    read.RemoveAll();
-    TList fresh;
-    merge(&incoming, &fresh);
-    add(&fresh);
-}
 
 // The part of a path from its last separator on ("\" in paths written on Windows).
 CString PathTail(const CString& strPath)
@@ -109,11 +98,14 @@ public:
     void operator()(CPhotoList& photos, CPhotoList& found)
     {
         while (!photos.IsEmpty()) {
-            CPhoto* pPhoto = photos.RemoveHead();
-            if (Locate(pPhoto))
+            CPhoto* pPhoto = photos.GetHead();
+            if (Locate(pPhoto)) {
                 found.AddTail(pPhoto);
-            else
+                photos.RemoveHead();
+            } else {
+                photos.RemoveHead();
                 delete pPhoto;
+            }
         }
     }
 
@@ -222,60 +214,56 @@ namespace {
 // The file's waypoints: one that repeats a point of the file's routes (read after the route)
 // is that waypoint; the others merge into the document, never into a waypoint the file's
 // routes placed. The stand-ins say which document waypoint took which read waypoint.
-void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, int nCommandId,
+void MergeFileWaypoints(CTerraDoc* pDoc, CReadLists& read, CWaypointList& pending, int nCommandId,
                         std::unordered_map<int64_t, CWaypoint*>& standIns)
 {
-    CWaypointList incoming;
+    // Opening a file, the document holds only what the read placed: nothing to merge with,
+    // every waypoint is its own result, and no copy of the list is made for that.
+    const bool bNothingToMergeWith =
+        pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size());
     while (!read.waypoints.IsEmpty()) {
-        CWaypoint* pWaypoint = read.waypoints.RemoveHead();
+        CWaypoint* pWaypoint = read.waypoints.GetHead();
+        const int64_t nId = pWaypoint->GetId();
         if (CWaypoint* pPlaced = read.routeWaypoints.Find(*pWaypoint)) {
             pPlaced->UpdateFromNewer(pWaypoint, pDoc, nCommandId);
-            standIns[pWaypoint->GetId()] = pPlaced;
+            standIns[nId] = pPlaced;
+            read.waypoints.RemoveHead();
             delete pWaypoint;
             continue;
         }
-        incoming.AddTail(pWaypoint);
-    }
-    // Opening a file, the document holds only what the read placed: nothing to merge with,
-    // every waypoint is its own result, and no copy of the list is made for that. Each leaves
-    // the list as the document takes it, so the two lists are not held whole at once.
-    if (pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(read.routeWaypoints.Placed().size())) {
-        while (!incoming.IsEmpty())
-            pDoc->WaypointAdd(__LINE__, incoming.RemoveHead(), nCommandId);
-        return;
-    }
-    std::vector<int64_t> incomingIds;
-    incomingIds.reserve(static_cast<size_t>(incoming.GetCount()));
-    for (POSITION pos = incoming.GetHeadPosition(); pos != nullptr;)
-        incomingIds.push_back(incoming.GetNext(pos)->GetId());
-    CWaypointList results;
-    CWaypointList fresh;
-    pDoc->WaypointMerge(&incoming, &results, &fresh, nCommandId, &read.routeWaypoints.Placed());
-    pDoc->WaypointAddList(__LINE__, &fresh, nCommandId);
-    POSITION pos = results.GetHeadPosition();
-    for (int64_t nId : incomingIds) {
-        CWaypoint* pResult = results.GetNext(pos);
-        if (pResult->GetId() != nId)
+        if (bNothingToMergeWith) {
+            pDoc->WaypointAdd(__LINE__, pWaypoint, nCommandId);
+            read.waypoints.RemoveHead();
+            continue;
+        }
+        CWaypointList one;
+        one.AddTail(pWaypoint);
+        CWaypointList results;
+        pDoc->WaypointMerge(&one, &results, &pending, nCommandId, &read.routeWaypoints.Placed());
+        read.waypoints.RemoveHead();
+        if (CWaypoint* pResult = results.GetHead(); pResult->GetId() != nId)
             standIns[nId] = pResult;
     }
+    TakeEachRead(pending, [&](CWaypointList* pOne) { pDoc->WaypointAddList(__LINE__, pOne, nCommandId); });
 }
 
 // A photo the document shows already takes the read one's place in its waypoint.
-void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
+void MergeFilePhotos(CTerraDoc* pDoc, CPhotoList& photos, CPhotoList& pending, int nCommandId)
 {
-    CPhotoList incoming;
-    incoming.AddTail(&read.photos);
-    read.photos.RemoveAll();
-    std::vector<int64_t> incomingIds;
-    for (POSITION pos = incoming.GetHeadPosition(); pos != nullptr;)
-        incomingIds.push_back(incoming.GetNext(pos)->GetId());
-    CPhotoList results;
-    CPhotoList fresh;
-    pDoc->PhotoMerge(&incoming, &results, &fresh, nCommandId);
-    pDoc->PhotoAddList(&fresh, nCommandId);
-    POSITION pos = results.GetHeadPosition();
-    for (int64_t nId : incomingIds) {
-        CPhoto* pResult = results.GetNext(pos);
+    std::vector<std::pair<int64_t, CPhoto*>> taken;
+    taken.reserve(static_cast<size_t>(photos.GetCount()));
+    while (!photos.IsEmpty()) {
+        CPhoto* pPhoto = photos.GetHead();
+        const int64_t nId = pPhoto->GetId();
+        CPhotoList one;
+        one.AddTail(pPhoto);
+        CPhotoList results;
+        pDoc->PhotoMerge(&one, &results, &pending, nCommandId);
+        photos.RemoveHead();
+        taken.emplace_back(nId, results.GetHead());
+    }
+    TakeEachRead(pending, [&](CPhotoList* pOne) { pDoc->PhotoAddList(pOne, nCommandId); });
+    for (const auto& [nId, pResult] : taken) {
         CWaypoint* pWaypoint = pResult->GetId() != nId ? pDoc->WaypointGetById(pResult->m_nWaypointId) : nullptr;
         if (pWaypoint == nullptr)
             continue;
@@ -297,54 +285,52 @@ void MergeFilePhotos(CTerraDoc* pDoc, CReadLists& read, int nCommandId)
 void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
                     const PhotoCheck& checkPhotos)
 {
+    // What the merge holds between the read's lists and the document, freed as the read's are.
+    CReadLists pending(pDoc);
     nStage = STAGE_MERGE_WAYPOINTS;
     std::unordered_map<int64_t, CWaypoint*> standIns;
-    MergeFileWaypoints(pDoc, read, nCommandId, standIns);
+    MergeFileWaypoints(pDoc, read, pending.waypoints, nCommandId, standIns);
 
     nStage = STAGE_MERGE_LINES;
     if (bMergeLines) {
-        MergeKind(
-            read.routes, [&](CRouteList* pIn, CRouteList* pNew) { pDoc->RouteMerge(pIn, nullptr, pNew, nCommandId); },
+        MergeReadKind(
+            read.routes, pending.routes,
+            [&](CRouteList* pIn, CRouteList* pNew) { pDoc->RouteMerge(pIn, nullptr, pNew, nCommandId); },
             [&](CRouteList* pNew) { pDoc->RouteAddList(pNew, nCommandId); });
-        MergeKind(
-            read.tracks, [&](CTrackList* pIn, CTrackList* pNew) { pDoc->TrackMerge(pIn, nullptr, pNew, nCommandId); },
+        MergeReadKind(
+            read.tracks, pending.tracks,
+            [&](CTrackList* pIn, CTrackList* pNew) { pDoc->TrackMerge(pIn, nullptr, pNew, nCommandId); },
             [&](CTrackList* pNew) { pDoc->TrackAddList(pNew, nCommandId); });
-        MergeKind(
-            read.shapes, [&](CShapeList* pIn, CShapeList* pNew) { pDoc->ShapeMerge(pIn, nullptr, pNew, nCommandId); },
+        MergeReadKind(
+            read.shapes, pending.shapes,
+            [&](CShapeList* pIn, CShapeList* pNew) { pDoc->ShapeMerge(pIn, nullptr, pNew, nCommandId); },
             [&](CShapeList* pNew) { pDoc->ShapeAddList(pNew, nCommandId); });
     } else {
-        CRouteList routes;
-        routes.AddTail(&read.routes);
-        read.routes.RemoveAll();
-        pDoc->RouteAddList(&routes, nCommandId);
-        CTrackList tracks;
-        tracks.AddTail(&read.tracks);
-        read.tracks.RemoveAll();
-        pDoc->TrackAddList(&tracks, nCommandId);
-        CShapeList shapes;
-        shapes.AddTail(&read.shapes);
-        read.shapes.RemoveAll();
-        pDoc->ShapeAddList(&shapes, nCommandId);
+        TakeEachRead(read.routes, [&](CRouteList* pOne) { pDoc->RouteAddList(pOne, nCommandId); });
+        TakeEachRead(read.tracks, [&](CTrackList* pOne) { pDoc->TrackAddList(pOne, nCommandId); });
+        TakeEachRead(read.shapes, [&](CShapeList* pOne) { pDoc->ShapeAddList(pOne, nCommandId); });
     }
 
     nStage = STAGE_MERGE_NOTES;
-    MergeKind(
-        read.notes, [&](CNoteList* pIn, CNoteList* pNew) { pDoc->NoteMerge(pIn, nullptr, pNew, nCommandId); },
+    MergeReadKind(
+        read.notes, pending.notes,
+        [&](CNoteList* pIn, CNoteList* pNew) { pDoc->NoteMerge(pIn, nullptr, pNew, nCommandId); },
         [&](CNoteList* pNew) { pDoc->NoteAddList(pNew, nCommandId); });
 
     HandPhotosOn(&read.photos, standIns, pDoc, nCommandId);
+    CPhotoList* pPhotos = &read.photos;
+    CPhotoList* pNewPhotos = &pending.photos;
     if (checkPhotos) {
         nStage = STAGE_RELINK_PHOTOS;
-        CPhotoList found;
-        checkPhotos(read.photos, found);
-        read.photos.AddTail(&found);
+        checkPhotos(read.photos, pending.photos);
+        std::swap(pPhotos, pNewPhotos);
     }
     nStage = STAGE_MERGE_PHOTOS;
-    MergeFilePhotos(pDoc, read, nCommandId);
+    MergeFilePhotos(pDoc, *pPhotos, *pNewPhotos, nCommandId);
 
     nStage = STAGE_MERGE_GEOCACHES;
-    MergeKind(
-        read.geocaches,
+    MergeReadKind(
+        read.geocaches, pending.geocaches,
         [&](CGeocacheList* pIn, CGeocacheList* pNew) { pDoc->GeocacheMerge(pIn, nullptr, pNew, nCommandId); },
         [&](CGeocacheList* pNew) { pDoc->GeocacheAddList(pNew, nCommandId); });
 }
@@ -436,8 +422,6 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     CStringUtils::Format(strProgress, _T("Opening %s"), CStringUtils::GetFileName(strPath));
     ShowCommandProgress(nCommandId, 0, strProgress);
 
-    CReadLists read(this);
-    CReadLists* pRead = &read;
     const CString strFolder = CStringUtils::GetFolder(strPath);
 
     nStage = STAGE_CHECKS;
@@ -455,8 +439,10 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     bool bSuccess = true;
     CString strCreator = _T("unknown");
     CString strWarnings;
-    try {
-        CStorageMemoryToReader memoryToReader;
+    // The read's lists go with the step, before anything of it is taken back.
+    const auto ReadAndMerge = [&]() -> bool {
+        CReadLists read(this);
+        CReadLists* pRead = &read;
         nStage = STAGE_READER;
         // A read made ahead is what this read would have made, but for the steps it kept for
         // this turn; it went into a file information of its own, which stands for the
@@ -490,6 +476,28 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 
         CPhotoRelinker relinker(this, strFolder);
         MergeReadLists(this, *pRead, bMergeLines, nCommandId, nStage, std::ref(relinker));
+        return true;
+    };
+    try {
+        CStorageMemoryToReader memoryToReader;
+        bool bReader = true;
+        // Nothing of a file that has not the memory enters the document: the route points
+        // placed while it was parsed go back with what its merge had handed over.
+        const bool bHanded = HandOverOrTakeBack(nCommandId, [&] {
+            try {
+                bReader = ReadAndMerge();
+            } catch (const _com_error& e) {
+                if (e.Error() != E_OUTOFMEMORY)
+                    throw;
+                AfxThrowMemoryException();
+            }
+        });
+        if (!bHanded) {
+            strError = ReaderMemoryText(strPath);
+            return false;
+        }
+        if (!bReader)
+            return false;
     } catch (const _com_error& e) {
         // The parser could not have the memory it needed: the file is not at fault.
         if (e.Error() == E_OUTOFMEMORY) {

@@ -28,13 +28,37 @@ struct CReadLists
     CFileWaypoints routeWaypoints;
 };
 
+// Each object leaves its list only once the step has taken it: the document holds it, the
+// merge has deleted it or holds it among the new objects. When memory runs out in a step the
+// object is still in the list, whose owner frees it.
+template <class TList, class TStep>
+void TakeEachRead(TList& from, TStep step)
+{
+    while (!from.IsEmpty()) {
+        TList one;
+        one.AddTail(from.GetHead());
+        step(&one);
+        from.RemoveHead();
+    }
+}
+
+// The read list merges into the pending one (owned, as the read's are), which the document
+// then takes.
+template <class TList, class TMerge, class TAdd>
+void MergeReadKind(TList& read, TList& pending, TMerge merge, TAdd add)
+{
+    TakeEachRead(read, [&](TList* pOne) { merge(pOne, &pending); });
+    TakeEachRead(pending, add);
+}
+
 // Photos of a read that are kept for the merge; the others are deleted by it.
 using PhotoCheck = std::function<void(CPhotoList& photos, CPhotoList& found)>;
 
 // Waypoints (a waypoint that repeats a point of the same file's routes stands for it, and no
 // other merges into those); routes, tracks and shapes (merged first only with bMergeLines); notes; photos
-// (through the check when one is given); geocaches. Each kind's list is empty once its
-// merge has begun. The stage is updated at each step.
+// (through the check when one is given); geocaches. Each object stays in the read's lists
+// until the document or the merge has taken it, so that the read's lists free what memory
+// running out in the merge left. The stage is updated at each step.
 void MergeReadLists(CTerraDoc* pDoc, CReadLists& read, bool bMergeLines, int nCommandId, int& nStage,
                     const PhotoCheck& checkPhotos = nullptr);
 

@@ -3,10 +3,14 @@
 #include "document/TerraDoc.h"
 
 #include "afx/AfxFileDialog.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "shell/SolvantricApp.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -44,6 +48,7 @@ ImportKind KindOf(const CString& strPath, int nFilterIndex)
 void CTerraDoc::OnImportGeocaches()
 {
     bool bSuccess = true;
+    std::vector<CString> notRead;
     CString strError;
     CString strHelpPage;
     try {
@@ -71,7 +76,8 @@ void CTerraDoc::OnImportGeocaches()
 
             CCommandTransaction transaction(this, kCommandImportFiles, true);
             const int nToken = transaction.GetToken();
-            for (const CString& strPath : paths) {
+            for (auto it = paths.begin(); it != paths.end(); ++it) {
+                const CString& strPath = *it;
                 if (strPath.IsEmpty())
                     continue;
                 LogValue(_T("Importing File ") + strPath, static_cast<DWORD>(nFilterIndex));
@@ -97,6 +103,11 @@ void CTerraDoc::OnImportGeocaches()
                 }
                 if (!bRead) {
                     bSuccess = false;
+                    // Nothing of a file without the memory for it is in the document, and
+                    // the files after it are not tried.
+                    if (strError == ReaderMemoryText(strPath))
+                        std::copy_if(it, paths.end(), std::back_inserter(notRead),
+                                     [](const CString& strLeft) { return !strLeft.IsEmpty(); });
                     break;
                 }
             }
@@ -108,6 +119,8 @@ void CTerraDoc::OnImportGeocaches()
         e->Delete();
     }
     UpdateAllViews(nullptr, HINT_DATA_IMPORTED);
-    if (!bSuccess)
+    if (!notRead.empty() && g_pApp != nullptr)
+        g_pApp->TellFilesNotRead(notRead);
+    else if (!bSuccess)
         ReportCommandError(kCommandImport, strError, strHelpPage);
 }

@@ -2,6 +2,7 @@
 // the ends of the core GPX elements (texts stored, objects finished and placed).
 #include "afx/AfxConv.h"
 #include "document/TerraDoc.h"
+#include "fileformats/GPXLoad.h"
 #include "fileformats/SAXHandlers.h"
 #include "foundation/Errors.h"
 #include "foundation/FileUtils.h"
@@ -1114,14 +1115,21 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     CTypedPtrList<CPtrList, CWaypoint*> incoming;
     CTypedPtrList<CPtrList, CWaypoint*> results;
     CTypedPtrList<CPtrList, CWaypoint*> fresh;
-    incoming.AddTail(pIncoming);
-    // Opening a file, the document holds only what this read placed: nothing to merge with.
-    if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
-        results.AddTail(pIncoming);
-        fresh.AddTail(pIncoming);
-    } else
-        m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
-    m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+    try {
+        incoming.AddTail(pIncoming);
+        // Opening a file, the document holds only what this read placed: nothing to merge with.
+        if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
+            results.AddTail(pIncoming);
+            fresh.AddTail(pIncoming);
+        } else
+            m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
+        m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+    } catch (...) {
+        // A point that the merge deleted leaves nothing more to fail, so one whose merge or add
+        // failed is neither deleted nor in the document.
+        delete pIncoming;
+        throw;
+    }
     CWaypoint* pPlaced = results.GetHead();
     standIns[nPointId] = pPlaced;
     standIns[nIncomingId] = pPlaced;
@@ -1160,11 +1168,22 @@ void CSAXLoadGPX::PlaceRoute()
             while (!m_routePointWaypoints.IsEmpty())
                 waypointResults.AddTail(PlaceRoutePoint(m_routePointWaypoints.RemoveHead(), standIns));
             HandPhotosOn(m_pPhotos, standIns, m_pDoc, m_nCommandToken);
+            // Each cache leaves the route's list once the merge has taken it, and the merged ones
+            // once the document holds them, so that memory running out frees each one once.
             CTypedPtrList<CPtrList, CGeocache*> newGeocaches;
-            m_pDoc->GeocacheMerge(&m_routePointGeocaches, &geocacheResults, &newGeocaches, m_nCommandToken);
-            m_pDoc->GeocacheAddList(&newGeocaches, m_nCommandToken);
+            try {
+                TakeEachRead(m_routePointGeocaches, [&](CTypedPtrList<CPtrList, CGeocache*>* pOne) {
+                    m_pDoc->GeocacheMerge(pOne, &geocacheResults, &newGeocaches, m_nCommandToken);
+                });
+                TakeEachRead(newGeocaches, [&](CTypedPtrList<CPtrList, CGeocache*>* pOne) {
+                    m_pDoc->GeocacheAddList(pOne, m_nCommandToken);
+                });
+            } catch (...) {
+                while (!newGeocaches.IsEmpty())
+                    delete newGeocaches.RemoveHead();
+                throw;
+            }
             m_routePointWaypoints.RemoveAll();
-            m_routePointGeocaches.RemoveAll();
             POSITION posWaypoint = waypointResults.GetHeadPosition();
             POSITION posGeocache = geocacheResults.GetHeadPosition();
             for (POSITION pos = m_routePointOrder.GetHeadPosition(); pos;) {

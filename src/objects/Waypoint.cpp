@@ -117,6 +117,11 @@ void CWaypoint::operator delete(void* p, size_t nSize) noexcept
     AfxFixedDelete<CWaypoint>(WaypointPool(), p, nSize);
 }
 
+size_t CWaypoint::GetLiveCount()
+{
+    return WaypointPool().GetLiveCount();
+}
+
 CFixedAlloc& CWaypoint::References::Pool()
 {
     static auto* pPool = new CFixedAlloc(sizeof(References), alignof(References));

@@ -54,6 +54,9 @@ public:
     // A large file holds waypoints by the hundred thousand: they come from a pool of their own.
     static void* operator new(size_t nSize);
     static void operator delete(void* p, size_t nSize) noexcept;
+    // The waypoints of the pool alive in the process (geocaches are not among them), for the
+    // tests of what a failure frees.
+    static size_t GetLiveCount();
 
     void SetModified(CTerraDoc* pDoc, int nCommandHint) override;
     virtual bool IsGeocache() const { return false; }

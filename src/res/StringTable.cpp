@@ -456,6 +456,10 @@ constexpr StringEntry kStrings[] = {
     {3716,
      u"There is not enough memory to draw the whole map: lines that do not fit are left out. Close other documents or "
      u"programs, and the map shows them again."},
+    {3717,
+     u"There is not enough memory to read more files into this document. These files were not read, and nothing of "
+     u"them is in it:\r\n%s\r\nClose other documents or programs and import them again."},
+    {3718, u"There is not enough memory to open a new window. Close some windows or other programs and try again."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},

@@ -114,6 +114,9 @@ public:
     // file ends the run as a window that cannot be made ends it: the file is named with the
     // rest in the run's one message, and true says so. Outside a run, false.
     bool HoldReadOutOfMemory(const CString& strPath);
+    // The one message of an import of several files into one document that ran out of memory:
+    // the files named were not read, nothing of them is in the document.
+    void TellFilesNotRead(const std::vector<CString>& files);
     // Every box of the links, help and folder services is shown through here.
     virtual INT_PTR DoServiceDialog(CDialog& dlg);
 
@@ -221,7 +224,8 @@ public:
     static void OnPureCall();
     static void OnAbortSignal(int nSignal);
     [[noreturn]] static void RaiseFatalFault();
-    // File New: a new untitled document in its own child frame.
+    // File New: a new untitled document in its own child frame. When memory runs out on the
+    // way, nothing of it is left and one box says so: null.
     virtual CDocument* DoFileNew();
     // File Open: one file chosen opens as its own document; several are imported into one
     // new document as one undoable command, and a file that could not be read is named
@@ -447,6 +451,7 @@ private:
     // Runs the opens of the body as one run of files (a run inside a run joins it).
     void OpenAsOneRun(const std::function<void()>& body);
     void TellFilesNotOpened(const std::vector<CString>& files);
+    void TellFilesLeft(const std::vector<CString>& files, UINT nTextId);
     mutable std::mutex m_lastErrorMutex;
     bool m_bMapDataHidden = false;
     CString m_strFontFaceName;

@@ -3,12 +3,14 @@
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsgBox.h"
 #include "document/TerraDoc.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
 #include "shell/SolvantricApp.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,7 +57,20 @@ CDocument* CSolvantricApp::DoFileNew()
     GetMessageLog().AddLastCommandHelp(_T("The New File command"), _T("cmd-new.asp"));
     POSITION pos = GetFirstDocTemplatePosition();
     CDocTemplate* pTemplate = pos ? GetNextDocTemplate(pos) : nullptr;
-    return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+    try {
+        return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+    } catch (CMemoryException* e) {
+        // The template has taken the half-made document and window away; the box itself needs
+        // memory.
+        e->Delete();
+        FreeMemoryReserve();
+        ReleaseMemoryReserveFor(_T("memory"));
+        CString strText;
+        strText.LoadString(3718);
+        LogMessage(strText);
+        AfxMessageBox(strText, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return nullptr;
 }
 
 void CSolvantricApp::DoFileOpen()
@@ -94,9 +109,11 @@ void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilte
     if (!pDoc)
         return;
     CString strFailures;
+    std::vector<CString> notRead;
     {
         CCommandTransaction command(pDoc, kImportCommand, true);
-        for (const CString& strPath : paths) {
+        for (auto it = paths.begin(); it != paths.end(); ++it) {
+            const CString& strPath = *it;
             LogValue(_T("Opening (Importing) File ") + strPath, nFilterIndex);
             std::vector<CString> errors;
             m_pHeldCommandErrors = &errors;
@@ -107,12 +124,20 @@ void CSolvantricApp::ImportFiles(const std::vector<CString>& paths, DWORD nFilte
                 throw;
             }
             m_pHeldCommandErrors = nullptr;
+            // A file without the memory for it left nothing in the document; the files after
+            // it would take what the document still needs.
+            if (std::find(errors.begin(), errors.end(), ReaderMemoryText(strPath)) != errors.end()) {
+                notRead.assign(it, paths.end());
+                break;
+            }
             for (const CString& strError : errors)
                 strFailures += CStringUtils::GetFileName(strPath) + _T(": ") + strError + _T("\r\n");
         }
     }
     if (!strFailures.IsEmpty())
         ReportCommandError(kImportCommand, _T("These files could not be read:\r\n") + strFailures, CString());
+    if (!notRead.empty())
+        TellFilesNotRead(notRead);
 }
 
 CDocument* CSolvantricApp::OpenDocumentFile(LPCTSTR lpszFileName, BOOL bAddToMRU)
@@ -172,6 +197,16 @@ void CSolvantricApp::OpenAsOneRun(const std::function<void()>& body)
 
 void CSolvantricApp::TellFilesNotOpened(const std::vector<CString>& files)
 {
+    TellFilesLeft(files, 3715);
+}
+
+void CSolvantricApp::TellFilesNotRead(const std::vector<CString>& files)
+{
+    TellFilesLeft(files, 3717);
+}
+
+void CSolvantricApp::TellFilesLeft(const std::vector<CString>& files, UINT nTextId)
+{
     // The box itself needs memory.
     FreeMemoryReserve();
     ReleaseMemoryReserveFor(_T("memory"));
@@ -187,8 +222,8 @@ void CSolvantricApp::TellFilesNotOpened(const std::vector<CString>& files)
     if (files.size() > kMostNamed)
         strNames.AppendFormat(_T("\r\nand %d more"), static_cast<int>(files.size() - kMostNamed));
     CString strText;
-    CStringUtils::FormatResource(strText, 3715, strAll);
+    CStringUtils::FormatResource(strText, nTextId, strAll);
     LogMessage(strText);
-    CStringUtils::FormatResource(strText, 3715, strNames);
+    CStringUtils::FormatResource(strText, nTextId, strNames);
     AfxMessageBox(strText, MB_OK | MB_ICONEXCLAMATION);
 }

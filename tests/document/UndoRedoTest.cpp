@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -590,30 +591,97 @@ TEST_F(UndoRedoTest, AHandOverThatRunsOutOfMemoryIsTakenBackWhole)
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
-// After earlier changes of its command the shortage goes on to the caller, and the whole
-// command is undone as one step.
-TEST_F(UndoRedoTest, AHandOverAfterEarlierChangesOfItsCommandLeavesTheShortageToTheCaller)
+// A step after earlier changes of its command, or inside a step that goes on: when it runs
+// short, it alone is taken back, also its changes of objects the command had added or changed
+// before it, and the command's earlier changes stay one step for Undo and Redo. A step that
+// succeeds joins that step.
+TEST_F(UndoRedoTest, AHandOverAfterEarlierChangesIsTakenBackAloneAndTheCommandStaysOneStep)
 {
-    const std::string before = Snapshot();
-    bool bThrown = false;
+    enum class Step
     {
-        CCommandTransaction command(&doc, kTestCommand);
-        const int t = command.GetToken();
-        doc.WaypointAdd(__LINE__, NewWaypoint(_T("D"), 44.0, 6.0), t);
-        try {
-            doc.HandOverOrTakeBack(t, [&] {
-                doc.WaypointAdd(__LINE__, NewWaypoint(_T("E"), 44.1, 6.0), t);
-                AfxThrowMemoryException();
-            });
-        } catch (CMemoryException* e) {
-            e->Delete();
-            bThrown = true;
+        Fails,
+        FailsInsideAStepThatGoesOn,
+        Succeeds,
+    };
+    const struct
+    {
+        const char* name;
+        Step step;
+    } rows[] = {
+        {"the step runs short", Step::Fails},
+        {"the inner of two steps runs short", Step::FailsInsideAStepThatGoesOn},
+        {"the step succeeds", Step::Succeeds},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Snapshot();
+        const INT_PTR nStepsBefore = doc.GetUndoList().GetCount();
+        const bool bStepStays = row.step == Step::Succeeds;
+        CWaypoint* pD = NewWaypoint(_T("D"), 44.0, 6.0);
+        const int64_t nD = pD->GetId();
+        int64_t nE = 0, nF = 0, nRoute = 0, nTrack = 0;
+        bool bHanded = false;
+        {
+            CCommandTransaction command(&doc, kTestCommand);
+            const int t = command.GetToken();
+            doc.WaypointAdd(__LINE__, pD, t);
+            doc.UndoPointModifyWaypoint(__LINE__, a, t);
+            a->SetPosition(&doc, t, 44.5, 7.0, nullptr);
+            const auto step = [&] {
+                // The waypoints the command changed and added, one it had not touched, and new
+                // objects through them.
+                const std::pair<CWaypoint*, double> moves[] = {{a, 44.6}, {pD, 44.1}, {b, 44.7}};
+                for (const auto& [pWaypoint, dLatitude] : moves) {
+                    if (pWaypoint->GetUndoMark() == 0)
+                        doc.UndoPointModifyWaypoint(__LINE__, pWaypoint, t);
+                    pWaypoint->SetPosition(&doc, t, dLatitude, 6.5, nullptr);
+                }
+                CWaypoint* pE = NewWaypoint(_T("E"), 44.2, 6.0);
+                nE = pE->GetId();
+                doc.WaypointAdd(__LINE__, pE, t);
+                CRoute* pRoute = NewRoute(_T("S"), {pD, pE});
+                nRoute = pRoute->GetId();
+                doc.RouteAdd(__LINE__, pRoute, t, FALSE);
+                CTrack* pTrack = NewTrack(_T("U"), {1.0, 1.01});
+                nTrack = pTrack->GetId();
+                doc.TrackAdd(__LINE__, pTrack, t, FALSE);
+                if (row.step != Step::Succeeds)
+                    AfxThrowMemoryException();
+            };
+            if (row.step == Step::FailsInsideAStepThatGoesOn) {
+                bHanded = doc.HandOverOrTakeBack(t, [&] {
+                    CWaypoint* pF = NewWaypoint(_T("F"), 44.3, 6.0);
+                    nF = pF->GetId();
+                    doc.WaypointAdd(__LINE__, pF, t);
+                    EXPECT_FALSE(doc.HandOverOrTakeBack(t, step));
+                });
+            } else {
+                bHanded = doc.HandOverOrTakeBack(t, step);
+            }
+            EXPECT_EQ(doc.GetOpenCommand(), t) << "the command goes on";
         }
+        EXPECT_EQ(bHanded, row.step != Step::Fails);
+        const auto expectCommand = [&] {
+            EXPECT_DOUBLE_EQ(a->GetLatitude(), bStepStays ? 44.6 : 44.5);
+            CWaypoint* pLiveD = doc.WaypointGetById(nD);
+            ASSERT_NE(pLiveD, nullptr);
+            EXPECT_DOUBLE_EQ(pLiveD->GetLatitude(), bStepStays ? 44.1 : 44.0);
+            EXPECT_DOUBLE_EQ(b->GetLatitude(), bStepStays ? 44.7 : 45.01);
+            EXPECT_EQ(doc.WaypointGetById(nE) != nullptr, bStepStays);
+            EXPECT_EQ(doc.RouteGetById(nRoute) != nullptr, bStepStays);
+            EXPECT_EQ(doc.TrackGetById(nTrack) != nullptr, bStepStays);
+            EXPECT_EQ(nF != 0 && doc.WaypointGetById(nF) != nullptr, row.step == Step::FailsInsideAStepThatGoesOn);
+            EXPECT_TRUE(doc.GetModifiedState());
+        };
+        expectCommand();
+        ASSERT_EQ(nStepsBefore + 1, doc.GetUndoList().GetCount()) << "one step for the whole command";
+        doc.OnUndo();
+        EXPECT_EQ(before, Snapshot());
+        doc.OnRedo();
+        expectCommand();
+        doc.OnUndo();
+        EXPECT_EQ(before, Snapshot());
     }
-    EXPECT_TRUE(bThrown);
-    EXPECT_NE(before, Snapshot());
-    doc.OnUndo();
-    EXPECT_EQ(before, Snapshot());
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 

@@ -6,6 +6,8 @@
 #include "fileformats/FitWriter.h"
 #include "msxml/XmlParserInternal.h"
 #include "objects/Track.h"
+#include "objects/Waypoint.h"
+#include "platform/zip/ZipTestWriter.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
 #include "receivers/LowranceFile.h"
@@ -284,6 +286,93 @@ TEST_F(ReadOutOfMemoryTest, FileOpenSaysTheFileNeedsMoreMemoryAndOpensItLater)
     ASSERT_EQ(opened.m_pTrackList->GetCount(), 1);
     EXPECT_EQ(opened.m_pTrackList->GetHead()->GetPointCount(), kFilePoints);
     EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints}) << "the open document is untouched";
+}
+
+// A file whose hand-over to the document runs short at any of its objects, read after another
+// file in one command: nothing of it is left in the document or in memory, also not the route
+// point it placed on a waypoint of the document nor its change of the earlier file's waypoint.
+// The earlier file stays, Undo takes it back and Redo gives it again.
+TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNothingOfIt)
+{
+    const CString strEarlier = W(Write("earlier.gpx", Gpx(Wpt("Earlier", 3, 4))));
+    const std::string route = "<rte><name>Loop</name><rtept lat=\"1\" lon=\"2\"><name>Kept</name><desc>moved on"
+                              "</desc></rtept><rtept lat=\"46.2\" lon=\"7.2\"><name>Turn</name></rtept></rte>";
+    const std::string earlierAgain = "<wpt lat=\"3\" lon=\"4\"><name>Earlier</name><desc>told again</desc></wpt>";
+    const auto readGpx = [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+        CString strHelpPage;
+        return d.LoadGPXFile(true, true, true, true, false, strPath, true, true, false, nCommand, strError,
+                             strHelpPage);
+    };
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::function<bool(CTerraDoc&, const CString&, int, CString&)> read;
+    } cases[] = {
+        {"trip.gpx", Gpx(route + earlierAgain + Wpt("New", 5, 6) + GpxTrack(3)), readGpx},
+        {"caches.loc",
+         "<?xml version=\"1.0\"?><loc version=\"1.0\" src=\"Geocaching\"><waypoint><name id=\"GC1A2B3\">By the "
+         "river</name><coord lat=\"51.5\" lon=\"-0.125\"/></waypoint><waypoint><name id=\"GC12\">Under the "
+         "bridge</name><coord lat=\"51.6\" lon=\"-0.2\"/></waypoint></loc>",
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             CString strHelpPage;
+             return d.OpenXMLFile(true, true, true, true, false, strPath, true, true, false, nCommand, strError,
+                                  strHelpPage);
+         }},
+        {"trip.zip",
+         ZipTestArchive({{"a.gpx", Gpx(Wpt("ZipA", 7, 8))}, {"b.gpx", Gpx(earlierAgain + Wpt("ZipB", 9, 10))}}),
+         [](CTerraDoc& d, const CString& strPath, int nCommand, CString& strError) {
+             CString strHelpPage;
+             return d.ImportArchive(strPath, true, true, nCommand, strError, strHelpPage);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.file);
+        bool bRead = false;
+        long long nAllowed = 0;
+        for (; !bRead && nAllowed < 64; ++nAllowed) {
+            SCOPED_TRACE(nAllowed);
+            doc.DeleteContents();
+            ASSERT_TRUE(doc.OnOpenDocument(W(Write("open.gpx", Gpx(Wpt("Kept", 1, 2))))));
+            const std::string before = Saved("before.gpx");
+            reports.clear();
+            CString strError;
+            size_t nWaypointsBefore = 0;
+            {
+                CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
+                ASSERT_TRUE(readGpx(doc, strEarlier, transaction.GetToken(), strError)) << U8(strError);
+                nWaypointsBefore = CWaypoint::GetLiveCount();
+                CTerraDoc::FailAddsAfterForTesting(nAllowed);
+                bRead = c.read(doc, W(path), transaction.GetToken(), strError);
+                CTerraDoc::FailAddsAfterForTesting(-1);
+            }
+            if (bRead)
+                break;
+            EXPECT_NE(U8(strError).find("The file " + path), std::string::npos) << U8(strError);
+            EXPECT_NE(U8(strError).find("needs more memory than there is"), std::string::npos) << U8(strError);
+            EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
+            EXPECT_EQ(CWaypoint::GetLiveCount(), nWaypointsBefore) << "nothing read is left over";
+            const auto expectEarlierFileOnly = [&] {
+                EXPECT_EQ(WaypointNames(), (std::vector<std::string>{"Kept", "Earlier"}));
+                EXPECT_EQ(U8(doc.m_pWaypointList->GetHead()->m_strDescription), "");
+                EXPECT_EQ(U8(doc.m_pWaypointList->GetTail()->m_strDescription), "");
+                EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
+                EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+                EXPECT_EQ(doc.m_pGeocacheList->GetCount(), 0);
+            };
+            expectEarlierFileOnly();
+            const std::string after = Saved("after.gpx");
+            doc.OnUndo();
+            EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
+            EXPECT_EQ(Saved("after-undo.gpx"), before);
+            doc.OnRedo();
+            expectEarlierFileOnly();
+            EXPECT_EQ(Saved("after-redo.gpx"), after);
+        }
+        EXPECT_TRUE(bRead) << "the file has no more than a few objects";
+        EXPECT_GT(nAllowed, 0) << "memory ran out in the hand-over at least once";
+    }
 }
 
 } // namespace

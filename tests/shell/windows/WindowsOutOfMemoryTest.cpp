@@ -8,11 +8,13 @@
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
+#include "objects/Track.h"
 #include "objects/Waypoint.h"
 #include "win/WinLargeMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,14 @@ std::string U8(const CString& text)
 }
 
 std::vector<CString> g_dialogAnswer;
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t nCount = 0;
+    for (size_t n = text.find(part); n != std::string::npos; n = text.find(part, n + 1))
+        ++nCount;
+    return nCount;
+}
 
 INT_PTR AnswerFileDialog(AfxFileDialogRequest& request)
 {
@@ -251,6 +261,143 @@ TEST_F(WindowsOutOfMemoryTest, AReadWithoutMemoryInARunOfFilesEndsTheRunWithOneM
         EXPECT_EQ(pSecond->m_pTrackList->GetCount(), 1);
         EndProgram();
         AfxReleaseShellOpen();
+        reports.clear();
+    }
+}
+
+// File New without the memory for its window: one memory message and no program error, the
+// open documents stay, and File New works once the memory is there.
+TEST_F(WindowsOutOfMemoryTest, FileNewWithoutMemoryForItsWindowSaysSoAndTheProgramGoesOn)
+{
+    StartWith({m_files[0]});
+    const size_t nDocuments = Documents().size();
+    AfxFailMDIChildWindowsAfter(0);
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    AfxFailMDIChildWindowsAfter(-1);
+
+    ASSERT_EQ(app->messageBoxes.size(), 1u) << "told once";
+    EXPECT_NE(app->messageBoxes[0].find("There is not enough memory"), std::string::npos) << app->messageBoxes[0];
+    EXPECT_TRUE(reports.empty()) << "no program error: " << (reports.empty() ? "" : reports[0]);
+    EXPECT_TRUE(app->commandErrors.empty()) << (app->commandErrors.empty() ? "" : app->commandErrors[0]);
+    EXPECT_EQ(OpenPaths(), Paths(0, 1));
+    EXPECT_EQ(Documents().size(), nDocuments);
+
+    ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+    frame->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    AfxTestProcessEvents();
+    EXPECT_EQ(Documents().size(), nDocuments + 1);
+    EXPECT_EQ(app->messageBoxes.size(), 1u);
+}
+
+std::string Gpx(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
+           body + "</gpx>\n";
+}
+
+std::string Wpt(const char* lat, const char* lon, const std::string& name, const std::string& description = "")
+{
+    return std::string("<wpt lat=\"") + lat + "\" lon=\"" + lon + "\"><name>" + name + "</name>" +
+           (description.empty() ? "" : "<desc>" + description + "</desc>") + "</wpt>\n";
+}
+
+std::vector<std::string> WaypointNames(CTerraDoc* pDoc)
+{
+    std::vector<std::string> names;
+    for (POSITION pos = pDoc->m_pWaypointList->GetHeadPosition(); pos != nullptr;)
+        names.push_back(U8(pDoc->m_pWaypointList->GetNext(pos)->GetLongName()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An import of several files into one document that runs short at a later file: that file is
+// taken back whole, also what it changed of an earlier file's waypoint, the files after it are
+// not tried and one message names them. The earlier files stay, as one step for Undo and
+// Redo, nothing read of the failed file is left over, and a save writes the earlier files.
+TEST_F(WindowsOutOfMemoryTest, AnImportThatRunsShortAtALaterFileTakesThatFileBackAndKeepsTheEarlierOnes)
+{
+    AfxTestWriteFile(U8(m_files[0]), Gpx(Wpt("47.5", "8.25", "Hut", "as first read") + Wpt("46", "7", "Lake")));
+    // The hut again, told otherwise, and two new waypoints: the second of them does not fit.
+    AfxTestWriteFile(U8(m_files[1]),
+                     Gpx(Wpt("47.5", "8.25", "Hut", "as second read") + Wpt("45", "6", "Peak") +
+                         Wpt("44", "5", "Ridge") +
+                         "<trk><name>Walk</name><trkseg><trkpt lat=\"45\" lon=\"6\"/><trkpt lat=\"45.1\" "
+                         "lon=\"6\"/></trkseg></trk>\n"));
+    const std::string openPath = m_folder + "/open.gpx";
+    AfxTestWriteFile(openPath, Gpx(Wpt("40", "3", "Open")));
+    const struct
+    {
+        const char* name;
+        bool bIntoOpenDocument;
+    } cases[] = {
+        {"File Open of several files into a new document", false},
+        {"Import Geocaches of several files into an open document", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith({});
+        CTerraDoc* pDoc = nullptr;
+        std::vector<std::string> kept;
+        if (c.bIntoOpenDocument) {
+            pDoc = static_cast<CTerraDoc*>(app->OpenDocumentFile(AfxUtf8ToString(openPath)));
+            ASSERT_NE(pDoc, nullptr);
+            kept = {"Open"};
+            AfxTestProcessEvents();
+        }
+        const std::vector<CDocument*> documentsBefore = Documents();
+        const size_t nWaypointsBefore = CWaypoint::GetLiveCount();
+        g_dialogAnswer = m_files;
+        // The first file's two waypoints and the second file's peak enter; its ridge does not.
+        CTerraDoc::FailAddsAfterForTesting(3);
+        frame->SendMessage(WM_COMMAND, c.bIntoOpenDocument ? 5797 : ID_FILE_OPEN, 0);
+        AfxTestProcessEvents();
+        CTerraDoc::FailAddsAfterForTesting(-1);
+        if (!c.bIntoOpenDocument) {
+            for (CDocument* pOpened : Documents())
+                if (std::find(documentsBefore.begin(), documentsBefore.end(), pOpened) == documentsBefore.end())
+                    pDoc = static_cast<CTerraDoc*>(pOpened);
+            ASSERT_NE(pDoc, nullptr) << "the files' document stays";
+        }
+
+        ASSERT_EQ(app->messageBoxes.size(), 1u) << "told once";
+        const std::string& message = app->messageBoxes[0];
+        EXPECT_NE(message.find("There is not enough memory"), std::string::npos) << message;
+        EXPECT_EQ(message.find(U8(m_files[0])), std::string::npos) << message;
+        EXPECT_NE(message.find(U8(m_files[1])), std::string::npos) << message;
+        EXPECT_NE(message.find(U8(m_files[2])), std::string::npos) << message;
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        EXPECT_TRUE(app->commandErrors.empty()) << (app->commandErrors.empty() ? "" : app->commandErrors[0]);
+
+        std::vector<std::string> withFirst = kept;
+        withFirst.insert(withFirst.end(), {"Hut", "Lake"});
+        std::sort(withFirst.begin(), withFirst.end());
+        const auto expectFirstFileIn = [&] {
+            EXPECT_EQ(WaypointNames(pDoc), withFirst);
+            EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 0);
+            CWaypoint* pHut = pDoc->FindWaypointByGPSName(_T("Hut"));
+            ASSERT_NE(pHut, nullptr);
+            EXPECT_EQ(U8(pHut->m_strDescription), "as first read");
+        };
+        expectFirstFileIn();
+        EXPECT_EQ(CWaypoint::GetLiveCount(), nWaypointsBefore + 2) << "nothing of the second file is left over";
+
+        const std::string saved = m_folder + "/saved.gpx";
+        ASSERT_TRUE(pDoc->SaveDocument(AfxUtf8ToString(saved)));
+        const std::string text = AfxTestReadFile(saved);
+        EXPECT_EQ(Count(text, "<wpt "), withFirst.size()) << text;
+        for (const char* absent : {"Peak", "Ridge", "Walk", "<trk", "third", "as second read"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
+        EXPECT_NE(text.find("as first read"), std::string::npos) << text;
+
+        pDoc->OnUndo();
+        EXPECT_EQ(WaypointNames(pDoc), kept);
+        pDoc->OnRedo();
+        expectFirstFileIn();
+        EXPECT_EQ(app->messageBoxes.size(), 1u);
+        EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+        EndProgram();
         reports.clear();
     }
 }
