@@ -183,14 +183,46 @@ HWND HandleOf(const QWidget* pWidget)
     return AfxHandleFromWidget(pWidget);
 }
 
+std::atomic<bool> g_bFailFocusLookups{false};
+// A focus lookup that ran short of memory has been told of, until one succeeds again.
+bool g_bFocusLookupShortTold = false;
+
 // The application's widget that is the object, found without a call on the object: the web
 // engine's Qt Quick items get focus events too, and their classes carry no type information,
 // so a sanitized build's check of any call on one stops the program.
 QWidget* WidgetOf(const QObject* pObject)
 {
+    if (g_bFailFocusLookups.load())
+        throw std::bad_alloc();
     const QWidgetList widgets = QApplication::allWidgets();
     const auto it = std::find(widgets.begin(), widgets.end(), pObject);
     return it != widgets.end() ? *it : nullptr;
+}
+
+// Qt is not made to carry exceptions through its event delivery: a lookup without the memory
+// for it forgets which window lost the focus, and the shortage is told once.
+void NoteFocusLost(const QObject* pObject)
+{
+    try {
+        if (QWidget* pWidget = WidgetOf(pObject))
+            g_pLastFocusLost = pWidget;
+        g_bFocusLookupShortTold = false;
+        return;
+    } catch (const std::bad_alloc&) {
+        g_pLastFocusLost.clear();
+    }
+    if (g_bFocusLookupShortTold)
+        return;
+    g_bFocusLookupShortTold = true;
+    try {
+        if (CWinThread* pThread = AfxGetThread()) {
+            CMemoryException exception(FALSE);
+            const MSG msg{nullptr, WM_KILLFOCUS, 0, 0, 0, POINT{0, 0}};
+            pThread->ProcessWndProcException(&exception, &msg);
+        }
+    } catch (...) {
+        // A report that cannot be made either is not carried into Qt.
+    }
 }
 
 class Dispatcher : public QObject
@@ -254,8 +286,7 @@ protected:
     {
         switch (pEvent->type()) {
         case QEvent::FocusOut:
-            if (QWidget* pWidget = WidgetOf(pObject))
-                g_pLastFocusLost = pWidget;
+            NoteFocusLost(pObject);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -931,6 +962,11 @@ void AfxNoteActivity()
 unsigned AfxActivityCount()
 {
     return g_nActivity.load();
+}
+
+void AfxFailFocusLookupsForTesting(bool bFail)
+{
+    g_bFailFocusLookups.store(bFail);
 }
 
 void AfxSetEscapedException(std::exception_ptr p)
