@@ -187,23 +187,24 @@ std::atomic<bool> g_bFailFocusLookups{false};
 // A focus lookup that ran short of memory has been told of, until one succeeds again.
 bool g_bFocusLookupShortTold = false;
 
-// The application's widget that is the object, found without a call on the object: the web
-// engine's Qt Quick items get focus events too, and their classes carry no type information,
-// so a sanitized build's check of any call on one stops the program.
-QWidget* WidgetOf(const QObject* pObject)
+// The application's widget that is the object. The web engine's Qt Quick items get focus
+// events too, and their classes carry no type information, so a sanitized build's check of a
+// call on one would stop the program: only QObject's own flag is read, without that check. The
+// list of all widgets is no answer: without the memory for it Qt writes through a null pointer.
+__attribute__((no_sanitize("vptr"))) QWidget* WidgetOf(const QObject* pObject)
 {
-    if (g_bFailFocusLookups.load())
-        throw std::bad_alloc();
-    const QWidgetList widgets = QApplication::allWidgets();
-    const auto it = std::find(widgets.begin(), widgets.end(), pObject);
-    return it != widgets.end() ? *it : nullptr;
+    if (!pObject || !pObject->isWidgetType())
+        return nullptr;
+    return static_cast<QWidget*>(const_cast<QObject*>(pObject));
 }
 
-// Qt is not made to carry exceptions through its event delivery: a lookup without the memory
-// for it forgets which window lost the focus, and the shortage is told once.
+// Qt is not made to carry exceptions through its event delivery: a window that lost the focus
+// and cannot be remembered for want of memory is forgotten, and the shortage is told once.
 void NoteFocusLost(const QObject* pObject)
 {
     try {
+        if (g_bFailFocusLookups.load())
+            throw std::bad_alloc();
         if (QWidget* pWidget = WidgetOf(pObject))
             g_pLastFocusLost = pWidget;
         g_bFocusLookupShortTold = false;
