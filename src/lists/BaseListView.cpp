@@ -148,6 +148,10 @@ int CBaseListView::OnCreate(LPCREATESTRUCT lpCreateStruct)
             return -1;
         return 0;
     } catch (CException* e) {
+        // The window that could not be made for want of memory is told of by whoever asked
+        // for it, once for all the windows that went with it.
+        if (e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            throw;
         ReportExceptionA(0, kSourceFile, __LINE__, "CBaseListView::OnCreate", e);
         e->Delete();
         return -1;

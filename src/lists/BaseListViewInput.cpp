@@ -271,6 +271,9 @@ LRESULT CBaseListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return CResizableFormView::WindowProc(message, wParam, lParam);
     } catch (CException* e) {
+        // A list that could not be made for want of memory goes back to whoever made it.
+        if (message == WM_CREATE && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            throw;
         CString strText;
         strText.Format(_T("An exception error occurred in the list while processing message %d."),
                        static_cast<int>(message));

@@ -562,6 +562,10 @@ BOOL CSolvantricApp::ProcessCommandLine()
                     OpenDocumentFile(strArgument);
                 bFirst = false;
             }
+            // The message of files not opened needs memory: the reads still running ahead and
+            // those of files that will not be opened give theirs back first.
+            if (!m_pFilesNotOpened->empty())
+                pReadAhead.reset();
         });
         if (!bProcessed) {
             LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));

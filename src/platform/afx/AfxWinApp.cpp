@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -646,6 +647,11 @@ BOOL AfxInitRichEdit2()
 
 int AfxWinMain(int argc, char* argv[])
 {
+    // glibc gives a thread that meets a busy heap an arena of its own, each holding 64 MB of
+    // address space: a few threads of a window and a read took half a gigabyte, which a
+    // process under an address-space limit then lacks for its documents. Two arenas cost no
+    // measurable time.
+    mallopt(M_ARENA_MAX, 2);
     QApplication application(argc, argv);
     AfxClearUpperVectorState();
     CWinApp* pApp = AfxGetApp();

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -42,6 +43,20 @@ QHash<const QWidget*, CWndState*>& WidgetStates()
 {
     static QHash<const QWidget*, CWndState*> states;
     return states;
+}
+
+std::atomic<long long> g_nChildWindowsAllowed{-1};
+
+bool ChildWindowFailureDue()
+{
+    long long nAllowed = g_nChildWindowsAllowed.load();
+    while (nAllowed >= 0) {
+        if (nAllowed == 0)
+            return true;
+        if (g_nChildWindowsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
+            return false;
+    }
+    return false;
 }
 
 struct ClassEntry
@@ -535,6 +550,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     PreSubclassWindow();
     LRESULT lCreated = 0;
     try {
+        if (bChild && ChildWindowFailureDue())
+            AfxThrowMemoryException();
         lCreated = AfxCallWndProc(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
     } catch (...) {
         // Out of memory while making its contents: the window goes with what it made.
@@ -552,6 +569,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (dwFinalStyle & WS_VISIBLE)
         ShowWindow(SW_SHOW);
     return TRUE;
+}
+
+void AfxFailChildWindowsAfter(long long nAllowed)
+{
+    g_nChildWindowsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
 }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&)

@@ -319,6 +319,12 @@ CWnd* AfxGetMainWnd();
 // when it does not run).
 UINT AfxGetTimerInterval(HWND hWnd, UINT_PTR nIDEvent);
 BOOL AfxFireTimer(HWND hWnd, UINT_PTR nIDEvent);
+// For tests: the next nAllowed child windows are made and the WM_CREATE of every one after them
+// fails for want of memory, until it is called again; a negative count lets all through.
+void AfxFailChildWindowsAfter(long long nAllowed);
+// For tests: while bFail holds, remembering the widget that lost the focus fails for want of
+// memory.
+void AfxFailFocusLookupsForTesting(bool bFail);
 // The extra information of the mouse message being handled: the pen signature 0xFF515700 or
 // the touch signature 0xFF515780 when a pen or a finger made it, 0 for a mouse (and outside
 // a mouse message), 1 for any other pointing device.

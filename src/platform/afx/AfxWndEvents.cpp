@@ -183,14 +183,47 @@ HWND HandleOf(const QWidget* pWidget)
     return AfxHandleFromWidget(pWidget);
 }
 
-// The application's widget that is the object, found without a call on the object: the web
-// engine's Qt Quick items get focus events too, and their classes carry no type information,
-// so a sanitized build's check of any call on one stops the program.
-QWidget* WidgetOf(const QObject* pObject)
+std::atomic<bool> g_bFailFocusLookups{false};
+// A focus lookup that ran short of memory has been told of, until one succeeds again.
+bool g_bFocusLookupShortTold = false;
+
+// The application's widget that is the object. The web engine's Qt Quick items get focus
+// events too, and their classes carry no type information, so a sanitized build's check of a
+// call on one would stop the program: only QObject's own flag is read, without that check. The
+// list of all widgets is no answer: without the memory for it Qt writes through a null pointer.
+__attribute__((no_sanitize("vptr"))) QWidget* WidgetOf(const QObject* pObject)
 {
-    const QWidgetList widgets = QApplication::allWidgets();
-    const auto it = std::find(widgets.begin(), widgets.end(), pObject);
-    return it != widgets.end() ? *it : nullptr;
+    if (!pObject || !pObject->isWidgetType())
+        return nullptr;
+    return static_cast<QWidget*>(const_cast<QObject*>(pObject));
+}
+
+// Qt is not made to carry exceptions through its event delivery: a window that lost the focus
+// and cannot be remembered for want of memory is forgotten, and the shortage is told once.
+void NoteFocusLost(const QObject* pObject)
+{
+    try {
+        if (g_bFailFocusLookups.load())
+            throw std::bad_alloc();
+        if (QWidget* pWidget = WidgetOf(pObject))
+            g_pLastFocusLost = pWidget;
+        g_bFocusLookupShortTold = false;
+        return;
+    } catch (const std::bad_alloc&) {
+        g_pLastFocusLost.clear();
+    }
+    if (g_bFocusLookupShortTold)
+        return;
+    g_bFocusLookupShortTold = true;
+    try {
+        if (CWinThread* pThread = AfxGetThread()) {
+            CMemoryException exception(FALSE);
+            const MSG msg{nullptr, WM_KILLFOCUS, 0, 0, 0, POINT{0, 0}};
+            pThread->ProcessWndProcException(&exception, &msg);
+        }
+    } catch (...) {
+        // A report that cannot be made either is not carried into Qt.
+    }
 }
 
 class Dispatcher : public QObject
@@ -254,8 +287,7 @@ protected:
     {
         switch (pEvent->type()) {
         case QEvent::FocusOut:
-            if (QWidget* pWidget = WidgetOf(pObject))
-                g_pLastFocusLost = pWidget;
+            NoteFocusLost(pObject);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -931,6 +963,11 @@ void AfxNoteActivity()
 unsigned AfxActivityCount()
 {
     return g_nActivity.load();
+}
+
+void AfxFailFocusLookupsForTesting(bool bFail)
+{
+    g_bFailFocusLookups.store(bFail);
 }
 
 void AfxSetEscapedException(std::exception_ptr p)

@@ -343,6 +343,55 @@ TEST(WindowTest, FocusMovesWithKillAndSetFocusNamingTheOtherWindow)
     EXPECT_EQ(reinterpret_cast<WPARAM>(first.m_hWnd), gained[0].wParam);
 }
 
+class CMemoryReportsApp : public CWinApp
+{
+public:
+    CMemoryReportsApp() : CWinApp(_T("WndFocusMemoryTest")) {}
+    LRESULT ProcessWndProcException(CException* e, const MSG*) override
+    {
+        m_nMemoryReports += e->IsKindOf(RUNTIME_CLASS(CMemoryException)) ? 1 : 0;
+        return 0;
+    }
+    int m_nMemoryReports = 0;
+};
+
+// Without the memory to find the window that lost the focus, the focus still moves, the
+// window that gets it is told of no other, and the shortage is told once, not at each move.
+TEST(WindowTest, FocusMovedWithoutMemoryToNameTheWindowThatLostItIsToldOnce)
+{
+    CMemoryReportsApp app;
+    CRecordingWnd parent;
+    ASSERT_TRUE(parent.CreateTopLevel());
+    CRecordingWnd first;
+    CRecordingWnd second;
+    ASSERT_TRUE(first.CreateChild(&parent, 1, CRect(0, 0, 50, 20)));
+    ASSERT_TRUE(second.CreateChild(&parent, 2, CRect(0, 30, 50, 50)));
+    ASSERT_TRUE(GiveFocus(&first));
+    second.m_seen.clear();
+    AfxFailFocusLookupsForTesting(true);
+    const bool bMoved = GiveFocus(&second) && GiveFocus(&first) && GiveFocus(&second);
+    AfxFailFocusLookupsForTesting(false);
+    ASSERT_TRUE(bMoved);
+    std::vector<SeenMessage> gained = Only(second.m_seen, {WM_SETFOCUS});
+    ASSERT_EQ(2u, gained.size());
+    EXPECT_EQ(0u, gained[0].wParam);
+    EXPECT_EQ(0u, gained[1].wParam);
+    EXPECT_EQ(1, app.m_nMemoryReports);
+
+    // With memory again the window that lost the focus is named, and a later shortage is told.
+    ASSERT_TRUE(GiveFocus(&first));
+    second.m_seen.clear();
+    ASSERT_TRUE(GiveFocus(&second));
+    gained = Only(second.m_seen, {WM_SETFOCUS});
+    ASSERT_EQ(1u, gained.size());
+    EXPECT_EQ(reinterpret_cast<WPARAM>(first.m_hWnd), gained[0].wParam);
+    AfxFailFocusLookupsForTesting(true);
+    const bool bMovedAgain = GiveFocus(&first);
+    AfxFailFocusLookupsForTesting(false);
+    EXPECT_TRUE(bMovedAgain);
+    EXPECT_EQ(2, app.m_nMemoryReports);
+}
+
 TEST(WindowTest, ResizingSendsWmSizeWithTheClientSize)
 {
     CRecordingWnd parent;

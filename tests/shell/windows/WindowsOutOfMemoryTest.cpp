@@ -77,6 +77,7 @@ protected:
     void TearDown() override
     {
         AfxFailMDIChildWindowsAfter(-1);
+        AfxFailChildWindowsAfter(-1);
         EndProgram();
         AfxReleaseShellOpen();
         g_dialogAnswer.clear();
@@ -216,6 +217,53 @@ TEST_F(WindowsOutOfMemoryTest, AWindowThatCannotBeMadeLeavesTheOpenDocumentsAndN
         AfxReleaseShellOpen();
         reports.clear();
     }
+}
+
+// Memory may run out at any window of the frame's inside: the splitters, each pane, each
+// pane's own controls. Wherever it does, the half-made windows go each once, the memory is told
+// in the one message and nothing else, and the next open makes the whole window.
+TEST_F(WindowsOutOfMemoryTest, MemoryGoneAtAnyWindowInsideTheFrameIsToldOnceAndTheNextOpenWorks)
+{
+    StartWith({});
+    const std::string path = U8(m_files[0]);
+    // A box, or the report of the read when the window that failed was the read's own.
+    auto told = [&] {
+        std::vector<std::string> messages = app->messageBoxes;
+        messages.insert(messages.end(), app->commandErrors.begin(), app->commandErrors.end());
+        return messages;
+    };
+    bool bOpenedWhole = false;
+    for (long long nMade = 0; nMade < 400 && !bOpenedWhole; ++nMade) {
+        SCOPED_TRACE("windows made before memory runs out: " + std::to_string(nMade));
+        app->messageBoxes.clear();
+        app->commandErrors.clear();
+        g_dialogAnswer = {m_files[0]};
+        AfxFailChildWindowsAfter(nMade);
+        frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        AfxTestProcessEvents();
+        AfxFailChildWindowsAfter(-1);
+        AfxTestProcessEvents();
+        ASSERT_TRUE(reports.empty()) << "memory is no program error: " << reports[0];
+        ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+        bOpenedWhole = OpenPaths() == std::vector<std::string>{path} && told().empty();
+        if (bOpenedWhole)
+            break;
+        const std::vector<std::string> messages = told();
+        ASSERT_EQ(messages.size(), 1u) << "told once";
+        EXPECT_NE(messages[0].find("memory"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(std::filesystem::path(path).filename().string()), std::string::npos) << messages[0];
+        ASSERT_TRUE(OpenPaths().empty());
+
+        CTerraDoc* pDoc = static_cast<CTerraDoc*>(app->OpenDocumentFile(m_files[0]));
+        ASSERT_NE(pDoc, nullptr);
+        AfxTestProcessEvents();
+        ASSERT_EQ(pDoc->WaypointGetCount(), 1);
+        EXPECT_EQ(told().size(), 1u);
+        pDoc->OnCloseDocument();
+        AfxTestProcessEvents();
+        ASSERT_TRUE(OpenPaths().empty());
+    }
+    EXPECT_TRUE(bOpenedWhole) << "the seam never let a whole window through";
 }
 
 // A read of a run that has not the memory for its file ends the run as a window that cannot
