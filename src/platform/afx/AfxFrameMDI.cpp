@@ -8,6 +8,7 @@
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/WinLargeMemory.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -408,7 +409,7 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
     auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
     if (!pFrame || !pFrame->m_pMDIClient)
         return nullptr;
-    if (ChildWindowFailureDue())
+    if (ChildWindowFailureDue() || !AfxAddressSpaceLeft(kAfxWindowHeadroomBytes))
         throw std::bad_alloc();
     // A child that its area could not take in goes before the failure is passed on.
     auto pSub = std::make_unique<CMDIChildSubWindow>();

@@ -2,6 +2,7 @@
 #include "win/WinLargeMemory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -71,6 +72,19 @@ void* AfxAllocateZeroedOnSmallPages(size_t nCount, size_t nSize)
 void AfxFreeLarge(void* p) noexcept
 {
     std::free(p);
+}
+
+bool AfxAddressSpaceLeft(size_t nBytes)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    // A mapping that is never touched counts against the limit as any other, and costs no memory.
+    void* p = mmap(nullptr, nBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    munmap(p, nBytes);
+    return true;
 }
 
 void AfxFailLargeAllocationsAfter(long long nAllowed)

@@ -22,6 +22,12 @@ void* AfxReallocateOnSmallPages(void* p, size_t nBytes);
 void* AfxAllocateZeroedOnSmallPages(size_t nCount, size_t nSize);
 void AfxFreeLarge(void* p) noexcept;
 
+// Whether nBytes of address space are still free under the process's address-space limit
+// (always, without a limit). A window is not begun without such room: Qt, which makes the
+// window's parts and paints them, is not made to survive a failed allocation.
+bool AfxAddressSpaceLeft(size_t nBytes);
+inline constexpr size_t kAfxWindowHeadroomBytes = size_t(64) << 20;
+
 // For tests: the next nAllowed allocations succeed and every one after them fails, until it
 // is called again; a negative count lets all through.
 void AfxFailLargeAllocationsAfter(long long nAllowed);
