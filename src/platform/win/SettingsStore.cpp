@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -1007,13 +1008,19 @@ LONG SettingsStore::Flush()
     return first;
 }
 
-std::function<void()> SettingsStore::SaveWhenEventHandled()
+std::function<void()> SettingsStore::SaveWhenQuiet(int nQuietMilliseconds)
 {
-    // Calls posted to the context are dropped with it, so none outlives the scheduler.
+    // Calls posted to the context and its timers are dropped with it, so none outlives the
+    // scheduler.
     auto context = std::make_shared<QObject>();
-    return [this, context] {
+    return [this, context, nQuietMilliseconds] {
+        QObject* pContext = context.get();
         QMetaObject::invokeMethod(
-            context.get(), [this] { Flush(); }, Qt::QueuedConnection);
+            pContext,
+            [this, pContext, nQuietMilliseconds] {
+                QTimer::singleShot(nQuietMilliseconds, pContext, [this] { Flush(); });
+            },
+            Qt::QueuedConnection);
     };
 }
 
