@@ -176,15 +176,6 @@ int WriteAll(int fd, const std::string& bytes)
     return 0;
 }
 
-void SyncFolder(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 std::string ErrnoText(int error)
 {
     return std::strerror(error);
@@ -1054,7 +1045,6 @@ LONG SettingsStore::Save(SettingsHive& hive)
         return static_cast<LONG>(AfxErrnoToWinError(error));
     }
     m_bSavesFailing = false;
-    SyncFolder(m_folder);
     hive.stamp = StampOf(st);
     return ERROR_SUCCESS;
 }
