@@ -21,6 +21,7 @@
 #include "receivers/LowranceFile.h"
 #include "shell/SolvantricApp.h"
 #include "styles/SymbolRegistry.h"
+#include "win/SettingsStore.h"
 
 #include <QCoreApplication>
 
@@ -219,6 +220,10 @@ int main(int argc, char** argv)
         return Usage();
 
     CPrivateHome home;
+    // The settings the start and the open write are held in memory and saved once at the end,
+    // as the program's own loop gathers them, so that the figures are those of the open and
+    // the save and not of a settings file written whole after each write.
+    SettingsStore::Instance().SetSaveScheduler([] {});
     // Opening and saving need only the event loop: no GUI application, so no platform
     // plugin, fonts or styles are loaded, and the memory measured is that of the paths.
     int nQtArgs = 1;
@@ -270,5 +275,6 @@ int main(int argc, char** argv)
     SetSymbolRegistry(nullptr);
     SetErrorReportPresenter(nullptr);
     g_pApp = nullptr;
+    SettingsStore::Instance().SetSaveScheduler(nullptr);
     return nResult;
 }

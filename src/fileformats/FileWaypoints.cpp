@@ -90,16 +90,29 @@ int64_t CFileWaypoints::Cell(double dLatitude, double dLongitude)
     return nRow * 16000000 + nColumn;
 }
 
+// Points of a dense route share their cells by the dozen; keyed by cell and name, a look-up
+// meets only the points of its own name.
+int64_t CFileWaypoints::NameKey(const CString& strName)
+{
+    uint64_t nHash = 14695981039346656037ull;
+    const LPCTSTR pszName = strName.GetString();
+    for (int i = 0; i < strName.GetLength(); ++i)
+        nHash = (nHash ^ static_cast<uint16_t>(pszName[i])) * 1099511628211ull;
+    nHash ^= nHash >> 29;
+    return static_cast<int64_t>(nHash * 0xbf58476d1ce4e5b9ull);
+}
+
 CFileWaypoints::Cells::const_iterator CFileWaypoints::Lookup(const CWaypoint& point) const
 {
     // A repeated point lies in the cell of the one it repeats or in one of its eight
     // neighbours.
     const int64_t nCentre = Cell(point.GetLatitude(), point.GetLongitude());
     const CString strName = GPSNameOf(point);
+    const int64_t nName = NameKey(strName);
     auto found = m_cells.end();
     for (int64_t nRow = -1; nRow <= 1; ++nRow) {
         for (int64_t nColumn = -1; nColumn <= 1; ++nColumn) {
-            const auto range = m_cells.equal_range(nCentre + nRow * 16000000 + nColumn);
+            const auto range = m_cells.equal_range((nCentre + nRow * 16000000 + nColumn) ^ nName);
             for (auto it = range.first; it != range.second; ++it) {
                 const Entry& entry = it->second;
                 if (Within(point.GetLongitude(), entry.dLongitude) && Within(point.GetLatitude(), entry.dLatitude) &&
@@ -139,7 +152,8 @@ void CFileWaypoints::Add(double dLatitude, double dLongitude, const CString& str
                          POSITION posInList)
 {
     m_placed.insert(pPlaced);
-    m_cells.emplace(Cell(dLatitude, dLongitude), Entry{dLatitude, dLongitude, strName, pPlaced, posInList, m_nAdded++});
+    m_cells.emplace(Cell(dLatitude, dLongitude) ^ NameKey(strName),
+                    Entry{dLatitude, dLongitude, strName, pPlaced, posInList, m_nAdded++});
 }
 
 void HandPhotosOn(CTypedPtrList<CPtrList, CPhoto*>* pPhotos, const std::unordered_map<int64_t, CWaypoint*>& standIns,

@@ -36,6 +36,7 @@ public:
 
 private:
     static int64_t Cell(double dLatitude, double dLongitude);
+    static int64_t NameKey(const CString& strName);
     struct Entry
     {
         double dLatitude;

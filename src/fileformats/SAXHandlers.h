@@ -186,7 +186,7 @@ private:
     void SplitReceiverTrack(double dTime);
     void KeepLineStyle(bool bRoute, const CString& strType);
     void IndexListedWaypoint(POSITION posListed);
-    CWaypoint* PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns);
+    CWaypoint* PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>* pStandIns);
     bool HasPhotoOf(const CString& strPath, int64_t nWaypointId) const;
 
 public:

@@ -1083,11 +1083,12 @@ void CSAXLoadGPX::IndexListedWaypoint(POSITION posListed)
 // read before the route) stands for that one waypoint, as often as the route visits it; any
 // other reaches the document through its merge, which never takes a waypoint this file
 // placed already.
-CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>& standIns)
+CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>* pStandIns)
 {
     const int64_t nPointId = pPoint->GetId();
     if (CWaypoint* pPlaced = m_pRouteWaypoints->Find(*pPoint)) {
-        standIns[nPointId] = pPlaced;
+        if (pStandIns)
+            (*pStandIns)[nPointId] = pPlaced;
         delete pPoint;
         return pPlaced;
     }
@@ -1112,27 +1113,30 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     const double dLongitude = pIncoming->GetLongitude();
     CString strName;
     pIncoming->GetWaypointStr(strName);
-    CTypedPtrList<CPtrList, CWaypoint*> incoming;
-    CTypedPtrList<CPtrList, CWaypoint*> results;
-    CTypedPtrList<CPtrList, CWaypoint*> fresh;
+    CWaypoint* pPlaced = pIncoming;
     try {
-        incoming.AddTail(pIncoming);
         // Opening a file, the document holds only what this read placed: nothing to merge with.
-        if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
-            results.AddTail(pIncoming);
-            fresh.AddTail(pIncoming);
-        } else
+        if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size()))
+            m_pDoc->WaypointAdd(__LINE__, pIncoming, m_nCommandToken);
+        else {
+            CTypedPtrList<CPtrList, CWaypoint*> incoming;
+            CTypedPtrList<CPtrList, CWaypoint*> results;
+            CTypedPtrList<CPtrList, CWaypoint*> fresh;
+            incoming.AddTail(pIncoming);
             m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
-        m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+            m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+            pPlaced = results.GetHead();
+        }
     } catch (...) {
         // A point that the merge deleted leaves nothing more to fail, so one whose merge or add
         // failed is neither deleted nor in the document.
         delete pIncoming;
         throw;
     }
-    CWaypoint* pPlaced = results.GetHead();
-    standIns[nPointId] = pPlaced;
-    standIns[nIncomingId] = pPlaced;
+    if (pStandIns) {
+        (*pStandIns)[nPointId] = pPlaced;
+        (*pStandIns)[nIncomingId] = pPlaced;
+    }
     m_pRouteWaypoints->Add(dLatitude, dLongitude, strName, pPlaced);
     return pPlaced;
 }
@@ -1159,14 +1163,20 @@ void CSAXLoadGPX::PlaceRoute()
         if (!m_bKeepRoutes && ReportAssertion(m_routePointWaypoints.GetCount(), m_routePointGeocaches.GetCount(),
                                               kSAXSourceFile, __LINE__))
             ExitCurrentThread(-1);
-        CTypedPtrList<CPtrList, CWaypoint*> waypointResults;
+        std::vector<CWaypoint*> waypointResults;
         CTypedPtrList<CPtrList, CGeocache*> geocacheResults;
         if (m_pDoc) {
+            // The stand-ins only tell the photos read so far where their points went.
             std::unordered_map<int64_t, CWaypoint*> standIns;
-            standIns.reserve(static_cast<size_t>(m_routePointWaypoints.GetCount()));
-            m_pRouteWaypoints->Expect(static_cast<size_t>(m_routePointWaypoints.GetCount()));
+            const bool bPhotos = m_pPhotos && !m_pPhotos->IsEmpty();
+            const auto nPoints = static_cast<size_t>(m_routePointWaypoints.GetCount());
+            if (bPhotos)
+                standIns.reserve(nPoints);
+            m_pRouteWaypoints->Expect(nPoints);
+            waypointResults.reserve(nPoints);
             while (!m_routePointWaypoints.IsEmpty())
-                waypointResults.AddTail(PlaceRoutePoint(m_routePointWaypoints.RemoveHead(), standIns));
+                waypointResults.push_back(
+                    PlaceRoutePoint(m_routePointWaypoints.RemoveHead(), bPhotos ? &standIns : nullptr));
             HandPhotosOn(m_pPhotos, standIns, m_pDoc, m_nCommandToken);
             // Each cache leaves the route's list once the merge has taken it, and the merged ones
             // once the document holds them, so that memory running out frees each one once.
@@ -1184,17 +1194,21 @@ void CSAXLoadGPX::PlaceRoute()
                 throw;
             }
             m_routePointWaypoints.RemoveAll();
-            POSITION posWaypoint = waypointResults.GetHeadPosition();
+            m_routePointGeocaches.RemoveAll();
+            auto nextWaypoint = waypointResults.begin();
             POSITION posGeocache = geocacheResults.GetHeadPosition();
+            std::vector<CWaypoint*> points;
+            points.reserve(static_cast<size_t>(m_routePointOrder.GetCount()));
             for (POSITION pos = m_routePointOrder.GetHeadPosition(); pos;) {
                 CWaypoint* pPoint = nullptr;
                 if (m_routePointOrder.GetNext(pos) == nullptr)
-                    pPoint = posWaypoint ? waypointResults.GetNext(posWaypoint) : nullptr;
+                    pPoint = nextWaypoint != waypointResults.end() ? *nextWaypoint++ : nullptr;
                 else
                     pPoint = posGeocache ? geocacheResults.GetNext(posGeocache) : nullptr;
                 if (pPoint)
-                    m_pRoute->AddWaypoint(m_pDoc, m_nCommandToken, pPoint);
+                    points.push_back(pPoint);
             }
+            m_pRoute->AddWaypoints(m_pDoc, m_nCommandToken, points);
         }
     }
     // Without a document the route points have nowhere to go.

@@ -152,6 +152,46 @@ CLeg* CRoute::AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoin
     return pLeg;
 }
 
+void CRoute::AddWaypoints(CTerraDoc* pDoc, int nCommandHint, const std::vector<CWaypoint*>& points)
+{
+    // A marker or label along the route is checked against the length after each point.
+    if (m_dMarkerDistance >= 0.0 || m_dLabelDistance >= 0.0) {
+        for (CWaypoint* pWaypoint : points)
+            AddWaypoint(pDoc, nCommandHint, pWaypoint);
+        return;
+    }
+    const int nOldCount = GetLegCount();
+    m_legs.reserve(m_legs.size() + points.size());
+    for (CWaypoint* pWaypoint : points) {
+        try {
+            CLeg* pLeg = new CLeg(pWaypoint, this, pDoc, nCommandHint);
+            m_legs.push_back(pLeg);
+        } catch (CException* e) {
+            if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException))) {
+                // The legs made so far stay linked as one at a time would have left them.
+                if (GetLegCount() > nOldCount)
+                    UpdateLegsFrom(nOldCount);
+                throw;
+            }
+            ReportExceptionA(1, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
+            e->Delete();
+        }
+    }
+    DWORD dwStep = 3;
+    try {
+        if (GetLegCount() == nOldCount)
+            return;
+        UpdateLegsFrom(nOldCount);
+        dwStep = 4;
+        NotifyLegsChanged(pDoc, nCommandHint);
+    } catch (CException* e) {
+        if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            throw;
+        ReportExceptionA(dwStep, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
+        e->Delete();
+    }
+}
+
 CWaypoint* CRoute::RequireWaypoint(CLeg* pLeg, UINT nLine)
 {
     CWaypoint* pWaypoint = pLeg ? pLeg->GetWaypoint() : nullptr;

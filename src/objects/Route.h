@@ -53,6 +53,8 @@ public:
     // A route read ahead of its document, before it has legs, joins the document at its turn.
     void SetDocument(CTerraDoc* pDoc) { m_pDocument = pDoc; }
     CLeg* AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoint);
+    // The same for each point in turn, the legs measured and announced once.
+    void AddWaypoints(CTerraDoc* pDoc, int nCommandHint, const std::vector<CWaypoint*>& points);
     // Removes the last leg on the waypoint.
     void RemoveWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoint);
     // The list is emptied; true when at least one leg was listed.

@@ -38,16 +38,23 @@ std::thread::id& AppThread()
 constexpr UINT kAppTitleStringId = 57344;
 constexpr int kMaxRecentFiles = 16;
 
-// The settings written while it lives are saved together once the event being handled is done,
-// or once the first event is handled when none is; what is left unsaved is saved as it ends,
-// however it ends. Each save replaces the file whole, so a kill leaves the old one or the new.
-class SavesPerEvent
+// A resize or a click on a list's header writes settings at each step: a second after the first
+// write that is not yet saved, all that were written meanwhile are saved together.
+constexpr int kSettingsQuietMilliseconds = 1000;
+
+// The settings written while it lives are saved together a quiet moment after the first of
+// them; what is left unsaved is saved as it ends, however it ends. Each save replaces the file
+// whole, so a kill leaves the old one or the new.
+class SavesWhenQuiet
 {
 public:
-    SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenEventHandled()); }
-    ~SavesPerEvent() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
-    SavesPerEvent(const SavesPerEvent&) = delete;
-    SavesPerEvent& operator=(const SavesPerEvent&) = delete;
+    SavesWhenQuiet()
+    {
+        SettingsStore::Instance().SetSaveScheduler(SettingsStore::Instance().SaveWhenQuiet(kSettingsQuietMilliseconds));
+    }
+    ~SavesWhenQuiet() { SettingsStore::Instance().SetSaveScheduler(nullptr); }
+    SavesWhenQuiet(const SavesWhenQuiet&) = delete;
+    SavesWhenQuiet& operator=(const SavesWhenQuiet&) = delete;
 };
 
 } // namespace
@@ -187,7 +194,7 @@ int CWinThread::Run()
     AfxSetRunLoopActive(true);
     int nExitCode = 0;
     {
-        const SavesPerEvent savesPerEvent;
+        const SavesWhenQuiet savesWhenQuiet;
         nExitCode = QCoreApplication::exec();
     }
     AfxSetRunLoopActive(false);
@@ -686,7 +693,7 @@ int AfxRunApp(CWinApp* pApp)
 {
     // A first start writes its defaults and every file opened from the command line writes
     // its own settings before the loop runs: saved together, not one whole file per write.
-    const SavesPerEvent savesPerEvent;
+    const SavesWhenQuiet savesWhenQuiet;
     return pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
 }
 

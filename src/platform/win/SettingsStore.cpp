@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -173,15 +174,6 @@ int WriteAll(int fd, const std::string& bytes)
         done += static_cast<size_t>(n);
     }
     return 0;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 std::string ErrnoText(int error)
@@ -1007,13 +999,19 @@ LONG SettingsStore::Flush()
     return first;
 }
 
-std::function<void()> SettingsStore::SaveWhenEventHandled()
+std::function<void()> SettingsStore::SaveWhenQuiet(int nQuietMilliseconds)
 {
-    // Calls posted to the context are dropped with it, so none outlives the scheduler.
+    // Calls posted to the context and its timers are dropped with it, so none outlives the
+    // scheduler.
     auto context = std::make_shared<QObject>();
-    return [this, context] {
+    return [this, context, nQuietMilliseconds] {
+        QObject* pContext = context.get();
         QMetaObject::invokeMethod(
-            context.get(), [this] { Flush(); }, Qt::QueuedConnection);
+            pContext,
+            [this, pContext, nQuietMilliseconds] {
+                QTimer::singleShot(nQuietMilliseconds, pContext, [this] { Flush(); });
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -1047,7 +1045,6 @@ LONG SettingsStore::Save(SettingsHive& hive)
         return static_cast<LONG>(AfxErrnoToWinError(error));
     }
     m_bSavesFailing = false;
-    SyncFolder(m_folder);
     hive.stamp = StampOf(st);
     return ERROR_SUCCESS;
 }

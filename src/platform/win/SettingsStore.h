@@ -8,7 +8,7 @@
 // last save and replaces the file atomically, so two running copies of the program never
 // lose each other's settings. Reads re-load a file only when its stat stamp changed, and see
 // this store's unsaved changes on top of it. A write is saved when it is made, or, while a
-// scheduler is set, with the other writes of the same event when the scheduled Flush runs.
+// scheduler is set, with the other writes made before the scheduled Flush runs.
 
 #include "win/WinTypes.h"
 
@@ -106,9 +106,10 @@ public:
     // the store locked) to have Flush called soon; without one every write is saved at once.
     // Setting none saves what is unsaved.
     void SetSaveScheduler(std::function<void()> schedule);
-    // A scheduler that has Flush called on this thread's event loop once the event being
-    // handled is done. It must be dropped on this thread.
-    std::function<void()> SaveWhenEventHandled();
+    // A scheduler that has Flush called on this thread's event loop the given time after the
+    // first write that is not yet saved, so that the writes of a burst of events (a resize, a
+    // start) go out in one save. It must be dropped on this thread.
+    std::function<void()> SaveWhenQuiet(int nQuietMilliseconds);
     // Saves every unsaved change; the error of the first save that failed (its changes stay
     // unsaved and in force).
     LONG Flush();

@@ -893,15 +893,39 @@ TEST(DeferredSaves, EndingTheSchedulerOrTheStoreSavesWhatIsLeft)
     }
 }
 
-TEST(DeferredSaves, TheEventLoopSchedulerSavesOnceTheEventIsHandled)
+TEST(DeferredSaves, TheEventLoopSchedulerSavesABurstOfEventsWritesOnceWhenQuiet)
 {
     const std::string folder = AfxTestFreshFolder("deferred-loop");
     DeferredStore deferred(folder);
-    deferred.store.SetSaveScheduler(deferred.store.SaveWhenEventHandled());
-    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"v", 7));
+    // The loop runs between the writes, as between a resize's steps or a list's header clicks.
+    deferred.store.SetSaveScheduler(deferred.store.SaveWhenQuiet(3600 * 1000));
+    const uint64_t nBefore = deferred.store.SaveCount();
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+        ASSERT_EQ(ERROR_SUCCESS, deferred.Set(name, 1));
+        AfxTestProcessEvents();
+    }
+    EXPECT_EQ(nBefore, deferred.store.SaveCount()) << "no save after each event";
     EXPECT_TRUE(StoredNames(folder, kDeferredKey).empty());
-    AfxTestProcessEvents();
-    EXPECT_EQ((std::set<std::u16string>{u"v"}), StoredNames(folder, kDeferredKey));
+    ASSERT_EQ(ERROR_SUCCESS, deferred.store.Flush());
+    EXPECT_EQ(nBefore + 1, deferred.store.SaveCount());
+    EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c"}), StoredNames(folder, kDeferredKey));
+
+    // The quiet moment comes by itself: one save for all written before it.
+    deferred.store.SetSaveScheduler(deferred.store.SaveWhenQuiet(1));
+    for (const char16_t* name : {u"d", u"e", u"f"})
+        ASSERT_EQ(ERROR_SUCCESS, deferred.Set(name, 1));
+    for (int nRound = 0; nRound < 30000 && StoredNames(folder, kDeferredKey).size() < 6; ++nRound) {
+        AfxTestProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ((std::set<std::u16string>{u"a", u"b", u"c", u"d", u"e", u"f"}), StoredNames(folder, kDeferredKey));
+    EXPECT_EQ(nBefore + 2, deferred.store.SaveCount());
+
+    // Ending the loop saves what is left at once.
+    ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"g", 1));
+    deferred.store.SetSaveScheduler(nullptr);
+    EXPECT_EQ(7u, StoredNames(folder, kDeferredKey).size());
+    EXPECT_EQ(nBefore + 3, deferred.store.SaveCount());
 }
 
 TEST(UnsavableSettings, WritesStayInForceAndTheFailureIsToldOnceUntilSavesWorkAgain)
