@@ -1342,7 +1342,13 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, s
                 delete pWaypoint;
                 return;
             }
-            pDoc->WaypointAdd(__LINE__, pWaypoint, nToken);
+            try {
+                pDoc->WaypointAdd(__LINE__, pWaypoint, nToken);
+            } catch (...) {
+                // An add that failed left the waypoint in none of the document's lists.
+                delete pWaypoint;
+                throw;
+            }
             index.Add(pWaypoint);
         };
         while (!made.waypoints.IsEmpty())
@@ -1352,23 +1358,30 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, s
             CDeleteUnadded<CRouteList> unadded(routes);
             for (const auto& pMade : made.routes) {
                 CWaypointList all, added;
+                // What is not yet the document's goes with the route's points if memory runs out.
+                CDeleteUnadded<CWaypointList> unaddedPoints(added);
                 // A route point that is one of the document's brings it up to date; the others
                 // are added after the route's points, as the document's merge does.
                 while (!pMade->points.IsEmpty()) {
-                    CWaypoint* pPoint = pMade->points.RemoveHead();
+                    std::unique_ptr<CWaypoint> pPoint(pMade->points.GetHead());
+                    pMade->points.RemoveHead();
                     if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
-                        pMatch->UpdateFromNewer(pPoint, pDoc, nToken);
-                        delete pPoint;
+                        pMatch->UpdateFromNewer(pPoint.get(), pDoc, nToken);
                         index.Update(pMatch);
                         all.AddTail(pMatch);
                     } else {
-                        added.AddTail(pPoint);
-                        all.AddTail(pPoint);
+                        added.AddTail(pPoint.get());
+                        all.AddTail(pPoint.release());
                     }
                 }
-                pDoc->WaypointAddList(__LINE__, &added, nToken);
-                for (POSITION pos = added.GetHeadPosition(); pos;)
-                    index.Add(added.GetNext(pos));
+                // Each point leaves the list once the document holds it: one whose add failed is
+                // in none of the document's lists and goes with the rest.
+                while (!added.IsEmpty()) {
+                    CWaypoint* pPoint = added.GetHead();
+                    pDoc->WaypointAdd(__LINE__, pPoint, nToken);
+                    added.RemoveHead();
+                    index.Add(pPoint);
+                }
                 CRoute* pRoute = pMade->pRoute.get();
                 for (POSITION pos = all.GetHeadPosition(); pos;)
                     pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);

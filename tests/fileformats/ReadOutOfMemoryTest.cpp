@@ -308,8 +308,11 @@ TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNot
         const char* name;
         std::string file;
         std::function<bool(CTerraDoc&, const CString&, int, CString&)> read;
+        const char* reason = "needs more memory than there is";
     } cases[] = {
         {"trip.gpx", Gpx(route + earlierAgain + Wpt("New", 5, 6) + GpxTrack(3)), readGpx},
+        {"unit-with-route.usr", UsrWithRoute(m_folder, 3), ReadUsr,
+         "There is not enough memory to read the Lowrance USR file "},
         {"caches.loc",
          "<?xml version=\"1.0\"?><loc version=\"1.0\" src=\"Geocaching\"><waypoint><name id=\"GC1A2B3\">By the "
          "river</name><coord lat=\"51.5\" lon=\"-0.125\"/></waypoint><waypoint><name id=\"GC12\">Under the "
@@ -349,8 +352,8 @@ TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNot
             }
             if (bRead)
                 break;
-            EXPECT_NE(U8(strError).find("The file " + path), std::string::npos) << U8(strError);
-            EXPECT_NE(U8(strError).find("needs more memory than there is"), std::string::npos) << U8(strError);
+            EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
+            EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
             EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
             EXPECT_EQ(CWaypoint::GetLiveCount(), nWaypointsBefore) << "nothing read is left over";
             const auto expectEarlierFileOnly = [&] {
