@@ -8,11 +8,13 @@ quorvel_unity_group(controls_choosers_1
   controls/choosers/ChoosersTestSupport.cpp
   controls/choosers/ProgressBarTest.cpp
   controls/choosers/PropertyPageTest.cpp
+  controls/choosers/SelectDialogTest.cpp
   controls/choosers/ShortcutMenuTest.cpp
 )
 quorvel_unity_group(controls_dialogs_1
   controls/dialogs/DialogsTest.cpp
   controls/dialogs/DialogsTestSupport.cpp
+  controls/dialogs/DlgDataExchangeTest.cpp
   controls/dialogs/WebFavoriteTest.cpp
 )
 quorvel_unity_group(controls_fields_1
@@ -27,6 +29,7 @@ quorvel_unity_group(controls_fields_1
 )
 quorvel_unity_group(controls_fields_2
   controls/fields/FileEditCtrlTest.cpp
+  controls/fields/LinkLabelTest.cpp
   controls/fields/MDITabsTest.cpp
   controls/fields/OddButtonTest.cpp
   controls/fields/SimpleBrowserTest.cpp
@@ -64,52 +67,64 @@ quorvel_unity_group(coordinatedialogs_1
 quorvel_unity_group(document_1
   document/ActivePointAndDrawingTest.cpp
   document/AddFindTest.cpp
+  document/DefaultTypesTest.cpp
   document/DeleteCommandTest.cpp
-  document/DocServicesFixture.cpp
   document/DocumentGeocacheCommandsTest.cpp
   document/DocumentLabelsAndMapTest.cpp
   document/DocumentObjectTest.cpp
   document/DocumentStylesTest.cpp
 )
 quorvel_unity_group(document_2
-  document/DefaultTypesTest.cpp
-  document/PostedLogTextTest.cpp
-  document/SortTieOrderTest.cpp
-  document/ViewOnlineAddressTest.cpp
-)
-quorvel_unity_group(document_3
+  document/DocServicesFixture.cpp
   document/EditCommandsTest.cpp
   document/FilteredArrayTest.cpp
   document/MergeTest.cpp
   document/PasteTest.cpp
   document/PhotoCommandsTest.cpp
   document/PhotoFrameMessageTest.cpp
+  document/PostedLogTextTest.cpp
+)
+quorvel_unity_group(document_3
   document/QuickFindTest.cpp
+  document/SortTieOrderTest.cpp
   document/TransactionTest.cpp
+  document/UndoRedoTest.cpp
+  document/ViewOnlineAddressTest.cpp
 )
 quorvel_unity_group(fileformats_1
   fileformats/ArchiveImportTest.cpp
+  fileformats/DocumentSaveTest.cpp
   fileformats/FITImportTest.cpp
   fileformats/GPXLoadTest.cpp
+  fileformats/GPXNamespacesTest.cpp
+  fileformats/GPXReadAheadTest.cpp
   fileformats/GPXRepairTest.cpp
   fileformats/LOCImportTest.cpp
-  fileformats/LOCWaypointTest.cpp
-  fileformats/ReadOutOfMemoryTest.cpp
-  fileformats/TrackGPXTest.cpp
 )
 quorvel_unity_group(fileformats_2
   fileformats/DocumentOpenTest.cpp
   fileformats/FitDecoderTest.cpp
+  fileformats/GPXDocumentWriterTest.cpp
+  fileformats/GeocacheLogSaveTest.cpp
+  fileformats/LOCWaypointTest.cpp
+  fileformats/ParseRoadOpenTest.cpp
+  fileformats/ReadOutOfMemoryTest.cpp
   fileformats/UnusualFileOpenTest.cpp
-  fileformats/WaypointGPXWriterTest.cpp
-  fileformats/WorkerReadTest.cpp
 )
 quorvel_unity_group(fileformats_3
-  fileformats/DocumentSaveTest.cpp
   fileformats/GPXReaderExtensionsTest.cpp
   fileformats/GPXReaderTest.cpp
   fileformats/GPXRoundTripTest.cpp
+  fileformats/GPXTextWriterTest.cpp
   fileformats/SaveReopenValuesTest.cpp
+  fileformats/TrackGPXTest.cpp
+  fileformats/WaypointGPXWriterTest.cpp
+  fileformats/WaypointKMLTest.cpp
+)
+quorvel_unity_group(fileformats_4
+  fileformats/ImportTest.cpp
+  fileformats/TCXImportTest.cpp
+  fileformats/WorkerReadTest.cpp
   fileformats/WorkerWriteTest.cpp
 )
 quorvel_unity_group(foundation_1
@@ -118,26 +133,31 @@ quorvel_unity_group(foundation_1
   foundation/FileReplaceTest.cpp
   foundation/FileUtilsTest.cpp
   foundation/MakerIdentityTest.cpp
-  foundation/SeExceptionTest.cpp
-  foundation/StringUtilsPathsTest.cpp
-  foundation/TokenizerTest.cpp
+  foundation/MessageLogTest.cpp
+  foundation/NumberTextTest.cpp
+  foundation/PreferencesTest.cpp
 )
 quorvel_unity_group(foundation_2
   foundation/MessageLogFileTest.cpp
-  foundation/MessageLogTest.cpp
-  foundation/StringUtilsTest.cpp
+  foundation/OSVersionTest.cpp
+  foundation/SeExceptionTest.cpp
+  foundation/StringUtilsPathsTest.cpp
+  foundation/SystemInformationTest.cpp
+  foundation/TokenizerTest.cpp
+  foundation/XMLUtilsTest.cpp
 )
 quorvel_unity_group(foundation_3
-  foundation/NumberTextTest.cpp
+  foundation/StringUtilsTest.cpp
   foundation/TextFileTest.cpp
-  foundation/XMLUtilsTest.cpp
 )
 quorvel_unity_group(garmin_1
   garmin/GarminCommandsTest.cpp
   garmin/GarminLinkTest.cpp
   garmin/GarminRecordsTest.cpp
+  garmin/GarminSendRulesTest.cpp
   garmin/GarminTransferTest.cpp
   garmin/GarminUsbTest.cpp
+  garmin/GpsbabelTest.cpp
 )
 quorvel_unity_group(garminstorage_1
   garminstorage/MTPTest.cpp
@@ -157,12 +177,22 @@ quorvel_unity_group(geocaches_objects_1
   geocaches/objects/GeocacheTest.cpp
   geocaches/objects/TravelBugTest.cpp
 )
+quorvel_unity_group(geocaches_pages_1
+  geocaches/pages/GeocacheColumnsTest.cpp
+  geocaches/pages/GeocachePageTest.cpp
+)
 quorvel_unity_group(geodesy_1
   geodesy/TimeUtilsTest.cpp
   geodesy/UnitsTest.cpp
 )
+quorvel_unity_group(geodesy_datums_1
+  geodesy/datums/DatumBuildingTest.cpp
+  geodesy/datums/DatumCatalogueTest.cpp
+  geodesy/datums/DatumShiftTest.cpp
+)
 quorvel_unity_group(geodesy_geodesic_1
   geodesy/geodesic/GeodesicTest.cpp
+  geodesy/geodesic/GridConvergenceTest.cpp
   geodesy/geodesic/PositionValidationTest.cpp
 )
 quorvel_unity_group(geodesy_places_1
@@ -170,6 +200,7 @@ quorvel_unity_group(geodesy_places_1
   geodesy/places/LocationsTest.cpp
   geodesy/places/MagneticModelTest.cpp
   geodesy/places/ObjectListCopiesTest.cpp
+  geodesy/places/ReceiverEncodingsTest.cpp
 )
 quorvel_unity_group(geodesy_values_1
   geodesy/values/BearingTextsTest.cpp
@@ -181,16 +212,17 @@ quorvel_unity_group(geodesy_values_1
 )
 quorvel_unity_group(lists_1
   lists/DlgEditGeocacheTest.cpp
+  lists/DlgEditWaypointTest.cpp
   lists/DlgFileInformationTest.cpp
   lists/DlgGeocachingSettingsTest.cpp
   lists/EditDialogTestSupport.cpp
   lists/FileInfoDialogTest.cpp
   lists/GeocachePageNavigationTest.cpp
   lists/GeocachePageViewTest.cpp
-  lists/GeocacheSitePageTest.cpp
 )
 quorvel_unity_group(lists_2
   lists/DlgEditPhotoTest.cpp
+  lists/GeocacheSitePageTest.cpp
   lists/LinkDialogsTest.cpp
   lists/ListViewTest.cpp
 )
@@ -220,10 +252,13 @@ quorvel_unity_group(mapview_linelabels_1
 quorvel_unity_group(mapview_lines_1
   mapview/lines/LineLayersTest.cpp
   mapview/lines/LongLineStrokeTest.cpp
+  mapview/lines/MarkerTest.cpp
+  mapview/lines/TrackLineTest.cpp
 )
 quorvel_unity_group(mapview_paint_1
   mapview/paint/MapPaintTest.cpp
   mapview/paint/MapWindowPaintTest.cpp
+  mapview/paint/PaintOutOfMemoryTest.cpp
   mapview/paint/PrintedPageTest.cpp
   mapview/paint/TileArrivalTest.cpp
   mapview/paint/UpdateHintTest.cpp
@@ -244,6 +279,7 @@ quorvel_unity_group(mapview_status_1
 quorvel_unity_group(mapview_tiles_1
   mapview/tiles/DatumEnvironment.cpp
   mapview/tiles/MapPicturesTest.cpp
+  mapview/tiles/TileDrawingTest.cpp
 )
 quorvel_unity_group(mapview_view_1
   mapview/view/DatumEnvironment.cpp
@@ -251,6 +287,7 @@ quorvel_unity_group(mapview_view_1
 )
 quorvel_unity_group(mapview_view_2
   mapview/view/MapViewDataZoomTest.cpp
+  mapview/view/MapViewTransformsTest.cpp
   mapview/view/MapViewZoomTest.cpp
 )
 quorvel_unity_group(objects_objbase_1
@@ -281,23 +318,36 @@ quorvel_unity_group(objects_tracks_1
   objects/tracks/TrackColumnTest.cpp
   objects/tracks/TrackEditingTest.cpp
   objects/tracks/TrackMenuTest.cpp
+  objects/tracks/TrackObjectTest.cpp
   objects/tracks/TrackSVGTest.cpp
+  objects/tracks/TrackStatisticsTest.cpp
 )
 quorvel_unity_group(platform_afx_1
   platform/afx/CollectionsTest.cpp
+  platform/afx/FixedAllocTest.cpp
   platform/afx/GeometryTest.cpp
   platform/afx/TimeTest.cpp
 )
 quorvel_unity_group(platform_afx_2
+  platform/afx/FileTest.cpp
   platform/afx/FormatTest.cpp
   platform/afx/ObjectTest.cpp
   platform/afx/StringTest.cpp
 )
 quorvel_unity_group(platform_dlg_1
   platform/dlg/ControlsTest.cpp
+  platform/dlg/DialogTest.cpp
   platform/dlg/DialogTestSupport.cpp
   platform/dlg/DialogUnitsTest.cpp
+  platform/dlg/ExchangeTest.cpp
   platform/dlg/FileDialogTest.cpp
+  platform/dlg/FormViewTest.cpp
+  platform/dlg/ListCtrlTest.cpp
+)
+quorvel_unity_group(platform_dlg_2
+  platform/dlg/PropSheetTest.cpp
+  platform/dlg/ResizableTest.cpp
+  platform/dlg/TabTipTest.cpp
   platform/dlg/TreeCtrlTest.cpp
 )
 quorvel_unity_group(platform_frame_1
@@ -324,6 +374,11 @@ quorvel_unity_group(platform_gdi_2
 quorvel_unity_group(platform_gdiplus_1
   platform/gdiplus/DrawingTest.cpp
   platform/gdiplus/GraphicsHdcTest.cpp
+  platform/gdiplus/GraphicsSequenceTest.cpp
+)
+quorvel_unity_group(platform_msxml_1
+  platform/msxml/DomDocumentTest.cpp
+  platform/msxml/SaxReaderTest.cpp
 )
 quorvel_unity_group(platform_win_1
   platform/win/FileTest.cpp
@@ -355,6 +410,17 @@ quorvel_unity_group(platform_wnd_2
   platform/wnd/WindowTest.cpp
   platform/wnd/WndTestSupport.cpp
 )
+quorvel_unity_group(projections_base_1
+  projections/base/EquirectangularTest.cpp
+  projections/base/MercatorTest.cpp
+  projections/base/ProjectionTest.cpp
+)
+quorvel_unity_group(projections_conics_1
+  projections/conics/LambertTest.cpp
+  projections/conics/PolyconicTest.cpp
+  projections/conics/StereographicTest.cpp
+  projections/conics/SwissTest.cpp
+)
 quorvel_unity_group(projections_tm_1
   projections/tm/BNGTest.cpp
   projections/tm/EditPanesTest.cpp
@@ -364,6 +430,11 @@ quorvel_unity_group(projections_tm_1
 )
 quorvel_unity_group(receivers_1
   receivers/FileReceiversTest.cpp
+  receivers/GPSDriverTest.cpp
+  receivers/GPSModelTableTest.cpp
+  receivers/GPSReceiverTest.cpp
+)
+quorvel_unity_group(receivers_2
   receivers/GPSDialogsTest.cpp
   receivers/MagellanTest.cpp
   receivers/NMEATest.cpp
@@ -373,20 +444,27 @@ quorvel_unity_group(receivers_1
 quorvel_unity_group(res_1
   res/CommandTextsTest.cpp
   res/DialogLayoutTest.cpp
+  res/MenuMnemonicsTest.cpp
   res/StringTableTest.cpp
+)
+quorvel_unity_group(shell_prefs_1
+  shell/prefs/CoordinateFormatsPageTest.cpp
+  shell/prefs/GPSReceiversPageTest.cpp
+  shell/prefs/PrefsPagesTest.cpp
 )
 quorvel_unity_group(shell_services_1
   shell/services/AboutAndServicesTest.cpp
+  shell/services/DocServicesTest.cpp
   shell/services/HelpTest.cpp
   shell/services/ImageCacheTest.cpp
   shell/services/LinksTest.cpp
   shell/services/PrintMapBarTest.cpp
   shell/services/ReportRelayTest.cpp
   shell/services/ServicesTestApp.cpp
-  shell/services/TypeRegistryTest.cpp
 )
 quorvel_unity_group(shell_services_2
   shell/services/PrinterTest.cpp
+  shell/services/TypeRegistryTest.cpp
   shell/services/WebCommandsTest.cpp
 )
 quorvel_unity_group(shell_startup_1
@@ -395,11 +473,14 @@ quorvel_unity_group(shell_startup_1
   shell/startup/FirstRunTest.cpp
   shell/startup/FramePlacementTest.cpp
   shell/startup/StartSavesTest.cpp
+  shell/startup/StartupTest.cpp
 )
 quorvel_unity_group(shell_windows_1
   shell/windows/DocumentWindowsTest.cpp
   shell/windows/FileEditCommandsTest.cpp
   shell/windows/SplitterRulesTest.cpp
+  shell/windows/UndoAfterOpenTest.cpp
+  shell/windows/WindowMenuTest.cpp
 )
 quorvel_unity_group(shell_windows_2
   shell/windows/FailedOpenTest.cpp
@@ -410,8 +491,13 @@ quorvel_unity_group(styles_patterns_1
   styles/patterns/StyleElementsTest.cpp
   styles/patterns/StyledDrawingTest.cpp
 )
+quorvel_unity_group(styles_styles_1
+  styles/styles/RouteStyleTest.cpp
+  styles/styles/WaypointStyleTest.cpp
+)
 quorvel_unity_group(styles_symbols_1
   styles/symbols/SymbolDrawingTest.cpp
+  styles/symbols/SymbolRegistryTest.cpp
   styles/symbols/SymbolTableTest.cpp
 )
 quorvel_unity_group(tiles_1
@@ -428,6 +514,8 @@ quorvel_unity_group(tiles_download_1
   tiles/download/DownloadToCacheFileTest.cpp
   tiles/download/DownloadToFileTest.cpp
   tiles/download/PhotoFetchNoticeTest.cpp
+  tiles/download/ProxyPasswordTest.cpp
+  tiles/download/TileDownloadPoolTest.cpp
 )
 quorvel_unity_group(tiles_wininet_1
   tiles/wininet/WinInetTest.cpp

@@ -11,6 +11,12 @@ inline void AfxTestEnsureDatumTable()
         BuildDatumTable();
 }
 
+// A base that builds the table before the members that need it, as a document's column sets.
+struct CDatumTableFirst
+{
+    CDatumTableFirst() { AfxTestEnsureDatumTable(); }
+};
+
 inline CDatum* AfxTestDatumWGS84()
 {
     AfxTestEnsureDatumTable();

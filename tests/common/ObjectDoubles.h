@@ -4,6 +4,7 @@
 
 #include "afx/AfxView.h"
 #include "afx/afx.h"
+#include "common/Utf8Text.h"
 #include "document/TerraDoc.h"
 #include "geocaches/Geocache.h"
 #include "objects/FileInfo.h"
@@ -17,11 +18,6 @@
 #include <array>
 #include <string>
 #include <vector>
-
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // A view of a real document that records the update hints the document sends. The
 // document is made not to delete itself when its last view goes.

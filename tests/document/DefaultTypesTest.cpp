@@ -3,6 +3,7 @@
 #include "document/DefaultTypes.h"
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "receivers/GPSReceiver.h"
 #include "shell/SolvantricApp.h"
@@ -21,11 +22,6 @@
 
 namespace {
 constexpr LPCTSTR kCommon = u"Software\\Solvantric\\Common";
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 void DeleteStoredTypes()
 {

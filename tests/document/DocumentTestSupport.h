@@ -65,12 +65,6 @@ bool FailsInternalCheck(Call call)
     return false;
 }
 
-// The document's column sets need the datum table before the document exists.
-struct CDatumTableFirst
-{
-    CDatumTableFirst() { AfxTestEnsureDatumTable(); }
-};
-
 class DocumentTest : public ::testing::Test, protected CDatumTableFirst
 {
 protected:

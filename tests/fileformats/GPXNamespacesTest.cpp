@@ -1,15 +1,11 @@
 #include "fileformats/GPXNamespaces.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 TEST(GPXNamespaces, CoreAndUnknownBitsCreateElementsWithoutANamespace)
 {

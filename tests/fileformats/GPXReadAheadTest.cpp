@@ -44,8 +44,8 @@ const std::string kTracks =
     "<trk><name>Back</name><trkseg><trkpt lat=\"46.7\" lon=\"7.4\"><time>2024-05-01T09:00:00Z</time></trkpt>"
     "</trkseg></trk>";
 
-std::string Point(const std::string& element, const std::string& name, const std::string& lat, const std::string& lon,
-                  const std::string& inner = std::string())
+std::string ReadAheadPoint(const std::string& element, const std::string& name, const std::string& lat,
+                           const std::string& lon, const std::string& inner = std::string())
 {
     return "<" + element + " lat=\"" + lat + "\" lon=\"" + lon + "\"><name>" + name + "</name>" + inner + "</" +
            element + ">";
@@ -81,25 +81,27 @@ std::string Everything()
            "<time>2024-05-01T07:00:00Z</time><keywords>lake, hills</keywords><extensions>"
            "<p:use_doc_style>true</p:use_doc_style><p:active_point lat=\"46.5\" lon=\"7.1\"/>"
            "<p:legend><p:class>C</p:class><p:type>T</p:type><p:name>N</p:name></p:legend></extensions></metadata>" +
-           Point("wpt", "Hut", "46.5", "7.2",
-                 "<cmt>Keys at the farm</cmt><desc>Old hut</desc><link href=\"http://hut.example/\"><text>Hut</text>"
-                 "</link><sym>Flag, Blue</sym><extensions><o:label><o:label_text>The hut</o:label_text>"
-                 "<o:point lat=\"46.51\" lon=\"7.21\"/><o:sym>Anchor</o:sym></o:label><x:WaypointExtension>"
-                 "<x:Proximity>25</x:Proximity><x:Address><x:City>Bern</x:City></x:Address></x:WaypointExtension>"
-                 "<p:ExtendedData><p:Data name=\"key\"><p:value>42</p:value></p:Data></p:ExtendedData>"
-                 "</extensions>") +
-           Point("wpt", "Spring", "46.52", "7.22", "<cmt>2024-05-01 10:00</cmt><sym>Drinking Water</sym>") +
-           Point("wpt", "Pass", "46.55", "7.3", "<type>Summit</type><sym>Summit</sym>") +
+           ReadAheadPoint(
+               "wpt", "Hut", "46.5", "7.2",
+               "<cmt>Keys at the farm</cmt><desc>Old hut</desc><link href=\"http://hut.example/\"><text>Hut</text>"
+               "</link><sym>Flag, Blue</sym><extensions><o:label><o:label_text>The hut</o:label_text>"
+               "<o:point lat=\"46.51\" lon=\"7.21\"/><o:sym>Anchor</o:sym></o:label><x:WaypointExtension>"
+               "<x:Proximity>25</x:Proximity><x:Address><x:City>Bern</x:City></x:Address></x:WaypointExtension>"
+               "<p:ExtendedData><p:Data name=\"key\"><p:value>42</p:value></p:Data></p:ExtendedData>"
+               "</extensions>") +
+           ReadAheadPoint("wpt", "Spring", "46.52", "7.22", "<cmt>2024-05-01 10:00</cmt><sym>Drinking Water</sym>") +
+           ReadAheadPoint("wpt", "Pass", "46.55", "7.3", "<type>Summit</type><sym>Summit</sym>") +
            "<rte><name>Loop</name><type>Walk</type><link href=\"http://loop.example/\"/><extensions>"
            "<o:point lat=\"46.52\" lon=\"7.22\"/><s:line><s:color>ff0000</s:color><s:width>3</s:width></s:line>"
            "</extensions>" +
-           Point("rtept", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") +
-           Point("rtept", "Spring", "46.52", "7.22", "<sym>Drinking Water</sym>") +
-           Point("rtept", "Ford", "46.53", "7.25",
-                 "<sym>Crossing</sym><extensions><m:time>2024-06-01T00:00:00Z</m:time><o:label><o:sym>Bridge</o:sym>"
-                 "</o:label></extensions>") +
-           Point("rtept", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") + "</rte><rte><name>Back</name>" +
-           Point("rtept", "Ford", "46.53", "7.25") + Point("rtept", "Farm", "46.49", "7.19") +
+           ReadAheadPoint("rtept", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") +
+           ReadAheadPoint("rtept", "Spring", "46.52", "7.22", "<sym>Drinking Water</sym>") +
+           ReadAheadPoint(
+               "rtept", "Ford", "46.53", "7.25",
+               "<sym>Crossing</sym><extensions><m:time>2024-06-01T00:00:00Z</m:time><o:label><o:sym>Bridge</o:sym>"
+               "</o:label></extensions>") +
+           ReadAheadPoint("rtept", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") + "</rte><rte><name>Back</name>" +
+           ReadAheadPoint("rtept", "Ford", "46.53", "7.25") + ReadAheadPoint("rtept", "Farm", "46.49", "7.19") +
            "</rte><trk><name>Walked</name><type>Hike</type><link href=\"http://walk.example/\"/><extensions>"
            "<o:label_text>The walk</o:label_text><o:point lat=\"46.505\" lon=\"7.205\"/><s:line>"
            "<s:color>123456</s:color><s:pattern>Dash</s:pattern></s:line></extensions><trkseg>"
@@ -107,20 +109,20 @@ std::string Everything()
            "<t:TrackPointExtension><t:hr>120</t:hr><t:cad>80</t:cad></t:TrackPointExtension></extensions></trkpt>"
            "<trkpt lat=\"46.51\" lon=\"7.21\"><ele>1010</ele><time>2024-05-01T08:01:00Z</time></trkpt>"
            "</trkseg></trk>" +
-           kTracks + Point("wpt", "Late", "46.6", "7.4", "<sym>Flag, Blue</sym>") +
-           Point("wpt", "Ford", "46.53", "7.25",
-                 "<desc>After the route</desc><sym>Dam</sym><extensions><m:time>2024-01-01T00:00:00Z</m:time>"
-                 "</extensions>") +
+           kTracks + ReadAheadPoint("wpt", "Late", "46.6", "7.4", "<sym>Flag, Blue</sym>") +
+           ReadAheadPoint("wpt", "Ford", "46.53", "7.25",
+                          "<desc>After the route</desc><sym>Dam</sym><extensions><m:time>2024-01-01T00:00:00Z</m:time>"
+                          "</extensions>") +
            "<extensions>" + FilledShape("Pond", "46") + FilledShape("Pond", "47") +
            "<o:label><o:point lat=\"46.4\" lon=\"7.1\"/><o:label_text>Picnic</o:label_text><o:type>Info</o:type>"
            "<o:sym>Picnic Area</o:sym></o:label><o:image lat=\"46.45\" lon=\"7.15\"><o:link href=\"missing.jpg\"/>"
            "</o:image></extensions>" +
-           Point("wpt", "GC12", "46.7", "7.5",
-                 "<sym>Geocache</sym><extensions><g:cache id=\"12\" available=\"true\" archived=\"false\">"
-                 "<g:name>Box</g:name><g:placed_by>Bob</g:placed_by><g:type>Traditional Cache</g:type>"
-                 "<g:container>Small</g:container><g:difficulty>2</g:difficulty><g:terrain>1.5</g:terrain>"
-                 "<g:encoded_hints>haqre</g:encoded_hints><g:travelbugs><g:travelbug id=\"5\" ref=\"TB5\">"
-                 "<g:name>Bug</g:name></g:travelbug></g:travelbugs></g:cache></extensions>") +
+           ReadAheadPoint("wpt", "GC12", "46.7", "7.5",
+                          "<sym>Geocache</sym><extensions><g:cache id=\"12\" available=\"true\" archived=\"false\">"
+                          "<g:name>Box</g:name><g:placed_by>Bob</g:placed_by><g:type>Traditional Cache</g:type>"
+                          "<g:container>Small</g:container><g:difficulty>2</g:difficulty><g:terrain>1.5</g:terrain>"
+                          "<g:encoded_hints>haqre</g:encoded_hints><g:travelbugs><g:travelbug id=\"5\" ref=\"TB5\">"
+                          "<g:name>Bug</g:name></g:travelbug></g:travelbugs></g:cache></extensions>") +
            "</gpx>";
 }
 
@@ -132,7 +134,7 @@ std::string Gpx10(const std::string& body)
 }
 
 // Everything the read put into the tracks, one line each.
-std::string Describe(const CTrackList& tracks)
+std::string DescribeTracks(const CTrackList& tracks)
 {
     std::string text;
     for (POSITION pos = tracks.GetHeadPosition(); pos != nullptr;) {
@@ -288,7 +290,7 @@ TEST_F(GPXReadAheadTest, PlainTracksReadAheadAreTheTracksTheDocumentReads)
     ASSERT_TRUE(CGPXReadAhead::ReadDetached(W(path), read));
     CString strError;
     ASSERT_TRUE(Load(path, strError)) << U8(strError);
-    EXPECT_EQ(Describe(read.lists.tracks), Describe(*doc.m_pTrackList));
+    EXPECT_EQ(DescribeTracks(read.lists.tracks), DescribeTracks(*doc.m_pTrackList));
     EXPECT_EQ(read.lists.tracks.GetCount(), 2);
     EXPECT_EQ(U8(read.strCreator), "Walker 2");
     EXPECT_TRUE(read.unknownSchemas.empty());
@@ -310,19 +312,20 @@ TEST_F(GPXReadAheadTest, AFileWhoseReadShowsOrAsksSomethingIsLeftToTheDocument)
         {"a time only its zone puts beyond the year 9999",
          Gpx("<trk><trkseg><trkpt lat=\"46\" lon=\"7\"><time>9999-12-31T23:00:00-05:00</time></trkpt></trkseg>"
              "</trk>")},
-        {"a waypoint's photo", Gpx(Point("wpt", "Hut", "46", "7", "<link href=\"hut.jpg\"/>"))},
+        {"a waypoint's photo", Gpx(ReadAheadPoint("wpt", "Hut", "46", "7", "<link href=\"hut.jpg\"/>"))},
         {"a geocache's log",
-         Gpx(Point("wpt", "GC1", "46", "7",
-                   "<extensions><g:cache xmlns:g=\"" + kGroundspeak +
-                       "\" id=\"1\"><g:logs><g:log id=\"3\"><g:type>Found it</g:type><g:finder id=\"9\">Me</g:finder>"
-                       "<g:text>Nice</g:text></g:log></g:logs></g:cache></extensions>"))},
-        {"a link looked for on the unit's media", Gpx(Point("wpt", "Hut", "46", "7", "<link href=\"notes/hut.txt\"/>")),
-         "/Garmin/GPX"},
-        {"metadata after a styled waypoint",
-         Gpx(Point("wpt", "Hut", "46", "7",
-                   "<extensions><o:label xmlns:o=\"" + kOverlay + "\"><o:sym>Anchor</o:sym></o:label></extensions>") +
-             "<metadata><extensions><p:use_doc_style xmlns:p=\"" + kPrivate +
-             "\">true</p:use_doc_style></extensions></metadata>")},
+         Gpx(ReadAheadPoint(
+             "wpt", "GC1", "46", "7",
+             "<extensions><g:cache xmlns:g=\"" + kGroundspeak +
+                 "\" id=\"1\"><g:logs><g:log id=\"3\"><g:type>Found it</g:type><g:finder id=\"9\">Me</g:finder>"
+                 "<g:text>Nice</g:text></g:log></g:logs></g:cache></extensions>"))},
+        {"a link looked for on the unit's media",
+         Gpx(ReadAheadPoint("wpt", "Hut", "46", "7", "<link href=\"notes/hut.txt\"/>")), "/Garmin/GPX"},
+        {"metadata after a styled waypoint", Gpx(ReadAheadPoint("wpt", "Hut", "46", "7",
+                                                                "<extensions><o:label xmlns:o=\"" + kOverlay +
+                                                                    "\"><o:sym>Anchor</o:sym></o:label></extensions>") +
+                                                 "<metadata><extensions><p:use_doc_style xmlns:p=\"" + kPrivate +
+                                                 "\">true</p:use_doc_style></extensions></metadata>")},
     };
     for (const auto& c : cases) {
         const std::string path = Write(std::string(c.folder) + "/other.gpx", c.text);
@@ -353,7 +356,8 @@ TEST_F(GPXReadAheadTest, TheDocumentTakesTheReadOfItsFileOnlyWhileTheFileIsUncha
 {
     const std::string kept = Write("kept.gpx", Gpx(kTracks));
     const std::string changed = Write("changed.gpx", Gpx(kTracks));
-    const std::string photo = Write("photo.gpx", Gpx(Point("wpt", "Hut", "46", "7", "<link href=\"hut.jpg\"/>")));
+    const std::string photo =
+        Write("photo.gpx", Gpx(ReadAheadPoint("wpt", "Hut", "46", "7", "<link href=\"hut.jpg\"/>")));
     const std::string unlisted = Write("unlisted.gpx", Gpx(kTracks));
     CGPXReadAhead ahead({W(kept), W(changed), W(photo)});
 
@@ -382,12 +386,14 @@ TEST_F(GPXReadAheadTest, TheDocumentsReadOfATakenFileMatchesItsOwnRead)
         std::string text;
     } cases[] = {
         {"plain tracks", Gpx(kTracks, "Walker 3")},
-        {"a waypoint before the track", Gpx(Point("wpt", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") + kTracks)},
-        {"a route of new points",
-         Gpx("<rte><name>R</name>" + Point("rtept", "A", "46", "7") + Point("rtept", "B", "46.1", "7") + "</rte>")},
+        {"a waypoint before the track",
+         Gpx(ReadAheadPoint("wpt", "Hut", "46.5", "7.2", "<sym>Flag, Blue</sym>") + kTracks)},
+        {"a route of new points", Gpx("<rte><name>R</name>" + ReadAheadPoint("rtept", "A", "46", "7") +
+                                      ReadAheadPoint("rtept", "B", "46.1", "7") + "</rte>")},
         {"everything the program's files hold", Everything()},
-        {"a version 1.0 file", Gpx10(Point("wpt", "Old", "46", "7", "<url>http://old.example/</url>") + "<rte>" +
-                                     Point("rtept", "Old", "46", "7") + Point("rtept", "New", "47", "7") + "</rte>")},
+        {"a version 1.0 file",
+         Gpx10(ReadAheadPoint("wpt", "Old", "46", "7", "<url>http://old.example/</url>") + "<rte>" +
+               ReadAheadPoint("rtept", "Old", "46", "7") + ReadAheadPoint("rtept", "New", "47", "7") + "</rte>")},
         {"nothing in it", Gpx("")},
     };
     // The program's own type of the shapes' name has no fill: only with the file's styles

@@ -30,11 +30,6 @@ public:
     std::vector<std::string> commandErrors;
 };
 
-struct CDatumTableFirst
-{
-    CDatumTableFirst() { AfxTestEnsureDatumTable(); }
-};
-
 class SaveTest : public ::testing::Test, protected CDatumTableFirst
 {
 protected:

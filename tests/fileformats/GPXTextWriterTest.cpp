@@ -30,12 +30,12 @@ struct Written
     std::string text;
     DWORD dwNamespaces = 0;
     std::string error;
-};
 
-bool operator==(const Written& a, const Written& b)
-{
-    return a.bOk == b.bOk && a.text == b.text && a.dwNamespaces == b.dwNamespaces && a.error == b.error;
-}
+    friend bool operator==(const Written& a, const Written& b)
+    {
+        return a.bOk == b.bOk && a.text == b.text && a.dwNamespaces == b.dwNamespaces && a.error == b.error;
+    }
+};
 
 void PrintTo(const Written& w, std::ostream* os)
 {

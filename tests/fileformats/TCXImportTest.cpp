@@ -25,7 +25,7 @@ namespace {
 using WaypointList = CTypedPtrList<CPtrList, CWaypoint*>;
 using TrackList = CTypedPtrList<CPtrList, CTrack*>;
 
-std::string Point(const char* lat, const char* lon, const std::string& extra = "")
+std::string TcxPoint(const char* lat, const char* lon, const std::string& extra = "")
 {
     std::string position;
     if (lat || lon) {
@@ -93,16 +93,17 @@ protected:
 TEST_F(TCXImport, ActivityLapsBecomeSegmentsOfOneTrack)
 {
     const std::string lap1 = "<Lap><Track>" +
-                             Point("56.1", "-3.2",
-                                   "<Time>2020-05-01T10:00:00Z</Time><AltitudeMeters>12.5</AltitudeMeters>"
-                                   "<HeartRateBpm><Value>300</Value></HeartRateBpm><Cadence>85</Cadence>") +
-                             Point("56.2", "-3.3", "<Cadence>255</Cadence>") + "</Track></Lap>";
-    const std::string lap2 = "<Lap><Track>" + Point("56.3", "-3.4") + Point(nullptr, nullptr) + Point("56.4", "-3.5") +
-                             Point("56.5", nullptr) + Point("56.6", "-3.6") + "</Track></Lap>";
+                             TcxPoint("56.1", "-3.2",
+                                      "<Time>2020-05-01T10:00:00Z</Time><AltitudeMeters>12.5</AltitudeMeters>"
+                                      "<HeartRateBpm><Value>300</Value></HeartRateBpm><Cadence>85</Cadence>") +
+                             TcxPoint("56.2", "-3.3", "<Cadence>255</Cadence>") + "</Track></Lap>";
+    const std::string lap2 = "<Lap><Track>" + TcxPoint("56.3", "-3.4") + TcxPoint(nullptr, nullptr) +
+                             TcxPoint("56.4", "-3.5") + TcxPoint("56.5", nullptr) + TcxPoint("56.6", "-3.6") +
+                             "</Track></Lap>";
     Loaded out;
     Load(Tcx("<Activities><Activity Sport=\"Biking\"><Id>2020-05-01T10:00:00Z</Id><Notes>Loch loop</Notes>" + lap1 +
-             lap2 + "</Activity><Activity><Id>no points</Id><Lap><Track>" + Point(nullptr, nullptr) +
-             "</Track></Lap></Activity><Activity><Id>untyped</Id><Lap><Track>" + Point("1", "2") +
+             lap2 + "</Activity><Activity><Id>no points</Id><Lap><Track>" + TcxPoint(nullptr, nullptr) +
+             "</Track></Lap></Activity><Activity><Id>untyped</Id><Lap><Track>" + TcxPoint("1", "2") +
              "</Track></Lap></Activity></Activities>"),
          out);
     ASSERT_TRUE(out.bResult) << U8(out.strError);
@@ -133,7 +134,8 @@ TEST_F(TCXImport, ActivityLapsBecomeSegmentsOfOneTrack)
 TEST_F(TCXImport, CoursesGiveTracksAndTheirPositionedCoursePoints)
 {
     const std::string course =
-        "<Courses><Course><Name>Ridge</Name><Notes>windy</Notes><Track>" + Point("50.1", "7.1") + Point("50.2", "7.2") +
+        "<Courses><Course><Name>Ridge</Name><Notes>windy</Notes><Track>" + TcxPoint("50.1", "7.1") +
+        TcxPoint("50.2", "7.2") +
         "</Track><CoursePoint><Name>Summit</Name><Time>2021-07-01T08:30:00Z</Time><Position>"
         "<LatitudeDegrees>50.15</LatitudeDegrees><LongitudeDegrees>7.15</LongitudeDegrees></Position>"
         "<AltitudeMeters>880</AltitudeMeters><PointType>Summit</PointType><Notes>cairn</Notes></CoursePoint>"
@@ -171,7 +173,7 @@ TEST_F(TCXImport, CoursesGiveTracksAndTheirPositionedCoursePoints)
 TEST_F(TCXImport, AnotherRootOrVersionReadsNothing)
 {
     const std::string activity =
-        "<Activities><Activity><Id>a</Id><Lap><Track>" + Point("1", "2") + "</Track></Lap></Activity></Activities>";
+        "<Activities><Activity><Id>a</Id><Lap><Track>" + TcxPoint("1", "2") + "</Track></Lap></Activity></Activities>";
     const std::string files[] = {
         Tcx(activity, "http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v1"),
         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"/>",
@@ -190,7 +192,7 @@ TEST_F(TCXImport, AnotherRootOrVersionReadsNothing)
 TEST_F(TCXImport, ATrackPointOffTheGlobeIsReportedAsTheFilesData)
 {
     Loaded out;
-    Load(Tcx("<Activities><Activity><Id>Morning</Id><Lap><Track>" + Point("100", "2") + Point("1", "2") +
+    Load(Tcx("<Activities><Activity><Id>Morning</Id><Lap><Track>" + TcxPoint("100", "2") + TcxPoint("1", "2") +
              "</Track></Lap></Activity></Activities>"),
          out);
     EXPECT_FALSE(out.bResult);
@@ -200,7 +202,7 @@ TEST_F(TCXImport, ATrackPointOffTheGlobeIsReportedAsTheFilesData)
 }
 
 // Everything a read gives, field by field, numbers to the last bit.
-std::string Describe(const Loaded& out)
+std::string DescribeLoaded(const Loaded& out)
 {
     std::string text = (out.bResult ? "true\n" : "false\n") + U8(out.strError) + "\n";
     char buffer[512];
@@ -257,41 +259,41 @@ TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
     } cases[] = {
         {"activities with laps and tracks",
          Tcx("<Activities><Activity Sport=\"Running\"><Id>2020-05-01T10:00:00Z</Id><Notes>ring</Notes><Lap><Track>" +
-             Point("56.1", "-3.2",
-                   "<Time>2020-05-01T10:00:00.064Z</Time><AltitudeMeters>12.5</AltitudeMeters>"
-                   "<HeartRateBpm><Value>300</Value></HeartRateBpm><Cadence>255</Cadence>") +
-             Point("56.2", "-3.3", "<Cadence>87</Cadence>") + "</Track><Track>" + Point("56.3", "-3.4") +
-             "</Track></Lap><Lap><Track>" + Point("56.4", "-3.5") +
-             "</Track></Lap></Activity><Activity Sport=\"\"><Id>second</Id><Lap><Track>" + Point("1", "2") +
+             TcxPoint("56.1", "-3.2",
+                      "<Time>2020-05-01T10:00:00.064Z</Time><AltitudeMeters>12.5</AltitudeMeters>"
+                      "<HeartRateBpm><Value>300</Value></HeartRateBpm><Cadence>255</Cadence>") +
+             TcxPoint("56.2", "-3.3", "<Cadence>87</Cadence>") + "</Track><Track>" + TcxPoint("56.3", "-3.4") +
+             "</Track></Lap><Lap><Track>" + TcxPoint("56.4", "-3.5") +
+             "</Track></Lap></Activity><Activity Sport=\"\"><Id>second</Id><Lap><Track>" + TcxPoint("1", "2") +
              "</Track></Lap></Activity></Activities>"),
          2, 0, true},
         {"courses with course points",
-         Tcx("<Courses><Course><Name>Ridge</Name><Notes>windy</Notes><Track>" + Point("50.1", "7.1") +
+         Tcx("<Courses><Course><Name>Ridge</Name><Notes>windy</Notes><Track>" + TcxPoint("50.1", "7.1") +
              "</Track><CoursePoint><Name>Summit</Name><Time>2021-07-01T08:30:00Z</Time><Position>"
              "<LatitudeDegrees>50.15</LatitudeDegrees><LongitudeDegrees>7.15</LongitudeDegrees></Position>"
              "<AltitudeMeters>880</AltitudeMeters><PointType>Summit</PointType><Notes>cairn</Notes></CoursePoint>"
              "<CoursePoint><Name>No position</Name></CoursePoint><CoursePoint><Position><LatitudeDegrees>95"
              "</LatitudeDegrees><LongitudeDegrees>7</LongitudeDegrees></Position></CoursePoint><Track>" +
-             Point("50.2", "7.2") + "</Track></Course><Course><Name>Empty</Name></Course></Courses>"),
+             TcxPoint("50.2", "7.2") + "</Track></Course><Course><Name>Empty</Name></Course></Courses>"),
          1, 2, true},
         {"points without positions",
-         Tcx("<Activities><Activity><Id>pauses</Id><Lap><Track>" + Point(nullptr, nullptr) + Point("1", "2") +
-             Point(nullptr, nullptr, "<Time>2020-01-01T00:00:00Z</Time>") + Point("1.1", nullptr) +
-             Point(nullptr, "2.2") + Point("1.2", "2.2") + Point("nan", "2") + Point("1.3", "inf") + Point("1.4", "2") +
-             "</Track></Lap></Activity><Activity><Id>none</Id><Lap><Track>" + Point(nullptr, nullptr) +
-             "</Track></Lap></Activity></Activities>"),
+         Tcx("<Activities><Activity><Id>pauses</Id><Lap><Track>" + TcxPoint(nullptr, nullptr) + TcxPoint("1", "2") +
+             TcxPoint(nullptr, nullptr, "<Time>2020-01-01T00:00:00Z</Time>") + TcxPoint("1.1", nullptr) +
+             TcxPoint(nullptr, "2.2") + TcxPoint("1.2", "2.2") + TcxPoint("nan", "2") + TcxPoint("1.3", "inf") +
+             TcxPoint("1.4", "2") + "</Track></Lap></Activity><Activity><Id>none</Id><Lap><Track>" +
+             TcxPoint(nullptr, nullptr) + "</Track></Lap></Activity></Activities>"),
          1, 0, true},
         {"out-of-range points, the name after the laps",
-         Tcx("<Activities><Activity><Lap><Track>" + Point("1", "2") + Point("100", "2") + Point("3", "4") +
-             "</Track></Lap><Lap><Track>" + Point("1", "200") + "</Track></Lap><Lap><Track>" + Point("5", "6") +
+         Tcx("<Activities><Activity><Lap><Track>" + TcxPoint("1", "2") + TcxPoint("100", "2") + TcxPoint("3", "4") +
+             "</Track></Lap><Lap><Track>" + TcxPoint("1", "200") + "</Track></Lap><Lap><Track>" + TcxPoint("5", "6") +
              "</Track></Lap><Id>Morning</Id><Notes>late notes</Notes></Activity><Activity><Id>Evening</Id><Lap>"
              "<Track>" +
-             Point("-91", "2") + "</Track></Lap></Activity></Activities>"),
+             TcxPoint("-91", "2") + "</Track></Lap></Activity></Activities>"),
          1, 0, false},
         {"an out-of-range course after a failed activity",
-         Tcx("<Courses><Course><Track>" + Point("1", "181") + Point("1", "2") +
+         Tcx("<Courses><Course><Track>" + TcxPoint("1", "181") + TcxPoint("1", "2") +
              "</Track><Name>Loop</Name></Course></Courses><Activities><Activity><Id>First</Id><Lap><Track>" +
-             Point("99", "2") + "</Track></Lap></Activity></Activities>"),
+             TcxPoint("99", "2") + "</Track></Lap></Activity></Activities>"),
          1, 0, false},
         {"repeated children",
          Tcx("<Activities><Activity><Id>first id</Id><Id>second id</Id><Notes></Notes><Notes>late</Notes><Lap>"
@@ -303,13 +305,13 @@ TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
              "<HeartRateBpm><Value>140</Value><Value>150</Value></HeartRateBpm><Cadence>60</Cadence><Cadence>70"
              "</Cadence></Trackpoint></Track></Lap></Activity></Activities><Activities><Activity><Id>ignored</Id>"
              "<Lap><Track>" +
-             Point("1", "2") + "</Track></Lap></Activity></Activities><Courses/><Courses><Course><Track>" +
-             Point("1", "2") + "</Track></Course></Courses>"),
+             TcxPoint("1", "2") + "</Track></Lap></Activity></Activities><Courses/><Courses><Course><Track>" +
+             TcxPoint("1", "2") + "</Track></Course></Courses>"),
          1, 0, true},
         {"foreign-namespace elements",
-         Tcx("<Activities><o:Activity xmlns:o=\"" + other + "\"><o:Id>x</o:Id><Lap><Track>" + Point("1", "2") +
+         Tcx("<Activities><o:Activity xmlns:o=\"" + other + "\"><o:Id>x</o:Id><Lap><Track>" + TcxPoint("1", "2") +
              "</Track></Lap></o:Activity><Activity><Id xmlns=\"" + other +
-             "\">foreign id</Id><Lap><o:Track xmlns:o=\"" + other + "\">" + Point("1", "2") +
+             "\">foreign id</Id><Lap><o:Track xmlns:o=\"" + other + "\">" + TcxPoint("1", "2") +
              "</o:Track><Track><o:Trackpoint xmlns:o=\"" + other +
              "\"><Position><LatitudeDegrees>3</LatitudeDegrees><LongitudeDegrees>4</LongitudeDegrees></Position>"
              "</o:Trackpoint><Trackpoint><Extensions><Time>2020-01-01T00:00:00Z</Time></Extensions><Position>"
@@ -326,7 +328,7 @@ TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
              "</LongitudeDegrees></Position><AltitudeMeters> <Em/>5</AltitudeMeters><Cadence><?pi?>9</Cadence>"
              "<HeartRateBpm><Value>1&#50;0</Value></HeartRateBpm></Trackpoint></Track></Lap></Activity></Activities>"
              "<Courses><Course><Name>N<Em>a</Em>me</Name><Track>" +
-             Point("3", "4") +
+             TcxPoint("3", "4") +
              "</Track><CoursePoint><Name/><PointType> Left </PointType><Notes><![CDATA[x]]></Notes><Position>"
              "<LatitudeDegrees>3</LatitudeDegrees><LongitudeDegrees>4</LongitudeDegrees></Position></CoursePoint>"
              "</Course></Courses>"),
@@ -343,7 +345,7 @@ TEST_F(TCXStream, ReadsWhatTheLoadedDocumentGives)
         for (const auto& l : lists) {
             Loaded tree, stream;
             ReadBoth(c.xml, tree, stream, l.bWaypoints, l.bTracks);
-            EXPECT_EQ(Describe(tree), Describe(stream)) << c.name << " " << l.bWaypoints << l.bTracks;
+            EXPECT_EQ(DescribeLoaded(tree), DescribeLoaded(stream)) << c.name << " " << l.bWaypoints << l.bTracks;
             if (l.bWaypoints && l.bTracks) {
                 EXPECT_EQ(stream.bResult, c.bResult) << c.name << ": " << U8(stream.strError);
                 EXPECT_EQ(stream.tracks.GetCount(), c.nTracks) << c.name;
@@ -359,8 +361,8 @@ TEST_F(TCXStream, RefusesAFileThatIsNotWellFormedAsItsTreeDoes)
 {
     const std::string files[] = {
         "",
-        Tcx("<Activities><Activity><Id>cut</Id><Lap><Track>" + Point("1", "2") + Point("3", "4")),
-        Tcx("<Activities><Activity><Id>tab\v</Id><Lap><Track>" + Point("1", "2") +
+        Tcx("<Activities><Activity><Id>cut</Id><Lap><Track>" + TcxPoint("1", "2") + TcxPoint("3", "4")),
+        Tcx("<Activities><Activity><Id>tab\v</Id><Lap><Track>" + TcxPoint("1", "2") +
             "</Track></Lap></Activity>"
             "</Activities>"),
     };
@@ -424,9 +426,9 @@ TEST_F(TCXStream, TheRootIsReadFromItsTagAlone)
 // stream would read otherwise; a damaged one is still repaired, a cut one still refused.
 TEST_F(TCXStream, OpeningAnXmlFileGivesTheSameDocumentEitherWay)
 {
-    const std::string lap = "<Lap><Track>" + Point("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") +
-                            Point("56.2", "-3.3") + "</Track></Lap>";
-    const std::string course = "<Courses><Course><Name>C</Name><Track>" + Point("1", "2") +
+    const std::string lap = "<Lap><Track>" + TcxPoint("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") +
+                            TcxPoint("56.2", "-3.3") + "</Track></Lap>";
+    const std::string course = "<Courses><Course><Name>C</Name><Track>" + TcxPoint("1", "2") +
                                "</Track><CoursePoint><Name>P</Name><Position><LatitudeDegrees>1</LatitudeDegrees>"
                                "<LongitudeDegrees>2</LongitudeDegrees></Position></CoursePoint></Course></Courses>";
     const struct
@@ -444,7 +446,7 @@ TEST_F(TCXStream, OpeningAnXmlFileGivesTheSameDocumentEitherWay)
         {"repaired.xml", Tcx("<Activities><Activity><Id>ri\vde</Id>" + lap + "</Activity></Activities>" + course), true,
          1, ""},
         {"off-globe.xml",
-         Tcx("<Activities><Activity><Id>ride</Id>" + lap + "<Lap><Track>" + Point("100", "2") +
+         Tcx("<Activities><Activity><Id>ride</Id>" + lap + "<Lap><Track>" + TcxPoint("100", "2") +
              "</Track></Lap></Activity></Activities>" + course),
          false, 0, "The .xml file off-globe.xml could not be opened.  The data of track \"ride\""},
         {"cut.xml",
@@ -476,11 +478,11 @@ TEST_F(TCXStream, OpeningAnXmlFileGivesTheSameDocumentEitherWay)
 // gives, without loading the tree: also where no tree could be loaded.
 TEST_F(TCXStream, ADamagedFileIsRefusedWithTheStreamsReasonWithoutItsTree)
 {
-    const std::string good = "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"" +
-                             AfxStringToUtf8(kTrainingCenterNamespace) +
-                             "\">\n<Activities><Activity><Id>ride</Id><Lap><Track>\n" +
-                             Point("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") + "\n" + Point("56.2", "-3.3") +
-                             "\n</Track></Lap></Activity></Activities>\n</TrainingCenterDatabase>\n";
+    const std::string good =
+        "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"" + AfxStringToUtf8(kTrainingCenterNamespace) +
+        "\">\n<Activities><Activity><Id>ride</Id><Lap><Track>\n" +
+        TcxPoint("56.1", "-3.2", "<Time>2020-05-01T10:00:00Z</Time>") + "\n" + TcxPoint("56.2", "-3.3") +
+        "\n</Track></Lap></Activity></Activities>\n</TrainingCenterDatabase>\n";
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string text = good;
         return text.replace(text.find(from), from.size(), to);

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "afx/AfxDialog.h"
 #include "afx/AfxFile.h"
+#include "common/Utf8Text.h"
 #include "gdiplus/Gdiplus.h"
 #include "win/WinFile.h"
 
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // The bytes that one write leaves in a new file.
 std::string BytesWrittenBy(const std::string& name, const std::function<void(CFile*)>& write)
@@ -131,9 +127,9 @@ TEST_F(BinaryRead, UnicodeStringsAreCutAtAnOddByteAndAnEmbeddedZero)
                                    33));
     CString text = u"stale";
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
-    EXPECT_EQ(Utf8(text), "ab");
+    EXPECT_EQ(U8(text), "ab");
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
-    EXPECT_EQ(Utf8(text), "x");
+    EXPECT_EQ(U8(text), "x");
     text = u"stale";
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
     EXPECT_TRUE(text.IsEmpty());
@@ -141,7 +137,7 @@ TEST_F(BinaryRead, UnicodeStringsAreCutAtAnOddByteAndAnEmbeddedZero)
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
     EXPECT_TRUE(text.IsEmpty());
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
-    EXPECT_EQ(Utf8(text), "z");
+    EXPECT_EQ(U8(text), "z");
     // The file ends where the next length would be.
     text = u"stale";
     EXPECT_FALSE(CFileUtils::ReadUnicodeString(&file, text));
@@ -217,7 +213,7 @@ TEST(BinaryStream, AnsiTextRoundTripsThroughTheCodePage)
     CFile file(ToCString(path), CFile::modeRead);
     char buffer[4000];
     ASSERT_TRUE(CFileUtils::ReadAnsiString(&file, buffer));
-    EXPECT_EQ(Utf8(AfxAnsiToString(buffer)), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(U8(AfxAnsiToString(buffer)), "Caf\xC3\xA9 \xE2\x82\xAC");
     CString text;
     ASSERT_TRUE(CFileUtils::ReadUnicodeString(&file, text));
     EXPECT_EQ(std::u16string(text.View()), u"\u00FCber \U0001F600");
@@ -251,7 +247,7 @@ TEST(TempFiles, PathsLieInThePrivateFolderAndAnOldFileGoesOnlyWhenAsked)
     ASSERT_GT(GetTempPath(MAX_PATH, folder), 0u);
 
     const CString path = CFileUtils::GetTempFilePath(u"clip.gpx", false);
-    EXPECT_EQ(Utf8(path), Utf8(CString(folder)) + "clip.gpx");
+    EXPECT_EQ(U8(path), U8(CString(folder)) + "clip.gpx");
     EXPECT_FALSE(CFileUtils::FileExists(path));
     EXPECT_EQ(CFileUtils::GetTempFilePath(u"clip.gpx", true), path);
 
@@ -280,7 +276,7 @@ protected:
     {
         CFileUtils::SetErrorBoxPresenter(
             [this](UINT nTitleID, const CString& strMessage, const CString& strHelpPage, bool bOfferRetry) {
-                shown.push_back({nTitleID, Utf8(strMessage), Utf8(strHelpPage), bOfferRetry});
+                shown.push_back({nTitleID, U8(strMessage), U8(strHelpPage), bOfferRetry});
                 return pressRetry;
             });
     }
@@ -307,7 +303,7 @@ TEST_F(OpenFileReportErrorTest, AFileThatOpensShowsNothing)
     EXPECT_EQ(AfxTestReadFile(path), "");
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(retry);
-    EXPECT_EQ(Utf8(error), "untouched");
+    EXPECT_EQ(U8(error), "untouched");
 }
 
 TEST_F(OpenFileReportErrorTest, AMissingImportFileIsExplainedAndMayBeRetried)
@@ -322,7 +318,7 @@ TEST_F(OpenFileReportErrorTest, AMissingImportFileIsExplainedAndMayBeRetried)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].nTitleID, 2026u);
     EXPECT_TRUE(shown[0].bOfferRetry);
-    EXPECT_EQ(shown[0].message, Utf8(error));
+    EXPECT_EQ(shown[0].message, U8(error));
     EXPECT_EQ(shown[0].message, "Could not import " + path + ".\r\n\r\nThe path could not be found. (Error 3).");
     EXPECT_EQ(shown[0].helpPage,
               "err-import-file.asp?type=err&err=3&message=The path could not be found.&file=missing.gpx");
@@ -374,9 +370,9 @@ void AnswerProgramBox(CDialog& dlg)
     box.nTemplate = dlg.m_nIDTemplate;
     CString strText;
     dlg.GetWindowText(strText);
-    box.title = Utf8(strText);
+    box.title = U8(strText);
     dlg.GetDlgItemText(1568, strText);
-    box.text = Utf8(strText);
+    box.text = U8(strText);
     CString strButton;
     if (CWnd* pFirst = dlg.GetDlgItem(IDOK))
         pFirst->GetWindowText(strButton);
@@ -422,7 +418,7 @@ TEST(OpenFileErrorBox, WithoutAPresenterTheProgramsBoxShowsTheReasonAndOffersRet
         EXPECT_EQ(box.title, c.title);
         EXPECT_EQ(box.bRetryButton, c.nTemplate == 3021);
         EXPECT_TRUE(box.bHelpButton);
-        EXPECT_EQ(box.text.rfind(Utf8(error), 0), 0u) << box.text;
+        EXPECT_EQ(box.text.rfind(U8(error), 0), 0u) << box.text;
         EXPECT_NE(box.text.find(c.bForWriting ? "Could not export " : "Could not import "), std::string::npos);
     }
     // The reason also stays in the message log.
@@ -457,11 +453,11 @@ TEST(OpenFileErrorText, TheCauseChoosesTheHintAndTheDirectionThePage)
         const CFileException error(c.cause, c.osError, u"/data/a.gpx");
         CString text, query;
         CFileUtils::FormatOpenFileError(error, u"/data/a.gpx", c.forWriting, text, query);
-        EXPECT_EQ(Utf8(query), c.query);
+        EXPECT_EQ(U8(query), c.query);
         // The system's own text of a sharing violation is whatever it is; the rest is ours.
-        EXPECT_EQ(Utf8(text).substr(0, c.text.size()), c.text);
+        EXPECT_EQ(U8(text).substr(0, c.text.size()), c.text);
         if (c.cause == CFileException::sharingViolation) {
-            EXPECT_NE(Utf8(text).find("(Error 32)."), std::string::npos);
+            EXPECT_NE(U8(text).find("(Error 32)."), std::string::npos);
         }
     }
 }

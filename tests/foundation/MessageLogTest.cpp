@@ -1,6 +1,7 @@
 #include "foundation/MessageLog.h"
 
 #include "afx/AfxBrowser.h"
+#include "common/Utf8Text.h"
 #include "shell/SolvantricApp.h"
 #include "win/WinSystem.h"
 
@@ -11,19 +12,14 @@
 
 namespace {
 
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
 // ---- The event ring ---------------------------------------------------------------------
 
 TEST(MessageLogRingTest, NothingLoggedGivesAnEmptyText)
 {
     CMessageLog log;
-    EXPECT_EQ(Utf8(log.GetRecentEvents(3500)), "");
+    EXPECT_EQ(U8(log.GetRecentEvents(3500)), "");
     log.LogEvent('f', 0, 5, 1); // a value of 0 is not stored
-    EXPECT_EQ(Utf8(log.GetRecentEvents(3500)), "");
+    EXPECT_EQ(U8(log.GetRecentEvents(3500)), "");
 }
 
 TEST(MessageLogRingTest, FormatsEachKind)
@@ -36,13 +32,13 @@ TEST(MessageLogRingTest, FormatsEachKind)
     log.LogEvent('K', 'A', 7, 1);  // no modifier is down: the flags become 0
     log.LogEvent('D', 4964, 0, 1); // loaded whole, ampersands removed
     log.LogEvent('U', 4964, 0, 1); // the command text: cut before the shortcut
-    EXPECT_EQ(Utf8(log.FormatEvent(0)), "D 57344 - 0 - in : Quorvel");
-    EXPECT_EQ(Utf8(log.FormatEvent(1)), "f 123139 - 12 - in : ");
-    EXPECT_EQ(Utf8(log.FormatEvent(2)), "x -1 - -1 - in : ");
-    EXPECT_EQ(Utf8(log.FormatEvent(3)), "Undo in: Quorvel");
-    EXPECT_EQ(Utf8(log.FormatEvent(4)), "Map Key: A, ");
-    EXPECT_EQ(Utf8(log.FormatEvent(5)), "D 4964 - 0 - in : Cut Tracks\tCtrl+X");
-    EXPECT_EQ(Utf8(log.FormatEvent(6)), "Undo in: Cut Tracks");
+    EXPECT_EQ(U8(log.FormatEvent(0)), "D 57344 - 0 - in : Quorvel");
+    EXPECT_EQ(U8(log.FormatEvent(1)), "f 123139 - 12 - in : ");
+    EXPECT_EQ(U8(log.FormatEvent(2)), "x -1 - -1 - in : ");
+    EXPECT_EQ(U8(log.FormatEvent(3)), "Undo in: Quorvel");
+    EXPECT_EQ(U8(log.FormatEvent(4)), "Map Key: A, ");
+    EXPECT_EQ(U8(log.FormatEvent(5)), "D 4964 - 0 - in : Cut Tracks\tCtrl+X");
+    EXPECT_EQ(U8(log.FormatEvent(6)), "Undo in: Cut Tracks");
 }
 
 TEST(MessageLogRingTest, RecentEventsComeNewestFirstUntilTheLengthIsReached)
@@ -50,18 +46,18 @@ TEST(MessageLogRingTest, RecentEventsComeNewestFirstUntilTheLengthIsReached)
     CMessageLog log;
     for (uint64_t v = 1; v <= 3; ++v)
         log.LogEvent('x', v, 0, 1);
-    EXPECT_EQ(Utf8(log.GetRecentEvents(3500)), "\r\nx 3 - 0 - in : \r\nx 2 - 0 - in : \r\nx 1 - 0 - in : ");
+    EXPECT_EQ(U8(log.GetRecentEvents(3500)), "\r\nx 3 - 0 - in : \r\nx 2 - 0 - in : \r\nx 1 - 0 - in : ");
     // The last entry may run past the limit; no entry starts once it is reached.
-    EXPECT_EQ(Utf8(log.GetRecentEvents(1)), "\r\nx 3 - 0 - in : ");
-    EXPECT_EQ(Utf8(log.GetRecentEvents(17)), "\r\nx 3 - 0 - in : ");
-    EXPECT_EQ(Utf8(log.GetRecentEvents(18)), "\r\nx 3 - 0 - in : \r\nx 2 - 0 - in : ");
-    EXPECT_EQ(Utf8(log.GetRecentEvents(0)), "");
+    EXPECT_EQ(U8(log.GetRecentEvents(1)), "\r\nx 3 - 0 - in : ");
+    EXPECT_EQ(U8(log.GetRecentEvents(17)), "\r\nx 3 - 0 - in : ");
+    EXPECT_EQ(U8(log.GetRecentEvents(18)), "\r\nx 3 - 0 - in : \r\nx 2 - 0 - in : ");
+    EXPECT_EQ(U8(log.GetRecentEvents(0)), "");
 }
 
 std::vector<std::string> RecentEntries(const CMessageLog& log)
 {
     std::vector<std::string> entries;
-    const std::string text = Utf8(log.GetRecentEvents(1000000));
+    const std::string text = U8(log.GetRecentEvents(1000000));
     for (size_t at = 0; at < text.size();) {
         EXPECT_EQ(text.compare(at, 2, "\r\n"), 0);
         const size_t next = text.find("\r\n", at + 2);
@@ -171,8 +167,8 @@ TEST(MessageLogRingTest, KeyEventsTakeTheModifiersFromTheKeyboard)
     CMessageLog log;
     log.LogEvent('K', VK_F5, 7, 1);
     log.LogEvent('f', 57600, 7, 1); // other kinds keep their flags
-    EXPECT_EQ(Utf8(log.FormatEvent(0)), "Map Key: F5, ");
-    EXPECT_EQ(Utf8(log.FormatEvent(1)), "f 57600 - 7 - in : Create a new document\nNew");
+    EXPECT_EQ(U8(log.FormatEvent(0)), "Map Key: F5, ");
+    EXPECT_EQ(U8(log.FormatEvent(1)), "f 57600 - 7 - in : Create a new document\nNew");
 }
 
 // ---- The last-commands text -------------------------------------------------------------
@@ -181,12 +177,12 @@ TEST(MessageLogLastCommandsTest, AppendsOnlyOnceEnabled)
 {
     CMessageLog log;
     log.AddLastCommand('c', u"Save As");
-    EXPECT_EQ(Utf8(log.GetLastCommands()), "");
+    EXPECT_EQ(U8(log.GetLastCommands()), "");
     log.EnableLastCommands();
     log.AddLastCommand('c', u"Save As");
     log.AddLastCommand('D', u"&Edit  Track");
     log.AddLastCommand('d', u"OK");
-    EXPECT_EQ(Utf8(log.GetLastCommands()), " cSaveAs DEditTrack dOK");
+    EXPECT_EQ(U8(log.GetLastCommands()), " cSaveAs DEditTrack dOK");
 }
 
 TEST(MessageLogLastCommandsTest, StopsAfter101Appends)
@@ -217,7 +213,7 @@ std::vector<std::string> MenuTexts(const CMessageLog& log)
     for (int n = 1; n <= CMessageLog::kHelpEntries; ++n) {
         CString text;
         if (log.GetLastCommandHelpMenu(n, text))
-            texts.push_back(Utf8(text));
+            texts.push_back(U8(text));
         else
             EXPECT_TRUE(text.IsEmpty());
     }
@@ -266,7 +262,7 @@ TEST(MessageLogHelpTest, UpdatesTheMenuItemOfEachEntry)
     log.UpdateLastCommandHelpMenu(2, &missing);
     log.UpdateLastCommandHelpMenu(0, &outside);
     EXPECT_TRUE(listed.bEnabled);
-    EXPECT_EQ(Utf8(listed.strText), "Learn more about the Find dialog");
+    EXPECT_EQ(U8(listed.strText), "Learn more about the Find dialog");
     for (const RecordingCmdUI* ui : {&missing, &outside}) {
         EXPECT_FALSE(ui->bEnabled);
         EXPECT_TRUE(ui->strText.IsEmpty());

@@ -1,5 +1,6 @@
 #include "foundation/NumberText.h"
 
+#include "common/Utf8Text.h"
 #include "geodesy/TimeUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,12 @@
 
 namespace {
 
-std::string Utf8(const CString& str)
-{
-    return AfxStringToUtf8(str);
-}
-
 std::string Printf(double dValue, int nDecimals)
 {
     CString strFormat, strText;
     strFormat.Format(_T("%%.%df"), nDecimals);
     strText.Format(strFormat, dValue);
-    return Utf8(strText);
+    return U8(strText);
 }
 
 TEST(NumberText, FixedGivesFormatsDigitsOnHardValues)
@@ -68,7 +64,7 @@ TEST(NumberText, FixedGivesFormatsDigitsOnHardValues)
     for (double d : kValues) {
         for (int n : {0, 1, 2, 3, 6, 8, 17, 20}) {
             SCOPED_TRACE(Printf(d, 17) + " with " + std::to_string(n) + " decimals");
-            EXPECT_EQ(Utf8(CNumberText::Fixed(d, n)), Printf(d, n));
+            EXPECT_EQ(U8(CNumberText::Fixed(d, n)), Printf(d, n));
         }
     }
 }
@@ -84,10 +80,10 @@ TEST(NumberText, FixedGivesFormatsDigitsOnRandomValuesOfTheWriters)
         const double lat = latitude(random), lon = longitude(random);
         const double ele = static_cast<float>(elevation(random));
         const double temperature = small(random);
-        ASSERT_EQ(Utf8(CNumberText::Fixed(lat, 8)), Printf(lat, 8));
-        ASSERT_EQ(Utf8(CNumberText::Fixed(lon, 8)), Printf(lon, 8));
-        ASSERT_EQ(Utf8(CNumberText::Fixed(ele, 3)), Printf(ele, 3));
-        ASSERT_EQ(Utf8(CNumberText::Fixed(temperature, 2)), Printf(temperature, 2));
+        ASSERT_EQ(U8(CNumberText::Fixed(lat, 8)), Printf(lat, 8));
+        ASSERT_EQ(U8(CNumberText::Fixed(lon, 8)), Printf(lon, 8));
+        ASSERT_EQ(U8(CNumberText::Fixed(ele, 3)), Printf(ele, 3));
+        ASSERT_EQ(U8(CNumberText::Fixed(temperature, 2)), Printf(temperature, 2));
     }
 }
 
@@ -108,7 +104,7 @@ TEST(NumberText, IntGivesFormatsDigits)
     for (const Case& c : kCases) {
         CString strExpected;
         strExpected.Format(c.format, static_cast<int>(c.value));
-        EXPECT_EQ(Utf8(CNumberText::Int(c.value, c.width)), Utf8(strExpected)) << Utf8(CString(c.format));
+        EXPECT_EQ(U8(CNumberText::Int(c.value, c.width)), U8(strExpected)) << U8(CString(c.format));
     }
 }
 
@@ -117,7 +113,7 @@ TEST(NumberText, ColorIsSixLowerCaseHexDigitsOfTheLowBytes)
     for (uint32_t dwColor : {0u, 0xFFu, 0x0000FFu, 0xF1F0F1u, 0xABCDEFu, 0xFF123456u, 0xFFFFFFFFu}) {
         CString strExpected;
         strExpected.Format(_T("%06x"), dwColor & 0xFFFFFFu);
-        EXPECT_EQ(Utf8(CNumberText::Color(dwColor)), Utf8(strExpected));
+        EXPECT_EQ(U8(CNumberText::Color(dwColor)), U8(strExpected));
     }
 }
 
@@ -147,7 +143,7 @@ TEST(NumberText, UtcTimeRoundsToTheNearestMillisecondWithItsCarries)
         {1e25, "9999-12-31T23:59:59.999Z"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(Utf8(CNumberText::UtcTime(c.dTime)), c.pszText) << std::setprecision(17) << c.dTime;
+        EXPECT_EQ(U8(CNumberText::UtcTime(c.dTime)), c.pszText) << std::setprecision(17) << c.dTime;
 }
 
 // A time read from a file is written back as it was, save after save.
@@ -164,8 +160,8 @@ TEST(NumberText, UtcTimeWritesEveryMillisecondBackAsItWasRead)
                 std::snprintf(szText, sizeof szText, "%sZ", pszSeconds);
             else
                 std::snprintf(szText, sizeof szText, "%s.%03dZ", pszSeconds, nMilliseconds);
-            const std::string first = Utf8(CNumberText::UtcTime(ParseXMLDateTime(CString(szText))));
-            const std::string second = Utf8(CNumberText::UtcTime(ParseXMLDateTime(AfxUtf8ToString(first))));
+            const std::string first = U8(CNumberText::UtcTime(ParseXMLDateTime(CString(szText))));
+            const std::string second = U8(CNumberText::UtcTime(ParseXMLDateTime(AfxUtf8ToString(first))));
             if (first != szText || second != szText) {
                 ++nChanged;
                 ADD_FAILURE() << szText << " became " << first << ", then " << second;
@@ -189,7 +185,7 @@ TEST(NumberText, UtcTimeWritesEveryYearOfFourDigits)
         {253402300799.5, "9999-12-31T23:59:59.500Z"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(Utf8(CNumberText::UtcTime(c.dTime)), c.pszText) << c.dTime;
+        EXPECT_EQ(U8(CNumberText::UtcTime(c.dTime)), c.pszText) << c.dTime;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/OSVersion.h"
 
+#include "common/Utf8Text.h"
 #include "win/WinSystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@ namespace {
 constexpr DWORD Bit(int n)
 {
     return 1u << n;
-}
-
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
 }
 
 // What a 64-bit NT answers through the extended structure.
@@ -46,13 +42,13 @@ WindowsVersionRecord RecordOf(const WindowsVersionSource& src)
 
 std::string DescriptionOf(const WindowsVersionSource& src)
 {
-    return Utf8(CWindowsVersion::GetWindowsDescription(RecordOf(src)));
+    return U8(CWindowsVersion::GetWindowsDescription(RecordOf(src)));
 }
 
 // The underlying line without its "Underlying OS: " and line end.
 std::string UnderlyingLine(const WindowsVersionRecord& record)
 {
-    const std::string text = Utf8(CWindowsVersion::GetWindowsDescription(record));
+    const std::string text = U8(CWindowsVersion::GetWindowsDescription(record));
     const std::string marker = "\r\nUnderlying OS: ";
     const size_t at = text.find(marker);
     EXPECT_NE(at, std::string::npos) << text;
@@ -323,7 +319,7 @@ TEST(WindowsVersionTest, WindowsCEHasOneLine)
         r.dwUnderlyingMajorVersion = c.major;
         r.dwUnderlyingMinorVersion = c.minor;
         r.UnderlyingProcessor = OSPROCESSOR_ARM;
-        EXPECT_EQ(Utf8(CWindowsVersion::GetWindowsDescription(r)), c.pszText);
+        EXPECT_EQ(U8(CWindowsVersion::GetWindowsDescription(r)), c.pszText);
     }
 }
 
@@ -543,7 +539,7 @@ TEST(WindowsVersionTest, ThePlainStructureReadsTheRegistryForWhatItLacks)
     EXPECT_EQ(r.ProductType, OSPRODUCT_DOMAIN_CONTROLLER);
     EXPECT_EQ(r.dwSuiteMask, Bit(0) | Bit(1) | Bit(2) | Bit(4) | Bit(9));
     EXPECT_EQ(r.dwEditionMask, Bit(5));
-    EXPECT_EQ(Utf8(CWindowsVersion::GetWindowsDescription(r)),
+    EXPECT_EQ(U8(CWindowsVersion::GetWindowsDescription(r)),
               "Emulated OS: Windows NT (Primary Domain Controller), (Enterprise), (x86-32 Processor) v4.0 "
               "Build:1381 Service Pack: 6a\r\n"
               "Underlying OS: Windows NT (Primary Domain Controller), (Enterprise), (x86-32 Processor) v4.0 "
@@ -649,7 +645,7 @@ TEST(WindowsVersionTest, RtlGetVersionCorrectsOnlyTheUnderlyingHalf)
     EXPECT_EQ(r.dwUnderlyingBuildNumber, 0x12345678u);
     EXPECT_EQ(r.wUnderlyingServicePackMajor, 1);
     EXPECT_EQ(r.wEmulatedServicePackMajor, 0);
-    EXPECT_EQ(Utf8(CString(r.szUnderlyingCSDVersion)), "Service Pack 1");
+    EXPECT_EQ(U8(CString(r.szUnderlyingCSDVersion)), "Service Pack 1");
     // The reported build is cut to 16 bits in the emulated half.
     src.dwBuildNumber = 0x0A280105;
     EXPECT_EQ(RecordOf(src).dwEmulatedBuildNumber, 0x0105u);
@@ -684,7 +680,7 @@ TEST(WindowsVersionTest, ServicePackTextsAreCutAndNumbered)
     const Case cases[] = {{u"", 0}, {u"Service Pack 3", 3}, {u"Service Pack", 0}, {u"SP12b", 12}, {u"70000", 4464}};
     for (const Case& c : cases) {
         src.strCSDVersion = CString(c.text);
-        EXPECT_EQ(RecordOf(src).wEmulatedServicePackMajor, c.wMajor) << Utf8(CString(c.text));
+        EXPECT_EQ(RecordOf(src).wEmulatedServicePackMajor, c.wMajor) << U8(CString(c.text));
     }
     src.strCSDVersion = CString(u'x', 300);
     const WindowsVersionRecord r = RecordOf(src);
@@ -702,7 +698,7 @@ TEST(OSVersionTest, DescribesTheRunningKernel)
     WindowsVersionRecord record;
     ASSERT_TRUE(version.GetOSVersion(&record));
     EXPECT_TRUE(version.Is64BitWindows(&record, TRUE));
-    const std::string release = Utf8(kernel.strRelease);
+    const std::string release = U8(kernel.strRelease);
     const std::string numbers =
         std::to_string(record.dwUnderlyingMajorVersion) + "." + std::to_string(record.dwUnderlyingMinorVersion) + ".";
     EXPECT_EQ(release.rfind(numbers, 0), 0u) << release;
@@ -710,9 +706,9 @@ TEST(OSVersionTest, DescribesTheRunningKernel)
     EXPECT_EQ(record.UnderlyingPlatform, OSPLATFORM_UNKNOWN);
     EXPECT_EQ(record.ProductType, OSPRODUCT_OTHER);
 
-    const std::string text = Utf8(version.GetOSDescription());
+    const std::string text = U8(version.GetOSDescription());
     EXPECT_EQ(text.rfind("OS: ", 0), 0u) << text;
-    const std::string kernelPart = Utf8(AfxFormatString(u" %s %s ", kernel.strSystemName, kernel.strRelease));
+    const std::string kernelPart = U8(AfxFormatString(u" %s %s ", kernel.strSystemName, kernel.strRelease));
     EXPECT_NE(text.find(kernelPart), std::string::npos) << text;
     const std::string end = ", (64 Bit Edition)\r\n";
     ASSERT_GE(text.size(), end.size());

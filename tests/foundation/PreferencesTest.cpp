@@ -3,6 +3,7 @@
 #include "MessageLogFiles.h"
 #include "afx/AfxProfile.h"
 #include "afx/afxwin.h"
+#include "common/Utf8Text.h"
 #include "foundation/Errors.h"
 #include "win/Registry.h"
 #include "win/SettingsStore.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // Every test starts from settings that hold nothing of the program's.
 class PreferencesTest : public ::testing::Test
@@ -111,7 +107,7 @@ TEST_F(PreferencesTest, ItemsGiveTheirDefaultsOnAnEmptyStoreAndReadTheirOwnEntri
 {
     CPreferences fresh;
     for (const ItemRow& row : kItems)
-        EXPECT_EQ((fresh.*row.item).GetValue(), row.defaultValue) << Utf8(row.section) << "/" << Utf8(row.key);
+        EXPECT_EQ((fresh.*row.item).GetValue(), row.defaultValue) << U8(row.section) << "/" << U8(row.key);
 
     // A distinct stored value per entry shows that each item reads its own section and key.
     int value = 1000;
@@ -120,7 +116,7 @@ TEST_F(PreferencesTest, ItemsGiveTheirDefaultsOnAnEmptyStoreAndReadTheirOwnEntri
     CPreferences stored;
     value = 1000;
     for (const ItemRow& row : kItems)
-        EXPECT_EQ((stored.*row.item).GetValue(), value++) << Utf8(row.section) << "/" << Utf8(row.key);
+        EXPECT_EQ((stored.*row.item).GetValue(), value++) << U8(row.section) << "/" << U8(row.key);
 }
 
 TEST_F(PreferencesTest, AnItemReadsTheProfileOnceAndWritesThrough)
@@ -157,19 +153,19 @@ TEST_F(PreferencesTest, LastWaypointIsStoredAsFixedDecimalsAndReadBackAtTheNextS
     {
         CPreferences prefs;
         prefs.SetLastWaypoint(12.5, 6.25, 100.0, false);
-        EXPECT_EQ(Utf8(ProfileString(u"LastWaypoint", u"Latitude")), "<missing>");
+        EXPECT_EQ(U8(ProfileString(u"LastWaypoint", u"Latitude")), "<missing>");
 
         prefs.SetLastWaypoint(38.889, -77.035, 100.0, true);
-        EXPECT_EQ(Utf8(ProfileString(u"LastWaypoint", u"Latitude")), "38.889000000");
-        EXPECT_EQ(Utf8(ProfileString(u"LastWaypoint", u"Longitude")), "-77.0350000000");
-        EXPECT_EQ(Utf8(ProfileString(u"LastWaypoint", u"Elevation")), "<missing>");
+        EXPECT_EQ(U8(ProfileString(u"LastWaypoint", u"Latitude")), "38.889000000");
+        EXPECT_EQ(U8(ProfileString(u"LastWaypoint", u"Longitude")), "-77.0350000000");
+        EXPECT_EQ(U8(ProfileString(u"LastWaypoint", u"Elevation")), "<missing>");
         double lat, lon, ele;
         prefs.GetLastWaypoint(lat, lon, ele);
         EXPECT_EQ(ele, 100.0);
 
         prefs.SetLastWaypoint(-33.5, 151.25, 0.0, true);
         prefs.SetCustomDeclination(1.234567);
-        EXPECT_EQ(Utf8(ProfileString(u"Units", u"Custom Declination")), "1.23457");
+        EXPECT_EQ(U8(ProfileString(u"Units", u"Custom Declination")), "1.23457");
     }
     CPreferences next;
     next.Initialize(GetPreferenceProfile());
@@ -185,23 +181,23 @@ TEST_F(PreferencesTest, StringSettingsAreCachedPerSectionAndKey)
     CPreferences prefs;
     CString text = u"default";
     prefs.GetSettingString(u"Storage", u"Map Folder", text);
-    EXPECT_EQ(Utf8(text), "default");
+    EXPECT_EQ(U8(text), "default");
 
     // Once cached, neither another default nor a change made behind the store is seen.
     GetPreferenceProfile()->WriteProfileString(u"Storage", u"Map Folder", u"/elsewhere");
     text = u"other default";
     prefs.GetSettingString(u"Storage", u"Map Folder", text);
-    EXPECT_EQ(Utf8(text), "default");
+    EXPECT_EQ(U8(text), "default");
 
     prefs.SetSettingString(u"Storage", u"Map Folder", u"/maps");
     text.Empty();
     prefs.GetSettingString(u"Storage", u"Map Folder", text);
-    EXPECT_EQ(Utf8(text), "/maps");
-    EXPECT_EQ(Utf8(ProfileString(u"Storage", u"Map Folder")), "/maps");
+    EXPECT_EQ(U8(text), "/maps");
+    EXPECT_EQ(U8(ProfileString(u"Storage", u"Map Folder")), "/maps");
 
     text.Empty();
     prefs.GetSettingString(u"Stats", u"Map Folder", text);
-    EXPECT_EQ(Utf8(text), "");
+    EXPECT_EQ(U8(text), "");
 }
 
 TEST_F(PreferencesTest, InitializeMakesTheGivenProfileTheStoreOfEveryHelper)
@@ -247,7 +243,7 @@ TEST_F(PreferencesTest, DoublesAreStoredAsGTextAndParsedFromTheirLeadingNumber)
     EXPECT_EQ(GetSettingDouble(u"Units", u"Custom Declination", -2.5), -2.5);
 
     SetSettingDouble(u"Units", u"Custom Declination", 1.234567);
-    EXPECT_EQ(Utf8(ProfileString(u"Units", u"Custom Declination")), "1.23457");
+    EXPECT_EQ(U8(ProfileString(u"Units", u"Custom Declination")), "1.23457");
 
     const struct
     {
@@ -258,7 +254,7 @@ TEST_F(PreferencesTest, DoublesAreStoredAsGTextAndParsedFromTheirLeadingNumber)
     };
     for (const auto& c : cases) {
         GetPreferenceProfile()->WriteProfileString(u"Units", u"Custom Declination", c.stored);
-        EXPECT_EQ(GetSettingDouble(u"Units", u"Custom Declination", 99.0), c.expected) << Utf8(c.stored);
+        EXPECT_EQ(GetSettingDouble(u"Units", u"Custom Declination", 99.0), c.expected) << U8(c.stored);
     }
 }
 
@@ -287,11 +283,11 @@ TEST_F(PreferencesTest, CommonSettingsRoundTripAndKeepTheDefaultWhenMissing)
     SetCommonSettingString(u"GPS Receivers", u"eTrex", u"Port", u"COM3");
     CString text = u"COM1";
     EXPECT_TRUE(GetCommonSettingString(u"GPS Receivers", u"eTrex", u"Port", text));
-    EXPECT_EQ(Utf8(text), "COM3");
+    EXPECT_EQ(U8(text), "COM3");
 
     text = u"kept";
     EXPECT_FALSE(GetCommonSettingString(u"GPS Receivers", u"eTrex", u"Baud", text));
-    EXPECT_EQ(Utf8(text), "kept");
+    EXPECT_EQ(U8(text), "kept");
 
     SetCommonSettingString(u"GPS Receivers", u"eTrex", u"Baud", u"4800 baud");
     EXPECT_EQ(GetCommonSettingInt(u"GPS Receivers", u"eTrex", u"Baud"), 4800);
@@ -310,7 +306,7 @@ TEST_F(PreferencesTest, CommonValuesOf260CharactersOrMoreReadAsMissing)
     EXPECT_EQ(text.GetLength(), 259);
     text = u"default";
     EXPECT_FALSE(GetCommonSettingString(u"Waypoint Types", u"Long", u"Too Long", text));
-    EXPECT_EQ(Utf8(text), "default");
+    EXPECT_EQ(U8(text), "default");
     EXPECT_TRUE(CommonValueExists(u"Software\\Solvantric\\Common\\Waypoint Types\\Long", u"Too Long"));
 }
 
@@ -320,7 +316,7 @@ TEST_F(PreferencesTest, AnEmptySubkeyWritesIntoTheSectionsOwnKey)
     EXPECT_TRUE(CommonValueExists(u"Software\\Solvantric\\Common\\Coordinate Formats Quorvel", u"Location"));
     CString text;
     EXPECT_TRUE(GetCommonSettingString(u"Coordinate Formats Quorvel", u"", u"Location", text));
-    EXPECT_EQ(Utf8(text), "us");
+    EXPECT_EQ(U8(text), "us");
 }
 
 TEST_F(PreferencesTest, KeysAreCreatedListedAndDeleted)
@@ -335,12 +331,12 @@ TEST_F(PreferencesTest, KeysAreCreatedListedAndDeleted)
     EnumRegistrySubkeys(u"Software\\Solvantric\\Common\\GPS Receivers", names);
     std::vector<std::string> listed;
     for (POSITION pos = names.GetHeadPosition(); pos;)
-        listed.push_back(Utf8(names.GetNext(pos)));
+        listed.push_back(U8(names.GetNext(pos)));
     EXPECT_EQ(listed, (std::vector<std::string>{"already there", "A unit", "b unit", "C unit"}));
 
     std::vector<std::string> reports;
     const ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
-        reports.push_back(Utf8(strMessage));
+        reports.push_back(U8(strMessage));
         return false;
     });
     const CString parent = u"Software\\Solvantric\\Common\\GPS Receivers";
@@ -359,7 +355,7 @@ TEST_F(PreferencesTest, KeysAreCreatedListedAndDeleted)
     names.RemoveAll();
     EnumRegistrySubkeys(parent, names);
     ASSERT_EQ(names.GetCount(), 1);
-    EXPECT_EQ(Utf8(names.GetHead()), "A unit");
+    EXPECT_EQ(U8(names.GetHead()), "A unit");
 }
 
 TEST_F(PreferencesTest, EnumeratingAMissingKeyCreatesItEmpty)
@@ -379,7 +375,7 @@ TEST_F(PreferencesTest, ReadRegistryStringEmptiesTheTextWhenNothingIsThere)
     CString text = u"stale";
     EXPECT_TRUE(ReadRegistryString(HKEY_CURRENT_USER, u"Software\\Solvantric\\Common\\Projection Defaults\\Polyconic",
                                    u"Central Meridian", text));
-    EXPECT_EQ(Utf8(text), "-96");
+    EXPECT_EQ(U8(text), "-96");
 
     ScopedMessageLog log("read-registry-string");
     text = u"stale";
@@ -403,7 +399,7 @@ TEST_F(PreferencesTest, AnUnsavableSettingsFolderIsToldOnceAndTheSettingsStayInF
         CBoxApp() : CWinApp(u"Unsavable") {}
         int DoMessageBox(LPCTSTR lpszPrompt, UINT, UINT) override
         {
-            boxes.push_back(Utf8(lpszPrompt));
+            boxes.push_back(U8(lpszPrompt));
             return IDOK;
         }
         std::vector<std::string> boxes;
@@ -411,7 +407,7 @@ TEST_F(PreferencesTest, AnUnsavableSettingsFolderIsToldOnceAndTheSettingsStayInF
     ScopedMessageLog log("unsavable");
     std::vector<std::string> reports;
     const ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
-        reports.push_back(Utf8(strMessage));
+        reports.push_back(U8(strMessage));
         return false;
     });
     // A file where the folder should be refuses every save, also the superuser's.
@@ -443,9 +439,9 @@ TEST_F(PreferencesTest, AnUnsavableSettingsFolderIsToldOnceAndTheSettingsStayInF
     const std::string& box = app.boxes[0];
     EXPECT_NE(box.find("cannot be saved in the folder " + folder + "."), std::string::npos) << box;
     EXPECT_NE(box.find("cannot be locked: "), std::string::npos) << box;
-    EXPECT_NE(Utf8(CString(log.Text().c_str())).find("cannot be saved in the folder " + folder), std::string::npos);
+    EXPECT_NE(U8(CString(log.Text().c_str())).find("cannot be saved in the folder " + folder), std::string::npos);
     EXPECT_EQ(nKept, 3) << "the program goes on with the settings written";
     EXPECT_TRUE(bPort);
-    EXPECT_EQ(Utf8(strPort), "COM3");
+    EXPECT_EQ(U8(strPort), "COM3");
     EXPECT_EQ(nSaved, ERROR_SUCCESS) << "once the folder is back the changes are saved";
 }

@@ -1,5 +1,6 @@
 #include "RecordedReports.h"
 #include "common/TestSupport.h"
+#include "common/Utf8Text.h"
 #include "foundation/StringUtils.h"
 #include "win/WinFile.h"
 
@@ -15,11 +16,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-std::string U8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 CString W(const std::string& utf8)
 {

@@ -2,6 +2,7 @@
 
 #include "afx/AfxProfile.h"
 #include "common/TestSupport.h"
+#include "common/Utf8Text.h"
 #include "foundation/Errors.h"
 #include "foundation/OSVersion.h"
 #include "foundation/Preferences.h"
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // Keeps the run's message log path and puts it back.
 class SystemInformationTest : public ::testing::Test
@@ -46,9 +42,9 @@ TEST_F(SystemInformationTest, WritesTheBlockInOrder)
 {
     StoreHistory();
     OpenMessageLog(u"Quorvel");
-    const std::string before = Utf8(ReadMessageLog());
+    const std::string before = U8(ReadMessageLog());
     ASSERT_TRUE(LogSystemInformation());
-    const std::string log = Utf8(ReadMessageLog());
+    const std::string log = U8(ReadMessageLog());
     ASSERT_EQ(log.compare(0, before.size(), before), 0);
     const std::string block = log.substr(before.size());
 
@@ -56,9 +52,9 @@ TEST_F(SystemInformationTest, WritesTheBlockInOrder)
     for (LPCTSTR field : {u"sys_vendor", u"product_name"}) {
         const CString value = AfxGetMachineIdentity(field);
         if (!value.IsEmpty())
-            lines.push_back(Utf8(value) + "\r\n");
+            lines.push_back(U8(value) + "\r\n");
     }
-    lines.push_back(Utf8(CWindowsVersion().GetOSDescription()));
+    lines.push_back(U8(CWindowsVersion().GetOSDescription()));
     lines.push_back(geteuid() == 0 ? "Administrator\r\n" : "User\r\n");
     lines.push_back("Number of Runs: 7\r\n");
     lines.push_back("Successful Runs: 5\r\n");
@@ -87,11 +83,11 @@ TEST_F(SystemInformationTest, ReportValuesDescribeThisMachine)
     const ReportSystemValues values = GetReportSystemValues();
     WindowsVersionRecord record;
     ASSERT_TRUE(CWindowsVersion().GetOSVersion(&record));
-    EXPECT_EQ(Utf8(values.strWin), std::to_string(record.dwUnderlyingMajorVersion) + "." +
-                                       std::to_string(record.dwUnderlyingMinorVersion) + "." +
-                                       std::to_string(record.dwUnderlyingBuildNumber));
+    EXPECT_EQ(U8(values.strWin), std::to_string(record.dwUnderlyingMajorVersion) + "." +
+                                     std::to_string(record.dwUnderlyingMinorVersion) + "." +
+                                     std::to_string(record.dwUnderlyingBuildNumber));
     EXPECT_EQ(values.nBits, 64);
-    EXPECT_EQ(Utf8(values.strLogon), geteuid() == 0 ? "admin" : "user");
+    EXPECT_EQ(U8(values.strLogon), geteuid() == 0 ? "admin" : "user");
     EXPECT_EQ(IsUserAdmin(), geteuid() == 0);
     EXPECT_EQ(values.nRuns, 7);
     EXPECT_EQ(values.nSuccessfulRuns, 5);

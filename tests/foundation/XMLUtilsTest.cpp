@@ -16,24 +16,24 @@ using namespace MSXML2;
 
 namespace {
 
-std::string U8(const CString& text)
+std::string XmlU8(const CString& text)
 {
     return AfxStringToUtf8(text);
 }
 
-std::string U8(const _bstr_t& text)
+std::string XmlU8(const _bstr_t& text)
 {
     return AfxStringToUtf8(text.View());
 }
 
-std::string U8(const char16_t* psz)
+std::string XmlU8(const char16_t* psz)
 {
     return AfxStringToUtf8(std::u16string_view(psz));
 }
 
 bool Contains(const CString& text, const char* part)
 {
-    return U8(text).find(part) != std::string::npos;
+    return XmlU8(text).find(part) != std::string::npos;
 }
 
 // Shows no report while it lives.
@@ -90,20 +90,20 @@ TEST_F(XMLLoadTest, CreatesReaderAndDocumentAgainAndAgain)
         ASSERT_TRUE(pReader);
         ASSERT_TRUE(pDoc);
     }
-    EXPECT_EQ("untouched", U8(strError));
+    EXPECT_EQ("untouched", XmlU8(strError));
 }
 
 TEST_F(XMLLoadTest, LoadsTextAndLocalFiles)
 {
     ASSERT_TRUE(Load(u"<gpx version=\"1.1\"><wpt/></gpx>"));
-    EXPECT_EQ("gpx", U8(root->GettagName()));
-    EXPECT_EQ("untouched", U8(error));
+    EXPECT_EQ("gpx", XmlU8(root->GettagName()));
+    EXPECT_EQ("untouched", XmlU8(error));
 
     const std::string path = AfxTestFreshFolder() + "/a.gpx";
     AfxTestWriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<loc><name>\xC3\xA9</name></loc>");
     ASSERT_TRUE(Load(CString(), AfxUtf8ToString(path)));
-    EXPECT_EQ("loc", U8(root->GettagName()));
-    EXPECT_EQ("\xC3\xA9", U8(root->Gettext()));
+    EXPECT_EQ("loc", XmlU8(root->GettagName()));
+    EXPECT_EQ("\xC3\xA9", XmlU8(root->Gettext()));
 }
 
 TEST_F(XMLLoadTest, AParseErrorNamesPathExcerptCodeAndPlace)
@@ -112,23 +112,23 @@ TEST_F(XMLLoadTest, AParseErrorNamesPathExcerptCodeAndPlace)
     EXPECT_FALSE(root);
     // The path is empty, so the line after the heading is too.
     EXPECT_EQ(0, error.Find(u"This XML file contains one or more errors.\r\n\r\n<a>\r\n<b>\r\n</a>\r\nError 0x"))
-        << U8(error);
-    EXPECT_TRUE(Contains(error, " on line 1, position ")) << U8(error);
-    EXPECT_TRUE(Contains(error, "\r\nReason: ")) << U8(error);
+        << XmlU8(error);
+    EXPECT_TRUE(Contains(error, " on line 1, position ")) << XmlU8(error);
+    EXPECT_TRUE(Contains(error, "\r\nReason: ")) << XmlU8(error);
 
     IXMLDOMParseErrorPtr pError = doc->GetparseError();
     EXPECT_EQ(pError->GeterrorCode(), m_app.CommandErrorDetail.m_nCode);
     EXPECT_NE(0, m_app.CommandErrorDetail.m_nCode);
-    EXPECT_EQ("src\\utils\\XMLUtils", U8(m_app.CommandErrorDetail.m_strSourceFile));
+    EXPECT_EQ("src\\utils\\XMLUtils", XmlU8(m_app.CommandErrorDetail.m_strSourceFile));
     EXPECT_GT(m_app.CommandErrorDetail.m_nSourceLine, 0);
 
     char code[16];
     std::snprintf(code, sizeof code, "(#%X)", static_cast<unsigned>(pError->GeterrorCode()));
     const CString strLog = ReadMessageLog();
-    EXPECT_TRUE(Contains(strLog, "Msg: This XML file contains one or more errors.")) << U8(strLog);
+    EXPECT_TRUE(Contains(strLog, "Msg: This XML file contains one or more errors.")) << XmlU8(strLog);
     EXPECT_TRUE(Contains(
         strLog, (std::string("Msg: <a><b></a> ") + std::to_string(pError->GeterrorCode()) + " " + code).c_str()))
-        << U8(strLog);
+        << XmlU8(strLog);
 }
 
 TEST_F(XMLLoadTest, RefusesDtdsEntitiesAndRemoteAddresses)
@@ -140,14 +140,14 @@ TEST_F(XMLLoadTest, RefusesDtdsEntitiesAndRemoteAddresses)
         u"<!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><gpx>&b;</gpx>",
     };
     for (const CString& strXML : documents) {
-        EXPECT_FALSE(Load(strXML)) << U8(strXML);
-        EXPECT_TRUE(Contains(error, "This XML file contains one or more errors.")) << U8(error);
+        EXPECT_FALSE(Load(strXML)) << XmlU8(strXML);
+        EXPECT_TRUE(Contains(error, "This XML file contains one or more errors.")) << XmlU8(error);
         EXPECT_FALSE(Contains(error, "TOPSECRET"));
     }
 
     EXPECT_FALSE(Load(CString(), u"http://127.0.0.1:9/remote.gpx"));
     EXPECT_TRUE(Contains(error, "This XML file contains one or more errors.\r\nhttp://127.0.0.1:9/remote.gpx"))
-        << U8(error);
+        << XmlU8(error);
 }
 
 TEST_F(XMLLoadTest, NoAccessTokenReachesTheTextOrTheLog)
@@ -155,10 +155,10 @@ TEST_F(XMLLoadTest, NoAccessTokenReachesTheTextOrTheLog)
     CString strLong(u'x', 1200);
     const CString strXML = u"<a href=\"https://tiles/x?access_token=TOKEN123\">" + strLong + u"</b>";
     EXPECT_FALSE(Load(strXML, u"https://server/file.gpx?access_token=TOKEN123"));
-    EXPECT_TRUE(Contains(error, "https://server/file.gpx\r\n")) << U8(error);
+    EXPECT_TRUE(Contains(error, "https://server/file.gpx\r\n")) << XmlU8(error);
     EXPECT_FALSE(Contains(error, "TOKEN123"));
     const CString strLog = ReadMessageLog();
-    EXPECT_TRUE(Contains(strLog, "Msg: <a href=\"https://tiles/x ")) << U8(strLog);
+    EXPECT_TRUE(Contains(strLog, "Msg: <a href=\"https://tiles/x ")) << XmlU8(strLog);
     EXPECT_FALSE(Contains(strLog, "TOKEN123"));
 }
 
@@ -190,7 +190,7 @@ TEST(XMLParseErrorExcerpt, ShowsTheNeighbourhoodOfTheErrorInLongSources)
         {"any letter case", u"<a b='x&Access_Token=S'>", 3, u"<a b='x"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(U8(c.expected), U8(CXMLUtils::GetParseErrorExcerpt(c.source, c.linePos))) << c.name;
+        EXPECT_EQ(XmlU8(c.expected), XmlU8(CXMLUtils::GetParseErrorExcerpt(c.source, c.linePos))) << c.name;
 }
 
 // ---- Readers ---------------------------------------------------------------------------
@@ -208,7 +208,7 @@ protected:
             u"<nohex>zz</nohex><cdata><![CDATA[3.5]]></cdata><gt a='x&gt;y'>plain</gt><mixed>a<i>b</i>c</mixed>"
             u"<g:name xmlns:g='urn:g'>namespaced</g:name></r>",
             CString(), doc, root, strError))
-            << U8(strError);
+            << XmlU8(strError);
     }
 
     IXMLDOMDocument2Ptr doc;
@@ -239,9 +239,9 @@ TEST_F(XMLReadTest, CoordinateAttributesCheckTheirRanges)
         CString strError;
         const bool ok = c.latitude ? CXMLUtils::GetAttributeLatitude(root, c.name, dValue, strError)
                                    : CXMLUtils::GetAttributeLongitude(root, c.name, dValue, strError);
-        EXPECT_EQ(c.ok, ok) << U8(c.name);
-        EXPECT_DOUBLE_EQ(c.expected, dValue) << U8(c.name);
-        EXPECT_EQ(c.error, U8(strError)) << U8(c.name);
+        EXPECT_EQ(c.ok, ok) << XmlU8(c.name);
+        EXPECT_DOUBLE_EQ(c.expected, dValue) << XmlU8(c.name);
+        EXPECT_EQ(c.error, XmlU8(strError)) << XmlU8(c.name);
     }
 }
 
@@ -249,12 +249,12 @@ TEST_F(XMLReadTest, StringAttributes)
 {
     CString strValue = u"old";
     EXPECT_TRUE(CXMLUtils::GetAttributeString(root, u"word", strValue));
-    EXPECT_EQ("abc", U8(strValue));
+    EXPECT_EQ("abc", XmlU8(strValue));
     EXPECT_FALSE(CXMLUtils::GetAttributeString(root, u"empty", strValue));
-    EXPECT_EQ("", U8(strValue));
+    EXPECT_EQ("", XmlU8(strValue));
     strValue = u"old";
     EXPECT_FALSE(CXMLUtils::GetAttributeString(root, u"absent", strValue));
-    EXPECT_EQ("old", U8(strValue));
+    EXPECT_EQ("old", XmlU8(strValue));
 }
 
 TEST_F(XMLReadTest, ElementStringsKeepRawTextAndDecodeMarkup)
@@ -271,8 +271,8 @@ TEST_F(XMLReadTest, ElementStringsKeepRawTextAndDecodeMarkup)
     };
     for (const Case& c : cases) {
         CString strValue = u"old";
-        EXPECT_EQ(c.ok, CXMLUtils::GetElementString(root, c.select, strValue)) << U8(c.select);
-        EXPECT_EQ(c.expected, U8(strValue)) << U8(c.select);
+        EXPECT_EQ(c.ok, CXMLUtils::GetElementString(root, c.select, strValue)) << XmlU8(c.select);
+        EXPECT_EQ(c.expected, XmlU8(strValue)) << XmlU8(c.select);
     }
 }
 
@@ -290,10 +290,10 @@ TEST_F(XMLReadTest, NumbersAndTimesOfChildElements)
     for (const DoubleCase& c : doubles) {
         double dValue = 7;
         float fValue = 7;
-        EXPECT_EQ(c.ok, CXMLUtils::GetElementDouble(root, c.select, dValue)) << U8(c.select);
-        EXPECT_EQ(c.ok, CXMLUtils::GetElementFloat(root, c.select, fValue)) << U8(c.select);
-        EXPECT_DOUBLE_EQ(c.expected, dValue) << U8(c.select);
-        EXPECT_FLOAT_EQ(static_cast<float>(c.expected), fValue) << U8(c.select);
+        EXPECT_EQ(c.ok, CXMLUtils::GetElementDouble(root, c.select, dValue)) << XmlU8(c.select);
+        EXPECT_EQ(c.ok, CXMLUtils::GetElementFloat(root, c.select, fValue)) << XmlU8(c.select);
+        EXPECT_DOUBLE_EQ(c.expected, dValue) << XmlU8(c.select);
+        EXPECT_FLOAT_EQ(static_cast<float>(c.expected), fValue) << XmlU8(c.select);
     }
 
     int nValue = 7;
@@ -335,7 +335,7 @@ protected:
         parent = doc->createElement(u"p");
     }
 
-    std::string Xml() { return U8(parent->Getxml()); }
+    std::string Xml() { return XmlU8(parent->Getxml()); }
 
     IXMLDOMDocument2Ptr doc;
     IXMLDOMElementPtr parent;
@@ -392,7 +392,7 @@ TEST_F(XMLWriteTest, NumbersTimesAndColoursHaveOneTextForm)
     for (const Case& c : cases) {
         IXMLDOMElementPtr p = doc->createElement(u"p");
         c.write(p);
-        EXPECT_EQ("<p><v>" + c.expected + "</v>\r\n</p>", U8(p->Getxml()));
+        EXPECT_EQ("<p><v>" + c.expected + "</v>\r\n</p>", XmlU8(p->Getxml()));
     }
 }
 
@@ -426,7 +426,7 @@ TEST_F(XMLWriteTest, AttributesAreAlwaysWritten)
     CXMLUtils::SetAttributeDouble(doc, big, u"v", 1e25, 2);
     char szBig[64];
     std::snprintf(szBig, sizeof szBig, "<b v=\"%.2f\"/>", 1e25);
-    EXPECT_EQ(szBig, U8(big->Getxml()));
+    EXPECT_EQ(szBig, XmlU8(big->Getxml()));
 }
 
 TEST_F(XMLWriteTest, CoordinateAttributesReportValuesOutOfRangeAndWriteThem)
@@ -451,8 +451,8 @@ TEST_F(XMLWriteTest, CoordinateAttributesReportValuesOutOfRangeAndWriteThem)
         const bool ok = c.latitude ? CXMLUtils::SetAttributeLatitude(doc, wpt, u"v", c.value, strError)
                                    : CXMLUtils::SetAttributeLongitude(doc, wpt, u"v", c.value, strError);
         EXPECT_EQ(c.ok, ok) << c.value;
-        EXPECT_EQ(std::string("<wpt v=\"") + c.text + "\"/>", U8(wpt->Getxml()));
-        EXPECT_EQ(c.error, U8(strError));
+        EXPECT_EQ(std::string("<wpt v=\"") + c.text + "\"/>", XmlU8(wpt->Getxml()));
+        EXPECT_EQ(c.error, XmlU8(strError));
     }
 }
 

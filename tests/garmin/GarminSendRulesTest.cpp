@@ -15,7 +15,7 @@ using namespace garminsim;
 
 namespace {
 
-int32_t Semicircles(double dDegrees)
+int32_t SendSemicircles(double dDegrees)
 {
     return static_cast<int32_t>(dDegrees * 11930464.71);
 }
@@ -258,7 +258,7 @@ CGeocache* AddCache(CTerraDocGPS& document, const char* pszCode, int nStatus)
 // kind's step failed and the connection ended well.
 TEST_F(GarminSendRulesTest, TheNoDataBoxesComeForAKindAskedAlone)
 {
-    const Waypoint home{"HOME", "", Semicircles(47.376), Semicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
+    const Waypoint home{"HOME", "", SendSemicircles(47.376), SendSemicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
     const struct
     {
         const char* pszWhat;
@@ -349,9 +349,9 @@ TEST_F(GarminSendRulesTest, WaypointsNamedAsGeocachesAreDroppedAndFoundCachesAre
         return bAnswer;
     };
     SetGPSChoiceHooks(hooks);
-    const Waypoint cache{"gc1abc", "", Semicircles(47.0), Semicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
-    const Waypoint near{"GC1ABD", "", Semicircles(47.1), Semicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
-    const Waypoint home{"HOME", "", Semicircles(47.376), Semicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
+    const Waypoint cache{"gc1abc", "", SendSemicircles(47.0), SendSemicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
+    const Waypoint near{"GC1ABD", "", SendSemicircles(47.1), SendSemicircles(8.0), 1e25f, 18, 0xFFFFFFFF};
+    const Waypoint home{"HOME", "", SendSemicircles(47.376), SendSemicircles(8.541), 408.5f, 18, 0xFFFFFFFF};
 
     AddCache(doc, "GC1ABC", 3);
     UseUnit(*FindUnit("modern"), Data{{cache, near, home}, {}, {}});

@@ -28,7 +28,7 @@ int RunGpsbabel(const std::string& strArguments)
     return std::system(strCommand.c_str());
 }
 
-struct Point
+struct GpsbabelPoint
 {
     std::string strKind; // wpt, rtept, trkpt
     double dLat;
@@ -36,13 +36,13 @@ struct Point
     std::string strName;
 };
 
-std::vector<Point> ReadGpx(const fs::path& path)
+std::vector<GpsbabelPoint> ReadGpx(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
-    std::vector<Point> points;
+    std::vector<GpsbabelPoint> points;
     const std::regex point("<(wpt|rtept|trkpt) lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\">([\\s\\S]*?)</\\1>");
     const std::regex name("<name>([^<]*)</name>");
     for (auto it = std::sregex_iterator(s.begin(), s.end(), point); it != std::sregex_iterator(); ++it) {
@@ -81,8 +81,8 @@ TEST_F(GpsbabelTest, WhatGpsbabelDownloadsIsWhatTheSimulatorHoldsAndWhatTheProgr
         fs::remove(out);
         ASSERT_EQ(RunGpsbabel("-w -r -t -i garmin -f " + line->SlavePath() + " -o gpx -F " + out.string()), 0)
             << pszUnit;
-        const std::vector<Point> points = ReadGpx(out);
-        std::vector<Point> expected;
+        const std::vector<GpsbabelPoint> points = ReadGpx(out);
+        std::vector<GpsbabelPoint> expected;
         for (const auto& w : data.waypoints)
             expected.push_back({"wpt", w.nLat / 11930464.71, w.nLon / 11930464.71, w.strName});
         for (const auto& r : data.routes)
@@ -102,13 +102,13 @@ TEST_F(GpsbabelTest, WhatGpsbabelDownloadsIsWhatTheSimulatorHoldsAndWhatTheProgr
         // The program's receive from the same unit: the same objects, but for the factory waypoint.
         doc.OnReceiveFromGPS();
         ASSERT_TRUE(reports.empty()) << pszUnit << ": " << U8(reports[0].strMessage);
-        std::vector<Point> received;
+        std::vector<GpsbabelPoint> received;
         for (int i = 0; i < doc.WaypointGetCount(); ++i) {
             CWaypoint* p = doc.WaypointGetInFilteredArray(i);
             received.push_back({"wpt", p->GetLatitude(), p->GetLongitude(), U8(p->m_strGPSName)});
         }
-        std::vector<Point> fromGpsbabel;
-        for (const Point& p : points)
+        std::vector<GpsbabelPoint> fromGpsbabel;
+        for (const GpsbabelPoint& p : points)
             if (p.strKind == "wpt" && p.strName != "GARMIN")
                 fromGpsbabel.push_back(p);
         ASSERT_EQ(received.size(), fromGpsbabel.size()) << pszUnit;
@@ -120,8 +120,8 @@ TEST_F(GpsbabelTest, WhatGpsbabelDownloadsIsWhatTheSimulatorHoldsAndWhatTheProgr
         int nTrackPoints = 0;
         for (int i = 0; i < doc.TrackGetCount(); ++i)
             nTrackPoints += doc.GetTrackInFilteredArray(i)->GetPointCount();
-        EXPECT_EQ(nTrackPoints,
-                  std::count_if(points.begin(), points.end(), [](const Point& p) { return p.strKind == "trkpt"; }));
+        EXPECT_EQ(nTrackPoints, std::count_if(points.begin(), points.end(),
+                                              [](const GpsbabelPoint& p) { return p.strKind == "trkpt"; }));
         ASSERT_EQ(doc.RouteGetCount(), 1);
         EXPECT_EQ(doc.GetRouteInFilteredArray(0)->GetLegCount(), 3);
         doc.OnUndo();

@@ -6,6 +6,7 @@
 #include "afx/afx.h"
 #include "common/DatumFixtures.h"
 #include "common/TestSupport.h"
+#include "common/Utf8Text.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
@@ -33,11 +34,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 inline CString W(const std::string& text)
 {
@@ -152,11 +148,6 @@ public:
     }
     std::vector<std::string> commandErrors;
     std::vector<std::string> messageBoxes;
-};
-
-struct CDatumTableFirst
-{
-    CDatumTableFirst() { AfxTestEnsureDatumTable(); }
 };
 
 // The first row that has every bit of the mask and none of the refused ones.

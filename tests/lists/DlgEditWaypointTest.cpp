@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int kType = 1515;
-constexpr int kLabel = 1694;
+constexpr int kWaypointType = 1515;
+constexpr int kWaypointLabel = 1694;
 constexpr int kElevation = 1504;
 constexpr int kUnits = 1513;
-constexpr int kGPSName = 2260;
-constexpr int kComment = 1344;
-constexpr int kDescription = 1368;
+constexpr int kWaypointGPSName = 2260;
+constexpr int kWaypointComment = 1344;
+constexpr int kWaypointDescription = 1368;
 constexpr int kDeleteType = 2218;
-constexpr int kEditCommand = 4990;
+constexpr int kEditWaypointCommand = 4990;
 
 // The first opening without a receiver asks for one before the point dialog shows.
 void CancelAddGPS(CDialog& dlg)
@@ -66,7 +66,7 @@ protected:
         CActiveDialogScripts run(std::move(scripts));
         CWaypointList waypoints;
         waypoints.AddTail(hut);
-        doc.EditObjects(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kEditCommand);
+        doc.EditObjects(&waypoints, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kEditWaypointCommand);
     }
     CString Raw(int nColumn)
     {
@@ -91,13 +91,13 @@ TEST_F(DlgEditWaypointTest, OkWritesEveryFieldAsOneUndoStepThatUndoTakesBack)
     const INT_PTR nSteps = Steps();
     CString shownComment, shownLabel, shownElevation;
     Edit({[&](CDialog& dlg) {
-        shownComment = ItemText(dlg, kComment);
+        shownComment = ItemText(dlg, kWaypointComment);
         shownElevation = ItemText(dlg, kElevation);
-        TypeInto(dlg, kLabel, _T("Upper\\nHut"));
-        shownLabel = ItemText(dlg, kLabel);
-        TypeInto(dlg, kGPSName, _T("UPHUT"));
-        TypeInto(dlg, kComment, _T("cold\r\nwet"));
-        TypeInto(dlg, kDescription, _T("New hut"));
+        TypeInto(dlg, kWaypointLabel, _T("Upper\\nHut"));
+        shownLabel = ItemText(dlg, kWaypointLabel);
+        TypeInto(dlg, kWaypointGPSName, _T("UPHUT"));
+        TypeInto(dlg, kWaypointComment, _T("cold\r\nwet"));
+        TypeInto(dlg, kWaypointDescription, _T("New hut"));
         TypeInto(dlg, kElevation, _T("2100"));
         PressItem(dlg, IDOK);
     }});
@@ -138,7 +138,7 @@ TEST_F(DlgEditWaypointTest, CancelLeavesWaypointHistoryAndModifiedMarkAsTheyWere
     doc.SetModifiedFlag(FALSE);
     const INT_PTR nSteps = Steps();
     Edit({[](CDialog& dlg) {
-        TypeInto(dlg, kLabel, _T("Gone"));
+        TypeInto(dlg, kWaypointLabel, _T("Gone"));
         TypeInto(dlg, kElevation, _T(""));
         PressItem(dlg, IDCANCEL);
     }});
@@ -210,7 +210,7 @@ TEST_F(DlgEditWaypointTest, APickedSymbolWithoutATypeAsksForOneAndASecondOkCreat
         NotifyFrom(dlg, 1211, 1);
         PressItem(dlg, IDOK);
         bOpenAfterFirstOk = dlg.IsWindowVisible() != FALSE;
-        shownType = ItemText(dlg, kType);
+        shownType = ItemText(dlg, kWaypointType);
         PressItem(dlg, IDOK);
     }});
     EXPECT_TRUE(bOpenAfterFirstOk);
@@ -233,10 +233,10 @@ TEST_F(DlgEditWaypointTest, DeleteRemovesATypeAtOnceAndItStaysDeletedAfterCancel
     std::vector<std::string> typesAfterDelete;
     CString shownAfterDelete;
     Edit({[&](CDialog& dlg) {
-        SelectComboText(dlg, kType, _T("Bench"));
+        SelectComboText(dlg, kWaypointType, _T("Bench"));
         PressItem(dlg, kDeleteType);
-        typesAfterDelete = ComboTexts(dlg, kType);
-        shownAfterDelete = ItemText(dlg, kType);
+        typesAfterDelete = ComboTexts(dlg, kWaypointType);
+        shownAfterDelete = ItemText(dlg, kWaypointType);
         PressItem(dlg, IDCANCEL);
     }});
     EXPECT_EQ(typesAfterDelete, (std::vector<std::string>{"Cave"}));
@@ -264,8 +264,8 @@ TEST_F(DlgEditWaypointTest, WithADriverAnEmptyGPSNameIsFilledFromTheLabelAndConv
         SCOPED_TRACE(c.name);
         app.m_pGPS = c.pGPS;
         Edit({[&](CDialog& dlg) {
-            TypeInto(dlg, kLabel, _T("Summit cross"));
-            TypeInto(dlg, kGPSName, c.gpsName);
+            TypeInto(dlg, kWaypointLabel, _T("Summit cross"));
+            TypeInto(dlg, kWaypointGPSName, c.gpsName);
             PressItem(dlg, IDOK);
         }});
         EXPECT_EQ(U8(Raw(COLUMN_NAME)), c.expected);
@@ -279,7 +279,7 @@ TEST_F(DlgEditWaypointTest, TheFirstOpeningOnAFreshProfileCreatesTheBuiltInTypes
     const int32_t nSymbolBefore = hut->GetOwnSymbolIndex();
     CString shownType;
     Edit({CancelAddGPS, [&](CDialog& dlg) {
-              shownType = ItemText(dlg, kType);
+              shownType = ItemText(dlg, kWaypointType);
               PressItem(dlg, IDCANCEL);
           }});
     EXPECT_EQ(GetSettingInt(_T("OneShots"), _T("GPS Symbol Types"), 0), 1);

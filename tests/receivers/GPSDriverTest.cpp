@@ -1,3 +1,4 @@
+#include "common/Utf8Text.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
-
-CString W(const char* psz)
+CString DriverW(const char* psz)
 {
     return AfxUtf8ToString(psz);
 }
@@ -36,9 +32,9 @@ private:
     int m_nName, m_nComment, m_nLine;
 };
 
-int Model(const char* pszName)
+int DriverModel(const char* pszName)
 {
-    const int i = GPSModelTable::FindModelByName(W(pszName));
+    const int i = GPSModelTable::FindModelByName(DriverW(pszName));
     EXPECT_GE(i, 0) << pszName;
     return i;
 }
@@ -73,8 +69,8 @@ TEST(GPSNameRules, WaypointNamesAreShortenedByWeightThenFiltered)
     for (const Case& c : cases) {
         CRuleGPS gps(c.nRule, c.nLimit);
         CString strShort, strResult;
-        gps.ShortenName(strShort, c.nLimit, W(c.pszText));
-        gps.ConvertWaypointName(strResult, W(c.pszText));
+        gps.ShortenName(strShort, c.nLimit, DriverW(c.pszText));
+        gps.ConvertWaypointName(strResult, DriverW(c.pszText));
         EXPECT_EQ(U8(strShort), c.pszShort) << c.pszText << " rule " << c.nRule;
         EXPECT_EQ(U8(strResult), c.pszResult) << c.pszText << " rule " << c.nRule;
     }
@@ -101,8 +97,8 @@ TEST(GPSNameRules, TheSevenSetsFollowTheRule)
     };
     for (const Case& c : cases) {
         CRuleGPS gps(c.nRule, 10);
-        const CString strAccepted = W(c.pszAccepted), strRefused = W(c.pszRefusedByWaypoint),
-                      strCommentOnly = W(c.pszCommentOnly);
+        const CString strAccepted = DriverW(c.pszAccepted), strRefused = DriverW(c.pszRefusedByWaypoint),
+                      strCommentOnly = DriverW(c.pszCommentOnly);
         for (TCHAR ch : strAccepted.View()) {
             EXPECT_GE(gps.GetWaypointMiddleSet().Find(ch), 0) << c.nRule << " " << char(ch);
             EXPECT_GE(gps.GetCommentMiddleSet().Find(ch), 0) << c.nRule << " " << char(ch);
@@ -159,8 +155,8 @@ TEST(GPSNameRules, CommentsAndLineNames)
 
 TEST(GPSReports, ErrorTextsValuesAndHelpQueries)
 {
-    CGPSReceiver magellan(Model("Windows Generic NMEA GPS Receiver"));
-    CGPSReceiver garmin(Model("Garmin GPSMAP 60CSx"));
+    CGPSReceiver magellan(DriverModel("Windows Generic NMEA GPS Receiver"));
+    CGPSReceiver garmin(DriverModel("Garmin GPSMAP 60CSx"));
     struct Case
     {
         int nResult;
@@ -219,7 +215,7 @@ TEST(GPSReports, ErrorTextsValuesAndHelpQueries)
 
 TEST(GPSReports, WarningTextsAndNumbers)
 {
-    CGPSReceiver zumo(Model("Garmin zūmo 400"));
+    CGPSReceiver zumo(DriverModel("Garmin zūmo 400"));
     CGPS gps(&zumo);
     struct Case
     {

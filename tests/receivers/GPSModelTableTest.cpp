@@ -1,4 +1,5 @@
 #include "receivers/GPSModelTable.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 int Find(const char* pszName)
 {

@@ -1,4 +1,5 @@
 #include "receivers/GPSReceiver.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "receivers/GPS.h"
 #include "receivers/GPSModelTable.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr TCHAR kSection[] = u"GPS Receivers";
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 int Model(const char* pszName)
 {

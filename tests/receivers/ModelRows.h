@@ -3,17 +3,13 @@
 // they can do.
 
 #include "afx/afx.h"
+#include "common/Utf8Text.h"
 #include "receivers/GPSModelTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-inline std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 inline CString W(const std::string& text)
 {

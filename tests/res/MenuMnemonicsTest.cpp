@@ -26,7 +26,7 @@ char Mnemonic(const char16_t* pszText)
     return 0;
 }
 
-std::string Utf8(const char16_t* pszText)
+std::string MenuAscii(const char16_t* pszText)
 {
     std::string text;
     for (const char16_t* p = pszText; p && *p; ++p)
@@ -66,11 +66,11 @@ TEST(MenuMnemonicsTest, EachLetterOpensOnePopupAndChoosesOneItem)
                 // The recent-command help rows are numbered by their update handler.
                 if (letter == 0 && item->id >= 6007 && item->id <= 6011)
                     continue;
-                EXPECT_NE(letter, 0) << "menu " << menu.id << ": \"" << Utf8(item->text) << "\" has no letter";
+                EXPECT_NE(letter, 0) << "menu " << menu.id << ": \"" << MenuAscii(item->text) << "\" has no letter";
                 if (letter == 0)
                     continue;
-                const auto [it, bNew] = taken.emplace(letter, Utf8(item->text));
-                EXPECT_TRUE(bNew) << "menu " << menu.id << ": \"" << Utf8(item->text) << "\" and \"" << it->second
+                const auto [it, bNew] = taken.emplace(letter, MenuAscii(item->text));
+                EXPECT_TRUE(bNew) << "menu " << menu.id << ": \"" << MenuAscii(item->text) << "\" and \"" << it->second
                                   << "\" share the letter " << letter;
             }
         }

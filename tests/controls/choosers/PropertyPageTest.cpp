@@ -11,7 +11,7 @@
 namespace {
 
 constexpr UINT kPageTemplate = 61090;
-constexpr UINT kNameId = 4767; // "&Delete Note\tDelete"
+constexpr UINT kDeleteNoteId = 4767; // "&Delete Note\tDelete"
 constexpr UINT kCaptionId = 57344;
 constexpr int kIdValue = 1401;
 constexpr int kIdThrow = 1402;
@@ -29,7 +29,7 @@ class CTestPage : public CSolvantricPropertyPage
 {
 public:
     CTestPage(CString strHelpPage, CString strReason = CString())
-        : CSolvantricPropertyPage(kPageTemplate, kNameId, strHelpPage)
+        : CSolvantricPropertyPage(kPageTemplate, kDeleteNoteId, strHelpPage)
     {
         m_strHelpReason = strReason;
     }

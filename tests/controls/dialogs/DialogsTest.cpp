@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kName = 1045;  // "An Error Occurred"
-constexpr int kOther = 2026; // "Import File"
+constexpr int kAnyDialogName = 1045; // "An Error Occurred"
+constexpr int kOther = 2026;         // "Import File"
 
 class DialogsTest : public ::testing::Test
 {
@@ -41,7 +41,7 @@ protected:
 TEST_F(DialogsTest, EveryHelpRequestOpensTheSameAddress)
 {
     CString prompt = _T("Name?"), value;
-    CScripted<CThrowingPrompt> dlg(kName, &prompt, &value, _T("map_legend.asp"), nullptr);
+    CScripted<CThrowingPrompt> dlg(kAnyDialogName, &prompt, &value, _T("map_legend.asp"), nullptr);
     SetDialogScript([](CWnd& w) {
         HELPINFO info{};
         w.SendMessage(WM_HELP, 0, LPARAM(&info));
@@ -72,7 +72,7 @@ TEST_F(DialogsTest, AReasonIsAddedOnlyToAPageWithoutAQuery)
     };
     for (const Case& c : cases) {
         CString prompt, value;
-        CScripted<CThrowingPrompt> dlg(kName, &prompt, &value, c.page, nullptr);
+        CScripted<CThrowingPrompt> dlg(kAnyDialogName, &prompt, &value, c.page, nullptr);
         dlg.SetReason(c.reason);
         DialogsOpenedUrls().clear();
         SetDialogScript([](CWnd& w) {
@@ -93,7 +93,7 @@ TEST_F(DialogsTest, AnExceptionInAMessageIsReportedUnlessFromAnEditChange)
         return false;
     });
     CString prompt, value;
-    CScripted<CThrowingPrompt> dlg(kName, &prompt, &value, CString(), nullptr);
+    CScripted<CThrowingPrompt> dlg(kAnyDialogName, &prompt, &value, CString(), nullptr);
     BOOL stillOpen = FALSE;
     SetDialogScript([&](CWnd& w) {
         w.SendMessage(WM_COMMAND, MAKEWPARAM(1578, EN_CHANGE), 0);

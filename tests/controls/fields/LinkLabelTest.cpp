@@ -17,13 +17,13 @@ constexpr UINT kLinkId = 1306;
 constexpr UINT kLabelId = 1307;
 
 // What the window shows now, painted for the copy: the pixels of one colour and their bounds.
-struct Shown
+struct LinkShown
 {
     int count = 0;
     CRect bounds{10000, 10000, -1, -1};
 };
 
-Shown PixelsOf(CWnd& wnd, COLORREF cr)
+LinkShown LinkPixelsOf(CWnd& wnd, COLORREF cr)
 {
     wnd.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     CRect rc;
@@ -35,7 +35,7 @@ Shown PixelsOf(CWnd& wnd, COLORREF cr)
     bitmap.CreateBitmap(rc.Width(), rc.Height(), 1, 32, nullptr);
     CBitmap* pOld = dc.SelectObject(&bitmap);
     dc.BitBlt(0, 0, rc.Width(), rc.Height(), &screen, 0, 0, SRCCOPY);
-    Shown shown;
+    LinkShown shown;
     for (int y = 0; y < rc.Height(); ++y)
         for (int x = 0; x < rc.Width(); ++x)
             if (dc.GetPixel(x, y) == cr) {
@@ -98,13 +98,13 @@ TEST_F(LinkLabels, ALinkIsDrawnInTheVisitedColourOnceUsedAndAnEmptyOneDoesNothin
     const COLORREF crVisited = RGB(85, 26, 139);
     parent.SendMessage(WM_COMMAND, MAKEWPARAM(kLinkId, STN_CLICKED), reinterpret_cast<LPARAM>(link.m_hWnd));
     EXPECT_TRUE(record->urls.empty());
-    EXPECT_GT(PixelsOf(link, crLink).count, 0);
-    EXPECT_EQ(PixelsOf(link, crVisited).count, 0);
+    EXPECT_GT(LinkPixelsOf(link, crLink).count, 0);
+    EXPECT_EQ(LinkPixelsOf(link, crVisited).count, 0);
 
     link.SetLink(_T("MMMMMMMM"), CString(), _T("type.asp"));
     parent.SendMessage(WM_COMMAND, MAKEWPARAM(kLinkId, STN_CLICKED), reinterpret_cast<LPARAM>(link.m_hWnd));
-    EXPECT_GT(PixelsOf(link, crVisited).count, 0);
-    EXPECT_EQ(PixelsOf(link, crLink).count, 0);
+    EXPECT_GT(LinkPixelsOf(link, crVisited).count, 0);
+    EXPECT_EQ(LinkPixelsOf(link, crLink).count, 0);
 }
 
 TEST_F(LinkLabels, AnUnderlinedLinkDrawsItsLine)
@@ -112,9 +112,9 @@ TEST_F(LinkLabels, AnUnderlinedLinkDrawsItsLine)
     CHyperLink link;
     ASSERT_TRUE(TakeOver(link, _T("Static"), _T(""), SS_LEFT, CRect(10, 10, 200, 30), &parent, kLinkId));
     link.SetLink(_T("MMMMMMMM"), CString(), _T("type.asp"));
-    const Shown plain = PixelsOf(link, RGB(0, 72, 127));
+    const LinkShown plain = LinkPixelsOf(link, RGB(0, 72, 127));
     link.EnableUnderline(TRUE);
-    const Shown underlined = PixelsOf(link, RGB(0, 72, 127));
+    const LinkShown underlined = LinkPixelsOf(link, RGB(0, 72, 127));
     EXPECT_GT(underlined.count, plain.count);
     EXPECT_GT(underlined.bounds.bottom, plain.bounds.bottom - 1);
 }
@@ -175,9 +175,9 @@ TEST_F(Labels, PaintsOnlyItsCaptionAndOnlyOnceItHasAWindow)
 
     Make(SS_LEFT);
     label.SetForeground(RGB(200, 0, 0));
-    EXPECT_EQ(PixelsOf(label, RGB(200, 0, 0)).count, 0) << "the window text is not painted";
+    EXPECT_EQ(LinkPixelsOf(label, RGB(200, 0, 0)).count, 0) << "the window text is not painted";
     label.SetCaption(_T("MMMM"));
-    EXPECT_GT(PixelsOf(label, RGB(200, 0, 0)).count, 0);
+    EXPECT_GT(LinkPixelsOf(label, RGB(200, 0, 0)).count, 0);
 }
 
 TEST_F(Labels, CentresOneLineBothWaysAndSeveralOnlyAcross)
@@ -185,9 +185,9 @@ TEST_F(Labels, CentresOneLineBothWaysAndSeveralOnlyAcross)
     Make(SS_LEFT | SS_CENTERIMAGE, CRect(10, 10, 210, 110));
     label.SetForeground(RGB(0, 0, 200)).MakeBold(TRUE);
     label.SetCaption(_T("MMMM"));
-    const CRect one = PixelsOf(label, RGB(0, 0, 200)).bounds;
+    const CRect one = LinkPixelsOf(label, RGB(0, 0, 200)).bounds;
     label.SetCaption(_T("MMMM\r\nMMMM"));
-    const CRect two = PixelsOf(label, RGB(0, 0, 200)).bounds;
+    const CRect two = LinkPixelsOf(label, RGB(0, 0, 200)).bounds;
     EXPECT_NEAR((one.left + one.right) / 2, 100, 3);
     EXPECT_NEAR((one.top + one.bottom) / 2, 50, 4);
     EXPECT_NEAR((two.left + two.right) / 2, 100, 3);
@@ -199,16 +199,16 @@ TEST_F(Labels, BlinkingTextAlternatesWithBlackWithoutABackground)
     Make(SS_LEFT);
     label.SetForeground(RGB(0, 160, 0)).SetCaption(_T("MMMM"));
     label.BlinkText(TRUE);
-    EXPECT_EQ(PixelsOf(label, RGB(0, 160, 0)).count, 0);
-    const int nBlack = PixelsOf(label, RGB(0, 0, 0)).count;
+    EXPECT_EQ(LinkPixelsOf(label, RGB(0, 160, 0)).count, 0);
+    const int nBlack = LinkPixelsOf(label, RGB(0, 0, 0)).count;
     EXPECT_GT(nBlack, 0);
     for (int i = 0; i < 3; ++i) {
         label.SendMessage(WM_TIMER, 1);
         EXPECT_EQ(label.GetBlinkPhase(), i % 2 == 0);
-        EXPECT_EQ(PixelsOf(label, RGB(0, 160, 0)).count > 0, i % 2 == 0);
+        EXPECT_EQ(LinkPixelsOf(label, RGB(0, 160, 0)).count > 0, i % 2 == 0);
     }
     label.BlinkText(FALSE);
-    EXPECT_GT(PixelsOf(label, RGB(0, 160, 0)).count, 0);
+    EXPECT_GT(LinkPixelsOf(label, RGB(0, 160, 0)).count, 0);
 }
 
 TEST_F(Labels, AGradientUsesAtMostOneBandPerPixel)

@@ -11,11 +11,11 @@
 
 namespace {
 // Log types and the action ranks the history key is built from.
-constexpr int kFoundIt = 0;    // "+", rank 8
-constexpr int kDidNotFind = 1; // "\u2013 ", rank 3
-constexpr int kWriteNote = 2;  // "..", rank 0
-constexpr int kDisable = 3;    // "D", rank 1
-constexpr int kEnable = 4;     // "E", rank 7
+constexpr int kColumnFoundIt = 0;    // "+", rank 8
+constexpr int kColumnDidNotFind = 1; // "\u2013 ", rank 3
+constexpr int kColumnWriteNote = 2;  // "..", rank 0
+constexpr int kDisable = 3;          // "D", rank 1
+constexpr int kEnable = 4;           // "E", rank 7
 
 class GeocacheColumnsTest : public GeocacheTest
 {
@@ -178,13 +178,14 @@ TEST_F(GeocacheColumnsTest, UnsetDatesAndUnknownCodesHaveTheirTexts)
 
 TEST_F(GeocacheColumnsTest, LogColumnsShowTheNewestFiveAndTheCount)
 {
-    AddLogs(cache, {kFoundIt, kDidNotFind, kWriteNote, kDisable, kEnable, kFoundIt, kFoundIt});
+    AddLogs(cache,
+            {kColumnFoundIt, kColumnDidNotFind, kColumnWriteNote, kDisable, kEnable, kColumnFoundIt, kColumnFoundIt});
     EXPECT_EQ(U8(_T("+\u2013 ..DE")), Text(COLUMN_GEOCACHE_LOGS));
     EXPECT_EQ("7", Text(COLUMN_GEOCACHE_LOG_COUNT));
     EXPECT_EQ(7.0, cache.GetDouble(COLUMN_GEOCACHE_LOG_COUNT));
 
     CGeocache two(1.0, 2.0, 1e25, 1e25, nullptr);
-    AddLogs(two, {kEnable, kDidNotFind});
+    AddLogs(two, {kEnable, kColumnDidNotFind});
     EXPECT_EQ(U8(_T("E\u2013 ")), TextOf(two, COLUMN_GEOCACHE_LOGS));
 }
 
@@ -381,11 +382,11 @@ TEST_F(GeocacheColumnsTest, LogHistoryKeys)
         double dKey;
     } rows[] = {
         {{}, 55555},
-        {{kFoundIt, kDidNotFind, kFoundIt}, 83855},
-        {{kFoundIt, kWriteNote, kDidNotFind, kFoundIt}, 83859},
-        {{kWriteNote, kWriteNote}, 55563},
-        {{kFoundIt, kDidNotFind, kFoundIt, kEnable, kDisable, kFoundIt}, 83871},
-        {{kFoundIt, kDidNotFind, kFoundIt, kEnable, kDisable, kWriteNote}, 83875},
+        {{kColumnFoundIt, kColumnDidNotFind, kColumnFoundIt}, 83855},
+        {{kColumnFoundIt, kColumnWriteNote, kColumnDidNotFind, kColumnFoundIt}, 83859},
+        {{kColumnWriteNote, kColumnWriteNote}, 55563},
+        {{kColumnFoundIt, kColumnDidNotFind, kColumnFoundIt, kEnable, kDisable, kColumnFoundIt}, 83871},
+        {{kColumnFoundIt, kColumnDidNotFind, kColumnFoundIt, kEnable, kDisable, kColumnWriteNote}, 83875},
     };
     for (const auto& row : rows) {
         CGeocache history(1.0, 2.0, 1e25, 1e25, nullptr);

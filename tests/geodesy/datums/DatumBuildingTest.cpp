@@ -1,6 +1,7 @@
 // Building single datums: the GEOGCS reader, the parameter texts, the row filters and the
 // keep-or-drop decision of a transformation.
 
+#include "common/Utf8Text.h"
 #include "foundation/Errors.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
@@ -14,11 +15,6 @@
 namespace {
 constexpr double kArcSecondsPerRadian = 206264.8062471;
 constexpr double kUnread = -1.0;
-
-std::string Utf8(const CString& str)
-{
-    return std::string(AfxStringToUtf8(str));
-}
 
 TEST(GeoGCSReaderTest, AcceptsAndRejectsByStructure)
 {
@@ -67,7 +63,7 @@ TEST(GeoGCSReaderTest, AcceptsAndRejectsByStructure)
         {u"GEOGCS[\"G\",DATUM[\"D\",SPHEROID[\"S\",1.0,2.0]],UNIT[\"Degree\"]]", false, 1.0, 2.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.pszWKT));
+        SCOPED_TRACE(U8(c.pszWKT));
         double a = kUnread, rf = kUnread;
         EXPECT_EQ(ParseGeoGCSEllipsoid(c.pszWKT, a, rf), c.bAccepted);
         EXPECT_EQ(a, c.a);
@@ -99,7 +95,7 @@ TEST(DatumParameterTextTest, DecodesTheThreeMethods)
         {u"", kDatumSevenParameter, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.pszText));
+        SCOPED_TRACE(U8(c.pszText));
         CDatum datum;
         datum.m_dx = datum.m_rx = datum.m_scale = 99; // stale values must not survive
         DecodeDatumShiftParameters(datum, c.pszText);
@@ -181,7 +177,7 @@ TEST_F(DatumTransformationTest, GeoGCSRowsOfCode4261OrAnotherMeridianAreNotStore
                  u"293.4660212936265]],PRIMEM[#Greenwich#,0.0],UNIT[#Degree#,0.0174532925199433]]");
     ASSERT_EQ(GeoGCSRowArray.GetCount(), 1);
     EXPECT_EQ(GeoGCSRowArray[0]->nCode, 104261);
-    EXPECT_EQ(Utf8(GeoGCSRowArray[0]->strWKT).substr(0, 37), "GEOGCS[\"GCS_Merchich_Degree\",DATUM[\"D");
+    EXPECT_EQ(U8(GeoGCSRowArray[0]->strWKT).substr(0, 37), "GEOGCS[\"GCS_Merchich_Degree\",DATUM[\"D");
 
     AddDatumTransformation(LocationCode("wrld"), kTrusted, u"D_NTF", u"NTF_To_WGS_1984", u"GT,-168,-60,320", u"France");
     EXPECT_TRUE(GetDatumList().IsEmpty());
@@ -198,15 +194,15 @@ TEST_F(DatumTransformationTest, BindsTheRowHoldingTheWholeQuotedName)
     ASSERT_NE(Last(), nullptr);
     const CDatum& x = *Last();
     EXPECT_EQ(x.m_nGCSCode, 5002);
-    EXPECT_EQ(Utf8(x.m_strESRIGCSName), "GCS_X");
+    EXPECT_EQ(U8(x.m_strESRIGCSName), "GCS_X");
     EXPECT_EQ(x.m_nDatumCode, 7002);
     EXPECT_EQ(x.m_a, 6377397.155);
     EXPECT_EQ(x.m_f, 1 / 299.1528128);
     EXPECT_EQ(x.m_nKind, kDatumThreeParameter);
     EXPECT_EQ(x.m_dz, 3.0);
-    EXPECT_EQ(Utf8(x.m_strDisplayName), "X");
-    EXPECT_EQ(Utf8(x.m_strTransformationName), "X_To_WGS_1984");
-    EXPECT_EQ(Utf8(x.m_strLocationText), "Xland");
+    EXPECT_EQ(U8(x.m_strDisplayName), "X");
+    EXPECT_EQ(U8(x.m_strTransformationName), "X_To_WGS_1984");
+    EXPECT_EQ(U8(x.m_strLocationText), "Xland");
     EXPECT_EQ(x.m_nTransformationCode, kTrusted);
     EXPECT_EQ(x.m_strWKT.Find(u'#'), -1);
 
@@ -242,7 +238,7 @@ TEST_F(DatumTransformationTest, BindsTheFirstRowQuotingTheNameAnywhere)
         {u"D_X\",SPHEROID[", 5002},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.pszDatum));
+        SCOPED_TRACE(U8(c.pszDatum));
         const INT_PTR nBefore = GetDatumList().GetCount();
         AddDatumTransformation(LocationCode("wrld"), kTrusted, c.pszDatum, u"T", u"GT,0,0,0", u"");
         ASSERT_EQ(GetDatumList().GetCount(), nBefore + (c.nGCSCode ? 1 : 0));
@@ -271,15 +267,15 @@ TEST_F(DatumTransformationTest, DisplayNamesAndSpheres)
     AddRows();
     AddDatumTransformation(LocationCode("wrld"), kTrusted, u"Round_Earth", u"", u"GT,0,0,0", u"");
     ASSERT_NE(Last(), nullptr);
-    EXPECT_EQ(Utf8(Last()->m_strDisplayName), "Round Earth");
+    EXPECT_EQ(U8(Last()->m_strDisplayName), "Round Earth");
     EXPECT_EQ(Last()->m_nDatumCode, 0); // no authority row names it
     EXPECT_EQ(Last()->m_f, 1e-9);
 
     AddDatumTransformation(LocationCode("zzz"), kTrusted, u"D_X_2000", u"", u"GT,0,0,0", u"");
-    EXPECT_EQ(Utf8(Last()->m_strDisplayName), "X 2000 ()");
+    EXPECT_EQ(U8(Last()->m_strDisplayName), "X 2000 ()");
     AddDatumTransformation(LocationCode("de"), kTrusted, u"D_X_2000", u"", u"GT,0,0,0", u"");
-    EXPECT_EQ(Utf8(Last()->m_strDisplayName), "X 2000 (" + Utf8(GetLocationName(LocationCode("de"))) + ")");
-    EXPECT_EQ(Utf8(Last()->m_strDisplayName), "X 2000 (Germany)");
+    EXPECT_EQ(U8(Last()->m_strDisplayName), "X 2000 (" + U8(GetLocationName(LocationCode("de"))) + ")");
+    EXPECT_EQ(U8(Last()->m_strDisplayName), "X 2000 (Germany)");
 }
 
 TEST_F(DatumTransformationTest, KeepsTestedTrustedAndAuxiliarySphereDatumsOnly)
@@ -301,7 +297,7 @@ TEST_F(DatumTransformationTest, KeepsTestedTrustedAndAuxiliarySphereDatumsOnly)
         {424242, u"D_Aux", u"GT,0,0,0", true},       // the auxiliary sphere's GCS
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.nCode) + " " + Utf8(c.pszParameters));
+        SCOPED_TRACE(std::to_string(c.nCode) + " " + U8(c.pszParameters));
         const INT_PTR nBefore = GetDatumList().GetCount();
         AddDatumTransformation(LocationCode("wrld"), c.nCode, c.pszDatum, u"T", c.pszParameters, u"");
         EXPECT_EQ(GetDatumList().GetCount(), nBefore + (c.bKept ? 1 : 0));
@@ -363,7 +359,7 @@ TEST(DatumShortNameTest, AbbreviatesTheGCSName)
         CDatum datum;
         datum.m_strESRIGCSName = c.pszGCSName;
         datum.m_strDisplayName = c.pszDisplayName;
-        EXPECT_EQ(Utf8(datum.GetShortName()), c.pszShortName) << Utf8(c.pszGCSName);
+        EXPECT_EQ(U8(datum.GetShortName()), c.pszShortName) << U8(c.pszGCSName);
     }
 }
 } // namespace

@@ -32,12 +32,8 @@ struct ExpectedTransformation
 
 const ExpectedTransformation kExpected[] = {
 #include "ExpectedTransformations.inc"
+#include "common/Utf8Text.h"
 };
-
-std::string Utf8(const CString& str)
-{
-    return std::string(AfxStringToUtf8(str));
-}
 
 class DatumCatalogueTest : public ::testing::Test
 {
@@ -87,16 +83,16 @@ TEST_F(DatumCatalogueTest, BuiltInDatumsLeadTheList)
     for (size_t i = 0; i < std::size(builtIns); ++i) {
         const CDatum* pDatum = At(i + 1);
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(Utf8(pDatum->m_strDisplayName), Utf8(builtIns[i].pszName));
+        EXPECT_EQ(U8(pDatum->m_strDisplayName), U8(builtIns[i].pszName));
         EXPECT_EQ(pDatum->m_nKind, builtIns[i].nKind);
         EXPECT_EQ(pDatum->m_nLocation, static_cast<int>(LocationCode("wrld")));
         EXPECT_EQ(pDatum->m_nGCSCode, builtIns[i].nGCS);
         EXPECT_EQ(pDatum->m_nDatumCode, builtIns[i].nDatum);
         EXPECT_EQ(pDatum->m_nTransformationCode, builtIns[i].nTransformation);
-        EXPECT_EQ(Utf8(pDatum->m_strESRIDatumName), Utf8(builtIns[i].pszESRIDatum));
-        EXPECT_EQ(Utf8(pDatum->m_strESRIGCSName), Utf8(builtIns[i].pszESRIGCS));
+        EXPECT_EQ(U8(pDatum->m_strESRIDatumName), U8(builtIns[i].pszESRIDatum));
+        EXPECT_EQ(U8(pDatum->m_strESRIGCSName), U8(builtIns[i].pszESRIGCS));
         EXPECT_TRUE(pDatum->m_strTransformationName.IsEmpty());
-        EXPECT_EQ(Utf8(pDatum->m_strLocationText), "World");
+        EXPECT_EQ(U8(pDatum->m_strLocationText), "World");
         EXPECT_EQ(pDatum->m_a, builtIns[i].a);
         EXPECT_EQ(pDatum->m_f, builtIns[i].f);
         EXPECT_EQ(pDatum->m_strWKT.Find(u'#'), -1);
@@ -111,17 +107,17 @@ TEST_F(DatumCatalogueTest, EveryTransformationRowBecomesItsDatumInOrder)
     ASSERT_EQ(s_datums.size(), 3 + std::size(kExpected));
     for (const ExpectedTransformation& row : kExpected) {
         const CDatum* pDatum = At(row.nRow + 3);
-        SCOPED_TRACE(Utf8(row.pszTransformationName) + " row " + std::to_string(row.nRow));
+        SCOPED_TRACE(U8(row.pszTransformationName) + " row " + std::to_string(row.nRow));
         EXPECT_EQ(pDatum->m_nLocation, static_cast<int>(row.nLocation));
         EXPECT_EQ(pDatum->m_nTransformationCode, row.nTransformationCode);
-        EXPECT_EQ(Utf8(pDatum->m_strESRIDatumName), Utf8(row.pszESRIDatumName));
-        EXPECT_EQ(Utf8(pDatum->m_strTransformationName), Utf8(row.pszTransformationName));
+        EXPECT_EQ(U8(pDatum->m_strESRIDatumName), U8(row.pszESRIDatumName));
+        EXPECT_EQ(U8(pDatum->m_strTransformationName), U8(row.pszTransformationName));
         EXPECT_EQ(pDatum->m_nGCSCode, row.nGCSCode);
         EXPECT_EQ(pDatum->m_nDatumCode, row.nDatumCode);
         EXPECT_EQ(pDatum->m_a, row.dSemiMajorAxis);
         EXPECT_EQ(pDatum->m_f, 1.0 / row.dInverseFlattening);
         EXPECT_EQ(pDatum->m_nKind, row.nKind);
-        EXPECT_EQ(Utf8(pDatum->m_strLocationText), Utf8(row.pszLocationText));
+        EXPECT_EQ(U8(pDatum->m_strLocationText), U8(row.pszLocationText));
         EXPECT_GE(pDatum->m_strWKT.Find(u"\"" + CString(row.pszESRIDatumName) + u"\""), 0);
     }
 }
@@ -152,9 +148,9 @@ TEST_F(DatumCatalogueTest, RowArraysHoldTheKeptRows)
 {
     ASSERT_EQ(GeoGCSRowArray.GetCount(), 691);
     EXPECT_EQ(GeoGCSRowArray[0]->nCode, 3819);
-    EXPECT_EQ(Utf8(GeoGCSRowArray[0]->strName), "GCS_HD1909");
+    EXPECT_EQ(U8(GeoGCSRowArray[0]->strName), "GCS_HD1909");
     EXPECT_EQ(GeoGCSRowArray[690]->nCode, 900005);
-    EXPECT_EQ(Utf8(GeoGCSRowArray[690]->strName), "GCS_Myanmar_Datum_2000");
+    EXPECT_EQ(U8(GeoGCSRowArray[690]->strName), "GCS_Myanmar_Datum_2000");
     auto holds = [](int nCode) {
         for (INT_PTR i = 0; i < GeoGCSRowArray.GetCount(); ++i)
             if (GeoGCSRowArray[i]->nCode == nCode)
@@ -246,12 +242,12 @@ TEST_F(DatumCatalogueTest, DisplayNamesCarryTheRegionOutsideTheWorld)
         {462, "North American Datum of 1983 (CSRS) version 6 ()"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Utf8(At(c.nRow + 3)->m_strDisplayName), c.pszName) << c.nRow;
+        EXPECT_EQ(U8(At(c.nRow + 3)->m_strDisplayName), c.pszName) << c.nRow;
 
     auto displayedAs = [](int nTransformationCode) {
         for (const CDatum* pDatum : s_datums)
             if (pDatum->m_nTransformationCode == nTransformationCode)
-                return Utf8(pDatum->m_strDisplayName);
+                return U8(pDatum->m_strDisplayName);
         return std::string("(none)");
     };
     EXPECT_EQ(displayedAs(1133), "European 1950 (Europe)");
@@ -274,7 +270,7 @@ TEST_F(DatumCatalogueTest, FindByNameAndByGCSCodeTakeTheFirstMatch)
     EXPECT_EQ(PositionOf(FindDatumByGCSCode(4322)), 2);
     EXPECT_EQ(PositionOf(FindDatumByGCSCode(4055)), 3);
     ASSERT_NE(FindDatumByGCSCode(104261), nullptr);
-    EXPECT_EQ(Utf8(FindDatumByGCSCode(104261)->m_strESRIDatumName), "D_Merchich");
+    EXPECT_EQ(U8(FindDatumByGCSCode(104261)->m_strESRIDatumName), "D_Merchich");
     EXPECT_EQ(FindDatumByGCSCode(4261), nullptr);
 }
 
@@ -296,14 +292,14 @@ TEST_F(DatumCatalogueTest, FindByESRINameFallsBackToTheNorthAmericanFamilies)
         {u"D_Nowhere_1900", true, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.pszName));
+        SCOPED_TRACE(U8(c.pszName));
         const CDatum* pDatum = FindDatumByESRIName(c.pszName, c.bUseAliases);
         if (c.pszFoundDatum == nullptr) {
             EXPECT_EQ(pDatum, nullptr);
             continue;
         }
         ASSERT_NE(pDatum, nullptr);
-        EXPECT_EQ(Utf8(pDatum->m_strESRIDatumName), Utf8(c.pszFoundDatum));
+        EXPECT_EQ(U8(pDatum->m_strESRIDatumName), U8(c.pszFoundDatum));
         // The first datum of that name in the list.
         EXPECT_EQ(pDatum, FindDatumByESRIName(c.pszFoundDatum, false));
     }
@@ -311,15 +307,15 @@ TEST_F(DatumCatalogueTest, FindByESRINameFallsBackToTheNorthAmericanFamilies)
 
 TEST_F(DatumCatalogueTest, ShortNamesComeFromTheGCSName)
 {
-    EXPECT_EQ(Utf8(GetDatumWGS84()->GetShortName()), "WGS 1984");
-    EXPECT_EQ(Utf8(GetDatumNAD27()->GetShortName()), "NAD 1927");
-    EXPECT_EQ(Utf8(GetDatumNAD83()->GetShortName()), "NAD 1983");
-    EXPECT_EQ(Utf8(FindDatumByCode(6230, static_cast<int>(LocationCode("eur")))->GetShortName()), "ED 1950");
+    EXPECT_EQ(U8(GetDatumWGS84()->GetShortName()), "WGS 1984");
+    EXPECT_EQ(U8(GetDatumNAD27()->GetShortName()), "NAD 1927");
+    EXPECT_EQ(U8(GetDatumNAD83()->GetShortName()), "NAD 1983");
+    EXPECT_EQ(U8(FindDatumByCode(6230, static_cast<int>(LocationCode("eur")))->GetShortName()), "ED 1950");
 }
 
 std::string Described(const CDatum* pDatum)
 {
-    return pDatum ? Utf8(pDatum->m_strDisplayName) + " / " + std::to_string(pDatum->m_nTransformationCode) : "none";
+    return pDatum ? U8(pDatum->m_strDisplayName) + " / " + std::to_string(pDatum->m_nTransformationCode) : "none";
 }
 
 // Questions that a built-in datum answers, that only a row answers, and that nothing answers.

@@ -2,6 +2,7 @@
 // GeographicLib's geocentric conversion.
 
 #include "afx/AfxConv.h"
+#include "common/Utf8Text.h"
 #include "foundation/MathConstants.h"
 #include "geodesy/Datum.h"
 #include "geodesy/DatumCatalogue.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr double kDegrees = 180.0 / kPi;
 constexpr double kWGS84A = 6378137.0;
 constexpr double kWGS84F = 1 / 298.257223563;
-
-std::string Utf8(const CString& str)
-{
-    return std::string(AfxStringToUtf8(str));
-}
 
 CDatum* MakeDatum(double a, double rf, const char16_t* pszParameters)
 {
@@ -111,7 +107,7 @@ TEST(DatumShiftTest, SevenParameterRoundTripWithinCentimetres)
     for (const auto& c : cases) {
         std::unique_ptr<CDatum> pDatum(MakeDatum(6377563.396, 299.3249646, c.pszParameters));
         for (double dLatDeg : {-60.0, 0.0, 30.0, 55.0}) {
-            SCOPED_TRACE(std::to_string(dLatDeg) + " " + Utf8(c.pszParameters));
+            SCOPED_TRACE(std::to_string(dLatDeg) + " " + U8(c.pszParameters));
             double dLat, dLon, dHeight, dBackLat, dBackLon, dBackHeight;
             pDatum->ShiftFromWGS84(dLatDeg / kDegrees, 0.2, 100, &dLat, &dLon, &dHeight);
             pDatum->ShiftToWGS84(dLat, dLon, dHeight, &dBackLat, &dBackLon, &dBackHeight);

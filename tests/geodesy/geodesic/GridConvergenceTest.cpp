@@ -14,7 +14,7 @@
 
 namespace {
 
-double Radians(double dDegrees)
+double ConvergenceRadians(double dDegrees)
 {
     return dDegrees * kPi / 180.0;
 }
@@ -25,7 +25,7 @@ class CTurnedGrid : public CProjectionXY
 {
 public:
     CTurnedGrid(CDatum* pDatum, double dTurnDegrees)
-        : CProjectionXY(pDatum, LocationCode("tm"), LocationCode("tm")), m_dTurn(Radians(dTurnDegrees))
+        : CProjectionXY(pDatum, LocationCode("tm"), LocationCode("tm")), m_dTurn(ConvergenceRadians(dTurnDegrees))
     {
         const double e2 = 0.0066943799901413800;
         const double w = 1.0 - e2 * std::sin(kOriginLat) * std::sin(kOriginLat);
@@ -107,7 +107,7 @@ TEST_F(GridConvergence, GridBearingsUseTheDefaultFormatsGrid)
     EXPECT_NEAR(GetGridConvergence(45.0, 7.0, nullptr), 20.0, 0.05);
     const double dTrue = GetBearing(45.0, 7.0, 45.1, 7.1, BEARING_TRUE);
     const double dGrid = GetBearing(45.0, 7.0, 45.1, 7.1, BEARING_GRID);
-    EXPECT_NEAR(dTrue - dGrid, Radians(20.0), Radians(0.05));
+    EXPECT_NEAR(dTrue - dGrid, ConvergenceRadians(20.0), ConvergenceRadians(0.05));
 }
 
 TEST_F(GridConvergence, AnInvalidPositionIsReportedAndGivesZero)

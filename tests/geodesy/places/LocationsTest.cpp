@@ -1,5 +1,6 @@
 #include "geodesy/Locations.h"
 
+#include "common/Utf8Text.h"
 #include "geodesy/PositionValidation.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 std::vector<UINT> DatumCodes(UINT nLocationCode)
 {

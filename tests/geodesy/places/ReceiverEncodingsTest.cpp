@@ -1,6 +1,7 @@
 #include "geodesy/ReceiverEncodings.h"
 
 #include "../../foundation/RecordedReports.h"
+#include "common/Utf8Text.h"
 #include "geodesy/Units.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 TEST(LowranceMercator, EncodesAndDecodesOnTheSemiMinorSphere)
 {

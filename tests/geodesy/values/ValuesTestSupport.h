@@ -1,15 +1,11 @@
 #pragma once
 // A "Units" or "Precision" setting and the decimal symbol changed for one test and put back after it.
 
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Units.h"
 
 #include <string>
-
-inline std::string U8(const CString& strText)
-{
-    return AfxStringToUtf8(strText);
-}
 
 class ScopedSetting
 {

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr Gdiplus::ARGB kMarkerOrange = 0xFFFF6820;
-constexpr Gdiplus::ARGB kDarkRed = 0xFF800000;
+constexpr Gdiplus::ARGB kMarkerDarkRed = 0xFF800000;
 // At this scale the marker's 50 m at 1:24000 are 15 pixels of the test map.
 constexpr double kScaleDenominator = 24000.0 * 15 * 1113.2 / 50;
 } // namespace
@@ -18,7 +18,7 @@ TEST_F(LineLayersTest, ASelectedRouteShowsItsMarkerOnTheLegOfItsDistance)
 {
     auto* pStyle = new CRouteStyle();
     pStyle->SetName(_T("Plain"));
-    pStyle->SetColor(kDarkRed);
+    pStyle->SetColor(kMarkerDarkRed);
     pStyle->SetWidth(1.0f);
     ASSERT_TRUE(doc.AddRouteStyle(pStyle));
     CRoute* pRoute = nullptr;
@@ -65,8 +65,8 @@ TEST_F(LineLayersTest, ASelectedRouteShowsItsMarkerOnTheLegOfItsDistance)
 
 TEST_F(LineLayersTest, ASelectedTrackShowsItsMarkerInEveryPassThatDrawsItButNotWhileDragging)
 {
-    AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
-    AddTrackStyle(_T("Area"), kDarkRed, 1.0f, false, 1, 255, 0xFF0000FF);
+    AddTrackStyle(_T("Line"), kMarkerDarkRed, 1.0f, false);
+    AddTrackStyle(_T("Area"), kMarkerDarkRed, 1.0f, false, 1, 255, 0xFF0000FF);
     struct Case
     {
         const char* pszName;
@@ -108,7 +108,7 @@ TEST_F(LineLayersTest, ASelectedTrackShowsItsMarkerInEveryPassThatDrawsItButNotW
 // shows in its marker: a selected shape carries one in every pass that draws it.
 TEST_F(LineLayersTest, AShapeUnderAThirdOfAPixelIsNotDrawnNotEvenItsMarker)
 {
-    AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
+    AddTrackStyle(_T("Line"), kMarkerDarkRed, 1.0f, false);
     struct Case
     {
         const char* pszName;

@@ -9,11 +9,11 @@
 
 namespace {
 constexpr Gdiplus::ARGB kGrey = 0xFF808080;
-constexpr Gdiplus::ARGB kGreen = 0xFF00A000;
-constexpr Gdiplus::ARGB kDarkRed = 0xFF800000;
-constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
+constexpr Gdiplus::ARGB kTrackGreen = 0xFF00A000;
+constexpr Gdiplus::ARGB kTrackDarkRed = 0xFF800000;
+constexpr Gdiplus::ARGB kTrackWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBlack = 0xFF000000;
-constexpr Gdiplus::ARGB kYellow = 0xFFFFFF00;
+constexpr Gdiplus::ARGB kTrackYellow = 0xFFFFFF00;
 
 std::vector<std::pair<double, double>> Row(double x0, double x1, double dStep, double y)
 {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(TrackLineTest, ArrowsTakeTheTrackColourTheSelectionYellowAndTheCasingsAContrast)
 {
-    AddTrackStyle(_T("Arrows"), kDarkRed, 0.5f, true)->SetPattern(33);
+    AddTrackStyle(_T("Arrows"), kTrackDarkRed, 0.5f, true)->SetPattern(33);
     struct Case
     {
         const char* pszName;
@@ -70,13 +70,13 @@ TEST_F(TrackLineTest, ArrowsTakeTheTrackColourTheSelectionYellowAndTheCasingsACo
         Gdiplus::ARGB arrow;
     };
     const Case cases[] = {
-        {"own colour", false, 2, static_cast<int32_t>(kGreen), true, kGreen},
-        {"style colour", false, 2, kNoOwnColor, true, kDarkRed},
-        {"selected", true, 2, static_cast<int32_t>(kGreen), true, kYellow},
-        {"selected casing (yellow is light)", true, 1, static_cast<int32_t>(kGreen), true, kBlack},
-        {"dark casing", false, 1, static_cast<int32_t>(kDarkRed), true, kWhite},
-        {"white, drawn black on the plain map", false, 1, static_cast<int32_t>(kWhite), true, kWhite},
-        {"white over tiles stays white", false, 1, static_cast<int32_t>(kWhite), false, kBlack},
+        {"own colour", false, 2, static_cast<int32_t>(kTrackGreen), true, kTrackGreen},
+        {"style colour", false, 2, kNoOwnColor, true, kTrackDarkRed},
+        {"selected", true, 2, static_cast<int32_t>(kTrackGreen), true, kTrackYellow},
+        {"selected casing (yellow is light)", true, 1, static_cast<int32_t>(kTrackGreen), true, kBlack},
+        {"dark casing", false, 1, static_cast<int32_t>(kTrackDarkRed), true, kTrackWhite},
+        {"white, drawn black on the plain map", false, 1, static_cast<int32_t>(kTrackWhite), true, kTrackWhite},
+        {"white over tiles stays white", false, 1, static_cast<int32_t>(kTrackWhite), false, kBlack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -92,8 +92,8 @@ TEST_F(TrackLineTest, ArrowsTakeTheTrackColourTheSelectionYellowAndTheCasingsACo
 // A pattern other than the arrows draws the same line, so no arrow means the same pixels.
 TEST_F(TrackLineTest, ArrowsStandOnlyOnOpenStretchesStraightForMoreThanTheirSpacing)
 {
-    AddTrackStyle(_T("Arrows"), kDarkRed, 0.5f, true)->SetPattern(33);
-    AddTrackStyle(_T("Plain"), kDarkRed, 0.5f, true);
+    AddTrackStyle(_T("Arrows"), kTrackDarkRed, 0.5f, true)->SetPattern(33);
+    AddTrackStyle(_T("Plain"), kTrackDarkRed, 0.5f, true);
     auto there = Row(10, 190, 5, 100.5);
     auto back = there;
     back.insert(back.end(), there.rbegin() + 1, there.rend());
@@ -126,7 +126,7 @@ TEST_F(TrackLineTest, ArrowsStandOnlyOnOpenStretchesStraightForMoreThanTheirSpac
 // round ends, so 4 pixels beside the line it reaches 4.5 pixels beyond an end.
 TEST_F(TrackLineTest, TheSelectedStretchIsHighlightedBetweenItsExactEndsInEachRun)
 {
-    AddTrackStyle(_T("Thin"), kDarkRed, 0.5f, false);
+    AddTrackStyle(_T("Thin"), kTrackDarkRed, 0.5f, false);
     struct Case
     {
         const char* pszName;
@@ -159,8 +159,8 @@ TEST_F(TrackLineTest, TheSelectedStretchIsHighlightedBetweenItsExactEndsInEachRu
         for (int x : c.highlighted)
             EXPECT_PRED2(Near, canvas.At(x, 104), kHighlightOnWhite) << x;
         for (int x : c.clear)
-            EXPECT_EQ(canvas.At(x, 104), kWhite) << x;
-        EXPECT_EQ(canvas.At(100, 100) != kWhite, c.bGapDrawn);
+            EXPECT_EQ(canvas.At(x, 104), kTrackWhite) << x;
+        EXPECT_EQ(canvas.At(100, 100) != kTrackWhite, c.bGapDrawn);
     }
     EXPECT_TRUE(reports.empty());
 }
@@ -168,7 +168,7 @@ TEST_F(TrackLineTest, TheSelectedStretchIsHighlightedBetweenItsExactEndsInEachRu
 // 20000 points, ten to a pixel, along a wave that crosses the view eleven times.
 TEST_F(TrackLineTest, AThinnedWindingTrackLooksLikeItsEveryPointDrawn)
 {
-    CTrackStyle* pStyle = AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
+    CTrackStyle* pStyle = AddTrackStyle(_T("Line"), kTrackDarkRed, 1.0f, false);
     std::vector<std::pair<double, double>> wave;
     for (int i = 0; i < 20000; ++i) {
         const double t = i / 19999.0;
@@ -195,7 +195,7 @@ TEST_F(TrackLineTest, AThinnedWindingTrackLooksLikeItsEveryPointDrawn)
     int nInk = 0;
     for (int y = 0; y < LineCanvas::kSide; ++y)
         for (int x = 0; x < LineCanvas::kSide; ++x)
-            nInk += every.At(x, y) != kWhite;
+            nInk += every.At(x, y) != kTrackWhite;
     ASSERT_GT(nInk, 3000);
     EXPECT_LT(CountDifferent(thinned, every, 96), nInk / 100);
 }
@@ -241,7 +241,7 @@ TEST(RoundRectPath, CornersAreArcsOfTheGivenFractionOfTheSides)
     canvas.graphics.FillPath(&brush, pPath.get());
     // Corner ellipses of 80 x 80: a corner pixel lies outside, the sides' middles inside.
     for (const auto& [x, y] : {std::pair{22, 22}, {177, 22}, {177, 177}, {22, 177}})
-        EXPECT_EQ(canvas.At(x, y), kWhite) << x << "," << y;
+        EXPECT_EQ(canvas.At(x, y), kTrackWhite) << x << "," << y;
     for (const auto& [x, y] : {std::pair{100, 21}, {178, 100}, {100, 178}, {21, 100}, {100, 100}, {35, 35}})
         EXPECT_EQ(canvas.At(x, y), kBlack) << x << "," << y;
 }
@@ -250,13 +250,13 @@ TEST(RoundRectPath, CornersAreArcsOfTheGivenFractionOfTheSides)
 // be dropped, or a line of two points would vanish.
 TEST_F(TrackLineTest, TheFirstPointIsKeptWhereverItLies)
 {
-    AddTrackStyle(_T("Line"), kDarkRed, 1.0f, false);
+    AddTrackStyle(_T("Line"), kTrackDarkRed, 1.0f, false);
     for (const auto& [x, y] : {std::pair{-99.0, -99.0}, {-95.0, -100.0}}) {
         SCOPED_TRACE(x);
         CTrack* pTrack = MakeTrack(_T("Line"), {{{x, y}, {150.5, 150.5}}});
         LineCanvas canvas;
         Draw(canvas, pTrack, 2);
         // (100, 100) lies on both lines within half a pixel.
-        EXPECT_PRED2(Near, canvas.At(100, 100), kDarkRed);
+        EXPECT_PRED2(Near, canvas.At(100, 100), kTrackDarkRed);
     }
 }

@@ -45,7 +45,7 @@ Rgb TileColour(int x, int y)
     return {30 + (x % 8) * 25, 30 + (y % 8) * 25, 220};
 }
 
-Rgb PixelOf(Gdiplus::Bitmap& bitmap, int x, int y)
+Rgb TilePixelOf(Gdiplus::Bitmap& bitmap, int x, int y)
 {
     Gdiplus::Color c;
     bitmap.GetPixel(x, y, &c);
@@ -199,14 +199,14 @@ Rgb PlaceholderPixel(UINT nResource, int dx, int dy)
 {
     std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromResource(nullptr, MAKEINTRESOURCEW(nResource)));
     EXPECT_NE(picture, nullptr) << nResource;
-    return picture ? PixelOf(*picture, dx, dy) : Rgb{};
+    return picture ? TilePixelOf(*picture, dx, dy) : Rgb{};
 }
 
 // Tiles are placed by the ellipsoidal transform, so a square is a row or two taller or
 // shorter than 256: the drawn pixel is the picture's pixel at the offset or a row away.
 bool ShowsPlaceholder(Gdiplus::Bitmap& canvas, int x, int y, UINT nResource, int dx, int dy)
 {
-    const Rgb drawn = PixelOf(canvas, x + dx, y + dy);
+    const Rgb drawn = TilePixelOf(canvas, x + dx, y + dy);
     for (int k = -2; k <= 2; ++k)
         if (drawn == PlaceholderPixel(nResource, dx, std::clamp(dy + k, 0, 255)))
             return true;
@@ -286,23 +286,23 @@ TEST_F(TileDrawingTest, CachedTilesLieWhereTheTransformPutsTheirCorners)
         const int y = static_cast<int>(yNW) + 128, x = static_cast<int>(xNW) + 128;
         if (xNW > 2 && xNW < kWidth - 2 && y >= 0 && y < kHeight) {
             int nStart = static_cast<int>(xNW) - 3;
-            while (nStart < kWidth && !(PixelOf(*canvas, nStart, y) == TileColour(t.x, t.y)))
+            while (nStart < kWidth && !(TilePixelOf(*canvas, nStart, y) == TileColour(t.x, t.y)))
                 ++nStart;
             EXPECT_NEAR(nStart, xNW, 1.0);
-            EXPECT_EQ(PixelOf(*canvas, nStart - 2, y), TileColour(t.x - 1, t.y));
+            EXPECT_EQ(TilePixelOf(*canvas, nStart - 2, y), TileColour(t.x - 1, t.y));
         }
         if (yNW > 2 && yNW < kHeight - 2 && x >= 0 && x < kWidth) {
             int nStart = static_cast<int>(yNW) - 3;
-            while (nStart < kHeight && !(PixelOf(*canvas, x, nStart) == TileColour(t.x, t.y)))
+            while (nStart < kHeight && !(TilePixelOf(*canvas, x, nStart) == TileColour(t.x, t.y)))
                 ++nStart;
             EXPECT_NEAR(nStart, yNW, 1.0);
-            EXPECT_EQ(PixelOf(*canvas, x, nStart - 2), TileColour(t.x, t.y - 1));
+            EXPECT_EQ(TilePixelOf(*canvas, x, nStart - 2), TileColour(t.x, t.y - 1));
         }
     }
     // The mosaic covers the whole window, its corners included.
     for (const auto& p :
          {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1}, std::pair{kWidth - 1, kHeight - 1}})
-        EXPECT_EQ(PixelOf(*canvas, p.first, p.second).b, 220) << p.first << ", " << p.second;
+        EXPECT_EQ(TilePixelOf(*canvas, p.first, p.second).b, 220) << p.first << ", " << p.second;
 }
 
 TEST_F(TileDrawingTest, OnePaintOpensAHundredCachedTilesNearestTheCentreFirst)
@@ -329,7 +329,7 @@ TEST_F(TileDrawingTest, OnePaintOpensAHundredCachedTilesNearestTheCentreFirst)
         // A pixel of the tile's visible part.
         x = std::clamp(x, 0, nWidth - 1);
         y = std::clamp(y, 0, nHeight - 1);
-        const Rgb pixel = PixelOf(*canvas, x, y);
+        const Rgb pixel = TilePixelOf(*canvas, x, y);
         const int nRing = std::max(std::abs(t.x - middle.x), std::abs(t.y - middle.y));
         if (pixel == TileColour(t.x, t.y)) {
             ++nColoured;
@@ -352,7 +352,8 @@ TEST_F(TileDrawingTest, OnePaintOpensAHundredCachedTilesNearestTheCentreFirst)
     for (const Tile& t : tiles) {
         int x = 0, y = 0;
         TileCentre(nLevel, t, x, y);
-        EXPECT_EQ(PixelOf(*canvas, std::clamp(x, 0, nWidth - 1), std::clamp(y, 0, nHeight - 1)), TileColour(t.x, t.y))
+        EXPECT_EQ(TilePixelOf(*canvas, std::clamp(x, 0, nWidth - 1), std::clamp(y, 0, nHeight - 1)),
+                  TileColour(t.x, t.y))
             << t.x << "/" << t.y;
     }
 }
@@ -383,8 +384,8 @@ TEST_F(TileDrawingTest, BeyondTheLastTileRowTheMapIsWhite)
     double dLat = 0, dLon = 0;
     ASSERT_TRUE(m_view->ScreenToLatLon(kWidth / 2, 2, dLat, dLon, strError));
     ASSERT_GT(dLat, 85.06);
-    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, 2), (Rgb{255, 255, 255}));
-    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight - 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+    EXPECT_EQ(TilePixelOf(*canvas, kWidth / 2, 2), (Rgb{255, 255, 255}));
+    EXPECT_EQ(TilePixelOf(*canvas, kWidth / 2, kHeight - 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
 }
 
 TEST_F(TileDrawingTest, TheOverlayIsDrawnOnlyOverACompleteBase)
@@ -408,20 +409,20 @@ TEST_F(TileDrawingTest, TheOverlayIsDrawnOnlyOverACompleteBase)
     TileCentre(nOverlayLevel, middle, cx, cy);
     auto canvas = Paint();
     EXPECT_TRUE(m_view->m_bTileFailed);
-    EXPECT_NE(PixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
+    EXPECT_NE(TilePixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
 
     // Complete: the overlay's loaded tile lies over the base, its missing tiles leave the
     // base as it is.
     Cache(nLevel, tiles[0].x, tiles[0].y, TileColour(tiles[0].x, tiles[0].y));
     m_app.FreeImageTileLists();
     canvas = Paint();
-    EXPECT_EQ(PixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
+    EXPECT_EQ(TilePixelOf(*canvas, cx, cy), (Rgb{250, 120, 0}));
     // The overlay's missing tiles count as failed too.
     EXPECT_TRUE(m_view->m_bTileFailed);
     const Tile corner = tiles.front();
     int bx = 0, by = 0;
     TileCentre(nLevel, corner, bx, by);
-    EXPECT_EQ(PixelOf(*canvas, std::clamp(bx, 0, kWidth - 1), std::clamp(by, 0, kHeight - 1)),
+    EXPECT_EQ(TilePixelOf(*canvas, std::clamp(bx, 0, kWidth - 1), std::clamp(by, 0, kHeight - 1)),
               TileColour(corner.x, corner.y));
 }
 
@@ -454,10 +455,10 @@ TEST_F(TileDrawingTest, OfflineCoarserCachedTilesShowWhereFinerOnesAreMissing)
 
     int cx = 0, cy = 0;
     TileCentre(nLevel, middle, cx, cy);
-    EXPECT_EQ(PixelOf(*canvas, cx, cy), TileColour(middle.x, middle.y));
+    EXPECT_EQ(TilePixelOf(*canvas, cx, cy), TileColour(middle.x, middle.y));
     // Elsewhere the coarse tile, scaled up, never a placeholder.
     for (const auto& p : {std::pair{5, 5}, std::pair{kWidth - 5, kHeight - 5}})
-        EXPECT_EQ(PixelOf(*canvas, p.first, p.second), (Rgb{250, 250, 30})) << p.first << ", " << p.second;
+        EXPECT_EQ(TilePixelOf(*canvas, p.first, p.second), (Rgb{250, 250, 30})) << p.first << ", " << p.second;
     // Offline nothing is fetched; the missing fine tiles wait in the queue.
     EXPECT_FALSE(Lists().m_listDownloadQueue.IsEmpty());
     EXPECT_EQ(GetSettingInt(_T("Map Center"), _T("OSM Scale"), 0), nLevel);
@@ -472,7 +473,7 @@ TEST_F(TileDrawingTest, OfflineAtACoarseLevelOnePassDrawsPlaceholders)
     ASSERT_TRUE(m_view->UpdateBounds(RectF(0, 0, kWidth, kHeight), strError));
     ASSERT_LE(Level(), 5);
     auto canvas = Paint();
-    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+    EXPECT_EQ(TilePixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
 }
 
 TEST_F(TileDrawingTest, TheAttributionOfTheTypeAndLevelIsHandedBack)
@@ -492,7 +493,7 @@ TEST_F(TileDrawingTest, TheAttributionOfTheTypeAndLevelIsHandedBack)
     m_view->m_bPlainBackground = 1;
     auto canvas = Paint(true);
     EXPECT_EQ(AfxStringToUtf8(m_attribution), "Tiles of the test");
-    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight / 2), (Rgb{255, 0, 255}));
+    EXPECT_EQ(TilePixelOf(*canvas, kWidth / 2, kHeight / 2), (Rgb{255, 0, 255}));
     EXPECT_TRUE(m_view->m_bPlainBackground);
 }
 
@@ -555,7 +556,7 @@ TextBox DrawnText(Gdiplus::Bitmap& canvas, int nWidth, int nHeight)
     TextBox box;
     for (int y = 0; y < nHeight; ++y)
         for (int x = 0; x < nWidth; ++x) {
-            const Rgb c = PixelOf(canvas, x, y);
+            const Rgb c = TilePixelOf(canvas, x, y);
             if (c == Rgb{255, 255, 255})
                 continue;
             box.nLeft = std::min(box.nLeft, x);
@@ -644,7 +645,7 @@ TEST_F(TileDrawingTest, OnlyOnlineMapTypesDrawTiles)
             m_view->DrawMapIfOnline(false, &graphics, nullptr, &area, false, false, strText);
         }
         const bool bOnline = nMapType == MAP_TYPE_STREET;
-        EXPECT_EQ(PixelOf(canvas, kWidth / 2, kHeight / 2) == (Rgb{255, 0, 255}), !bOnline);
+        EXPECT_EQ(TilePixelOf(canvas, kWidth / 2, kHeight / 2) == (Rgb{255, 0, 255}), !bOnline);
         EXPECT_EQ(strText.IsEmpty(), !bOnline);
     }
 }
@@ -723,12 +724,12 @@ TEST_F(TileDrawingTest, ATileScaledWellAwayFromItsSizeIsSmoothed)
         }
         int nGrey = 0;
         for (int x = 10; x < 10 + nWidth; ++x) {
-            const Rgb c = PixelOf(canvas, x, 138);
+            const Rgb c = TilePixelOf(canvas, x, 138);
             nGrey += c.r > 40 && c.r < 215;
         }
         EXPECT_EQ(nGrey > 20, nWidth == 300);
-        EXPECT_EQ(PixelOf(canvas, 5, 138), (Rgb{255, 0, 255}));
-        EXPECT_EQ(PixelOf(canvas, 12 + nWidth, 138), (Rgb{255, 0, 255}));
+        EXPECT_EQ(TilePixelOf(canvas, 5, 138), (Rgb{255, 0, 255}));
+        EXPECT_EQ(TilePixelOf(canvas, 12 + nWidth, 138), (Rgb{255, 0, 255}));
     }
     tile->GetImage().DeleteBitmap();
 }
@@ -753,7 +754,7 @@ TEST_F(TileDrawingTest, AWindowAcrossTheDateLineGetsTheTilesOfBothSides)
         if (dLon > 180)
             dLon -= 360;
         const int nColumn = CMapView::LonToTileX(dLon, nLevel), nTileRow = CMapView::LatToTileY(dLat, nLevel);
-        EXPECT_EQ(PixelOf(*canvas, x, kHeight / 2), TileColour(nColumn, nTileRow)) << x << ": " << dLon;
+        EXPECT_EQ(TilePixelOf(*canvas, x, kHeight / 2), TileColour(nColumn, nTileRow)) << x << ": " << dLon;
         columns.push_back(nColumn);
     }
     // The samples lie on both sides of the meridian.
@@ -780,7 +781,7 @@ TEST_F(TileDrawingTest, OnARotatedMapTheMosaicStillCoversTheWindow)
     const Rgb waiting = PlaceholderPixel(IDB_TILE_WAITING, 0, 0);
     for (const auto& p : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1},
                           std::pair{kWidth - 1, kHeight - 1}, std::pair{kWidth / 2, kHeight / 2}})
-        EXPECT_EQ(PixelOf(canvas, p.first, p.second), waiting) << p.first << ", " << p.second;
+        EXPECT_EQ(TilePixelOf(canvas, p.first, p.second), waiting) << p.first << ", " << p.second;
 }
 
 TEST_F(TileDrawingTest, WithThePrintBarShownTilesAreChosenForThePaper)
@@ -900,7 +901,7 @@ TEST_F(TileServerDrawingTest, APaintOnlyAsksAndTheNextOneDrawsWhatArrived)
     m_server.AnswerOthers(Reply(200, SolidPng(served), "Content-Type: image/png\r\n"));
     // The first paint asks for the tiles and fetches none of them itself.
     auto canvas = Paint();
-    EXPECT_EQ(PixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
+    EXPECT_EQ(TilePixelOf(*canvas, kWidth / 2, kHeight / 2), PlaceholderPixel(IDB_TILE_WAITING, 0, 0));
     EXPECT_TRUE(m_server.Targets().empty());
 
     RunDownloads();
@@ -909,7 +910,7 @@ TEST_F(TileServerDrawingTest, APaintOnlyAsksAndTheNextOneDrawsWhatArrived)
     canvas = Paint();
     EXPECT_FALSE(m_view->m_bTileFailed);
     for (const auto& p : {std::pair{1, 1}, std::pair{kWidth / 2, kHeight / 2}, std::pair{kWidth - 2, kHeight - 2}})
-        EXPECT_EQ(PixelOf(*canvas, p.first, p.second), served) << p.first << ", " << p.second;
+        EXPECT_EQ(TilePixelOf(*canvas, p.first, p.second), served) << p.first << ", " << p.second;
     // Drawn from memory now: nothing is fetched again.
     Paint();
     RunDownloads();
@@ -929,7 +930,7 @@ TEST_F(TileServerDrawingTest, AServerThatFailsEveryTileGetsTheMessage)
     int cx = 0, cy = 0;
     const int nLevel = Level();
     TileCentre(nLevel, {CMapView::LonToTileX(7.0, nLevel), CMapView::LatToTileY(45.0, nLevel)}, cx, cy);
-    EXPECT_EQ(PixelOf(*canvas, cx, cy), PlaceholderPixel(IDB_TILE_FAILED, 128, 128));
+    EXPECT_EQ(TilePixelOf(*canvas, cx, cy), PlaceholderPixel(IDB_TILE_FAILED, 128, 128));
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <numbers>
 
 namespace {
-using Gdiplus::PointF;
 
 std::unique_ptr<CMapView> NewView(int nMapType = MAP_TYPE_WHITE)
 {
@@ -130,7 +129,7 @@ TEST(PlainMap, PointsAreDrawnOnTheSideOfTheDateLineNearerTheCentre)
     // The array forms leave longitudes as they are: a line keeps its own continuity.
     ASSERT_TRUE(view->SetCenter(0, 170, strError, __FILE__, __LINE__));
     const double lons[] = {-175}, lats[] = {0};
-    PointF out[1];
+    Gdiplus::PointF out[1];
     ASSERT_TRUE(view->LatLonArraysToScreen(1, lons, lats, out));
     EXPECT_NEAR(out[0].X, cx + (-175 - 170) / s, 1);
 }
@@ -208,12 +207,12 @@ TEST(PlainMap, AspectMakesAPixelCoverTheSameGroundBothWays)
 TEST(PlainMap, PointBuffersGrowWithoutKeepingTheirContentsAndNeverShrink)
 {
     auto view = NewView();
-    PointF* p = view->GetPointFBuffer(100);
+    Gdiplus::PointF* p = view->GetPointFBuffer(100);
     EXPECT_EQ(view->m_nPointFBufferSize, 10000u) << "the first buffer holds a drawing of up to 10,000 points";
-    p[5] = PointF(3, 4);
+    p[5] = Gdiplus::PointF(3, 4);
     EXPECT_EQ(view->GetPointFBuffer(10000), p);
     EXPECT_EQ(p[5].X, 3);
-    PointF* grown = view->GetPointFBuffer(20000);
+    Gdiplus::PointF* grown = view->GetPointFBuffer(20000);
     EXPECT_EQ(view->m_nPointFBufferSize, 20000u);
     EXPECT_EQ(grown[5].X, 0);
     EXPECT_EQ(grown[19999].Y, 0);
@@ -266,7 +265,7 @@ TEST(OnlineMap, PositionsGoThroughTheEllipsoidalMercatorAndBack)
 
     // World coordinates to screen in the array forms follow the same formula.
     const double xs[] = {view->m_dWorldCenterX + 100}, ys[] = {view->m_dWorldCenterY + 50};
-    PointF out[1];
+    Gdiplus::PointF out[1];
     ASSERT_TRUE(view->LatLonArraysToScreen(1, xs, ys, out));
     EXPECT_NEAR(out[0].X, cx + 50, 1e-3);
     EXPECT_NEAR(out[0].Y, cy - 25, 1e-3);

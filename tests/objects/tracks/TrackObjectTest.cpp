@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace {
-constexpr double kLeg = 0.001;
+constexpr double kObjectLeg = 0.001;
 
 class CNamingGPS : public CGPS
 {
@@ -96,7 +96,7 @@ TEST_F(TrackTest, TimeColumnsOfPointsShowTheFilesMilliseconds)
     };
     for (const Case& c : cases) {
         CTrack t(_T(""), _T(""), _T(""), _T(""), kNoOwnColor);
-        Fill(t, {{{0, 0, kNoValue, c.dStart}, {0, kLeg, kNoValue, c.dEnd}}});
+        Fill(t, {{{0, 0, kNoValue, c.dStart}, {0, kObjectLeg, kNoValue, c.dEnd}}});
         CString strText;
         Point(t, 0)->GetStr(nullptr, COLUMN_TRACKPOINT_DELTA_TIME, strText, 0, 0, true);
         EXPECT_EQ(U8(strText), c.expected) << c.dStart << " to " << c.dEnd;
@@ -111,12 +111,12 @@ TEST_F(TrackTest, ColumnsOfTheTrack)
     CString strError;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(t.AddPoint(nullptr, 0,
-                               new CTrackpoint(&t, 0, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0), false, 4,
-                               true, strError));
+                               new CTrackpoint(&t, 0, i * kObjectLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0),
+                               false, 4, true, strError));
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(t.AddPoint(nullptr, 0,
-                               new CTrackpoint(&t, 1, i * kLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0), i == 0,
-                               8, true, strError));
+                               new CTrackpoint(&t, 1, i * kObjectLeg, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0),
+                               i == 0, 8, true, strError));
     t.UpdateStatsEntireTrack(0, true);
     CString strText;
     t.GetStr(nullptr, COLUMN_POINTS_PER_SEGMENT, strText, true);
@@ -176,15 +176,16 @@ TEST_F(TrackTest, AppendingWithStatisticsExtendsLengthAndTime)
                                0, false, strError));
     EXPECT_EQ(track.GetCachedLength(), kNoValue);
     EXPECT_DOUBLE_EQ(track.GetLength(), 0.0);
-    ASSERT_TRUE(track.AddPoint(nullptr, 0, new CTrackpoint(&track, 0, kLeg, kNoValue, 25, kNoValue, kNoValue, 0, 0),
-                               false, 0, false, strError));
-    EXPECT_NEAR(track.GetCachedLength() * kSphereRadius, GeoMeters(0, 0, 0, kLeg), 1e-6);
+    ASSERT_TRUE(track.AddPoint(nullptr, 0,
+                               new CTrackpoint(&track, 0, kObjectLeg, kNoValue, 25, kNoValue, kNoValue, 0, 0), false, 0,
+                               false, strError));
+    EXPECT_NEAR(track.GetCachedLength() * kSphereRadius, GeoMeters(0, 0, 0, kObjectLeg), 1e-6);
     EXPECT_DOUBLE_EQ(track.m_dTotalTime, 15.0);
     EXPECT_DOUBLE_EQ(Point(track, 1)->GetCumulativeTime(), 15.0);
     // A new segment without a point starts with a copy of the last one.
     ASSERT_TRUE(track.AddPoint(nullptr, 0, nullptr, true, 0, false, strError));
     EXPECT_EQ(track.GetSegmentCount(), 2);
-    EXPECT_EQ(Point(track, 2)->m_dLongitude, kLeg);
+    EXPECT_EQ(Point(track, 2)->m_dLongitude, kObjectLeg);
     // An invalid position is refused and not linked.
     auto* pBad = new CTrackpoint(&track, 91, 0, kNoValue, kNoValue, kNoValue, kNoValue, 0, 0);
     EXPECT_FALSE(track.AddPoint(nullptr, 0, pBad, false, 0, false, strError));

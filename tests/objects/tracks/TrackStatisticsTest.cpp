@@ -5,11 +5,11 @@
 #include <cmath>
 
 namespace {
-constexpr double kLeg = 0.001; // degrees of longitude per leg on the equator
+constexpr double kStatisticsLeg = 0.001; // degrees of longitude per leg on the equator
 
 double LegMeters()
 {
-    return GeoMeters(0, 0, 0, kLeg);
+    return GeoMeters(0, 0, 0, kStatisticsLeg);
 }
 
 // Times for legs of equal length that give the speeds in metres per second.
@@ -19,7 +19,7 @@ std::vector<PointRow> WithSpeeds(const std::vector<double>& speeds)
     double t = 1000.0;
     for (size_t i = 0; i < speeds.size(); ++i) {
         t += LegMeters() / speeds[i];
-        rows.push_back({0.0, kLeg * (i + 1), kNoValue, t});
+        rows.push_back({0.0, kStatisticsLeg * (i + 1), kNoValue, t});
     }
     return rows;
 }
@@ -49,12 +49,12 @@ TEST_F(TrackTest, MaximumSpeedIsTheSpeedHeldOverThreeLegs)
 
 TEST_F(TrackTest, StatisticsOfOneSegmentWithTimesAndElevations)
 {
-    Fill(track, {{{0, 0, 10, 100}, {0, kLeg, 30, 110}, {0, 2 * kLeg, 5, 130}}});
+    Fill(track, {{{0, 0, 10, 100}, {0, kStatisticsLeg, 30, 110}, {0, 2 * kStatisticsLeg, 5, 130}}});
     EXPECT_NEAR(track.m_dLength * kSphereRadius, 2 * LegMeters(), 1e-6);
     EXPECT_DOUBLE_EQ(track.m_dTotalTime, 30.0);
     EXPECT_DOUBLE_EQ(track.m_dMinElevation, 5.0);
     EXPECT_DOUBLE_EQ(track.m_dMaxElevation, 30.0);
-    EXPECT_DOUBLE_EQ(track.m_dMaxLongitude, 2 * kLeg);
+    EXPECT_DOUBLE_EQ(track.m_dMaxLongitude, 2 * kStatisticsLeg);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Point(track, i)->GetIndex(), i);
         EXPECT_NEAR(Point(track, i)->GetCumulativeDistance() * kSphereRadius, i * LegMeters(), 1e-6);
@@ -80,7 +80,8 @@ TEST_F(TrackTest, WithoutTimesThereIsNoDurationAndThreeMovingLegsMakeTheMaximumU
 
 TEST_F(TrackTest, SameTimeLegUsesHalfASecondAndASegmentBreakCountsATenthOfAMillimetre)
 {
-    Fill(track, {{{0, 0, kNoValue, 50}, {0, kLeg, kNoValue, 50}}, {{0, 1, kNoValue, 60}, {0, 1 + kLeg, kNoValue, 70}}});
+    Fill(track, {{{0, 0, kNoValue, 50}, {0, kStatisticsLeg, kNoValue, 50}},
+                 {{0, 1, kNoValue, 60}, {0, 1 + kStatisticsLeg, kNoValue, 70}}});
     // The slowest leg is the step across the segments: 0.0001 m in the half second.
     EXPECT_NEAR(track.m_dMinSpeed * kSphereRadius, 0.0001 / 0.5, 1e-9);
     EXPECT_NEAR(Point(track, 0)->GetSpeed() * kSphereRadius, LegMeters() / 0.5, 1e-6);
@@ -92,7 +93,7 @@ TEST_F(TrackTest, SameTimeLegUsesHalfASecondAndASegmentBreakCountsATenthOfAMilli
 
 TEST_F(TrackTest, TimesRunningBackwardsGiveANegativeDurationAndNoAverage)
 {
-    Fill(track, {{{0, 0, kNoValue, 100}, {0, kLeg, kNoValue, 90}, {0, 2 * kLeg, kNoValue, 70}}});
+    Fill(track, {{{0, 0, kNoValue, 100}, {0, kStatisticsLeg, kNoValue, 90}, {0, 2 * kStatisticsLeg, kNoValue, 70}}});
     EXPECT_DOUBLE_EQ(track.m_dTotalTime, -30.0);
     EXPECT_EQ(track.m_dAverageSpeed, kNoValue);
 }
@@ -124,8 +125,8 @@ TEST_F(TrackTest, ALineStateBeyondTheLengthIsCleared)
 
 TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
 {
-    Fill(track, {{{0, 0, 100, 1000}, {0, kLeg, kNoValue, 1010}, {0, 2 * kLeg, 300, 1030}},
-                 {{0, 3 * kLeg, kNoValue, 2000}, {0, 4 * kLeg, 500, kNoValue}}});
+    Fill(track, {{{0, 0, 100, 1000}, {0, kStatisticsLeg, kNoValue, 1010}, {0, 2 * kStatisticsLeg, 300, 1030}},
+                 {{0, 3 * kStatisticsLeg, kNoValue, 2000}, {0, 4 * kStatisticsLeg, 500, kNoValue}}});
     const double dLeg = Point(track, 1)->GetCumulativeDistance();
     const double dEnd = track.GetLength();
     struct Case
@@ -140,13 +141,13 @@ TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
     const Case cases[] = {
         {-1.0, -1, false, 0.0, kNoValue, kNoValue},
         {0.0, 0, true, 0.0, 100, 1000},
-        {dLeg * 0.5, 0, false, kLeg * 0.5, 100, 1005}, // the later point has no elevation
-        {dLeg, 1, true, kLeg, 300, 1010},              // on a point without elevation: the later one's
-        {dLeg * 1.5, 1, false, kLeg * 1.5, 300, 1020}, // only the earlier has none
+        {dLeg * 0.5, 0, false, kStatisticsLeg * 0.5, 100, 1005}, // the later point has no elevation
+        {dLeg, 1, true, kStatisticsLeg, 300, 1010},              // on a point without elevation: the later one's
+        {dLeg * 1.5, 1, false, kStatisticsLeg * 1.5, 300, 1020}, // only the earlier has none
         {Point(track, 3)->GetCumulativeDistance() + (dEnd - Point(track, 3)->GetCumulativeDistance()) / 2, 3, false,
-         kLeg * 3.5, 500, 2000},
-        {dEnd, 4, true, 4 * kLeg, 500, kNoValue},
-        {dEnd * 2, 4, true, 4 * kLeg, 500, kNoValue},
+         kStatisticsLeg * 3.5, 500, 2000},
+        {dEnd, 4, true, 4 * kStatisticsLeg, 500, kNoValue},
+        {dEnd * 2, 4, true, 4 * kStatisticsLeg, 500, kNoValue},
     };
     for (const Case& c : cases) {
         double lat[2], lon[2], ele[2], time[2], speed[2], cumTime[2], bearing[2], depth[2];
@@ -177,8 +178,8 @@ TEST_F(TrackTest, InterpolationByBinaryAndLinearSearchAgree)
 
 TEST_F(TrackTest, InterpolationByTime)
 {
-    Fill(track, {{{0, 0, 100, 1000}, {0, kLeg, 200, 1000}, {0, 2 * kLeg, kNoValue, 1020}},
-                 {{1, 0, kNoValue, 5000}, {1, kLeg, kNoValue, 4000}}});
+    Fill(track, {{{0, 0, 100, 1000}, {0, kStatisticsLeg, 200, 1000}, {0, 2 * kStatisticsLeg, kNoValue, 1020}},
+                 {{1, 0, kNoValue, 5000}, {1, kStatisticsLeg, kNoValue, 4000}}});
     struct Case
     {
         double dTime;
@@ -188,9 +189,9 @@ TEST_F(TrackTest, InterpolationByTime)
     };
     const Case cases[] = {
         {999, false, 0, 0},
-        {1000, true, 0, 100},          // two points at the same time: the earlier one
-        {1010, true, kLeg * 1.5, 200}, // the later point has no elevation
-        {1020, true, 2 * kLeg, 200},
+        {1000, true, 0, 100},                    // two points at the same time: the earlier one
+        {1010, true, kStatisticsLeg * 1.5, 200}, // the later point has no elevation
+        {1020, true, 2 * kStatisticsLeg, 200},
         {4500, false, 0, 0}, // a segment whose times run backwards is skipped
     };
     for (const Case& c : cases) {
@@ -210,9 +211,10 @@ TEST_F(TrackTest, IntersectFindsTheDistanceAlongTheLine)
     Fill(track, {Equator(3), Equator(2, 1.0)});
     const double dLength = track.GetLength();
     const double dOffLine = dLength * 0.02 * 180 / 3.14159265358979;
-    EXPECT_NEAR(track.Intersect(0.0, kLeg, -1, -1), Point(track, 1)->GetCumulativeDistance(), 1e-12);
-    EXPECT_NEAR(track.Intersect(0.0, kLeg * 1.5, -1, -1) * kSphereRadius, GeoMeters(0, 0, 0, kLeg * 1.5), 1e-3);
-    EXPECT_EQ(track.Intersect(dOffLine, kLeg * 1.5, -1, -1), -1.0);
+    EXPECT_NEAR(track.Intersect(0.0, kStatisticsLeg, -1, -1), Point(track, 1)->GetCumulativeDistance(), 1e-12);
+    EXPECT_NEAR(track.Intersect(0.0, kStatisticsLeg * 1.5, -1, -1) * kSphereRadius,
+                GeoMeters(0, 0, 0, kStatisticsLeg * 1.5), 1e-3);
+    EXPECT_EQ(track.Intersect(dOffLine, kStatisticsLeg * 1.5, -1, -1), -1.0);
     // Between the segments there is no line.
     EXPECT_EQ(track.Intersect(0.0, 0.5, -1, -1), -1.0);
     EXPECT_TRUE(reports.empty());

@@ -1,5 +1,6 @@
 #include "afx/AfxColl.h"
 #include "afx/AfxConv.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,6 @@ void Fill(CIntList& list, std::initializer_list<int> values)
 {
     for (int v : values)
         list.AddTail(v);
-}
-
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
 }
 
 TEST(ListTest, InsertsBeforeAndAfterHeadMiddleAndTail)
@@ -184,12 +180,12 @@ TEST(ListTest, StringListAddsOtherListsInOrder)
     list.AddTail(&other);
     std::vector<std::string> texts;
     for (const CString& s : Contents(list))
-        texts.push_back(Utf8(s));
+        texts.push_back(U8(s));
     EXPECT_EQ(texts, (std::vector<std::string>{"x", "y", "b", "c", "x", "y"}));
     EXPECT_EQ(list.Find(u"c"), list.FindIndex(3));
     EXPECT_EQ(list.Find(u"C"), nullptr);
-    EXPECT_EQ(Utf8(list.RemoveHead()), "x");
-    EXPECT_EQ(Utf8(list.RemoveTail()), "y");
+    EXPECT_EQ(U8(list.RemoveHead()), "x");
+    EXPECT_EQ(U8(list.RemoveTail()), "y");
     EXPECT_EQ(other.GetCount(), 2);
 }
 
@@ -415,9 +411,9 @@ TEST(ArrayTest, OwnElementAsArgumentSurvivesGrowth)
     array.SetAtGrow(100, array[0]);
     array.InsertAt(50, array[100], 30);
     EXPECT_EQ(array.GetSize(), 131);
-    EXPECT_EQ(Utf8(array[20]), "first");
-    EXPECT_EQ(Utf8(array[60]), "first");
-    EXPECT_EQ(Utf8(array[130]), "first");
+    EXPECT_EQ(U8(array[20]), "first");
+    EXPECT_EQ(U8(array[60]), "first");
+    EXPECT_EQ(U8(array[130]), "first");
     EXPECT_TRUE(array[99].IsEmpty());
 }
 
@@ -427,7 +423,7 @@ std::vector<std::pair<std::string, std::string>> Entries(const CMapStringToStrin
     CString key, value;
     for (POSITION pos = map.GetStartPosition(); pos;) {
         map.GetNextAssoc(pos, key, value);
-        entries.emplace_back(Utf8(key), Utf8(value));
+        entries.emplace_back(U8(key), U8(value));
     }
     EXPECT_EQ(map.GetCount(), static_cast<INT_PTR>(entries.size()));
     return entries;
@@ -452,12 +448,12 @@ TEST(MapTest, IteratesInInsertionOrder)
     CString value(u"untouched");
     EXPECT_FALSE(map.Lookup(u"A", value));
     EXPECT_FALSE(map.Lookup(u"b ", value));
-    EXPECT_EQ(Utf8(value), "untouched");
+    EXPECT_EQ(U8(value), "untouched");
     EXPECT_TRUE(map.Lookup(u"b", value));
-    EXPECT_EQ(Utf8(value), "22");
+    EXPECT_EQ(U8(value), "22");
     EXPECT_EQ(map.PLookup(u"e"), nullptr);
     map.PLookup(u"d")->value = u"44";
-    EXPECT_EQ(Utf8(map[u"d"]), "44");
+    EXPECT_EQ(U8(map[u"d"]), "44");
 
     map.RemoveAll();
     EXPECT_TRUE(map.IsEmpty());
@@ -558,7 +554,7 @@ TEST(TypedPtrMapTest, TypedLookupAndWalk)
         values.push_back(found->value);
     }
     EXPECT_EQ(values, (std::vector<int>{2, 1}));
-    EXPECT_EQ(Utf8(name), "one");
+    EXPECT_EQ(U8(name), "one");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "afx/AfxFile.h"
 #include "afx/afx.h"
 #include "common/TestSupport.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // A fresh folder per test under the run's temporary home.
 class FileTest : public ::testing::Test
@@ -78,9 +74,9 @@ TEST_F(FileTest, NamesOfAnOpenFile)
     AfxTestWriteFile(Native("track.v1.gpx"), "x");
     fs::create_directories(Native("sub"));
     CFile file(Path("sub/../track.v1.gpx"), CFile::modeRead | CFile::shareDenyWrite);
-    EXPECT_EQ(Utf8(file.GetFilePath()), Native("track.v1.gpx"));
-    EXPECT_EQ(Utf8(file.GetFileName()), "track.v1.gpx");
-    EXPECT_EQ(Utf8(file.GetFileTitle()), "track.v1");
+    EXPECT_EQ(U8(file.GetFilePath()), Native("track.v1.gpx"));
+    EXPECT_EQ(U8(file.GetFileName()), "track.v1.gpx");
+    EXPECT_EQ(U8(file.GetFileTitle()), "track.v1");
 }
 
 TEST_F(FileTest, OpenFailuresFillTheException)
@@ -124,7 +120,7 @@ TEST_F(FileTest, ADeviceOrAPipeIsNotARegularFile)
         EXPECT_FALSE(file.Open(Path(name), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error));
         TCHAR szMessage[512] = {};
         ASSERT_TRUE(error.GetErrorMessage(szMessage, 512));
-        EXPECT_EQ(Utf8(szMessage), Native(name) + " is not a regular file.");
+        EXPECT_EQ(U8(szMessage), Native(name) + " is not a regular file.");
     }
 }
 
@@ -244,7 +240,7 @@ TEST_F(FileTest, ReadStringSplitsLinesAndDecodesWindows1252)
     std::vector<std::string> lines;
     CString line;
     while (file.ReadString(line))
-        lines.push_back(Utf8(line));
+        lines.push_back(U8(line));
     EXPECT_EQ(lines, (std::vector<std::string>{"caf\xC3\xA9", "\xE2\x82\xACuro", "", "last"}));
     EXPECT_FALSE(file.ReadString(line));
     EXPECT_TRUE(line.IsEmpty());
@@ -256,7 +252,7 @@ TEST_F(FileTest, ReadStringKeepsThePositionOfTheFile)
     CStdioFile file(Path("mixed.txt"), CFile::modeReadWrite);
     CString line;
     ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(Utf8(line), "head");
+    EXPECT_EQ(U8(line), "head");
     EXPECT_EQ(file.GetPosition(), 6u);
 
     char raw[4] = {};
@@ -266,7 +262,7 @@ TEST_F(FileTest, ReadStringKeepsThePositionOfTheFile)
     file.SeekToBegin();
     std::vector<std::string> lines;
     while (file.ReadString(line))
-        lines.push_back(Utf8(line));
+        lines.push_back(U8(line));
     EXPECT_EQ(lines, (std::vector<std::string>{"head", "RAW", "REST"}));
 }
 
@@ -298,12 +294,12 @@ struct Found
     bool directory;
     bool dots;
     bool hidden;
-};
 
-bool operator==(const Found& a, const Found& b)
-{
-    return a.name == b.name && a.directory == b.directory && a.dots == b.dots && a.hidden == b.hidden;
-}
+    friend bool operator==(const Found& a, const Found& b)
+    {
+        return a.name == b.name && a.directory == b.directory && a.dots == b.dots && a.hidden == b.hidden;
+    }
+};
 
 void PrintTo(const Found& f, std::ostream* os)
 {
@@ -317,7 +313,7 @@ std::vector<Found> FindAll(const CString& pattern)
     BOOL more = finder.FindFile(pattern);
     while (more) {
         more = finder.FindNextFile();
-        found.push_back({Utf8(finder.GetFileName()), finder.IsDirectory() != FALSE, finder.IsDots() != FALSE,
+        found.push_back({U8(finder.GetFileName()), finder.IsDirectory() != FALSE, finder.IsDots() != FALSE,
                          finder.IsHidden() != FALSE});
     }
     return found;
@@ -359,8 +355,8 @@ TEST_F(FileTest, FindFileGivesPathsSizesAndTimes)
     ASSERT_TRUE(finder.FindFile(Path("*.gpx")));
     EXPECT_FALSE(finder.FindNextFile());
     EXPECT_EQ(finder.GetFilePath(), Path("track.gpx"));
-    EXPECT_EQ(Utf8(finder.GetFileTitle()), "track");
-    EXPECT_EQ(Utf8(finder.GetRoot()), m_folder);
+    EXPECT_EQ(U8(finder.GetFileTitle()), "track");
+    EXPECT_EQ(U8(finder.GetRoot()), m_folder);
     EXPECT_EQ(finder.GetLength(), 10u);
     FILETIME written{};
     ASSERT_TRUE(finder.GetLastWriteTime(&written));

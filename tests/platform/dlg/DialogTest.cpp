@@ -18,44 +18,44 @@ namespace {
 enum : UINT
 {
     kTestDialog = 61001,
-    kIdName = 1001,
+    kDialogIdName = 1001,
     kIdNumber = 1002,
-    kIdCheck = 1003,
+    kDialogIdCheck = 1003,
     kIdRadio1 = 1004,
     kIdRadio2 = 1005,
     kIdRadio3 = 1006,
-    kIdCombo = 1007,
-    kIdList = 1008,
+    kDialogIdCombo = 1007,
+    kDialogIdList = 1008,
     kIdNotes = 1009,
     kIdProgress = 1010,
-    kIdDate = 1011,
-    kIdReal = 1012,
+    kDialogIdDate = 1011,
+    kDialogIdReal = 1012,
     kIdLabel = 1013,
-    kIdGroup = 1014,
+    kDialogIdGroup = 1014,
 };
 
-const res::DialogControl kControls[] = {
+const res::DialogControl kDialogControls[] = {
     {u"Static", u"&Name:", kIdLabel, 7, 9, 40, 8, SS_LEFT, 0},
-    {u"Edit", u"", kIdName, 50, 7, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
+    {u"Edit", u"", kDialogIdName, 50, 7, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
     {u"Edit", u"", kIdNumber, 50, 25, 40, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
-    {u"Edit", u"", kIdReal, 100, 25, 50, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
-    {u"Button", u"&Check", kIdCheck, 7, 43, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
-    {u"Button", u"Kinds", kIdGroup, 7, 56, 150, 40, BS_GROUPBOX, 0},
+    {u"Edit", u"", kDialogIdReal, 100, 25, 50, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Button", u"&Check", kDialogIdCheck, 7, 43, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {u"Button", u"Kinds", kDialogIdGroup, 7, 56, 150, 40, BS_GROUPBOX, 0},
     {u"Button", u"One", kIdRadio1, 12, 66, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0},
     {u"Button", u"Two", kIdRadio2, 12, 76, 40, 10, BS_AUTORADIOBUTTON, 0},
     {u"Button", u"Three", kIdRadio3, 12, 86, 40, 10, BS_AUTORADIOBUTTON, 0},
-    {u"ComboBox", u"", kIdCombo, 7, 100, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0},
-    {u"ListBox", u"", kIdList, 7, 118, 100, 40, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
+    {u"ComboBox", u"", kDialogIdCombo, 7, 100, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0},
+    {u"ListBox", u"", kDialogIdList, 7, 118, 100, 40, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
     {u"Edit", u"", kIdNotes, 115, 118, 100, 40, ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, 0},
     {u"msctls_progress32", u"", kIdProgress, 7, 162, 100, 8, 0, 0},
-    {u"SysDateTimePick32", u"", kIdDate, 115, 162, 100, 14, WS_TABSTOP, 0},
+    {u"SysDateTimePick32", u"", kDialogIdDate, 115, 162, 100, 14, WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 170, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"Cancel", IDCANCEL, 170, 25, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kDialogTemplates[] = {
     {kTestDialog, u"Test Dialog", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 230, 180,
-     kControls, std::size(kControls)},
+     kDialogControls, std::size(kDialogControls)},
 };
 
 class DialogFixture : public ::testing::Test
@@ -64,11 +64,11 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kDialogTemplates, std::size(kDialogTemplates));
     }
 };
 
-CRect ChildRect(CWnd* pParent, CWnd* pChild)
+CRect DialogChildRect(CWnd* pParent, CWnd* pChild)
 {
     CRect rc;
     pChild->GetWindowRect(&rc);
@@ -88,11 +88,16 @@ TEST_F(DialogFixture, TemplateBecomesControlsWithTheirIdsKindsAndPlaces)
     ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
 
     const KindCase kinds[] = {
-        {kIdLabel, RUNTIME_CLASS(CStatic)},      {kIdName, RUNTIME_CLASS(CEdit)},
-        {kIdCheck, RUNTIME_CLASS(CButton)},      {kIdRadio2, RUNTIME_CLASS(CButton)},
-        {kIdCombo, RUNTIME_CLASS(CComboBox)},    {kIdList, RUNTIME_CLASS(CListBox)},
-        {kIdNotes, RUNTIME_CLASS(CEdit)},        {kIdProgress, RUNTIME_CLASS(CProgressCtrl)},
-        {kIdDate, RUNTIME_CLASS(CDateTimeCtrl)}, {IDOK, RUNTIME_CLASS(CButton)},
+        {kIdLabel, RUNTIME_CLASS(CStatic)},
+        {kDialogIdName, RUNTIME_CLASS(CEdit)},
+        {kDialogIdCheck, RUNTIME_CLASS(CButton)},
+        {kIdRadio2, RUNTIME_CLASS(CButton)},
+        {kDialogIdCombo, RUNTIME_CLASS(CComboBox)},
+        {kDialogIdList, RUNTIME_CLASS(CListBox)},
+        {kIdNotes, RUNTIME_CLASS(CEdit)},
+        {kIdProgress, RUNTIME_CLASS(CProgressCtrl)},
+        {kDialogIdDate, RUNTIME_CLASS(CDateTimeCtrl)},
+        {IDOK, RUNTIME_CLASS(CButton)},
     };
     for (const KindCase& k : kinds) {
         CWnd* pCtrl = dlg.GetDlgItem(static_cast<int>(k.id));
@@ -109,15 +114,15 @@ TEST_F(DialogFixture, TemplateBecomesControlsWithTheirIdsKindsAndPlaces)
     EXPECT_EQ(client.Height(), expected.Height());
     EXPECT_GT(client.Width(), 230); // dialog units are bigger than pixels in any usable font
 
-    for (const res::DialogControl& c : kControls) {
+    for (const res::DialogControl& c : kDialogControls) {
         CRect want(c.x, c.y, c.x + c.cx, c.y + c.cy);
         dlg.MapDialogRect(&want);
-        CRect got = ChildRect(&dlg, dlg.GetDlgItem(c.id));
+        CRect got = DialogChildRect(&dlg, dlg.GetDlgItem(c.id));
         EXPECT_EQ(got.left, want.left) << c.id;
         EXPECT_EQ(got.top, want.top) << c.id;
         EXPECT_EQ(got.Width(), want.Width()) << c.id;
         // A combo box is as tall as its closed field; the template's height is its list's.
-        if (c.id != kIdCombo) {
+        if (c.id != kDialogIdCombo) {
             EXPECT_EQ(got.Height(), want.Height()) << c.id;
         }
     }
@@ -139,12 +144,12 @@ TEST_F(DialogFixture, ATemplatesControlsCanFillAnyWindow)
     CWnd form;
     ASSERT_TRUE(form.CreateEx(0, nullptr, u"Form", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 400), nullptr, 0));
     ASSERT_TRUE(AfxCreateTemplateControls(&form, kTestDialog));
-    for (UINT id : {UINT(kIdName), UINT(kIdList), UINT(IDOK)}) {
+    for (UINT id : {UINT(kDialogIdName), UINT(kDialogIdList), UINT(IDOK)}) {
         CWnd* pCtrl = form.GetDlgItem(static_cast<int>(id));
         ASSERT_NE(pCtrl, nullptr) << id;
-        EXPECT_EQ(ChildRect(&form, pCtrl), ChildRect(&dlg, dlg.GetDlgItem(static_cast<int>(id)))) << id;
+        EXPECT_EQ(DialogChildRect(&form, pCtrl), DialogChildRect(&dlg, dlg.GetDlgItem(static_cast<int>(id)))) << id;
     }
-    EXPECT_TRUE(form.GetDlgItem(kIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
+    EXPECT_TRUE(form.GetDlgItem(kDialogIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
     EXPECT_FALSE(AfxCreateTemplateControls(&form, 61999));
     form.DestroyWindow();
     dlg.DestroyWindow();
@@ -206,8 +211,8 @@ struct KeyCase
 // Return presses the default button unless the focus is on another push button or on an
 // edit that takes Return; Escape cancels from anywhere.
 const KeyCase kKeyCases[] = {
-    {kIdName, VK_RETURN, IDOK}, {kIdName, VK_ESCAPE, IDCANCEL},  {IDCANCEL, VK_RETURN, IDCANCEL},
-    {kIdNotes, VK_RETURN, -2},  {kIdNotes, VK_ESCAPE, IDCANCEL}, {kIdCheck, VK_RETURN, IDOK},
+    {kDialogIdName, VK_RETURN, IDOK}, {kDialogIdName, VK_ESCAPE, IDCANCEL}, {IDCANCEL, VK_RETURN, IDCANCEL},
+    {kIdNotes, VK_RETURN, -2},        {kIdNotes, VK_ESCAPE, IDCANCEL},      {kDialogIdCheck, VK_RETURN, IDOK},
 };
 
 TEST_F(DialogFixture, ReturnAndEscapeEndTheModalDialogAsTheDialogManagerDoes)
@@ -240,7 +245,7 @@ TEST_F(DialogFixture, CloseRequestsBecomeCancelAndTheDefaultButtonCanMove)
     CScriptedDialog moved(kTestDialog, [](CScriptedDialog& d) {
         d.SendMessage(DM_SETDEFID, IDCANCEL);
         EXPECT_EQ(LOWORD(d.SendMessage(DM_GETDEFID)), IDCANCEL);
-        MSG msg = KeyDown(d.GetDlgItem(kIdName), VK_RETURN);
+        MSG msg = KeyDown(d.GetDlgItem(kDialogIdName), VK_RETURN);
         AfxGetThread()->PreTranslateMessage(&msg);
     });
     EXPECT_EQ(moved.DoModal(), IDCANCEL);
@@ -277,16 +282,16 @@ public:
     std::vector<std::pair<UINT, UINT>> m_events; // control id, code
 
 protected:
-    afx_msg void OnNameChange() { m_events.emplace_back(kIdName, EN_CHANGE); }
-    afx_msg void OnCheckClicked() { m_events.emplace_back(kIdCheck, BN_CLICKED); }
+    afx_msg void OnNameChange() { m_events.emplace_back(kDialogIdName, EN_CHANGE); }
+    afx_msg void OnCheckClicked() { m_events.emplace_back(kDialogIdCheck, BN_CLICKED); }
     afx_msg void OnRadio(UINT nID) { m_events.emplace_back(nID, BN_CLICKED); }
 
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CNotifiedDialog, CDialog)
-    ON_EN_CHANGE(kIdName, OnNameChange)
-    ON_BN_CLICKED(kIdCheck, OnCheckClicked)
+    ON_EN_CHANGE(kDialogIdName, OnNameChange)
+    ON_BN_CLICKED(kDialogIdCheck, OnCheckClicked)
     ON_CONTROL_RANGE(BN_CLICKED, kIdRadio1, kIdRadio3, OnRadio)
 END_MESSAGE_MAP()
 
@@ -312,13 +317,13 @@ TEST_F(DialogFixture, ControlsNotifyTheirDialog)
     CNotifiedDialog dlg;
     ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
     dlg.m_events.clear();
-    dlg.SetDlgItemText(kIdName, u"typed");
-    dlg.GetDlgItem(kIdCheck)->SendMessage(BM_CLICK);
+    dlg.SetDlgItemText(kDialogIdName, u"typed");
+    dlg.GetDlgItem(kDialogIdCheck)->SendMessage(BM_CLICK);
     dlg.GetDlgItem(kIdRadio2)->SendMessage(BM_CLICK);
     const std::vector<std::pair<UINT, UINT>> expected = {
-        {kIdName, EN_CHANGE}, {kIdCheck, BN_CLICKED}, {kIdRadio2, BN_CLICKED}};
+        {kDialogIdName, EN_CHANGE}, {kDialogIdCheck, BN_CLICKED}, {kIdRadio2, BN_CLICKED}};
     EXPECT_EQ(dlg.m_events, expected);
-    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdCheck), BST_CHECKED);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kDialogIdCheck), BST_CHECKED);
     dlg.DestroyWindow();
 }
 
@@ -326,7 +331,7 @@ TEST_F(DialogFixture, SortedListBoxKeepsEachRowsDataAndPosition)
 {
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(kTestDialog, nullptr));
-    auto* pList = static_cast<CListBox*>(dlg.GetDlgItem(kIdList));
+    auto* pList = static_cast<CListBox*>(dlg.GetDlgItem(kDialogIdList));
     const char16_t* texts[] = {u"b", u"a", u"c", u"B"};
     for (int i = 0; i < 4; ++i)
         pList->SetItemData(pList->AddString(texts[i]), static_cast<DWORD_PTR>(i));
@@ -349,7 +354,7 @@ TEST_F(DialogFixture, SortedListBoxKeepsEachRowsDataAndPosition)
     // A single-selection list has no multiple selection to count.
     EXPECT_EQ(pList->GetSelCount(), LB_ERR);
 
-    auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(kIdCombo));
+    auto* pCombo = static_cast<CComboBox*>(dlg.GetDlgItem(kDialogIdCombo));
     pCombo->AddString(u"first");
     pCombo->SetItemData(pCombo->AddString(u"second"), 20);
     EXPECT_EQ(pCombo->GetCurSel(), CB_ERR);
@@ -410,7 +415,7 @@ TEST_F(DialogFixture, AClosingDialogsFocusedControlSendsItsOwnerNoCommand)
     ASSERT_TRUE(main.CreateEx(0, nullptr, u"main", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
     CWnd* pPrevious = DlgTestApp().m_pMainWnd;
     DlgTestApp().m_pMainWnd = &main;
-    for (UINT nFocus : {kIdCombo, kIdName}) {
+    for (UINT nFocus : {kDialogIdCombo, kDialogIdName}) {
         SCOPED_TRACE(nFocus);
         bool bFocused = false;
         CScriptedDialog dlg(kTestDialog, [&](CScriptedDialog& d) {

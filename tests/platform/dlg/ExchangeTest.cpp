@@ -16,35 +16,35 @@ enum : UINT
     kIdText = 1101,
     kIdInt = 1102,
     kIdUInt = 1103,
-    kIdReal = 1104,
-    kIdCheck = 1105,
+    kExchangeIdReal = 1104,
+    kExchangeIdCheck = 1105,
     kIdRadioA = 1106,
     kIdRadioB = 1107,
-    kIdCombo = 1108,
-    kIdList = 1109,
-    kIdDate = 1110,
+    kExchangeIdCombo = 1108,
+    kExchangeIdList = 1109,
+    kExchangeIdDate = 1110,
     kIdLong = 1111,
 };
 
-const res::DialogControl kControls[] = {
+const res::DialogControl kExchangeControls[] = {
     {u"Edit", u"", kIdText, 7, 7, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
     {u"Edit", u"", kIdInt, 7, 25, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
     {u"Edit", u"", kIdUInt, 7, 43, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
-    {u"Edit", u"", kIdReal, 7, 61, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Edit", u"", kExchangeIdReal, 7, 61, 100, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
     {u"Edit", u"", kIdLong, 110, 61, 60, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
-    {u"Button", u"Check", kIdCheck, 7, 79, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {u"Button", u"Check", kExchangeIdCheck, 7, 79, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     {u"Button", u"A", kIdRadioA, 7, 92, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0},
     {u"Button", u"B", kIdRadioB, 50, 92, 40, 10, BS_AUTORADIOBUTTON, 0},
-    {u"ComboBox", u"", kIdCombo, 7, 105, 100, 60, CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 0},
-    {u"ListBox", u"", kIdList, 110, 7, 60, 40, LBS_NOTIFY | WS_TABSTOP, 0},
-    {u"SysDateTimePick32", u"", kIdDate, 110, 50, 60, 14, WS_TABSTOP, 0},
+    {u"ComboBox", u"", kExchangeIdCombo, 7, 105, 100, 60, CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 0},
+    {u"ListBox", u"", kExchangeIdList, 110, 7, 60, 40, LBS_NOTIFY | WS_TABSTOP, 0},
+    {u"SysDateTimePick32", u"", kExchangeIdDate, 110, 50, 60, 14, WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 110, 105, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"Cancel", IDCANCEL, 165, 105, 50, 14, WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kExchangeTemplates[] = {
     {kExchangeDialog, u"Exchange", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 220,
-     125, kControls, std::size(kControls)},
+     125, kExchangeControls, std::size(kExchangeControls)},
 };
 
 struct Values
@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kExchangeTemplates, std::size(kExchangeTemplates));
         DlgTestPrompts().clear();
     }
 
@@ -83,21 +83,21 @@ protected:
             DDX_Text(pDX, kIdInt, v.i);
             DDV_MinMaxInt(pDX, v.i, -50, 50);
             DDX_Text(pDX, kIdUInt, v.u);
-            DDX_Text(pDX, kIdReal, v.d);
+            DDX_Text(pDX, kExchangeIdReal, v.d);
             DDV_MinMaxDouble(pDX, v.d, 0.0, 100.0);
             DDX_Text(pDX, kIdLong, v.l);
-            DDX_Check(pDX, kIdCheck, v.check);
+            DDX_Check(pDX, kExchangeIdCheck, v.check);
             DDX_Radio(pDX, kIdRadioA, v.radio);
-            DDX_CBString(pDX, kIdCombo, v.combo);
-            DDX_LBIndex(pDX, kIdList, v.list);
-            DDX_DateTimeCtrl(pDX, kIdDate, v.date);
+            DDX_CBString(pDX, kExchangeIdCombo, v.combo);
+            DDX_LBIndex(pDX, kExchangeIdList, v.list);
+            DDX_DateTimeCtrl(pDX, kExchangeIdDate, v.date);
         }
         BOOL OnInitDialog() override
         {
-            auto* pCombo = static_cast<CComboBox*>(GetDlgItem(kIdCombo));
+            auto* pCombo = static_cast<CComboBox*>(GetDlgItem(kExchangeIdCombo));
             for (LPCTSTR s : {u"alpha", u"beta", u"gamma"})
                 pCombo->AddString(s);
-            auto* pList = static_cast<CListBox*>(GetDlgItem(kIdList));
+            auto* pList = static_cast<CListBox*>(GetDlgItem(kExchangeIdList));
             for (LPCTSTR s : {u"one", u"two", u"three"})
                 pList->AddString(s);
             return CDialog::OnInitDialog();
@@ -119,16 +119,17 @@ TEST_F(ExchangeFixture, LoadPutsEveryValueIntoItsControlAndSaveReadsItBack)
     EXPECT_EQ(Text(dlg, kIdText), u"hello");
     EXPECT_EQ(Text(dlg, kIdInt), u"7");
     EXPECT_EQ(Text(dlg, kIdUInt), u"9");
-    EXPECT_EQ(Text(dlg, kIdReal), u"2.5");
+    EXPECT_EQ(Text(dlg, kExchangeIdReal), u"2.5");
     EXPECT_EQ(Text(dlg, kIdLong), u"-40");
-    EXPECT_EQ(dlg.IsDlgButtonChecked(kIdCheck), BST_CHECKED);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kExchangeIdCheck), BST_CHECKED);
     EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRadioB), BST_CHECKED);
     EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRadioA), BST_UNCHECKED);
-    EXPECT_EQ(Text(dlg, kIdCombo), u"beta");
-    EXPECT_EQ(static_cast<CComboBox*>(dlg.GetDlgItem(kIdCombo))->GetCurSel(), 1);
-    EXPECT_EQ(static_cast<CListBox*>(dlg.GetDlgItem(kIdList))->GetCurSel(), 2);
+    EXPECT_EQ(Text(dlg, kExchangeIdCombo), u"beta");
+    EXPECT_EQ(static_cast<CComboBox*>(dlg.GetDlgItem(kExchangeIdCombo))->GetCurSel(), 1);
+    EXPECT_EQ(static_cast<CListBox*>(dlg.GetDlgItem(kExchangeIdList))->GetCurSel(), 2);
     CTime shown;
-    EXPECT_EQ(static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(kIdDate))->GetTime(shown), static_cast<DWORD>(GDT_VALID));
+    EXPECT_EQ(static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(kExchangeIdDate))->GetTime(shown),
+              static_cast<DWORD>(GDT_VALID));
     EXPECT_EQ(shown.GetYear(), 2024);
     EXPECT_EQ(shown.GetMonth(), 2);
     EXPECT_EQ(shown.GetDay(), 29);
@@ -136,12 +137,12 @@ TEST_F(ExchangeFixture, LoadPutsEveryValueIntoItsControlAndSaveReadsItBack)
     dlg.SetDlgItemText(kIdText, u"world");
     dlg.SetDlgItemText(kIdInt, u" -12 ");
     dlg.SetDlgItemText(kIdUInt, u"4000000000");
-    dlg.SetDlgItemText(kIdReal, u"1.25e1");
+    dlg.SetDlgItemText(kExchangeIdReal, u"1.25e1");
     dlg.SetDlgItemText(kIdLong, u"123456");
-    dlg.CheckDlgButton(kIdCheck, BST_UNCHECKED);
+    dlg.CheckDlgButton(kExchangeIdCheck, BST_UNCHECKED);
     dlg.GetDlgItem(kIdRadioA)->SendMessage(BM_CLICK);
-    dlg.SetDlgItemText(kIdCombo, u"typed");
-    static_cast<CListBox*>(dlg.GetDlgItem(kIdList))->SetCurSel(0);
+    dlg.SetDlgItemText(kExchangeIdCombo, u"typed");
+    static_cast<CListBox*>(dlg.GetDlgItem(kExchangeIdList))->SetCurSel(0);
     ASSERT_TRUE(dlg.UpdateData(TRUE));
     EXPECT_EQ(dlg.v.text, u"world");
     EXPECT_EQ(dlg.v.i, -12);
@@ -173,10 +174,10 @@ const BadInput kBadInputs[] = {
     {kIdInt, u"51", u"Please enter an integer between -50 and 50."},
     {kIdUInt, u"-1", u"Please enter a positive integer."},
     {kIdUInt, u"4294967296", u"Please enter a positive integer."},
-    {kIdReal, u"1,5", u"Please enter a number."},
-    {kIdReal, u"abc", u"Please enter a number."},
-    {kIdReal, u"", u"Please enter a number."},
-    {kIdReal, u"100.5", u"Please enter a number between 0 and 100."},
+    {kExchangeIdReal, u"1,5", u"Please enter a number."},
+    {kExchangeIdReal, u"abc", u"Please enter a number."},
+    {kExchangeIdReal, u"", u"Please enter a number."},
+    {kExchangeIdReal, u"100.5", u"Please enter a number between 0 and 100."},
     {kIdText, u"eleven char", u"Please enter no more than 10 characters."},
 };
 
@@ -187,7 +188,7 @@ TEST_F(ExchangeFixture, BadInputFailsWithTheFrameworkMessageAndFocusesTheField)
         ASSERT_TRUE(dlg.Create(kExchangeDialog, nullptr));
         dlg.ShowWindow(SW_SHOW);
         dlg.SetDlgItemText(static_cast<int>(bad.id), bad.text);
-        dlg.CheckDlgButton(kIdCheck, BST_UNCHECKED);
+        dlg.CheckDlgButton(kExchangeIdCheck, BST_UNCHECKED);
         DlgTestPrompts().clear();
         EXPECT_FALSE(dlg.UpdateData(TRUE)) << bad.id;
         ASSERT_EQ(DlgTestPrompts().size(), 1u) << bad.id;

@@ -15,19 +15,19 @@ namespace {
 enum : UINT
 {
     kForm = 61060,
-    kIdName = 1301,
-    kIdList = 1302,
+    kFormViewIdName = 1301,
+    kFormViewIdList = 1302,
     kIdButton = 1303,
 };
 
-const res::DialogControl kControls[] = {
-    {u"Edit", u"", kIdName, 7, 7, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP, 0},
-    {u"ListBox", u"", kIdList, 7, 24, 150, 60, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, 0},
+const res::DialogControl kFormViewControls[] = {
+    {u"Edit", u"", kFormViewIdName, 7, 7, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"ListBox", u"", kFormViewIdList, 7, 24, 150, 60, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, 0},
     {u"Button", u"Go", kIdButton, 110, 90, 47, 14, WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
-    {kForm, nullptr, WS_CHILD, 0, u"Segoe UI", 9, 0, 0, 164, 110, kControls, std::size(kControls)},
+const res::DialogTemplate kFormViewTemplates[] = {
+    {kForm, nullptr, WS_CHILD, 0, u"Segoe UI", 9, 0, 0, 164, 110, kFormViewControls, std::size(kFormViewControls)},
 };
 
 class CNameForm : public CFormView
@@ -37,7 +37,7 @@ public:
     CString m_strName = u"first";
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kIdName, m_strName); }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kFormViewIdName, m_strName); }
 };
 
 class CAnchoredForm : public CResizableFormView
@@ -48,7 +48,7 @@ public:
     BOOL OnInitDialog() override
     {
         CResizableFormView::OnInitDialog();
-        AddAnchor(kIdList, TOP_LEFT, BOTTOM_RIGHT);
+        AddAnchor(kFormViewIdList, TOP_LEFT, BOTTOM_RIGHT);
         AddAnchor(kIdButton, BOTTOM_RIGHT);
         return TRUE;
     }
@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kFormViewTemplates, std::size(kFormViewTemplates));
         ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600),
                                       nullptr, 0));
     }
@@ -102,12 +102,12 @@ TEST_F(FormViewFixture, TheInitialUpdateFillsTheControlsAndUpdateDataReadsThem)
 {
     CNameForm* pView = MakeView<CNameForm>(400, 300);
     CString text;
-    pView->GetDlgItemText(kIdName, text);
+    pView->GetDlgItemText(kFormViewIdName, text);
     EXPECT_EQ(text, u"first");
-    pView->SetDlgItemText(kIdName, u"second");
+    pView->SetDlgItemText(kFormViewIdName, u"second");
     ASSERT_TRUE(pView->UpdateData(TRUE));
     EXPECT_EQ(pView->m_strName, u"second");
-    EXPECT_TRUE(pView->GetDlgItem(kIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
+    EXPECT_TRUE(pView->GetDlgItem(kFormViewIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
 }
 
 // The total is the template's size; a smaller view scrolls its controls within the range
@@ -151,25 +151,25 @@ TEST_F(FormViewFixture, AResizableFormLaysOutAtLeastAtItsTemplatesSize)
     CAnchoredForm* pView = MakeView<CAnchoredForm>(800, 600);
     const CSize templ = pView->GetTemplateSize();
     pView->MoveWindow(0, 0, templ.cx, templ.cy);
-    const CRect list = ChildRect(pView, kIdList);
+    const CRect list = ChildRect(pView, kFormViewIdList);
     const CRect button = ChildRect(pView, kIdButton);
 
     pView->MoveWindow(0, 0, templ.cx + 100, templ.cy + 40);
-    EXPECT_EQ(ChildRect(pView, kIdList), CRect(list.left, list.top, list.right + 100, list.bottom + 40));
+    EXPECT_EQ(ChildRect(pView, kFormViewIdList), CRect(list.left, list.top, list.right + 100, list.bottom + 40));
     CRect buttonMoved = button;
     buttonMoved.OffsetRect(100, 40);
     EXPECT_EQ(ChildRect(pView, kIdButton), buttonMoved);
     EXPECT_EQ(pView->GetScrollPosition(), CPoint(0, 0));
 
     pView->MoveWindow(0, 0, templ.cx / 2, templ.cy / 2);
-    EXPECT_EQ(ChildRect(pView, kIdList), list) << "the layout stays at the template's size";
+    EXPECT_EQ(ChildRect(pView, kFormViewIdList), list) << "the layout stays at the template's size";
     pView->ScrollToPosition(CPoint(10, 15));
     CRect listScrolled = list;
     listScrolled.OffsetRect(-10, -15);
-    EXPECT_EQ(ChildRect(pView, kIdList), listScrolled);
+    EXPECT_EQ(ChildRect(pView, kFormViewIdList), listScrolled);
     // A size change while scrolled lays out in the scrolled place.
     pView->MoveWindow(0, 0, templ.cx / 2 + 4, templ.cy / 2 + 4);
-    EXPECT_EQ(ChildRect(pView, kIdList), listScrolled);
+    EXPECT_EQ(ChildRect(pView, kFormViewIdList), listScrolled);
 
     EXPECT_FALSE(pView->IsSizeGripVisible());
     pView->ShowSizeGrip(TRUE);

@@ -23,16 +23,16 @@ enum : UINT
     kIdPlain = 1302,
 };
 
-const res::DialogControl kControls[] = {
+const res::DialogControl kListCtrlControls[] = {
     {u"SysListView32", u"", kIdOwnerData, 7, 7, 200, 100, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP,
      0},
     {u"SysListView32", u"", kIdPlain, 7, 110, 200, 60, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 215, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kListCtrlTemplates[] = {
     {kListDialog, u"Lists", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 272, 176,
-     kControls, std::size(kControls)},
+     kListCtrlControls, std::size(kListCtrlControls)},
 };
 
 // The parent that answers an owner-data list and records what it was told.
@@ -176,7 +176,7 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kListCtrlTemplates, std::size(kListCtrlTemplates));
         ASSERT_TRUE(m_dlg.Create(kListDialog, nullptr));
         m_pList = static_cast<CListCtrl*>(m_dlg.GetDlgItem(kIdOwnerData));
         m_pList->InsertColumn(0, u"Name", LVCFMT_LEFT, 80);

@@ -25,7 +25,7 @@ const res::DialogControl kFolderControls[] = {
     {u"Edit", u"", kIdValue, 7, 7, 150, 14, ES_AUTOHSCROLL | WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kPropSheetTemplates[] = {
     {kPageUnits, u"Units", DS_CONTROL | WS_CHILD | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 200, 100, kUnitsControls,
      std::size(kUnitsControls)},
     {kPageFolder, u"Map Folder", DS_CONTROL | WS_CHILD | WS_CAPTION, 0, u"Segoe UI", 9, 0, 0, 220, 80, kFolderControls,
@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kPropSheetTemplates, std::size(kPropSheetTemplates));
         DlgTestPrompts().clear();
     }
 };

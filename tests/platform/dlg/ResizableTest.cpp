@@ -12,20 +12,20 @@ namespace {
 enum : UINT
 {
     kResizableDialog = 61010,
-    kIdList = 1201,
+    kResizableIdList = 1201,
     kIdHint = 1202,
 };
 
-const res::DialogControl kControls[] = {
-    {u"ListBox", u"", kIdList, 7, 7, 150, 80, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
+const res::DialogControl kResizableControls[] = {
+    {u"ListBox", u"", kResizableIdList, 7, 7, 150, 80, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0},
     {u"Static", u"Hint", kIdHint, 7, 92, 100, 8, SS_LEFT, 0},
     {u"Button", u"Select", IDOK, 110, 104, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"Cancel", IDCANCEL, 165, 104, 50, 14, WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kResizableTemplates[] = {
     {kResizableDialog, u"Select", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, u"Segoe UI", 9,
-     0, 0, 222, 125, kControls, std::size(kControls)},
+     0, 0, 222, 125, kResizableControls, std::size(kResizableControls)},
 };
 
 class CAnchoredDialog : public CResizableDialog
@@ -38,7 +38,7 @@ protected:
     {
         AddAnchor(IDOK, BOTTOM_RIGHT);
         AddAnchor(IDCANCEL, BOTTOM_RIGHT);
-        AddAnchor(kIdList, TOP_LEFT, BOTTOM_RIGHT);
+        AddAnchor(kResizableIdList, TOP_LEFT, BOTTOM_RIGHT);
         AddAnchor(kIdHint, BOTTOM_LEFT, BOTTOM_RIGHT);
         return CResizableDialog::OnInitDialog();
     }
@@ -50,11 +50,11 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kResizableTemplates, std::size(kResizableTemplates));
     }
 };
 
-CRect ChildRect(CWnd& parent, UINT id)
+CRect ResizableChildRect(CWnd& parent, UINT id)
 {
     CRect rc;
     parent.GetDlgItem(static_cast<int>(id))->GetWindowRect(&rc);
@@ -92,7 +92,8 @@ TEST_F(ResizableFixture, GrowingTheDialogMovesAndStretchesTheAnchoredControls)
     CAnchoredDialog dlg;
     ASSERT_TRUE(dlg.Create(kResizableDialog, nullptr));
     dlg.ShowWindow(SW_SHOW);
-    CRect list0 = ChildRect(dlg, kIdList), ok0 = ChildRect(dlg, IDOK), hint0 = ChildRect(dlg, kIdHint);
+    CRect list0 = ResizableChildRect(dlg, kResizableIdList), ok0 = ResizableChildRect(dlg, IDOK),
+          hint0 = ResizableChildRect(dlg, kIdHint);
     CRect window0, client0;
     dlg.GetWindowRect(&window0);
     dlg.GetClientRect(&client0);
@@ -105,7 +106,8 @@ TEST_F(ResizableFixture, GrowingTheDialogMovesAndStretchesTheAnchoredControls)
     ASSERT_GE(dx, 70);
     ASSERT_GE(dy, 40);
 
-    CRect list1 = ChildRect(dlg, kIdList), ok1 = ChildRect(dlg, IDOK), hint1 = ChildRect(dlg, kIdHint);
+    CRect list1 = ResizableChildRect(dlg, kResizableIdList), ok1 = ResizableChildRect(dlg, IDOK),
+          hint1 = ResizableChildRect(dlg, kIdHint);
     EXPECT_EQ(list1.TopLeft(), list0.TopLeft());
     EXPECT_EQ(list1.Width(), list0.Width() + dx);
     EXPECT_EQ(list1.Height(), list0.Height() + dy);
@@ -138,8 +140,8 @@ TEST_F(ResizableFixture, TheRectangleSavedUnderANameComesBackAndSharesTheName)
         first.GetWindowRect(&rc);
         first.SetWindowPos(nullptr, 40, 30, rc.Width() + 70, rc.Height() + 20, SWP_NOZORDER);
         first.GetWindowRect(&saved);
-        savedList = ChildRect(first, kIdList);
-        savedOK = ChildRect(first, IDOK);
+        savedList = ResizableChildRect(first, kResizableIdList);
+        savedOK = ResizableChildRect(first, IDOK);
         first.DestroyWindow();
     }
     CString stored = DlgTestApp().GetProfileString(u"Select Box", u"WindowPlacement");
@@ -155,8 +157,8 @@ TEST_F(ResizableFixture, TheRectangleSavedUnderANameComesBackAndSharesTheName)
                                << restored.bottom << " saved " << saved.left << "," << saved.top << "," << saved.right
                                << "," << saved.bottom;
     // The controls follow the restored size.
-    EXPECT_EQ(ChildRect(second, kIdList), savedList);
-    EXPECT_EQ(ChildRect(second, IDOK), savedOK);
+    EXPECT_EQ(ResizableChildRect(second, kResizableIdList), savedList);
+    EXPECT_EQ(ResizableChildRect(second, IDOK), savedOK);
     second.DestroyWindow();
 }
 

@@ -17,14 +17,14 @@ enum : UINT
     kTipTool = 5,
 };
 
-const res::DialogControl kControls[] = {
+const res::DialogControl kTabTipControls[] = {
     {u"SysTabControl32", u"", kIdTabs, 7, 7, 200, 100, WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 215, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
 };
 
-const res::DialogTemplate kTemplates[] = {
+const res::DialogTemplate kTabTipTemplates[] = {
     {kTabDialog, u"Tabs", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 272, 120,
-     kControls, std::size(kControls)},
+     kTabTipControls, std::size(kTabTipControls)},
 };
 
 class CTipParent : public CDialog
@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         DlgTestApp();
-        res::AddDialogTemplates(kTemplates, std::size(kTemplates));
+        res::AddDialogTemplates(kTabTipTemplates, std::size(kTabTipTemplates));
         ASSERT_TRUE(m_dlg.Create(kTabDialog, nullptr));
         m_dlg.ShowWindow(SW_SHOW);
     }

@@ -13,7 +13,7 @@ using namespace Gdiplus;
 
 namespace {
 
-constexpr ARGB kRed = 0xFFFF0000u;
+constexpr ARGB kSequenceRed = 0xFFFF0000u;
 constexpr ARGB kBlue = 0xFF0000FFu;
 
 ARGB At(Bitmap& bitmap, int x, int y)
@@ -27,10 +27,10 @@ TEST(GdiplusSequence, ThePictureIsReadAndChangedBetweenDrawingCalls)
 {
     Bitmap bitmap(10, 10, PixelFormat32bppARGB);
     Graphics graphics(&bitmap);
-    SolidBrush red{Color(kRed)};
+    SolidBrush red{Color(kSequenceRed)};
     SolidBrush blue{Color(kBlue)};
     ASSERT_EQ(Ok, graphics.FillRectangle(&red, 0, 0, 10, 10));
-    EXPECT_EQ(kRed, At(bitmap, 5, 5));
+    EXPECT_EQ(kSequenceRed, At(bitmap, 5, 5));
 
     ASSERT_EQ(Ok, bitmap.SetPixel(1, 1, Color(kBlue)));
     ASSERT_EQ(Ok, graphics.FillRectangle(&blue, 5, 5, 5, 5));
@@ -40,16 +40,16 @@ TEST(GdiplusSequence, ThePictureIsReadAndChangedBetweenDrawingCalls)
     std::unique_ptr<Bitmap> copy(bitmap.Clone(0, 0, 10, 10, PixelFormat32bppARGB));
     ASSERT_NE(nullptr, copy);
     ASSERT_EQ(Ok, graphics.FillRectangle(&blue, 0, 0, 10, 10));
-    EXPECT_EQ(kRed, At(*copy, 5, 2));
+    EXPECT_EQ(kSequenceRed, At(*copy, 5, 2));
 
     BitmapData locked{};
     const Rect all(0, 0, 10, 10);
     ASSERT_EQ(Ok, bitmap.LockBits(&all, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &locked));
     EXPECT_EQ(kBlue, static_cast<const ARGB*>(locked.Scan0)[55]);
-    static_cast<ARGB*>(locked.Scan0)[0] = kRed;
+    static_cast<ARGB*>(locked.Scan0)[0] = kSequenceRed;
     EXPECT_EQ(WrongState, graphics.FillRectangle(&red, 0, 0, 10, 10));
     ASSERT_EQ(Ok, bitmap.UnlockBits(&locked));
-    EXPECT_EQ(kRed, At(bitmap, 0, 0));
+    EXPECT_EQ(kSequenceRed, At(bitmap, 0, 0));
     EXPECT_EQ(kBlue, At(bitmap, 5, 5));
 }
 
@@ -58,14 +58,14 @@ TEST(GdiplusSequence, TwoGraphicsOnOnePictureTakeTurns)
     Bitmap bitmap(10, 4, PixelFormat32bppARGB);
     Graphics left(&bitmap);
     Graphics right(&bitmap);
-    SolidBrush red{Color(kRed)};
+    SolidBrush red{Color(kSequenceRed)};
     SolidBrush blue{Color(kBlue)};
     ASSERT_EQ(Ok, right.SetClip(Rect(5, 0, 5, 4)));
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(Ok, left.FillRectangle(&red, 0, 0, 5, 4));
         ASSERT_EQ(Ok, right.FillRectangle(&blue, 0, 0, 10, 4));
     }
-    EXPECT_EQ(kRed, At(bitmap, 2, 2));
+    EXPECT_EQ(kSequenceRed, At(bitmap, 2, 2));
     EXPECT_EQ(kBlue, At(bitmap, 7, 2));
 }
 
@@ -73,9 +73,9 @@ TEST(GdiplusSequence, APictureGoneBeforeItsGraphicsTakesThePainterWithIt)
 {
     auto bitmap = std::make_unique<Bitmap>(8, 8, PixelFormat32bppARGB);
     Graphics graphics(bitmap.get());
-    SolidBrush red{Color(kRed)};
+    SolidBrush red{Color(kSequenceRed)};
     ASSERT_EQ(Ok, graphics.FillRectangle(&red, 0, 0, 8, 8));
-    EXPECT_EQ(kRed, At(*bitmap, 3, 3));
+    EXPECT_EQ(kSequenceRed, At(*bitmap, 3, 3));
     ASSERT_EQ(Ok, graphics.FillRectangle(&red, 0, 0, 4, 4));
     bitmap.reset();
 }
@@ -98,7 +98,7 @@ TEST(GdiplusSequence, GraphicsAndGdiCallsShareAContextWithoutLendingEachOtherSta
         ASSERT_EQ(Ok, g.FillRectangle(&blue, 0, 0, 20, 10));
         ASSERT_EQ(Ok, g.SetClip(Rect(0, 0, 5, 10)));
         ASSERT_EQ(Ok, g.TranslateTransform(1, 0));
-        SolidBrush red{Color(kRed)};
+        SolidBrush red{Color(kSequenceRed)};
         ASSERT_EQ(Ok, g.FillRectangle(&red, 0, 0, 20, 5));
         dc.FillSolidRect(8, 0, 2, 10, RGB(0, 160, 0));
         ASSERT_EQ(Ok, g.FillRectangle(&red, 0, 5, 20, 5));

@@ -15,17 +15,17 @@ using namespace MSXML2;
 
 namespace {
 
-constexpr char16_t kGpx[] = u"http://www.topografix.com/GPX/1/1";
-constexpr char16_t kGarmin[] = u"http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+constexpr char16_t kDomGpx[] = u"http://www.topografix.com/GPX/1/1";
+constexpr char16_t kDomGarmin[] = u"http://www.garmin.com/xmlschemas/GpxExtensions/v3";
 constexpr char16_t kTrackPoint[] = u"http://www.garmin.com/xmlschemas/TrackPointExtension/v1";
 constexpr char16_t kTcx[] = u"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2";
 
-std::string U8(const _bstr_t& text)
+std::string DomU8(const _bstr_t& text)
 {
     return AfxStringToUtf8(text.View());
 }
 
-std::string Hex(LONG code)
+std::string DomHex(LONG code)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(code));
@@ -99,13 +99,13 @@ TEST_F(DomDocumentTest, SerializedTextLeavesOutWhatXmlCannotHold)
         IXMLDOMElementPtr element = Element(nullptr, u"name");
         Text(element, c.text.c_str());
         Attribute(element, u"value", c.text.c_str());
-        const std::string xml = U8(element->Getxml());
+        const std::string xml = DomU8(element->Getxml());
         EXPECT_EQ("<name value=\"" + c.inAttribute + "\">" + c.written + "</name>", xml);
         IXMLDOMDocument2Ptr again = NewDocument();
         ASSERT_EQ(VARIANT_TRUE, again->loadXML(element->Getxml()));
         // The attribute read back is written as it was: nothing of it was folded.
         EXPECT_EQ("value=\"" + c.inAttribute + "\"",
-                  U8(again->GetdocumentElement()->getAttributeNode(u"value")->Getxml()));
+                  DomU8(again->GetdocumentElement()->getAttributeNode(u"value")->Getxml()));
     }
 }
 
@@ -113,16 +113,16 @@ TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
 {
     IXMLDOMElementPtr root = Element(doc, u"gpx");
     Text(root, u"\r\n");
-    Attribute(root, u"xmlns", kGpx);
+    Attribute(root, u"xmlns", kDomGpx);
     Attribute(root, u"version", u"1.0");
     Attribute(root, u"creator", u"Quorvel \"1.0\" & <more>");
-    Attribute(root, u"xmlns:gpxx", kGarmin);
+    Attribute(root, u"xmlns:gpxx", kDomGarmin);
     Attribute(root, u"version", u"1.1");
     Attribute(root, u"xsi:schemaLocation", u"a b");
     EXPECT_EQ("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
               "creator=\"Quorvel &quot;1.0&quot; &amp; &lt;more>\" "
               "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" xsi:schemaLocation=\"a b\">\r\n</gpx>",
-              U8(root->Getxml()));
+              DomU8(root->Getxml()));
 
     // A fragment parent that belongs to no tree, as the writer builds each object under one.
     IXMLDOMElementPtr parent = Element(nullptr, u"gpx");
@@ -139,7 +139,7 @@ TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
     IXMLDOMElementPtr extensions = Element(wpt, u"extensions");
     Text(extensions, u"\r\n");
     IXMLDOMElementPtr display =
-        Element(Element(extensions, u"gpxx:WaypointExtension", kGarmin), u"gpxx:DisplayMode", kGarmin);
+        Element(Element(extensions, u"gpxx:WaypointExtension", kDomGarmin), u"gpxx:DisplayMode", kDomGarmin);
     IXMLDOMAttributePtr unit = doc->createNode(_variant_t(NODE_ATTRIBUTE), u"x:unit", u"urn:x");
     unit->Putvalue(_variant_t(u"m"));
     display->Getattributes()->setNamedItem(unit);
@@ -167,24 +167,24 @@ TEST_F(DomDocumentTest, SerializesEachFragmentWithTheNamespacesItUses)
         "<hr xmlns=\"\">120</hr><cad>80</cad></TrackPointExtension>\r\n"
         "</extensions>\r\n"
         "</wpt>";
-    EXPECT_EQ(expected, U8(wpt->Getxml()));
-    EXPECT_EQ("<gpx>" + expected + "</gpx>", U8(parent->Getxml()));
-    EXPECT_EQ(U8(root->Getxml()) + "\r\n", U8(doc->Getxml()));
+    EXPECT_EQ(expected, DomU8(wpt->Getxml()));
+    EXPECT_EQ("<gpx>" + expected + "</gpx>", DomU8(parent->Getxml()));
+    EXPECT_EQ(DomU8(root->Getxml()) + "\r\n", DomU8(doc->Getxml()));
 
     // Read back, the text is the same apart from the line ends XML folds to LF, and the
     // line-break text nodes between elements are gone.
     IXMLDOMDocument2Ptr copy = NewDocument();
     ASSERT_EQ(VARIANT_TRUE, copy->loadXML(wpt->Getxml()));
     IXMLDOMElementPtr read = copy->GetdocumentElement();
-    EXPECT_EQ("name", U8(read->GetfirstChild()->GetnodeName()));
-    EXPECT_EQ("Fish & Chips <b> \"q\"\n2nd line", U8(read->GetfirstChild()->Gettext()));
+    EXPECT_EQ("name", DomU8(read->GetfirstChild()->GetnodeName()));
+    EXPECT_EQ("Fish & Chips <b> \"q\"\n2nd line", DomU8(read->GetfirstChild()->Gettext()));
     IXMLDOMNodeListPtr hr = copy->getElementsByTagName(u"hr");
     ASSERT_EQ(1, hr->Getlength());
-    EXPECT_EQ("", U8(hr->Getitem(0)->GetnamespaceURI()));
-    EXPECT_EQ(AfxStringToUtf8(kTrackPoint), U8(hr->Getitem(0)->GetnextSibling()->GetnamespaceURI()));
+    EXPECT_EQ("", DomU8(hr->Getitem(0)->GetnamespaceURI()));
+    EXPECT_EQ(AfxStringToUtf8(kTrackPoint), DomU8(hr->Getitem(0)->GetnextSibling()->GetnamespaceURI()));
     IXMLDOMNodePtr extension = copy->getElementsByTagName(u"gpxx:WaypointExtension")->Getitem(0);
-    EXPECT_EQ("WaypointExtension", U8(extension->GetbaseName()));
-    EXPECT_EQ(waypointExtension, U8(extension->Getxml()));
+    EXPECT_EQ("WaypointExtension", DomU8(extension->GetbaseName()));
+    EXPECT_EQ(waypointExtension, DomU8(extension->Getxml()));
 }
 
 TEST_F(DomDocumentTest, ReadsValuesAsTheValueReadersExpect)
@@ -196,17 +196,17 @@ TEST_F(DomDocumentTest, ReadsValuesAsTheValueReadersExpect)
 
     IXMLDOMTextPtr text = r->selectSingleNode(u"a")->GetfirstChild();
     ASSERT_NE(nullptr, text);
-    EXPECT_EQ("text", U8(static_cast<_bstr_t>(text->GetnodeValue())));
+    EXPECT_EQ("text", DomU8(static_cast<_bstr_t>(text->GetnodeValue())));
     IXMLDOMTextPtr cdata = r->selectSingleNode(u"b")->GetfirstChild();
     ASSERT_NE(nullptr, cdata);
-    EXPECT_EQ("x<y", U8(static_cast<_bstr_t>(cdata->GetnodeValue())));
+    EXPECT_EQ("x<y", DomU8(static_cast<_bstr_t>(cdata->GetnodeValue())));
     EXPECT_EQ(nullptr, IXMLDOMTextPtr(r->selectSingleNode(u"c")->GetfirstChild()));
     EXPECT_EQ(nullptr, r->selectSingleNode(u"e")->GetfirstChild());
     EXPECT_EQ(nullptr, r->selectSingleNode(u"missing"));
 
     IXMLDOMNodePtr f = r->selectSingleNode(u"f");
-    EXPECT_EQ(" a & b c ", U8(f->Gettext()));
-    EXPECT_EQ("<f> a &amp; <g>b</g> c </f>", U8(f->Getxml()));
+    EXPECT_EQ(" a & b c ", DomU8(f->Gettext()));
+    EXPECT_EQ("<f> a &amp; <g>b</g> c </f>", DomU8(f->Getxml()));
 
     _variant_t absent = r->getAttribute(u"missing");
     EXPECT_EQ(VT_NULL, absent.vt);
@@ -238,10 +238,10 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
         EXPECT_EQ(VARIANT_FALSE, doc->loadXML(AfxUtf8ToString(c.text)));
         EXPECT_EQ(nullptr, doc->GetdocumentElement());
         IXMLDOMParseErrorPtr error = doc->GetparseError();
-        EXPECT_EQ(Hex(c.code), Hex(error->GeterrorCode()));
+        EXPECT_EQ(DomHex(c.code), DomHex(error->GeterrorCode()));
         EXPECT_EQ(c.line, error->Getline());
         EXPECT_EQ(c.linepos, error->Getlinepos());
-        EXPECT_EQ(c.srcText, U8(error->GetsrcText()));
+        EXPECT_EQ(c.srcText, DomU8(error->GetsrcText()));
         EXPECT_NE(0u, error->Getreason().length());
     }
 
@@ -249,7 +249,7 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
     // that a large damaged file does not come back whole as its source text.
     const std::string oneLine = "<gpx>\x01" + std::string(1 << 20, 'z');
     EXPECT_EQ(VARIANT_FALSE, doc->loadXML(AfxUtf8ToString(oneLine)));
-    const std::string source = U8(doc->GetparseError()->GetsrcText());
+    const std::string source = DomU8(doc->GetparseError()->GetsrcText());
     EXPECT_LE(source.size(), static_cast<size_t>(doc->GetparseError()->Getlinepos()) * 4 + 1024);
     EXPECT_EQ(oneLine.compare(0, source.size(), source), 0) << "the line's start";
     EXPECT_GT(source.size(), 100u);
@@ -258,18 +258,18 @@ TEST_F(DomDocumentTest, ReportsWhereAndWhyADocumentCannotBeRead)
     std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF<loc>\n<waypoint><name>A</nam></waypoint></loc>";
     EXPECT_EQ(VARIANT_FALSE, doc->load(_variant_t(AfxUtf8ToString(path))));
     EXPECT_EQ(2, doc->GetparseError()->Getline());
-    EXPECT_EQ("<waypoint><name>A</nam></waypoint></loc>", U8(doc->GetparseError()->GetsrcText()));
+    EXPECT_EQ("<waypoint><name>A</nam></waypoint></loc>", DomU8(doc->GetparseError()->GetsrcText()));
 
     EXPECT_EQ(VARIANT_FALSE, doc->load(_variant_t(AfxUtf8ToString(AfxTestTempDir() + "/missing.xml"))));
-    EXPECT_EQ(Hex(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), Hex(doc->GetparseError()->GeterrorCode()));
-    EXPECT_NE(std::string::npos, U8(doc->GetparseError()->Getreason()).find("missing.xml"));
+    EXPECT_EQ(DomHex(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), DomHex(doc->GetparseError()->GeterrorCode()));
+    EXPECT_NE(std::string::npos, DomU8(doc->GetparseError()->Getreason()).find("missing.xml"));
     EXPECT_EQ(VARIANT_FALSE, doc->load(_variant_t(u"https://example.com/feed.xml")));
-    EXPECT_EQ(Hex(XML_E_NOT_LOCAL_FILE), Hex(doc->GetparseError()->GeterrorCode()));
+    EXPECT_EQ(DomHex(XML_E_NOT_LOCAL_FILE), DomHex(doc->GetparseError()->GeterrorCode()));
 
     std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><loc>Z\xFCrich</loc>";
     ASSERT_EQ(VARIANT_TRUE, doc->load(_variant_t(AfxUtf8ToString(path))));
     EXPECT_EQ(0, doc->GetparseError()->GeterrorCode());
-    EXPECT_EQ("Z\u00FCrich", U8(doc->GetdocumentElement()->Gettext()));
+    EXPECT_EQ("Z\u00FCrich", DomU8(doc->GetdocumentElement()->Gettext()));
 }
 
 namespace {
@@ -314,11 +314,11 @@ TEST_F(DomDocumentTest, ANamespaceWithAnAmpersandSurvivesSavingAndLoading)
                                  u"<g:gpx xmlns:g=\"http://example.com/ns?a=1&#38;b=2\"><g:wpt/></g:gpx>"}) {
         SCOPED_TRACE(AfxStringToUtf8(text));
         ASSERT_EQ(VARIANT_TRUE, doc->loadXML(text));
-        EXPECT_EQ(AfxStringToUtf8(kUri), U8(doc->GetdocumentElement()->GetnamespaceURI()));
+        EXPECT_EQ(AfxStringToUtf8(kUri), DomU8(doc->GetdocumentElement()->GetnamespaceURI()));
         const _bstr_t saved = doc->Getxml();
         IXMLDOMDocument2Ptr again = NewDocument();
-        ASSERT_EQ(VARIANT_TRUE, again->loadXML(saved)) << U8(saved);
-        EXPECT_EQ(AfxStringToUtf8(kUri), U8(again->GetdocumentElement()->GetfirstChild()->GetnamespaceURI()));
+        ASSERT_EQ(VARIANT_TRUE, again->loadXML(saved)) << DomU8(saved);
+        EXPECT_EQ(AfxStringToUtf8(kUri), DomU8(again->GetdocumentElement()->GetfirstChild()->GetnamespaceURI()));
     }
 }
 
@@ -345,14 +345,15 @@ TEST_F(DomDocumentTest, SelectsWithThePrefixesOfSelectionNamespaces)
     IXMLDOMNodeListPtr activities = root->selectSingleNode(u"tcx:Activities")->selectNodes(u"tcx:Activity");
     ASSERT_EQ(2, activities->Getlength());
     IXMLDOMElementPtr first = activities->nextNode();
-    EXPECT_EQ("ride", U8(first->selectSingleNode(u"tcx:Id")->Gettext()));
-    EXPECT_EQ("Running", U8(static_cast<_bstr_t>(IXMLDOMElementPtr(activities->nextNode())->getAttribute(u"Sport"))));
+    EXPECT_EQ("ride", DomU8(first->selectSingleNode(u"tcx:Id")->Gettext()));
+    EXPECT_EQ("Running",
+              DomU8(static_cast<_bstr_t>(IXMLDOMElementPtr(activities->nextNode())->getAttribute(u"Sport"))));
     EXPECT_EQ(nullptr, activities->nextNode());
-    EXPECT_EQ("Biking", U8(first->selectSingleNode(u"@Sport")->Gettext()));
+    EXPECT_EQ("Biking", DomU8(first->selectSingleNode(u"@Sport")->Gettext()));
 
     IXMLDOMNodeListPtr points = first->selectNodes(u"tcx:Lap/tcx:Track/tcx:Trackpoint");
     ASSERT_EQ(2, points->Getlength());
-    EXPECT_EQ("t2", U8(points->Getitem(1)->selectSingleNode(u"tcx:Time")->Gettext()));
+    EXPECT_EQ("t2", DomU8(points->Getitem(1)->selectSingleNode(u"tcx:Time")->Gettext()));
     EXPECT_EQ(2, doc->selectNodes(u"//tcx:Time")->Getlength());
 
     // A change to the tree is seen by the next selection.
@@ -378,7 +379,7 @@ TEST_F(DomDocumentTest, FindsElementsByTagNameAtAnyDepthInDocumentOrder)
     std::string names;
     IXMLDOMNodeListPtr waypoints = doc->getElementsByTagName(u"waypoint");
     while (IXMLDOMNodePtr waypoint = waypoints->nextNode())
-        names += U8(waypoint->selectSingleNode(u"name")->Gettext());
+        names += DomU8(waypoint->selectSingleNode(u"name")->Gettext());
     EXPECT_EQ("ABCD", names);
     IXMLDOMElementPtr folder = doc->selectSingleNode(u"loc/folder");
     EXPECT_EQ(2, folder->getElementsByTagName(u"waypoint")->Getlength());
@@ -409,7 +410,7 @@ TEST_F(DomDocumentTest, RefusesWhatMsxmlRefuses)
         SCOPED_TRACE(name);
         EXPECT_THROW(call(), _com_error);
     }
-    EXPECT_EQ("<root><child id=\"7\"/></root>", U8(root->Getxml()));
+    EXPECT_EQ("<root><child id=\"7\"/></root>", DomU8(root->Getxml()));
 }
 
 TEST(ComValues, VariantsReadAsTextWithAPointAndNullDoesNot)
@@ -424,7 +425,7 @@ TEST(ComValues, VariantsReadAsTextWithAPointAndNullDoesNot)
         {_variant_t(), ""},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(text, U8(static_cast<_bstr_t>(value)));
+        EXPECT_EQ(text, DomU8(static_cast<_bstr_t>(value)));
     EXPECT_THROW(static_cast<_bstr_t>(_variant_t::Null()), _com_error);
 
     std::thread([] {
@@ -455,8 +456,8 @@ TEST_F(DomDocumentTest, TheNamespaceCollectionListsTheDeclaredURIsInDocumentOrde
         IXMLDOMSchemaCollectionPtr namespaces = doc->Getnamespaces();
         std::vector<std::string> uris;
         for (LONG i = 0; i < namespaces->Getlength(); ++i)
-            uris.push_back(U8(namespaces->GetnamespaceURI(i)));
+            uris.push_back(DomU8(namespaces->GetnamespaceURI(i)));
         EXPECT_EQ(uris, c.uris);
-        EXPECT_EQ(U8(namespaces->GetnamespaceURI(namespaces->Getlength())), "");
+        EXPECT_EQ(DomU8(namespaces->GetnamespaceURI(namespaces->Getlength())), "");
     }
 }

@@ -1,6 +1,7 @@
 #include "projections/ProjectionEquirectangular.h"
 
 #include "common/DatumFixtures.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "geodesy/Units.h"
 
@@ -13,11 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 class LatLonTexts : public ::testing::Test
 {
@@ -35,7 +31,7 @@ protected:
         CProjectionEquirectangular projection(AfxTestDatumWGS84(), nStyle);
         CString text(u"untouched");
         projection.FormatXYEx(text, dLat, dLon, bForDisplay, nColumn, nPrecision);
-        return Utf8(text);
+        return U8(text);
     }
 };
 
@@ -150,15 +146,15 @@ TEST_F(LatLonTexts, ExamplesAndWholeTexts)
         CProjectionEquirectangular projection(AfxTestDatumWGS84(), c.style);
         CString text;
         projection.GetExampleText(text, c.precision, kColumnCoordinates);
-        EXPECT_EQ(Utf8(text), c.expected);
+        EXPECT_EQ(U8(text), c.expected);
     }
 
     CProjectionEquirectangular projection(AfxTestDatumWGS84(), kLatLonStyleDD);
     CString text;
     EXPECT_TRUE(projection.FormatXY(text, kDdLat, kDdLon, true, 5));
-    EXPECT_EQ(Utf8(text), "N41.24313, W071.12214");
+    EXPECT_EQ(U8(text), "N41.24313, W071.12214");
     EXPECT_TRUE(projection.FormatXY(text, kDdLat, kDdLon, false, 5));
-    EXPECT_EQ(Utf8(text), "41.2431321\t-71.1221423");
+    EXPECT_EQ(U8(text), "41.2431321\t-71.1221423");
 }
 
 TEST(LatLonStyles, DescriptionsPrecisionKeysAndCodes)
@@ -176,8 +172,8 @@ TEST(LatLonStyles, DescriptionsPrecisionKeysAndCodes)
     };
     for (const Case& c : kCases) {
         CProjectionEquirectangular projection(AfxTestDatumWGS84(), c.style);
-        EXPECT_EQ(Utf8(projection.GetDescription()), c.description);
-        EXPECT_EQ(Utf8(projection.GetPrecisionKey()), c.key);
+        EXPECT_EQ(U8(projection.GetDescription()), c.description);
+        EXPECT_EQ(U8(projection.GetPrecisionKey()), c.key);
         EXPECT_EQ(projection.GetFormatCode(), 0x65717569u);
         EXPECT_EQ(projection.GetProjectionCode(), 0x65717569u);
         EXPECT_EQ(GetLinearUnitCode(projection.GetUnitFactor()), 13);
@@ -205,7 +201,7 @@ TEST(LatLonArrays, RangesOfTheArrayConversions)
 
     CString error;
     EXPECT_FALSE(projection.ToLatLon(360.0001, 10, lat, lon, error));
-    EXPECT_NE(Utf8(error).find("\r\nError 0001.\r\nProjection details: hddd.ddddd\r\n"), std::string::npos);
+    EXPECT_NE(U8(error).find("\r\nError 0001.\r\nProjection details: hddd.ddddd\r\n"), std::string::npos);
     EXPECT_EQ(lat, 0);
     EXPECT_EQ(lon, 0);
 
@@ -245,7 +241,7 @@ TEST(LatLonArrays, OtherDatumsAgreeWithProj)
 
         double lat = 0, lon = 0;
         CString error;
-        ASSERT_TRUE(projection.ToLatLon(x, y, lat, lon, error)) << Utf8(error);
+        ASSERT_TRUE(projection.ToLatLon(x, y, lat, lon, error)) << U8(error);
         EXPECT_NEAR(lat, position[0], 1e-6);
         EXPECT_NEAR(lon, position[1], 1e-6);
     }
@@ -259,7 +255,7 @@ TEST(LatLonStyles, ClonesAndEquality)
     std::unique_ptr<CProjection> pClone(dmm.Clone());
     EXPECT_TRUE(dmm.IsEqual(pClone.get()));
     EXPECT_EQ(pClone->GetDatum(), dmm.GetDatum());
-    EXPECT_EQ(Utf8(pClone->GetDescription()), "hddd mm.mmmmm\r\n");
+    EXPECT_EQ(U8(pClone->GetDescription()), "hddd mm.mmmmm\r\n");
 
     CProjectionEquirectangular dms(AfxTestDatumWGS84(), kLatLonStyleDMS);
     CProjectionEquirectangular dmmOnNad27(AfxTestDatumNAD27(), kLatLonStyleDMM);

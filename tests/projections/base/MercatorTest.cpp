@@ -1,6 +1,7 @@
 #include "projections/ProjectionMercator.h"
 
 #include "common/DatumFixtures.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 // The ellipsoidal Mercator of PROJ, as an independent check.
 class ProjMercator
@@ -67,7 +63,7 @@ TEST(Mercator, WorkedValuesOnWgs84)
     for (const Case& c : kCases) {
         double x = 0, y = 0;
         CString error;
-        ASSERT_TRUE(screen.FromLatLon(c.lat, c.lon, x, y, error)) << Utf8(error);
+        ASSERT_TRUE(screen.FromLatLon(c.lat, c.lon, x, y, error)) << U8(error);
         EXPECT_NEAR(x, c.x, 5e-4) << c.lat << "," << c.lon;
         EXPECT_NEAR(y, c.y, c.y == 0 ? 1e-6 : 5e-4) << c.lat << "," << c.lon;
     }
@@ -89,7 +85,7 @@ TEST(Mercator, AgreesWithProjBothWays)
 
             double backLat = 0, backLon = 0, projLat = 0, projLon = 0;
             CString error;
-            ASSERT_TRUE(screen.ToLatLon(px, py, backLat, backLon, error)) << Utf8(error);
+            ASSERT_TRUE(screen.ToLatLon(px, py, backLat, backLon, error)) << U8(error);
             proj.Inverse(px, py, projLat, projLon);
             EXPECT_NEAR(backLat, projLat, 1e-9) << lat << "," << lon;
             EXPECT_NEAR(backLon, projLon, 1e-9) << lat << "," << lon;
@@ -121,7 +117,7 @@ TEST(Mercator, LongitudesOutsideTheCoreRangeAreRefused)
     // Up to two pi is accepted and read as west of the antimeridian.
     EXPECT_EQ(screen.ProjectCore(0.0, 3.0 * M_PI / 2.0, x, y), 0);
     EXPECT_NEAR(x, -20037508.343 / 2.0, 1e-3);
-    EXPECT_EQ(Utf8(screen.GetErrorText(CProjectionMercator::MERCATOR_LONGITUDE_ERROR)), "Error 0002.");
+    EXPECT_EQ(U8(screen.GetErrorText(CProjectionMercator::MERCATOR_LONGITUDE_ERROR)), "Error 0002.");
 }
 
 TEST(Mercator, GridValuesBeyondTheRangeAreClamped)
@@ -203,9 +199,9 @@ TEST(Mercator, EllipsoidsOutsideItsRangeAreRefused)
     CProjectionMercatorScreen screen = MakeScreen();
     CString error;
     EXPECT_FALSE(screen.SetDatum(AfxTestDatumWebMercatorSphere(), error));
-    EXPECT_EQ(Utf8(error), "Error 0080.");
+    EXPECT_EQ(U8(error), "Error 0080.");
     EXPECT_FALSE(screen.SetDatum(&noAxis, error));
-    EXPECT_EQ(Utf8(error), "Error 00C0.");
+    EXPECT_EQ(U8(error), "Error 00C0.");
     // A refused set-up leaves the WGS 84 constants in force.
     double x = 0, y = 0;
     EXPECT_EQ(screen.ProjectCore(0, DegreesToRadians(10), x, y), 0);
@@ -232,7 +228,7 @@ TEST(Mercator, ClonesAndEquality)
     EXPECT_TRUE(plain.IsEqual(&other)); // same parameters, centred on 0
     EXPECT_FALSE(plain.IsEqual(&screen));
 
-    EXPECT_EQ(Utf8(screen.GetDescription()), "Mercator\r\n");
+    EXPECT_EQ(U8(screen.GetDescription()), "Mercator\r\n");
     EXPECT_EQ(screen.GetFormatCode(), 0x6D657270u);
     EXPECT_EQ(screen.GetProjectionCode(), 0x6D657263u);
     EXPECT_EQ(screen.GetUnitFactor(), 1.0);

@@ -1,6 +1,7 @@
 #include "projections/Projection.h"
 
 #include "common/DatumFixtures.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "foundation/RecordedReports.h"
 #include "geodesy/Units.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -162,15 +158,15 @@ TEST_F(ProjectionTexts, GridPartsRoundHalfUpAndSetThousandsApart)
             FormatNorthing(text, c.value, c.display, c.precision);
         else
             FormatSignedGridValue(text, c.value, c.display, c.precision);
-        EXPECT_EQ(Utf8(text), c.expected) << c.value << " p" << c.precision;
+        EXPECT_EQ(U8(text), c.expected) << c.value << " p" << c.precision;
     }
 
     SetDecimalSymbol(_T(","));
     CString text;
     FormatEasting(text, 123456.789, true, 2);
-    EXPECT_EQ(Utf8(text), "123 456,79E");
+    EXPECT_EQ(U8(text), "123 456,79E");
     FormatEasting(text, 123456.789, false, 2);
-    EXPECT_EQ(Utf8(text), "123456.789");
+    EXPECT_EQ(U8(text), "123456.789");
 }
 
 TEST(LinearUnits, FactorsNameTheirUnits)
@@ -201,10 +197,10 @@ TEST(LinearUnits, FactorsNameTheirUnits)
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(GetLinearUnitCode(c.factor), c.code) << c.factor;
-        EXPECT_EQ(Utf8(GetLinearUnitName(c.code)), c.name) << c.factor;
+        EXPECT_EQ(U8(GetLinearUnitName(c.code)), c.name) << c.factor;
     }
-    EXPECT_EQ(Utf8(GetLinearUnitName(1)), "");
-    EXPECT_EQ(Utf8(GetLinearUnitName(14)), "");
+    EXPECT_EQ(U8(GetLinearUnitName(1)), "");
+    EXPECT_EQ(U8(GetLinearUnitName(14)), "");
 }
 
 TEST(Projection, UnitCodesAndEquality)
@@ -221,9 +217,9 @@ TEST(Projection, UnitCodesAndEquality)
     CProjectionEquirectangular latLon(AfxTestDatumWGS84(), kLatLonStyleDD);
     EXPECT_FALSE(onWgs84.IsEqualBase(&latLon));
 
-    EXPECT_EQ(Utf8(onWgs84.GetErrorText(0x80)), "Error 0080.");
-    EXPECT_EQ(Utf8(onWgs84.GetErrorText(0x1A2B3)), "Error 1A2B3.");
-    EXPECT_EQ(Utf8(onWgs84.GetDescription()), "CProjection");
+    EXPECT_EQ(U8(onWgs84.GetErrorText(0x80)), "Error 0080.");
+    EXPECT_EQ(U8(onWgs84.GetErrorText(0x1A2B3)), "Error 1A2B3.");
+    EXPECT_EQ(U8(onWgs84.GetDescription()), "CProjection");
     EXPECT_TRUE(onWgs84.IsGridNorthUp());
     EXPECT_EQ(onWgs84.CreateEditDialog(nullptr, nullptr), nullptr);
 }
@@ -237,16 +233,16 @@ TEST(Projection, FromLatLonRangesFlagsAndExceptions)
     EXPECT_EQ(x, 180000);
     EXPECT_TRUE(projection.FromLatLon(-90, -180, x, y, error));
     EXPECT_EQ(y, -90000);
-    EXPECT_EQ(Utf8(error), "untouched");
+    EXPECT_EQ(U8(error), "untouched");
 
     x = y = 7;
     EXPECT_FALSE(projection.FromLatLon(90.0000001, 0, x, y, error));
-    EXPECT_EQ(Utf8(error), "An error occurred while converting 000090.00, 000000.00 from lat-lon.\r\nInvalid lat-lon."
-                           "\r\nProjection details: CProjection");
+    EXPECT_EQ(U8(error), "An error occurred while converting 000090.00, 000000.00 from lat-lon.\r\nInvalid lat-lon."
+                         "\r\nProjection details: CProjection");
     EXPECT_FALSE(projection.FromLatLon(0, -180.0000001, x, y, error));
     EXPECT_FALSE(projection.FromLatLon(kNaN, 0, x, y, error));
     EXPECT_FALSE(projection.FromLatLon(0, kNaN, x, y, error));
-    EXPECT_NE(Utf8(error).find("Invalid lat-lon."), std::string::npos);
+    EXPECT_NE(U8(error).find("Invalid lat-lon."), std::string::npos);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 7);
 
@@ -256,16 +252,16 @@ TEST(Projection, FromLatLonRangesFlagsAndExceptions)
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(
-        Utf8(error),
+        U8(error),
         "An error occurred while converting 12.50000, -03.25000.\r\nError 0080.\r\nProjection details: CProjection");
 
     projection.m_eOutcome = Outcome::ThrowCException;
     EXPECT_FALSE(projection.FromLatLon(12.5, -3.25, x, y, error));
-    EXPECT_EQ(Utf8(error), "CException: scripted failure");
+    EXPECT_EQ(U8(error), "CException: scripted failure");
 
     projection.m_eOutcome = Outcome::ThrowOther;
     EXPECT_FALSE(projection.FromLatLon(12.5, -3.25, x, y, error));
-    EXPECT_EQ(Utf8(error), "An error occurred converting 12.50000, -03.25000.\r\nProjection details: CProjection");
+    EXPECT_EQ(U8(error), "An error occurred converting 12.50000, -03.25000.\r\nProjection details: CProjection");
     EXPECT_FALSE(projection.CheckLatLon(12.5, -3.25, error));
 }
 
@@ -331,13 +327,13 @@ TEST(Projection, ToLatLonZeroesEveryFailure)
         EXPECT_FALSE(projection.ToLatLon(c.x, c.y, lat, lon, error)) << c.error;
         EXPECT_EQ(lat, 0);
         EXPECT_EQ(lon, 0);
-        EXPECT_EQ(Utf8(error), c.error);
+        EXPECT_EQ(U8(error), c.error);
     }
 
     RecordedReports reports;
     projection.m_eOutcome = Outcome::ThrowOther;
     EXPECT_FALSE(projection.ToLatLon(1000, 2000, lat, lon, error));
-    EXPECT_EQ(Utf8(error),
+    EXPECT_EQ(U8(error),
               "An error occurred converting 001000.00, 002000.00 to lat/lon.\r\nProjection details: CProjection");
     EXPECT_EQ(reports.messages.size(), 1u);
 }
@@ -347,26 +343,26 @@ TEST_F(ProjectionTexts, FallbackTextIsLatitudeAndLongitudeOnTheDatum)
     CScriptedProjection projection(AfxTestDatumWGS84());
     CString text;
     EXPECT_FALSE(projection.FormatXY(text, -33.5, 151.25, true, 3));
-    EXPECT_EQ(Utf8(text), "S33.50000  E151.25000");
+    EXPECT_EQ(U8(text), "S33.50000  E151.25000");
     EXPECT_FALSE(projection.FormatXY(text, -33.5, 151.25, false, 3));
-    EXPECT_EQ(Utf8(text), "-33.50000\t151.25000");
+    EXPECT_EQ(U8(text), "-33.50000\t151.25000");
 
     SetDecimalSymbol(_T(","));
     projection.FormatXYEx(text, 0.000004, -0.5, true, kColumnCoordinates, -1);
-    EXPECT_EQ(Utf8(text), "N00,00000  W000,50000");
+    EXPECT_EQ(U8(text), "N00,00000  W000,50000");
     projection.FormatXYEx(text, 1, 2, true, kColumnEasting, -1);
-    EXPECT_EQ(Utf8(text), "");
+    EXPECT_EQ(U8(text), "");
     projection.FormatXYEx(text, 1, 2, false, kColumnEasting, -1);
-    EXPECT_EQ(Utf8(text), "0.0");
+    EXPECT_EQ(U8(text), "0.0");
 
     text = u"kept";
     projection.GetExampleText(text, 2, kColumnCoordinates);
-    EXPECT_EQ(Utf8(text), "kept");
+    EXPECT_EQ(U8(text), "kept");
 
     // On another datum the fallback shows the position shifted onto it.
     CScriptedProjection onNad27(AfxTestDatumNAD27());
     onNad27.FormatXY(text, 38.889, -77.035, false, -1);
-    EXPECT_NE(Utf8(text), "38.88900\t-77.03500");
+    EXPECT_NE(U8(text), "38.88900\t-77.03500");
 }
 
 TEST_F(ProjectionTexts, GridTextsByFormatAndColumn)
@@ -394,28 +390,28 @@ TEST_F(ProjectionTexts, GridTextsByFormatAndColumn)
     for (const Case& c : kCases) {
         CString text(u"old");
         c.projection->FormatXYEx(text, 45.5, 12.3456789, c.display, c.column, c.precision);
-        EXPECT_EQ(Utf8(text), c.expected) << c.column;
+        EXPECT_EQ(U8(text), c.expected) << c.column;
     }
 
     CString text;
     EXPECT_TRUE(grid.FormatXY(text, 45.5, 12.3456789, true, 2));
-    EXPECT_EQ(Utf8(text), "012 345.68E  045 500.00N");
+    EXPECT_EQ(U8(text), "012 345.68E  045 500.00N");
     EXPECT_TRUE(grid.FormatXY(text, 45.5, 12.3456789, false, 2));
-    EXPECT_EQ(Utf8(text), "12345.679\t45500.000");
+    EXPECT_EQ(U8(text), "12345.679\t45500.000");
     EXPECT_TRUE(southOriented.FormatXY(text, -45.5, -12.3456789, true, 2));
-    EXPECT_EQ(Utf8(text), "x=-45 500.00  y=-12 345.68");
+    EXPECT_EQ(U8(text), "x=-45 500.00  y=-12 345.68");
     EXPECT_TRUE(southOriented.FormatXY(text, -45.5, -12.3456789, false, 2));
-    EXPECT_EQ(Utf8(text), "-45500.000\t-12345.679");
+    EXPECT_EQ(U8(text), "-45500.000\t-12345.679");
 
     // A position the grid refuses falls back to latitude and longitude.
     EXPECT_FALSE(grid.FormatXY(text, 81, 12, true, 2));
-    EXPECT_EQ(Utf8(text), "N81.00000  E012.00000");
+    EXPECT_EQ(U8(text), "N81.00000  E012.00000");
     grid.FormatXYEx(text, 81, 12, false, kColumnEasting, 2);
-    EXPECT_EQ(Utf8(text), "0.0");
+    EXPECT_EQ(U8(text), "0.0");
 
     SetSettingInt(_T("Precision"), _T("XY"), 0);
     EXPECT_TRUE(grid.FormatXY(text, 45.5, 12.3456789, true, -1));
-    EXPECT_EQ(Utf8(text), "012 346E  045 500N");
+    EXPECT_EQ(U8(text), "012 346E  045 500N");
 }
 
 TEST_F(ProjectionTexts, AnImpossibleColumnIsAFailedCheck)
@@ -444,7 +440,7 @@ TEST_F(ProjectionTexts, GridExamplesFollowThePrecision)
     for (const auto& [precision, expected] : kCases) {
         CString text;
         grid.GetExampleText(text, precision, kColumnEasting);
-        EXPECT_EQ(Utf8(text), expected) << precision;
+        EXPECT_EQ(U8(text), expected) << precision;
     }
 }
 

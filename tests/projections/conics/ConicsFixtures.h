@@ -170,3 +170,10 @@ inline void ExpectAgreesWithProj(CProjection& projection, const char* pszProj, d
         }
     }
 }
+
+inline constexpr double kToRadians = 0.017453292519943295;
+
+inline std::unique_ptr<CDatum> BesselEllipsoid()
+{
+    return MakeEllipsoid(6377397.155, 299.1528128);
+}

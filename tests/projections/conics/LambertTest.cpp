@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double kToRadians = 0.017453292519943295;
-
 // The stored defaults: parallels 27.5 and 35, central meridian -100, origin 18.
 CProjectionLambert DefaultsLambert(CDatum* pDatum)
 {

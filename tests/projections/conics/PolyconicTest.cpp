@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double kToRadians = 0.017453292519943295;
-
 std::unique_ptr<CDatum> Wgs84Ellipsoid()
 {
     return MakeEllipsoid(6378137, 298.257223563);

@@ -6,14 +6,8 @@
 
 namespace {
 
-constexpr double kToRadians = 0.017453292519943295;
 const char* kNetherlandsProj = "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 "
                                "+x_0=155000 +y_0=463000 +ellps=bessel";
-
-std::unique_ptr<CDatum> BesselEllipsoid()
-{
-    return MakeEllipsoid(6377397.155, 299.1528128);
-}
 
 } // namespace
 

@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr double kToRadians = 0.017453292519943295;
-
-std::unique_ptr<CDatum> BesselEllipsoid()
-{
-    return MakeEllipsoid(6377397.155, 299.1528128);
-}
-
 // The Swiss grid of 1903 (LV03).
 CProjectionSwissObliqueMercator SwissGrid(CDatum* pDatum)
 {

@@ -3,6 +3,7 @@
 #include "catalogue/DynamicFormats.h"
 #include "common/DatumFixtures.h"
 #include "common/DialogScript.h"
+#include "common/Utf8Text.h"
 #include "geodesy/CoordinateFormat.h"
 #include "geodesy/Locations.h"
 #include "shell/PagePrefsCoordinateFormats.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 class CFormatsTestApp : public CSolvantricApp
 {

@@ -1,6 +1,7 @@
 #include "afx/AfxPropSheet.h"
 #include "afx/afxwin.h"
 #include "common/DialogScript.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "receivers/GPSModelTable.h"
 #include "receivers/GPSReceiver.h"
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 class CReceiversTestApp : public CSolvantricApp
 {
@@ -38,7 +34,7 @@ public:
     }
 };
 
-struct PageState
+struct ReceiversPageState
 {
     std::vector<std::string> rows;
     std::string selected;
@@ -49,9 +45,9 @@ struct PageState
     bool bRowDataMatches = true;
 };
 
-PageState StateOf(CWnd& page)
+ReceiversPageState ReceiverStateOf(CWnd& page)
 {
-    PageState state;
+    ReceiversPageState state;
     auto& list = *static_cast<CListBox*>(page.GetDlgItem(1732));
     for (int i = 0; i < list.GetCount(); ++i) {
         CString strRow;
@@ -74,13 +70,13 @@ PageState StateOf(CWnd& page)
     return state;
 }
 
-void Click(CWnd& page, int nId)
+void ClickReceivers(CWnd& page, int nId)
 {
     page.SendMessage(WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED),
                      reinterpret_cast<LPARAM>(page.GetDlgItem(nId)->GetSafeHwnd()));
 }
 
-void SelectRow(CWnd& page, const char* pszRow)
+void SelectReceiverRow(CWnd& page, const char* pszRow)
 {
     auto& list = *static_cast<CListBox*>(page.GetDlgItem(1732));
     list.SetCurSel(list.FindStringExact(-1, AfxUtf8ToString(pszRow)));
@@ -107,21 +103,21 @@ TEST(GPSReceiversPageTest, RowsAreSortedAndSelectingOrRemovingActsAtOnce)
     }
     app.SetGPSReceiver(FindGPSReceiverByName(u"Lowrance HDS-10"));
 
-    std::vector<PageState> states;
+    std::vector<ReceiversPageState> states;
     std::string storedAfterSelect;
     CPagePrefsGPSReceivers page;
     CScriptedReceiversSheet sheet;
     sheet.AddPage(&page);
     SetDialogScript([&](CWnd& wnd) {
-        states.push_back(StateOf(page));
-        SelectRow(page, "Windows Generic NMEA GPS Receiver");
+        states.push_back(ReceiverStateOf(page));
+        SelectReceiverRow(page, "Windows Generic NMEA GPS Receiver");
         storedAfterSelect = U8(StoredDefault());
-        states.push_back(StateOf(page));
-        Click(page, 2060);
-        states.push_back(StateOf(page));
-        Click(page, 2060);
-        Click(page, 2060);
-        states.push_back(StateOf(page));
+        states.push_back(ReceiverStateOf(page));
+        ClickReceivers(page, 2060);
+        states.push_back(ReceiverStateOf(page));
+        ClickReceivers(page, 2060);
+        ClickReceivers(page, 2060);
+        states.push_back(ReceiverStateOf(page));
         static_cast<CPropertySheet&>(wnd).PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);

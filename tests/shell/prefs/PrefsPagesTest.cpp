@@ -1,6 +1,7 @@
 #include "afx/AfxPropSheet.h"
 #include "afx/afxwin.h"
 #include "common/DialogScript.h"
+#include "common/Utf8Text.h"
 #include "foundation/Preferences.h"
 #include "shell/PagePrefsGeneric.h"
 #include "shell/PagePrefsGeocachingUsername.h"
@@ -20,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 // A sheet that runs the test's script once it shows.
 class CScriptedSheet : public CPropertySheet

@@ -1,6 +1,7 @@
 #include "shell/services/ServicesTestApp.h"
 
 #include "afx/AfxBrowser.h"
+#include "common/Utf8Text.h"
 #include "controls/DlgGenericMessage.h"
 #include "foundation/DlgReportError.h"
 #include "foundation/MessageLog.h"
@@ -24,11 +25,6 @@ BOOL RecordPath(LPCTSTR lpszPath)
 }
 
 } // namespace
-
-std::string U8(const CString& text)
-{
-    return AfxStringToUtf8(text);
-}
 
 CServicesTestApp::CServicesTestApp()
 {

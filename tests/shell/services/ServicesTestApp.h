@@ -4,6 +4,7 @@
 // browser and the desktop record what they are asked to open.
 
 #include "afx/afxwin.h"
+#include "common/Utf8Text.h"
 #include "shell/SolvantricApp.h"
 
 #include <deque>
@@ -33,4 +34,3 @@ public:
 CServicesTestApp& ServicesApp();
 std::vector<std::string>& OpenedUrls();
 std::vector<std::string>& OpenedPaths();
-std::string U8(const CString& text);

@@ -55,7 +55,7 @@ CShellTestView* ViewOf(CDocument* pDoc)
     return static_cast<CShellTestView*>(pDoc->GetNextView(pos));
 }
 
-class CRecordingCmdUI : public CCmdUI
+class CStartupRecordingCmdUI : public CCmdUI
 {
 public:
     int m_nCheck = -1;
@@ -178,16 +178,16 @@ TEST_F(FrameTest, UnitsCommandsSetThePreferenceAndTickTheirItem)
         m_pFrame->SendMessage(WM_COMMAND, c.nCommand, 0);
         EXPECT_EQ((m_pApp->GetPreferences().*(c.pItem)).GetValue(), c.nValue);
 
-        CRecordingCmdUI chosen;
+        CStartupRecordingCmdUI chosen;
         chosen.m_nID = c.nCommand;
         EXPECT_TRUE(chosen.DoUpdate(m_pFrame, FALSE));
         EXPECT_EQ(chosen.m_nCheck, 1);
-        CRecordingCmdUI other;
+        CStartupRecordingCmdUI other;
         other.m_nID = c.nCommand - 1;
         other.DoUpdate(m_pFrame, FALSE);
         EXPECT_EQ(other.m_nCheck, 0);
     }
-    CRecordingCmdUI rods;
+    CStartupRecordingCmdUI rods;
     rods.m_nID = 7112;
     rods.DoUpdate(m_pFrame, FALSE);
     EXPECT_EQ(rods.m_nCheck, 0);

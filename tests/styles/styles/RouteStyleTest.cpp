@@ -1,4 +1,5 @@
 #include "styles/RouteStyle.h"
+#include "common/Utf8Text.h"
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Preferences.h"
@@ -13,17 +14,12 @@ using namespace Gdiplus;
 
 namespace {
 
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
-
 std::string StoredValue(const CRouteStyle& style, LPCTSTR lpszValue)
 {
     CString strValue;
     if (!GetCommonSettingString(style.GetSection(), style.GetType(), lpszValue, strValue))
         return "<missing>";
-    return Utf8(strValue);
+    return U8(strValue);
 }
 
 void Seed(LPCTSTR lpszName, std::initializer_list<std::pair<LPCTSTR, LPCTSTR>> values)
@@ -37,8 +33,8 @@ TEST(RouteStyle, DefaultsOfBothKinds)
 {
     const CRouteStyle route;
     const CTrackStyle track;
-    EXPECT_EQ("Route Types", Utf8(route.GetSection()));
-    EXPECT_EQ("Track Types", Utf8(track.GetSection()));
+    EXPECT_EQ("Route Types", U8(route.GetSection()));
+    EXPECT_EQ("Track Types", U8(track.GetSection()));
     EXPECT_EQ(0xFFFF00FFu, route.GetColor());
     EXPECT_EQ(0xFFFF0000u, track.GetColor());
     EXPECT_FLOAT_EQ(2.0f, route.GetWidth());
@@ -93,15 +89,15 @@ TEST(RouteStyle, FillPatternNameCopyAndWidthConversions)
     EXPECT_FALSE(track.IsCased());
 
     track.SetName(CString());
-    EXPECT_EQ("Default", Utf8(track.GetType()));
+    EXPECT_EQ("Default", U8(track.GetType()));
     track.SetName(_T("Lake"));
 
     CRouteStyle route;
     route.Copy(&track);
     route.Copy(nullptr);
     route.Copy(&route);
-    EXPECT_EQ("Route Types", Utf8(route.GetSection()));
-    EXPECT_EQ("Lake", Utf8(route.GetType()));
+    EXPECT_EQ("Route Types", U8(route.GetSection()));
+    EXPECT_EQ("Lake", U8(route.GetType()));
     EXPECT_EQ(0xFFFF0000u, route.GetColor());
     EXPECT_EQ(1, route.GetFillPattern());
 

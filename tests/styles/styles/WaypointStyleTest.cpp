@@ -1,6 +1,7 @@
 #include "styles/WaypointStyle.h"
 #include "afx/afxwin.h"
 #include "common/TestSupport.h"
+#include "common/Utf8Text.h"
 #include "common/XmlWriterFixture.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
@@ -21,11 +22,6 @@
 using namespace Gdiplus;
 
 namespace {
-
-std::string Utf8(const CString& s)
-{
-    return AfxStringToUtf8(s);
-}
 
 // The symbol registry as the program has it after start-up.
 class WaypointStyleTest : public ::testing::Test
@@ -59,7 +55,7 @@ TEST_F(WaypointStyleTest, RegistryRoundTrip)
     EXPECT_EQ(SYMBOL_TYPE_SYMBOL, style.GetSymbolType());
     EXPECT_EQ(-1, style.GetSymbolIndex());
     style.SetName(CString());
-    EXPECT_EQ("Default", Utf8(style.m_strName));
+    EXPECT_EQ("Default", U8(style.m_strName));
 
     // No symbol is stored as the family's default one and comes back as it.
     style.SetName(_T("Camp/Site"));
@@ -69,14 +65,14 @@ TEST_F(WaypointStyleTest, RegistryRoundTrip)
     ASSERT_FALSE(strDefault.IsEmpty());
     CString strStored;
     ASSERT_TRUE(GetCommonSettingString(_T("Waypoint Types"), _T("Camp/Site"), _T("GPS Symbol"), strStored));
-    EXPECT_EQ(Utf8(strDefault), Utf8(strStored));
+    EXPECT_EQ(U8(strDefault), U8(strStored));
 
     CWaypointStyle loaded;
     ASSERT_TRUE(loaded.LoadFromRegistry(_T("Camp/Site")));
     EXPECT_NE(-1, loaded.GetSymbolIndex());
     CString strLoaded;
     m_registry.GetSymbolName(loaded.GetSymbolIndex(), strLoaded);
-    EXPECT_EQ(Utf8(strDefault), Utf8(strLoaded));
+    EXPECT_EQ(U8(strDefault), U8(strLoaded));
 
     CWaypointStyle marker;
     marker.SetName(_T("Pin"));
@@ -86,7 +82,7 @@ TEST_F(WaypointStyleTest, RegistryRoundTrip)
     CWaypointStyle pin;
     ASSERT_TRUE(pin.LoadFromRegistry(_T("Pin")));
     EXPECT_EQ(SYMBOL_TYPE_MARKER, pin.GetSymbolType());
-    EXPECT_EQ("https://example.org/pins/red.png", Utf8(pin.m_strBitmapSymbolUrl));
+    EXPECT_EQ("https://example.org/pins/red.png", U8(pin.m_strBitmapSymbolUrl));
 
     CreateCommonSettingKey(_T("Waypoint Types"), _T("Odd"));
     SetCommonSettingString(_T("Waypoint Types"), _T("Odd"), _T("Symbol Type"), _T("pin"));
@@ -94,7 +90,7 @@ TEST_F(WaypointStyleTest, RegistryRoundTrip)
     odd.m_strBitmapSymbolUrl = _T("kept");
     ASSERT_TRUE(odd.LoadFromRegistry(_T("Odd")));
     EXPECT_EQ(SYMBOL_TYPE_NONE, odd.GetSymbolType());
-    EXPECT_EQ("kept", Utf8(odd.m_strBitmapSymbolUrl));
+    EXPECT_EQ("kept", U8(odd.m_strBitmapSymbolUrl));
 
     EXPECT_TRUE(pin.DeleteFromRegistry());
     EXPECT_FALSE(GetCommonSettingString(_T("Waypoint Types"), _T("Pin"), _T("Symbol Type"), strStored));
@@ -127,7 +123,7 @@ TEST(WaypointStyle, BitmapFileNameIsOneComponent)
     for (const auto& c : cases) {
         CWaypointStyle style;
         style.m_strBitmapSymbolUrl = c.lpszUrl;
-        EXPECT_EQ(c.pszFile, Utf8(style.GetBitmapFileName())) << Utf8(c.lpszUrl);
+        EXPECT_EQ(c.pszFile, U8(style.GetBitmapFileName())) << U8(c.lpszUrl);
     }
 }
 
@@ -305,7 +301,7 @@ TEST_F(PictureSymbol, FetchedOffTheDrawingThreadAndNeverWaitedFor)
         fetchThread = std::this_thread::get_id();
         ++nFetches;
         released.wait(lock, [&] { return bRelease; });
-        EXPECT_EQ("https://example.org/pins/red.bmp", Utf8(strUrl));
+        EXPECT_EQ("https://example.org/pins/red.bmp", U8(strUrl));
         strLocal = AfxUtf8ToString(file);
         return true;
     });
@@ -338,7 +334,7 @@ TEST_F(PictureSymbol, FetchedOffTheDrawingThreadAndNeverWaitedFor)
         EXPECT_NE(std::this_thread::get_id(), fetchThread);
         EXPECT_EQ(1, nFetches);
     }
-    EXPECT_EQ(file, Utf8(style.m_strLocalSymbolFile));
+    EXPECT_EQ(file, U8(style.m_strLocalSymbolFile));
     // 8 pixels and a 2-pixel margin each side: 12 wide, a white halo round the red.
     EXPECT_EQ(RectF(44, 44, 12, 12).X, rc.X);
     EXPECT_EQ(12.0f, rc.Width);

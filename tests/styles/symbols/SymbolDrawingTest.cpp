@@ -11,9 +11,6 @@
 
 namespace {
 
-using Gdiplus::ARGB;
-using Gdiplus::Bitmap;
-
 constexpr ARGB kMagenta = 0xFFFF00FF;
 
 ARGB PixelOf(const Bitmap& bitmap, int x, int y)

@@ -11,6 +11,9 @@
 
 #include <string>
 
+using Gdiplus::ARGB;
+using Gdiplus::Bitmap;
+
 inline std::string Utf8(const CString& s)
 {
     return AfxStringToUtf8(s);

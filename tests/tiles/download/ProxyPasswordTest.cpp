@@ -27,14 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const CString kStreet = _T("Map Server\\OpenStreetMap\\0");
+const CString kProxyStreet = _T("Map Server\\OpenStreetMap\\0");
 // Only guards against a hang: every wait below ends as soon as its condition holds.
-constexpr DWORD kJoinBoundMs = 60000;
+constexpr DWORD kProxyJoinBoundMs = 60000;
 constexpr UINT kProxyDialog = 3300;
 const char kRealm[] = "Tile Proxy";
 const char kRightAuthorization[] = "Proxy-Authorization: Basic YW5uOnNlY3JldA=="; // ann:secret
 
-std::string SmallPng()
+std::string ProxySmallPng()
 {
     const std::vector<BYTE> rgb(8 * 8 * 3, 90);
     const std::string path = AfxTestTempDir() + "/proxy-tile.png";
@@ -105,9 +105,9 @@ protected:
         ::setenv("https_proxy", proxy.c_str(), 1);
         m_mapFolder = AfxTestFreshFolder("proxy");
         Set(_T("Storage"), _T("Map Folder"), AfxUtf8ToString(m_mapFolder));
-        Set(kStreet, _T("Template"), _T("http://tiles.example/t/{z}/{x}/{y}.png"));
+        Set(kProxyStreet, _T("Template"), _T("http://tiles.example/t/{z}/{x}/{y}.png"));
         m_app.GetPreferences().m_InternetConnect.SetValue(1);
-        m_tile = SmallPng();
+        m_tile = ProxySmallPng();
         proxyServer.AnswerByRequest([this](const std::string& target, const std::string& head) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_heads.push_back(head);
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        ShutdownTileDownloads(kJoinBoundMs);
+        ShutdownTileDownloads(kProxyJoinBoundMs);
         AfxSetModalDialogHook(m_previousHook);
         g_dialogs = ProxyDialogs();
         ::unsetenv("http_proxy");
@@ -205,7 +205,7 @@ TEST_F(ProxyPasswordTest, TheRightPasswordFetchesTheTileOnceAndServesTheRunWitho
     ScopedMessageLog log("proxy-log");
     g_dialogs.answers = {{true, "ann", "secret"}};
     Download({1});
-    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kProxyJoinBoundMs));
     EXPECT_EQ(g_dialogs.texts, std::vector<std::string>{Question()});
     EXPECT_EQ(StateOf(1), CImageTile::StateLoaded);
     EXPECT_EQ(Served(), 1);
@@ -217,7 +217,7 @@ TEST_F(ProxyPasswordTest, TheRightPasswordFetchesTheTileOnceAndServesTheRunWitho
 
     // The next tile goes through with the password at once, without a question.
     Download({2});
-    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kProxyJoinBoundMs));
     EXPECT_EQ(g_dialogs.texts.size(), 1u);
     EXPECT_EQ(StateOf(2), CImageTile::StateLoaded);
     heads = Heads();
@@ -225,7 +225,7 @@ TEST_F(ProxyPasswordTest, TheRightPasswordFetchesTheTileOnceAndServesTheRunWitho
     EXPECT_NE(heads[2].find(kRightAuthorization), std::string::npos);
 
     // The password is in no file: not in the message log, the settings or the map folder.
-    ShutdownTileDownloads(kJoinBoundMs);
+    ShutdownTileDownloads(kProxyJoinBoundMs);
     EXPECT_NE(log.Text().find(u"HTTP_STATUS_PROXY_AUTH_REQ"), std::u16string::npos);
     std::vector<std::string> files = {log.path};
     const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
@@ -265,7 +265,7 @@ TEST_F(ProxyPasswordTest, AnswersAreAskedAgainAfterAWrongPasswordAndCancelEndsTh
         {"wrong, then Cancel", {{true, "ann", "wrong"}, {false, "", ""}}, {"", "ann"}, CImageTile::StateFailed, 0, 2},
         {"Cancel", {{false, "ann", "secret"}}, {""}, CImageTile::StateFailed, 0, 1},
     };
-    const std::string tile = SmallPng();
+    const std::string tile = ProxySmallPng();
     int nX = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,7 +281,7 @@ TEST_F(ProxyPasswordTest, AnswersAreAskedAgainAfterAWrongPasswordAndCancelEndsTh
         g_dialogs.users.clear();
         g_dialogs.answers.assign(c.answers.begin(), c.answers.end());
         Download({++nX});
-        ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+        ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kProxyJoinBoundMs));
         std::vector<std::string> texts;
         for (const std::string& user : c.users)
             texts.push_back(Question(proxy.Port(), !user.empty()));
@@ -302,7 +302,7 @@ TEST_F(ProxyPasswordTest, AnswersAreAskedAgainAfterAWrongPasswordAndCancelEndsTh
             EXPECT_EQ(g_dialogs.texts.size(), c.answers.size() + 1);
             EXPECT_EQ(StoredFiles(nX), "");
         }
-        ShutdownTileDownloads(kJoinBoundMs);
+        ShutdownTileDownloads(kProxyJoinBoundMs);
     }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ProxyPasswordTest, DownloadsThatMeetTheProxyMeanwhileWaitForTheOneQuestio
     // The user answers only once every download has met the proxy.
     g_dialogs.beforeAnswer = [this, &columns](CDialog&) { EXPECT_TRUE(proxyServer.WaitForRequests(columns.size())); };
     Download(columns);
-    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kProxyJoinBoundMs));
     EXPECT_EQ(g_dialogs.texts.size(), 1u);
     for (int nX : columns)
         EXPECT_EQ(StateOf(nX), CImageTile::StateLoaded) << nX;
@@ -325,10 +325,10 @@ TEST_F(ProxyPasswordTest, DownloadsThatMeetTheProxyMeanwhileWaitForTheOneQuestio
 
 TEST_F(ProxyPasswordTest, AnHttpsTileAsksWhenTheProxyRefusesTheTunnelAndSendsTheAnswerWithTheNextOne)
 {
-    Set(kStreet, _T("Template"), _T("https://tiles.example/t/{z}/{x}/{y}.png"));
+    Set(kProxyStreet, _T("Template"), _T("https://tiles.example/t/{z}/{x}/{y}.png"));
     g_dialogs.answers = {{true, "ann", "secret"}};
     Download({1});
-    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kJoinBoundMs));
+    ASSERT_TRUE(g_pHTTPThreadManager->WaitUntilIdle(kProxyJoinBoundMs));
     EXPECT_EQ(g_dialogs.texts, std::vector<std::string>{Question()});
     const std::vector<std::string> heads = Heads();
     ASSERT_EQ(heads.size(), 2u);
@@ -351,7 +351,7 @@ TEST_F(ProxyPasswordTest, TheExitWaitEndsWhenTheUserAnswersTheQuestionOnTheScree
         dlg.SetDlgItemText(1002, _T("ann"));
         dlg.SetDlgItemText(1003, _T("secret"));
         dlg.PostMessage(WM_COMMAND, IDOK, 0);
-        bJoined = ShutdownTileDownloads(kJoinBoundMs);
+        bJoined = ShutdownTileDownloads(kProxyJoinBoundMs);
         EXPECT_EQ(g_pHTTPThreadManager, nullptr);
         // OK was pressed during the wait: it empties the password box as it answers.
         CString strPassword;
@@ -359,7 +359,7 @@ TEST_F(ProxyPasswordTest, TheExitWaitEndsWhenTheUserAnswersTheQuestionOnTheScree
         EXPECT_TRUE(strPassword.IsEmpty());
     };
     Download({1});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJoinBoundMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProxyJoinBoundMs);
     while (!bAsked && std::chrono::steady_clock::now() < deadline)
         if (!AfxServeProxyPasswordQuestion(100))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

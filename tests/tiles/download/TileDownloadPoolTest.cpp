@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const CString kStreet = _T("Map Server\\OpenStreetMap\\0");
+const CString kPoolStreet = _T("Map Server\\OpenStreetMap\\0");
 // Only a guard against a hang: every wait below ends as soon as the threads are done.
 constexpr DWORD kJoinBoundMs = 60000;
 
@@ -51,7 +51,7 @@ protected:
             ::unsetenv(name);
         m_mapFolder = AfxTestFreshFolder("pool");
         Set(_T("Storage"), _T("Map Folder"), AfxUtf8ToString(m_mapFolder));
-        Set(kStreet, _T("Template"), AfxUtf8ToString(server.Url("/t/{z}/{x}/{y}.png")));
+        Set(kPoolStreet, _T("Template"), AfxUtf8ToString(server.Url("/t/{z}/{x}/{y}.png")));
         m_app.GetPreferences().m_InternetConnect.SetValue(1);
         server.AnswerOthers(Reply(200, SmallPng(), "Content-Type: image/png\r\n"));
     }
@@ -256,7 +256,7 @@ TEST_F(TileDownloadPoolTest, ExitFreesTheLoadedAndQueuedTiles)
 TEST_F(TileDownloadPoolTest, FirstIdlePassMakesTheMapFolderAndEachPassDispatchesOneTile)
 {
     Clear();
-    Set(kStreet, _T("Template"), AfxUtf8ToString(server.Url("/t/{z}/{x}/{y}.png")));
+    Set(kPoolStreet, _T("Template"), AfxUtf8ToString(server.Url("/t/{z}/{x}/{y}.png")));
     CQuorvelApp app;
     app.GetPreferences().m_InternetConnect.SetValue(1);
     std::shared_ptr<CImageTile> pTile;
