@@ -8,6 +8,7 @@
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
+#include "win/WinCountedFailure.h"
 #include "win/WinLargeMemory.h"
 
 #include <QMainWindow>
@@ -27,14 +28,7 @@ std::atomic<long long> g_nChildWindowsAllowed{-1};
 
 bool ChildWindowFailureDue()
 {
-    long long nAllowed = g_nChildWindowsAllowed.load();
-    while (nAllowed >= 0) {
-        if (nAllowed == 0)
-            return true;
-        if (g_nChildWindowsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
-            return false;
-    }
-    return false;
+    return AfxCountedFailureDue(g_nChildWindowsAllowed);
 }
 
 // The activation signal of each frame's MDI area. The area can outlive its frame by a few

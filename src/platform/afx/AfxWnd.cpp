@@ -9,6 +9,7 @@
 #include "afx/AfxWinApp.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "afx/AfxWndTouchPrivate.h"
+#include "win/WinCountedFailure.h"
 #include "win/WinSystem.h"
 
 #include <QApplication>
@@ -49,14 +50,7 @@ std::atomic<long long> g_nChildWindowsAllowed{-1};
 
 bool ChildWindowFailureDue()
 {
-    long long nAllowed = g_nChildWindowsAllowed.load();
-    while (nAllowed >= 0) {
-        if (nAllowed == 0)
-            return true;
-        if (g_nChildWindowsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
-            return false;
-    }
-    return false;
+    return AfxCountedFailureDue(g_nChildWindowsAllowed);
 }
 
 struct ClassEntry

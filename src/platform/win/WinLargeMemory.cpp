@@ -1,6 +1,8 @@
 // Large arrays on huge pages where the system grants them.
 #include "win/WinLargeMemory.h"
 
+#include "win/WinCountedFailure.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -14,14 +16,7 @@ std::atomic<long long> g_nLargeAllocationsAllowed{-1};
 
 bool TestFailureDue()
 {
-    long long nAllowed = g_nLargeAllocationsAllowed.load();
-    while (nAllowed >= 0) {
-        if (nAllowed == 0)
-            return true;
-        if (g_nLargeAllocationsAllowed.compare_exchange_weak(nAllowed, nAllowed - 1))
-            return false;
-    }
-    return false;
+    return AfxCountedFailureDue(g_nLargeAllocationsAllowed);
 }
 
 // As operator new does: the program's handler may free a reserve and ask for another try,
