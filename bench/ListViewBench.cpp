@@ -6,6 +6,7 @@
 //
 // It starts the program's own application object on a private home (offscreen unless
 // QT_QPA_PLATFORM says otherwise) and prints each step's time beside its target.
+#include "BenchEvents.h"
 #include "afx/AfxWinApp.h"
 #include "afx/afxwin.h"
 #include "columns/Column.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
+using bench::ProcessEvents;
+
 constexpr int kCommandAddWaypoints = 5971;
-constexpr UINT kFlushMessage = WM_APP + 77;
 
 class CBenchApp : public CQuorvelApp
 {
@@ -47,36 +49,6 @@ void Report(const char* pszStep, double dMs, double dTargetMs)
 {
     std::printf("%-58s %10.1f ms   target %6.0f ms   %s\n", pszStep, dMs, dTargetMs,
                 dTargetMs <= 0 ? "" : (dMs <= dTargetMs ? "met" : "MISSED"));
-}
-
-// Handles what is queued: a message posted behind it arrives last.
-class CFlushWnd : public CWnd
-{
-public:
-    bool m_bArrived = false;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kFlushMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_bArrived = true;
-        return 0;
-    }
-};
-
-void ProcessEvents()
-{
-    CFlushWnd flush;
-    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
-        return;
-    for (int i = 0; i < 3; ++i) {
-        flush.m_bArrived = false;
-        flush.PostMessage(kFlushMessage);
-        while (!flush.m_bArrived && AfxPumpMessage())
-            ;
-    }
-    flush.DestroyWindow();
 }
 
 void Paint(CWnd& wnd)

@@ -9,6 +9,7 @@
 // after it: the frame's initial update, its panes' layout and the paint of the whole window.
 // It prints the first run and the medians, and the map's centre and scale, so that two builds
 // can be compared.
+#include "BenchEvents.h"
 #include "afx/AfxConv.h"
 #include "afx/AfxDocTemplate.h"
 #include "afx/AfxWinApp.h"
@@ -32,8 +33,9 @@
 
 namespace {
 
+using bench::ProcessEvents;
+
 constexpr int kWaypoints = 100000;
-constexpr UINT kFlushMessage = WM_APP + 77;
 
 class CBenchApp : public CQuorvelApp
 {
@@ -46,36 +48,6 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Handles what is queued: a message posted behind it arrives last.
-class CFlushWnd : public CWnd
-{
-public:
-    bool m_bArrived = false;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kFlushMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        m_bArrived = true;
-        return 0;
-    }
-};
-
-void ProcessEvents()
-{
-    CFlushWnd flush;
-    if (!flush.CreateEx(0, nullptr, u"flush", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
-        return;
-    for (int i = 0; i < 3; ++i) {
-        flush.m_bArrived = false;
-        flush.PostMessage(kFlushMessage);
-        while (!flush.m_bArrived && AfxPumpMessage())
-            ;
-    }
-    flush.DestroyWindow();
 }
 
 std::string PrivateHome()
