@@ -129,6 +129,20 @@ void CRoute::NotifyLegsChanged(CTerraDoc* pDoc, int nCommandHint)
     ResetElevationStats();
 }
 
+namespace {
+
+// A reader's shortage goes on to the reader, which takes the read back; any other failure is
+// reported and the route goes on without the leg.
+void ReportLegFailure(DWORD dwStep, CException* e)
+{
+    if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+        throw e;
+    ReportExceptionA(dwStep, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
+    e->Delete();
+}
+
+} // namespace
+
 CLeg* CRoute::AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoint)
 {
     CLeg* pLeg = nullptr;
@@ -144,10 +158,7 @@ CLeg* CRoute::AddWaypoint(CTerraDoc* pDoc, int nCommandHint, CWaypoint* pWaypoin
         dwStep = 4;
         NotifyLegsChanged(pDoc, nCommandHint);
     } catch (CException* e) {
-        if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
-            throw;
-        ReportExceptionA(dwStep, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
-        e->Delete();
+        ReportLegFailure(dwStep, e);
     }
     return pLeg;
 }
@@ -185,10 +196,7 @@ void CRoute::AddWaypoints(CTerraDoc* pDoc, int nCommandHint, const std::vector<C
         dwStep = 4;
         NotifyLegsChanged(pDoc, nCommandHint);
     } catch (CException* e) {
-        if (CStorageMemoryToReader::IsActive() && e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
-            throw;
-        ReportExceptionA(dwStep, kRouteSourceFile, 521, "CRoute::AddWaypoint", e);
-        e->Delete();
+        ReportLegFailure(dwStep, e);
     }
 }
 
