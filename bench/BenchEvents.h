@@ -1,8 +1,27 @@
 #pragma once
-// What the benches that drive windows wait on: everything queued before has been handled.
+// What the benches that drive windows share: a home of their own, and a wait until everything
+// queued before has been handled.
 #include "afx/afxwin.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace bench {
+
+// A fresh folder that the run's settings and data go to, in place of the user's.
+inline std::string PrivateHome()
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quorvel-bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::exit(2);
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const std::string path = pattern + "/" + variable;
+        std::filesystem::create_directories(path);
+        setenv(variable, path.c_str(), 1);
+    }
+    return pattern;
+}
 
 inline constexpr UINT kFlushMessage = WM_APP + 77;
 

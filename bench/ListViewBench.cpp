@@ -27,6 +27,7 @@
 
 namespace {
 
+using bench::PrivateHome;
 using bench::ProcessEvents;
 
 constexpr int kCommandAddWaypoints = 5971;
@@ -55,19 +56,6 @@ void Paint(CWnd& wnd)
 {
     wnd.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     ProcessEvents();
-}
-
-std::string PrivateHome()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/quorvel-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::exit(2);
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const std::string path = pattern + "/" + variable;
-        std::filesystem::create_directories(path);
-        setenv(variable, path.c_str(), 1);
-    }
-    return pattern;
 }
 
 } // namespace

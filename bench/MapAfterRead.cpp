@@ -33,6 +33,7 @@
 
 namespace {
 
+using bench::PrivateHome;
 using bench::ProcessEvents;
 
 constexpr int kWaypoints = 100000;
@@ -48,19 +49,6 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string PrivateHome()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/quorvel-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::exit(2);
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const std::string path = pattern + "/" + variable;
-        std::filesystem::create_directories(path);
-        setenv(variable, path.c_str(), 1);
-    }
-    return pattern;
 }
 
 // Names of a few words spread over a county, as a list of geocaches or survey marks.
