@@ -1204,22 +1204,17 @@ struct CMadeUSRRead
     bool bTracksHanded = false;
 };
 
-// Deletes the routes that never reached the document when a read ends early.
+// Deletes the route points that never reached the document when a hand-over ends early.
 template <class TList>
 struct CDeleteUnadded
 {
     explicit CDeleteUnadded(TList& list) : m_list(list) {}
     ~CDeleteUnadded()
     {
-        if (m_bHanded)
-            return;
         for (POSITION pos = m_list.GetHeadPosition(); pos;)
             delete m_list.GetNext(pos);
     }
-    // From here on the document's merge owns what the list holds.
-    void Handed() { m_bHanded = true; }
     TList& m_list;
-    bool m_bHanded = false;
 };
 
 template <class TList, class TObject>
@@ -1353,46 +1348,65 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, s
         };
         while (!made.waypoints.IsEmpty())
             findOrAdd(made.waypoints.RemoveHead());
-        CRouteList routes;
+        // Routes the document does not hold yet. One whose add ran short is unlinked from its
+        // points and freed here, before the take-back undoes those points.
+        CRouteList routes, newRoutes;
+        struct CUnaddedRoutes
         {
-            CDeleteUnadded<CRouteList> unadded(routes);
-            for (const auto& pMade : made.routes) {
-                CWaypointList all, added;
-                // What is not yet the document's goes with the route's points if memory runs out.
-                CDeleteUnadded<CWaypointList> unaddedPoints(added);
-                // A route point that is one of the document's brings it up to date; the others
-                // are added after the route's points, as the document's merge does.
-                while (!pMade->points.IsEmpty()) {
-                    std::unique_ptr<CWaypoint> pPoint(pMade->points.GetHead());
-                    pMade->points.RemoveHead();
-                    if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
-                        pMatch->UpdateFromNewer(pPoint.get(), pDoc, nToken);
-                        index.Update(pMatch);
-                        all.AddTail(pMatch);
-                    } else {
-                        added.AddTail(pPoint.get());
-                        all.AddTail(pPoint.release());
-                    }
-                }
-                // Each point leaves the list once the document holds it: one whose add failed is
-                // in none of the document's lists and goes with the rest.
-                while (!added.IsEmpty()) {
-                    CWaypoint* pPoint = added.GetHead();
-                    pDoc->WaypointAdd(__LINE__, pPoint, nToken);
-                    added.RemoveHead();
-                    index.Add(pPoint);
-                }
-                CRoute* pRoute = pMade->pRoute.get();
-                for (POSITION pos = all.GetHeadPosition(); pos;)
-                    pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
-                if (pRoute->GetLegCount() > 0)
-                    KeepMade(routes, pMade->pRoute.release());
+            CTerraDoc* pDoc;
+            CRouteList& made;
+            CRouteList& fresh;
+            ~CUnaddedRoutes()
+            {
+                pDoc->DeleteRouteList(&made);
+                pDoc->DeleteRouteList(&fresh);
             }
-            CRouteList newRoutes;
-            unadded.Handed();
-            pDoc->RouteMerge(&routes, nullptr, &newRoutes, nToken);
-            routes.RemoveAll();
-            pDoc->RouteAddList(&newRoutes, nToken);
+        } unadded{pDoc, routes, newRoutes};
+        for (const auto& pMade : made.routes) {
+            CWaypointList all, added;
+            // What is not yet the document's goes with the route's points if memory runs out.
+            CDeleteUnadded<CWaypointList> unaddedPoints(added);
+            // A route point that is one of the document's brings it up to date; the others
+            // are added after the route's points, as the document's merge does.
+            while (!pMade->points.IsEmpty()) {
+                std::unique_ptr<CWaypoint> pPoint(pMade->points.GetHead());
+                pMade->points.RemoveHead();
+                if (CWaypoint* pMatch = index.Find(*pPoint, kMergeTolerance)) {
+                    pMatch->UpdateFromNewer(pPoint.get(), pDoc, nToken);
+                    index.Update(pMatch);
+                    all.AddTail(pMatch);
+                } else {
+                    added.AddTail(pPoint.get());
+                    all.AddTail(pPoint.release());
+                }
+            }
+            // Each point leaves the list once the document holds it: one whose add failed is
+            // in none of the document's lists and goes with the rest.
+            while (!added.IsEmpty()) {
+                CWaypoint* pPoint = added.GetHead();
+                pDoc->WaypointAdd(__LINE__, pPoint, nToken);
+                added.RemoveHead();
+                index.Add(pPoint);
+            }
+            CRoute* pRoute = pMade->pRoute.get();
+            KeepMade(routes, pMade->pRoute.release());
+            for (POSITION pos = all.GetHeadPosition(); pos;)
+                pDoc->RouteAddWaypoint(pRoute, all.GetNext(pos), nToken);
+            if (pRoute->GetLegCount() == 0)
+                delete routes.RemoveTail();
+        }
+        // Each route leaves its list only once the merge or the document has taken it.
+        while (!routes.IsEmpty()) {
+            CRouteList one;
+            one.AddTail(routes.GetHead());
+            pDoc->RouteMerge(&one, nullptr, &newRoutes, nToken);
+            routes.RemoveHead();
+        }
+        while (!newRoutes.IsEmpty()) {
+            CRouteList one;
+            one.AddTail(newRoutes.GetHead());
+            pDoc->RouteAddList(&one, nToken);
+            newRoutes.RemoveHead();
         }
         while (!made.icons.IsEmpty())
             findOrAdd(made.icons.RemoveHead());
