@@ -189,13 +189,12 @@ bool g_bFocusLookupShortTold = false;
 
 // The application's widget that is the object. The web engine's Qt Quick items get focus
 // events too, and their classes carry no type information, so a sanitized build's check of a
-// call on one would stop the program: only QObject's own flag is read, without that check. The
-// list of all widgets is no answer: without the memory for it Qt writes through a null pointer.
-__attribute__((no_sanitize("vptr"))) QWidget* WidgetOf(const QObject* pObject)
+// call on one stops the program, and Qt's inline isWidgetType is such a call wherever it is
+// inlined: the meta-object's cast is Qt's own code, out of line. The list of all widgets is no
+// answer: without the memory for it Qt writes through a null pointer.
+QWidget* WidgetOf(const QObject* pObject)
 {
-    if (!pObject || !pObject->isWidgetType())
-        return nullptr;
-    return static_cast<QWidget*>(const_cast<QObject*>(pObject));
+    return static_cast<QWidget*>(const_cast<QObject*>(QWidget::staticMetaObject.cast(pObject)));
 }
 
 // Qt is not made to carry exceptions through its event delivery: a window that lost the focus
