@@ -1085,14 +1085,14 @@ void CSAXLoadGPX::IndexListedWaypoint(POSITION posListed)
 // placed already.
 CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<int64_t, CWaypoint*>* pStandIns)
 {
+    // The point is in no list now: until the document holds it, memory running out frees it.
+    std::unique_ptr<CWaypoint> pIncoming(pPoint);
     const int64_t nPointId = pPoint->GetId();
     if (CWaypoint* pPlaced = m_pRouteWaypoints->Find(*pPoint)) {
         if (pStandIns)
             (*pStandIns)[nPointId] = pPlaced;
-        delete pPoint;
         return pPlaced;
     }
-    CWaypoint* pIncoming = pPoint;
     POSITION posListed = nullptr;
     if (!m_bWaypointsIndexed) {
         m_bWaypointsIndexed = true;
@@ -1104,8 +1104,7 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     }
     if (CWaypoint* pFileWaypoint = m_listedWaypoints.Take(*pPoint, posListed)) {
         m_pWaypoints->RemoveAt(posListed);
-        delete pPoint;
-        pIncoming = pFileWaypoint;
+        pIncoming.reset(pFileWaypoint);
     }
     const int64_t nIncomingId = pIncoming->GetId();
     // The point as the file has it: the merge may hand it to a waypoint of another name.
@@ -1113,25 +1112,23 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     const double dLongitude = pIncoming->GetLongitude();
     CString strName;
     pIncoming->GetWaypointStr(strName);
-    CWaypoint* pPlaced = pIncoming;
-    try {
-        // Opening a file, the document holds only what this read placed: nothing to merge with.
-        if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size()))
-            m_pDoc->WaypointAdd(__LINE__, pIncoming, m_nCommandToken);
-        else {
-            CTypedPtrList<CPtrList, CWaypoint*> incoming;
-            CTypedPtrList<CPtrList, CWaypoint*> results;
-            CTypedPtrList<CPtrList, CWaypoint*> fresh;
-            incoming.AddTail(pIncoming);
-            m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
-            m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
-            pPlaced = results.GetHead();
-        }
-    } catch (...) {
-        // A point that the merge deleted leaves nothing more to fail, so one whose merge or add
-        // failed is neither deleted nor in the document.
-        delete pIncoming;
-        throw;
+    CWaypoint* pPlaced = pIncoming.get();
+    // A point whose merge or add fails is neither deleted nor in the document, and goes here;
+    // one that the merge deleted leaves nothing more to fail. Opening a file, the document
+    // holds only what this read placed: nothing to merge with.
+    if (m_pDoc->m_pWaypointList->GetCount() == static_cast<INT_PTR>(m_pRouteWaypoints->Placed().size())) {
+        m_pDoc->WaypointAdd(__LINE__, pPlaced, m_nCommandToken);
+        pIncoming.release();
+    } else {
+        CTypedPtrList<CPtrList, CWaypoint*> incoming;
+        CTypedPtrList<CPtrList, CWaypoint*> results;
+        CTypedPtrList<CPtrList, CWaypoint*> fresh;
+        incoming.AddTail(pPlaced);
+        m_pDoc->WaypointMerge(&incoming, &results, &fresh, m_nCommandToken, &m_pRouteWaypoints->Placed());
+        m_pDoc->WaypointAddList(__LINE__, &fresh, m_nCommandToken);
+        // Merged, the point is the document's or deleted by the merge.
+        pIncoming.release();
+        pPlaced = results.GetHead();
     }
     if (pStandIns) {
         (*pStandIns)[nPointId] = pPlaced;
