@@ -56,22 +56,28 @@ bool StateHoldsAnything(const CUndoState& state)
            !state.m_listDeletedGeocacheCopies.IsEmpty();
 }
 
-// The per-kind lists of a state, for the restore that all point kinds and lines share.
+// The records of one kind in a state: what its restore and the sorting of a step into the
+// state around it work on.
 template <class TObject>
-struct KindLists
+struct KindRecords
 {
     CTypedPtrList<CPtrList, TObject*>& added;
     CGuidList& addedGuids;
-    CTypedPtrList<CPtrList, TObject*>& modifiedCopies;
+    CTypedPtrList<CPtrList, TObject*>& modified;
     CGuidList& modifiedGuids;
+    CTypedPtrList<CPtrList, TObject*>& modifiedCopies;
     CTypedPtrList<CPtrList, TObject*>& deletedCopies;
+    // Routes only: the leg ids beside each modified and deleted copy.
+    CGuidArrayList* pModifiedLegs = nullptr;
+    CGuidArrayList* pDeletedLegs = nullptr;
 };
 
-#define KIND_LISTS(state, Kind)                                                                                        \
-    KindLists<C##Kind>                                                                                                 \
+#define KIND_RECORDS(state, Kind)                                                                                      \
+    KindRecords<C##Kind>                                                                                               \
     {                                                                                                                  \
-        (state).m_listAdded##Kind##s, (state).m_listAdded##Kind##GUIDs, (state).m_listModified##Kind##Copies,          \
-            (state).m_listModified##Kind##GUIDs, (state).m_listDeleted##Kind##Copies                                   \
+        (state).m_listAdded##Kind##s, (state).m_listAdded##Kind##GUIDs, (state).m_listModified##Kind##s,               \
+            (state).m_listModified##Kind##GUIDs, (state).m_listModified##Kind##Copies,                                 \
+            (state).m_listDeleted##Kind##Copies                                                                        \
     }
 
 // What restoring one kind needs of the document and of the kind.
@@ -93,7 +99,7 @@ struct KindAccess
 // Removes what the step added, brings back what it deleted, exchanges what it changed, and
 // fills the reverse step.
 template <class TObject, class TArray>
-void RestoreKind(KindLists<TObject> from, KindLists<TObject> to, int32_t& nToSize, KindAccess<TObject, TArray> kind)
+void RestoreKind(KindRecords<TObject> from, KindRecords<TObject> to, int32_t& nToSize, KindAccess<TObject, TArray> kind)
 {
     CTypedPtrList<CPtrList, TObject*> removed;
     CTypedPtrList<CPtrList, TObject*> returned;
@@ -326,29 +332,6 @@ constexpr int8_t kUndoMarkModified = 2;
 // sorted into it.
 constexpr int8_t kUndoMarkEnclosing = -1;
 
-// The records of one kind in a state, as a step is sorted into the state around it.
-template <class TObject>
-struct KindRecords
-{
-    CTypedPtrList<CPtrList, TObject*>& added;
-    CGuidList& addedGuids;
-    CTypedPtrList<CPtrList, TObject*>& modified;
-    CGuidList& modifiedGuids;
-    CTypedPtrList<CPtrList, TObject*>& modifiedCopies;
-    CTypedPtrList<CPtrList, TObject*>& deletedCopies;
-    // Routes only: the leg ids beside each modified and deleted copy.
-    CGuidArrayList* pModifiedLegs = nullptr;
-    CGuidArrayList* pDeletedLegs = nullptr;
-};
-
-#define KIND_RECORDS(state, Kind)                                                                                      \
-    KindRecords<C##Kind>                                                                                               \
-    {                                                                                                                  \
-        (state).m_listAdded##Kind##s, (state).m_listAdded##Kind##GUIDs, (state).m_listModified##Kind##s,               \
-            (state).m_listModified##Kind##GUIDs, (state).m_listModified##Kind##Copies,                                 \
-            (state).m_listDeleted##Kind##Copies                                                                        \
-    }
-
 template <class TObject>
 void MarkRecorded(KindRecords<TObject> records, int8_t nAddedMark, int8_t nModifiedMark)
 {
@@ -540,7 +523,7 @@ bool CTerraDoc::HandOverOrTakeBack(int nToken, const std::function<void()>& hand
 
 void CTerraDoc::UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo)
 {
-    RestoreKind<CWaypoint, CWaypointArray>(KIND_LISTS(*pFrom, Waypoint), KIND_LISTS(*pTo, Waypoint), pTo->m_nSize,
+    RestoreKind<CWaypoint, CWaypointArray>(KIND_RECORDS(*pFrom, Waypoint), KIND_RECORDS(*pTo, Waypoint), pTo->m_nSize,
                                            {m_pWaypointList, m_waypointArray, m_nWaypointArrayCount,
                                             [this](int64_t nId) { return WaypointGetById(nId); },
                                             [this] { WaypointCompactFilteredArray(1); },
@@ -554,7 +537,7 @@ void CTerraDoc::UndoRestoreWaypoints(CUndoState* pFrom, CUndoState* pTo)
 
 void CTerraDoc::UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo)
 {
-    RestoreKind<CTrack, CTrackArray>(KIND_LISTS(*pFrom, Track), KIND_LISTS(*pTo, Track), pTo->m_nSize,
+    RestoreKind<CTrack, CTrackArray>(KIND_RECORDS(*pFrom, Track), KIND_RECORDS(*pTo, Track), pTo->m_nSize,
                                      {m_pTrackList, m_trackArray, m_nTrackArrayCount,
                                       [this](int64_t nId) { return TrackGetById(nId); },
                                       [this] { TrackCompactFilteredArray(1); }, TakeOutLine<CTrack>,
@@ -563,7 +546,7 @@ void CTerraDoc::UndoRestoreTracks(CUndoState* pFrom, CUndoState* pTo)
 
 void CTerraDoc::UndoRestoreShapes(CUndoState* pFrom, CUndoState* pTo)
 {
-    RestoreKind<CShape, CShapeArray>(KIND_LISTS(*pFrom, Shape), KIND_LISTS(*pTo, Shape), pTo->m_nSize,
+    RestoreKind<CShape, CShapeArray>(KIND_RECORDS(*pFrom, Shape), KIND_RECORDS(*pTo, Shape), pTo->m_nSize,
                                      {m_pShapeList, m_shapeArray, m_nShapeArrayCount,
                                       [this](int64_t nId) { return ShapeGetById(nId); },
                                       [this] { ShapeCompactFilteredArray(1); }, TakeOutLine<CShape>,
@@ -572,7 +555,7 @@ void CTerraDoc::UndoRestoreShapes(CUndoState* pFrom, CUndoState* pTo)
 
 void CTerraDoc::UndoRestoreNotes(CUndoState* pFrom, CUndoState* pTo)
 {
-    RestoreKind<CNote, CNoteArray>(KIND_LISTS(*pFrom, Note), KIND_LISTS(*pTo, Note), pTo->m_nSize,
+    RestoreKind<CNote, CNoteArray>(KIND_RECORDS(*pFrom, Note), KIND_RECORDS(*pTo, Note), pTo->m_nSize,
                                    {m_pNoteList, m_noteArray, m_nNoteArrayCount,
                                     [this](int64_t nId) { return NoteGetById(nId); },
                                     [this] { NoteCompactFilteredArray(1); },
@@ -586,7 +569,7 @@ void CTerraDoc::UndoRestoreNotes(CUndoState* pFrom, CUndoState* pTo)
 
 void CTerraDoc::UndoRestorePhotos(CUndoState* pFrom, CUndoState* pTo)
 {
-    RestoreKind<CPhoto, CPhotoArray>(KIND_LISTS(*pFrom, Photo), KIND_LISTS(*pTo, Photo), pTo->m_nSize,
+    RestoreKind<CPhoto, CPhotoArray>(KIND_RECORDS(*pFrom, Photo), KIND_RECORDS(*pTo, Photo), pTo->m_nSize,
                                      {m_pPhotoList, m_photoArray, m_nPhotoArrayCount,
                                       [this](int64_t nId) { return PhotoGetById(nId); },
                                       [this] { PhotoCompactFilteredArray(1); },
@@ -624,7 +607,7 @@ void CTerraDoc::UndoRestoreGeocaches(CUndoState* pFrom, CUndoState* pTo)
     if (!pFrom->m_listModifiedGeocacheGUIDs.IsEmpty())
         dropFlagged();
     const int nReturnedBefore = static_cast<int>(pTo->m_listAddedGeocaches.GetCount());
-    RestoreKind<CGeocache, CGeocacheArray>(KIND_LISTS(*pFrom, Geocache), KIND_LISTS(*pTo, Geocache), pTo->m_nSize,
+    RestoreKind<CGeocache, CGeocacheArray>(KIND_RECORDS(*pFrom, Geocache), KIND_RECORDS(*pTo, Geocache), pTo->m_nSize,
                                            {m_pGeocacheList, m_geocacheArray, m_nGeocacheArrayCount,
                                             [this](int64_t nId) { return GeocacheGetById(nId); },
                                             [this, dropFlagged] {
