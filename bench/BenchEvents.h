@@ -3,6 +3,7 @@
 // queued before has been handled.
 #include "afx/afxwin.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,11 +11,13 @@
 namespace bench {
 
 // A fresh folder that the run's settings and data go to, in place of the user's.
-inline std::string PrivateHome()
+inline std::string PrivateHome(const char* pszName = "bench")
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/quorvel-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quorvel-" + pszName + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
         std::exit(2);
+    }
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const std::string path = pattern + "/" + variable;
         std::filesystem::create_directories(path);

@@ -1,6 +1,7 @@
 #pragma once
 // What the map benchmarks share: the winding million-point track, a private home for the
 // run's settings and logs, and the application object the benchmarks run inside.
+#include "BenchEvents.h"
 #include "afx/afxwin.h"
 #include "geodesy/DatumCatalogue.h"
 #include "objects/Track.h"
@@ -53,23 +54,6 @@ inline CTrack* NewWindingTrack(bool bClosed = false)
     return pTrack;
 }
 
-// Settings and logs of the run go to a folder of its own, never the user's.
-inline std::string UsePrivateHome(const char* pszName)
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string root = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/quorvel-" + pszName + "-XXXXXX";
-    if (!mkdtemp(root.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    for (const char* pszVariable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const std::string path = root + "/" + pszVariable;
-        std::filesystem::create_directories(path);
-        setenv(pszVariable, path.c_str(), 1);
-    }
-    return root;
-}
-
 // The benchmarks run inside the application object, which brings up the windowing system and
 // gives the document and the view their services; atEnd runs while it still exists.
 class BenchApp : public CSolvantricApp
@@ -98,7 +82,7 @@ private:
 
 inline int RunInApp(int argc, char** argv, const char* pszName, std::function<void()> atEnd)
 {
-    const std::string home = UsePrivateHome(pszName);
+    const std::string home = bench::PrivateHome(pszName);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int nResult = 0;
     {
