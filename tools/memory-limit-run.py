@@ -36,6 +36,14 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *[str(a) for a in args]], capture_output=True, text=True).stdout
 
 
+def press(window, keys):
+    """Focuses the window and types the keys through XTEST. A key sent to the window itself
+    (key --window) loses its release when the press closes that window, and the X server then
+    repeats the key into every later run."""
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", keys)
+
+
 def windows(pid):
     found = {}
     for w in xdotool("search", "--onlyvisible", "--pid", pid).split():
@@ -113,8 +121,7 @@ def run(program, files, folder, limit_mb):
         if others:
             for w, t in others.items():
                 boxes.append(t)
-                xdotool("windowactivate", "--sync", w)
-                xdotool("key", "--window", w, "Return")
+                press(w, "Return")
             quiet_since = None
             progress = now
             time.sleep(0.5)
@@ -141,8 +148,7 @@ def run(program, files, folder, limit_mb):
         except (OSError, AttributeError):
             pass
         if frame:
-            xdotool("windowactivate", "--sync", frame)
-            xdotool("key", "--window", frame, "ctrl+q")
+            press(frame, "ctrl+q")
         try:
             status = process.wait(EXIT_BOUND)
         except subprocess.TimeoutExpired:
