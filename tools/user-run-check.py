@@ -1025,8 +1025,10 @@ def refused_file_start(program, out):
     while pending:
         for w in pending:
             answered.add(w)
+            # Through XTEST, as the other keys go: sent to the box itself, the release is lost
+            # when the press closes it, and the X server repeats Return into what follows.
             xdotool("windowfocus", "--sync", w)
-            xdotool("key", "--window", w, "Return")
+            xdotool("key", "Return")
         if not session.handled():
             session.quiet_for(SETTLE, time.monotonic() + DIALOG_BOUND)
         pending = set(session.others()) - answered
