@@ -4,8 +4,10 @@
 #include "document/TerraDoc.h"
 #include "objects/Waypoint.h"
 #include "photos/Photo.h"
+#include "win/WinCountedFailure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -148,9 +150,22 @@ void CFileWaypoints::Expect(size_t nMore)
     m_placed.reserve(m_placed.size() + nMore);
 }
 
+namespace {
+
+std::atomic<long long> g_nAddsAllowed{-1};
+
+} // namespace
+
+void CFileWaypoints::FailAddsAfterForTesting(long long nAllowed)
+{
+    g_nAddsAllowed = nAllowed;
+}
+
 void CFileWaypoints::Add(double dLatitude, double dLongitude, const CString& strName, CWaypoint* pPlaced,
                          POSITION posInList)
 {
+    if (AfxCountedFailureDue(g_nAddsAllowed))
+        AfxThrowMemoryException();
     m_placed.insert(pPlaced);
     m_cells.emplace(Cell(dLatitude, dLongitude) ^ NameKey(strName),
                     Entry{dLatitude, dLongitude, strName, pPlaced, posInList, m_nAdded++});

@@ -33,6 +33,9 @@ public:
     const std::unordered_set<const CWaypoint*>& Placed() const { return m_placed; }
     // Room for nMore points, added without growing the index step by step.
     void Expect(size_t nMore);
+    // For tests: after nAllowed more adds (-1: never), each add fails as memory running out
+    // while the index grows.
+    static void FailAddsAfterForTesting(long long nAllowed);
 
 private:
     static int64_t Cell(double dLatitude, double dLongitude);

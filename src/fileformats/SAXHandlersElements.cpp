@@ -34,9 +34,11 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace MSXML2;
@@ -982,39 +984,41 @@ void CSAXLoadGPX::FinishPoint()
     }
     m_pPointStyle = nullptr;
 
+    // The point leaves the read's members first and is owned here until a list takes it, so
+    // that memory running out at any step frees it once.
+    std::unique_ptr<CGeocache> pGeocache(std::exchange(m_pGeocache, nullptr));
+    std::unique_ptr<CWaypoint> pWaypoint(std::exchange(m_pWaypoint, nullptr));
     if (bRoutePoint && m_bKeepRoutes && (!m_pRoutes || !m_pWaypoints)) {
         // A caller that takes no routes, or no waypoints, gets none of the route points either:
         // they would otherwise reach the document as waypoints of their own.
-        delete m_pGeocache;
-        delete m_pWaypoint;
-    } else if (bRoutePoint && m_bKeepRoutes) {
-        if (m_pGeocache) {
-            m_routePointGeocaches.AddTail(m_pGeocache);
-            m_routePointOrder.AddTail(m_pGeocache);
+        return;
+    }
+    if (bRoutePoint && m_bKeepRoutes) {
+        if (pGeocache) {
+            m_routePointGeocaches.AddTail(pGeocache.get());
+            m_routePointOrder.AddTail(pGeocache.release());
         } else {
-            m_routePointWaypoints.AddTail(m_pWaypoint);
+            m_routePointWaypoints.AddTail(pWaypoint.get());
+            pWaypoint.release();
             m_routePointOrder.AddTail(static_cast<void*>(nullptr));
         }
-    } else if (m_pGeocache) {
-        if (m_pGeocaches && m_bKeepGeocaches)
-            m_pGeocaches->AddTail(m_pGeocache);
-        else
-            delete m_pGeocache;
+    } else if (pGeocache) {
+        if (m_pGeocaches && m_bKeepGeocaches) {
+            m_pGeocaches->AddTail(pGeocache.get());
+            pGeocache.release();
+        }
     } else {
         CString strName;
         if (m_bReceiverFile)
-            m_pWaypoint->GetWaypointStr(strName);
+            pWaypoint->GetWaypointStr(strName);
         if (!m_pWaypoints || !m_bKeepWaypoints || (m_bReceiverFile && IsFactoryWaypoint(strName)))
-            delete m_pWaypoint;
-        else {
-            const POSITION posListed = m_pWaypoints->AddTail(m_pWaypoint);
-            // A detached read places no route point: the document's turn meets the waypoint.
-            if (!IsDetached())
-                ListWaypoint(posListed);
-        }
+            return;
+        const POSITION posListed = m_pWaypoints->AddTail(pWaypoint.get());
+        pWaypoint.release();
+        // A detached read places no route point: the document's turn meets the waypoint.
+        if (!IsDetached())
+            ListWaypoint(posListed);
     }
-    m_pGeocache = nullptr;
-    m_pWaypoint = nullptr;
 }
 
 void CSAXLoadGPX::TypePoint(CWaypoint* pWaypoint)

@@ -3,6 +3,7 @@
 
 #include "fileformats/DocumentReadSupport.h"
 #include "fileformats/FITImport.h"
+#include "fileformats/FileWaypoints.h"
 #include "fileformats/FitWriter.h"
 #include "msxml/XmlParserInternal.h"
 #include "objects/Track.h"
@@ -83,6 +84,8 @@ protected:
     void TearDown() override
     {
         AfxFailLargeAllocationsAfter(-1);
+        CTerraDoc::FailAddsAfterForTesting(-1);
+        CFileWaypoints::FailAddsAfterForTesting(-1);
         DocumentReadTest::TearDown();
     }
 
@@ -288,10 +291,11 @@ TEST_F(ReadOutOfMemoryTest, FileOpenSaysTheFileNeedsMoreMemoryAndOpensItLater)
     EXPECT_EQ(TrackPoints(), std::vector<int>{kDocumentPoints}) << "the open document is untouched";
 }
 
-// A file whose hand-over to the document runs short at any of its objects, read after another
-// file in one command: nothing of it is left in the document or in memory, also not the route
-// point it placed on a waypoint of the document nor its change of the earlier file's waypoint.
-// The earlier file stays, Undo takes it back and Redo gives it again.
+// A file whose hand-over to the document runs short at any of its objects, or whose index of
+// its own route points does, read after another file in one command: nothing of it is left in
+// the document or in memory, also not the route point it placed on a waypoint of the document
+// nor its change of the earlier file's waypoint. The earlier file stays, Undo takes it back and
+// Redo gives it again.
 TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNothingOfIt)
 {
     const CString strEarlier = W(Write("earlier.gpx", Gpx(Wpt("Earlier", 3, 4))));
@@ -309,8 +313,17 @@ TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNot
         std::string file;
         std::function<bool(CTerraDoc&, const CString&, int, CString&)> read;
         const char* reason = "needs more memory than there is";
+        // The file's route points go through the index of its points.
+        bool bIndexed = false;
     } cases[] = {
-        {"trip.gpx", Gpx(route + earlierAgain + Wpt("New", 5, 6) + GpxTrack(3)), readGpx},
+        {"trip.gpx", Gpx(route + earlierAgain + Wpt("New", 5, 6) + GpxTrack(3)), readGpx,
+         "needs more memory than there is", true},
+        // A route point that repeats a waypoint listed before the route stands for it.
+        {"waypoint-then-route.gpx",
+         Gpx(Wpt("Before", 5, 6) + route +
+             "<rte><name>Back</name><rtept lat=\"5\" lon=\"6\"><name>Before</name></rtept><rtept lat=\"46.3\" "
+             "lon=\"7.3\"><name>Far</name></rtept></rte>"),
+         readGpx, "needs more memory than there is", true},
         {"unit-with-route.usr", UsrWithRoute(m_folder, 3), ReadUsr,
          "There is not enough memory to read the Lowrance USR file "},
         {"caches.loc",
@@ -329,52 +342,65 @@ TEST_F(ReadOutOfMemoryTest, AFileWhoseHandOverRunsShortAfterAnotherFileLeavesNot
              return d.ImportArchive(strPath, true, true, nCommand, strError, strHelpPage);
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Write(c.name, c.file);
-        bool bRead = false;
-        long long nAllowed = 0;
-        for (; !bRead && nAllowed < 64; ++nAllowed) {
-            SCOPED_TRACE(nAllowed);
-            doc.DeleteContents();
-            ASSERT_TRUE(doc.OnOpenDocument(W(Write("open.gpx", Gpx(Wpt("Kept", 1, 2))))));
-            const std::string before = Saved("before.gpx");
-            reports.clear();
-            CString strError;
-            size_t nWaypointsBefore = 0;
-            {
-                CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
-                ASSERT_TRUE(readGpx(doc, strEarlier, transaction.GetToken(), strError)) << U8(strError);
-                nWaypointsBefore = CWaypoint::GetLiveCount();
-                CTerraDoc::FailAddsAfterForTesting(nAllowed);
-                bRead = c.read(doc, W(path), transaction.GetToken(), strError);
-                CTerraDoc::FailAddsAfterForTesting(-1);
+    const struct
+    {
+        const char* name;
+        void (*failAfter)(long long);
+        bool bIndexOnly;
+    } seams[] = {
+        {"the document's adds", CTerraDoc::FailAddsAfterForTesting, false},
+        {"the file's index of its points", CFileWaypoints::FailAddsAfterForTesting, true},
+    };
+    for (const auto& seam : seams) {
+        for (const auto& c : cases) {
+            if (seam.bIndexOnly && !c.bIndexed)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + seam.name);
+            const std::string path = Write(c.name, c.file);
+            bool bRead = false;
+            long long nAllowed = 0;
+            for (; !bRead && nAllowed < 64; ++nAllowed) {
+                SCOPED_TRACE(nAllowed);
+                doc.DeleteContents();
+                ASSERT_TRUE(doc.OnOpenDocument(W(Write("open.gpx", Gpx(Wpt("Kept", 1, 2))))));
+                const std::string before = Saved("before.gpx");
+                reports.clear();
+                CString strError;
+                size_t nWaypointsBefore = 0;
+                {
+                    CCommandTransaction transaction(&doc, kCommandOpenGPXFile, true);
+                    ASSERT_TRUE(readGpx(doc, strEarlier, transaction.GetToken(), strError)) << U8(strError);
+                    nWaypointsBefore = CWaypoint::GetLiveCount();
+                    seam.failAfter(nAllowed);
+                    bRead = c.read(doc, W(path), transaction.GetToken(), strError);
+                    seam.failAfter(-1);
+                }
+                if (bRead)
+                    break;
+                EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
+                EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
+                EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
+                EXPECT_EQ(CWaypoint::GetLiveCount(), nWaypointsBefore) << "nothing read is left over";
+                const auto expectEarlierFileOnly = [&] {
+                    EXPECT_EQ(WaypointNames(), (std::vector<std::string>{"Kept", "Earlier"}));
+                    EXPECT_EQ(U8(doc.m_pWaypointList->GetHead()->m_strDescription), "");
+                    EXPECT_EQ(U8(doc.m_pWaypointList->GetTail()->m_strDescription), "");
+                    EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
+                    EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
+                    EXPECT_EQ(doc.m_pGeocacheList->GetCount(), 0);
+                };
+                expectEarlierFileOnly();
+                const std::string after = Saved("after.gpx");
+                doc.OnUndo();
+                EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
+                EXPECT_EQ(Saved("after-undo.gpx"), before);
+                doc.OnRedo();
+                expectEarlierFileOnly();
+                EXPECT_EQ(Saved("after-redo.gpx"), after);
             }
-            if (bRead)
-                break;
-            EXPECT_NE(U8(strError).find(path), std::string::npos) << U8(strError);
-            EXPECT_NE(U8(strError).find(c.reason), std::string::npos) << U8(strError);
-            EXPECT_TRUE(reports.empty()) << "no other report: " << (reports.empty() ? "" : reports[0]);
-            EXPECT_EQ(CWaypoint::GetLiveCount(), nWaypointsBefore) << "nothing read is left over";
-            const auto expectEarlierFileOnly = [&] {
-                EXPECT_EQ(WaypointNames(), (std::vector<std::string>{"Kept", "Earlier"}));
-                EXPECT_EQ(U8(doc.m_pWaypointList->GetHead()->m_strDescription), "");
-                EXPECT_EQ(U8(doc.m_pWaypointList->GetTail()->m_strDescription), "");
-                EXPECT_EQ(doc.m_pRouteList->GetCount(), 0);
-                EXPECT_EQ(doc.m_pTrackList->GetCount(), 0);
-                EXPECT_EQ(doc.m_pGeocacheList->GetCount(), 0);
-            };
-            expectEarlierFileOnly();
-            const std::string after = Saved("after.gpx");
-            doc.OnUndo();
-            EXPECT_EQ(WaypointNames(), std::vector<std::string>{"Kept"});
-            EXPECT_EQ(Saved("after-undo.gpx"), before);
-            doc.OnRedo();
-            expectEarlierFileOnly();
-            EXPECT_EQ(Saved("after-redo.gpx"), after);
+            EXPECT_TRUE(bRead) << "the file has no more than a few objects";
+            EXPECT_GT(nAllowed, 0) << "memory ran out at least once";
         }
-        EXPECT_TRUE(bRead) << "the file has no more than a few objects";
-        EXPECT_GT(nAllowed, 0) << "memory ran out in the hand-over at least once";
     }
 }
 
