@@ -7,6 +7,7 @@
 #include "afx/AfxFileDialog.h"
 #include "controls/DlgGenericMessage.h"
 #include "document/TerraDoc.h"
+#include "fileformats/GPXLoad.h"
 #include "foundation/Errors.h"
 #include "foundation/FileReplace.h"
 #include "foundation/FileUtils.h"
@@ -1395,19 +1396,9 @@ bool CLowranceFileUSR::AddUSRContents(CTerraDoc* pDoc, const CString& strPath, s
             if (pRoute->GetLegCount() == 0)
                 delete routes.RemoveTail();
         }
-        // Each route leaves its list only once the merge or the document has taken it.
-        while (!routes.IsEmpty()) {
-            CRouteList one;
-            one.AddTail(routes.GetHead());
-            pDoc->RouteMerge(&one, nullptr, &newRoutes, nToken);
-            routes.RemoveHead();
-        }
-        while (!newRoutes.IsEmpty()) {
-            CRouteList one;
-            one.AddTail(newRoutes.GetHead());
-            pDoc->RouteAddList(&one, nToken);
-            newRoutes.RemoveHead();
-        }
+        MergeReadKind(
+            routes, newRoutes, [&](CRouteList* pIn, CRouteList* pNew) { pDoc->RouteMerge(pIn, nullptr, pNew, nToken); },
+            [&](CRouteList* pNew) { pDoc->RouteAddList(pNew, nToken); });
         while (!made.icons.IsEmpty())
             findOrAdd(made.icons.RemoveHead());
         CTrackList newTracks;
