@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 class CImageTile
 {
@@ -60,6 +61,15 @@ public:
     CSolvantricImage& GetImage() { return m_Image; }
     const CString& GetOverrideSubkey() const { return m_strOverrideSubkey; }
     void SetOverrideSubkey(const CString& strSubkey) { m_strOverrideSubkey = strSubkey; }
+    // The download was refused by a proxy that the user declined, in the proxy round given
+    // (AfxGetProxyRound before its request was opened); cleared when a download starts.
+    void NoteProxyDeclined(uint64_t nRound) { m_nProxyDeclinedRound.store(nRound + 1); }
+    bool WasProxyDeclinedBefore(uint64_t nRound) const
+    {
+        const uint64_t nNoted = m_nProxyDeclinedRound.load();
+        return nNoted != 0 && nNoted - 1 < nRound;
+    }
+    void ClearProxyDeclined() { m_nProxyDeclinedRound.store(0); }
 
     // ---- Map types and map-server settings ------------------------------------------------
     static bool IsValidMapType(int nMapType);
@@ -121,6 +131,7 @@ private:
     int m_nZone;
     CSolvantricImage m_Image;
     CString m_strOverrideSubkey;
+    std::atomic<uint64_t> m_nProxyDeclinedRound{0};
     std::atomic<int> m_nGuard2;
 };
 

@@ -46,6 +46,7 @@ int CImageTile::OpenFromInternet()
 {
     AssertValid(this);
     BeginUse();
+    ClearProxyDeclined();
     m_nState = StateDownloading;
     try {
         const int nTiling = GetTiling(m_nMapType, m_nZoom);

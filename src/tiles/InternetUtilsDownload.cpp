@@ -278,6 +278,7 @@ int CInternetUtils::DownloadToFile(CImageTile* pTile)
                     INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
     if (bSecure)
         dwFlags |= INTERNET_FLAG_SECURE;
+    const uint64_t nProxyRound = AfxGetProxyRound();
     handles.hRequest = HttpOpenRequestW(handles.hConnect, nullptr, strObject, nullptr, nullptr, nullptr, dwFlags, 0);
     if (!handles.hRequest) {
         const DWORD dwError = GetLastError();
@@ -320,8 +321,12 @@ int CInternetUtils::DownloadToFile(CImageTile* pTile)
         if (InternetErrorDlg(nullptr, handles.hRequest, ERROR_INTERNET_INCORRECT_PASSWORD,
                              FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA |
                                  FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS,
-                             nullptr) != ERROR_INTERNET_FORCE_RETRY)
+                             nullptr) != ERROR_INTERNET_FORCE_RETRY) {
+            // Worth sending again when the user next asks for tiles anew (another map type, a
+            // new map window, Refresh Map Tiles).
+            pTile->NoteProxyDeclined(nProxyRound);
             break;
+        }
     }
     if (dwStatus == HTTP_STATUS_NOT_FOUND) {
         ++m_nNotAvailable;

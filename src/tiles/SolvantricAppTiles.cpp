@@ -9,6 +9,7 @@
 #include "tiles/ImageTileLists.h"
 #include "win/WinSync.h"
 #include "win/WinWindow.h"
+#include "wininet/WinInet.h"
 
 namespace {
 
@@ -150,6 +151,14 @@ int CSolvantricApp::GetImageTile(int nMapType, int nZoom, int nX, int nY, int nZ
                     ++lists.m_nTileRetries;
                     bKeep = false;
                 }
+            } else if (nState == CImageTile::StateFailed && bQueueIfMissing &&
+                       pFound->WasProxyDeclinedBefore(AfxGetProxyRound())) {
+                // A Cancel of the proxy's question declined it for the request it answered; the
+                // user has asked for tiles anew since, so the tile is requested like a new one.
+                pFound->ClearProxyDeclined();
+                pFound->SetState(CImageTile::StateNew);
+                lists.m_listCurrentQueue.AddHead(pFound);
+                bKeep = false;
             }
             // No part of the program announces map retrieval, so the setting is only recorded.
             if (lists.m_nTileRetries == 1 && GetSettingInt(_T("Toolbar"), _T("Map Retrieval"), 0) == 0)

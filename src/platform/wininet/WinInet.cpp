@@ -827,6 +827,11 @@ void AfxAskDeclinedProxiesAgain()
     ++g_proxyRound;
 }
 
+uint64_t AfxGetProxyRound()
+{
+    return g_proxyRound.load();
+}
+
 BOOL AfxPrepareInternetTransfers()
 {
     return LoadCurl().bLoaded ? TRUE : FALSE;

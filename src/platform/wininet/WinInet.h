@@ -99,6 +99,9 @@ DWORD InternetErrorDlg(HWND hWnd, HINTERNET hRequest, DWORD dwError, DWORD dwFla
 // The user asks anew for what is downloaded (another map, its tiles fetched again): the
 // requests opened from now on ask a proxy that the user declined with Cancel once more.
 void AfxAskDeclinedProxiesAgain();
+// How often the user has asked anew so far. A download that a declined proxy refused, read
+// before its request was opened, is worth sending again once this has grown.
+uint64_t AfxGetProxyRound();
 // On the user-interface thread, while a download waits for a proxy password: handles that
 // thread's events for at most dwMaxMs, so the question can be shown and answered, and
 // answers TRUE; FALSE at once when no download waits for one.

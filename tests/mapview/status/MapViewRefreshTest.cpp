@@ -22,11 +22,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -388,17 +390,20 @@ TEST_F(MapRefreshTest, TheCommandIsOfferedOnOnlineMapsOnly)
     EXPECT_AFX_THROW(map = std::make_unique<CMapView>(); map->RefreshMap(), CInternalErrorException*);
 }
 
-// A proxy that asks for a password, and a user who cancels its question: the tests answer the
-// questions through the dialog hook.
+// A proxy that asks for a password, and a user who cancels its question or gives the right
+// name and password: the tests answer the questions through the dialog hook.
 constexpr UINT kProxyDialog = 3300;
+const char kRightAuthorization[] = "Proxy-Authorization: Basic YW5uOnNlY3JldA=="; // ann:secret
 struct ProxyQuestions
 {
     int nAsked = 0;
     std::function<void()> beforeAnswer;
+    // The next answers, true for the right name and password; Cancel once none is left.
+    std::deque<bool> answers;
 };
 ProxyQuestions g_proxyQuestions;
 
-void CancelProxyQuestion(CDialog& dlg)
+void AnswerProxyQuestion(CDialog& dlg)
 {
     // The progress of Refresh Map Tiles runs on by itself.
     if (dlg.m_nIDTemplate != kProxyDialog)
@@ -406,7 +411,14 @@ void CancelProxyQuestion(CDialog& dlg)
     ++g_proxyQuestions.nAsked;
     if (g_proxyQuestions.beforeAnswer)
         g_proxyQuestions.beforeAnswer();
-    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    const bool bRight = !g_proxyQuestions.answers.empty() && g_proxyQuestions.answers.front();
+    if (!g_proxyQuestions.answers.empty())
+        g_proxyQuestions.answers.pop_front();
+    if (bRight) {
+        dlg.SetDlgItemText(1002, _T("ann"));
+        dlg.SetDlgItemText(1003, _T("secret"));
+    }
+    dlg.SendMessage(WM_COMMAND, bRight ? IDOK : IDCANCEL, 0);
 }
 
 class MapProxyCancelTest : public MapRefreshTest
@@ -424,9 +436,9 @@ protected:
         // that the tiles still queued are sent after the answer. A sanitized build on a loaded
         // machine starts the threads many times slower, hence the wide bound.
         g_proxyQuestions.beforeAnswer = [this] {
-            EXPECT_TRUE(proxy.WaitForRequests(m_nMetBeforeAnswer, std::chrono::seconds(180)));
+            EXPECT_TRUE(m_pProxy->WaitForRequests(m_nMetBeforeAnswer, std::chrono::seconds(180)));
         };
-        m_previousHook = AfxSetModalDialogHook(CancelProxyQuestion);
+        m_previousHook = AfxSetModalDialogHook(AnswerProxyQuestion);
     }
     void TearDown() override
     {
@@ -452,7 +464,8 @@ protected:
     int Fetch(int nCode, const std::set<Tile>& tiles)
     {
         g_proxyQuestions.nAsked = 0;
-        m_nMetBeforeAnswer = proxy.Targets().size() + std::min<size_t>(tiles.size(), CHTTPThreadManager::kThreadCount);
+        m_nMetBeforeAnswer =
+            m_pProxy->Targets().size() + std::min<size_t>(tiles.size(), CHTTPThreadManager::kThreadCount);
         for (const auto& [z, x, y] : tiles) {
             std::shared_ptr<CImageTile> pTile;
             bool bJustLoaded = false;
@@ -487,7 +500,23 @@ protected:
         return others;
     }
 
+    // The tiles of the map type and level given that are loaded and open.
+    std::set<Tile> Shown(int nCode, const std::set<Tile>& tiles)
+    {
+        std::set<Tile> shown;
+        for (const auto& [z, x, y] : tiles) {
+            std::shared_ptr<CImageTile> pTile;
+            bool bJustLoaded = false;
+            if (m_app.GetImageTile(nCode, z, x, y, map->m_nWorldCenterZone, false, pTile, bJustLoaded) ==
+                CImageTile::StateLoaded)
+                shown.insert({z, x, y});
+        }
+        return shown;
+    }
+
     LoopbackHttpServer proxy;
+    // The proxy that the downloads go through now.
+    LoopbackHttpServer* m_pProxy = &proxy;
     size_t m_nMetBeforeAnswer = 0;
     AfxModalDialogHook m_previousHook = nullptr;
 };
@@ -546,6 +575,79 @@ TEST_F(MapProxyCancelTest, OneCancelDeclinesTheProxyForTheWholeMapUntilTheUserAs
         EXPECT_EQ(NotCancelled(nCode, next), std::set<Tile>());
         ShutdownTileDownloads(kJoinBoundMs);
     }
+    EXPECT_TRUE(m_reports.empty());
+}
+
+// After a Cancel the user asks for the map anew, over the same place: the question comes once,
+// and the right answer fetches every tile the map shows, those the Cancel left out included.
+TEST_F(MapProxyCancelTest, AskingForTheMapAnewAsksOnceAndTheRightAnswerFetchesTheTilesLeftOut)
+{
+    enum class Then
+    {
+        OtherTypeAndBack,
+        NewMapWindow,
+        RefreshMapTiles
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        Then then;
+    };
+    const Case cases[] = {
+        {"another map type and back", Then::OtherTypeAndBack},
+        {"a new map window over the same place", Then::NewMapWindow},
+        {"Refresh Map Tiles", Then::RefreshMapTiles},
+    };
+    double dLat = 35.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        // A proxy of the row's own: the right answer is kept for the rest of the run.
+        LoopbackHttpServer rowProxy;
+        rowProxy.AnswerByRequest([this](const std::string&, const std::string& head) {
+            if (head.find(kRightAuthorization) == std::string::npos)
+                return Reply(407, "password, please", "Proxy-Authenticate: Basic realm=\"Tiles\"\r\n");
+            return Reply(200, m_png, "Content-Type: image/png\r\n");
+        });
+        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(rowProxy.Port())).c_str(), 1);
+        m_pProxy = &rowProxy;
+        using Self = std::remove_pointer_t<decltype(this)>;
+        struct BackToTheFixturesProxy
+        {
+            Self* pTest;
+            ~BackToTheFixturesProxy() { pTest->m_pProxy = &pTest->proxy; }
+        } backToTheFixturesProxy{this};
+        g_proxyQuestions.answers = {false, true};
+        m_app.FreeImageTileLists();
+        dLat += 0.5;
+        Show(MAP_TYPE_STREET, dLat, -104.9903, 30.0, 500, 400);
+        int nCode = 0;
+        const std::set<Tile> shown = ShownTiles(nCode);
+        ASSERT_GT(shown.size(), static_cast<size_t>(CHTTPThreadManager::kThreadCount));
+        EXPECT_EQ(Fetch(nCode, shown), 1);
+        EXPECT_EQ(NotCancelled(nCode, shown), std::set<Tile>());
+
+        switch (c.then) {
+        case Then::OtherTypeAndBack:
+            ASSERT_TRUE(map->SwitchMapType(MAP_TYPE_WHITE, 0));
+            ASSERT_TRUE(map->SwitchMapType(MAP_TYPE_STREET, 0));
+            break;
+        case Then::NewMapWindow:
+            Show(MAP_TYPE_STREET, dLat, -104.9903, 30.0, 500, 400);
+            break;
+        case Then::RefreshMapTiles:
+            map->RefreshMap();
+            break;
+        }
+        int nNextCode = 0;
+        const std::set<Tile> next = ShownTiles(nNextCode);
+        ASSERT_EQ(nNextCode, nCode);
+        ASSERT_EQ(next, shown);
+        EXPECT_EQ(Fetch(nCode, next), 1);
+        EXPECT_EQ(Shown(nCode, next), next);
+        EXPECT_EQ(Cached(nCode, next), next);
+        ShutdownTileDownloads(kJoinBoundMs);
+    }
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
     EXPECT_TRUE(m_reports.empty());
 }
 
