@@ -515,7 +515,7 @@ GPSReport CGPS::BuildGPSErrorReport(int nResult, UINT nTitleId)
         strMessage = LoadText(1294);
         break;
     case 22:
-        strMessage = LoadText(bGarmin ? 1301 : 1300);
+        strMessage = m_strStoppedAnswering.IsEmpty() ? LoadText(bGarmin ? 1301 : 1300) : m_strStoppedAnswering;
         break;
     case 23:
         strMessage = LoadText(bGarmin ? 1303 : 1296);
@@ -556,6 +556,7 @@ bool CGPS::ReportGPSError(int nResult, UINT nTitleId)
     LogValue(report.strMessage, static_cast<DWORD>(nResult));
     ShowGPSReport(report);
     m_strErrorDetail.Empty();
+    m_strStoppedAnswering.Empty();
     return false;
 }
 

@@ -169,6 +169,9 @@ public:
     CString TakePositionReport();
     // Keeps the first report of a step; every one goes to the message log.
     void NotePositionReport(const CString& strReport);
+    // A receive that timed out after the unit had sent part of its list: what the error box
+    // of result 22 says in place of "No data was received from the GPS!"; cleared once shown.
+    void NoteStoppedAnswering(const CString& strText) { m_strStoppedAnswering = strText; }
 
     // The seven character sets of the name rule, for tests and the edit dialogs.
     const CString& GetWaypointFirstSet() const { return m_strWaypointFirst; }
@@ -207,6 +210,7 @@ protected:
     bool m_bLogging = false;
     CGPSReceiver* m_pReceiver;
     CString m_strErrorDetail;
+    CString m_strStoppedAnswering;
     bool m_bCancelled = false;
     int m_nReceivePosition = 0;
     int m_nReceiveCount = 0;

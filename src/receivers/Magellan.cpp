@@ -34,6 +34,8 @@ constexpr int32_t kAutomaticColor = 0xF1F0F1;
 constexpr double kSegmentSeconds = 3600.0;
 constexpr double kSegmentMiles = 20.0;
 constexpr double kNoValueLimit = 9.99e24;
+// How long a download waits for its next sentence.
+constexpr int kRecordWaitSeconds = 2;
 
 CString LoadText(UINT nId)
 {
@@ -135,6 +137,7 @@ int CMagellan::FailBegin(int nResult)
 
 int CMagellan::GPSBeginTransaction()
 {
+    m_strStoppedAnswering.Empty();
     const int nOpen = CNMEA::GPSBeginTransaction();
     if (nOpen != GPS_OK)
         return nOpen;
@@ -221,7 +224,20 @@ int CMagellan::BeginDownload(const char* pszCommand, const char* pszArgument)
     if (!m_bPortOpen)
         return GPS_ERROR_PROGRAM;
     m_nBadChecksumsBefore = m_nBadChecksums;
+    m_nDownloadSentences = 0;
+    m_nDownloadObjects = 0;
+    m_strStoppedAnswering.Empty();
     return SendCommand(pszCommand, pszArgument);
+}
+
+void CMagellan::NoteSilenceInDownload(UINT nTextId)
+{
+    if (m_nDownloadSentences == 0)
+        return;
+    CString strText;
+    CStringUtils::Format(strText, LoadText(nTextId), kRecordWaitSeconds, m_nDownloadObjects);
+    LogMessage(strText);
+    NoteStoppedAnswering(strText);
 }
 
 bool CMagellan::DownloadLostSentence() const
@@ -234,7 +250,9 @@ int CMagellan::GetRecordSentence(std::unique_ptr<CNMEAPacket>& pSentence)
     bool bLeftOut = false;
     for (;;) {
         const int nLongBefore = GetLongSentenceCount();
-        const int nWait = GetPacketOrTimeout(pSentence, 2);
+        const int nWait = GetPacketOrTimeout(pSentence, kRecordWaitSeconds);
+        if (nWait == GPS_OK && pSentence)
+            ++m_nDownloadSentences;
         if (nWait == GPS_ERROR_NOT_UNDERSTOOD && GetLongSentenceCount() != nLongBefore) {
             bLeftOut = true;
             m_strErrorDetail.Empty();
@@ -398,6 +416,8 @@ int CMagellan::GPSReceiveWaypoint(CWaypoint** ppWaypoint, int* pWarnings, int, d
                 return GPS_ERROR_NOT_UNDERSTOOD;
             if (nWait != GPS_OK || !pSentence) {
                 LogValueA("GPSBeginReceiveWaypoints - err on msg_PMGNWPL packet", 0);
+                if (nWait == GPS_ERROR_NO_DATA)
+                    NoteSilenceInDownload(3740);
                 return nWait != GPS_OK ? nWait : GPS_ERROR_NO_DATA;
             }
             switch (pSentence->GetType()) {
@@ -410,6 +430,7 @@ int CMagellan::GPSReceiveWaypoint(CWaypoint** ppWaypoint, int* pWarnings, int, d
                 // A waypoint whose position was refused is left out; the download goes on.
                 if (!*ppWaypoint)
                     continue;
+                ++m_nDownloadObjects;
                 return GPS_OK;
             }
             case NMEA_PMGNCMD:
@@ -520,11 +541,15 @@ int CMagellan::GPSReceiveRoutes(CTerraDoc* pDoc, CRoute** ppRoute, int*, CDlgPro
     try {
         for (int nNumber = 0, nTotal = 1; nNumber < nTotal;) {
             std::unique_ptr<CNMEAPacket> pSentence;
-            const int nWait = GetPacketOrTimeout(pSentence, 2);
+            const int nWait = GetPacketOrTimeout(pSentence, kRecordWaitSeconds);
+            if (nWait == GPS_OK && pSentence)
+                ++m_nDownloadSentences;
             if (DownloadLostSentence())
                 return GPS_ERROR_NOT_UNDERSTOOD;
             if (nWait != GPS_OK || !pSentence) {
                 LogValueA("GPSReceiveRoutes - timeout on msg_PMGNRTE packet", 0);
+                if (nWait == GPS_ERROR_NO_DATA)
+                    NoteSilenceInDownload(3741);
                 return GPS_ERROR_NO_DATA;
             }
             if (pSentence->GetType() == NMEA_PMGNCMD)
@@ -569,6 +594,7 @@ int CMagellan::GPSReceiveRoutes(CTerraDoc* pDoc, CRoute** ppRoute, int*, CDlgPro
     }
     m_routeNames.emplace_back(pRoute.get(), std::move(names));
     *ppRoute = pRoute.release();
+    ++m_nDownloadObjects;
     return GPS_OK;
 }
 
@@ -695,6 +721,8 @@ int CMagellan::ReceiveTrackpoint(CPtrList* pTracks, bool& bDone)
                 return GPS_ERROR_NOT_UNDERSTOOD;
             if (nWait != GPS_OK || !pSentence) {
                 LogValueA("CMagellan::ReceiveTrackpoint - timeout on msg_PMGNWPL packet", 0);
+                if (nWait == GPS_ERROR_NO_DATA)
+                    NoteSilenceInDownload(3742);
                 return nWait != GPS_OK ? nWait : GPS_ERROR_NO_DATA;
             }
             if (pSentence->GetType() == NMEA_PMGNCMD) {
@@ -708,8 +736,10 @@ int CMagellan::ReceiveTrackpoint(CPtrList* pTracks, bool& bDone)
                 if (!pSentence->GetField(i, strField))
                     return GPS_ERROR_RECEIVE;
             // A point whose position was refused is left out; the download goes on.
-            if (PacketToTrackpoint(*pSentence, pTracks, CString()))
+            if (PacketToTrackpoint(*pSentence, pTracks, CString())) {
+                ++m_nDownloadObjects;
                 return GPS_OK;
+            }
         }
     } catch (CException* e) {
         ReportExceptionA(0, kSourceFile, __LINE__, "CMagellan::ReceiveTrackpoint", e);

@@ -76,6 +76,9 @@ private:
     // with 2 seconds; one too long to be read is left out (noted once) as a record whose
     // values were refused, and the wait goes on.
     int GetRecordSentence(std::unique_ptr<CNMEAPacket>& pSentence);
+    // After a time-out of the running download: when the unit had sent sentences of it, the
+    // error box names the silence and what had come (text nTextId) instead of no data at all.
+    void NoteSilenceInDownload(UINT nTextId);
     // Fields 0 to 3 as a position; false (noted once) when they do not make a valid one.
     bool ReadPosition(const CNMEAPacket& sentence, double& dLatitude, double& dLongitude);
 
@@ -86,6 +89,9 @@ private:
     std::vector<std::pair<CRoute*, std::vector<CString>>> m_routeNames;
     // The bad-checksum count when the running download began.
     int m_nBadChecksumsBefore = 0;
+    // What the running download has taken: sentences, and the objects handed out.
+    int m_nDownloadSentences = 0;
+    int m_nDownloadObjects = 0;
 };
 
 // Magellan units set to exchange files: sending writes a GPX 1.0 file the user names,

@@ -460,6 +460,15 @@ constexpr StringEntry kStrings[] = {
      u"There is not enough memory to read more files into this document. These files were not read, and nothing of "
      u"them is in it:\r\n%s\r\nClose other documents or programs and import them again."},
     {3718, u"There is not enough memory to open a new window. Close some windows or other programs and try again."},
+    {3740,
+     u"Your GPS stopped answering before the end of its waypoint list: nothing came for %d seconds.\r\nWaypoints it "
+     u"had sent: %d. None of them were added; receive the waypoints again."},
+    {3741,
+     u"Your GPS stopped answering before the end of its route list: nothing came for %d seconds.\r\nRoutes it had "
+     u"sent: %d. None of them were added; receive the routes again."},
+    {3742,
+     u"Your GPS stopped answering before the end of its track log: nothing came for %d seconds.\r\nTrack points it "
+     u"had sent: %d. None of them were added; receive the tracks again."},
     {4012, u"Change the program's preferences\nPreferences"},
     {4014, u"Clear the Active Point\nClear Active Point"},
     {4018, u"Show the program's version and copyright\nAbout"},

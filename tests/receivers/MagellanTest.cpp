@@ -803,23 +803,32 @@ TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsI
     const std::string kMemory = Sentence("$PMGNWPL,4730.00000,N,12215.00000,W,10,M,OAK,,a") +
                                 Sentence("$PMGNWPL,4740.00000,N,12215.00000,W,10,M,ELM,,b") +
                                 Sentence("$PMGNWPL,4750.00000,N,12215.00000,W,10,M,ASH,,a");
+    const std::string kNoData = "No data was received from the GPS!";
+    const auto stopped = [](int nWaypoints) {
+        return "Your GPS stopped answering before the end of its waypoint list: nothing came for 2 seconds.\r\n"
+               "Waypoints it had sent: " +
+               std::to_string(nWaypoints) + ". None of them were added; receive the waypoints again.";
+    };
     using gpsunit::Fault;
     const struct
     {
         const char* pszWhat;
         Fault fault;
         int nAt;
-        int nReported; // the result the error box gives; 0: none
+        int nReported;          // the result the error box gives; 0: none
+        std::string strMessage; // the box's text; empty: not looked at
     } cases[] = {
-        {"none", Fault::None, 0, 0},
-        {"a sentence split by a pause", Fault::Split, 3, 0},
-        {"silent", Fault::Silent, 0, GPS_ERROR_NO_DATA},
-        {"stops after the second waypoint", Fault::StopAfter, 3, GPS_ERROR_NO_DATA},
-        {"garbage", Fault::Garbage, 0, GPS_ERROR_NO_DATA},
-        {"a wrong checksum", Fault::Checksum, 3, GPS_ERROR_RECEIVE}, // 23 shows as 20
-        {"an unknown sentence", Fault::Unknown, 3, GPS_ERROR_NMEA_DATA},
-        {"the line goes away", Fault::Close, 3, GPS_ERROR_RECEIVE},
-        {"handshaking without a version", Fault::HandshakeWrong, 0, GPS_ERROR_RECEIVE},
+        {"none", Fault::None, 0, 0, ""},
+        {"a sentence split by a pause", Fault::Split, 3, 0, ""},
+        {"silent", Fault::Silent, 0, GPS_ERROR_NO_DATA, kNoData},
+        {"stops after the second waypoint", Fault::StopAfter, 3, GPS_ERROR_NO_DATA, stopped(2)},
+        {"stops after the third waypoint, before the end", Fault::StopAfter, 4, GPS_ERROR_NO_DATA, stopped(3)},
+        {"the end comes after a silence past the wait", Fault::Late, 5, GPS_ERROR_NO_DATA, stopped(3)},
+        {"garbage", Fault::Garbage, 0, GPS_ERROR_NO_DATA, kNoData},
+        {"a wrong checksum", Fault::Checksum, 3, GPS_ERROR_RECEIVE, ""}, // 23 shows as 20
+        {"an unknown sentence", Fault::Unknown, 3, GPS_ERROR_NMEA_DATA, ""},
+        {"the line goes away", Fault::Close, 3, GPS_ERROR_RECEIVE, ""},
+        {"handshaking without a version", Fault::HandshakeWrong, 0, GPS_ERROR_RECEIVE, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -855,9 +864,66 @@ TEST_F(MagellanTest, AUnitsFaultsEndTheReceiveInOneMessageAndLeaveTheDocumentAsI
             ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(lines);
             EXPECT_EQ(boxes[0].nKind, GPS_REPORT_ERROR);
             EXPECT_EQ(boxes[0].nValue, c.nReported) << U8(boxes[0].strMessage);
+            if (!c.strMessage.empty())
+                EXPECT_EQ(U8(boxes[0].strMessage), c.strMessage);
             EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 1) << "nothing of a failed receive is kept";
             EXPECT_EQ(pDoc->GetLastStatusText().Find(_T("Transfer complete")), -1);
         }
+        EXPECT_TRUE(app.errors.empty());
+        app.errors.clear();
+    }
+    app.m_pGPS = nullptr;
+    SetGPSReportHook(previousHook);
+}
+
+// A unit that falls silent before the end of its route list or track log: the box names the
+// silence and how much had come, and the document takes nothing of that kind.
+TEST_F(MagellanTest, AUnitSilentBeforeTheEndOfItsRoutesOrTrackLogSaysHowMuchCameAndAddsNone)
+{
+    std::vector<GPSReport> boxes;
+    const GPSReportHook previousHook = SetGPSReportHook([&](const GPSReport& report) { boxes.push_back(report); });
+    receiver->SetUseFile(false);
+    app.m_pGPS = magellan.get();
+    const struct
+    {
+        const char* pszWhat;
+        bool bRoutes; // else the track log
+        std::string strMemory;
+        int nEndAt; // the end's sentence, counted from the version's
+        const char* pszMessage;
+    } cases[] = {
+        {"two routes", true, Sentence("$PMGNRTE,1,1,c,1,OAK,a,ELM,b") + Sentence("$PMGNRTE,1,1,c,2,ELM,b,OAK,a"), 4,
+         "Your GPS stopped answering before the end of its route list: nothing came for 2 seconds.\r\nRoutes it had "
+         "sent: 2. None of them were added; receive the routes again."},
+        {"three track points", false,
+         TrackSentence("Walk", "4730.00000", "100000.00") + TrackSentence("Walk", "4730.01000", "100010.00") +
+             TrackSentence("Walk", "4730.02000", "100020.00"),
+         5,
+         "Your GPS stopped answering before the end of its track log: nothing came for 2 seconds.\r\nTrack points it "
+         "had sent: 3. None of them were added; receive the tracks again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        boxes.clear();
+        auto pDoc = DocumentWith(registry, {"OAK", "ELM"});
+        gpsunit::Script script = gpsunit::Script::Magellan(c.strMemory);
+        script.fault = gpsunit::Fault::Late;
+        script.nFaultAt = c.nEndAt;
+        {
+            gpsunit::CLineUnit unit(pty, script);
+            const int nToken = pDoc->UndoPointBegin(c.bRoutes ? 4731 : 4732, false);
+            pDoc->ReceiveFromGPS(false, c.bRoutes, !c.bRoutes, !c.bRoutes, false, false, nToken);
+            pDoc->UndoPointEnd(nToken);
+        }
+        pty.ReceivedWithin(20);
+        EXPECT_FALSE(magellan->IsPortOpen());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].nKind, GPS_REPORT_ERROR);
+        EXPECT_EQ(boxes[0].nValue, GPS_ERROR_NO_DATA);
+        EXPECT_EQ(U8(boxes[0].strMessage), c.pszMessage);
+        EXPECT_EQ(pDoc->m_pRouteList->GetCount(), 0);
+        EXPECT_EQ(pDoc->m_pTrackList->GetCount(), 0);
+        EXPECT_EQ(pDoc->m_pWaypointList->GetCount(), 2);
         EXPECT_TRUE(app.errors.empty());
         app.errors.clear();
     }

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int64_t kSplitPauseUs = 150'000;
 constexpr int64_t kSlowPauseUs = 100'000;
+constexpr int64_t kLatePauseUs = 3'000'000;
 constexpr size_t kSlowPieceBytes = 100;
 
 int64_t WallUs()
@@ -161,7 +162,7 @@ bool ParseScriptWords(const std::vector<std::string>& words, Script& script, std
         {"garbage", Fault::Garbage, false}, {"checksum", Fault::Checksum, true},
         {"unknown", Fault::Unknown, true},  {"split", Fault::Split, true},
         {"close", Fault::Close, true},      {"handshake-wrong", Fault::HandshakeWrong, false},
-        {"slow", Fault::Slow, true},
+        {"slow", Fault::Slow, true},        {"late", Fault::Late, true},
     };
     for (size_t i = 0; i < words.size(); ++i) {
         std::string strWord = words[i];
@@ -285,6 +286,12 @@ void CUnit::Send(const std::string& strSentence, int64_t nPauseUs)
         if (bAt) {
             for (size_t nAt = 0; nAt < strSentence.size(); nAt += kSlowPieceBytes)
                 m_out.push_back({nAt == 0 ? nPauseUs : kSlowPauseUs, strSentence.substr(nAt, kSlowPieceBytes), false});
+            return;
+        }
+        break;
+    case Fault::Late:
+        if (bAt) {
+            m_out.push_back({kLatePauseUs, strSentence, false});
             return;
         }
         break;

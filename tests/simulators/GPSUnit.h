@@ -42,6 +42,7 @@ enum class Fault
     Unknown,        // a sentence of an unknown type goes ahead of the n-th
     Split,          // the n-th sentence comes in two halves 150 ms apart
     Slow,           // the n-th sentence comes in pieces of 100 bytes, 100 ms apart
+    Late,           // the n-th sentence comes 3 s after the one before, past a host's wait
     Close,          // the line goes away after the n-th sentence
     HandshakeWrong, // a handshaking unit that answers VERSION with PMGNCSM, then no PMGNVER
 };

@@ -5,7 +5,7 @@
 // Options, also a script's lines without the dashes: magellan | nmea, memory FILE, log FILE,
 // pause MS, handshaking, burst (answers reach the terminal whole), long N (a waypoint sentence
 // of N bytes after the first waypoint of the answer), fault silent | stop N | garbage |
-// checksum N | unknown N | split N | slow N | close N | handshake-wrong, expect BODY (a
+// checksum N | unknown N | split N | slow N | late N | close N | handshake-wrong, expect BODY (a
 // sentence the host must send, in order), expect-record FILE (the upload byte for byte).
 #include "GPSUnit.h"
 #include "ServeLoop.h"
