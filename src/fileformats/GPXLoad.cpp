@@ -467,6 +467,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                                  &read.routes, &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches,
                                  strFolder, CString(), bPrivateFileInfo, bFromReceiver);
             pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
+            pHandler->NameSourceFile(strPath);
             pReader->putContentHandler(pHandler);
             pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
             nStage = STAGE_PARSE;

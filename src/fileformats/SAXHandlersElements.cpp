@@ -1,6 +1,7 @@
 // The GPX reader's element starts (objects are made, attributes read, contexts pushed) and
 // the ends of the core GPX elements (texts stored, objects finished and placed).
 #include "afx/AfxConv.h"
+#include "afx/AfxMsgBox.h"
 #include "document/TerraDoc.h"
 #include "fileformats/GPXLoad.h"
 #include "fileformats/SAXHandlers.h"
@@ -237,6 +238,29 @@ uint8_t CSAXLoadGPX::ReadAnchor(ISAXAttributes* pAttributes)
     const int nColumn = dx < 0 ? 0 : (dx > 0 ? 2 : 1);
     const int nRow = dy < 0 ? 2 : (dy > 0 ? 0 : 1);
     return static_cast<uint8_t>(3 * nRow + nColumn);
+}
+
+double CSAXLoadGPX::ReadTime(const CString& strText)
+{
+    const CTimeReportScope scope([this](const CString& strTime) {
+        if (m_bBadTimeTold)
+            return;
+        m_bBadTimeTold = true;
+        int nLine = 0;
+        if (m_pLocator)
+            m_pLocator->getLineNumber(&nLine);
+        CString strWhere;
+        if (m_strSourcePath.IsEmpty())
+            CStringUtils::Format(strWhere, _T("Line %d"), nLine);
+        else
+            CStringUtils::Format(strWhere, _T("Line %d of %s"), nLine, m_strSourcePath);
+        CString strMessage;
+        CStringUtils::Format(strMessage,
+                             _T("%s: the time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
+                             strWhere, strTime);
+        AfxMessageBox(strMessage, MB_OK | MB_ICONWARNING);
+    });
+    return ParseXMLDateTime(strText);
 }
 
 void CSAXLoadGPX::InvalidElementWarning()
@@ -765,7 +789,7 @@ void CSAXLoadGPX::EndGPXElement()
             if (e == _T("ele")) {
                 m_pTrackpoint->m_fElevation = ReadElevation(t);
             } else if (e == _T("time"))
-                m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+                m_pTrackpoint->m_dTime = ReadTime(t);
         }
         return;
     }
@@ -826,7 +850,7 @@ void CSAXLoadGPX::EndGPXElement()
         else if (e == _T("desc"))
             m_pFileInfo->m_strDescription = t;
         else if (e == _T("time"))
-            m_pFileInfo->m_dTime = m_dFileTime = ParseXMLDateTime(t);
+            m_pFileInfo->m_dTime = m_dFileTime = ReadTime(t);
         else if (e == _T("keywords"))
             m_pFileInfo->m_strKeywords = t;
         else if (e == _T("year")) {
@@ -859,7 +883,7 @@ void CSAXLoadGPX::EndGPXElement()
         if (e == _T("ele")) {
             m_pWaypoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
-            m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
+            m_pWaypoint->m_dCreatedTime = ReadTime(t);
         else if (e == _T("name")) {
             const CString strName = KeptText();
             m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, strName);
@@ -918,7 +942,7 @@ void CSAXLoadGPX::EndGPXElement()
         if (e == _T("ele")) {
             m_pTrackpoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
-            m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+            m_pTrackpoint->m_dTime = ReadTime(t);
     }
 }
 
