@@ -7,6 +7,10 @@
 
 #include <functional>
 
+// For tests: the size above which a damaged file is not read whole for its repair; 0 restores
+// the usual bound.
+void SetRepairLimitForTesting(LONGLONG nBytes);
+
 // The objects of one read, until they are merged. Whatever the merge has not taken when the
 // read ends (a parse that stopped, an exception) is deleted, so nothing leaks.
 struct CReadLists
