@@ -176,6 +176,52 @@ private:
     struct sigaction m_previous[std::size(kEndSignals)] = {};
 };
 
+// ---- A start without a display ---------------------------------------------------------
+// Without a display Qt ends the process from QApplication's constructor (qFatal, then abort),
+// which the program's fault handlers would report as a fault of its own. Qt's messages of the
+// construction are held: a start that cannot open its display says so in one line and ends
+// with status 1, before any setting is touched; any other start hands them on.
+
+struct HeldMessage
+{
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+std::vector<HeldMessage> g_heldMessages;
+QtMessageHandler g_previousMessageHandler = nullptr;
+const char* g_pszProgramName = "";
+
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_heldMessages.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        std::fprintf(stderr, "%s: the display cannot be opened: DISPLAY is not set.\n", g_pszProgramName);
+    else
+        std::fprintf(stderr, "%s: the display \"%s\" cannot be opened.\n", g_pszProgramName, display.constData());
+    std::fflush(stderr);
+    // Nothing of the program has run: no destructor may write its settings or its log.
+    _exit(1);
+}
+
+void HandOnHeldMessages()
+{
+    qInstallMessageHandler(g_previousMessageHandler);
+    for (const HeldMessage& message : g_heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        if (g_previousMessageHandler)
+            g_previousMessageHandler(message.type, context, message.text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(message.type, context, message.text)));
+    }
+    g_heldMessages.clear();
+}
+
 // Qt ends the process with exit() when the display's connection breaks: the settings written
 // since the last save are saved then, and those its destructors write are saved at once.
 void SaveSettingsAtExit()
@@ -792,7 +838,12 @@ int AfxWinMain(int argc, char* argv[])
     // process under an address-space limit then lacks for its documents. Two arenas cost no
     // measurable time.
     mallopt(M_ARENA_MAX, 2);
+    g_pszProgramName = argc > 0 && argv[0] ? argv[0] : "";
+    if (const char* pszSlash = std::strrchr(g_pszProgramName, '/'))
+        g_pszProgramName = pszSlash + 1;
+    g_previousMessageHandler = qInstallMessageHandler(&OnStartMessage);
     QApplication application(argc, argv);
+    HandOnHeldMessages();
     AfxClearUpperVectorState();
     CWinApp* pApp = AfxGetApp();
     if (!pApp)

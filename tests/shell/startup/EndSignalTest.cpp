@@ -1,6 +1,6 @@
-// The program ended from outside while a setting it changed waits for its save: a signal of a
-// logout, a hang-up or Ctrl+C, and the end of its display's connection. Each runs in a child
-// process of its own, started from this test program.
+// The program ended from outside while a setting it changed waits for its save (a signal of a
+// logout, a hang-up or Ctrl+C, and the end of its display's connection), and started without a
+// display. Each runs in a child process of its own.
 #include "ForgetSettings.h"
 #include "afx/AfxBrowser.h"
 #include "afx/AfxDocument.h"
@@ -293,4 +293,69 @@ TEST(EndSignalTest, ALostDisplayKeepsTheSettingJustChanged)
     ExpectStored(77);
     EXPECT_EQ(ReadFile(document), kDocument) << "the document was saved without asking";
     ForgetEverySetting();
+}
+
+// Started from a terminal without a display, the program says so in one line and ends; no
+// fault is reported and no setting written.
+TEST(NoDisplayStartTest, AStartWithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
+{
+    // A display number that no server of this machine takes.
+    int nFree = 4000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(nFree)))
+        ++nFree;
+    const std::string display = ":" + std::to_string(nFree);
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> settings;
+        std::string told;
+    } cases[] = {
+        {"DISPLAY naming no server", {"DISPLAY=" + display}, "the display \"" + display + "\" cannot be opened."},
+        {"DISPLAY not set", {}, "the display cannot be opened: DISPLAY is not set."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = AfxTestFreshFolder("no-display");
+        std::vector<std::string> settings = c.settings;
+        for (const char* pszFolder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            settings.push_back(std::string(pszFolder) + "=" + home + "/" + pszFolder);
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool bKeep = true;
+            for (const char* pszName : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XAUTHORITY=", "HOME=",
+                                        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="})
+                bKeep = bKeep && entry.rfind(pszName, 0) != 0;
+            if (bKeep)
+                environment.push_back(entry);
+        }
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = QUORVEL_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = 0;
+        const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(err[1]);
+        ASSERT_EQ(nSpawn, 0);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t n; WaitReadable(err[0]) && (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, static_cast<size_t>(n));
+        ::close(err[0]);
+        const int nStatus = WaitFor(pid);
+        ASSERT_TRUE(WIFEXITED(nStatus)) << "ended by signal " << WTERMSIG(nStatus) << ": " << told;
+        EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+        EXPECT_EQ(told, "quorvel: " + c.told + "\n");
+        EXPECT_FALSE(fs::exists(home + "/XDG_CONFIG_HOME/Solvantric")) << "a setting was written";
+    }
 }
