@@ -3,6 +3,7 @@
 #include "fileformats/GPXLoad.h"
 
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxUiThread.h"
 #include "controls/DlgGenericMessage.h"
 #include "fileformats/GPXReadAhead.h"
@@ -577,4 +578,17 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
         return false;
     });
     return bRan && bSuccess;
+}
+
+void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime)
+{
+    CString strWhere;
+    if (strPath.IsEmpty())
+        CStringUtils::Format(strWhere, _T("Line %d"), nLine);
+    else
+        CStringUtils::Format(strWhere, _T("Line %d of %s"), nLine, strPath);
+    CString strMessage;
+    CStringUtils::Format(strMessage, _T("%s: the time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
+                         strWhere, strTime);
+    AfxMessageBox(strMessage, MB_OK | MB_ICONWARNING);
 }

@@ -1,7 +1,6 @@
 // The GPX reader's element starts (objects are made, attributes read, contexts pushed) and
 // the ends of the core GPX elements (texts stored, objects finished and placed).
 #include "afx/AfxConv.h"
-#include "afx/AfxMsgBox.h"
 #include "document/TerraDoc.h"
 #include "fileformats/GPXLoad.h"
 #include "fileformats/SAXHandlers.h"
@@ -249,16 +248,7 @@ double CSAXLoadGPX::ReadTime(const CString& strText)
         int nLine = 0;
         if (m_pLocator)
             m_pLocator->getLineNumber(&nLine);
-        CString strWhere;
-        if (m_strSourcePath.IsEmpty())
-            CStringUtils::Format(strWhere, _T("Line %d"), nLine);
-        else
-            CStringUtils::Format(strWhere, _T("Line %d of %s"), nLine, m_strSourcePath);
-        CString strMessage;
-        CStringUtils::Format(strMessage,
-                             _T("%s: the time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
-                             strWhere, strTime);
-        AfxMessageBox(strMessage, MB_OK | MB_ICONWARNING);
+        TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
     });
     return ParseXMLDateTime(strText);
 }
