@@ -179,8 +179,9 @@ private:
 // ---- A start without a display ---------------------------------------------------------
 // Without a display Qt ends the process from QApplication's constructor (qFatal, then abort),
 // which the program's fault handlers would report as a fault of its own. Qt's messages of the
-// construction are held: a start that cannot open its display says so in one line and ends
-// with status 1, before any setting is touched; any other start hands them on.
+// construction are held: a start that cannot open its display says so in one line, and one
+// that fails for another cause in Qt's words; either ends with status 1 before any setting is
+// touched. Any other start hands the messages on.
 
 struct HeldMessage
 {
@@ -193,22 +194,6 @@ std::vector<HeldMessage> g_heldMessages;
 QtMessageHandler g_previousMessageHandler = nullptr;
 const char* g_pszProgramName = "";
 
-void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type != QtFatalMsg) {
-        g_heldMessages.push_back({type, context.category ? context.category : "", text});
-        return;
-    }
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        std::fprintf(stderr, "%s: the display cannot be opened: DISPLAY is not set.\n", g_pszProgramName);
-    else
-        std::fprintf(stderr, "%s: the display \"%s\" cannot be opened.\n", g_pszProgramName, display.constData());
-    std::fflush(stderr);
-    // Nothing of the program has run: no destructor may write its settings or its log.
-    _exit(1);
-}
-
 void HandOnHeldMessages()
 {
     qInstallMessageHandler(g_previousMessageHandler);
@@ -220,6 +205,30 @@ void HandOnHeldMessages()
             std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(message.type, context, message.text)));
     }
     g_heldMessages.clear();
+}
+
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_heldMessages.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    bool bNoDisplay = false;
+    for (const HeldMessage& message : g_heldMessages)
+        bNoDisplay = bNoDisplay || message.text.contains(QLatin1String("could not connect to display"));
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() && bNoDisplay) {
+        std::fprintf(stderr, "%s: the display cannot be opened: DISPLAY is not set.\n", g_pszProgramName);
+    } else if (bNoDisplay) {
+        std::fprintf(stderr, "%s: the display \"%s\" cannot be opened.\n", g_pszProgramName, display.constData());
+    } else {
+        // Another cause of Qt's: its own words, still without a fault report.
+        HandOnHeldMessages();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::fflush(stderr);
+    // Nothing of the program has run: no destructor may write its settings or its log.
+    _exit(1);
 }
 
 // Qt ends the process with exit() when the display's connection breaks: the settings written
