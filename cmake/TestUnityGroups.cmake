@@ -469,6 +469,7 @@ quorvel_unity_group(shell_services_2
 )
 quorvel_unity_group(shell_startup_1
   shell/startup/CoordinatePaneTest.cpp
+  shell/startup/EndSignalTest.cpp
   shell/startup/FaultHandlerTest.cpp
   shell/startup/FirstRunTest.cpp
   shell/startup/FramePlacementTest.cpp

@@ -80,6 +80,7 @@ int TextEncodingOf(const CString& strPath)
 
 // A damaged file is only read whole, for its repair, up to this size.
 constexpr LONGLONG kRepairLimit = 128LL * 1024 * 1024;
+LONGLONG g_nRepairLimit = kRepairLimit;
 constexpr int kCreatorLimit = 1000;
 // What is read of a damaged file to learn whether it is text at all.
 constexpr ULONGLONG kRepairPiece = 64 * 1024;
@@ -256,11 +257,15 @@ bool ReadRepaired(CTerraDoc* pDoc, const CString& strPath, LONGLONG nSize, CRead
         strError = NotTextRefusal(strPath, scan, strError);
         return false;
     }
-    if (scan.bRead && !scan.bWhole && nSize > kRepairLimit) {
+    // Above the bound the rest is scanned, not held, for whether a repair is the question at
+    // all: a file with nothing a repair mends is refused for its own reason alone.
+    if (scan.bRead && !scan.bWhole && nSize > g_nRepairLimit && !scan.bRepairable && !scan.bZero)
+        scan = ScanForRepair(strPath, nEncoding, std::numeric_limits<ULONGLONG>::max());
+    if (scan.bRead && nSize > g_nRepairLimit && (scan.bRepairable || scan.bZero || !scan.bWhole)) {
         withCreator();
         CString strRefusal;
         CStringUtils::Format(strRefusal, _T("%s holds %s bytes: a file above %s bytes is not repaired."), strPath,
-                             CNumberText::Int(nSize), CNumberText::Int(kRepairLimit));
+                             CNumberText::Int(nSize), CNumberText::Int(g_nRepairLimit));
         strError = strRefusal + _T("\r\n") + strError;
         return false;
     }
@@ -337,6 +342,11 @@ bool RefuseNoMarkup(const CString& strPath, CString& strError)
         strError += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
     strError = NotTextRefusal(strPath, scan, strError);
     return true;
+}
+
+void SetRepairLimitForTesting(LONGLONG nBytes)
+{
+    g_nRepairLimit = nBytes > 0 ? nBytes : kRepairLimit;
 }
 
 void CTerraDoc::Serialize(CArchive& ar)
@@ -525,6 +535,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                                      &read.routes, &read.tracks, &read.shapes, &read.notes, &read.photos,
                                      &read.geocaches, strFolder, CString(), bPrivateFileInfo, bFromReceiver);
                 pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
+                pHandler->NameSourceFile(strPath);
                 pReader->putContentHandler(pHandler);
                 pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
                 pReader->parseURL(strPath);

@@ -3,6 +3,7 @@
 #include "fileformats/GPXLoad.h"
 
 #include "afx/AfxFileDialog.h"
+#include "afx/AfxMsgBox.h"
 #include "afx/AfxUiThread.h"
 #include "controls/DlgGenericMessage.h"
 #include "fileformats/GPXReadAhead.h"
@@ -467,6 +468,7 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
                                  &read.routes, &read.tracks, &read.shapes, &read.notes, &read.photos, &read.geocaches,
                                  strFolder, CString(), bPrivateFileInfo, bFromReceiver);
             pHandler->KeepRouteWaypointsIn(&read.routeWaypoints);
+            pHandler->NameSourceFile(strPath);
             pReader->putContentHandler(pHandler);
             pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
             nStage = STAGE_PARSE;
@@ -576,4 +578,17 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
         return false;
     });
     return bRan && bSuccess;
+}
+
+void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime)
+{
+    CString strWhere;
+    if (strPath.IsEmpty())
+        CStringUtils::Format(strWhere, _T("Line %d"), nLine);
+    else
+        CStringUtils::Format(strWhere, _T("Line %d of %s"), nLine, strPath);
+    CString strMessage;
+    CStringUtils::Format(strMessage, _T("%s: the time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
+                         strWhere, strTime);
+    AfxMessageBox(strMessage, MB_OK | MB_ICONWARNING);
 }

@@ -7,6 +7,14 @@
 
 #include <functional>
 
+// A reader's message of a time whose fields are valid but whose zone puts it outside the
+// years 1 to 9999, which the reader reads as no time: the file (when it has a name) and line.
+void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime);
+
+// For tests: the size above which a damaged file is not read whole for its repair; 0 restores
+// the usual bound.
+void SetRepairLimitForTesting(LONGLONG nBytes);
+
 // The objects of one read, until they are merged. Whatever the merge has not taken when the
 // read ends (a parse that stopped, an exception) is deleted, so nothing leaks.
 struct CReadLists

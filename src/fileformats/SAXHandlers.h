@@ -79,6 +79,8 @@ public:
     // Where the document waypoints this read's route points stand for are kept, so that the
     // file's waypoints merged after the read can be told apart from them.
     void KeepRouteWaypointsIn(CFileWaypoints* pRouteWaypoints) { m_pRouteWaypoints = pRouteWaypoints; }
+    // The file being read, which the reader's messages name.
+    void NameSourceFile(const CString& strPath) { m_strSourcePath = strPath; }
     // A read ahead of the document, on a thread of its own and without one (Initialize with
     // no document and the lists the document's read would fill): it makes the objects as the
     // document's read makes them, into a file information of its own, and keeps for the
@@ -140,6 +142,9 @@ private:
     void ReadPosition(MSXML2::ISAXAttributes* pAttributes, double& dLatitude, double& dLongitude);
     uint8_t ReadAnchor(MSXML2::ISAXAttributes* pAttributes);
     void InvalidElementWarning();
+    // A time of the file; one that lies outside the years the calendar holds is no time, and
+    // the first such of the file is told with its line.
+    double ReadTime(const CString& strText);
     CString ResolveHref(const CString& strHref, bool bSearchReceiverFolders);
     void ReportUnknownSchemas();
     // Element ends.
@@ -263,6 +268,8 @@ public:
     CTerraDoc* m_pDoc = nullptr;
     // The reader's own, valid while it parses: the line of a refused point.
     MSXML2::ISAXLocator* m_pLocator = nullptr;
+    CString m_strSourcePath;
+    bool m_bBadTimeTold = false;
     CTypedPtrList<CPtrList, CWaypoint*>* m_pWaypoints = nullptr;
     CTypedPtrList<CPtrList, CRoute*>* m_pRoutes = nullptr;
     CTypedPtrList<CPtrList, CTrack*>* m_pTracks = nullptr;

@@ -239,6 +239,20 @@ uint8_t CSAXLoadGPX::ReadAnchor(ISAXAttributes* pAttributes)
     return static_cast<uint8_t>(3 * nRow + nColumn);
 }
 
+double CSAXLoadGPX::ReadTime(const CString& strText)
+{
+    const CTimeReportScope scope([this](const CString& strTime) {
+        if (m_bBadTimeTold)
+            return;
+        m_bBadTimeTold = true;
+        int nLine = 0;
+        if (m_pLocator)
+            m_pLocator->getLineNumber(&nLine);
+        TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
+    });
+    return ParseXMLDateTime(strText);
+}
+
 void CSAXLoadGPX::InvalidElementWarning()
 {
     CStringUtils::Format(*m_pstrWarnings,
@@ -765,7 +779,7 @@ void CSAXLoadGPX::EndGPXElement()
             if (e == _T("ele")) {
                 m_pTrackpoint->m_fElevation = ReadElevation(t);
             } else if (e == _T("time"))
-                m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+                m_pTrackpoint->m_dTime = ReadTime(t);
         }
         return;
     }
@@ -826,7 +840,7 @@ void CSAXLoadGPX::EndGPXElement()
         else if (e == _T("desc"))
             m_pFileInfo->m_strDescription = t;
         else if (e == _T("time"))
-            m_pFileInfo->m_dTime = m_dFileTime = ParseXMLDateTime(t);
+            m_pFileInfo->m_dTime = m_dFileTime = ReadTime(t);
         else if (e == _T("keywords"))
             m_pFileInfo->m_strKeywords = t;
         else if (e == _T("year")) {
@@ -859,7 +873,7 @@ void CSAXLoadGPX::EndGPXElement()
         if (e == _T("ele")) {
             m_pWaypoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
-            m_pWaypoint->m_dCreatedTime = ParseXMLDateTime(t);
+            m_pWaypoint->m_dCreatedTime = ReadTime(t);
         else if (e == _T("name")) {
             const CString strName = KeptText();
             m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, strName);
@@ -918,7 +932,7 @@ void CSAXLoadGPX::EndGPXElement()
         if (e == _T("ele")) {
             m_pTrackpoint->m_fElevation = ReadElevation(t);
         } else if (e == _T("time"))
-            m_pTrackpoint->m_dTime = ParseXMLDateTime(t);
+            m_pTrackpoint->m_dTime = ReadTime(t);
     }
 }
 

@@ -164,7 +164,7 @@ bool CSAXLoadGPX::EndGeocacheElement()
     if (c == _T("log") && m_pGeocacheLog) {
         CGeocacheLog* l = m_pGeocacheLog;
         if (e == _T("date"))
-            l->SetTimestamp(ParseXMLDateTime(t), nullptr, 0);
+            l->SetTimestamp(ReadTime(t), nullptr, 0);
         else if (e == _T("type"))
             l->SetLogType(CGeocacheLog::ParseLogType(t), nullptr, 0);
         else if (e == _T("finder"))
@@ -187,7 +187,7 @@ bool CSAXLoadGPX::EndGeocacheElement()
         CTravelBug* b = m_pTravelBug;
         // The file's one time of a travel bug, in either form.
         if (e == _T("date") || e == _T("released"))
-            b->m_dReleased = ParseXMLDateTime(t);
+            b->m_dReleased = ReadTime(t);
         else if (e == _T("name"))
             b->m_strName = t;
         else if (e == _T("owner"))
@@ -221,7 +221,7 @@ void CSAXLoadGPX::EndBrenmarrowElement()
         return;
     if (c == _T("extensions-wpt")) {
         if (e == _T("last_pocket_query_date"))
-            m_pGeocache->m_dLastPocketQueryDate = ParseXMLDateTime(t);
+            m_pGeocache->m_dLastPocketQueryDate = ReadTime(t);
         return;
     }
     if (c != _T("extensions-cache"))
@@ -255,7 +255,7 @@ void CSAXLoadGPX::EndHumminbirdElement()
             if (m_pWaypoint->GetType().IsEmpty())
                 m_pWaypoint->SetType(t);
         } else if (e == _T("edited"))
-            m_pWaypoint->SetModifiedTime(ParseXMLDateTime(t));
+            m_pWaypoint->SetModifiedTime(ReadTime(t));
     }
 }
 

@@ -134,7 +134,7 @@ void CSAXLoadGPX::EndModifiedElement()
 {
     if (ElementName() != _T("time"))
         return;
-    const double dTime = ParseXMLDateTime(m_strElementText);
+    const double dTime = ReadTime(m_strElementText);
     const CString& c = m_strContext;
     if (c == _T("polyline") && m_pShape)
         m_pShape->SetModifiedTime(dTime);

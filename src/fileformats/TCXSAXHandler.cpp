@@ -5,6 +5,7 @@
 
 #include "afx/AfxConv.h"
 #include "afx/AfxFile.h"
+#include "fileformats/GPXLoad.h"
 #include "fileformats/GPXNamespaces.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
@@ -540,6 +541,15 @@ void CSAXLoadTCX::EndLeaf()
         return;
     switch (m_leafField) {
     case FIELD_TIME: {
+        const CTimeReportScope scope([this](const CString& strTime) {
+            if (m_bBadTimeTold)
+                return;
+            m_bBadTimeTold = true;
+            int nLine = 0;
+            if (m_pLocator)
+                m_pLocator->getLineNumber(&nLine);
+            TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
+        });
         const double dTime = ParseXMLDateTime(m_strRun);
         if (dTime <= 9.99e24) {
             m_point.dTime = dTime;
@@ -781,6 +791,7 @@ bool LoadTCXFile(CTerraDoc* pDoc, const CString& strPath, CTypedPtrList<CPtrList
                 return;
             }
             auto* pHandler = new CSAXLoadTCX(pDoc, pWaypoints != nullptr, pTracks != nullptr);
+            pHandler->NameSourceFile(strPath);
             ISAXContentHandlerPtr pHandlerRef(pHandler);
             pReader->putContentHandler(pHandler);
             auto* pFault = new CParseFault;

@@ -31,7 +31,14 @@ public:
     bool Finish(CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
                 CString& strError);
 
-    HRESULT putDocumentLocator(MSXML2::ISAXLocator*) override { return S_OK; }
+    // The file being read, which the reader's messages name.
+    void NameSourceFile(const CString& strPath) { m_strSourcePath = strPath; }
+
+    HRESULT putDocumentLocator(MSXML2::ISAXLocator* pLocator) override
+    {
+        m_pLocator = pLocator;
+        return S_OK;
+    }
     HRESULT startDocument() override { return S_OK; }
     HRESULT endDocument() override { return S_OK; }
     HRESULT startPrefixMapping(const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
@@ -131,6 +138,10 @@ private:
     void EndLine(bool bCourse);
 
     CTerraDoc* m_pDoc;
+    // The reader's own, valid while it parses: the line of a time that is told.
+    MSXML2::ISAXLocator* m_pLocator = nullptr;
+    CString m_strSourcePath;
+    bool m_bBadTimeTold = false;
     bool m_bWaypoints;
     bool m_bTracks;
     bool m_bRootSeen = false;

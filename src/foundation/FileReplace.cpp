@@ -16,43 +16,6 @@
 
 namespace {
 
-constexpr int kMaxLinks = 40;
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t nSlash = path.rfind('/');
-    if (nSlash == std::string::npos)
-        return ".";
-    return nSlash == 0 ? "/" : path.substr(0, nSlash);
-}
-
-// The file a chain of symbolic links ends at (which need not exist yet).
-bool ResolveLinks(std::string path, std::string& resolved, int& nErrno)
-{
-    for (int nLink = 0; nLink < kMaxLinks; ++nLink) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) {
-            nErrno = errno;
-            resolved = path;
-            return errno == ENOENT;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            resolved = path;
-            return true;
-        }
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-            nErrno = n < 0 ? errno : ENAMETOOLONG;
-            return false;
-        }
-        target.resize(static_cast<size_t>(n));
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-    }
-    nErrno = ELOOP;
-    return false;
-}
-
 NewFileFault& FaultHook()
 {
     static NewFileFault fault;
@@ -214,7 +177,7 @@ EFileReplaceResult ReplaceFileContents(const CString& strTarget, const std::func
 {
     int nErrno = 0;
     std::string target;
-    if (!ResolveLinks(AfxStringToUtf8(strTarget), target, nErrno)) {
+    if ((nErrno = CReplacementFile::ResolveLinks(AfxStringToUtf8(strTarget), target)) != 0) {
         Fail(nErrno, dwError);
         return EFileReplaceResult::NotCreated;
     }

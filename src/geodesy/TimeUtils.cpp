@@ -401,11 +401,8 @@ double ParseXMLDateTimeText(char* text, int n, const CString& strText)
                          nHour * 3600.0 + nMinute * 60.0 + nSecond;
     const double dResult = dTime + dOffset + dFraction;
     if (dResult < UtcCalendar::kFirstSecond || dResult >= UtcCalendar::kEndSecond) {
-        if (CTimeReportScope::ShouldReport()) {
-            CString strMessage;
-            strMessage.Format(_T("The time \"%s\" lies outside the years 1 to 9999."), static_cast<LPCTSTR>(strText));
-            ReportFatalError(0, __FILE__, __LINE__, strMessage);
-        }
+        if (CTimeReportScope::ShouldReport())
+            CTimeReportScope::Report(strText, __FILE__, __LINE__);
         return kNoValue;
     }
     return dResult;
@@ -585,17 +582,35 @@ CTimeReportScope::~CTimeReportScope()
     t_pTimeReportScope = m_pOuter;
 }
 
+CTimeReportScope::CTimeReportScope(Teller teller) : CTimeReportScope()
+{
+    m_teller = std::move(teller);
+}
+
 bool CTimeReportScope::ShouldReport()
 {
     CTimeReportScope* pScope = t_pTimeReportScope;
     if (!pScope)
         return true;
-    if (pScope->m_bHold) {
-        pScope->m_bHeldReport = true;
-        return false;
+    for (CTimeReportScope* pHolder = pScope; pHolder; pHolder = pHolder->m_pOuter) {
+        if (pHolder->m_bHold) {
+            pHolder->m_bHeldReport = true;
+            return false;
+        }
     }
     if (pScope->m_bReported)
         return false;
     pScope->m_bReported = true;
     return true;
+}
+
+void CTimeReportScope::Report(const CString& strTime, LPCSTR pszSourceFile, UINT nLine)
+{
+    if (t_pTimeReportScope && t_pTimeReportScope->m_teller) {
+        t_pTimeReportScope->m_teller(strTime);
+        return;
+    }
+    CString strMessage;
+    strMessage.Format(_T("The time \"%s\" lies outside the years 1 to 9999."), static_cast<LPCTSTR>(strTime));
+    ReportFatalError(0, pszSourceFile, nLine, strMessage);
 }

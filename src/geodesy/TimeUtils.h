@@ -7,6 +7,7 @@
 #include "afx/afx.h"
 
 #include <cstdint>
+#include <functional>
 
 // ---- System forms ----------------------------------------------------------------------
 double GetCurrentUnixTime();
@@ -78,20 +79,29 @@ double JulianDayToUnixTime(int nDay, uint32_t nMilliseconds);
 class CTimeReportScope
 {
 public:
+    // Tells the user of a bad time that a reader names with its own place in the input, in
+    // place of the program error report.
+    using Teller = std::function<void(const CString& strTime)>;
+
     CTimeReportScope();
-    // With bHold, nothing is reported on the thread while it lives; HeldReport tells whether a
-    // report was held back (a file read ahead of its document is read again at its turn).
+    // With bHold, nothing is reported on the thread while it lives, whatever scope is inside
+    // it; HeldReport tells whether a report was held back (a file read ahead of its document
+    // is read again at its turn).
     explicit CTimeReportScope(bool bHold);
+    explicit CTimeReportScope(Teller teller);
     ~CTimeReportScope();
     CTimeReportScope(const CTimeReportScope&) = delete;
     CTimeReportScope& operator=(const CTimeReportScope&) = delete;
 
     // True the first time it is asked within the innermost scope (always without one).
     static bool ShouldReport();
+    // Reports the bad time: to the innermost scope's teller, else as a program error.
+    static void Report(const CString& strTime, LPCSTR pszSourceFile, UINT nLine);
     bool HeldReport() const { return m_bHeldReport; }
 
 private:
     CTimeReportScope* m_pOuter;
+    Teller m_teller;
     bool m_bReported = false;
     bool m_bHold = false;
     bool m_bHeldReport = false;

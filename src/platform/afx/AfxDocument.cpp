@@ -8,6 +8,7 @@
 #include "afx/AfxMsgBox.h"
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
+#include "afx/AfxWndStatePrivate.h"
 
 #include <algorithm>
 #include <vector>
@@ -212,7 +213,7 @@ BOOL CDocument::CanCloseFrame(CFrameWnd* pFrameArg)
 
 BOOL CDocument::SaveModified()
 {
-    if (!IsModified())
+    if (!IsModified() || AfxEndingWithoutQuestions())
         return TRUE;
     CString strName = m_strPathName.IsEmpty() ? m_strTitle : AfxDocFileName(m_strPathName);
     switch (AfxMessageBox(AfxDocFormatPrompt(AFX_IDP_ASK_TO_SAVE, strName), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {

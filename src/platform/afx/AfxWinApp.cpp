@@ -15,13 +15,27 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,7 +71,179 @@ public:
     SavesWhenQuiet& operator=(const SavesWhenQuiet&) = delete;
 };
 
+// ---- An end asked from outside --------------------------------------------------------
+// SIGTERM (a logout, a shutdown), SIGHUP (the terminal gone) and SIGINT (Ctrl+C) end the
+// program as a quit does, as far as nothing can be asked: open boxes and dialogs are
+// cancelled, the documents close unsaved, the loop ends and the settings are saved on the way
+// out. The handler only writes the signal's number into a pipe, which the loop reads. The
+// exit status is 128 and the number, as for a process that the signal ended.
+
+const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int g_endPipe[2] = {-1, -1};
+std::atomic<int> g_nEndSignal{0};
+// The level of the application's own loop while it runs, else 0.
+int g_nRunLoopLevel = 0;
+// A retry of the end while a loop inside the application's own one still runs.
+constexpr int kEndRetryMilliseconds = 20;
+
+void OnEndSignal(int nSignal)
+{
+    const int nSavedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(nSignal);
+    [[maybe_unused]] const ssize_t nWritten = ::write(g_endPipe[1], &byte, 1);
+    errno = nSavedErrno;
+}
+
+void EndWithoutQuestions()
+{
+    // What is written so far is kept whatever the closing does.
+    SettingsStore::Instance().Flush();
+    if (QWidget* pModal = QApplication::activeModalWidget()) {
+        if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+            pDialog->reject();
+        else
+            pModal->close();
+    }
+    const int nLevel = QThread::currentThread()->loopLevel();
+    if (g_nRunLoopLevel == 0) {
+        // Before the loop runs (a box of the start): the loop ends at once when it starts.
+        if (nLevel > 0 || QApplication::activeModalWidget()) {
+            QTimer::singleShot(kEndRetryMilliseconds, &EndWithoutQuestions);
+            return;
+        }
+        AfxPostQuitMessage(0);
+        return;
+    }
+    if (nLevel > g_nRunLoopLevel || QApplication::activeModalWidget()) {
+        // The cancelled dialog's loop returns first, and its caller goes on from its answer.
+        QTimer::singleShot(kEndRetryMilliseconds, &EndWithoutQuestions);
+        return;
+    }
+    // Closing the main window ends the loop; a window that stays, or none, ends it by a quit.
+    CWnd* pMainWnd = AfxGetMainWnd();
+    if (pMainWnd)
+        pMainWnd->SendMessage(WM_CLOSE);
+    if (!pMainWnd || AfxGetMainWnd())
+        AfxPostQuitMessage(0);
+}
+
+void TakeEndSignal()
+{
+    unsigned char bytes[16];
+    int nSignal = 0;
+    for (ssize_t n; (n = ::read(g_endPipe[0], bytes, sizeof bytes)) > 0;)
+        nSignal = bytes[0];
+    int nExpected = 0;
+    if (nSignal != 0 && g_nEndSignal.compare_exchange_strong(nExpected, nSignal))
+        EndWithoutQuestions();
+}
+
+// Takes the end signals while it lives; what was there before comes back after.
+class EndSignals
+{
+public:
+    EndSignals()
+    {
+        g_nEndSignal = 0;
+        if (::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_pNotifier = std::make_unique<QSocketNotifier>(g_endPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, m_pNotifier.get(), &TakeEndSignal);
+        struct sigaction action
+        {};
+        action.sa_handler = &OnEndSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            sigaction(kEndSignals[i], &action, &m_previous[i]);
+    }
+    ~EndSignals()
+    {
+        if (!m_pNotifier)
+            return;
+        for (size_t i = 0; i < std::size(kEndSignals); ++i)
+            sigaction(kEndSignals[i], &m_previous[i], nullptr);
+        m_pNotifier.reset();
+        ::close(g_endPipe[0]);
+        ::close(g_endPipe[1]);
+        g_endPipe[0] = g_endPipe[1] = -1;
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    struct sigaction m_previous[std::size(kEndSignals)] = {};
+};
+
+// ---- A start without a display ---------------------------------------------------------
+// Without a display Qt ends the process from QApplication's constructor (qFatal, then abort),
+// which the program's fault handlers would report as a fault of its own. Qt's messages of the
+// construction are held: a start that cannot open its display says so in one line, and one
+// that fails for another cause in Qt's words; either ends with status 1 before any setting is
+// touched. Any other start hands the messages on.
+
+struct HeldMessage
+{
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+std::vector<HeldMessage> g_heldMessages;
+QtMessageHandler g_previousMessageHandler = nullptr;
+const char* g_pszProgramName = "";
+
+void HandOnHeldMessages()
+{
+    qInstallMessageHandler(g_previousMessageHandler);
+    for (const HeldMessage& message : g_heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        if (g_previousMessageHandler)
+            g_previousMessageHandler(message.type, context, message.text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(message.type, context, message.text)));
+    }
+    g_heldMessages.clear();
+}
+
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_heldMessages.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    bool bNoDisplay = false;
+    for (const HeldMessage& message : g_heldMessages)
+        bNoDisplay = bNoDisplay || message.text.contains(QLatin1String("could not connect to display"));
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() && bNoDisplay) {
+        std::fprintf(stderr, "%s: the display cannot be opened: DISPLAY is not set.\n", g_pszProgramName);
+    } else if (bNoDisplay) {
+        std::fprintf(stderr, "%s: the display \"%s\" cannot be opened.\n", g_pszProgramName, display.constData());
+    } else {
+        // Another cause of Qt's: its own words, still without a fault report.
+        HandOnHeldMessages();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::fflush(stderr);
+    // Nothing of the program has run: no destructor may write its settings or its log.
+    _exit(1);
+}
+
+// Qt ends the process with exit() when the display's connection breaks: the settings written
+// since the last save are saved then, and those its destructors write are saved at once.
+void SaveSettingsAtExit()
+{
+    SettingsStore::Instance().SetSaveScheduler(nullptr);
+}
+
 } // namespace
+
+bool AfxEndingWithoutQuestions()
+{
+    return g_nEndSignal.load() != 0;
+}
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
@@ -195,7 +381,9 @@ int CWinThread::Run()
     int nExitCode = 0;
     {
         const SavesWhenQuiet savesWhenQuiet;
+        g_nRunLoopLevel = nLoopLevel;
         nExitCode = QCoreApplication::exec();
+        g_nRunLoopLevel = 0;
     }
     AfxSetRunLoopActive(false);
     QObject::disconnect(connection);
@@ -659,7 +847,12 @@ int AfxWinMain(int argc, char* argv[])
     // process under an address-space limit then lacks for its documents. Two arenas cost no
     // measurable time.
     mallopt(M_ARENA_MAX, 2);
+    g_pszProgramName = argc > 0 && argv[0] ? argv[0] : "";
+    if (const char* pszSlash = std::strrchr(g_pszProgramName, '/'))
+        g_pszProgramName = pszSlash + 1;
+    g_previousMessageHandler = qInstallMessageHandler(&OnStartMessage);
     QApplication application(argc, argv);
+    HandOnHeldMessages();
     AfxClearUpperVectorState();
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
@@ -693,8 +886,13 @@ int AfxRunApp(CWinApp* pApp)
 {
     // A first start writes its defaults and every file opened from the command line writes
     // its own settings before the loop runs: saved together, not one whole file per write.
+    static const bool bSavesAtExit = std::atexit(&SaveSettingsAtExit) == 0;
+    (void)bSavesAtExit;
     const SavesWhenQuiet savesWhenQuiet;
-    return pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
+    const EndSignals endSignals;
+    const int nResult = pApp->InitInstance() ? pApp->Run() : pApp->ExitInstance();
+    const int nEndSignal = g_nEndSignal.load();
+    return nEndSignal != 0 ? 128 + nEndSignal : nResult;
 }
 
 void CWinApp::DoWaitCursor(int nCode)

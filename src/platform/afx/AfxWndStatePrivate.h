@@ -96,6 +96,9 @@ void AfxSetEscapedException(std::exception_ptr p);
 std::exception_ptr AfxTakeEscapedException();
 bool AfxRunLoopActive();
 void AfxSetRunLoopActive(bool bActive);
+// True once a signal from outside (a logout, a hang-up, Ctrl+C) ends the program: nothing is
+// asked any more, and documents close without being saved.
+bool AfxEndingWithoutQuestions();
 
 // Windows sizes a top-level window by its outside, frame included, while the window system
 // adds its frame only once the window is shown: the outside size asked for before that is

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -213,6 +214,32 @@ int CReplacementFile::CreateNamed(const std::string& target, std::string& named)
         return nError;
     ::close(fd);
     return 0;
+}
+
+int CReplacementFile::ResolveLinks(const std::string& path, std::string& resolved)
+{
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int nLink = 0; nLink < kMaxLinks; ++nLink) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0) {
+            resolved = current;
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = current;
+            return 0;
+        }
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<size_t>(n) >= target.size())
+            return ENAMETOOLONG;
+        target.resize(static_cast<size_t>(n));
+        current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+    }
+    return ELOOP;
 }
 
 void CReplacementFile::ForceNamedFiles(bool bForce)

@@ -30,6 +30,9 @@ public:
     // A named file beside the target that carries this process's id, for a step of a writer
     // that needs a file of its own. 0 or the errno.
     static int CreateNamed(const std::string& target, std::string& named);
+    // The file a chain of symbolic links ends at, which need not exist yet: a replacement made
+    // for it keeps the links. 0 or the errno (ELOOP for a chain without end).
+    static int ResolveLinks(const std::string& path, std::string& resolved);
 
     // For tests: never use unnamed files; a callback at each step ("created", "linked").
     static void ForceNamedFiles(bool bForce);

@@ -736,7 +736,11 @@ std::string SettingsStore::DefaultFolder()
 
 std::string SettingsStore::FilePath(const SettingsHive& hive) const
 {
-    return m_folder + "/" + hive.fileName;
+    // A settings file that is a link (two homes sharing one) stays one: the file it leads to
+    // is read, locked beside and replaced. A chain without end is left to fail its read.
+    const std::string named = m_folder + "/" + hive.fileName;
+    std::string resolved;
+    return CReplacementFile::ResolveLinks(named, resolved) == 0 ? resolved : named;
 }
 
 void SettingsStore::Report(std::string problem)

@@ -1006,3 +1006,62 @@ TEST(UnsavableSettings, WritesStayInForceAndTheFailureIsToldOnceUntilSavesWorkAg
         }
     }
 }
+
+TEST(LinkedSettings, ASettingsFileThatIsALinkStaysOneAndTheFileItLeadsToIsReplaced)
+{
+    struct Case
+    {
+        const char* what;
+        std::string target;                      // where the link leads, as the link holds it
+        std::function<std::string()> makeShared; // makes the shared file's home; its path
+        bool bDeferred;
+    };
+    const std::string parent = AfxTestFreshFolder("linked");
+    const Case cases[] = {
+        {"a link to another home's file", parent + "/shared/Quorvel.reg",
+         [&] {
+             fs::create_directories(parent + "/shared");
+             return parent + "/shared/Quorvel.reg";
+         },
+         false},
+        {"a relative link, saves deferred", "../shared/Quorvel.reg",
+         [&] {
+             fs::create_directories(parent + "/shared");
+             return parent + "/shared/Quorvel.reg";
+         },
+         true},
+        {"a link to a link", parent + "/hop/Quorvel.reg",
+         [&] {
+             fs::create_directories(parent + "/shared");
+             fs::create_directories(parent + "/hop");
+             fs::create_symlink(parent + "/shared/Quorvel.reg", parent + "/hop/Quorvel.reg");
+             return parent + "/shared/Quorvel.reg";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"/home", "/shared", "/hop"})
+            fs::remove_all(parent + folder);
+        const std::string shared = c.makeShared();
+        const std::string home = parent + "/home";
+        fs::create_directories(home);
+        const std::string link = home + "/Quorvel.reg";
+        fs::create_symlink(c.target, link);
+        {
+            DeferredStore deferred(home);
+            if (!c.bDeferred)
+                deferred.store.SetSaveScheduler(nullptr);
+            ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"first", 1));
+            ASSERT_EQ(ERROR_SUCCESS, deferred.Set(u"second", 2));
+            ASSERT_EQ(ERROR_SUCCESS, deferred.store.Flush());
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link is kept";
+        EXPECT_EQ(fs::read_symlink(link).string(), c.target);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(shared)));
+        EXPECT_NE(ReadFile(shared).find("\"second\"=dword:00000002"), std::string::npos) << ReadFile(shared);
+        EXPECT_EQ((std::set<std::u16string>{u"first", u"second"}), StoredNames(home, kDeferredKey));
+        EXPECT_TRUE(fs::exists(shared + ".lock")) << "the lock is beside the file it guards";
+        EXPECT_FALSE(fs::exists(link + ".lock"));
+    }
+}
