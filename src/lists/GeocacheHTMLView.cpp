@@ -172,9 +172,7 @@ void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
     m_strPostedLog.Empty();
     if (!pGeocache)
         return;
-    CString strAddress;
-    strAddress.Format(_T("%s/seek/log.aspx?ID=%d"), GetGeocachingSiteAddress().GetString(), pGeocache->GetCacheID());
-    m_wndBrowser.Navigate(strAddress);
+    m_wndBrowser.Navigate(GeocacheLogFormAddress(GetGeocachingSiteAddress(), pGeocache->GetCacheID()));
     GiveTitle(pGeocache);
 }
 

@@ -21,11 +21,14 @@ bool BeginsWithNoCase(const CString& strText, LPCTSTR pszPrefix)
     return strText.GetLength() >= nLength && strText.Left(nLength).CompareNoCase(pszPrefix) == 0;
 }
 
-// Whether the address is that page of the site: the same scheme, host and port, the same path.
+// Whether the address is that page of the site: the same scheme, host and port, and the path of
+// the page under the site's own path (a site may live in a folder of its host).
 bool IsSitePage(const CAddressParts& address, const CAddressParts& site, LPCTSTR pszPath)
 {
+    CString strSitePath = site.strPath;
+    strSitePath.TrimRight(_T('/'));
     return !site.strHost.IsEmpty() && address.strScheme == site.strScheme && address.strHost == site.strHost &&
-           address.nPort == site.nPort && address.strPath.CompareNoCase(pszPath) == 0;
+           address.nPort == site.nPort && address.strPath.CompareNoCase(strSitePath + pszPath) == 0;
 }
 
 int DefaultPort(const CString& strScheme)
@@ -110,6 +113,15 @@ CString SiteOfAddress(const CString& strAddress)
         strSite += strPort;
     }
     return strSite;
+}
+
+CString GeocacheLogFormAddress(const CString& strSiteAddress, int nCacheId)
+{
+    CString strSite = strSiteAddress;
+    strSite.TrimRight(_T('/'));
+    CString strAddress;
+    strAddress.Format(_T("%s%s?ID=%d"), strSite.GetString(), kLogPagePath, nCacheId);
+    return strAddress;
 }
 
 CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,
