@@ -26,6 +26,12 @@ constexpr UINT kStringLogRefused = 6131;
 // Posted to the view once the site has refused a log, out of the web engine's call that told it.
 constexpr UINT kMessageLogRefused = WM_APP + 0x21;
 
+CString WithoutFragment(const CString& strUrl)
+{
+    const int nHash = strUrl.Find(_T('#'));
+    return nHash >= 0 ? strUrl.Left(nHash) : strUrl;
+}
+
 bool HasLog(const CGeocache* pGeocache, int nLogId)
 {
     for (POSITION pos = pGeocache->GetLogs().GetHeadPosition(); pos;)
@@ -250,6 +256,14 @@ void CGeocacheHTMLView::OnNavigateError(NMHDR* pNotify, LRESULT* pResult)
     if (pNote->status_code == INET_E_INVALID_CERTIFICATE) {
         ShowUntrustedSite(pNote->URL);
     } else if (!strPosted.IsEmpty() && pNote->status_code >= 400 && pNote->status_code < 600 && GetShownGeocache()) {
+        if (WithoutFragment(pNote->URL) != WithoutFragment(m_strPostedAddress)) {
+            // The page that failed is not the one posted to: the site answered the post with a
+            // redirect within the site, so it has the log, wherever the redirect led.
+            m_strPostedLog = strPosted;
+            RecordPostedLog();
+            *pResult = 0;
+            return;
+        }
         // The site's error page shows in place of the form: the form comes again, with what was
         // typed, once the engine is out of this call.
         m_strRefusedLog = strPosted;

@@ -94,9 +94,10 @@ protected:
     }
     CString PageText() { return view->GetBrowser().GetHtmlDocument()->GetDocumentText(); }
     // The browser's notice of a load's end, as it tells the pane.
-    void Notify(UINT nCode, long nStatus = 0)
+    void Notify(UINT nCode, long nStatus = 0, LPCTSTR lpszUrl = _T(""))
     {
         SimpleBrowserNotification note{};
+        note.URL = lpszUrl;
         note.hdr.hwndFrom = view->GetBrowser().GetSafeHwnd();
         note.hdr.idFrom = CGeocacheHTMLView::kBrowserId;
         note.hdr.code = nCode;
@@ -214,7 +215,7 @@ TEST_F(GeocachePageTest, APostedLogFormIsRecordedOnceTheSiteHasAnsweredAndAsksFo
     // An error answer, or none, leaves the form for another try.
     for (long nStatus : {500L, 403L, static_cast<long>(INET_E_CANNOT_CONNECT), static_cast<long>(E_ABORT)}) {
         EXPECT_FALSE(PostForm(strLog, kFilledLogForm));
-        Notify(SimpleBrowser::NavigateError, nStatus);
+        Notify(SimpleBrowser::NavigateError, nStatus, strLog);
         Notify(SimpleBrowser::DownloadComplete);
         EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << nStatus;
     }

@@ -503,6 +503,8 @@ TEST_F(GeocacheSitePageTest, APostedLogIsRecordedOnlyWhenTheSitesAnswerIsNoError
         {"answered 200", "{}", true, 0, ""},
         {"answered 302 to a page of the site",
          R"({"POST /seek/log.aspx": {"status": 302, "location": "/posted.html"}})", true, 0, ""},
+        {"answered 302 to a page of the site that is not found",
+         R"({"POST /seek/log.aspx": {"status": 302, "location": "/seek/gone.html"}})", true, 0, ""},
         {"answered 302 to another host", R"({"POST /seek/log.aspx": {"status": 302, "location": ")" + away + R"("}})",
          true, 0, away},
     };
