@@ -254,7 +254,9 @@ void CBaseListView::InvalidateList()
     try {
         const int nCount = GetFilteredCount();
         nStep = 2;
+        m_bCountingRows = true;
         m_wndList.SetItemCountEx(nCount, LVSICF_NOINVALIDATEALL);
+        m_bCountingRows = false;
         nStep = 3;
         const int nNavigation = m_wndList.GetNavigationColumn();
         nStep = 4;
@@ -270,6 +272,7 @@ void CBaseListView::InvalidateList()
         if (pHeader && nNavigation < pHeader->GetItemCount())
             m_wndList.SetNavigationColumn(nNavigation);
     } catch (CException* e) {
+        m_bCountingRows = false;
         ReportExceptionA(static_cast<DWORD>(nStep), kSourceFile, __LINE__, "CBaseListView::InvalidateList", e);
         e->Delete();
     }

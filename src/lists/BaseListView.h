@@ -328,6 +328,9 @@ protected:
     UINT m_nDoubleClickTime = 0;
     int m_nLastClickRow = -1;
     bool m_bSuppressSelectionStatus = false;
+    // While the rows are counted again for a change of the document: a focus that moves then,
+    // as rows taken away at the end move it, is no row the user chose.
+    bool m_bCountingRows = false;
     bool m_bSkipPhotoRowChange = false;
     CString m_strPrintTitle;
     CRect m_rectPrintPage;

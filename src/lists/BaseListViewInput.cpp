@@ -154,7 +154,7 @@ BOOL CBaseListView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (pItem->uChanged & LVIF_STATE) {
             if (!m_bSuppressSelectionStatus)
                 UpdateSelectionStatus();
-            if ((pItem->uNewState & LVIS_FOCUSED) && !(pItem->uOldState & LVIS_FOCUSED))
+            if ((pItem->uNewState & LVIS_FOCUSED) && !(pItem->uOldState & LVIS_FOCUSED) && !m_bCountingRows)
                 DoRowChanged(wParam, reinterpret_cast<NMLISTVIEW*>(lParam), pResult);
         }
         break;

@@ -22,6 +22,15 @@ constexpr UINT kCommandEditGeocache = 4990;
 constexpr int kHintUndoRedo = 9;
 constexpr int kHintGeocacheArrayRebuilt = 26;
 constexpr UINT kStringUntrustedSite = 6130;
+constexpr UINT kStringLogRefused = 6131;
+// Posted to the view once the site has refused a log, out of the web engine's call that told it.
+constexpr UINT kMessageLogRefused = WM_APP + 0x21;
+
+CString WithoutFragment(const CString& strUrl)
+{
+    const int nHash = strUrl.Find(_T('#'));
+    return nHash >= 0 ? strUrl.Left(nHash) : strUrl;
+}
 
 bool HasLog(const CGeocache* pGeocache, int nLogId)
 {
@@ -40,6 +49,7 @@ BEGIN_MESSAGE_MAP(CGeocacheHTMLView, CResizableFormView)
     ON_NOTIFY(SimpleBrowser::BeforeNavigate2, CGeocacheHTMLView::kBrowserId, OnBeforeNavigate2)
     ON_NOTIFY(SimpleBrowser::StatusTextChange, CGeocacheHTMLView::kBrowserId, OnStatusTextChange)
     ON_NOTIFY(SimpleBrowser::NavigateError, CGeocacheHTMLView::kBrowserId, OnNavigateError)
+    ON_MESSAGE(kMessageLogRefused, OnLogRefused)
     ON_COMMAND(57680, OnNextPane)
     ON_COMMAND(57681, OnNextPane)
     ON_COMMAND(5969, OnPrintPage)
@@ -50,6 +60,7 @@ BEGIN_MESSAGE_MAP(CGeocacheHTMLView, CResizableFormView)
     ON_COMMAND(5926, OnViewOnline)
     ON_COMMAND(5643, OnDecryptHint)
     ON_COMMAND(4124, OnEdit)
+    ON_UPDATE_COMMAND_UI(5969, OnUpdateNeedsGeocache)
     ON_UPDATE_COMMAND_UI(57609, OnUpdateNeedsGeocache)
     ON_UPDATE_COMMAND_UI(57607, OnUpdateNeedsGeocache)
     ON_UPDATE_COMMAND_UI(5681, OnUpdateNeedsGeocache)
@@ -97,6 +108,11 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
     // The pointer alone could be a new cache where a deleted one was.
     if (nLogId == 0 && pGeocache == m_pGeocache && (pGeocache ? pGeocache->GetId() : 0) == m_nGeocacheId)
         return;
+    WritePage(pGeocache, nLogId);
+}
+
+void CGeocacheHTMLView::WritePage(CGeocache* pGeocache, int nLogId)
+{
     int nStep = 2;
     try {
         if (CWnd* pBrowser = GetDlgItem(kBrowserId))
@@ -106,6 +122,8 @@ void CGeocacheHTMLView::SetGeocache(CGeocache* pGeocache, int nLogId)
         m_pGeocache = pGeocache;
         m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
         m_strPostedLog.Empty();
+        m_strRefusedLog.Empty();
+        m_strRefill.Empty();
         nStep = 4;
         if (pGeocache) {
             CString strPage;
@@ -169,11 +187,11 @@ void CGeocacheHTMLView::ShowLogForm(CGeocache* pGeocache)
     m_pGeocache = pGeocache;
     m_nPointerId = pGeocache ? pGeocache->GetId() : 0;
     m_strPostedLog.Empty();
+    m_strRefusedLog.Empty();
+    m_strRefill.Empty();
     if (!pGeocache)
         return;
-    CString strAddress;
-    strAddress.Format(_T("%s/seek/log.aspx?ID=%d"), GetGeocachingSiteAddress().GetString(), pGeocache->GetCacheID());
-    m_wndBrowser.Navigate(strAddress);
+    m_wndBrowser.Navigate(GeocacheLogFormAddress(GetGeocachingSiteAddress(), pGeocache->GetCacheID()));
     GiveTitle(pGeocache);
 }
 
@@ -201,6 +219,13 @@ void CGeocacheHTMLView::OnDownloadComplete(NMHDR*, LRESULT* pResult)
     }
     try {
         RecordPostedLog();
+        // The form of a refused log has come again: what was posted goes back into it.
+        if (!m_strRefill.IsEmpty()) {
+            const CString strRefill = m_strRefill;
+            m_strRefill.Empty();
+            if (CWebBrowser2* pBrowser = m_wndBrowser.GetHtmlDocument(); pBrowser && pBrowser->IsShowingWebPage())
+                pBrowser->ExecScript(FormRefillScript(strRefill));
+        }
     } catch (CException* e) {
         ReportExceptionA(0, __FILE__, __LINE__, "CGeocacheHTMLView::OnDownloadComplete", e);
         e->Delete();
@@ -225,11 +250,52 @@ void CGeocacheHTMLView::RecordPostedLog()
 void CGeocacheHTMLView::OnNavigateError(NMHDR* pNotify, LRESULT* pResult)
 {
     const auto* pNote = reinterpret_cast<const SimpleBrowserNotification*>(pNotify);
-    // The form stays for another try.
+    const CString strPosted = m_strPostedLog;
     m_strPostedLog.Empty();
-    if (pNote->status_code == INET_E_INVALID_CERTIFICATE)
+    m_strRefill.Empty();
+    if (pNote->status_code == INET_E_INVALID_CERTIFICATE) {
         ShowUntrustedSite(pNote->URL);
+    } else if (!strPosted.IsEmpty() && pNote->status_code >= 400 && pNote->status_code < 600 && GetShownGeocache()) {
+        if (WithoutFragment(pNote->URL) != WithoutFragment(m_strPostedAddress)) {
+            // The page that failed is not the one posted to: the site answered the post with a
+            // redirect within the site, so it has the log, wherever the redirect led.
+            m_strPostedLog = strPosted;
+            RecordPostedLog();
+            *pResult = 0;
+            return;
+        }
+        // The site's error page shows in place of the form: the form comes again, with what was
+        // typed, once the engine is out of this call.
+        m_strRefusedLog = strPosted;
+        m_strRefusedAddress = m_strPostedAddress;
+        m_nRefusedStatus = pNote->status_code;
+        PostMessage(kMessageLogRefused, ++m_nRefusals, 0);
+    }
     *pResult = 0;
+}
+
+LRESULT CGeocacheHTMLView::OnLogRefused(WPARAM wParam, LPARAM)
+{
+    const CString strRefused = m_strRefusedLog;
+    m_strRefusedLog.Empty();
+    CWebBrowser2* pBrowser = m_wndBrowser.GetHtmlDocument();
+    // The pane went on meanwhile: another page, another cache, or the cache gone.
+    if (wParam != m_nRefusals || strRefused.IsEmpty() || !GetShownGeocache() || !pBrowser ||
+        !pBrowser->IsShowingWebPage())
+        return 0;
+    try {
+        m_wndBrowser.Navigate(m_strRefusedAddress);
+        m_strRefill = strRefused;
+        CString strFormat;
+        CStringUtils::LoadString(__LINE__, strFormat, kStringLogRefused);
+        CString strText;
+        strText.Format(strFormat, SiteOfAddress(m_strRefusedAddress).GetString(), static_cast<int>(m_nRefusedStatus));
+        AfxMessageBox(strText, MB_OK | MB_ICONEXCLAMATION);
+    } catch (CException* e) {
+        ReportExceptionA(0, __FILE__, __LINE__, "CGeocacheHTMLView::OnLogRefused", e);
+        e->Delete();
+    }
+    return 0;
 }
 
 // The engine's own page tells of a refused certificate in its terms; the user is told which
@@ -255,9 +321,20 @@ BOOL CGeocacheHTMLView::FilterNavigation(const CString& strUrl, const BYTE* pPos
     CTerraDoc* pDoc = GetTerraDoc();
     if (!nav.strAnchor.IsEmpty())
         ScrollToAnchor(nav.strAnchor);
+    // The site answered a posted log by sending the pane off the site: a redirect, so the site
+    // has the log. It is recorded once, and the cache's page takes the form's place, so that
+    // the log is not sent again.
+    if (nav.bOpenOutside && !m_strPostedLog.IsEmpty()) {
+        RecordPostedLog();
+        if (CGeocache* pPosted = GetShownGeocache())
+            WritePage(pPosted, 0);
+    }
     // The pane goes on to another page: the answer to an earlier post is not the one that shows.
-    if (!nav.bCancel)
+    if (!nav.bCancel) {
         m_strPostedLog = nav.strPostedLog;
+        m_strPostedAddress = strUrl;
+        m_strRefill.Empty();
+    }
     if (nav.bOpenOutside)
         if (CShellServices* pShell = GetShellServices())
             pShell->LaunchLink(strUrl, pDoc);

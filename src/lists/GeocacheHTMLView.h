@@ -55,6 +55,7 @@ protected:
     afx_msg void OnBeforeNavigate2(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnNavigateError(NMHDR* pNotify, LRESULT* pResult);
     afx_msg void OnStatusTextChange(NMHDR* pNotify, LRESULT* pResult);
+    afx_msg LRESULT OnLogRefused(WPARAM wParam, LPARAM lParam);
     afx_msg void OnNextPane();
     afx_msg void OnPageSetup();
     afx_msg void OnLogGeocacheFind();
@@ -67,6 +68,7 @@ protected:
 
 private:
     void GiveTitle(CGeocache* pGeocache);
+    void WritePage(CGeocache* pGeocache, int nLogId);
     void RefreshChangedPage();
     void RecordPostedLog();
     void ShowUntrustedSite(const CString& strUrl);
@@ -78,8 +80,16 @@ private:
     int64_t m_nGeocacheId = 0;
     // The id the shown cache had when it was shown, by the page or the log form.
     int64_t m_nPointerId = 0;
-    // The text of a log posted from the site's form whose answer has not come yet.
+    // The text of a log posted from the site's form whose answer has not come yet, and where it went.
     CString m_strPostedLog;
+    CString m_strPostedAddress;
+    // A log the site refused, until the pane has asked for its form again.
+    CString m_strRefusedLog;
+    CString m_strRefusedAddress;
+    long m_nRefusedStatus = 0;
+    unsigned m_nRefusals = 0;
+    // What was posted, to be put back into the log form once it has come again.
+    CString m_strRefill;
     SimpleBrowser m_wndBrowser;
     CString m_strTitle;
     HCURSOR m_hSavedCursor = nullptr;

@@ -21,11 +21,14 @@ bool BeginsWithNoCase(const CString& strText, LPCTSTR pszPrefix)
     return strText.GetLength() >= nLength && strText.Left(nLength).CompareNoCase(pszPrefix) == 0;
 }
 
-// Whether the address is that page of the site: the same scheme, host and port, the same path.
+// Whether the address is that page of the site: the same scheme, host and port, and the path of
+// the page under the site's own path (a site may live in a folder of its host).
 bool IsSitePage(const CAddressParts& address, const CAddressParts& site, LPCTSTR pszPath)
 {
+    CString strSitePath = site.strPath;
+    strSitePath.TrimRight(_T('/'));
     return !site.strHost.IsEmpty() && address.strScheme == site.strScheme && address.strHost == site.strHost &&
-           address.nPort == site.nPort && address.strPath.CompareNoCase(pszPath) == 0;
+           address.nPort == site.nPort && address.strPath.CompareNoCase(strSitePath + pszPath) == 0;
 }
 
 int DefaultPort(const CString& strScheme)
@@ -110,6 +113,63 @@ CString SiteOfAddress(const CString& strAddress)
         strSite += strPort;
     }
     return strSite;
+}
+
+CString GeocacheLogFormAddress(const CString& strSiteAddress, int nCacheId)
+{
+    CString strSite = strSiteAddress;
+    strSite.TrimRight(_T('/'));
+    CString strAddress;
+    strAddress.Format(_T("%s%s?ID=%d"), strSite.GetString(), kLogPagePath, nCacheId);
+    return strAddress;
+}
+
+CString FormRefillScript(const CString& strPostedForm)
+{
+    // The posted text goes into the script as a string of characters that cannot end or break it.
+    CString strLiteral;
+    for (int i = 0; i < strPostedForm.GetLength(); ++i) {
+        const auto c = static_cast<unsigned>(strPostedForm[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' || c == '+' ||
+            c == '=' || c == '&' || c == '.' || c == '_' || c == '-' || c == '*') {
+            strLiteral += static_cast<TCHAR>(c);
+        } else {
+            CString strEscape;
+            strEscape.Format(_T("\\u%04x"), c);
+            strLiteral += strEscape;
+        }
+    }
+    // The fields the site fills itself (hidden ones, buttons) keep the values of the page just
+    // served; a box left unticked is not in the post, so it is cleared.
+    return CString(_T(
+               "(function (body) {\n"
+               "  var posted = {};\n"
+               "  new URLSearchParams(body).forEach(function (value, name) {\n"
+               "    (posted[name] = posted[name] || []).push(value);\n"
+               "  });\n"
+               "  var has = function (name) { return Object.prototype.hasOwnProperty.call(posted, name); };\n"
+               "  var skipped = ['hidden', 'submit', 'button', 'image', 'reset', 'file'];\n"
+               "  Array.prototype.forEach.call(document.forms, function (form) {\n"
+               "    var fields = Array.prototype.slice.call(form.elements);\n"
+               "    if (!fields.some(function (e) { return e.name && has(e.name); })) return;\n"
+               "    var taken = {};\n"
+               "    fields.forEach(function (e) {\n"
+               "      var type = String(e.type || '').toLowerCase();\n"
+               "      if (!e.name || skipped.indexOf(type) >= 0) return;\n"
+               "      var values = has(e.name) ? posted[e.name] : [];\n"
+               "      if (type === 'checkbox' || type === 'radio') { e.checked = values.indexOf(e.value) >= 0; return; }\n"
+               "      if (!has(e.name)) return;\n"
+               "      if (type === 'select-multiple') {\n"
+               "        Array.prototype.forEach.call(e.options, function (o) { o.selected = values.indexOf(o.value) >= 0; });\n"
+               "        return;\n"
+               "      }\n"
+               "      var n = taken[e.name] || 0;\n"
+               "      taken[e.name] = n + 1;\n"
+               "      if (n < values.length) e.value = values[n];\n"
+               "    });\n"
+               "  });\n"
+               "})('")) +
+           strLiteral + _T("');");
 }
 
 CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,

@@ -40,6 +40,13 @@ CAddressParts SplitAddress(const CString& strAddress);
 // "scheme://host", with ":port" when it is not the scheme's own: the site an address is on.
 CString SiteOfAddress(const CString& strAddress);
 
-// The site's address is "scheme://host" as the page builder writes its links.
+// The site's log form of the cache of that id number; the site's address may end in "/".
+CString GeocacheLogFormAddress(const CString& strSiteAddress, int nCacheId);
+// A script that puts the fields of a form posted as "name=value&..." back into the forms of the
+// page shown that have fields of those names: what the user typed, for another try.
+CString FormRefillScript(const CString& strPostedForm);
+
+// The site's address is "scheme://host", perhaps with a port and a path, as the page builder
+// writes its links; the site's pages are those under its path.
 CGeocachePageNavigation FilterGeocachePageNavigation(const CString& strUrl, const BYTE* pPostData, int nPostDataSize,
                                                      bool bGeocacheShown, const CString& strSiteAddress);

@@ -712,6 +712,8 @@ constexpr StringEntry kStrings[] = {
     {6130,
      u"The geocaching site %s is not shown: its certificate is not trusted on this computer, so the connection may not "
      u"be to the site itself."},
+    {6131, u"The geocaching site %s did not accept the log: it answered with the status %d. Nothing was recorded; "
+           u"the log form is shown again with what you wrote."},
     {7100, u"Convert the speed to miles per hour"},
     {7101, u"Convert the speed to knots"},
     {7102, u"Convert the speed to kilometers per hour"},

@@ -44,6 +44,7 @@ IMPLEMENT_DYNCREATE(CQuorvelMDIChildWnd, CSolvantricSplitterMDIChildWnd)
 BEGIN_MESSAGE_MAP(CQuorvelMDIChildWnd, CSolvantricSplitterMDIChildWnd)
     ON_WM_DESTROY()
     ON_COMMAND_RANGE(5969, 5969, DoPrintPreview)
+    ON_UPDATE_COMMAND_UI(5969, OnUpdatePrintPreview)
 END_MESSAGE_MAP()
 
 CGeocacheHTMLView* CQuorvelMDIChildWnd::GetGeocacheView()
@@ -72,6 +73,12 @@ void CQuorvelMDIChildWnd::DoPrintPreview(UINT)
         return;
     if (CGeocacheHTMLView* pView = GetGeocacheView())
         pView->OnPrintPage();
+}
+
+void CQuorvelMDIChildWnd::OnUpdatePrintPreview(CCmdUI* pCmdUI)
+{
+    CGeocacheHTMLView* pView = GetGeocacheView();
+    pCmdUI->Enable(pView && pView->GetGeocache() != nullptr);
 }
 
 BOOL CQuorvelMDIChildWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)

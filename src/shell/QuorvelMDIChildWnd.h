@@ -44,6 +44,8 @@ protected:
     afx_msg void OnDestroy();
     // Print preview of the page pane (command 5969) when another pane is active.
     afx_msg void DoPrintPreview(UINT nId);
+    // Enabled while the page pane shows a cache, its page or its log form.
+    afx_msg void OnUpdatePrintPreview(CCmdUI* pCmdUI);
 
     CUsefulResizableSplitterWnd m_wndInnerSplitter;
     int m_nMapType = 0;

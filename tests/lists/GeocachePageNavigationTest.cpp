@@ -127,27 +127,65 @@ TEST(GeocachePageNavigation, AddressesSplitIntoSchemeHostAndPath)
     }
 }
 
-// A site on a port of its own, as a test site or a local mirror is.
-TEST(GeocachePageNavigation, ASiteOnAPortIsThatPortOnly)
+// A site on a port of its own, as a test site or a local mirror is, or in a folder of its host:
+// the site is the setting's scheme, host and port, and its pages are those under its path.
+TEST(GeocachePageNavigation, ASiteIsItsSchemeHostAndPortWithItsPagesUnderItsPath)
 {
-    const CString strSite = _T("https://127.0.0.1:4443");
-    struct PortCase
+    struct SiteCase
     {
+        const char16_t* site;
         const char16_t* url;
         Expect expect;
     };
-    const PortCase cases[] = {
-        {u"https://127.0.0.1:4443/seek/log.aspx?ID=5", kRecord},
-        {u"https://127.0.0.1/seek/log.aspx?ID=5", kOutside},
-        {u"https://127.0.0.1:4444/seek/log.aspx?ID=5", kOutside},
-        {u"http://127.0.0.1:4443/seek/log.aspx?ID=5", kOutside},
+    const SiteCase cases[] = {
+        {u"https://127.0.0.1:4443", u"https://127.0.0.1:4443/seek/log.aspx?ID=5", kRecord},
+        {u"https://127.0.0.1:4443", u"https://127.0.0.1/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443", u"https://127.0.0.1:4444/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443", u"http://127.0.0.1:4443/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/gc/seek/log.aspx?ID=5", kRecord},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/GC/seek/log.aspx?ID=5", kRecord},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/gc/account/signin?returnUrl=%2f", kProceed},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/account/signin", kOutside},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/gcx/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/gc/gc/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4444/gc/seek/log.aspx?ID=5", kOutside},
+        {u"https://127.0.0.1:4443/gc/", u"https://127.0.0.1:4443/gc/seek/log.aspx?ID=5", kRecord},
+        {u"https://127.0.0.1:4443/", u"https://127.0.0.1:4443/seek/log.aspx?ID=5", kRecord},
+        {u"https://WWW.Geocaching.COM", u"https://www.geocaching.com/seek/log.aspx?ID=5", kRecord},
+        {u"HTTPS://WWW.Geocaching.COM:443/", u"https://www.geocaching.com/seek/log.aspx?ID=5", kRecord},
+        {u"https://WWW.Geocaching.COM/Gc/", u"https://www.geocaching.com/Gc/seek/log.aspx?ID=5", kRecord},
+        {u"https://WWW.Geocaching.COM/Gc/", u"https://www.geocaching.com.evil.example/Gc/seek/log.aspx", kOutside},
     };
-    for (const PortCase& c : cases) {
+    for (const SiteCase& c : cases) {
         const CString strUrl(c.url);
+        const std::string name = AfxStringToUtf8(strUrl) + " of the site " + AfxStringToUtf8(CString(c.site));
         const CGeocachePageNavigation nav = FilterGeocachePageNavigation(
-            strUrl, reinterpret_cast<const BYTE*>(kForm.data()), static_cast<int>(kForm.size()), true, strSite);
-        EXPECT_EQ(nav.bOpenOutside, c.expect == kOutside) << AfxStringToUtf8(strUrl);
-        EXPECT_EQ(nav.strPostedLog.IsEmpty(), c.expect != kRecord) << AfxStringToUtf8(strUrl);
+            strUrl, reinterpret_cast<const BYTE*>(kForm.data()), static_cast<int>(kForm.size()), true, CString(c.site));
+        EXPECT_EQ(nav.bOpenOutside, c.expect == kOutside) << name;
+        EXPECT_EQ(nav.bCancel, c.expect == kOutside) << name;
+        EXPECT_EQ(nav.strPostedLog.IsEmpty(), c.expect != kRecord) << name;
+    }
+
+    // The log form the pane asks for is the site's own, wherever the setting puts the site.
+    struct FormCase
+    {
+        const char16_t* site;
+        const char16_t* address;
+    };
+    const FormCase forms[] = {
+        {u"https://127.0.0.1:4443", u"https://127.0.0.1:4443/seek/log.aspx?ID=5"},
+        {u"https://127.0.0.1:4443/gc", u"https://127.0.0.1:4443/gc/seek/log.aspx?ID=5"},
+        {u"https://127.0.0.1:4443/gc//", u"https://127.0.0.1:4443/gc/seek/log.aspx?ID=5"},
+        {u"https://WWW.Geocaching.COM/", u"https://WWW.Geocaching.COM/seek/log.aspx?ID=5"},
+    };
+    for (const FormCase& c : forms) {
+        const CString strAddress = GeocacheLogFormAddress(CString(c.site), 5);
+        EXPECT_EQ(strAddress, CString(c.address)) << AfxStringToUtf8(CString(c.site));
+        const CGeocachePageNavigation nav =
+            FilterGeocachePageNavigation(strAddress, reinterpret_cast<const BYTE*>(kForm.data()),
+                                         static_cast<int>(kForm.size()), true, CString(c.site));
+        EXPECT_EQ(nav.strPostedLog, CString(kForm.c_str())) << AfxStringToUtf8(strAddress);
     }
 }
 

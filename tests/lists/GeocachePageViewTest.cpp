@@ -1,12 +1,14 @@
 // The geocache page pane of a document window in the running program: showing a cache, its
 // anchors, the decrypt link as one undoable command, outside links, a posted log, the page
 // emptied when undo takes its cache away, and its commands.
+#include "afx/AfxFileDialog.h"
 #include "common/ObjectDoubles.h"
 #include "common/ProgramFixture.h"
 #include "document/UndoState.h"
 #include "foundation/Preferences.h"
 #include "geocaches/Geocache.h"
 #include "geocaches/GeocacheLog.h"
+#include "lists/BaseListView.h"
 #include "lists/GeocacheHTMLView.h"
 #include "mapview/MapView.h"
 #include "shell/QuorvelMDIChildWnd.h"
@@ -17,6 +19,15 @@
 #include <string>
 
 namespace {
+
+// The files the next file dialog answers with.
+std::vector<CString> g_chosenFiles;
+
+INT_PTR ChooseFiles(AfxFileDialogRequest& request)
+{
+    request.paths = g_chosenFiles;
+    return g_chosenFiles.empty() ? IDCANCEL : IDOK;
+}
 
 class GeocachePageTest : public ProgramTest
 {
@@ -83,9 +94,10 @@ protected:
     }
     CString PageText() { return view->GetBrowser().GetHtmlDocument()->GetDocumentText(); }
     // The browser's notice of a load's end, as it tells the pane.
-    void Notify(UINT nCode, long nStatus = 0)
+    void Notify(UINT nCode, long nStatus = 0, LPCTSTR lpszUrl = _T(""))
     {
         SimpleBrowserNotification note{};
+        note.URL = lpszUrl;
         note.hdr.hwndFrom = view->GetBrowser().GetSafeHwnd();
         note.hdr.idFrom = CGeocacheHTMLView::kBrowserId;
         note.hdr.code = nCode;
@@ -98,7 +110,7 @@ protected:
                                       static_cast<int>(form.size()));
     }
     void Follow(LPCTSTR lpszUrl) { view->GetBrowser().GetHtmlDocument()->FollowLink(lpszUrl); }
-    bool Enabled(UINT nId)
+    bool Enabled(UINT nId, CCmdTarget* pTarget = nullptr)
     {
         struct Probe : CCmdUI
         {
@@ -106,7 +118,7 @@ protected:
             void Enable(BOOL bOn) override { bEnabled = bOn; }
         } probe;
         probe.m_nID = nId;
-        probe.DoUpdate(view, FALSE);
+        probe.DoUpdate(pTarget ? pTarget : view, FALSE);
         return probe.bEnabled != FALSE;
     }
 
@@ -203,7 +215,7 @@ TEST_F(GeocachePageTest, APostedLogFormIsRecordedOnceTheSiteHasAnsweredAndAsksFo
     // An error answer, or none, leaves the form for another try.
     for (long nStatus : {500L, 403L, static_cast<long>(INET_E_CANNOT_CONNECT), static_cast<long>(E_ABORT)}) {
         EXPECT_FALSE(PostForm(strLog, kFilledLogForm));
-        Notify(SimpleBrowser::NavigateError, nStatus);
+        Notify(SimpleBrowser::NavigateError, nStatus, strLog);
         Notify(SimpleBrowser::DownloadComplete);
         EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + 1) << nStatus;
     }
@@ -225,6 +237,8 @@ TEST_F(GeocachePageTest, ACacheThatLeavesTheDocumentLeavesNothingInThePane)
     {
         kUndo,
         kDeletion,
+        // Undo of Import Geocaches of a file, whose cache was selected in the geocache list.
+        kUndoOfImport,
     };
     struct Case
     {
@@ -239,23 +253,52 @@ TEST_F(GeocachePageTest, ACacheThatLeavesTheDocumentLeavesNothingInThePane)
         {"undo, its own page shown before", kUndo, true, false},
         {"undo, a log posted before", kUndo, false, true},
         {"its deletion, a log posted before", kDeletion, false, true},
+        {"undo of Import Geocaches of a second file, its row selected", kUndoOfImport, true, false},
     };
+    const std::string second = AfxTestFreshFolder("page-import") + "/second.loc";
+    AfxTestWriteFile(second, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<loc version=\"1.0\" src=\"t\">\n"
+                             "<waypoint><name id=\"GC333\"><![CDATA[Ash]]></name><coord lat=\"45.6\" "
+                             "lon=\"-122.4\"/><type>Geocache</type></waypoint>\n</loc>\n");
+    const AfxFileDialogHook previousHook = AfxSetFileDialogHook(&ChooseFiles);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGeocache* ash = MakeCache(u"Ash", 333);
-        {
+        CGeocache* ash = nullptr;
+        if (c.removal == kUndoOfImport) {
+            child->SendMessage(WM_COMMAND, 4594, 0);
+            g_chosenFiles = {AfxUtf8ToString(second)};
+            doc->OnCmdMsg(5797, CN_COMMAND, nullptr, nullptr);
+            g_chosenFiles.clear();
+            AfxTestProcessEvents();
+            CBaseListView* pList = child->GetBaseListView();
+            ASSERT_NE(pList, nullptr);
+            ASSERT_EQ(pList->GetListType(), 7);
+            int nRow = -1;
+            for (int n = 0; n < doc->GeocacheGetFilteredCount() && nRow < 0; ++n)
+                if (doc->GeocacheGetInFilteredArray(n)->GetCacheCode() == _T("GC333"))
+                    nRow = n;
+            ASSERT_GE(nRow, 0);
+            ash = doc->GeocacheGetInFilteredArray(nRow);
+            // The row clicked, as the user picks the imported cache.
+            pList->DoClearAll();
+            pList->GetList().SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            AfxTestProcessEvents();
+            ASSERT_EQ(view->GetGeocache(), ash);
+        } else {
+            ash = MakeCache(u"Ash", 333);
             CCommandTransaction command(doc, 5029);
             doc->GeocacheAdd(ash, command.GetToken());
         }
-        child->ShowGeocache(c.bPageOfTheCache ? ash : oak, 0);
+        if (c.removal != kUndoOfImport)
+            child->ShowGeocache(c.bPageOfTheCache ? ash : oak, 0);
         child->ShowGeocacheLogPage(ash);
         ASSERT_EQ(view->GetGeocache(), ash);
         const int64_t nAshId = ash->GetId();
         const CString strForm = _T("https://127.0.0.1:9/seek/log.aspx?ID=333");
         if (c.bPostBeforeRemoval)
             EXPECT_FALSE(PostForm(strForm, kFilledLogForm));
-        if (c.removal == kUndo) {
+        if (c.removal == kUndo || c.removal == kUndoOfImport) {
             doc->OnUndo();
+            AfxTestProcessEvents();
         } else {
             CGeocacheList caches;
             caches.AddTail(ash);
@@ -264,8 +307,16 @@ TEST_F(GeocachePageTest, ACacheThatLeavesTheDocumentLeavesNothingInThePane)
         }
         ASSERT_EQ(doc->GeocacheGetById(nAshId), nullptr);
         EXPECT_EQ(view->GetGeocache(), nullptr);
-        for (UINT nId : {5681u, 5926u, 4124u, 5643u})
+        for (UINT nId : {5681u, 5926u, 4124u, 5643u, 5969u, 57609u})
             ASSERT_FALSE(Enabled(nId)) << nId;
+        if (c.removal == kUndoOfImport) {
+            // No row is selected: the pane shows no cache's page, and offers to print none from the list.
+            EXPECT_EQ(child->GetBaseListView()->GetList().GetSelectedCount(), 0u);
+            EXPECT_TRUE(PageText().Trim().IsEmpty()) << AfxStringToUtf8(PageText());
+            EXPECT_EQ(view->GetGeocacheId(), 0);
+            child->SetActiveView(child->GetBaseListView());
+            EXPECT_FALSE(Enabled(5969u, child)) << "Print Geocache Page from the list";
+        }
 
         const INT_PTR nSteps = doc->GetUndoList().GetCount();
         const CString strLocation = view->GetBrowser().GetLocationURL();
@@ -286,6 +337,7 @@ TEST_F(GeocachePageTest, ACacheThatLeavesTheDocumentLeavesNothingInThePane)
         EXPECT_TRUE(app->commandErrors.empty());
         EXPECT_TRUE(reports.empty());
     }
+    AfxSetFileDialogHook(previousHook);
 }
 
 TEST_F(GeocachePageTest, UndoThatRemovesTheShownCacheEmptiesThePage)

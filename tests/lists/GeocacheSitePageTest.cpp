@@ -480,22 +480,33 @@ TEST_F(GeocacheSitePageTest, ShowingACacheLeavesTheForm)
     EXPECT_EQ(view->GetGeocacheId(), elm->GetId());
 }
 
+// A refused log comes back in its form, as typed, with a box that says why; an answer that sends
+// the pane off the site is the site's taking the log, which leaves the form.
 TEST_F(GeocacheSitePageTest, APostedLogIsRecordedOnlyWhenTheSitesAnswerIsNoError)
 {
     Site().Page("/refused.html", kRefused);
+    const std::string away = "https://elsewhere.invalid/thanks?log=1";
     struct Case
     {
         const char* name;
-        const char* routes;
+        std::string routes;
         bool bRecorded;
+        // The status of a refusal, told in a box, the form shown again with what was typed.
+        int nRefused;
+        // The address off the site that the answer leads to, handed to the user's browser.
+        std::string link;
     };
     const Case cases[] = {
-        {"answered 500", R"({"POST /seek/log.aspx": {"status": 500, "page": "/refused.html"}})", false},
-        {"answered 403", R"({"POST /seek/log.aspx": {"status": 403, "page": "/refused.html"}})", false},
-        {"the connection dropped unanswered", R"({"POST /seek/log.aspx": {"drop": true}})", false},
-        {"answered 200", "{}", true},
+        {"answered 500", R"({"POST /seek/log.aspx": {"status": 500, "page": "/refused.html"}})", false, 500, ""},
+        {"answered 403", R"({"POST /seek/log.aspx": {"status": 403, "page": "/refused.html"}})", false, 403, ""},
+        {"the connection dropped unanswered", R"({"POST /seek/log.aspx": {"drop": true}})", false, 0, ""},
+        {"answered 200", "{}", true, 0, ""},
         {"answered 302 to a page of the site",
-         R"({"POST /seek/log.aspx": {"status": 302, "location": "/posted.html"}})", true},
+         R"({"POST /seek/log.aspx": {"status": 302, "location": "/posted.html"}})", true, 0, ""},
+        {"answered 302 to a page of the site that is not found",
+         R"({"POST /seek/log.aspx": {"status": 302, "location": "/seek/gone.html"}})", true, 0, ""},
+        {"answered 302 to another host", R"({"POST /seek/log.aspx": {"status": 302, "location": ")" + away + R"("}})",
+         true, 0, away},
     };
     bool bRecordedBefore = false;
     for (const Case& c : cases) {
@@ -504,21 +515,59 @@ TEST_F(GeocacheSitePageTest, APostedLogIsRecordedOnlyWhenTheSitesAnswerIsNoError
         const INT_PTR nLogs = oak->GetLogs().GetCount();
         const int nAsked = LogCommandsAsked();
         const size_t nPosts = Lines(Site().Posts());
+        const size_t nBoxes = app->messageBoxes.size();
+        const size_t nLinks = shell->links.size();
         view->ShowLogForm(oak);
         ASSERT_TRUE(Shows("/seek/log.aspx?ID=111", "Log your visit")) << Url() << "\n" << Text();
         // Each on a day of its own: the cache keeps one log of a finder a day.
+        const std::string day = std::to_string(1 + (&c - cases));
         Script("document.querySelector('textarea').value = 'Found it';"
                "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value = '" +
-               std::to_string(1 + (&c - cases)) + "';document.getElementById('send').click();");
-        // The answer has come when the site has the post and the pane shows something else than the form.
-        ASSERT_TRUE(WaitFor([&] {
-            return Lines(Site().Posts()) > nPosts && Text().find("Log your visit") == std::string::npos;
-        })) << Text();
+               day + "';document.getElementById('send').click();");
+        if (c.nRefused != 0) {
+            // The site's answer has come once the box has told of it and the form shows again.
+            ASSERT_TRUE(WaitFor([&] {
+                return Lines(Site().Posts()) > nPosts && app->messageBoxes.size() > nBoxes &&
+                       Browser()->IsShowingWebPage() && Text().find("Log your visit") != std::string::npos;
+            })) << Text();
+            ASSERT_EQ(app->messageBoxes.size(), nBoxes + 1);
+            CString strFormat;
+            ASSERT_TRUE(strFormat.LoadString(6131));
+            CString strTold;
+            strTold.Format(strFormat, CString(Site().Address().c_str()).GetString(), c.nRefused);
+            EXPECT_EQ(app->messageBoxes.back(), AfxStringToUtf8(strTold));
+            // The form's fields as the page holds them, read through its title.
+            Script("document.title = document.querySelector('textarea').value + '|' +"
+                   "document.querySelector('[name=\"LogBookPanel1:DateTimeLogged_day\"]').value;");
+            EXPECT_TRUE(WaitFor([&] { return AfxStringToUtf8(Browser()->GetLocationName()) == "Found it|" + day; }))
+                << AfxStringToUtf8(Browser()->GetLocationName());
+            // The pane leaves the form, so that the next one to come is told apart from it.
+            Script("document.getElementById('signin').click();");
+            ASSERT_TRUE(Shows("/account/signin", "Sign in to the site")) << Url() << "\n" << Text();
+        } else {
+            // The answer has come when the site has the post and the pane shows something else than the
+            // form: the site's answer, or the cache's written page.
+            ASSERT_TRUE(WaitFor([&] {
+                return Lines(Site().Posts()) > nPosts &&
+                       (Text().find("Log your visit") == std::string::npos || !Browser()->IsShowingWebPage());
+            })) << Text();
+        }
+        AfxTestProcessEvents();
         EXPECT_EQ(Lines(Site().Posts()), nPosts + 1) << "the form was sent once";
         EXPECT_EQ(oak->GetLogs().GetCount(), nLogs + (c.bRecorded ? 1 : 0)) << Text();
         EXPECT_EQ(LogCommandsAsked(), nAsked + (c.bRecorded ? 1 : 0));
         bRecordedBefore = bRecordedBefore || c.bRecorded;
         EXPECT_EQ(doc->IsModified() != FALSE, bRecordedBefore);
+        if (c.nRefused == 0)
+            EXPECT_EQ(app->messageBoxes.size(), nBoxes);
+        if (!c.link.empty()) {
+            ASSERT_EQ(shell->links.size(), nLinks + 1);
+            EXPECT_EQ(shell->links.back(), c.link);
+            EXPECT_FALSE(Browser()->IsShowingWebPage()) << "the form is not shown again";
+            EXPECT_NE(Text().find("Found it"), std::string::npos) << "the cache's page with its new log: " << Text();
+        } else {
+            EXPECT_EQ(shell->links.size(), nLinks);
+        }
     }
     EXPECT_TRUE(reports.empty());
 }
