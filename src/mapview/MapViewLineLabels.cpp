@@ -389,8 +389,9 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
         const double dOffset = MetersToRadians((H / 2 + dLineWidth / 4) * m_dMetersPerPixel);
 
         // Lays the pieces along the line from distance d on; false when the name does not fit
-        // whole there. nStep tells which way it ran, bWestward that its first piece heads west
-        // after going round bends dToBend (radians) along the line from d.
+        // whole there. nStep tells which way it ran, bWestward that it went round bends
+        // dToBend (radians) along the line from d before its first piece, onto a stretch that
+        // heads west.
         std::vector<PlacedPiece> placed;
         const auto place = [&](double d, int& nStep, bool& bWestward, double& dToBend) -> bool {
             placed.clear();
@@ -426,7 +427,6 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
             if (!LatLonToScreen(dAnchorLat, dAnchorLon, ax, ay, strError))
                 return false;
 
-            bool bRounded = false;
             double dFromLat = dLat, dFromLon = dLon;
             for (size_t j = 0; widths[j] != 0;) {
                 const int k = i + nStep;
@@ -454,7 +454,7 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
                     dStartLon = dVertexLon;
                     dBack = NormalizeAngle(dOut - kPi);
                     if (placed.empty()) {
-                        bRounded = true;
+                        bWestward = dOut > kPi;
                         dToBend += GetGreatCircleDistance(dFromLat, dFromLon, next.dLat, next.dLon);
                         dFromLat = next.dLat;
                         dFromLon = next.dLon;
@@ -475,8 +475,6 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
                     m_bLabelOverflow = 1;
                     return false;
                 }
-                if (placed.empty())
-                    bWestward = bRounded && dBearing > kPi;
                 placed.push_back({ex, ey, (dBearing - kHalfPi) * kDegreesPerRadian});
                 dAnchorLat = dEndLat;
                 dAnchorLon = dEndLon;
@@ -493,12 +491,16 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
         int nStep = 1;
         bool bWestward = false;
         double dToBend = 0;
-        if (!place(d, nStep, bWestward, dToBend))
-            return;
+        const auto nOverflowBefore = m_bLabelOverflow;
+        const bool bPlaced = place(d, nStep, bWestward, dToBend);
         // The name began only past a bend, on a stretch that heads west: it is written over
         // that stretch from its far end instead, so that it reads from left to right there
-        // too, ending short of the bend by the room that going round it takes.
+        // too, ending short of the bend by the room that going round it takes. Where the
+        // upside-down placement failed is no matter then.
+        if (!bWestward && !bPlaced)
+            return;
         if (bWestward) {
+            m_bLabelOverflow = nOverflowBefore;
             double dPixels = 0;
             for (size_t j = 0; widths[j] != 0; ++j)
                 dPixels += widths[j];
