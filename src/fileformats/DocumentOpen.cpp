@@ -214,15 +214,20 @@ CRepairScan ScanForRepair(const CString& strPath, int nEncoding, ULONGLONG nLimi
     return scan;
 }
 
-// Binary data is no text file; a text that does not open with markup is no XML.
+// Binary data is no text file; a text that does not open with markup is no XML, and the
+// parser's reason follows. What the parser makes of binary data ("Document is empty") would
+// only mislead, so that refusal ends with its own reason.
 CString NotTextRefusal(const CString& strPath, const CRepairScan& scan, const CString& strParserError)
 {
-    CString strNotText;
-    if (scan.bBinary || !scan.bText)
-        CStringUtils::Format(strNotText, _T("%s is not a text file."), strPath);
-    else
-        CStringUtils::FormatResource(strNotText, IDS_TEXT_NOT_XML, strPath);
-    return scan.bText ? strNotText + _T("\r\n") + strParserError : strNotText;
+    CString strRefusal;
+    if (scan.bBinary || !scan.bText) {
+        CStringUtils::Format(strRefusal, _T("%s is not a text file."), strPath);
+        if (!scan.strCreator.IsEmpty())
+            strRefusal += _T("\r\nThis GPX file was created by: ") + scan.strCreator;
+        return strRefusal;
+    }
+    CStringUtils::FormatResource(strRefusal, IDS_TEXT_NOT_XML, strPath);
+    return strRefusal + _T("\r\n") + strParserError;
 }
 
 void ShowFormatRefusal()

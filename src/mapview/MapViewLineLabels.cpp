@@ -388,88 +388,125 @@ void CMapView::DrawTrackLinearLabels(const CString& strName, CPtrList* pLabelLis
         GetCharWidths(strText, pGraphics, &font, pieces.data(), widths.data(), H);
         const double dOffset = MetersToRadians((H / 2 + dLineWidth / 4) * m_dMetersPerPixel);
 
+        // Lays the pieces along the line from distance d on; false when the name does not fit
+        // whole there. nStep tells which way it ran, bWestward that it went round bends
+        // dToBend (radians) along the line from d before its first piece, onto a stretch that
+        // heads west.
+        std::vector<PlacedPiece> placed;
+        const auto place = [&](double d, int& nStep, bool& bWestward, double& dToBend) -> bool {
+            placed.clear();
+            bWestward = false;
+            dToBend = 0;
+            double dLat = 0, dLon = 0;
+            int i = pObject->GetInterpolatedPoint(d, &dLat, &dLon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr);
+            LinePoint point;
+            if (i < 0 || !line.Get(i, point))
+                return false;
+
+            // A line heading west is written from its later points toward its earlier ones, so
+            // that the name reads from left to right.
+            double b = point.dBearing;
+            nStep = 1;
+            const int nFoundSegment = point.nSegment;
+            if (b > kPi) {
+                nStep = -1;
+                ++i;
+                b -= kPi;
+                if (i >= nCount || !line.Get(i, point))
+                    return false;
+            }
+            const int nLabelSegment = pShape ? nFoundSegment : point.nSegment;
+
+            const double dPerp = NormalizeAngle(b - kHalfPi);
+            double dBack = NormalizeAngle(b - kPi);
+            double dStartLat = 0, dStartLon = 0, dAnchorLat = 0, dAnchorLon = 0;
+            GetGreatCircleDestination(point.dLat, point.dLon, dPerp, dOffset, &dStartLat, &dStartLon);
+            GetGreatCircleDestination(dLat, dLon, dPerp, dOffset, &dAnchorLat, &dAnchorLon);
+            double ax = 0, ay = 0;
+            if (!LatLonToScreen(dAnchorLat, dAnchorLon, ax, ay, strError))
+                return false;
+
+            double dFromLat = dLat, dFromLon = dLon;
+            for (size_t j = 0; widths[j] != 0;) {
+                const int k = i + nStep;
+                LinePoint next;
+                if (k < 0 || k >= nCount || !line.Get(k, next) || next.nSegment != nLabelSegment)
+                    return false;
+                // The direction that leaves point k the way the name runs.
+                double dOut = next.dBearing;
+                if (nStep < 0) {
+                    LinePoint before;
+                    const bool bBefore = k > 0 && line.Get(k - 1, before) && before.nSegment == next.nSegment;
+                    dOut = (bBefore ? before.dBearing : next.dBearing) + kPi;
+                }
+                dOut = NormalizeAngle(dOut);
+                double dVertexLat = 0, dVertexLon = 0, vx = 0, vy = 0;
+                GetGreatCircleDestination(next.dLat, next.dLon, GetMidAngle(dBack, dOut), dOffset, &dVertexLat,
+                                          &dVertexLon);
+                if (!LatLonToScreen(dVertexLat, dVertexLon, vx, vy, strError))
+                    return false;
+                if (RadiansToMeters(GetGreatCircleDistance(dAnchorLat, dAnchorLon, dVertexLat, dVertexLon)) <
+                    widths[j] * m_dMetersPerPixel) {
+                    // The piece does not fit before the bend: go round it.
+                    i = k;
+                    dStartLat = dVertexLat;
+                    dStartLon = dVertexLon;
+                    dBack = NormalizeAngle(dOut - kPi);
+                    if (placed.empty()) {
+                        bWestward = dOut > kPi;
+                        dToBend += GetGreatCircleDistance(dFromLat, dFromLon, next.dLat, next.dLon);
+                        dFromLat = next.dLat;
+                        dFromLon = next.dLon;
+                    }
+                    continue;
+                }
+                double sx = 0, sy = 0, ex = 0, ey = 0, dEndLat = 0, dEndLon = 0;
+                if (!LatLonToScreen(dStartLat, dStartLon, sx, sy, strError) ||
+                    !LatLonToScreen(dAnchorLat, dAnchorLon, ax, ay, strError))
+                    return false;
+                if (!IntersectLineCircle(sx, sy, vx, vy, ax, ay, widths[j], &ex, &ey))
+                    return false;
+                if (!ScreenToLatLon(ex, ey, dEndLat, dEndLon, strError))
+                    return false;
+                const double dBearing = GetGreatCircleBearing(dAnchorLat, dAnchorLon, dEndLat, dEndLon);
+                const RectF box = PieceBox(ax, ay, ex, ey, dBearing, H);
+                if (pLabelList && OverlapsPlacedLabel(box, *pLabelList)) {
+                    m_bLabelOverflow = 1;
+                    return false;
+                }
+                placed.push_back({ex, ey, (dBearing - kHalfPi) * kDegreesPerRadian});
+                dAnchorLat = dEndLat;
+                dAnchorLon = dEndLon;
+                ax = ex;
+                ay = ey;
+                ++j;
+            }
+            return true;
+        };
+
         double d = pObject->m_dLabelDistance;
         if (d < 0)
             d = pObject->GetDouble(kFieldLength) / 2;
-        double dLat = 0, dLon = 0;
-        int i = pObject->GetInterpolatedPoint(d, &dLat, &dLon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
-        LinePoint point;
-        if (i < 0 || !line.Get(i, point))
-            return;
-
-        // A line heading west is written from its later points toward its earlier ones, so
-        // that the name reads from left to right.
-        double b = point.dBearing;
         int nStep = 1;
-        const int nFoundSegment = point.nSegment;
-        if (b > kPi) {
-            nStep = -1;
-            ++i;
-            b -= kPi;
-            if (i >= nCount || !line.Get(i, point))
-                return;
-        }
-        const int nLabelSegment = pShape ? nFoundSegment : point.nSegment;
-
-        const double dPerp = NormalizeAngle(b - kHalfPi);
-        double dBack = NormalizeAngle(b - kPi);
-        double dStartLat = 0, dStartLon = 0, dAnchorLat = 0, dAnchorLon = 0;
-        GetGreatCircleDestination(point.dLat, point.dLon, dPerp, dOffset, &dStartLat, &dStartLon);
-        GetGreatCircleDestination(dLat, dLon, dPerp, dOffset, &dAnchorLat, &dAnchorLon);
-        double ax = 0, ay = 0;
-        if (!LatLonToScreen(dAnchorLat, dAnchorLon, ax, ay, strError))
+        bool bWestward = false;
+        double dToBend = 0;
+        const auto nOverflowBefore = m_bLabelOverflow;
+        const bool bPlaced = place(d, nStep, bWestward, dToBend);
+        // The name began only past a bend, on a stretch that heads west: it is written over
+        // that stretch from its far end instead, so that it reads from left to right there
+        // too, ending short of the bend by the room that going round it takes. Where the
+        // upside-down placement failed is no matter then.
+        if (!bWestward && !bPlaced)
             return;
-
-        std::vector<PlacedPiece> placed;
-        placed.reserve(nSlots);
-        for (size_t j = 0; widths[j] != 0;) {
-            const int k = i + nStep;
-            LinePoint next;
-            if (k < 0 || k >= nCount || !line.Get(k, next) || next.nSegment != nLabelSegment)
+        if (bWestward) {
+            m_bLabelOverflow = nOverflowBefore;
+            double dPixels = 0;
+            for (size_t j = 0; widths[j] != 0; ++j)
+                dPixels += widths[j];
+            const double dStretch = MetersToRadians(dPixels * m_dMetersPerPixel) + 2 * dOffset;
+            if (!place(d + nStep * (dToBend + dStretch), nStep, bWestward, dToBend) || bWestward)
                 return;
-            // The direction that leaves point k the way the name runs.
-            double dOut = next.dBearing;
-            if (nStep < 0) {
-                LinePoint before;
-                const bool bBefore = k > 0 && line.Get(k - 1, before) && before.nSegment == next.nSegment;
-                dOut = (bBefore ? before.dBearing : next.dBearing) + kPi;
-            }
-            dOut = NormalizeAngle(dOut);
-            double dVertexLat = 0, dVertexLon = 0, vx = 0, vy = 0;
-            GetGreatCircleDestination(next.dLat, next.dLon, GetMidAngle(dBack, dOut), dOffset, &dVertexLat,
-                                      &dVertexLon);
-            if (!LatLonToScreen(dVertexLat, dVertexLon, vx, vy, strError))
-                return;
-            if (RadiansToMeters(GetGreatCircleDistance(dAnchorLat, dAnchorLon, dVertexLat, dVertexLon)) <
-                widths[j] * m_dMetersPerPixel) {
-                // The piece does not fit before the bend: go round it.
-                i = k;
-                dStartLat = dVertexLat;
-                dStartLon = dVertexLon;
-                dBack = NormalizeAngle(dOut - kPi);
-                continue;
-            }
-            double sx = 0, sy = 0, ex = 0, ey = 0, dEndLat = 0, dEndLon = 0;
-            if (!LatLonToScreen(dStartLat, dStartLon, sx, sy, strError) ||
-                !LatLonToScreen(dAnchorLat, dAnchorLon, ax, ay, strError))
-                return;
-            if (!IntersectLineCircle(sx, sy, vx, vy, ax, ay, widths[j], &ex, &ey))
-                return;
-            if (!ScreenToLatLon(ex, ey, dEndLat, dEndLon, strError))
-                return;
-            const double dBearing = GetGreatCircleBearing(dAnchorLat, dAnchorLon, dEndLat, dEndLon);
-            const RectF box = PieceBox(ax, ay, ex, ey, dBearing, H);
-            if (pLabelList && OverlapsPlacedLabel(box, *pLabelList)) {
-                m_bLabelOverflow = 1;
-                return;
-            }
-            placed.push_back({ex, ey, (dBearing - kHalfPi) * kDegreesPerRadian});
-            dAnchorLat = dEndLat;
-            dAnchorLon = dEndLon;
-            ax = ex;
-            ay = ey;
-            ++j;
         }
         if (placed.empty())
             return;

@@ -772,6 +772,7 @@ constexpr StringEntry kStrings[] = {
     {57670, u"Show help for the current task or command\nHelp"},
     {57680, u"Switch to the next window pane\nNext Pane"},
     {57681, u"Switch back to the previous window pane\nPrevious Pane"},
+    {58116, u"Print the previewed item\nPrint"},
     {61215, u"Activate this window"},
     {61697, u"Failed to open document."},
     {61698, u"Failed to save document."},

@@ -34,6 +34,15 @@ CSolvantricSplitterMDIChildWnd* SplitterChildOfMap(CView* pView)
     return dynamic_cast<CSolvantricSplitterMDIChildWnd*>(pSplitter->GetParent());
 }
 
+// A window chosen from the Window menu comes forward restored, as the system's own list of
+// windows brings it: activating a minimised window alone leaves it an icon.
+void BringChosenWindowForward(CMDIFrameWnd& frame, CFrameWnd* pWindow)
+{
+    if (pWindow->IsIconic())
+        frame.MDIRestore(pWindow);
+    frame.MDIActivate(pWindow);
+}
+
 // Says so when there is no document for a further window.
 bool CanMakeNewWindow(const CDocument* pDoc, const CMultiDocTemplate* pTemplate)
 {
@@ -232,7 +241,7 @@ void CSolvantricMDIFrameWnd::OnActivateListedWindow(UINT nID)
     const std::vector<CFrameWnd*> windows = ListedWindows();
     const UINT n = nID - AFX_IDM_FIRST_MDICHILD;
     if (n < windows.size())
-        MDIActivate(windows[n]);
+        BringChosenWindowForward(*this, windows[n]);
 }
 
 void CSolvantricMDIFrameWnd::OnMoreWindows()
@@ -251,7 +260,7 @@ void CSolvantricMDIFrameWnd::OnMoreWindows()
     // A window that closed while the list was open is not there to activate.
     const std::vector<CFrameWnd*> now = OpenWindows();
     if (std::find(now.begin(), now.end(), windows[static_cast<size_t>(nChosen)]) != now.end())
-        MDIActivate(windows[static_cast<size_t>(nChosen)]);
+        BringChosenWindowForward(*this, windows[static_cast<size_t>(nChosen)]);
 }
 
 BOOL CSolvantricMDIFrameWnd::ValidatePathname(const CString& strPath)

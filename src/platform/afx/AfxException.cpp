@@ -3,6 +3,7 @@
 
 #include "afx/AfxMsgBox.h"
 #include "win/WinError.h"
+#include "win/WinFileInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +45,12 @@ CString CauseMessage(const char16_t* const (&texts)[N], int cause, const CString
     CString message;
     message.Format(texts[index], fileName.IsEmpty() ? CString(unnamed) : fileName);
     return message;
+}
+
+bool IsFolder(const CString& strPath)
+{
+    struct stat status;
+    return !strPath.IsEmpty() && ::stat(AfxNativePath(strPath).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -183,6 +190,11 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
     };
     if (pnHelpContext)
         *pnHelpContext = static_cast<UINT>(m_cause);
+    // Windows refuses to open a folder as a file with access denied; the text says why.
+    if (m_cause == accessDenied && IsFolder(m_strFileName)) {
+        static const char16_t* const kFolder[] = {u"%s is a folder, not a file."};
+        return CopyMessage(CauseMessage(kFolder, 0, m_strFileName, _T("an unnamed file")), lpszError, nMaxError);
+    }
     // CFile refuses to read a device or a pipe (one never ends, the other never starts) with
     // this code; the generic text would hide why.
     if (m_cause == genericException && m_lOsError == ERROR_OPEN_FAILED) {

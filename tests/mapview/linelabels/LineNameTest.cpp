@@ -213,6 +213,51 @@ TEST_F(LineNameTest, RouteNamesFollowTheirLegs)
     EXPECT_FALSE(placed.list.IsEmpty());
 }
 
+// A name reads from left to right whichever way its leg runs: upright, above the level leg
+// it is written along. Its letters' bars sit at their tops, so the fullest row of ink lies in
+// the upper half of an upright name and in the lower half of one drawn upside down.
+TEST_F(LineNameTest, RouteNameReadsFromLeftToRightAlongAWestwardLeg)
+{
+    const struct
+    {
+        const char* what;
+        Screen points;
+        float fLevel; // the level leg the name is written along
+    } cases[] = {
+        {"an eastward leg", {{10, 200}, {390, 200}}, 200},
+        {"a westward leg", {{390, 200}, {10, 200}}, 200},
+        // Half the length falls a pixel before the turn, too little for the first letter:
+        // the name begins on the leg that goes on west.
+        {"a westward leg after a turn", {{340, 250}, {350, 100}, {201.67f, 100}}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.graphics.Clear(Color(kWhite));
+        CRoute* pRoute = MakeRoute(c.points, _T("TTTTTTTT"));
+        view.m_listOnscreenRoutes.RemoveAll();
+        view.m_listOnscreenRoutes.AddTail(pRoute);
+        Placed placed;
+        view.DrawRouteLabels(false, &canvas.graphics, &doc, nullptr, false, true, 0, LABEL_BACKGROUND_HALO,
+                             &placed.list, 24000);
+        view.m_listOnscreenRoutes.RemoveAll();
+
+        const auto dark = [](ARGB argb) {
+            const Color color(argb);
+            return color.GetR() + color.GetG() + color.GetB() < 3 * 128;
+        };
+        const PixelSpread ink = Spread(dark);
+        ASSERT_GT(ink.n, 100) << "the name is drawn";
+        EXPECT_LT(ink.maxY, c.fLevel) << "above the leg";
+        std::vector<int> rows(kSide, 0);
+        for (int y = ink.minY; y <= ink.maxY; ++y)
+            for (int x = 0; x < kSide; ++x)
+                rows[y] += dark(canvas.At(x, y));
+        const int nFullest = static_cast<int>(std::max_element(rows.begin(), rows.end()) - rows.begin());
+        EXPECT_LT(nFullest - ink.minY, (ink.maxY - ink.minY) / 2)
+            << "upright: rows " << ink.minY << " to " << ink.maxY << ", fullest " << nFullest;
+    }
+}
+
 // Pieces of about three quarters of the text height, cut after blanks, that measure as
 // the whole text does.
 TEST_F(LineNameTest, TextIsCutIntoPiecesThatAddUpToTheWhole)

@@ -1,14 +1,21 @@
 #include "PrintSupport.h"
 #include "afx/AfxDC.h"
 #include "afx/AfxPrinter.h"
+#include "common/ObjectDoubles.h"
 #include "common/TestSupport.h"
 #include "document/DocumentTestSupport.h"
+#include "foundation/MathConstants.h"
 #include "foundation/Preferences.h"
+#include "geodesy/Geodesic.h"
+#include "geodesy/Units.h"
 #include "mapview/MapView.h"
+#include "objects/Route.h"
+#include "objects/Waypoint.h"
 #include "shell/DlgPrintMap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -311,6 +318,73 @@ TEST_F(MapPrintTest, PreviewDrawsThePageAndItsPrintButtonPrints)
     Command(58116);
     EXPECT_EQ(presenter.nPrintDialogs, 0);
     EXPECT_TRUE(map->pages.empty());
+}
+
+// A route's name on the previewed page reads from left to right also where it begins past a
+// turn, on a leg that runs west: the name is drawn in a colour of its own, and its letters'
+// bars, at their tops, make the fullest row of its ink lie in the upper half of it.
+TEST_F(MapPrintTest, APreviewedRouteNameReadsFromLeftToRightAlongALegRunningWest)
+{
+    SetSettingInt(_T("OpenStreetMap"), _T("Text Color"), 0x0000FF);
+    SetSettingInt(_T("Toolbar"), _T("Print"), 1);
+    ShowMap(MAP_TYPE_WHITE);
+    map->m_dPrintCenterLat = kViewLat;
+    map->m_dPrintCenterLon = kViewLon;
+    // Up a leg a little east of north, then west on a leg 20 m shorter, so that half the
+    // length falls 10 m before the turn.
+    const struct
+    {
+        double dBearingDegrees;
+        double dMeters;
+    } legs[] = {{4, 1500}, {270, 1480}};
+    std::vector<std::pair<double, double>> points = {{0, 0}};
+    GetGreatCircleDestination(kViewLat, kViewLon, kPi, MetersToRadians(750), &points[0].first, &points[0].second);
+    for (const auto& leg : legs) {
+        std::pair<double, double> next;
+        GetGreatCircleDestination(points.back().first, points.back().second, leg.dBearingDegrees * kRadiansPerDegree,
+                                  MetersToRadians(leg.dMeters), &next.first, &next.second);
+        points.push_back(next);
+    }
+    {
+        CCommandTransaction command(&doc, kTestCommand);
+        auto* pRoute = new CRoute(&doc, CString(), CString(), CString(), _T("TTTTTTTT"));
+        doc.RouteAdd(__LINE__, pRoute, command.GetToken(), TRUE);
+        for (const auto& [dLat, dLon] : points) {
+            auto* pWaypoint =
+                new CWaypoint(dLat, dLon, 1e25f, 1e25, -1, CString(), CString(), CString(), CString(), CString());
+            doc.WaypointAdd(__LINE__, pWaypoint, command.GetToken());
+            pRoute->AddWaypoint(&doc, command.GetToken(), pWaypoint);
+        }
+        pRoute->SetImportance(&doc, command.GetToken(), 6);
+    }
+    presenter.strPreviewFile = folder + "/west.pdf";
+
+    Command(57609);
+
+    ASSERT_TRUE(presenter.bPreviewRendered);
+    const RenderedPage page = RenderPdfPage(presenter.strPreviewFile, 100);
+    ASSERT_GT(page.nWidth, 0);
+    const auto named = [&](int x, int y) {
+        const unsigned int rgb = page.At(x, y);
+        return (rgb & 0xFF) > 150 && ((rgb >> 8) & 0xFF) < 100 && ((rgb >> 16) & 0xFF) < 100;
+    };
+    // The logo below the map is blue too: only the map, in the upper part of the page, counts.
+    const int nMapBottom = page.nHeight * 4 / 5;
+    std::vector<int> rows(static_cast<size_t>(page.nHeight), 0);
+    int nMinY = page.nHeight, nMaxY = -1, nInk = 0;
+    for (int y = 0; y < nMapBottom; ++y)
+        for (int x = 0; x < page.nWidth; ++x)
+            if (named(x, y)) {
+                ++rows[static_cast<size_t>(y)];
+                ++nInk;
+                nMinY = std::min(nMinY, y);
+                nMaxY = std::max(nMaxY, y);
+            }
+    ASSERT_GT(nInk, 30) << "the name is drawn";
+    const int nFullest = static_cast<int>(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    EXPECT_LT(nFullest - nMinY, (nMaxY - nMinY) / 2)
+        << "upright: rows " << nMinY << " to " << nMaxY << ", fullest " << nFullest;
+    EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 TEST_F(MapPrintTest, PrintMapOpensAndClosesTheBarAndEscapeAsksForTheSelectTool)

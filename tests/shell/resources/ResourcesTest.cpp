@@ -2,7 +2,9 @@
 #include "afx/AfxGdi.h"
 #include "afx/AfxMenu.h"
 #include "afx/afxwin.h"
+#include "foundation/Errors.h"
 #include "foundation/MessageLog.h"
+#include "foundation/StringUtils.h"
 #include "res/MenuResources.h"
 #include "res/ToolbarResources.h"
 #include "shell/SolvantricApp.h"
@@ -12,6 +14,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,6 +224,53 @@ TEST(CommandNameResourcesTest, EveryMenuAndToolbarCommandHasAName)
         else
             EXPECT_TRUE(!strName.IsEmpty() && strName != strNumber) << nID;
     }
+}
+
+// Commands that the program and the framework give the main frame themselves: the frame names
+// each one it is given, in its error reports and its log, so each must have a text.
+TEST(CommandTextResourcesTest, EveryCommandThatTheProgramPostsItselfHasAText)
+{
+    struct Case
+    {
+        UINT nID;
+        const char* sender;
+    };
+    std::vector<Case> cases = {
+        {57606, "the print bar's Print Setup"},
+        {2983, "the print bar's Preview"},
+        {57607, "the print bar's Print"},
+        {58116, "the print bar's Print, for an open preview"},
+        {4194, "the print bar closing"},
+        {4460, "the child frame's white background"},
+        {4587, "the list kind box: waypoints"},
+        {4588, "the list kind box: routes"},
+        {4589, "the list kind box: tracks"},
+        {4593, "the list kind box and the photo list"},
+        {4594, "the list kind box: geocaches"},
+        {5719, "the photo viewer service"},
+        {5796, "the geocache page's log of a find"},
+        {6076, "the list's column layout"},
+        {5765, "the document's frame title"},
+    };
+    for (size_t i = 0; i < res::kProgramAcceleratorCount; ++i) {
+        const res::AcceleratorResource& table = res::kProgramAccelerators[i];
+        for (size_t j = 0; j < table.entryCount; ++j)
+            cases.push_back({table.entries[j].command, "a key of the accelerator table"});
+    }
+    std::vector<std::string> reports;
+    const ErrorReportPresenter previous = SetErrorReportPresenter([&](const CString& strMessage, const CString&) {
+        reports.push_back(AfxStringToUtf8(strMessage));
+        return false;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nID) + " from " + c.sender);
+        reports.clear();
+        CString strText;
+        CStringUtils::LoadString(__LINE__, strText, c.nID);
+        EXPECT_FALSE(strText.IsEmpty());
+        EXPECT_EQ(reports, std::vector<std::string>());
+    }
+    SetErrorReportPresenter(previous);
 }
 
 // The main frame as the application makes it.

@@ -1032,6 +1032,7 @@ TEST_F(DocumentWindowsTest, FilesOnTheCommandLineOpenAsTheyDoWhenReadOneByOne)
     {
         const char* name;
         std::string text;
+        bool bFolder = false;
     } files[] = {
         {"plain.gpx", kGpx + kTrack + "</gpx>"},
         {"waypoint.gpx",
@@ -1050,11 +1051,15 @@ TEST_F(DocumentWindowsTest, FilesOnTheCommandLineOpenAsTheyDoWhenReadOneByOne)
         {"fails.gpx", kGpx + "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>"},
         {"late.gpx", kGpx + "<trk><trkseg><trkpt lat=\"46\" lon=\"7\"><time>9999-12-31T23:00:00-05:00</time>"
                             "</trkpt></trkseg></trk></gpx>"},
+        {"folder.gpx", "", true},
         {"last.gpx", kGpx + kTrack + "</gpx>"},
     };
     std::vector<CString> arguments;
     for (const auto& file : files) {
-        AfxTestWriteFile(m_folder + "/" + file.name, file.text);
+        if (file.bFolder)
+            std::filesystem::create_directory(m_folder + "/" + file.name);
+        else
+            AfxTestWriteFile(m_folder + "/" + file.name, file.text);
         arguments.push_back(Path(m_folder + "/" + file.name));
     }
     // The windows in their order, each document's objects as it saves them, the active window,
@@ -1095,10 +1100,12 @@ TEST_F(DocumentWindowsTest, FilesOnTheCommandLineOpenAsTheyDoWhenReadOneByOne)
     EXPECT_EQ(ahead, oneByOne);
 
     // What the table is for: each kind has its window, or its message at its turn.
-    for (const char* part : {"window plain.gpx", "window route.gpx", "window extensions.gpx", "window repair.xml",
-                             "window last.gpx", "repaired problems", "fails.gpx", "outside the years"})
+    for (const char* part :
+         {"window plain.gpx", "window route.gpx", "window extensions.gpx", "window repair.xml", "window last.gpx",
+          "repaired problems", "fails.gpx", "outside the years", "folder.gpx is a folder, not a file."})
         EXPECT_NE(oneByOne.find(part), std::string::npos) << part << " in\n" << oneByOne;
-    EXPECT_EQ(oneByOne.find("window fails.gpx"), std::string::npos);
+    for (const char* part : {"window fails.gpx", "window folder.gpx", "denied"})
+        EXPECT_EQ(oneByOne.find(part), std::string::npos) << part << " in\n" << oneByOne;
 }
 
 } // namespace

@@ -11,12 +11,15 @@
 #include "foundation/Preferences.h"
 #include "lists/GeocacheHTMLView.h"
 #include "res/MenuResources.h"
+#include "shell/DlgPrintMap.h"
 #include "shell/QuorvelMDIChildWnd.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +184,85 @@ TEST_F(FileEditCommandsTest, EachCommandRunsWithoutAnErrorReportWhileTheSitesPag
 {
     GetPreferenceProfile()->WriteProfileString(_T("Geocaching"), _T("Site"), _T("https://127.0.0.1:9"));
     RunEveryCommand("caches.loc", true);
+}
+
+// Answers the print dialog with the PDF file printer and the file given, or Cancel without one.
+class CPdfPrintPresenter : public AfxPrintPresenter
+{
+public:
+    INT_PTR RunPrintDialog(AfxPrintDialogRequest& request, HWND) override
+    {
+        ++nPrintDialogs;
+        if (strFile.empty())
+            return IDCANCEL;
+        for (size_t i = 0; i < request.printers.size(); ++i)
+            if (AfxIsPdfPrinter(request.printers[i]))
+                request.nPrinter = static_cast<int>(i);
+        request.strOutputFile = AfxUtf8ToString(strFile);
+        return IDOK;
+    }
+    void RunPreview(AfxPreviewSession&, HWND) override { ++nPreviews; }
+
+    std::string strFile;
+    int nPrintDialogs = 0;
+    int nPreviews = 0;
+};
+
+// The pages of a PDF file as the writer lays them out, one page object each.
+int PdfPageCount(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int nPages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        if (at + 11 >= bytes.size() || bytes[at + 11] != 's')
+            ++nPages;
+    return nPages;
+}
+
+// The print bar's Print asks the view to print and the preview's Print to print what it shows;
+// without a preview the second does nothing, and neither may end in an error report.
+TEST_F(FileEditCommandsTest, ThePrintBarsPrintAsksOnceAndPrintsOnePage)
+{
+    OpenFile();
+    ASSERT_FALSE(HasFatalFailure());
+    frame->SendMessage(WM_COMMAND, 4568, 0);
+    AfxTestProcessEvents();
+    CDlgPrintMap* pBar = app->GetPrintMapBar();
+    ASSERT_NE(pBar, nullptr);
+    ASSERT_TRUE(pBar->IsWindowVisible());
+    CWnd* pPrint = pBar->GetDlgItem(5943);
+    ASSERT_NE(pPrint, nullptr);
+
+    const struct
+    {
+        const char* name;
+        const char* file; // null: the print dialog is cancelled
+        int nPages;
+    } cases[] = {
+        {"cancelled", nullptr, 0},
+        {"to a PDF file", "bar print.pdf", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfPrintPresenter presenter;
+        AfxPrintPresenter* pPrevious = AfxSetPrintPresenter(&presenter);
+        const std::string path = m_folder + "/" + (c.file ? c.file : "none.pdf");
+        std::filesystem::remove(path);
+        if (c.file)
+            presenter.strFile = path;
+        reports.clear();
+        app->commandErrors.clear();
+        pBar->SendMessage(WM_COMMAND, MAKEWPARAM(5943, BN_CLICKED), reinterpret_cast<LPARAM>(pPrint->GetSafeHwnd()));
+        AfxTestProcessEvents();
+        AfxSetPrintPresenter(pPrevious);
+
+        EXPECT_EQ(reports, std::vector<std::string>());
+        EXPECT_EQ(app->commandErrors, std::vector<std::string>());
+        EXPECT_EQ(presenter.nPrintDialogs, 1);
+        EXPECT_EQ(presenter.nPreviews, 0);
+        EXPECT_EQ(std::filesystem::exists(path) ? PdfPageCount(path) : 0, c.nPages);
+    }
 }
 
 } // namespace

@@ -269,4 +269,63 @@ TEST_F(WindowMenuTest, CtrlF6GoesToTheNextAndPreviousWindowAndCtrlF4ClosesTheAct
     EXPECT_EQ(reports, std::vector<std::string>());
 }
 
+// A window chosen from the Window menu or from More Windows comes forward restored and
+// active, the active one too when it is minimised; the next-window key goes round from the
+// last window to a minimised first one.
+TEST_F(WindowMenuTest, AChosenWindowComesForwardRestoredAndTheNextWindowKeyGoesRound)
+{
+    const auto active = [this] { return static_cast<CFrameWnd*>(frame->MDIGetActive()); };
+    const struct
+    {
+        const char* what;
+        int nWindows;
+        size_t nMinimised; // active when it is minimised
+        size_t nActive;    // active when the window is chosen
+        UINT nCommand;
+        int nChoose; // the row chosen in More Windows
+        size_t nChosen;
+    } cases[] = {
+        {"the active window from More Windows", 12, 11, 11, kMoreWindows, 11, 11},
+        {"the active window from its row", 12, 11, 11, AFX_IDM_FIRST_MDICHILD + 8, -1, 11},
+        {"the active window of few from its row", 3, 1, 1, AFX_IDM_FIRST_MDICHILD + 1, -1, 1},
+        {"another window from More Windows", 12, 4, 11, kMoreWindows, 4, 4},
+        {"another window from its row", 12, 4, 11, AFX_IDM_FIRST_MDICHILD + 4, -1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWindows(c.nWindows);
+        ASSERT_FALSE(HasFatalFailure());
+        frame->MDIActivate(windows[c.nMinimised]);
+        AfxTestProcessEvents();
+        windows[c.nMinimised]->ShowWindow(SW_MINIMIZE);
+        AfxTestProcessEvents();
+        frame->MDIActivate(windows[c.nActive]);
+        AfxTestProcessEvents();
+        ASSERT_TRUE(windows[c.nMinimised]->IsIconic());
+        ASSERT_EQ(active(), windows[c.nActive]);
+
+        g_answer = SelectWindowAnswer();
+        g_answer.nChoose = c.nChoose;
+        Command(c.nCommand);
+        EXPECT_EQ(g_answer.bShown, c.nCommand == kMoreWindows);
+        EXPECT_EQ(active(), windows[c.nChosen]);
+        EXPECT_FALSE(windows[c.nChosen]->IsIconic());
+        EXPECT_TRUE(windows[c.nChosen]->IsWindowVisible());
+    }
+
+    OpenWindows(3);
+    ASSERT_FALSE(HasFatalFailure());
+    windows[0]->ShowWindow(SW_MINIMIZE);
+    frame->MDIActivate(windows[2]);
+    AfxTestProcessEvents();
+    frame->MDIGetActive()->GetActiveView()->SetFocus();
+    AfxTestProcessEvents();
+    PressKeys({VK_CONTROL, VK_F6});
+    EXPECT_EQ(active(), windows[0]);
+    EXPECT_FALSE(windows[0]->IsIconic());
+    PressKeys({VK_CONTROL, VK_SHIFT, VK_F6});
+    EXPECT_EQ(active(), windows[2]);
+    EXPECT_EQ(reports, std::vector<std::string>());
+}
+
 } // namespace
