@@ -959,6 +959,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
     case WM_NCDESTROY:
         return 0;
+    case WM_SYSCHAR:
+        // A character typed with Alt is for the menus; a text box does not type it.
+        return 0;
     default:
         if (IsCtlColor(message))
             return 0;
