@@ -34,6 +34,8 @@ enum : UINT
     kIdRemember = 1104,
     kIdSalt = 1105,
     kIdOff = 1106,
+    kIdBold = 1107,
+    kIdBack = 1108,
     kSpeedPage = 61102,
     kFolderPage = 61103,
     kIdSpeed = 1111,
@@ -51,6 +53,8 @@ const res::DialogControl kLettersControls[] = {
     {u"Button", u"&Remember", kIdRemember, 7, 61, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     {u"Button", u"&Go", kIdGo, 170, 7, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"&Off", kIdOff, 170, 25, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 0},
+    {u"Button", u"&Bold", kIdBold, 7, 75, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {u"Button", u"&Back", kIdBack, 170, 43, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"OK", IDOK, 170, 61, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
     {u"Button", u"Cancel", IDCANCEL, 170, 79, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
 };
@@ -104,7 +108,7 @@ BEGIN_MESSAGE_MAP(CScriptedPage, CPropertyPage)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-// Counts the presses of Go and Off.
+// Counts the presses of Go, Off and Back.
 class CLettersDialog : public CDialog
 {
 public:
@@ -112,16 +116,19 @@ public:
 
     int m_nGo = 0;
     int m_nOff = 0;
+    int m_nBack = 0;
 
 protected:
     afx_msg void OnGo() { ++m_nGo; }
     afx_msg void OnOff() { ++m_nOff; }
+    afx_msg void OnBack() { ++m_nBack; }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CLettersDialog, CDialog)
     ON_BN_CLICKED(kIdGo, OnGo)
     ON_BN_CLICKED(kIdOff, OnOff)
+    ON_BN_CLICKED(kIdBack, OnBack)
 END_MESSAGE_MAP()
 
 void AltKey(WORD wVk)
@@ -175,6 +182,9 @@ const LetterCase kLetterCases[] = {
     {"Alt+X names nothing", kIdName, true, 'X', kIdName, 0, false, u"trip"},
     {"Alt+X in the combo box names nothing", kIdKind, true, 'X', kIdKind, 0, false, u"trip"},
     {"a disabled button is not pressed", kIdName, true, 'O', kIdName, 0, false, u"trip"},
+    {"a shared letter moves to the first of its controls and checks nothing", kIdName, true, 'B', kIdBold, 0, false,
+     u"trip"},
+    {"and on to the next, pressing nothing", kIdBold, true, 'B', kIdBack, 0, false, u"trip"},
     {"the letter alone off a text box", kIdGo, false, 'N', kIdName, 0, false, u"trip"},
     {"the letter alone presses from a check box", kIdRemember, false, 'G', kIdGo, 1, false, u"trip"},
     {"the letter alone in a text box is typed", kIdName, false, 'K', kIdName, 0, false, u"tripk"},
@@ -216,6 +226,8 @@ TEST_F(DialogMnemonicTest, ALetterMovesToPressesOrChecksTheControlThatCarriesIt)
         EXPECT_EQ(FocusId(), static_cast<int>(c.nFocus));
         EXPECT_EQ(dlg.m_nGo, c.nGo);
         EXPECT_EQ(dlg.m_nOff, 0);
+        EXPECT_EQ(dlg.m_nBack, 0);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(kIdBold), BST_UNCHECKED);
         EXPECT_EQ(dlg.IsDlgButtonChecked(kIdRemember), c.bRemember ? BST_CHECKED : BST_UNCHECKED);
         EXPECT_EQ(TextOf(dlg.GetDlgItem(kIdName)), CString(c.pszText));
         EXPECT_EQ(pKind->GetCurSel(), 0);
