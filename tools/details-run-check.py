@@ -6,10 +6,12 @@ user meets them, on a virtual X screen:
 
 Opens examples/lists.gpx with its photos (copied into a fresh home). From each list it opens
 the first row's edit dialog with Enter and closes it once with OK (Return) and once with
-Cancel (Escape); the first point dialog of the fresh home asks for a GPS receiver first (Add GPS), which
-is cancelled. It shows the page of the first geocache, opens File Information, its links
-pane's Edit (Manage Links) and Add (Edit Link), adds a link with OK in all three and checks it
-in the saved file, then opens the photo viewer, steps to the next photo and opens its Options.
+Cancel (Escape); in the waypoint's the OK pass gives Alt+C, types a comment and clicks OK, and
+the saved file must hold that comment with the symbol unchanged. The first point dialog of
+the fresh home asks for a GPS receiver first (Add GPS), which is cancelled. It shows the page
+of the first geocache, opens File Information, its links pane's Edit (Manage Links) and Add
+(Edit Link), adds a link with OK in all three and checks it in the saved file, then opens the
+photo viewer, steps to the next photo and opens its Options.
 Grabs of each dialog, the page and the viewer go to BUILD_FOLDER/screenshot/details-*.png.
 Fails on an error box, a failed check or an error in the message log, a window that does not
 come or does not go, or a program that does not end.
@@ -27,6 +29,7 @@ import zlib
 
 WINDOW_BOUND = 60  # seconds for a window to come or go
 LINK = "https://www.openstreetmap.org/#map=15/47.374/8.549"
+WAYPOINT_COMMENT = "by the gate"
 
 
 def load(name, path):
@@ -160,8 +163,10 @@ class Details:
 
     # ---- steps ---------------------------------------------------------------------------
 
-    def edit_dialog(self, list_id, kind, title, first_use=False):
-        """Enter on the first row opens the edit dialog; OK, then Enter and Cancel."""
+    def edit_dialog(self, list_id, kind, title, first_use=False, letter=None):
+        """Enter on the first row opens the edit dialog; OK, then Enter and Cancel. With a
+        letter (template, key, text), the OK pass types the text after the label's Alt key and
+        clicks OK: the box the label leads to may be one that takes Return."""
         self.command(list_id, "the %s list" % kind)
         self.session.settle("the %s list" % kind)
         self.session.click(*FIRST_ROW, "a click on the first %s" % kind)
@@ -179,6 +184,15 @@ class Details:
             dialog = self.wait_for(title, what)
             if not dialog:
                 return
+            if how == "OK" and letter:
+                template, key, text = letter
+                self.key(dialog, key)
+                self.run.xdotool("type", "--delay", "10", text)
+                self.session.drawn()
+                self.grab(kind, dialog)
+                self.press(dialog, template, 1)
+                self.wait_gone(dialog, "OK in %s" % title)
+                continue
             if how == "OK":
                 self.grab(kind, dialog)
             self.key(dialog, keys)
@@ -221,6 +235,11 @@ class Details:
         metadata = saved.split("</metadata>")[0]
         if LINK.replace("&", "&amp;") not in metadata:
             self.problems.append("the link added in Manage Links is not in the saved file's metadata")
+        # Alt+C in Edit Waypoint led the typing to the comment and left the type as it was.
+        first = saved[saved.index("<wpt"):saved.index("</wpt>")]
+        for want in ("<cmt>%s</cmt>" % WAYPOINT_COMMENT, "<sym>Parking Area</sym>"):
+            if want not in first:
+                self.problems.append("the first waypoint saved after Alt+C in Edit Waypoint lacks %s" % want)
 
     def photo_viewer(self):
         self.command(4593, "the photo list")
@@ -277,7 +296,7 @@ def main():
         run.xdotool("windowmove", "--sync", session.frame, 0, 0)
         session.settle("opening lists.gpx")
         details = Details(run, check, session, root, shots)
-        details.edit_dialog(4587, "waypoint", "Edit Waypoint", first_use=True)
+        details.edit_dialog(4587, "waypoint", "Edit Waypoint", first_use=True, letter=(3280, "alt+c", WAYPOINT_COMMENT))
         details.edit_dialog(4588, "route", "Edit Route")
         details.edit_dialog(4589, "track", "Edit Track")
         details.edit_dialog(4594, "geocache", "Edit Geocache")

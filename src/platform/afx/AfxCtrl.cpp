@@ -92,7 +92,8 @@ constexpr const char* kSortProperty = "afxSort";
 constexpr const char* kNotifyProperty = "afxNotify";
 
 // Windows statics show "&x" as an underlined x and "&&" as "&"; Qt labels show them as
-// they stand, so the label gets the shown form and keeps the text for WM_GETTEXT.
+// they stand, so the label gets the shown form (its size), paints the underline itself and
+// keeps the text for WM_GETTEXT.
 QString ShownStaticText(const QString& text, DWORD style)
 {
     if (style & SS_NOPREFIX)
@@ -308,6 +309,9 @@ QWidget* MakeButton(CWnd*, const CREATESTRUCT& cs, QWidget* parent)
     // behind it, as Windows buttons paint their background.
     if (qobject_cast<QGroupBox*>(parent) && (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)))
         button->setAutoFillBackground(true);
+    // The dialog around the button presses it for its letter; Qt's own shortcut would take the
+    // letter from the frame's menus even where the focus is elsewhere.
+    button->setShortcut(QKeySequence());
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [button](bool) { AfxNotifyFromWidget(button, BN_CLICKED); });
     if (style & BS_NOTIFY)
@@ -395,8 +399,10 @@ BOOL ButtonProc(CWnd* pWnd, QWidget* w, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SETTEXT:
         if (box)
             box->setTitle(AfxToQString(reinterpret_cast<LPCTSTR>(lParam)));
-        else if (button)
+        else if (button) {
             button->setText(AfxToQString(reinterpret_cast<LPCTSTR>(lParam)));
+            button->setShortcut(QKeySequence());
+        }
         *pResult = TRUE;
         return TRUE;
     default:
@@ -442,7 +448,33 @@ protected:
                 setPalette(colours);
             }
         }
-        QLabel::paintEvent(event);
+        const QString prefixed = PrefixedText(pWnd);
+        if (prefixed.isEmpty()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // The letter after '&' is underlined when the style shows the keyboard's letters.
+        QPainter painter(this);
+        drawFrame(&painter);
+        QStyleOption option;
+        option.initFrom(this);
+        int flags = static_cast<int>(alignment()) | Qt::TextShowMnemonic | (wordWrap() ? Qt::TextWordWrap : 0);
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+            flags |= Qt::TextHideMnemonic;
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), prefixed, foregroundRole());
+    }
+
+private:
+    // The text with its '&' prefixes, for a text static that has any; else empty.
+    QString PrefixedText(const CWnd* pWnd) const
+    {
+        if (!pWnd || (pWnd->GetStyle() & SS_NOPREFIX) || !pixmap().isNull())
+            return QString();
+        const DWORD type = pWnd->GetStyle() & SS_TYPEMASK;
+        if (type == SS_ICON || type == SS_BITMAP)
+            return QString();
+        const QString text = property(kTextProperty).toString();
+        return text.contains(u'&') ? text : QString();
     }
 };
 

@@ -1,22 +1,33 @@
 // Dialogs built from their templates, modal and modeless.
 #include "afx/AfxDialog.h"
 
+#include "afx/AfxBeep.h"
 #include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxDialogBar.h"
 #include "afx/AfxDialogPrivate.h"
+#include "afx/AfxFormView.h"
+#include "afx/AfxPropSheet.h"
+#include "afx/AfxWndStatePrivate.h"
 #include "res/DialogTemplates.h"
 #include "win/WinSystem.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QWhatsThis>
 
 #include <atomic>
@@ -382,6 +393,11 @@ void CDialog::SetDefID(UINT nID)
 
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
+    AfxGotoDlgCtrl(pWndCtrl);
+}
+
+void AfxGotoDlgCtrl(CWnd* pWndCtrl)
+{
     if (!pWndCtrl)
         return;
     pWndCtrl->SetFocus();
@@ -454,6 +470,8 @@ BOOL CDialog::HandleDialogKey(HWND hWndTarget, UINT vk)
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)
 {
+    if (AfxDialogMnemonic(this, pMsg))
+        return TRUE;
     if (pMsg && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) &&
         GetSafeHwnd()) {
         CWnd* pTarget = CWnd::FromHandle(pMsg->hwnd);
@@ -487,4 +505,203 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+// Letter keys of the dialog manager
+
+namespace {
+
+// The windows whose controls the dialog manager moves between.
+bool IsDialogManaged(const CWnd* pWnd)
+{
+    return pWnd->IsKindOf(RUNTIME_CLASS(CDialog)) || pWnd->IsKindOf(RUNTIME_CLASS(CDialogBar)) ||
+           pWnd->IsKindOf(RUNTIME_CLASS(CFormView)) || pWnd->IsKindOf(RUNTIME_CLASS(CPropertySheet));
+}
+
+CWnd* WindowOfWidget(const QWidget* w)
+{
+    CWndState* pState = AfxStateOfWidget(w);
+    return pState && pState->m_pWidget.data() == w ? CWnd::FromHandlePermanent(pState->m_hWnd) : nullptr;
+}
+
+// The outermost managed window around hWnd within its own top-level window: a page and the
+// sheet that holds it, or a child dialog and its dialog, are one dialog to the keys.
+CWnd* DialogRootOf(HWND hWnd)
+{
+    CWnd* pRoot = nullptr;
+    for (QWidget* w = AfxWidgetFromHandle(hWnd); w; w = w->parentWidget()) {
+        if (CWnd* pWnd = WindowOfWidget(w); pWnd && IsDialogManaged(pWnd))
+            pRoot = pWnd;
+        if (w->isWindow())
+            break;
+    }
+    return pRoot;
+}
+
+// The letter after the first '&' that does not stand for itself ("&&" is one '&').
+QChar MnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1];
+        ++i;
+    }
+    return QChar();
+}
+
+enum class Carrier
+{
+    None,
+    Label,  // a static or group box: its letter leads to the next control
+    Push,   // pressed
+    Toggle, // a check box or radio button: focused and clicked
+};
+
+Carrier CarrierOf(const CWnd* pCtrl, const QWidget* w)
+{
+    if (qobject_cast<const QLabel*>(w))
+        return (pCtrl->GetStyle() & SS_NOPREFIX) ? Carrier::None : Carrier::Label;
+    if (qobject_cast<const QGroupBox*>(w))
+        return Carrier::Label;
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return Carrier::Toggle;
+    if (qobject_cast<const QPushButton*>(w))
+        return Carrier::Push;
+    return Carrier::None;
+}
+
+// Controls that take typed letters keep them; the letter alone names a control only from
+// buttons and the like.
+bool TakesText(CWnd* pWnd)
+{
+    QWidget* w = AfxGetWidget(pWnd);
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QTextEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w))
+        return true;
+    return (pWnd->SendMessage(WM_GETDLGCODE) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) != 0;
+}
+
+// The controls of the dialog in their order, those of its pages and child dialogs among them.
+std::vector<CWnd*> ControlsOf(const CWnd* pRoot)
+{
+    std::vector<CWnd*> controls;
+    QWidget* root = AfxGetWidget(pRoot);
+    if (!root)
+        return controls;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (CWnd* pWnd = WindowOfWidget(w); pWnd && !IsDialogManaged(pWnd))
+            controls.push_back(pWnd);
+    return controls;
+}
+
+bool IsUsable(const CWnd* pRoot, const CWnd* pCtrl)
+{
+    QWidget* root = AfxGetWidget(pRoot);
+    QWidget* w = AfxGetWidget(pCtrl);
+    return root && w && w->isVisibleTo(root) && w->isEnabledTo(root);
+}
+
+struct MnemonicTarget
+{
+    CWnd* pCtrl = nullptr;
+    Carrier carrier = Carrier::None;
+    bool bShared = false; // another control carries the letter too
+    size_t nIndex = 0;
+};
+
+// The first control after the focus (round to it again) that carries the letter.
+MnemonicTarget FindMnemonic(const CWnd* pRoot, const std::vector<CWnd*>& controls, QChar chKey, const CWnd* pFocus)
+{
+    const QString key = QString(chKey).toCaseFolded();
+    const auto focus = std::find(controls.begin(), controls.end(), pFocus);
+    const size_t nStart = focus == controls.end() ? 0 : static_cast<size_t>(focus - controls.begin()) + 1;
+    MnemonicTarget target;
+    for (size_t n = 0; n < controls.size(); ++n) {
+        const size_t nIndex = (nStart + n) % controls.size();
+        CWnd* pCtrl = controls[nIndex];
+        const Carrier carrier = CarrierOf(pCtrl, AfxGetWidget(pCtrl));
+        if (carrier == Carrier::None || !IsUsable(pRoot, pCtrl))
+            continue;
+        CString text;
+        pCtrl->GetWindowText(text);
+        const QChar chMnemonic = MnemonicOf(AfxToQString(text));
+        if (chMnemonic.isNull() || QString(chMnemonic).toCaseFolded() != key)
+            continue;
+        if (target.pCtrl) {
+            target.bShared = true;
+            break;
+        }
+        target = MnemonicTarget{pCtrl, carrier, false, nIndex};
+    }
+    return target;
+}
+
+// A label leads to the first control after it that takes the Tab key.
+CWnd* TabStopAfter(const CWnd* pRoot, const std::vector<CWnd*>& controls, size_t nIndex)
+{
+    for (size_t n = 1; n < controls.size(); ++n) {
+        CWnd* pCtrl = controls[(nIndex + n) % controls.size()];
+        if ((pCtrl->GetStyle() & WS_TABSTOP) && IsUsable(pRoot, pCtrl))
+            return pCtrl;
+    }
+    return nullptr;
+}
+
+bool IsMnemonicKey(QChar ch)
+{
+    return ch.isPrint() && !ch.isSpace();
+}
+
+// The dialog that would take the key typed in hWnd, or null.
+CWnd* DialogForKey(HWND hWnd, QChar chKey, bool bAlt)
+{
+    if (!IsMnemonicKey(chKey))
+        return nullptr;
+    CWnd* pRoot = DialogRootOf(hWnd);
+    if (!pRoot)
+        return nullptr;
+    CWnd* pTarget = CWnd::FromHandle(hWnd);
+    if (!bAlt && (!pTarget || (pTarget != pRoot && TakesText(pTarget))))
+        return nullptr;
+    return pRoot;
+}
+
+} // namespace
+
+bool AfxDialogCarriesMnemonic(HWND hWnd, char16_t chKey, bool bAlt)
+{
+    CWnd* pRoot = DialogForKey(hWnd, QChar(chKey), bAlt);
+    return pRoot && FindMnemonic(pRoot, ControlsOf(pRoot), QChar(chKey), CWnd::FromHandle(hWnd)).pCtrl != nullptr;
+}
+
+BOOL AfxDialogMnemonic(CWnd* pDialog, const MSG* pMsg)
+{
+    if (!pDialog || !pMsg || !pDialog->GetSafeHwnd() || (pMsg->message != WM_SYSCHAR && pMsg->message != WM_CHAR))
+        return FALSE;
+    const bool bAlt = pMsg->message == WM_SYSCHAR;
+    const QChar chKey(static_cast<char16_t>(pMsg->wParam));
+    if (DialogForKey(pMsg->hwnd, chKey, bAlt) != pDialog)
+        return FALSE;
+    const std::vector<CWnd*> controls = ControlsOf(pDialog);
+    const MnemonicTarget target = FindMnemonic(pDialog, controls, chKey, CWnd::FromHandle(pMsg->hwnd));
+    if (!target.pCtrl) {
+        // A letter that names nothing: a dialog of its own sounds it; a dialog inside a frame
+        // leaves it to the frame's keys and menus.
+        if (!bAlt || (pDialog->GetStyle() & WS_CHILD))
+            return FALSE;
+        MessageBeep(MB_OK);
+        return TRUE;
+    }
+    if (target.carrier == Carrier::Label) {
+        if (CWnd* pNext = TabStopAfter(pDialog, controls, target.nIndex))
+            AfxGotoDlgCtrl(pNext);
+        return TRUE;
+    }
+    AfxGotoDlgCtrl(target.pCtrl);
+    // Where two controls share the letter, each press only moves on to the next of them.
+    if (!target.bShared)
+        target.pCtrl->SendMessage(BM_CLICK);
+    return TRUE;
 }

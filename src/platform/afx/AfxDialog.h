@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs built from their templates: controls made by their window class in dialog units of
-// the template's font, modal runs in a nested event loop, Enter and Esc as the dialog
-// manager handles them, and the data exchange that OK runs.
+// the template's font, modal runs in a nested event loop, Enter, Esc and the letters of the
+// labels and buttons as the dialog manager handles them, and the data exchange that OK runs.
 
 #include "afx/AfxCtrlMessages.h"
 #include "afx/AfxCtrlStyles.h"

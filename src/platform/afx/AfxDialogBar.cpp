@@ -76,6 +76,14 @@ void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
     }
 }
 
+// The bar's own letters come first while the focus is in it; the others go on to the frame.
+BOOL CDialogBar::PreTranslateMessage(MSG* pMsg)
+{
+    if (AfxDialogMnemonic(this, pMsg))
+        return TRUE;
+    return CControlBar::PreTranslateMessage(pMsg);
+}
+
 // The controls' commands go to the frame, as they do from a toolbar.
 BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {

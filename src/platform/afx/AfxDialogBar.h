@@ -18,6 +18,7 @@ public:
     int GetCount() const override { return 0; }
     // The controls are enabled and checked by the frame's update handlers of their ids.
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     CSize m_sizeDefault; // the template's size in pixels
 

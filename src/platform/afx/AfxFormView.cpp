@@ -42,6 +42,13 @@ void CFormView::OnInitialUpdate()
     CScrollView::OnInitialUpdate();
 }
 
+BOOL CFormView::PreTranslateMessage(MSG* pMsg)
+{
+    if (AfxDialogMnemonic(this, pMsg))
+        return TRUE;
+    return CScrollView::PreTranslateMessage(pMsg);
+}
+
 void CFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     if (!bActivate && pDeactiveView == this) {

@@ -15,6 +15,8 @@ public:
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID, CCreateContext* pContext = nullptr) override;
     void OnInitialUpdate() override;
+    // The form's letters, as a dialog's, while the focus is in it.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // The template's controls draw themselves; the form has nothing of its own.
     void OnDraw(CDC* /*pDC*/) override {}
     // The form's size in pixels, from the template in its font's dialog units.

@@ -2,6 +2,7 @@
 #include "afx/AfxPropSheet.h"
 
 #include "afx/AfxCtrlPrivate.h"
+#include "afx/AfxDialogPrivate.h"
 #include "res/DialogTemplates.h"
 #include "win/WinSystem.h"
 
@@ -524,6 +525,8 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg)
 {
+    if (AfxDialogMnemonic(this, pMsg))
+        return TRUE;
     if (pMsg && pMsg->message == WM_KEYDOWN && GetSafeHwnd()) {
         CWnd* pTarget = CWnd::FromHandle(pMsg->hwnd);
         if (pTarget && (pTarget == this || IsChild(pTarget))) {

@@ -959,6 +959,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
     case WM_NCDESTROY:
         return 0;
+    case WM_SYSCHAR:
+        // A character typed with Alt is for the menus; a text box does not type it (its
+        // editing keys, as Alt+Backspace, still reach it).
+        if (QChar(static_cast<char16_t>(wParam)).isPrint())
+            return 0;
+        break;
     default:
         if (IsCtlColor(message))
             return 0;

@@ -1,6 +1,7 @@
 // Widget events become window messages; posted messages, timers and the quit request go
 // through one dispatcher object on the user-interface thread.
 
+#include "afx/AfxDialogPrivate.h"
 #include "afx/AfxGdiPrivate.h"
 #include "afx/AfxWnd.h"
 
@@ -337,6 +338,7 @@ private:
     bool KeyPress(QKeyEvent* pEvent);
     bool KeyRelease(QKeyEvent* pEvent);
     bool AltShortcutOverride(QKeyEvent* pEvent);
+    bool MnemonicShortcutOverride(QKeyEvent* pEvent);
     bool Mouse(QMouseEvent* pEvent);
     bool Drop(QDropEvent* pEvent);
 
@@ -391,6 +393,19 @@ bool AfxWndEventFilter::AltShortcutOverride(QKeyEvent* pEvent)
     return m_bAltPressSwallowed;
 }
 
+// A letter that the dialog around the focus carries is the dialog's: the key press comes to
+// the window, and no shortcut of the frame (a menu of the menu bar) takes it first.
+bool AfxWndEventFilter::MnemonicShortcutOverride(QKeyEvent* pEvent)
+{
+    const Qt::KeyboardModifiers modifiers = pEvent->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (pEvent->text().size() != 1 || (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier))
+        return false;
+    if (!AfxDialogCarriesMnemonic(m_pState->m_hWnd, pEvent->text().at(0).unicode(), modifiers == Qt::AltModifier))
+        return false;
+    pEvent->accept();
+    return true;
+}
+
 bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
 {
     if (m_bAltPressGiven && pEvent->key() == Qt::Key_Alt) {
@@ -412,8 +427,12 @@ bool AfxWndEventFilter::KeyPress(QKeyEvent* pEvent)
     auto dispatchDeferred = [&](UINT nMsg, WPARAM wParam) -> bool {
         MSG msg{hWnd, nMsg, wParam, lParam, 0, POINT{0, 0}};
         GetCursorPos(&msg.pt);
-        if (AfxPreTranslate(&msg))
+        if (AfxPreTranslate(&msg)) {
+            // A character taken before the window saw it is not typed either.
+            if (nMsg == WM_CHAR || nMsg == WM_SYSCHAR)
+                bWidgetDefault = false;
             return false;
+        }
         CWndState* pState = AfxLookupWindow(hWnd);
         if (!pState || !pState->m_pWnd)
             return false;
@@ -697,7 +716,8 @@ bool AfxWndEventFilter::eventFilter(QObject* pObject, QEvent* pEvent)
         return Translate(WM_MOUSEWHEEL, wParam, PointParam(pWheel->globalPosition().toPoint()), pEvent);
     }
     case QEvent::ShortcutOverride:
-        return AltShortcutOverride(static_cast<QKeyEvent*>(pEvent));
+        return AltShortcutOverride(static_cast<QKeyEvent*>(pEvent)) ||
+               MnemonicShortcutOverride(static_cast<QKeyEvent*>(pEvent));
     case QEvent::KeyPress:
         return KeyPress(static_cast<QKeyEvent*>(pEvent));
     case QEvent::KeyRelease:

@@ -77,3 +77,14 @@ void PressKey(WORD wVk)
         SendInput(1, &input, sizeof(INPUT));
     }
 }
+
+void PressAltKey(WORD wVk)
+{
+    INPUT alt{};
+    alt.type = INPUT_KEYBOARD;
+    alt.ki.wVk = VK_MENU;
+    SendInput(1, &alt, sizeof(INPUT));
+    PressKey(wVk);
+    alt.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &alt, sizeof(INPUT));
+}

@@ -13,8 +13,9 @@
 CWinApp& DlgTestApp();
 std::vector<CString>& DlgTestPrompts();
 
-// Presses and releases a key through the synthetic input.
+// Presses and releases a key through the synthetic input, alone or with Alt held.
 void PressKey(WORD wVk);
+void PressAltKey(WORD wVk);
 
 // Runs the script from a timer once the dialog's modal loop runs; the script usually ends
 // the dialog. m_init and m_exchange stand in for OnInitDialog and DoDataExchange.

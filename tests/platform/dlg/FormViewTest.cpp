@@ -2,6 +2,7 @@
 // controls out by their anchors.
 #include "afx/AfxCtrl.h"
 #include "afx/AfxFormView.h"
+#include "common/TestSupport.h"
 #include "platform/dlg/DialogTestSupport.h"
 #include "res/DialogTemplates.h"
 #include "resizable/ResizableFormView.h"
@@ -22,6 +23,7 @@ enum : UINT
 
 const res::DialogControl kFormViewControls[] = {
     {u"Edit", u"", kFormViewIdName, 7, 7, 100, 12, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Static", u"&Name", -1, 110, 9, 40, 8, SS_LEFT, 0},
     {u"ListBox", u"", kFormViewIdList, 7, 24, 150, 60, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, 0},
     {u"Button", u"Go", kIdButton, 110, 90, 47, 14, WS_TABSTOP, 0},
 };
@@ -108,6 +110,27 @@ TEST_F(FormViewFixture, TheInitialUpdateFillsTheControlsAndUpdateDataReadsThem)
     ASSERT_TRUE(pView->UpdateData(TRUE));
     EXPECT_EQ(pView->m_strName, u"second");
     EXPECT_TRUE(pView->GetDlgItem(kFormViewIdList)->IsKindOf(RUNTIME_CLASS(CListBox)));
+}
+
+// A label's letter, with Alt or alone off a text box, leads to the first control after it
+// that takes the Tab key, wrapping round the form's controls.
+TEST_F(FormViewFixture, ALabelsLetterLeadsToTheControlAfterIt)
+{
+    CNameForm* pView = MakeView<CNameForm>(400, 300);
+    AfxTestProcessEvents();
+    for (const bool bAlt : {true, false}) {
+        pView->GetDlgItem(kIdButton)->SetFocus();
+        AfxTestProcessEvents();
+        if (bAlt)
+            PressAltKey('N');
+        else
+            PressKey('N');
+        AfxTestProcessEvents();
+        EXPECT_EQ(CWnd::GetFocus(), pView->GetDlgItem(kFormViewIdList)) << bAlt;
+        CString text;
+        pView->GetDlgItemText(kFormViewIdName, text);
+        EXPECT_EQ(text, u"first");
+    }
 }
 
 // The total is the template's size; a smaller view scrolls its controls within the range

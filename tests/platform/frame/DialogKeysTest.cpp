@@ -4,6 +4,7 @@
 
 #include "afx/AfxCtrl.h"
 #include "afx/AfxDialog.h"
+#include "afx/AfxDialogBar.h"
 #include "afx/AfxFrame.h"
 #include "afx/AfxView.h"
 #include "afx/AfxWinApp.h"
@@ -15,15 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 constexpr UINT kKeysFrame = 9300;
 constexpr UINT kKeysDialog = 9301;
+constexpr UINT kKeysBar = 9302;
 constexpr int kIdText = 1001;
 
 constexpr UINT kCmdNew = 57600;
@@ -34,6 +41,7 @@ constexpr UINT kCmdUndo = 57643;
 constexpr UINT kCmdSelectAll = 4399;
 constexpr UINT kCmdZoomIn = 4676;
 constexpr UINT kCmdZoomOut = 4678;
+constexpr UINT kCmdPrint = 5943;
 
 constexpr uint8_t kCtrl = res::kAccelVirtualKey | res::kAccelControl;
 constexpr uint8_t kPlain = res::kAccelVirtualKey;
@@ -49,9 +57,16 @@ const res::DialogControl kControls[] = {
     {u"Button", u"OK", IDOK, 7, 28, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
 };
 
+const res::DialogControl kBarControls[] = {
+    {u"Static", u"Map &Title:", -1, 4, 4, 40, 8, SS_LEFT, 0},
+    {u"Edit", u"", kIdText, 46, 2, 80, 12, ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {u"Button", u"&Print...", kCmdPrint, 130, 1, 40, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+};
+
 const res::DialogTemplate kTemplates[] = {
     {kKeysDialog, u"Keys", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Segoe UI", 9, 0, 0, 140, 50,
      kControls, std::size(kControls)},
+    {kKeysBar, u"", WS_CHILD, 0, u"Segoe UI", 9, 0, 0, 180, 16, kBarControls, std::size(kBarControls)},
 };
 
 // Notes the accelerator commands it carries out.
@@ -62,6 +77,11 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
     {
+        if (nID == kCmdPrint) {
+            if (nCode == CN_COMMAND && !pExtra && !pHandlerInfo)
+                m_commands.push_back(nID);
+            return nCode == CN_COMMAND;
+        }
         for (const res::AcceleratorRecord& accel : kAccelerators)
             if (accel.command == nID) {
                 if (nCode == CN_COMMAND && !pExtra && !pHandlerInfo)
@@ -107,6 +127,13 @@ void ControlKey(WORD wVk)
     SendKey(VK_CONTROL, 0);
     PlainKey(wVk);
     SendKey(VK_CONTROL, KEYEVENTF_KEYUP);
+}
+
+void AltKey(WORD wVk)
+{
+    SendKey(VK_MENU, 0);
+    PlainKey(wVk);
+    SendKey(VK_MENU, KEYEVENTF_KEYUP);
 }
 
 // A pane of the frame with nothing to draw, to hold a text box.
@@ -275,6 +302,41 @@ TEST_F(DialogKeysTest, ATextBoxInAPaneOfTheFrameEditsWithItsKeysAndTheFrameKeeps
     EXPECT_EQ(m_pFrame->m_commands, (std::vector<UINT>{kCmdNew, kCmdPaste, kCmdZoomIn}));
     EXPECT_EQ(TextOf(&edit), CString(u"trip+-"));
     edit.DestroyWindow();
+}
+
+// A bar of the frame takes its own letters while the focus is in it, before the frame's menus
+// see them; the letters it does not carry are the frame's, and none is typed.
+TEST_F(DialogKeysTest, ADialogBarTakesItsLettersFirstAndLeavesTheOthersToTheFrame)
+{
+    CDialogBar bar;
+    ASSERT_TRUE(bar.Create(m_pFrame, kKeysBar, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE805));
+    m_pFrame->RecalcLayout();
+    AfxTestProcessEvents();
+    CWnd* pEdit = bar.GetDlgItem(kIdText);
+    pEdit->SetWindowText(u"trip");
+    pEdit->SetFocus();
+    AfxTestProcessEvents();
+    ASSERT_EQ(CWnd::GetFocus(), pEdit);
+
+    QWidget* pFocus = QApplication::focusWidget();
+    ASSERT_NE(pFocus, nullptr);
+    for (const auto& [key, pszText, bKept] : {std::tuple{Qt::Key_P, "p", true}, std::tuple{Qt::Key_F, "f", false}}) {
+        QKeyEvent event(QEvent::ShortcutOverride, key, Qt::AltModifier, QString::fromLatin1(pszText));
+        event.ignore();
+        QApplication::sendEvent(pFocus, &event);
+        EXPECT_EQ(event.isAccepted(), bKept) << pszText;
+    }
+
+    AltKey('P');
+    AfxTestProcessEvents();
+    EXPECT_EQ(m_pFrame->m_commands, std::vector<UINT>{kCmdPrint});
+    AltKey('T');
+    AltKey('Q');
+    AfxTestProcessEvents();
+    EXPECT_EQ(CWnd::GetFocus(), pEdit);
+    EXPECT_EQ(TextOf(pEdit), CString(u"trip"));
+    EXPECT_EQ(m_pFrame->m_commands, std::vector<UINT>{kCmdPrint});
+    bar.DestroyWindow();
 }
 
 } // namespace
