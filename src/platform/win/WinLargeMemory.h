@@ -32,6 +32,10 @@ inline constexpr size_t kAfxWindowHeadroomBytes = size_t(64) << 20;
 // is called again; a negative count lets all through.
 void AfxFailLargeAllocationsAfter(long long nAllowed);
 
+// For tests: the next nAllowed bitmaps get their pixels and every one after them finds no
+// memory for them, until it is called again; a negative count lets all through.
+void AfxFailBitmapsAfter(long long nAllowed);
+
 struct AfxLargeFree
 {
     void operator()(void* p) const noexcept { AfxFreeLarge(p); }
