@@ -12,6 +12,7 @@
 #include "afx/AfxWndStatePrivate.h"
 #include "win/SettingsStore.h"
 #include "win/WinHandle.h"
+#include "win/WinLargeMemory.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -654,11 +654,7 @@ BOOL AfxInitRichEdit2()
 
 int AfxWinMain(int argc, char* argv[])
 {
-    // glibc gives a thread that meets a busy heap an arena of its own, each holding 64 MB of
-    // address space: a few threads of a window and a read took half a gigabyte, which a
-    // process under an address-space limit then lacks for its documents. Two arenas cost no
-    // measurable time.
-    mallopt(M_ARENA_MAX, 2);
+    AfxLimitThreadsAddressSpace();
     QApplication application(argc, argv);
     AfxClearUpperVectorState();
     CWinApp* pApp = AfxGetApp();
