@@ -167,6 +167,11 @@ public:
     // symbols and labels of the points at its edges.
     BOOL ZoomToData(const CMapObjectLists* pObjects, double dLat1, double dLon1, double dLat2, double dLon2,
                     bool& bScaleSet, CString& strError, CString& strHelpPage);
+    // Objects without area (at one place, or all on one meridian or one parallel) are centred
+    // at the scale shown, zoomed out only as far as a line's one extent needs to fill no more
+    // than a fitted box would. With bKeepInView the map stays as it is while they lie in view.
+    BOOL ShowDataWithoutArea(const CMapObjectLists* pObjects, double dSouth, double dWest, double dNorth, double dEast,
+                             bool bKeepInView, CString& strError);
     // The least range of longitudes that holds the objects, each line's steps taken the short
     // way round: west in [-180, 180), east not below it and perhaps beyond 180. False when
     // there is nothing or the lines go all the way round.
@@ -1026,6 +1031,8 @@ private:
     // After a fit of the data: zooms out and moves the map as far as the symbols and labels of
     // the points in the box need to lie inside the window. East may lie beyond 180.
     void KeepPointLabelsInside(double dSouth, double dWest, double dNorth, double dEast);
+    // A pixel covers the ground distance saved with the last map shown, at the present centre.
+    void SetSavedGroundScale();
     // The box's fit without its checks: west <= east, east may lie beyond 180.
     BOOL FitBox(double dSouth, double dWest, double dNorth, double dEast, bool& bScaleSet, CString& strError);
 };

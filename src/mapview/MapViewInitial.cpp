@@ -84,6 +84,18 @@ void CMapView::ReleaseInitialZoom()
     KeepInitialZoom();
 }
 
+void CMapView::SetSavedGroundScale()
+{
+    CString strMeters = _T("16.0");
+    if (g_pApp)
+        g_pApp->GetPreferences().GetSettingString(_T("Map Center"), _T("Meters Per Pixel"), strMeters);
+    if (!m_pProjection)
+        ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+    const double dMetersPerPixel = GetMetersPerPixel();
+    if (dMetersPerPixel > 0.0)
+        SetScale(ParseNumber(strMeters) / dMetersPerPixel * GetScale());
+}
+
 bool CMapView::DoInitialUpdateZoom()
 {
     bool bResult = true;
@@ -103,6 +115,16 @@ bool CMapView::DoInitialUpdateZoom()
                     bResult = false;
                 bShown = true;
                 m_bInitialZoomFitsData = 1;
+            } else if (bAny && bResult) {
+                // Objects without area are shown at the saved ground scale, as far out as a
+                // line's one extent needs.
+                const double dCenterLat = (dMinLat + dMaxLat) / 2;
+                if (SetCenter(dCenterLat, dMinLon, strError, kSourceFile, __LINE__))
+                    SetSavedGroundScale();
+                if (!ShowDataWithoutArea(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, false, strError))
+                    bResult = false;
+                bShown = true;
+                m_bInitialZoomFitsData = 1;
             }
             double dLat = 0.0, dLon = 0.0;
             if (!bShown && pDoc->GetActivePoint(dLat, dLon)) {
@@ -110,19 +132,14 @@ bool CMapView::DoInitialUpdateZoom()
             }
         }
         if (!bShown) {
-            CString strLat = _T("38.889"), strLon = _T("-77.035"), strMeters = _T("16.0");
+            CString strLat = _T("38.889"), strLon = _T("-77.035");
             if (g_pApp) {
                 CPreferences& prefs = g_pApp->GetPreferences();
                 prefs.GetSettingString(_T("Map Center"), _T("Latitude"), strLat);
                 prefs.GetSettingString(_T("Map Center"), _T("Longitude"), strLon);
-                prefs.GetSettingString(_T("Map Center"), _T("Meters Per Pixel"), strMeters);
             }
             if (SetCenter(ParseNumber(strLat), ParseNumber(strLon), strError, kSourceFile, __LINE__)) {
-                if (!m_pProjection)
-                    ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
-                const double dMetersPerPixel = GetMetersPerPixel();
-                if (dMetersPerPixel > 0.0)
-                    SetScale(ParseNumber(strMeters) / dMetersPerPixel * GetScale());
+                SetSavedGroundScale();
                 bShown = true;
             } else {
                 bShown = SetDefaultCenter();

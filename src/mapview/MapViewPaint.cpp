@@ -217,7 +217,10 @@ void CMapView::OnDraw(CDC* pDC)
                     m_rcMemDC = rcClip;
                     pDC->LPtoDP(&m_rcMemDC);
                     auto pBitmap = std::make_unique<CBitmap>();
-                    pBitmap->CreateCompatibleBitmap(pDC, m_rcMemDC.Width(), m_rcMemDC.Height());
+                    // Without its picture the paint is told as a shortage of memory, and the
+                    // next paint asks for the picture again.
+                    if (!pBitmap->CreateCompatibleBitmap(pDC, m_rcMemDC.Width(), m_rcMemDC.Height()))
+                        AfxThrowMemoryException();
                     pMemDC->SetMapMode(pDC->GetMapMode());
                     pMemDC->SetWindowExt(pDC->GetWindowExt());
                     pMemDC->SetViewportExt(pDC->GetViewportExt());

@@ -346,6 +346,77 @@ BOOL CMapView::ZoomToData(const CMapObjectLists* pObjects, double dLat1, double 
     return bResult;
 }
 
+BOOL CMapView::ShowDataWithoutArea(const CMapObjectLists* pObjects, double dSouth, double dWest, double dNorth,
+                                   double dEast, bool bKeepInView, CString& strError)
+{
+    if (!ValidateLatLon(dSouth, dWest, strError, kSourceFile, __LINE__) ||
+        !ValidateLatLon(dNorth, dEast, strError, kSourceFile, __LINE__))
+        return FALSE;
+    if (!m_pProjection)
+        ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
+    if (dEast - dWest > 180) {
+        CMapObjectLists all;
+        if (!pObjects) {
+            all = DocumentObjects(GetTerraDoc());
+            pObjects = &all;
+        }
+        double dArcWest = 0, dArcEast = 0;
+        if (GetDataLongitudes(*pObjects, dArcWest, dArcEast) && dArcEast - dArcWest < dEast - dWest) {
+            dWest = dArcWest;
+            dEast = dArcEast;
+        }
+    }
+    const auto wrapped = [](double dLon) { return dLon >= 180 ? dLon - 360 : dLon; };
+    const double dCenterLat = (dSouth + dNorth) / 2;
+    const double dCenterLon = wrapped((dWest + dEast) / 2);
+    if (bKeepInView) {
+        const double W = 2.0 * m_nScreenCenterX, H = 2.0 * m_nScreenCenterY;
+        bool bInView = true;
+        const std::pair<double, double> probes[] = {
+            {dSouth, wrapped(dWest)}, {dCenterLat, dCenterLon}, {dNorth, wrapped(dEast)}};
+        for (const auto& [dLat, dLon] : probes) {
+            double x = 0, y = 0;
+            CString strIgnored;
+            if (!LatLonToScreen(dLat, dLon, x, y, strIgnored) || x < 0 || x > W || y < 0 || y > H)
+                bInView = false;
+        }
+        if (bInView)
+            return TRUE;
+    }
+    if (!SetCenter(dCenterLat, dCenterLon, strError, kSourceFile, __LINE__))
+        return FALSE;
+    const double W = 2.0 * m_nScreenCenterX, H = 2.0 * m_nScreenCenterY;
+    double dShare = 0; // of the window that the line takes
+    if (dSouth != dNorth && H > 0) {
+        // A meridian's half-way latitude need not lie half-way down the window (Mercator):
+        // the line is centred on the screen, where a change of scale keeps it centred.
+        double xs = 0, ys = 0, xn = 0, yn = 0;
+        if (!LatLonToScreen(dSouth, dCenterLon, xs, ys, strError) ||
+            !LatLonToScreen(dNorth, dCenterLon, xn, yn, strError))
+            return FALSE;
+        double dLat = 0, dLon = 0;
+        if (!ScreenToLatLon(m_nScreenCenterX, (ys + yn) / 2, dLat, dLon, strError) ||
+            !SetCenter(dLat, dCenterLon, strError, kSourceFile, __LINE__))
+            return FALSE;
+        dShare = std::fabs(ys - yn) / H;
+    } else if (dWest != dEast && W > 0) {
+        double dLat0 = 0.0, dLon0 = 0.0;
+        if (!ScreenToLatLon(0, 0, dLat0, dLon0, strError))
+            return FALSE;
+        double dHalfLon = std::fabs(dCenterLon - dLon0);
+        if (dHalfLon > 180)
+            dHalfLon = 360 - dHalfLon;
+        if (dHalfLon > 0)
+            dShare = (dEast - dWest) / (2 * dHalfLon);
+    }
+    // Zoomed out only, to the share a fitted box takes: a shorter line keeps the scale shown.
+    constexpr double kFittedShare = 1.75 / 2;
+    if (dShare > kFittedShare)
+        SetScale(GetScale() * dShare / kFittedShare);
+    InvalidateMap();
+    return TRUE;
+}
+
 bool CMapView::GetDataLongitudes(const CMapObjectLists& objects, double& dWest, double& dEast)
 {
     LongitudeCover cover;
@@ -396,11 +467,12 @@ void CMapView::ZoomToAllData()
         double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
         BOOL bAny = FALSE, bExtent = FALSE;
         bResult = pDoc->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError);
-        // Objects without extent in one direction leave the map as it is, without a message.
         if (bExtent) {
             bool bScaleSet = false;
             bResult =
                 ZoomToData(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, bScaleSet, strError, strHelpPage) && bResult;
+        } else if (bAny && bResult) {
+            bResult = ShowDataWithoutArea(nullptr, dMinLat, dMinLon, dMaxLat, dMaxLon, true, strError);
         }
     } catch (CException* e) {
         bool bOk = false;

@@ -3,6 +3,7 @@
 
 #include "common/TestSupport.h"
 #include "fileformats/WaypointGPXWriter.h"
+#include "win/WinLargeMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
 
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C", 1);
+    // As the program's own start does, for the tests of its memory.
+    AfxLimitThreadsAddressSpace();
     QApplication app(argc, argv);
     // QApplication adopts the environment's locale; numbers in tests are always written with ".".
     std::setlocale(LC_ALL, "C");

@@ -403,13 +403,15 @@ QWidget* CMDIChildWnd::CreateWidget(CREATESTRUCT& cs, QWidget* /*pParent*/)
     auto* pFrame = DYNAMIC_DOWNCAST(CMDIFrameWnd, CWnd::FromHandlePermanent(cs.hwndParent));
     if (!pFrame || !pFrame->m_pMDIClient)
         return nullptr;
-    if (ChildWindowFailureDue() || !AfxAddressSpaceLeft(kAfxWindowHeadroomBytes))
+    QMdiArea* pArea = static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area();
+    const QSize inside = pArea->viewport()->size();
+    if (ChildWindowFailureDue() || !AfxAddressSpaceLeft(AfxWindowRoomBytes(inside.width(), inside.height())))
         throw std::bad_alloc();
     // A child that its area could not take in goes before the failure is passed on.
     auto pSub = std::make_unique<CMDIChildSubWindow>();
     pSub->setAttribute(Qt::WA_DeleteOnClose, false);
     pSub->setWindowTitle(AfxQString(cs.lpszName));
-    static_cast<CMDIClientWnd*>(pFrame->m_pMDIClient)->Area()->addSubWindow(pSub.get());
+    pArea->addSubWindow(pSub.get());
     // The area adds a maximised child's title to the frame's on its own; the frame's title
     // leaves the document out then, and takes it back when the child is restored.
     const HWND hFrame = pFrame->GetSafeHwnd();

@@ -3,6 +3,8 @@
 #include "afx/AfxResource.h"
 
 #include "afx/AfxException.h"
+#include "win/WinCountedFailure.h"
+#include "win/WinLargeMemory.h"
 #include "win/WinSystem.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -195,10 +198,17 @@ std::unique_ptr<AfxGdiObjectData> NewStock(int nIndex)
     }
 }
 
+std::atomic<long long> g_nBitmapsAllowed{-1};
+
+// No bitmap when its pixels cannot be had: QImage then gives a null picture, which no
+// painter can draw on.
 std::unique_ptr<AfxGdiObjectData> NewBitmap(int nWidth, int nHeight, int nBitsPixel)
 {
     auto data = std::make_unique<AfxGdiObjectData>(Kind::Bitmap);
-    data->image = QImage(std::max(1, nWidth), std::max(1, nHeight), QImage::Format_RGB32);
+    if (!AfxCountedFailureDue(g_nBitmapsAllowed))
+        data->image = QImage(std::max(1, nWidth), std::max(1, nHeight), QImage::Format_RGB32);
+    if (data->image.isNull())
+        return nullptr;
     data->image.fill(Qt::black);
     data->bitsPixel = nBitsPixel == 1 ? 1 : 32;
     return data;
@@ -565,6 +575,8 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
         return nullptr;
     const int bits = nBitCount == 1 || nWidth == 0 || nHeight == 0 ? 1 : 32;
     auto data = NewBitmap(nWidth, nHeight, bits);
+    if (!data)
+        return nullptr;
     if (lpBits && nWidth > 0 && nHeight > 0) {
         const auto* src = static_cast<const BYTE*>(lpBits);
         if (bits == 1) {
@@ -604,6 +616,11 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
     auto data = std::make_unique<AfxGdiObjectData>(Kind::Region);
     data->region = QRegion(QRectFromRect(x1, y1, x2, y2));
     return static_cast<HRGN>(AfxGdiNewObject(std::move(data)));
+}
+
+void AfxFailBitmapsAfter(long long nAllowed)
+{
+    g_nBitmapsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy)

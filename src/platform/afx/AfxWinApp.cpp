@@ -12,6 +12,7 @@
 #include "afx/AfxWndStatePrivate.h"
 #include "win/SettingsStore.h"
 #include "win/WinHandle.h"
+#include "win/WinLargeMemory.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -842,11 +842,7 @@ BOOL AfxInitRichEdit2()
 
 int AfxWinMain(int argc, char* argv[])
 {
-    // glibc gives a thread that meets a busy heap an arena of its own, each holding 64 MB of
-    // address space: a few threads of a window and a read took half a gigabyte, which a
-    // process under an address-space limit then lacks for its documents. Two arenas cost no
-    // measurable time.
-    mallopt(M_ARENA_MAX, 2);
+    AfxLimitThreadsAddressSpace();
     g_pszProgramName = argc > 0 && argv[0] ? argv[0] : "";
     if (const char* pszSlash = std::strrchr(g_pszProgramName, '/'))
         g_pszProgramName = pszSlash + 1;

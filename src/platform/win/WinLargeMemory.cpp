@@ -3,12 +3,18 @@
 
 #include "win/WinCountedFailure.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -80,6 +86,36 @@ bool AfxAddressSpaceLeft(size_t nBytes)
         return false;
     munmap(p, nBytes);
     return true;
+}
+
+void AfxLimitThreadsAddressSpace()
+{
+    mallopt(M_ARENA_MAX, 2);
+    QThreadPool* pPool = QThreadPool::globalInstance();
+    pPool->setStackSize(static_cast<uint>(kAfxPaintThreadStackBytes));
+    pPool->setExpiryTimeout(-1);
+    // Each task holds its thread until every one has started, so that each gets its own.
+    struct Latch
+    {
+        QSemaphore started, go, done;
+    };
+    const auto latch = std::make_shared<Latch>();
+    const int nThreads = std::max(pPool->maxThreadCount(), 0);
+    for (int i = 0; i < nThreads; ++i)
+        pPool->start([latch] {
+            latch->started.release();
+            latch->go.acquire();
+            latch->done.release();
+        });
+    latch->started.acquire(nThreads);
+    latch->go.release(nThreads);
+    latch->done.acquire(nThreads);
+}
+
+size_t AfxWindowRoomBytes(int cx, int cy)
+{
+    const size_t nPixels = size_t(std::max(cx, 1)) * size_t(std::max(cy, 1));
+    return kAfxWindowPartsBytes + kAfxWindowPictures * 4 * nPixels;
 }
 
 void AfxFailLargeAllocationsAfter(long long nAllowed)

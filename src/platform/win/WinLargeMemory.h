@@ -26,11 +26,35 @@ void AfxFreeLarge(void* p) noexcept;
 // (always, without a limit). A window is not begun without such room: Qt, which makes the
 // window's parts and paints them, is not made to survive a failed allocation.
 bool AfxAddressSpaceLeft(size_t nBytes);
-inline constexpr size_t kAfxWindowHeadroomBytes = size_t(64) << 20;
+
+// What the process's threads take of the address space, set once at the start, before any
+// thread but the first runs:
+// - glibc gives a thread that meets a busy heap an arena of its own, each holding 64 MB of
+//   address space: a few threads of a window and a read took half a gigabyte, which a process
+//   under an address-space limit then lacks for its documents. Two arenas cost no measurable
+//   time.
+// - Qt's raster engine paints a large picture in bands on the threads of Qt's global pool. Such
+//   a thread is otherwise started when a paint first needs it, and again after it idled out,
+//   and one that cannot be started leaves the paint waiting for it for ever. They are all
+//   started here and kept, with small stacks.
+inline constexpr size_t kAfxPaintThreadStackBytes = size_t(1) << 20;
+void AfxLimitThreadsAddressSpace();
+
+// The address space that making one document window and painting it takes at most, for a
+// window of cx x cy pixels (the frame's inside, which a child shown full size fills): the
+// window's parts and its document's first structures, and the map's picture and the tile
+// layer painted into it, each of the window's size.
+inline constexpr size_t kAfxWindowPartsBytes = size_t(6) << 20;
+inline constexpr size_t kAfxWindowPictures = 2;
+size_t AfxWindowRoomBytes(int cx, int cy);
 
 // For tests: the next nAllowed allocations succeed and every one after them fails, until it
 // is called again; a negative count lets all through.
 void AfxFailLargeAllocationsAfter(long long nAllowed);
+
+// For tests: the next nAllowed bitmaps get their pixels and every one after them finds no
+// memory for them, until it is called again; a negative count lets all through.
+void AfxFailBitmapsAfter(long long nAllowed);
 
 struct AfxLargeFree
 {

@@ -39,6 +39,7 @@ protected:
     void TearDown() override
     {
         AfxFailLargeAllocationsAfter(-1);
+        AfxFailBitmapsAfter(-1);
         doc.RemoveView(map);
         // The window's end deletes the view.
         if (map->GetSafeHwnd())
@@ -98,6 +99,28 @@ TEST_F(PaintOutOfMemoryTest, LinesThatDoNotFitAreToldOnceAsAShortageOfMemory)
     AfxFailLargeAllocationsAfter(-1);
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(MemoryReports(), 2);
+}
+
+// The window's picture itself cannot be had: the paint says so once, and draws once it can.
+TEST_F(PaintOutOfMemoryTest, APictureThatCannotBeHadIsToldOnceAndTheNextPaintDraws)
+{
+    Repaint();
+    ASSERT_TRUE(reports.empty());
+    // A picture of another size is asked for.
+    map->SetWindowPos(nullptr, 0, 0, 320, 220, SWP_NOZORDER | SWP_NOMOVE);
+    map->m_nLinePointsKept = 0;
+    AfxFailBitmapsAfter(0);
+    for (int i = 0; i < 3; ++i)
+        Repaint();
+    AfxFailBitmapsAfter(-1);
+    ASSERT_EQ(reports.size(), 1u) << "once, not at every paint";
+    EXPECT_EQ(MemoryReports(), 1);
+    EXPECT_EQ(reports[0].find("program error"), std::string::npos) << reports[0];
+    EXPECT_EQ(map->m_nLinePointsKept, 0) << "nothing is drawn without the picture";
+
+    Repaint();
+    EXPECT_GT(map->m_nLinePointsKept, 0);
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -90,16 +91,62 @@ TEST_F(MapDataZoomTest, AllDataFitsTheWindowAndTheAddedDataIsShownAfterwards)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(MapDataZoomTest, DataOnOneMeridianLeavesTheMapAsItIs)
+// Objects without area: the zoom to all data leaves the map as it is while they lie in view;
+// otherwise it centres on them, at the scale shown unless a line needs the map zoomed out.
+TEST_F(MapDataZoomTest, AllDataWithoutAreaIsBroughtIntoViewOnlyWhenOutOfIt)
 {
-    AddWaypoints({{10, 20}, {30, 20}});
-    map->ZoomToAllData();
-    double dLat = 1, dLon = 1;
-    map->GetCenter(dLat, dLon);
-    EXPECT_EQ(dLat, 0);
-    EXPECT_EQ(dLon, 0);
-    EXPECT_DOUBLE_EQ(map->GetScale(), 1e-3);
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<std::pair<double, double>> waypoints;
+        bool bInView;
+        bool bLongerThanTheWindow;
+    };
+    // The 500 x 240 window at the fixture's scale spans a few hundredths of a degree round 0, 0.
+    const Case cases[] = {
+        {"one meridian in view", {{0.001, 0.002}, {-0.002, 0.002}}, true, false},
+        {"one place in view", {{-0.001, -0.003}}, true, false},
+        {"one meridian out of view", {{10, 20}, {13, 20}}, false, true},
+        {"one parallel out of view", {{-40, 100}, {-40, 101}}, false, true},
+        {"a short parallel out of view", {{-40, 100}, {-40, 100.0001}}, false, false},
+        {"one place out of view", {{-33, 151}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        doc.DeleteContents();
+        {
+            CCommandTransaction command(&doc, kTestCommand);
+            for (const auto& [dLat, dLon] : c.waypoints)
+                doc.WaypointAdd(__LINE__, NewWaypoint(_T("W"), dLat, dLon), command.GetToken());
+        }
+        CString strError;
+        ASSERT_TRUE(map->SetCenter(0, 0, strError, __FILE__, __LINE__));
+        map->SetScale(1e-3);
+        map->ZoomToAllData();
+        double dLat = 1, dLon = 1;
+        map->GetCenter(dLat, dLon);
+        const auto& [dFirstLat, dFirstLon] = c.waypoints.front();
+        const auto& [dLastLat, dLastLon] = c.waypoints.back();
+        if (c.bInView) {
+            EXPECT_EQ(dLat, 0);
+            EXPECT_EQ(dLon, 0);
+        } else {
+            EXPECT_NEAR(dLat, (dFirstLat + dLastLat) / 2, 1e-9);
+            EXPECT_NEAR(dLon, (dFirstLon + dLastLon) / 2, 1e-9);
+        }
+        // A line longer than the window is shown whole; the others keep the scale.
+        if (c.bLongerThanTheWindow)
+            EXPECT_GT(map->GetScale(), 1e-3);
+        else
+            EXPECT_DOUBLE_EQ(map->GetScale(), 1e-3);
+        for (const auto& [dPointLat, dPointLon] : c.waypoints) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(map->LatLonToScreen(dPointLat, dPointLon, x, y, strError));
+            EXPECT_TRUE(x >= 0 && x <= 500 && y >= 0 && y <= 240) << x << ", " << y;
+        }
+    }
     EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 // The zoom to data reports its failures under its own command: the report names the command
@@ -203,6 +250,85 @@ TEST_F(MapDataZoomTest, ANewViewShowsTheDataWhenItCoversAnArea)
     EXPECT_EQ(dLat, 10.5);
     EXPECT_EQ(dLon, 21);
     EXPECT_NEAR(FilledFraction(10, 20, 11, 22), 0.875, 1e-9);
+}
+
+// A new view of objects without area centres on them at the saved ground scale, zoomed out
+// only as far as a line's one extent needs to lie inside the window.
+TEST_F(MapDataZoomTest, ANewViewOfDataWithoutAreaShowsItAll)
+{
+    HideSymbolsAndLabels();
+    CPreferences& prefs = app.GetPreferences();
+    prefs.SetSettingString(_T("Map Center"), _T("Latitude"), _T("40"));
+    prefs.SetSettingString(_T("Map Center"), _T("Longitude"), _T("-75"));
+    prefs.SetSettingString(_T("Map Center"), _T("Meters Per Pixel"), _T("16.0"));
+    struct Data
+    {
+        const char* pszWhat;
+        std::vector<std::pair<double, double>> waypoints;
+        std::vector<std::pair<double, double>> track;
+        bool bSavedScale; // it fits at the saved ground scale
+    };
+    const Data data[] = {
+        {"one waypoint", {{-33.9, 18.4}}, {}, true},
+        {"two waypoints at one place", {{61.2, -149.9}, {61.2, -149.9}}, {}, true},
+        {"a long track along a meridian", {}, {{55, 20}, {58, 20}, {63, 20}}, false},
+        {"a short track along a meridian", {}, {{45, 7}, {45.001, 7}}, true},
+        {"a track along a parallel", {}, {{50, -2}, {50, 5}, {50, 8}}, false},
+        {"a track along a parallel across the 180th meridian", {}, {{-17, 178}, {-17, 179.5}, {-17, -178}}, false},
+        {"a diagonal track", {}, {{10, 20}, {11, 22}}, false},
+    };
+    for (int nMapType : {MAP_TYPE_WHITE, MAP_TYPE_STREET}) {
+        ASSERT_TRUE(map->SwitchMapType(nMapType, 0));
+        for (const Data& d : data) {
+            SCOPED_TRACE(testing::Message() << "map " << nMapType << ", " << d.pszWhat);
+            doc.DeleteContents();
+            {
+                CCommandTransaction command(&doc, kTestCommand);
+                for (const auto& [dLat, dLon] : d.waypoints)
+                    doc.WaypointAdd(__LINE__, NewWaypoint(_T("W"), dLat, dLon), command.GetToken());
+                if (!d.track.empty()) {
+                    auto* pTrack = new CTrack(_T("T"), CString(), CString(), _T("T"), 0xF1F0F1);
+                    CString strError;
+                    for (const auto& [dLat, dLon] : d.track)
+                        pTrack->AddPoint(nullptr, 0, new CTrackpoint(pTrack, dLat, dLon, 1e25, 1e25, 1e25, 1e25, 0, 0),
+                                         false, 0, false, strError);
+                    pTrack->UpdateStatsEntireTrack(__LINE__, true);
+                    doc.TrackAdd(__LINE__, pTrack, command.GetToken(), FALSE);
+                }
+            }
+            EXPECT_TRUE(map->DoInitialUpdateZoom());
+            std::vector<std::pair<double, double>> points = d.waypoints;
+            points.insert(points.end(), d.track.begin(), d.track.end());
+            double dSouth = 90, dNorth = -90, dWest = 180, dEast = -180;
+            for (const auto& [dLat, dLon] : points) {
+                dSouth = std::min(dSouth, dLat);
+                dNorth = std::max(dNorth, dLat);
+                dWest = std::min(dWest, dLon);
+                dEast = std::max(dEast, dLon);
+            }
+            double dCenterLat = 0, dCenterLon = 0;
+            map->GetCenter(dCenterLat, dCenterLon);
+            EXPECT_GE(dCenterLat, dSouth - 1e-9);
+            EXPECT_LE(dCenterLat, dNorth + 1e-9);
+            // Across the 180th meridian the data lie east of their east and west of their west.
+            if (dEast - dWest > 180)
+                EXPECT_TRUE(dCenterLon >= dEast - 1e-9 || dCenterLon <= dWest + 1e-9) << dCenterLon;
+            else
+                EXPECT_TRUE(dCenterLon >= dWest - 1e-9 && dCenterLon <= dEast + 1e-9) << dCenterLon;
+            for (const auto& [dLat, dLon] : points) {
+                double x = 0, y = 0;
+                CString strError;
+                ASSERT_TRUE(map->LatLonToScreen(dLat, dLon, x, y, strError));
+                EXPECT_TRUE(x >= 0 && x <= 500 && y >= 0 && y <= 240)
+                    << dLat << ", " << dLon << " at " << x << ", " << y;
+            }
+            // The tile maps keep to the scales of their tiles.
+            if (d.bSavedScale && nMapType == MAP_TYPE_WHITE)
+                EXPECT_NEAR(map->GetMetersPerPixel(), 16.0, 1e-3 * 16.0);
+        }
+    }
+    EXPECT_TRUE(app.commandErrors.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 // Data on both sides of the 180th meridian are framed across it: the fit is that of the same

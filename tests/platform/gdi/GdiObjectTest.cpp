@@ -1,6 +1,7 @@
 #include "afx/AfxDC.h"
 #include "afx/AfxGdi.h"
 #include "gdiplus/Gdiplus.h"
+#include "win/WinLargeMemory.h"
 #include "win/WinSystem.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -40,6 +42,66 @@ TEST(GdiObjects, GetObjectDescribesEachKind)
 
     EXPECT_EQ(0, ::GetObject(nullptr, sizeof(bm), &bm));
     EXPECT_EQ(static_cast<int>(sizeof(LOGPEN)), ::GetObject(pen.m_hObject, 0, nullptr));
+}
+
+// A bitmap whose pixels cannot be had gives no handle, whichever way it is asked for; the
+// next one, with memory, is whole.
+TEST(GdiObjects, ABitmapWithoutMemoryForItsPixelsGivesNoHandle)
+{
+    CDC screen;
+    ASSERT_TRUE(screen.CreateDC(_T("DISPLAY"), nullptr, nullptr, nullptr));
+    CDC memory;
+    ASSERT_TRUE(memory.CreateCompatibleDC(&screen));
+    const BYTE bits[4 * 2 * 2] = {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    struct Way
+    {
+        const char* pszWhat;
+        std::function<HBITMAP()> make;
+    };
+    const Way ways[] = {
+        {"compatible with the screen", [&] { return ::CreateCompatibleBitmap(screen.m_hDC, 300, 200); }},
+        {"compatible with a memory context", [&] { return ::CreateCompatibleBitmap(memory.m_hDC, 300, 200); }},
+        {"of its bits", [&] { return ::CreateBitmap(2, 2, 1, 32, bits); }},
+        {"monochrome", [&] { return ::CreateBitmap(16, 16, 1, 1, nullptr); }},
+        {"of device-independent bits",
+         [&] { return ::CreateDIBitmap(screen.m_hDC, &info.bmiHeader, CBM_INIT, bits, &info, DIB_RGB_COLORS); }},
+        {"through the class",
+         [&] {
+             CBitmap bitmap;
+             if (!bitmap.CreateCompatibleBitmap(&screen, 300, 200)) {
+                 EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);
+                 return HBITMAP(nullptr);
+             }
+             return static_cast<HBITMAP>(bitmap.Detach());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.pszWhat);
+        AfxFailBitmapsAfter(0);
+        const HBITMAP hNone = way.make();
+        AfxFailBitmapsAfter(-1);
+        EXPECT_EQ(hNone, nullptr);
+        if (hNone)
+            ::DeleteObject(hNone);
+
+        const HBITMAP hBitmap = way.make();
+        ASSERT_NE(hBitmap, nullptr);
+        BITMAP bm{};
+        ASSERT_GT(::GetObject(hBitmap, sizeof(bm), &bm), 0);
+        EXPECT_GT(bm.bmWidth, 0);
+        // A painter takes it: a pixel set can be read back.
+        HGDIOBJ hOld = ::SelectObject(memory.m_hDC, hBitmap);
+        memory.SetPixel(1, 1, RGB(255, 255, 255));
+        EXPECT_EQ(memory.GetPixel(1, 1), RGB(255, 255, 255));
+        ::SelectObject(memory.m_hDC, hOld);
+        ::DeleteObject(hBitmap);
+    }
 }
 
 TEST(GdiObjects, LogFontSurvivesAFontAndPointSizesFollowTheResolution)

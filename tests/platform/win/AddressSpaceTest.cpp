@@ -55,7 +55,7 @@ TEST(AddressSpaceTest, TheRoomLeftUnderTheLimitIsToldFromWhatIsNot)
             _exit(64);
         if (!AfxAddressSpaceLeft(8 * kMiB))
             nResult |= 1;
-        if (AfxAddressSpaceLeft(kAfxWindowHeadroomBytes))
+        if (AfxAddressSpaceLeft(64 * kMiB))
             nResult |= 2;
         // The check gives back what it looked at: the same room is found again.
         if (!AfxAddressSpaceLeft(8 * kMiB) || !AfxAddressSpaceLeft(8 * kMiB))

@@ -14,10 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +346,163 @@ TEST_F(WindowsOutOfMemoryTest, FileNewWithoutMemoryForItsWindowSaysSoAndTheProgr
     AfxTestProcessEvents();
     EXPECT_EQ(Documents().size(), nDocuments + 1);
     EXPECT_EQ(app->messageBoxes.size(), 1u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+constexpr const char* kRoomChildVariable = "QUORVEL_WINDOW_ROOM_CHILD";
+constexpr size_t kMiB = size_t(1) << 20;
+
+size_t AddressSpaceInUse()
+{
+    unsigned long nPages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &nPages) != 1)
+            nPages = 0;
+        std::fclose(f);
+    }
+    return size_t(nPages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Without the reservations that nothing may touch: a thread's own heap reserves 64 MB where
+// there is room for it, and does without where there is none.
+size_t AccessibleAddressSpace()
+{
+    size_t nBytes = 0;
+    std::istringstream maps(AfxTestReadFile("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long nFrom = 0, nTo = 0;
+        char szPerms[8] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &nFrom, &nTo, szPerms) == 3 && std::string(szPerms) != "---p")
+            nBytes += nTo - nFrom;
+    }
+    return nBytes;
+}
+
+bool LimitAddressSpace(size_t nBytes)
+{
+    rlimit limit{};
+    limit.rlim_cur = nBytes;
+    limit.rlim_max = RLIM_INFINITY;
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// The second process of TheRoomAskedForAWindowIsWhatItTakes, as this test program started
+// with kRoomChildVariable: "probe FILE" writes to FILE the address space the plain start's idle
+// program takes above what the process took before it; "N" (that figure, in bytes) starts the
+// program under a limit a window's room and a little more above it and opens windows.
+TEST_F(WindowsOutOfMemoryTest, RoomChildProcess)
+{
+    const char* pszMode = std::getenv(kRoomChildVariable);
+    if (!pszMode)
+        GTEST_SKIP() << "runs only when started by another test";
+    const std::string mode = pszMode;
+    if (mode.rfind("probe ", 0) == 0) {
+        const size_t nBefore = AccessibleAddressSpace();
+        StartWith({});
+        ASSERT_EQ(Documents().size(), 1u);
+        AfxTestWriteFile(mode.substr(6), std::to_string(AccessibleAddressSpace() - nBefore));
+        return;
+    }
+    const size_t nBefore = AddressSpaceInUse();
+    size_t nIdle = 0;
+    ASSERT_EQ(std::sscanf(mode.c_str(), "%zu", &nIdle), 1) << mode;
+    // A window shown full size fills no more than the screen; the small files' windows take a
+    // few megabytes of what is left.
+    const size_t nMargin = AfxWindowRoomBytes(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) + 16 * kMiB;
+    const std::string fourth = m_folder + "/fourth.gpx";
+    AfxTestWriteFile(fourth, GpxWithWaypoint("fourth"));
+
+    // Just above the idle program: the plain start's window and a few small files open.
+    ASSERT_TRUE(LimitAddressSpace(nBefore + nIdle + nMargin));
+    StartWith({});
+    EXPECT_TRUE(app->messageBoxes.empty()) << app->messageBoxes[0];
+    ASSERT_EQ(Documents().size(), 1u) << "the plain start's window";
+    for (const CString& strFile : m_files)
+        EXPECT_NE(app->OpenDocumentFile(strFile), nullptr) << U8(strFile);
+    AfxTestProcessEvents();
+    EXPECT_TRUE(app->messageBoxes.empty()) << app->messageBoxes[0];
+    EXPECT_EQ(OpenPaths(), Paths(0, 3));
+
+    // Less room than a window asks for: one message, and the program goes on.
+    CRect inside;
+    ::GetClientRect(frame->m_hWndMDIClient, &inside);
+    ASSERT_TRUE(LimitAddressSpace(AddressSpaceInUse() + AfxWindowRoomBytes(inside.Width(), inside.Height()) / 2));
+    EXPECT_EQ(app->OpenDocumentFile(AfxUtf8ToString(fourth)), nullptr);
+    AfxTestProcessEvents();
+    ASSERT_TRUE(LimitAddressSpace(RLIM_INFINITY));
+    ASSERT_EQ(app->messageBoxes.size(), 1u) << "told once";
+    EXPECT_NE(app->messageBoxes[0].find("There is not enough memory"), std::string::npos) << app->messageBoxes[0];
+    EXPECT_TRUE(reports.empty()) << "no program error: " << reports[0];
+    EXPECT_EQ(OpenPaths(), Paths(0, 3));
+    ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+    EXPECT_NE(app->OpenDocumentFile(AfxUtf8ToString(fourth)), nullptr);
+    AfxTestProcessEvents();
+    EXPECT_EQ(OpenPaths().size(), 4u);
+    EXPECT_EQ(app->messageBoxes.size(), 1u);
+}
+
+// The room a window asks for is what making and painting it takes: under a limit a little
+// above the idle program every window that fits opens, and the first that does not is told.
+TEST(WindowsUnderAnAddressSpaceLimit, TheRoomAskedForAWindowIsWhatItTakes)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any limit";
+    if (std::getenv(kRoomChildVariable))
+        GTEST_SKIP() << "not inside its own child";
+    const std::string folder = AfxTestFreshFolder("window-room");
+    // The child runs to its end; the bound only ends one that hangs.
+    const auto runChild = [&](const std::string& mode, std::string& output) {
+        const std::string log = folder + "/child.txt";
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        environment.push_back(std::string(kRoomChildVariable) + "=" + mode);
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = AfxTestExecutablePath();
+        std::string filter = "--gtest_filter=WindowsOutOfMemoryTest.RoomChildProcess";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        const int nSpawn = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (nSpawn != 0)
+            return -1;
+        int nStatus = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (waitpid(child, &nStatus, WNOHANG) != child) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                kill(child, SIGKILL);
+                waitpid(child, &nStatus, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        output = AfxTestReadFile(log);
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    };
+    std::string output;
+    const std::string figure = folder + "/idle.txt";
+    ASSERT_EQ(runChild("probe " + figure, output), 0) << output;
+    const size_t nIdle = std::strtoull(AfxTestReadFile(figure).c_str(), nullptr, 10);
+    ASSERT_GT(nIdle, 0u) << output;
+    EXPECT_EQ(runChild(std::to_string(nIdle), output), 0) << output;
 }
 
 std::string Gpx(const std::string& body)
