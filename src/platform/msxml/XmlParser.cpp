@@ -568,15 +568,13 @@ std::vector<double> AllowedIdleShares(const cpu_set_t& allowed, double& ownShare
 {
     ProcessorShares& state = Shares();
     std::lock_guard<std::mutex> lock(state.mutex);
-    auto now = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
     if (!state.shares.empty() && now - state.measured < kSharesKept) {
         ownShare = state.ownShare;
         return state.shares;
     }
-    if (now - state.last.when < kShortestSpan) {
+    if (now - state.last.when < kShortestSpan)
         std::this_thread::sleep_for(kShortestSpan - (now - state.last.when));
-        now = std::chrono::steady_clock::now();
-    }
     ProcessorSample sample = TakeSample();
     std::vector<unsigned> processors;
     for (unsigned cpu = 0; cpu < CPU_SETSIZE; ++cpu)
