@@ -1019,6 +1019,7 @@ TEST_F(DocumentWindowsTest, FilesOnTheCommandLinePaintTheirWindowsNoMoreOftenTha
             app->CloseAllDocuments(FALSE);
             AfxTestProcessEvents();
 
+            // As a start does once its frame is on the screen.
             AfxTestChildPaints paints;
             app->m_arguments = paths;
             app->ProcessCommandLine();
