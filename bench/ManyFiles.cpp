@@ -3,14 +3,19 @@
 // waypoint and a route before the track, as a unit saves them. Run by hand, on a
 // display (tools/virtual-screen.py gives one), e.g.
 //
-//     tools/virtual-screen.py build/bench/bench_manyfiles [FILES] [POINTS]
+//     tools/virtual-screen.py --screen 1600x1000 build/bench/bench_manyfiles [--window-manager] [FILES] [POINTS]
+//
+// With --window-manager, openbox runs on the display for the starts, as on a desktop.
 //
 // Each start is a process of its own on a private home, measured from its first line to the
 // first pass of the run loop's idle work, and the paints that wait then; it then closes its
 // documents and its main window as a user would. It prints the time, the time per file beside
 // a start without files, how many times the settings files were written whole, the most
-// memory the process held until then (its peak resident size) and the processor time of its
-// user-interface thread, which varies less from run to run than the time.
+// memory the process held until then (its peak resident size), the processor time of its
+// user-interface thread, which varies less from run to run than the time, and the pictures drawn
+// on the way: the passes that painted a part of the frame outside the documents' windows, and
+// those that painted one of these windows. Run under a window manager as well, as a desktop has
+// one.
 #include "afx/AfxFileDialog.h"
 #include "afx/AfxMsg.h"
 #include "afx/AfxWinApp.h"
@@ -18,9 +23,14 @@
 #include "shell/QuorvelApp.h"
 #include "win/SettingsStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QWidget>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +83,42 @@ long PeakResidentKilobytes()
 
 std::vector<CString> g_openPaths;
 
+// The pictures drawn: Qt paints a window's widgets one after another, with no other event between
+// them, so a run of paint events is one picture. It counts once for the frame when it painted a
+// widget outside the documents' windows, once for them when it painted a widget inside one.
+class CPaintCounter : public QObject
+{
+public:
+    int m_nFrame = 0;
+    int m_nChildren = 0;
+
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::Paint) {
+            m_bInPicture = false;
+            return false;
+        }
+        if (!m_bInPicture) {
+            m_bInPicture = true;
+            m_bFrameCounted = m_bChildCounted = false;
+        }
+        bool bChild = false;
+        for (auto* pWidget = dynamic_cast<QWidget*>(pObject); pWidget && !bChild; pWidget = pWidget->parentWidget())
+            bChild = dynamic_cast<QMdiSubWindow*>(pWidget) != nullptr;
+        bool& bCounted = bChild ? m_bChildCounted : m_bFrameCounted;
+        if (!bCounted) {
+            bCounted = true;
+            ++(bChild ? m_nChildren : m_nFrame);
+        }
+        return false;
+    }
+
+private:
+    bool m_bInPicture = false;
+    bool m_bFrameCounted = false;
+    bool m_bChildCounted = false;
+};
+
 INT_PTR AnswerOpen(AfxFileDialogRequest& request)
 {
     request.paths = g_openPaths;
@@ -92,6 +139,12 @@ public:
         return (nType & 0xF) == MB_YESNOCANCEL || (nType & 0xF) == MB_YESNO ? IDNO : IDOK;
     }
 
+    BOOL InitInstance() override
+    {
+        qApp->installEventFilter(&m_paints);
+        return CQuorvelApp::InitInstance();
+    }
+
     BOOL OnIdle(LONG lCount) override
     {
         const BOOL bMore = CQuorvelApp::OnIdle(lCount);
@@ -103,6 +156,8 @@ public:
             std::printf("start %.1f %llu", MillisecondsSince(g_start), static_cast<unsigned long long>(nSaves));
             m_nSavesBefore = nSaves;
             if (m_bOpenToo) {
+                m_nFrameBefore = m_paints.m_nFrame;
+                m_nChildrenBefore = m_paints.m_nChildren;
                 m_nStage = 1;
                 AfxSetFileDialogHook(&AnswerOpen);
                 m_openStart = std::chrono::steady_clock::now();
@@ -113,8 +168,9 @@ public:
             std::printf(" open %.1f %llu", MillisecondsSince(m_openStart),
                         static_cast<unsigned long long>(nSaves - m_nSavesBefore));
         }
-        std::printf(" boxes %d peak %ld thread %.1f\n", m_nBoxes, PeakResidentKilobytes(),
-                    ThreadProcessorMilliseconds());
+        std::printf(" boxes %d peak %ld thread %.1f paints %d %d\n", m_nBoxes, PeakResidentKilobytes(),
+                    ThreadProcessorMilliseconds(), m_paints.m_nFrame - m_nFrameBefore,
+                    m_paints.m_nChildren - m_nChildrenBefore);
         std::fflush(stdout);
         m_nStage = 2;
         CloseAllDocuments(TRUE);
@@ -123,6 +179,9 @@ public:
     }
 
 private:
+    CPaintCounter m_paints;
+    int m_nFrameBefore = 0;
+    int m_nChildrenBefore = 0;
     int m_nStage = 0;
     uint64_t m_nSavesBefore = 0;
     std::chrono::steady_clock::time_point m_openStart;
@@ -182,6 +241,8 @@ struct Result
     int nBoxes = 0;
     long nPeakKilobytes = -1;
     double dThreadMs = -1;
+    int nFramePaints = -1;
+    int nChildPaints = -1;
 };
 
 // Starts this program as the application on the given home and reads its line.
@@ -221,11 +282,12 @@ Result Start(const std::string& self, const std::string& home, const char* pszMo
         return result;
     }
     const char* p = text.c_str() + at;
-    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d peak %ld thread %lf", &result.dStartMs,
+    if (std::sscanf(p, "start %lf %llu open %lf %llu boxes %d peak %ld thread %lf paints %d %d", &result.dStartMs,
                     &result.nStartSaves, &result.dOpenMs, &result.nOpenSaves, &result.nBoxes, &result.nPeakKilobytes,
-                    &result.dThreadMs) < 5)
-        std::sscanf(p, "start %lf %llu boxes %d peak %ld thread %lf", &result.dStartMs, &result.nStartSaves,
-                    &result.nBoxes, &result.nPeakKilobytes, &result.dThreadMs);
+                    &result.dThreadMs, &result.nFramePaints, &result.nChildPaints) < 5)
+        std::sscanf(p, "start %lf %llu boxes %d peak %ld thread %lf paints %d %d", &result.dStartMs,
+                    &result.nStartSaves, &result.nBoxes, &result.nPeakKilobytes, &result.dThreadMs,
+                    &result.nFramePaints, &result.nChildPaints);
     return result;
 }
 
@@ -245,9 +307,38 @@ void Line(const char* pszWhat, const Result& result, double dMs, unsigned long l
         std::printf("  %7.2f ms a file", (dMs - dBaseMs) / nFiles);
     else
         std::printf("                   ");
-    std::printf("  %5llu settings saves  %6.1f MiB peak  %7.1f ms main thread%s\n", nSaves,
-                result.nPeakKilobytes / 1024.0, result.dThreadMs,
+    std::printf("  %5llu settings saves  %6.1f MiB peak  %7.1f ms main thread  paints: frame %3d, windows %3d%s\n",
+                nSaves, result.nPeakKilobytes / 1024.0, result.dThreadMs, result.nFramePaints, result.nChildPaints,
                 result.nBoxes ? "  (a box was shown: see above)" : "");
+}
+
+// openbox on the display, running once the root window names it; -1 when it did not start.
+pid_t StartWindowManager()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    for (int i = 0; i < 300; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1;
+        if (FILE* pipe = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
+            char line[256] = {};
+            const bool bRead = std::fgets(line, sizeof line, pipe) != nullptr;
+            pclose(pipe);
+            if (bRead && std::strstr(line, "window id"))
+                return pid;
+        }
+        usleep(100 * 1000);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 } // namespace
@@ -257,6 +348,16 @@ int main(int argc, char* argv[])
     if (const char* pszMode = std::getenv(kModeVariable))
         return RunProgram(argc, argv, pszMode);
 
+    pid_t windowManager = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--window-manager") == 0) {
+        windowManager = StartWindowManager();
+        if (windowManager < 0) {
+            std::fprintf(stderr, "openbox did not start on the display\n");
+            return 2;
+        }
+        --argc;
+        ++argv;
+    }
     const int nFiles = argc > 1 ? std::atoi(argv[1]) : 200;
     const int nPoints = argc > 2 ? std::atoi(argv[2]) : 5000;
     std::string base = std::filesystem::temp_directory_path().string() + "/quorvel-manyfiles-XXXXXX";
@@ -273,7 +374,7 @@ int main(int argc, char* argv[])
         WriteTrack(waypointFiles.back(), i + 1, nPoints, true);
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::printf("%d files of %d track points\n", nFiles, nPoints);
+    std::printf("%d files of %d track points%s\n", nFiles, nPoints, windowManager > 0 ? ", under openbox" : "");
 
     const std::string emptyHome = NewHome(base, "empty");
     const Result first = Start(self, emptyHome, "start", {});
@@ -294,6 +395,10 @@ int main(int argc, char* argv[])
          laterWaypoints.nStartSaves, nFiles, later.dStartMs);
     Line("File Open of the files, once started", open, open.dOpenMs, open.nOpenSaves, nFiles, 0);
     std::filesystem::remove_all(base);
+    if (windowManager > 0) {
+        kill(windowManager, SIGTERM);
+        waitpid(windowManager, nullptr, 0);
+    }
     const bool bAll = first.dStartMs >= 0 && later.dStartMs >= 0 && firstFiles.dStartMs >= 0 &&
                       laterFiles.dStartMs >= 0 && laterWaypoints.dStartMs >= 0 && open.dOpenMs >= 0;
     return bAll ? 0 : 1;

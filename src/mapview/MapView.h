@@ -204,6 +204,10 @@ public:
     // The initial zoom framed the data; otherwise it set a centre and a ground scale that no
     // size changes, and a resize keeps them as they are.
     BYTE m_bInitialZoomFitsData = 0;
+    // The map has been painted on the screen: from then on a resize that leaves the framed data
+    // in view keeps their scale, as when a window manager gives the frame its title bar.
+    BYTE m_bInitialZoomShown = 0;
+    bool InitialZoomDataInView(int cx, int cy);
     double m_dInitialZoomLat = 0.0, m_dInitialZoomLon = 0.0, m_dInitialZoomScale = 0.0;
     // While a new frame lays out its panes, the initial zoom waits for the size the map ends
     // up with: each size on the way would frame the data and fit their labels again. A paint

@@ -85,7 +85,7 @@ void CMapView::OnSize(UINT nType, int cx, int cy)
                 // Done again for the saved ground scale, the one-step setting of the scale and
                 // the tiles' snap would give the same view another scale after a window
                 // manager's late resize.
-                if (m_bInitialZoomFitsData)
+                if (m_bInitialZoomFitsData && !(m_bInitialZoomShown && InitialZoomDataInView(cx, cy)))
                     DoInitialUpdateZoom();
                 KeepInitialZoom();
             } else {

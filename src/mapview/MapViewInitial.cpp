@@ -96,6 +96,23 @@ void CMapView::SetSavedGroundScale()
         SetScale(ParseNumber(strMeters) / dMetersPerPixel * GetScale());
 }
 
+bool CMapView::InitialZoomDataInView(int cx, int cy)
+{
+    CTerraDoc* pDoc = GetTerraDoc();
+    double dMinLat = 90, dMinLon = 180, dMaxLat = -90, dMaxLon = -180;
+    BOOL bAny = FALSE, bExtent = FALSE;
+    CString strError;
+    if (!pDoc || !pDoc->GetBounds(dMinLat, dMinLon, dMaxLat, dMaxLon, bAny, bExtent, strError) || !bAny)
+        return false;
+    for (const double dLat : {dMinLat, dMaxLat})
+        for (const double dLon : {dMinLon, dMaxLon}) {
+            double x = 0, y = 0;
+            if (!LatLonToScreen(dLat, dLon, x, y, strError) || x < 0 || y < 0 || x > cx || y > cy)
+                return false;
+        }
+    return true;
+}
+
 bool CMapView::DoInitialUpdateZoom()
 {
     bool bResult = true;

@@ -251,8 +251,11 @@ void CMapView::OnDraw(CDC* pDC)
             Gdiplus::RectF area(static_cast<Gdiplus::REAL>(rcArea.left), static_cast<Gdiplus::REAL>(rcArea.top),
                                 static_cast<Gdiplus::REAL>(rcArea.Width()),
                                 static_cast<Gdiplus::REAL>(rcArea.Height()));
-            if (!m_bSwitchingMapType)
+            if (!m_bSwitchingMapType) {
                 DoDraw(pDrawDC, pDoc, &area, bPrinting, true, true, bPrinting, !bPrinting);
+                if (!bPrinting)
+                    m_bInitialZoomShown = 1;
+            }
 
             if (!bPrinting) {
                 m_pPaintDC->BitBlt(m_rcMemDC.left, m_rcMemDC.top, m_rcMemDC.Width(), m_rcMemDC.Height(), m_pMemDC,

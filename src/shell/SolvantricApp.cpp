@@ -536,37 +536,41 @@ BOOL CSolvantricApp::ProcessCommandLine()
         ParseCommandLine(cmdInfo);
         // The files are read ahead while the windows of those before them are made.
         std::unique_ptr<CGPXReadAhead> pReadAhead;
+        bool bSeveral = false;
         if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
             std::vector<CString> files;
             for (const CString& strArgument : m_arguments)
                 if (!strArgument.IsEmpty() && strArgument[0] != u'-')
                     files.push_back(strArgument);
-            if (files.size() > 1)
+            bSeveral = files.size() > 1;
+            if (bSeveral)
                 pReadAhead = std::make_unique<CGPXReadAhead>(files);
         }
         BOOL bProcessed = TRUE;
-        OpenAsOneRun([&] {
-            bProcessed = ProcessShellCommand(cmdInfo);
-            if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileOpen)
-                return;
-            // The desktop passes every file chosen, each to be opened as File Open opens one;
-            // those after a first file that memory left unopened are named with it.
-            const bool bOutOfMemory = !m_pFilesNotOpened->empty();
-            if (!bProcessed && !bOutOfMemory)
-                return;
-            bool bFirst = true;
-            for (const CString& strArgument : m_arguments) {
-                if (strArgument.IsEmpty() || strArgument[0] == u'-')
-                    continue;
-                if (!bFirst)
-                    OpenDocumentFile(strArgument);
-                bFirst = false;
-            }
-            // The message of files not opened needs memory: the reads still running ahead and
-            // those of files that will not be opened give theirs back first.
-            if (!m_pFilesNotOpened->empty())
-                pReadAhead.reset();
-        });
+        OpenAsOneRun(
+            [&] {
+                bProcessed = ProcessShellCommand(cmdInfo);
+                if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileOpen)
+                    return;
+                // The desktop passes every file chosen, each to be opened as File Open opens one;
+                // those after a first file that memory left unopened are named with it.
+                const bool bOutOfMemory = !m_pFilesNotOpened->empty();
+                if (!bProcessed && !bOutOfMemory)
+                    return;
+                bool bFirst = true;
+                for (const CString& strArgument : m_arguments) {
+                    if (strArgument.IsEmpty() || strArgument[0] == u'-')
+                        continue;
+                    if (!bFirst)
+                        OpenDocumentFile(strArgument);
+                    bFirst = false;
+                }
+                // The message of files not opened needs memory: the reads still running ahead and
+                // those of files that will not be opened give theirs back first.
+                if (!m_pFilesNotOpened->empty())
+                    pReadAhead.reset();
+            },
+            bSeveral);
         if (!bProcessed) {
             LogValue(_T("ProcessCommandLine failed"), static_cast<DWORD>(cmdInfo.m_nShellCommand));
             return FALSE;

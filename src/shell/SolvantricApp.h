@@ -449,7 +449,8 @@ private:
     // While a run of files opens: those that memory left unopened, told when the run ends.
     std::vector<CString>* m_pFilesNotOpened = nullptr;
     // Runs the opens of the body as one run of files (a run inside a run joins it).
-    void OpenAsOneRun(const std::function<void()>& body);
+    // With bSeveral, the documents' windows are drawn once the run has ended.
+    void OpenAsOneRun(const std::function<void()>& body, bool bSeveral);
     void TellFilesNotOpened(const std::vector<CString>& files);
     void TellFilesLeft(const std::vector<CString>& files, UINT nTextId);
     mutable std::mutex m_lastErrorMutex;

@@ -170,13 +170,15 @@ bool CSolvantricApp::HoldReadOutOfMemory(const CString& strPath)
 
 void CSolvantricApp::OpenDocumentFiles(const std::vector<CString>& files)
 {
-    OpenAsOneRun([&] {
-        for (const CString& strPath : files)
-            OpenDocumentFile(strPath);
-    });
+    OpenAsOneRun(
+        [&] {
+            for (const CString& strPath : files)
+                OpenDocumentFile(strPath);
+        },
+        files.size() > 1);
 }
 
-void CSolvantricApp::OpenAsOneRun(const std::function<void()>& body)
+void CSolvantricApp::OpenAsOneRun(const std::function<void()>& body, bool bSeveral)
 {
     if (m_pFilesNotOpened) {
         body();
@@ -184,13 +186,25 @@ void CSolvantricApp::OpenAsOneRun(const std::function<void()>& body)
     }
     std::vector<CString> notOpened;
     m_pFilesNotOpened = &notOpened;
+    // The windows of several files are drawn once the run has ended, where only the one in front
+    // is seen: a progress pane painted on the way paints the whole frame, each new child in it
+    // again. (Drawn again at the end, a single window would be drawn twice.)
+    auto* pFrame = bSeveral ? DYNAMIC_DOWNCAST(CMDIFrameWnd, m_pMainWnd) : nullptr;
+    const HWND hClient = pFrame ? pFrame->m_hWndMDIClient : nullptr;
+    if (CWnd* pClient = hClient ? CWnd::FromHandlePermanent(hClient) : nullptr)
+        pClient->SetRedraw(FALSE);
+    const auto endRun = [&] {
+        m_pFilesNotOpened = nullptr;
+        if (CWnd* pClient = hClient && ::IsWindow(hClient) ? CWnd::FromHandlePermanent(hClient) : nullptr)
+            pClient->SetRedraw(TRUE);
+    };
     try {
         body();
     } catch (...) {
-        m_pFilesNotOpened = nullptr;
+        endRun();
         throw;
     }
-    m_pFilesNotOpened = nullptr;
+    endRun();
     if (!notOpened.empty())
         TellFilesNotOpened(notOpened);
 }

@@ -305,6 +305,13 @@ protected:
         case QEvent::Wheel:
             AfxNoteActivity();
             break;
+        case QEvent::Resize:
+            // A window manager frames a new window after it was shown: the size it gives comes
+            // from outside, as a message would, and the idle updates follow it (the status bar
+            // shows the map's scale at that size).
+            if (pObject->isWidgetType() && static_cast<QWidget*>(pObject)->isWindow())
+                AfxNoteActivity();
+            break;
         default:
             break;
         }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
@@ -499,15 +501,92 @@ constexpr double kFreeForParser = 0.5;
 
 std::atomic<XmlParseRoad> g_road{XmlParseRoad::Chosen};
 
+// The processors' idle shares are counted in ticks of 10 ms: a shorter span tells too little.
+constexpr auto kShortestSpan = std::chrono::milliseconds(100);
+// Shares this recent are taken again rather than waiting for a span of their own, as when
+// several large files are read one after another.
+constexpr auto kSharesKept = std::chrono::seconds(1);
+
+std::string ReadSmallFile(const char* pszPath)
+{
+    std::string text;
+    const int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 double OtherTasks()
 {
-    char text[128];
-    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t n = read(fd, text, sizeof text);
-    close(fd);
-    return n > 0 ? XmlOtherTasks(std::string_view(text, static_cast<size_t>(n))) : 0;
+    return XmlOtherTasks(ReadSmallFile("/proc/loadavg"));
+}
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct ProcessorSample
+{
+    std::chrono::steady_clock::time_point when;
+    std::vector<XmlProcessorTimes> times;
+    double processSeconds = 0;
+};
+
+ProcessorSample TakeSample()
+{
+    return {std::chrono::steady_clock::now(), XmlProcessorTimesOf(ReadSmallFile("/proc/stat")), ProcessSeconds()};
+}
+
+// The last sample, from the start of the process on, and the shares the last choice measured.
+struct ProcessorShares
+{
+    std::mutex mutex;
+    ProcessorSample last = TakeSample();
+    std::vector<double> shares;
+    double ownShare = 0;
+    std::chrono::steady_clock::time_point measured;
+};
+
+ProcessorShares& Shares()
+{
+    static ProcessorShares shares;
+    return shares;
+}
+// Taken as the process starts, so that its first large parse has a span to measure.
+[[maybe_unused]] ProcessorShares& g_sharesAtStart = Shares();
+
+// The idle shares of the allowed processors and this process's own share of the time since the
+// last sample; empty when /proc/stat cannot tell them.
+std::vector<double> AllowedIdleShares(const cpu_set_t& allowed, double& ownShare)
+{
+    ProcessorShares& state = Shares();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!state.shares.empty() && now - state.measured < kSharesKept) {
+        ownShare = state.ownShare;
+        return state.shares;
+    }
+    if (now - state.last.when < kShortestSpan)
+        std::this_thread::sleep_for(kShortestSpan - (now - state.last.when));
+    ProcessorSample sample = TakeSample();
+    std::vector<unsigned> processors;
+    for (unsigned cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    state.shares = XmlIdleShares(state.last.times, sample.times, processors);
+    const double dSpan = std::chrono::duration<double>(sample.when - state.last.when).count();
+    state.ownShare = dSpan > 0 ? (sample.processSeconds - state.last.processSeconds) / dSpan : 0;
+    state.measured = sample.when;
+    state.last = std::move(sample);
+    ownShare = state.ownShare;
+    return state.shares;
 }
 
 bool ChooseBeside(uint64_t nBytes)
@@ -525,8 +604,10 @@ bool ChooseBeside(uint64_t nBytes)
     if (nBytes < kThreadedText || sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2)
         return false;
     const long nOnline = sysconf(_SC_NPROCESSORS_ONLN);
-    return XmlParsesBeside(nBytes, static_cast<unsigned>(CPU_COUNT(&set)), static_cast<unsigned>(std::max(1L, nOnline)),
-                           OtherTasks());
+    double ownShare = 0;
+    const std::vector<double> shares = AllowedIdleShares(set, ownShare);
+    return XmlParsesBeside(nBytes, shares, ownShare, static_cast<unsigned>(CPU_COUNT(&set)),
+                           static_cast<unsigned>(std::max(1L, nOnline)), OtherTasks());
 }
 
 } // namespace
@@ -1652,12 +1733,81 @@ double XmlOtherTasks(std::string_view loadavg)
     return std::max(0.0, std::max(load, static_cast<double>(running)) - 1);
 }
 
-bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others)
+std::vector<XmlProcessorTimes> XmlProcessorTimesOf(std::string_view stat)
+{
+    std::vector<XmlProcessorTimes> times;
+    size_t at = 0;
+    while (at < stat.size()) {
+        size_t end = stat.find('\n', at);
+        if (end == std::string_view::npos)
+            end = stat.size();
+        const std::string_view line = stat.substr(at, end - at);
+        at = end + 1;
+        // "cpuN user nice system idle iowait irq softirq steal guest guest_nice"; the line of
+        // all processors together has no number.
+        if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9')
+            continue;
+        const char* p = line.data() + 3;
+        const char* const stop = line.data() + line.size();
+        XmlProcessorTimes entry;
+        auto parsed = std::from_chars(p, stop, entry.processor);
+        if (parsed.ec != std::errc())
+            continue;
+        p = parsed.ptr;
+        uint64_t fields[8] = {};
+        int nFields = 0;
+        for (; nFields < 8; ++nFields) {
+            while (p < stop && *p == ' ')
+                ++p;
+            parsed = std::from_chars(p, stop, fields[nFields]);
+            if (parsed.ec != std::errc())
+                break;
+            p = parsed.ptr;
+        }
+        if (nFields < 4)
+            continue;
+        // Waiting for the disk leaves the processor free for another task.
+        entry.idle = fields[3] + fields[4];
+        for (int i = 0; i < nFields; ++i)
+            entry.total += fields[i];
+        times.push_back(entry);
+    }
+    return times;
+}
+
+std::vector<double> XmlIdleShares(const std::vector<XmlProcessorTimes>& before,
+                                  const std::vector<XmlProcessorTimes>& after, const std::vector<unsigned>& processors)
+{
+    std::vector<double> shares;
+    const auto find = [](const std::vector<XmlProcessorTimes>& times, unsigned processor) {
+        return std::find_if(times.begin(), times.end(),
+                            [&](const XmlProcessorTimes& t) { return t.processor == processor; });
+    };
+    for (const unsigned processor : processors) {
+        const auto from = find(before, processor), to = find(after, processor);
+        // A processor brought online meanwhile, or counts that went back, tell nothing.
+        if (from == before.end() || to == after.end() || to->total <= from->total || to->idle < from->idle)
+            return {};
+        const double dIdle = static_cast<double>(to->idle - from->idle);
+        shares.push_back(std::min(1.0, dIdle / static_cast<double>(to->total - from->total)));
+    }
+    return shares;
+}
+
+bool XmlParsesBeside(uint64_t nBytes, const std::vector<double>& idleShares, double ownShare, unsigned nAllowed,
+                     unsigned nOnline, double others)
 {
     if (nBytes < kThreadedText || nAllowed < 2)
         return false;
-    // The other tasks spread over all processors, so the ones this thread may use carry their
-    // share of them.
+    if (idleShares.size() == nAllowed) {
+        // This process's own work of the span gives way to the parse: it counts as free, up to
+        // the one processor the caller's thread keeps; other threads of it compete as any task.
+        double free = std::clamp(ownShare, 0.0, 1.0);
+        for (const double share : idleShares)
+            free += share;
+        return free >= 1 + kFreeForParser;
+    }
+    // Without the processors' own times, the other tasks are taken as spread over all of them.
     const double busy = others * nAllowed / std::max(nAllowed, nOnline);
     return nAllowed - busy >= 1 + kFreeForParser;
 }

@@ -119,10 +119,30 @@ void XmlForceParseRoad(XmlParseRoad road);
 // tasks runnable now; 0 when it cannot be read.
 double XmlOtherTasks(std::string_view loadavg);
 
-// Whether a text of nBytes is parsed on a thread of its own, given the processors this thread
-// may run on (nAllowed), those of the system (nOnline) and the other tasks that want one
+// One processor's times since the system started, in ticks: all of them and the idle ones
+// (waiting for the disk included).
+struct XmlProcessorTimes
+{
+    unsigned processor = 0;
+    uint64_t total = 0;
+    uint64_t idle = 0;
+};
+
+// Each processor's times from the text of /proc/stat.
+std::vector<XmlProcessorTimes> XmlProcessorTimesOf(std::string_view stat);
+
+// The share of the span between two readings that each of the processors given was idle, in
+// their order; empty when one of them is missing from either reading or its counts went back.
+std::vector<double> XmlIdleShares(const std::vector<XmlProcessorTimes>& before,
+                                  const std::vector<XmlProcessorTimes>& after, const std::vector<unsigned>& processors);
+
+// Whether a text of nBytes is parsed on a thread of its own, given the idle shares of the
+// processors this thread may run on over a recent span (one for each of the nAllowed, else
+// unknown), this process's own busy share of that span (processors' worth), and, for when the
+// shares are unknown, the processors of the system (nOnline) and the other tasks that want one
 // (the load, or those runnable now where more).
-bool XmlParsesBeside(uint64_t nBytes, unsigned nAllowed, unsigned nOnline, double others);
+bool XmlParsesBeside(uint64_t nBytes, const std::vector<double>& idleShares, double ownShare, unsigned nAllowed,
+                     unsigned nOnline, double others);
 
 // For tests: while on, a parse cannot start a thread of its own (as when the system has no
 // room for one), and a parse finds the libxml2 state of its thread cannot be made (as when

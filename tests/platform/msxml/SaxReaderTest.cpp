@@ -1108,7 +1108,8 @@ TEST_F(SaxReaderTest, ALargeTextParsesAlikeOnBothRoads)
 }
 
 // libxml2 gets a thread of its own only for a large text, with most of a second processor free
-// for it beside the caller's.
+// for it beside the caller's: judged by the processors this process may use, from their own idle
+// time; by the machine's load spread over all processors only when their times are unknown.
 TEST(XmlParseRoad, AThreadOfItsOwnOnlyForALargeTextWithAProcessorFree)
 {
     constexpr uint64_t kLarge = 100u * 1000 * 1000;
@@ -1116,29 +1117,81 @@ TEST(XmlParseRoad, AThreadOfItsOwnOnlyForALargeTextWithAProcessorFree)
     {
         const char* name;
         uint64_t nBytes;
+        std::vector<double> idleShares;
+        double ownShare;
         unsigned nAllowed;
         unsigned nOnline;
         double others;
         bool bBeside;
     };
     const Case cases[] = {
-        {"a quiet machine", kLarge, 8, 8, 0, true},
-        {"two of eight processors, a quiet machine", kLarge, 2, 8, 1, true},
-        {"two of eight processors, a busy machine", kLarge, 2, 8, 12, false},
-        {"eight processors, half of them busy", kLarge, 8, 8, 4, true},
-        {"eight processors, all busy", kLarge, 8, 8, 7.5, false},
-        {"two processors, one busy", kLarge, 2, 2, 1, false},
-        {"one processor", kLarge, 1, 8, 0, false},
-        {"a small text", 512 * 1024, 8, 8, 0, false},
+        {"two free processors of a busy machine", kLarge, {0.97, 1.0}, 0, 2, 8, 7, true},
+        {"two processors, the caller's busy with its own work", kLarge, {0.02, 0.99}, 0.97, 2, 8, 7, true},
+        {"two processors, one busy with another task", kLarge, {0.0, 1.0}, 0, 2, 8, 1, false},
+        {"two processors, both half busy with others", kLarge, {0.5, 0.5}, 0, 2, 8, 2, false},
+        {"two processors, the process's other threads busy", kLarge, {0.0, 0.0}, 1.9, 2, 8, 2, false},
+        {"two busy processors of a quiet machine", kLarge, {0.1, 0.1}, 0, 2, 8, 0.2, false},
+        {"eight processors, half of them busy", kLarge, {0, 0, 0, 0, 1, 1, 1, 1}, 0, 8, 8, 4, true},
+        {"eight processors, all busy", kLarge, {0.05, 0, 0.1, 0, 0, 0.05, 0, 0.1}, 0, 8, 8, 7.5, false},
+        {"times unknown: two of eight processors, a quiet machine", kLarge, {}, 0, 2, 8, 1, true},
+        {"times unknown: two of eight processors, a busy machine", kLarge, {}, 0, 2, 8, 12, false},
+        {"times unknown: two processors, one busy", kLarge, {}, 0, 2, 2, 1, false},
+        {"times of fewer processors than allowed", kLarge, {1.0}, 0, 2, 2, 1, false},
+        {"one processor", kLarge, {1.0}, 0, 1, 8, 0, false},
+        {"a small text", 512 * 1024, {1.0, 1.0}, 0, 2, 8, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.bBeside, XmlParsesBeside(c.nBytes, c.nAllowed, c.nOnline, c.others)) << c.name;
+        EXPECT_EQ(c.bBeside, XmlParsesBeside(c.nBytes, c.idleShares, c.ownShare, c.nAllowed, c.nOnline, c.others))
+            << c.name;
 
     // The load or the tasks runnable now, whichever is more, less the thread asking.
     EXPECT_DOUBLE_EQ(1.0, XmlOtherTasks("0.52 0.58 0.59 2/467 12345\n"));
     EXPECT_DOUBLE_EQ(11.5, XmlOtherTasks("12.50 9.00 4.00 3/610 99\n"));
     EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks("0.00 0.00 0.00 1/90 7\n"));
     EXPECT_DOUBLE_EQ(0.0, XmlOtherTasks(""));
+}
+
+// Each allowed processor's idle share between two readings of /proc/stat, waiting for the disk
+// counted idle; the line of all processors together is not one of them.
+TEST(XmlParseRoad, TheIdleSharesOfTheAllowedProcessorsComeFromTwoReadings)
+{
+    const char* const kBefore = "cpu  4000 0 1000 9000 100 0 0 0 0 0\n"
+                                "cpu0 1000 0 200 3000 50 0 0 0 0 0\n"
+                                "cpu1 1500 10 300 3000 50 0 0 0 0 0\n"
+                                "cpu3 1500 0 500 3000 0 0 0 0 0 0\n"
+                                "intr 12345 6 7\nctxt 999\n";
+    const char* const kAfter = "cpu  4500 0 1100 9400 100 0 0 0 0 0\n"
+                               "cpu0 1000 0 200 3090 60 0 0 0 0 0\n"
+                               "cpu1 1590 10 310 3000 50 0 0 0 0 0\n"
+                               "cpu3 1550 0 500 3050 0 0 0 0 0 0\n"
+                               "intr 12399 6 7\nctxt 1999\n";
+    const std::vector<XmlProcessorTimes> before = XmlProcessorTimesOf(kBefore);
+    const std::vector<XmlProcessorTimes> after = XmlProcessorTimesOf(kAfter);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[2].processor, 3u);
+    EXPECT_EQ(before[1].total, 4860u);
+    EXPECT_EQ(before[1].idle, 3050u);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned> processors;
+        std::vector<double> shares;
+    };
+    const Case cases[] = {
+        {"an idle one and a busy one", {0, 1}, {1.0, 0.0}},
+        {"a half-busy one", {3}, {0.5}},
+        {"one missing from the readings", {0, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> shares = XmlIdleShares(before, after, c.processors);
+        ASSERT_EQ(shares.size(), c.shares.size()) << c.name;
+        for (size_t i = 0; i < shares.size(); ++i)
+            EXPECT_DOUBLE_EQ(shares[i], c.shares[i]) << c.name;
+    }
+    // The same reading twice is no span; counts that went back (a reset) tell nothing either.
+    EXPECT_TRUE(XmlIdleShares(before, before, {0}).empty());
+    EXPECT_TRUE(XmlIdleShares(after, before, {0}).empty());
+    EXPECT_TRUE(XmlProcessorTimesOf("").empty());
 }
 
 // A thread that has not the memory for libxml2's state of it reads nothing: its parse fails

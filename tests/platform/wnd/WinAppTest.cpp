@@ -107,6 +107,57 @@ TEST(WinAppTest, RunCallsOnIdleWithRisingCountsUntilItSaysEnoughAndAgainAfterAMe
               app.m_events);
 }
 
+// Ends a loop that waits for nothing, and says so.
+class CWatchedWnd : public CLoopWnd
+{
+protected:
+    afx_msg void OnTimer(UINT_PTR)
+    {
+        KillTimer(1);
+        m_pApp->m_events.push_back("timer");
+        AfxPostQuitMessage(6);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CWatchedWnd, CLoopWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+// A window manager's late resize of the main window is news from outside, as a message is: the
+// idle work runs again after it.
+TEST(WinAppTest, IdleWorkRunsAgainAfterTheMainWindowIsResized)
+{
+    class CResizedApp : public CIdleApp
+    {
+    public:
+        BOOL OnIdle(LONG lCount) override
+        {
+            m_events.push_back("idle:" + std::to_string(lCount));
+            if (lCount < 2)
+                return TRUE;
+            if (++m_nRounds == 1) {
+                m_pMainWnd->MoveWindow(0, 0, 40, 30);
+                m_events.push_back("resized");
+            } else {
+                AfxPostQuitMessage(5);
+            }
+            return FALSE;
+        }
+    };
+    CResizedApp app;
+    // Without the new round the loop would wait for ever: a late timer ends it, and is told.
+    CWatchedWnd wnd;
+    wnd.m_pApp = &app;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, _T("main"), WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    app.m_pMainWnd = &wnd;
+    wnd.SetTimer(1, 60 * 1000, nullptr);
+    EXPECT_EQ(5, app.Run());
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"idle:0", "idle:1", "idle:2", "resized", "idle:0", "idle:1", "idle:2"}),
+              app.m_events);
+}
+
 TEST(WinAppTest, RunEndsAtOnceWithoutAMainWindow)
 {
     CIdleApp app;

@@ -5,6 +5,7 @@
 #include "afx/AfxUiThread.h"
 #include "afx/AfxWndIcon.h"
 #include "afx/afxwin.h"
+#include "common/PaintCounter.h"
 #include "common/ProgramFixture.h"
 #include "common/TestSupport.h"
 #include "document/TerraDoc.h"
@@ -979,6 +980,58 @@ TEST_F(DocumentWindowsTest, ManyFilesOnTheCommandLineOpenInTheirOrderAndAFailedO
     undo.m_nID = 57643;
     undo.DoUpdate(frame, TRUE);
     EXPECT_FALSE(undo.bEnabled) << "the read of a file is no step to undo";
+}
+
+// A file on the command line opens in a window of its own, several in front of one another;
+// File Open of several files opens them in one. Opening from the command line paints the
+// documents' windows no more often than File Open, and of them only the one in front.
+TEST_F(DocumentWindowsTest, FilesOnTheCommandLinePaintTheirWindowsNoMoreOftenThanFileOpen)
+{
+    for (const int nFiles : {1, 10, 50}) {
+        for (const bool bWaypoint : {false, true}) {
+            SCOPED_TRACE(std::to_string(nFiles) + (bWaypoint ? " files with a waypoint" : " files"));
+            const std::string folder = AfxTestFreshFolder("paints");
+            std::vector<CString> paths;
+            for (int i = 0; i < nFiles; ++i) {
+                std::string text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                                   "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+                if (bWaypoint)
+                    text += "<wpt lat=\"45.5\" lon=\"7\"><name>Start " + std::to_string(i) + "</name></wpt>";
+                text += "<trk><name>Track " + std::to_string(i) + "</name><trkseg>";
+                for (int j = 0; j < 200; ++j)
+                    text += "<trkpt lat=\"" + std::to_string(45.5 + i * 0.01 + j * 0.0001) + "\" lon=\"" +
+                            std::to_string(7.0 + j * 0.0002) + "\"><ele>300</ele></trkpt>";
+                text += "</trkseg></trk></gpx>";
+                const std::string path = folder + "/track" + std::to_string(i) + ".gpx";
+                AfxTestWriteFile(path, text);
+                paths.push_back(Path(path));
+            }
+
+            int nFileOpen = 0;
+            {
+                AfxTestChildPaints paints;
+                g_dialogAnswer = paths;
+                frame->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+                g_dialogAnswer.clear();
+                AfxTestProcessEvents();
+                nFileOpen = paints.Count();
+            }
+            app->CloseAllDocuments(FALSE);
+            AfxTestProcessEvents();
+
+            // As a start does once its frame is on the screen.
+            AfxTestChildPaints paints;
+            app->m_arguments = paths;
+            app->ProcessCommandLine();
+            AfxTestProcessEvents();
+            ASSERT_EQ(Documents().size(), static_cast<size_t>(nFiles));
+            EXPECT_GT(nFileOpen, 0);
+            EXPECT_LE(paints.Count(), nFileOpen);
+            EXPECT_EQ(paints.Painted(), std::vector<HWND>{ActiveChild()->GetSafeHwnd()});
+            app->CloseAllDocuments(FALSE);
+            AfxTestProcessEvents();
+        }
+    }
 }
 
 // Records each message as it comes: what it says, how many documents were open then and

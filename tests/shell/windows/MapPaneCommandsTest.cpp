@@ -16,6 +16,7 @@
 #include "shell/QuorvelMDIChildWnd.h"
 #include "shell/ShellServices.h"
 #include "shell/SolvantricMDIFrameWnd.h"
+#include "win/SettingsStore.h"
 #include "win/WinInput.h"
 
 #include <gtest/gtest.h>
@@ -465,3 +466,74 @@ TEST_F(StartAndExitTest, TheUninstallLineNamesTheCurrentReceiverAndTheCountry)
 }
 
 } // namespace
+
+// A window manager gives a new frame its title bar once the frame is on the screen: the map
+// shrinks by the bar after its first paint. The scale the status bar shows at the first idle pass
+// stays through that resize, the map's refresh timer and the deferred save of the settings, for
+// the data of a file as for an empty document.
+TEST_F(MapPaneCommandsTest, TheFirstScaleShownStaysThroughTheWindowManagersTitleBarAndTheTimers)
+{
+    const auto pane = [&] {
+        app->OnIdle(0);
+        AfxTestProcessEvents();
+        CStatusBar& bar = frame->GetStatusBar();
+        return AfxStringToUtf8(bar.GetPaneText(bar.CommandToIndex(1017)));
+    };
+    const std::string kGpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+    std::string track = kGpx + "<trk><name>Ridge</name><trkseg>";
+    for (int i = 0; i < 50; ++i)
+        track += "<trkpt lat=\"" + std::to_string(45.0 + i * 0.0011) + "\" lon=\"" + std::to_string(7.0 + i * 0.0004) +
+                 "\"/>";
+    track += "</trkseg></trk></gpx>";
+    std::string waypoints = kGpx;
+    for (int i = 0; i < 6; ++i)
+        waypoints += "<wpt lat=\"" + std::to_string(46.2 + i * 0.01) + "\" lon=\"" +
+                     std::to_string(6.1 + (i % 3) * 0.02) + "\"><name>W" + std::to_string(i) + "</name></wpt>";
+    waypoints += "</gpx>";
+    AfxTestWriteFile(m_folder + "/track.gpx", track);
+    AfxTestWriteFile(m_folder + "/waypoints.gpx", waypoints);
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"a track", [&] { ASSERT_NE(app->OpenDocumentFile(AfxUtf8ToString(m_folder + "/track.gpx")), nullptr); }},
+        {"waypoints", [&] { ASSERT_NE(app->OpenDocumentFile(AfxUtf8ToString(m_folder + "/waypoints.gpx")), nullptr); }},
+        {"an empty document", [&] { Command(ID_FILE_NEW); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->MoveWindow(0, 0, 1200, 800);
+        AfxTestProcessEvents();
+        c.open();
+        AfxTestProcessEvents();
+        auto* pChild = DYNAMIC_DOWNCAST(CQuorvelMDIChildWnd, frame->MDIGetActive());
+        ASSERT_NE(pChild, nullptr);
+        auto* pMap = static_cast<CMapView*>(pChild->GetMapView());
+        const std::string strFirst = pane();
+        ASSERT_NE(strFirst, "");
+
+        frame->MoveWindow(0, 0, 1200, 781);
+        AfxTestProcessEvents();
+        EXPECT_EQ(pane(), strFirst) << "after the title bar";
+        pMap->SendMessage(WM_TIMER, 1020, 0);
+        SettingsStore::Instance().Flush();
+        EXPECT_EQ(pane(), strFirst) << "after the timers";
+        if (std::string(c.name) != "an empty document") {
+            CRect rect;
+            pMap->GetClientRect(&rect);
+            auto* pDoc = static_cast<CTerraDoc*>(pChild->GetActiveDocument());
+            double dSouth = 90, dWest = 180, dNorth = -90, dEast = -180;
+            BOOL bAny = FALSE, bExtent = FALSE;
+            CString strError;
+            ASSERT_TRUE(pDoc->GetBounds(dSouth, dWest, dNorth, dEast, bAny, bExtent, strError));
+            for (const double dLat : {dSouth, dNorth})
+                for (const double dLon : {dWest, dEast}) {
+                    double x = 0, y = 0;
+                    ASSERT_TRUE(pMap->LatLonToScreen(dLat, dLon, x, y, strError));
+                    EXPECT_TRUE(x >= 0 && y >= 0 && x <= rect.Width() && y <= rect.Height()) << x << ", " << y;
+                }
+        }
+    }
+}
