@@ -144,23 +144,25 @@ quorvel_unity_group(fileformats_1
 )
 quorvel_unity_group(fileformats_2
   fileformats/GPXDocumentWriter.cpp
+  fileformats/GPXLoad.cpp
   fileformats/GPXNamespaces.cpp
-  fileformats/GPXRepair.cpp
+  fileformats/GPXReadAhead.cpp
   fileformats/GPXSaveProgress.cpp
+  fileformats/ImportGeocaches.cpp
   fileformats/LOCImport.cpp
   fileformats/SAXHandlers.cpp
-  fileformats/SAXHandlersExtensions.cpp
-  fileformats/SAXSchemaReport.cpp
 )
 quorvel_unity_group(fileformats_3
-  fileformats/ImportGeocaches.cpp
-  fileformats/SAXHandlersElements.cpp
+  fileformats/GPXRepair.cpp
+  fileformats/SAXHandlersDetached.cpp
+  fileformats/SAXHandlersExtensions.cpp
+  fileformats/SAXSchemaReport.cpp
   fileformats/TCXImport.cpp
-  fileformats/TCXSAXHandler.cpp
   fileformats/WaypointGPXWriter.cpp
 )
 quorvel_unity_group(fileformats_4
-  fileformats/SAXHandlersOverlay.cpp
+  fileformats/SAXHandlersElements.cpp
+  fileformats/TCXSAXHandler.cpp
   fileformats/WaypointKML.cpp
 )
 quorvel_unity_group(foundation_1
@@ -395,12 +397,13 @@ quorvel_unity_group(platform_afx_4
   platform/afx/AfxDocTemplate.cpp
   platform/afx/AfxDocument.cpp
   platform/afx/AfxException.cpp
-  platform/afx/AfxFile.cpp
   platform/afx/AfxFileDialog.cpp
+  platform/afx/AfxFixedAlloc.cpp
   platform/afx/AfxFormView.cpp
   platform/afx/AfxFormat.cpp
 )
 quorvel_unity_group(platform_afx_5
+  platform/afx/AfxFile.cpp
   platform/afx/AfxFrame.cpp
   platform/afx/AfxFrameEdge.cpp
   platform/afx/AfxFrameMDI.cpp
@@ -408,39 +411,40 @@ quorvel_unity_group(platform_afx_5
   platform/afx/AfxGdiSystem.cpp
   platform/afx/AfxGesture.cpp
   platform/afx/AfxInet.cpp
-  platform/afx/AfxMenu.cpp
 )
 quorvel_unity_group(platform_afx_6
   platform/afx/AfxImageList.cpp
+  platform/afx/AfxMenu.cpp
   platform/afx/AfxMsgBox.cpp
   platform/afx/AfxObject.cpp
   platform/afx/AfxOleMemory.cpp
   platform/afx/AfxOlePicture.cpp
   platform/afx/AfxPrint.cpp
   platform/afx/AfxPrinter.cpp
-  platform/afx/AfxProfile.cpp
 )
 quorvel_unity_group(platform_afx_7
   platform/afx/AfxOle.cpp
+  platform/afx/AfxProfile.cpp
   platform/afx/AfxPropSheet.cpp
   platform/afx/AfxResource.cpp
   platform/afx/AfxScrollView.cpp
   platform/afx/AfxShellOpen.cpp
   platform/afx/AfxSplitter.cpp
   platform/afx/AfxString.cpp
-  platform/afx/AfxSync.cpp
 )
 quorvel_unity_group(platform_afx_8
+  platform/afx/AfxStyle.cpp
+  platform/afx/AfxSync.cpp
   platform/afx/AfxTime.cpp
   platform/afx/AfxUiThread.cpp
   platform/afx/AfxVectorState.cpp
   platform/afx/AfxView.cpp
   platform/afx/AfxWinApp.cpp
   platform/afx/AfxWinAppDoc.cpp
-  platform/afx/AfxWinAppPrinter.cpp
-  platform/afx/AfxWinAppThread.cpp
 )
 quorvel_unity_group(platform_afx_9
+  platform/afx/AfxWinAppPrinter.cpp
+  platform/afx/AfxWinAppThread.cpp
   platform/afx/AfxWnd.cpp
   platform/afx/AfxWndEnum.cpp
   platform/afx/AfxWndHandlers.cpp
@@ -582,24 +586,25 @@ quorvel_unity_group(res_2
 quorvel_unity_group(shell_1
   shell/DlgAppAbout.cpp
   shell/DlgPrintMap.cpp
+  shell/DlgSelectWindow.cpp
   shell/ErrorReportRelay.cpp
   shell/PagePrefsCoordinateFormats.cpp
   shell/PagePrefsGeneric.cpp
   shell/PagePrefsGenericFolder.cpp
   shell/PagePrefsGeocachingUsername.cpp
-  shell/PagePrefsMapFolder.cpp
 )
 quorvel_unity_group(shell_2
   shell/PagePrefsGPSReceivers.cpp
+  shell/PagePrefsMapFolder.cpp
   shell/PagePrefsUnits.cpp
   shell/PrefsChoices.cpp
   shell/QuorvelApp.cpp
   shell/QuorvelAppCommands.cpp
   shell/QuorvelMDIChildWnd.cpp
   shell/QuorvelView.cpp
-  shell/ReceivedWaypointsDialog.cpp
 )
 quorvel_unity_group(shell_3
+  shell/ReceivedWaypointsDialog.cpp
   shell/ReceivedWaypointsListCtrl.cpp
   shell/ShellServices.cpp
   shell/ShellSite.cpp
@@ -607,9 +612,9 @@ quorvel_unity_group(shell_3
   shell/SolvantricAppDocServices.cpp
   shell/SolvantricAppFileCommands.cpp
   shell/SolvantricAppLinks.cpp
-  shell/SolvantricAppLists.cpp
 )
 quorvel_unity_group(shell_4
+  shell/SolvantricAppLists.cpp
   shell/SolvantricAppPrintBar.cpp
   shell/SolvantricAppPrinter.cpp
   shell/SolvantricAppServices.cpp
@@ -617,12 +622,11 @@ quorvel_unity_group(shell_4
   shell/SolvantricMDIChildWnd.cpp
   shell/SolvantricMDIFrameWnd.cpp
   shell/SolvantricMDIFrameWndDrop.cpp
-  shell/SolvantricMDIFrameWndKeys.cpp
 )
 quorvel_unity_group(shell_5
+  shell/SolvantricMDIFrameWndKeys.cpp
   shell/SolvantricMDIFrameWndMap.cpp
   shell/SolvantricMenu.cpp
-  shell/SolvantricMultiDocTemplate.cpp
   shell/SolvantricPropertyPage.cpp
   shell/TypeRegistry.cpp
   shell/VersionReply.cpp

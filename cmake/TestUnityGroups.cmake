@@ -336,15 +336,16 @@ quorvel_unity_group(platform_afx_2
 )
 quorvel_unity_group(platform_dlg_1
   platform/dlg/ControlsTest.cpp
+  platform/dlg/DialogMnemonicTest.cpp
   platform/dlg/DialogTest.cpp
   platform/dlg/DialogTestSupport.cpp
   platform/dlg/DialogUnitsTest.cpp
   platform/dlg/ExchangeTest.cpp
   platform/dlg/FileDialogTest.cpp
   platform/dlg/FormViewTest.cpp
-  platform/dlg/ListCtrlTest.cpp
 )
 quorvel_unity_group(platform_dlg_2
+  platform/dlg/ListCtrlTest.cpp
   platform/dlg/PropSheetTest.cpp
   platform/dlg/ResizableTest.cpp
   platform/dlg/TabTipTest.cpp
@@ -381,6 +382,7 @@ quorvel_unity_group(platform_msxml_1
   platform/msxml/SaxReaderTest.cpp
 )
 quorvel_unity_group(platform_win_1
+  platform/win/AddressSpaceTest.cpp
   platform/win/FileTest.cpp
   platform/win/OleDateTest.cpp
   platform/win/PathTest.cpp
@@ -388,10 +390,10 @@ quorvel_unity_group(platform_win_1
   platform/win/SyncTest.cpp
   platform/win/SystemInfoTest.cpp
   platform/win/SystemTest.cpp
-  platform/win/TimeTest.cpp
 )
 quorvel_unity_group(platform_win_2
   platform/win/ReplacementFileTest.cpp
+  platform/win/TimeTest.cpp
   platform/win/UrlTest.cpp
   platform/win/VolumesTest.cpp
   platform/win/WinCrtTest.cpp
