@@ -5,6 +5,7 @@
 #include "afx/AfxWnd.h"
 #include "afx/AfxWndStatePrivate.h"
 #include "res/MenuResources.h"
+#include "win/WinSystem.h"
 
 #include <QAction>
 #include <QApplication>
