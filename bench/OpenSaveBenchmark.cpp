@@ -6,8 +6,10 @@
 // of them, and prints the median wall time, processor time and peak resident memory of each
 // (from wait4, so all are measured alike) and their ratios run by run. The driver runs three
 // times a round: on the parse road it chooses, and made to parse on one thread and on two.
+// --input reads a file of one's own in place of the generated one (say a public route or set of
+// waypoints); --objects and --points then name what it holds, for the check of the counts.
 //   bench_opensave [--points N] [--objects track|waypoints|route|geocaches] [--runs N] [--dir FOLDER]
-//                  [--before OPENSAVE]
+//                  [--before OPENSAVE] [--input FILE]
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -320,6 +322,7 @@ int main(int argc, char** argv)
     int runs = 3;
     std::string folder;
     std::string before;
+    std::string given;
     Objects objects = Objects::Track;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -331,6 +334,8 @@ int main(int argc, char** argv)
             folder = argv[++i];
         else if (a == "--before" && i + 1 < argc)
             before = argv[++i];
+        else if (a == "--input" && i + 1 < argc)
+            given = argv[++i];
         else if (a == "--objects" && i + 1 < argc) {
             const std::string kind = argv[++i];
             objects = kind == "waypoints"   ? Objects::Waypoints
@@ -343,7 +348,7 @@ int main(int argc, char** argv)
             }
         } else {
             std::fprintf(stderr, "usage: bench_opensave [--points N] [--objects track|waypoints|route|geocaches] "
-                                 "[--runs N] [--dir FOLDER] [--before OPENSAVE]\n");
+                                 "[--runs N] [--dir FOLDER] [--before OPENSAVE] [--input FILE]\n");
             return 2;
         }
     }
@@ -351,7 +356,12 @@ int main(int argc, char** argv)
         folder = (std::filesystem::temp_directory_path() / "quorvel-bench-opensave").string();
     std::filesystem::create_directories(folder);
 
-    const std::string input = folder + "/" + ObjectsName(objects) + "-" + std::to_string(points) + ".gpx";
+    const std::string input =
+        !given.empty() ? given : folder + "/" + ObjectsName(objects) + "-" + std::to_string(points) + ".gpx";
+    if (!given.empty() && !std::filesystem::exists(input)) {
+        std::fprintf(stderr, "%s does not exist\n", input.c_str());
+        return 2;
+    }
     if (!std::filesystem::exists(input)) {
         std::fprintf(stderr, "Generating %s ...\n", input.c_str());
         Generate(input, points, objects);

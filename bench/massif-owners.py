@@ -31,7 +31,7 @@ def snapshots(lines):
             if tree:
                 yield number, tree
             number, tree = int(line.split("=")[1]), None
-        elif line.startswith("heap_tree=detailed"):
+        elif line.startswith(("heap_tree=detailed", "heap_tree=peak")):
             tree = []
         elif tree is not None and NODE.match(line):
             tree.append(line.rstrip("\n"))

@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Preferences.h"
 #include "foundation/StringUtils.h"
+#include "geodesy/Geodesic.h"
 #include "geodesy/TimeUtils.h"
 #include "geodesy/Units.h"
 #include "geodesy/ValueTexts.h"
@@ -224,13 +225,19 @@ void CRoute::UpdateLegsFrom(int nFirst)
         ResetBounds();
     }
     const int nCount = GetLegCount();
+    // The leg's distance column, with the preference read once for the whole route rather than
+    // once a leg: a long route's legs are measured together.
+    const bool b3DDistance = Uses3DDistance();
     for (int i = std::max(nFirst - 1, 0); i <= nCount - 2; ++i) {
         CLeg* pLeg = m_legs[static_cast<size_t>(i)];
         pLeg->SetIndex(i);
         CWaypoint* pWaypoint = RequireWaypoint(pLeg, 1812);
-        pLeg->SetNextLeg(m_legs[static_cast<size_t>(i + 1)]);
+        CLeg* pNextLeg = m_legs[static_cast<size_t>(i + 1)];
+        pLeg->SetNextLeg(pNextLeg);
         pLeg->SetDouble(COLUMN_LEG_CUMULATIVE_DISTANCE, m_dLength);
-        m_dLength += pLeg->GetDouble(COLUMN_LEG_DISTANCE);
+        if (const CWaypoint* pNext = pNextLeg->GetWaypoint(); pWaypoint && pNext)
+            m_dLength += Get3DDistance(pWaypoint->GetLatitude(), pWaypoint->GetLongitude(), pWaypoint->GetElevation(),
+                                       pNext->GetLatitude(), pNext->GetLongitude(), pNext->GetElevation(), b3DDistance);
         WidenBounds(pWaypoint);
     }
     if (nCount > 0) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -446,6 +448,87 @@ TEST_F(DocumentRoundTrip, ASavedDocumentOpensWithItsObjectsAndSavesToTheSameByte
     EXPECT_EQ(opened.m_pShapeList->GetHead()->GetPointCount(), 3);
     EXPECT_EQ(opened.m_pGeocacheList->GetHead()->GetLogs().GetCount(), 1);
     EXPECT_EQ(U8(opened.m_fileInfo.m_strName), "Trip");
+
+    const std::string second = Path("second.gpx");
+    ASSERT_TRUE(opened.WriteGPXFile(Wide(second), strError)) << U8(strError);
+    EXPECT_EQ(AfxTestReadFile(second), text);
+}
+
+// Waypoints of the usual form (elevation, name, description, time) and a route through them,
+// at positions whose last decimal rounds a tie, carries into the whole degrees or keeps a
+// minus sign before zeros: the saved file spells each number as printf does, opens to the
+// same points and route, and saves to the same bytes.
+TEST_F(DocumentRoundTrip, WaypointsAndRoutePointsKeepTheirNumbersDigitForDigit)
+{
+    const struct
+    {
+        double dLat, dLon;
+        float fEle;
+        const char* pszLat;
+        const char* pszLon;
+        const char* pszEle;
+    } cases[] = {
+        {-4e-09, -6e-09, -0.0004f, "-0.00000000", "-0.00000001", "-0.000"},
+        {89.999999995, -179.999999995, 8848.8625f, "89.99999999", "-179.99999999", "8848.862"},
+        // Exact binary ties of the last decimal round to even.
+        {1.0 / 512, -3.0 / 512, 0.0625f, "0.00195312", "-0.00585938", "0.062"},
+        {-45.999999995, 0.1875, 999.9995f, "-46.00000000", "0.18750000", "1000.000"},
+        {45.1234567, 7.1234567, 512.3f, "45.12345670", "7.12345670", "512.300"},
+        {-12.3456789012, -98.7654321098, -430.5f, "-12.34567890", "-98.76543211", "-430.500"},
+    };
+    CTerraDoc doc;
+    auto* pRoute = new CRoute(&doc, _T("Long route"), CString(), CString(), CString());
+    int n = 0;
+    for (const auto& c : cases) {
+        CString strName, strDescription;
+        strName.Format(_T("P%07d"), n);
+        strDescription.Format(_T("Point %d & beyond"), n);
+        auto* p = new CWaypoint(c.dLat, c.dLon, c.fEle, 1700000000.0 + n, -1, _T("Waypoint"), strName, strDescription,
+                                strName, CString());
+        doc.m_pWaypointList->AddTail(p);
+        pRoute->AddWaypoint(&doc, 0, p);
+        ++n;
+    }
+    doc.m_pRouteList->AddTail(pRoute);
+
+    CString strError;
+    const std::string first = Path("first.gpx");
+    ASSERT_TRUE(doc.WriteGPXFile(Wide(first), strError)) << U8(strError);
+    const std::string text = AfxTestReadFile(first);
+    for (const auto& c : cases) {
+        const std::string position = std::string("lat=\"") + c.pszLat + "\" lon=\"" + c.pszLon + "\"";
+        const size_t nWaypoint = text.find("<wpt " + position);
+        EXPECT_NE(nWaypoint, std::string::npos) << position << "\n" << text;
+        EXPECT_NE(text.find("<rtept " + position), std::string::npos) << position << "\n" << text;
+        EXPECT_EQ(text.find(std::string("<ele>") + c.pszEle + "</ele>", nWaypoint), text.find("<ele>", nWaypoint))
+            << c.pszEle << "\n"
+            << text;
+    }
+
+    CTerraDoc opened;
+    {
+        CCommandTransaction transaction(&opened, kCommandOpenGPXFile);
+        Read read;
+        ReadGPX(text, read, opened, Options{true, false, Wide(folder)}, transaction.GetToken());
+        ASSERT_TRUE(read.bSuccess) << U8(read.strError) << text;
+        MergeInto(opened, read, transaction.GetToken());
+    }
+    ASSERT_EQ(opened.WaypointGetCount(), static_cast<int>(std::size(cases))) << text;
+    ASSERT_EQ(opened.RouteGetCount(), 1);
+    const CRoute* pRouteRead = opened.m_pRouteList->GetHead();
+    ASSERT_EQ(pRouteRead->GetLegCount(), static_cast<int>(std::size(cases)));
+    POSITION pos = opened.m_pWaypointList->GetHeadPosition();
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const CWaypoint* p = opened.m_pWaypointList->GetNext(pos);
+        const auto& c = cases[i];
+        EXPECT_EQ(p->m_dLatitude, std::strtod(c.pszLat, nullptr)) << c.pszLat;
+        EXPECT_EQ(p->m_dLongitude, std::strtod(c.pszLon, nullptr)) << c.pszLon;
+        EXPECT_EQ(p->m_fElevation, std::strtof(c.pszEle, nullptr)) << c.pszEle;
+        CString strName;
+        strName.Format(_T("P%07d"), i);
+        EXPECT_EQ(U8(p->m_strGPSName), U8(strName));
+        EXPECT_EQ(pRouteRead->GetLeg(i)->GetWaypoint(), p) << "leg " << i;
+    }
 
     const std::string second = Path("second.gpx");
     ASSERT_TRUE(opened.WriteGPXFile(Wide(second), strError)) << U8(strError);

@@ -1,10 +1,12 @@
 #include "RouteTestSupport.h"
 #include "common/TestSupport.h"
 
+#include "foundation/Preferences.h"
 #include "geodesy/Geodesic.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The route's invariants: numbering, next links, cumulative sums, the length, the box and
@@ -98,6 +100,35 @@ TEST_F(RouteLegTest, AddingKeepsTheLegsNumberedMeasuredAndReferenced)
     CString strOrder;
     route->GetLeg(3)->GetStr(&doc, COLUMN_LEG_ORDER, strOrder, true);
     EXPECT_EQ("4", U8(strOrder));
+}
+
+// A route measured as it is read, leg after leg, takes the climb between waypoints exactly
+// when the preference asks for it, as the legs' own distance column does.
+TEST_F(RouteLegTest, TheLengthTakesTheClimbOnlyWhenThreeDimensionalDistancesAreOn)
+{
+    doc.UndoPointEnd(kToken);
+    double dFlat = 0.0;
+    for (int n3D : {0, 1}) {
+        SetSettingInt(_T("Units"), _T("3D Distance"), n3D);
+        CRoute* pRoute = AddTestRoute(doc);
+        const int nToken = doc.UndoPointBegin(kTestCommand, false);
+        doc.UndoPointModifyRoute(__LINE__, pRoute, nToken);
+        for (CWaypoint* p : {a, b, c})
+            doc.UndoPointModifyWaypoint(__LINE__, p, nToken);
+        pRoute->AddWaypoints(&doc, nToken, {a, b, a, c});
+        doc.UndoPointEnd(nToken);
+        ExpectLegInvariants(*pRoute, doc);
+        double dExpected = 0.0;
+        for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, c}})
+            dExpected += Get3DDistance(p->GetLatitude(), p->GetLongitude(), p->GetElevation(), q->GetLatitude(),
+                                       q->GetLongitude(), q->GetElevation(), n3D != 0);
+        EXPECT_DOUBLE_EQ(dExpected, pRoute->GetDouble(COLUMN_ROUTE_DISTANCE)) << "3D " << n3D;
+        if (n3D == 0)
+            dFlat = dExpected;
+        else
+            EXPECT_GT(dExpected, dFlat);
+    }
+    SetSettingInt(_T("Units"), _T("3D Distance"), 0);
 }
 
 TEST_F(RouteLegTest, DeletingAWaypointRemovesEveryLegOnIt)

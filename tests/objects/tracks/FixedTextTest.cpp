@@ -1,11 +1,13 @@
-// The track writer's fixed-point numbers must be the characters of the general conversion,
-// digit for digit: a saved file that changes in its last decimal is a changed file.
+// The fixed-point numbers of the writers (track, waypoint and route points) must be the
+// characters of the general conversion, digit for digit: a saved file that changes in its
+// last decimal is a changed file.
 #include "objects/FixedText.h"
 
 #include "foundation/NumberText.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,10 +23,14 @@ std::string Fast(double d, int n)
     return std::string(buffer, WriteFixedDecimals(buffer, d, n));
 }
 
+// to_chars for what it spells as printf does; CNumberText's own spellings of the rest.
 std::string General(double d, int n)
 {
     char buffer[CNumberText::kMaxChars];
-    return std::string(buffer, CNumberText::WriteFixed(buffer, d, n));
+    if (!std::isfinite(d) || n < 0 || n > 17)
+        return std::string(buffer, CNumberText::WriteFixed(buffer, d, n));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, n);
+    return std::string(buffer, result.ptr);
 }
 
 TEST(FixedText, EdgeValuesAreTheGeneralConversions)
