@@ -521,8 +521,10 @@ private:
     void ShowPaintReports();
     // Every map paints into a picture before the copy to its window. Only the map that painted
     // last keeps its picture between paints: one per window would hold a screenful each.
+    // A map left alone for a moment gives its picture back too (the window has its own copy).
     static CMapView* s_pPictureHolder;
     void ReleasePaintPicture();
+    void ReleaseIdlePicture();
     afx_msg LRESULT OnAfterPaint(WPARAM wParam, LPARAM lParam);
     void RefreshHover();
     std::vector<std::pair<CString, CString>> m_paintReports;

@@ -31,7 +31,9 @@
 namespace {
 constexpr UINT_PTR kRefreshTimer = 1020;
 constexpr UINT_PTR kPressAndHoldTimer = 1022;
+constexpr UINT_PTR kPictureTimer = 1024;
 constexpr UINT kRefreshDelay = 1000;
+constexpr UINT kPictureKeep = 2000;
 constexpr size_t kQualityLimit = 15000;
 constexpr size_t kFastPointLimit = 50000;
 constexpr size_t kFastPointLimitCaptured = 500;
@@ -277,6 +279,8 @@ void CMapView::OnDraw(CDC* pDC)
     m_bInOnDraw = 0;
     if (s_pPictureHolder != this)
         ReleasePaintPicture();
+    else if (m_pMemBitmap && GetSafeHwnd())
+        SetTimer(kPictureTimer, kPictureKeep, nullptr);
     if (m_bPaintAgain) {
         m_bPaintAgain = 0;
         InvalidateMap();
@@ -292,6 +296,17 @@ void CMapView::ReleasePaintPicture()
     delete m_pMemBitmap;
     m_pMemBitmap = nullptr;
     m_rcMemDC.SetRectEmpty();
+}
+
+void CMapView::ReleaseIdlePicture()
+{
+    if (GetSafeHwnd())
+        KillTimer(kPictureTimer);
+    // A paint under way (a message loop inside it) still draws into the picture.
+    if (m_bInOnDraw || m_bInDraw || s_pPictureHolder != this)
+        return;
+    ReleasePaintPicture();
+    s_pPictureHolder = nullptr;
 }
 
 // The copy to the window wiped whatever the tools drew over the previous picture.
@@ -734,6 +749,8 @@ void CMapView::OnTimer(UINT_PTR nIDEvent)
                 m_bRefreshPending = 0;
                 InvalidateMap();
             }
+        } else if (nIDEvent == kPictureTimer) {
+            ReleaseIdlePicture();
         } else if (nIDEvent == kPressAndHoldTimer) {
             KillTimer(kPressAndHoldTimer);
             // The second counts from when the press was handled: on a busy machine the moves of

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -1001,6 +1002,24 @@ private:
 
 ListView::~ListView() = default;
 
+StageSurface* g_pSharedSurface = nullptr;
+bool g_bSharedSurfaceInUse = false;
+
+// The lists' shared picture goes once no list has painted through it for a moment: the
+// windows keep what they show.
+void KeepSharedSurfaceAWhile()
+{
+    static QTimer* pTimer = nullptr;
+    if (!pTimer) {
+        pTimer = new QTimer(QCoreApplication::instance());
+        pTimer->setSingleShot(true);
+        pTimer->setInterval(2000);
+        QObject::connect(pTimer, &QTimer::timeout, [] { AfxReleaseIdleListPicture(); });
+        QObject::connect(pTimer, &QObject::destroyed, [] { pTimer = nullptr; });
+    }
+    pTimer->start();
+}
+
 // With CDRF_NOTIFYPOSTPAINT the list's post-paint stage draws over the rows, so they are
 // drawn into a picture first.
 void ListView::paintEvent(QPaintEvent* event)
@@ -1011,26 +1030,30 @@ void ListView::paintEvent(QPaintEvent* event)
     }
     // One picture serves every list: a picture per list would hold a screenful of pixels for
     // each window, shown or not. A list drawn while another one's stage runs gets its own.
-    static StageSurface* pShared = nullptr;
-    static bool bSharedInUse = false;
-    if (!pShared) {
-        pShared = new StageSurface;
-        qAddPostRoutine([] {
-            delete pShared;
-            pShared = nullptr;
-        });
+    if (!g_pSharedSurface) {
+        g_pSharedSurface = new StageSurface;
+        static const bool bRegistered = [] {
+            qAddPostRoutine([] {
+                delete g_pSharedSurface;
+                g_pSharedSurface = nullptr;
+            });
+            return true;
+        }();
+        static_cast<void>(bRegistered);
     }
     std::optional<StageSurface> own;
-    StageSurface* pSurface = pShared;
-    if (bSharedInUse)
+    StageSurface* pSurface = g_pSharedSurface;
+    if (g_bSharedSurfaceInUse)
         pSurface = &own.emplace();
+    else
+        KeepSharedSurfaceAWhile();
     struct InUse
     {
         bool& bFlag;
         const bool bWas;
         explicit InUse(bool& b) : bFlag(b), bWas(b) { bFlag = true; }
         ~InUse() { bFlag = bWas; }
-    } inUse(bSharedInUse);
+    } inUse(g_bSharedSurfaceInUse);
     const QSize size = viewport()->size().expandedTo(QSize(1, 1));
     QImage* pCanvas = pSurface->Picture(size);
     if (!pCanvas) {
@@ -2337,4 +2360,17 @@ INT_PTR CListCtrl::OnToolHitTest(CPoint, TOOLINFO*) const
 void AfxFailListPicturesForTesting(bool bFail)
 {
     g_bFailPictures = bFail;
+}
+
+void AfxReleaseIdleListPicture()
+{
+    if (g_bSharedSurfaceInUse)
+        return;
+    delete g_pSharedSurface;
+    g_pSharedSurface = nullptr;
+}
+
+bool AfxListPictureHeldForTesting()
+{
+    return g_pSharedSurface != nullptr;
 }

@@ -335,3 +335,9 @@ public:
 // For tests: while on, a list's custom-draw stages cannot have a larger picture to draw in,
 // as when Qt cannot have the memory for one.
 void AfxFailListPicturesForTesting(bool bFail);
+
+// The picture the lists' post-paint stages share is given back once the lists have been left
+// alone for a moment; this gives it back at once unless a list is painting through it.
+void AfxReleaseIdleListPicture();
+// For tests: whether the lists hold that picture.
+bool AfxListPictureHeldForTesting();

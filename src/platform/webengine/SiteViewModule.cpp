@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 #include <unistd.h>
 
 // The engine's own set-up, which it runs by itself only when it is linked into the program
@@ -324,6 +326,10 @@ public:
     {
         m_link->pEvents = nullptr;
         delete m_pView.data();
+        // The engine frees its side of the page on its own threads over the next moments; what
+        // it freed stays in the heap's free lists, between blocks still held, until trimmed.
+        if (QCoreApplication* pApp = QCoreApplication::instance())
+            QTimer::singleShot(2000, pApp, [] { malloc_trim(0); });
     }
 
     QWidget* Widget() override { return m_pView; }

@@ -90,6 +90,43 @@ TEST_F(WindowPaintTest, TheBufferIsKeptForTheSameSizeAndMadeAgainForAnother)
     EXPECT_EQ(map->m_pPaintDC, nullptr);
 }
 
+// The window keeps what it shows: a map left alone gives its picture back, except to a paint
+// under way, and the next paint makes it again.
+TEST_F(WindowPaintTest, AMapLeftAloneGivesItsPictureBack)
+{
+    constexpr UINT_PTR kPictureTimer = 1024;
+    Repaint();
+    ASSERT_NE(map->m_pMemBitmap, nullptr);
+
+    bool bFired = false;
+    map->onBackground = [&](Gdiplus::Graphics*) {
+        if (bFired)
+            return;
+        bFired = true;
+        map->OnTimer(kPictureTimer);
+        EXPECT_NE(map->m_pMemBitmap, nullptr);
+        EXPECT_NE(map->m_pMemDC, nullptr);
+    };
+    Repaint();
+    map->onBackground = nullptr;
+    EXPECT_TRUE(bFired);
+    ASSERT_NE(map->m_pMemBitmap, nullptr);
+
+    map->OnTimer(kPictureTimer);
+    EXPECT_EQ(map->m_pMemBitmap, nullptr);
+    EXPECT_EQ(map->m_pMemDC, nullptr);
+    {
+        CClientDC dc(map.get());
+        EXPECT_EQ(dc.GetPixel(10, 10), RGB(255, 255, 255));
+    }
+    // A second time, with nothing to give back, changes nothing.
+    map->OnTimer(kPictureTimer);
+    Repaint();
+    ASSERT_NE(map->m_pMemBitmap, nullptr);
+    EXPECT_EQ(map->m_rcMemDC.Width(), 300);
+    EXPECT_EQ(map->m_rcMemDC.Height(), 200);
+}
+
 TEST_F(WindowPaintTest, ArrivedTilesGiveOneRepaintWhenTheRefreshTimerRunsOut)
 {
     Repaint();

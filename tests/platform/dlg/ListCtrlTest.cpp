@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ public:
     // first row gets a red bar after it is drawn.
     bool m_paintCells = false;
     bool m_listPostPaint = false;
+    std::function<void()> m_onListPostPaint;
     CRect m_drawnCell;
     CRect m_barredRow;
 
@@ -95,6 +97,11 @@ protected:
                 CDC::FromHandle(pDraw->nmcd.hdc)
                     ->FillSolidRect(m_barredRow.left, m_barredRow.top + 2, m_barredRow.Width(), 2, RGB(255, 0, 0));
             }
+            *pResult = CDRF_DODEFAULT;
+            break;
+        case CDDS_POSTPAINT:
+            if (m_onListPostPaint)
+                m_onListPostPaint();
             *pResult = CDRF_DODEFAULT;
             break;
         default:
@@ -401,6 +408,40 @@ TEST_F(ListFixture, AListWithoutMemoryForItsStagesPictureDrawsItsRowsWithoutThat
         for (int y = first.top; y < first.bottom && !bText; ++y)
             bText = GetRValue(dc.GetPixel(x, y)) < 128;
     EXPECT_TRUE(bText);
+}
+
+// The picture the lists' post-paint stages share goes when they are left alone, but never
+// from under a stage drawing in it; the next paint makes it again.
+TEST_F(ListFixture, TheListsStagePictureIsGivenBackButNotFromUnderAStage)
+{
+    m_dlg.ShowWindow(SW_SHOW);
+    m_pList->SetItemCount(3);
+    m_dlg.m_listPostPaint = true;
+    std::vector<bool> heldInStage;
+    m_dlg.m_onListPostPaint = [&] {
+        AfxReleaseIdleListPicture();
+        heldInStage.push_back(AfxListPictureHeldForTesting());
+    };
+    auto paint = [&] {
+        m_pList->RedrawItems(0, 2);
+        m_pList->UpdateWindow();
+        CScriptedDialog pause(kListDialog, [](CScriptedDialog& d) { d.EndDialog(IDOK); });
+        pause.DoModal();
+    };
+    paint();
+    ASSERT_FALSE(heldInStage.empty());
+    EXPECT_EQ(heldInStage, std::vector<bool>(heldInStage.size(), true));
+
+    m_dlg.m_onListPostPaint = [&] { heldInStage.push_back(AfxListPictureHeldForTesting()); };
+    AfxReleaseIdleListPicture();
+    EXPECT_FALSE(AfxListPictureHeldForTesting());
+    heldInStage.clear();
+    m_dlg.m_stages.clear();
+    paint();
+    m_dlg.m_onListPostPaint = nullptr;
+    m_dlg.m_listPostPaint = false;
+    ASSERT_FALSE(heldInStage.empty());
+    EXPECT_TRUE(heldInStage.front());
 }
 
 void Click(CWnd& wnd, CPoint client, WORD wModifier = 0, int nClicks = 1)
