@@ -555,7 +555,7 @@ public:
                               CString strPath, int nCommandId, CString& strError);
     static bool LoadTCX(CTerraDoc* pDoc, MSXML2::IXMLDOMDocument2* pXml,
                         CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints, CTypedPtrList<CPtrList, CTrack*>* pTracks,
-                        int nCommandId, CString& strError);
+                        int nCommandId, CString& strError, const CString& strSourcePath = CString());
 
     // ---- Saving ----------------------------------------------------------------------------
     // A document is always saved as GPX 1.1. Save writes to the document's path when that is
@@ -598,9 +598,12 @@ public:
                      CString& strHelpPage);
     // GPX or Training Center text into the caller's lists (null lists skip their kind); only
     // route points reach the document. What was read before a failure stays in the lists.
+    // The readers' messages name strSourcePath, a file whose first nLinesBefore lines the
+    // text left out.
     bool LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
                          CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
-                         void* pUnused, int nCommandId, CString& strError, CString& strHelpPage);
+                         void* pUnused, int nCommandId, CString& strError, CString& strHelpPage,
+                         const CString& strSourcePath = CString(), int nLinesBefore = 0);
     // The GPX and LOC files of a ZIP archive (also KMZ or GPZ), extracted into a folder beside
     // it named after it, merged into the document.
     bool ImportArchive(CString strPath, bool bUnused, bool bPrivateFileInfo, int nCommandId, CString& strError,

@@ -17,6 +17,7 @@
 #include "foundation/XMLUtils.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/ObjectListCopies.h"
+#include "geodesy/TimeUtils.h"
 #include "objects/Route.h"
 #include "objects/SegmentGuard.h"
 #include "objects/Shape.h"
@@ -304,6 +305,15 @@ bool ReadRepaired(CTerraDoc* pDoc, const CString& strPath, LONGLONG nSize, CRead
         return false;
     }
     const int nLength = strText.GetLength();
+    // The lines the leading blanks hold, so that the readers' lines are the file's.
+    int nLinesBefore = 0;
+    for (int i = 0; i < nLength; ++i) {
+        const TCHAR c = strText[i];
+        if (c == _T('\n'))
+            ++nLinesBefore;
+        else if (c != _T(' ') && c != _T('\t') && c != _T('\r'))
+            break;
+    }
     strText.TrimLeft();
     const bool bTrimmed = strText.GetLength() != nLength;
     CString strClean;
@@ -314,7 +324,8 @@ bool ReadRepaired(CTerraDoc* pDoc, const CString& strPath, LONGLONG nSize, CRead
         CString strRetryError;
         CString strRetryHelp;
         if (!pDoc->LoadGPXFromText(strClean, &read.waypoints, &read.routes, &read.tracks, &read.shapes, &read.notes,
-                                   &read.photos, &read.geocaches, nullptr, nCommandId, strRetryError, strRetryHelp))
+                                   &read.photos, &read.geocaches, nullptr, nCommandId, strRetryError, strRetryHelp,
+                                   strPath, nLinesBefore))
             return refuse();
     } catch (CException* e) {
         CString strMessage;
@@ -476,6 +487,8 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
     int nStage = STAGE_ENTRY;
     bool bSuccess = true;
     const auto readFile = [&](CReadLists& read) -> bool {
+        // A file read again from its repaired text tells a bad time once, as its first read.
+        const CTimeReportScope timeReports;
         LogMessage(strPath);
         const CString strFolder = CStringUtils::GetFolder(strPath);
 
@@ -562,7 +575,7 @@ bool CTerraDoc::OpenXMLFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
         }
         if (strRoot == _T("TrainingCenterDatabase")) {
             nStage = STAGE_TCX;
-            bSuccess = LoadTCX(this, pXml, &read.waypoints, &read.tracks, nCommandId, strError) && bSuccess;
+            bSuccess = LoadTCX(this, pXml, &read.waypoints, &read.tracks, nCommandId, strError, strPath) && bSuccess;
             addTrainingCenter();
             return bSuccess;
         }

@@ -536,7 +536,8 @@ bool CTerraDoc::LoadGPXFile(bool bGeocaches, bool bWaypoints, bool bRoutes, bool
 
 bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRouteList* pRoutes, CTrackList* pTracks,
                                 CShapeList* pShapes, CNoteList* pNotes, CPhotoList* pPhotos, CGeocacheList* pGeocaches,
-                                void* /*pUnused*/, int nCommandId, CString& strError, CString& /*strHelpPage*/)
+                                void* /*pUnused*/, int nCommandId, CString& strError, CString& /*strHelpPage*/,
+                                const CString& strSourcePath, int nLinesBefore)
 {
     bool bSuccess = true;
     const bool bRan = RunFormattingExceptions(bSuccess, strError, kGPXLoadSourceFile, __LINE__, [&]() -> bool {
@@ -557,6 +558,7 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
                 MSXML2::ISAXContentHandlerPtr pHandlerRef(pHandler);
                 pHandler->Initialize(this, nCommandId, true, true, true, true, pWaypoints, pRoutes, pTracks, pShapes,
                                      pNotes, pPhotos, pGeocaches, CString(), CString(), true, false);
+                pHandler->NameSourceFile(strSourcePath, nLinesBefore);
                 pReader->putContentHandler(pHandler);
                 pReader->putErrorHandler(new CSAXErrorHandler(&strError, &bSuccess));
                 pReader->parse(_variant_t(static_cast<LPCTSTR>(strText)));
@@ -573,7 +575,7 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
             return bSuccess;
         }
         if (strRoot == _T("TrainingCenterDatabase"))
-            return LoadTCX(this, pXml, pWaypoints, pTracks, nCommandId, strError) && bSuccess;
+            return LoadTCX(this, pXml, pWaypoints, pTracks, nCommandId, strError, strSourcePath) && bSuccess;
         strError = FormatWrongRootText(strRoot);
         return false;
     });
@@ -583,12 +585,16 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
 void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime)
 {
     CString strWhere;
-    if (strPath.IsEmpty())
-        CStringUtils::Format(strWhere, _T("Line %d"), nLine);
+    if (nLine > 0 && strPath.IsEmpty())
+        CStringUtils::Format(strWhere, _T("Line %d: the"), nLine);
+    else if (nLine > 0)
+        CStringUtils::Format(strWhere, _T("Line %d of %s: the"), nLine, strPath);
+    else if (!strPath.IsEmpty())
+        CStringUtils::Format(strWhere, _T("%s: the"), strPath);
     else
-        CStringUtils::Format(strWhere, _T("Line %d of %s"), nLine, strPath);
+        strWhere = _T("The");
     CString strMessage;
-    CStringUtils::Format(strMessage, _T("%s: the time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
+    CStringUtils::Format(strMessage, _T("%s time \"%s\" lies outside the years 1 to 9999 and is read as no time."),
                          strWhere, strTime);
     AfxMessageBox(strMessage, MB_OK | MB_ICONWARNING);
 }

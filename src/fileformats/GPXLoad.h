@@ -8,7 +8,8 @@
 #include <functional>
 
 // A reader's message of a time whose fields are valid but whose zone puts it outside the
-// years 1 to 9999, which the reader reads as no time: the file (when it has a name) and line.
+// years 1 to 9999, which the reader reads as no time: the file (when it has a name) and the
+// line (when the reader knows it, above 0).
 void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime);
 
 // For tests: the size above which a damaged file is not read whole for its repair; 0 restores

@@ -79,8 +79,13 @@ public:
     // Where the document waypoints this read's route points stand for are kept, so that the
     // file's waypoints merged after the read can be told apart from them.
     void KeepRouteWaypointsIn(CFileWaypoints* pRouteWaypoints) { m_pRouteWaypoints = pRouteWaypoints; }
-    // The file being read, which the reader's messages name.
-    void NameSourceFile(const CString& strPath) { m_strSourcePath = strPath; }
+    // The file being read, which the reader's messages name, and the lines of it before the
+    // text parsed.
+    void NameSourceFile(const CString& strPath, int nLinesBefore = 0)
+    {
+        m_strSourcePath = strPath;
+        m_nLinesBefore = nLinesBefore;
+    }
     // A read ahead of the document, on a thread of its own and without one (Initialize with
     // no document and the lists the document's read would fill): it makes the objects as the
     // document's read makes them, into a file information of its own, and keeps for the
@@ -269,6 +274,7 @@ public:
     // The reader's own, valid while it parses: the line of a refused point.
     MSXML2::ISAXLocator* m_pLocator = nullptr;
     CString m_strSourcePath;
+    int m_nLinesBefore = 0;
     bool m_bBadTimeTold = false;
     CTypedPtrList<CPtrList, CWaypoint*>* m_pWaypoints = nullptr;
     CTypedPtrList<CPtrList, CRoute*>* m_pRoutes = nullptr;

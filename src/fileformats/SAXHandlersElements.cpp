@@ -246,8 +246,8 @@ double CSAXLoadGPX::ReadTime(const CString& strText)
             return;
         m_bBadTimeTold = true;
         int nLine = 0;
-        if (m_pLocator)
-            m_pLocator->getLineNumber(&nLine);
+        if (m_pLocator && SUCCEEDED(m_pLocator->getLineNumber(&nLine)) && nLine > 0)
+            nLine += m_nLinesBefore;
         TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
     });
     return ParseXMLDateTime(strText);

@@ -1,12 +1,14 @@
 // Training Center files: activities and courses become tracks, course points waypoints.
 #include "document/TerraDoc.h"
 
+#include "fileformats/GPXLoad.h"
 #include "fileformats/GPXNamespaces.h"
 #include "fileformats/TCXSAXHandler.h"
 #include "foundation/Errors.h"
 #include "foundation/MathConstants.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "geodesy/TimeUtils.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
 
@@ -26,9 +28,13 @@ CString ChildText(IXMLDOMNode* pNode, LPCTSTR lpszSelect)
 } // namespace
 
 bool CTerraDoc::LoadTCX(CTerraDoc* pDoc, IXMLDOMDocument2* pXml, CTypedPtrList<CPtrList, CWaypoint*>* pWaypoints,
-                        CTypedPtrList<CPtrList, CTrack*>* pTracks, int nCommandId, CString& strError)
+                        CTypedPtrList<CPtrList, CTrack*>* pTracks, int nCommandId, CString& strError,
+                        const CString& strSourcePath)
 {
     (void)nCommandId;
+    // A tree keeps no lines: a time outside the calendar's years is told once, with the file.
+    const CTimeReportScope timeReports(
+        [&strSourcePath](const CString& strTime) { TellTimeOutsideCalendar(strSourcePath, 0, strTime); });
     bool bResult = true;
     bool bOk = true;
     bool bOutOfMemory = false;

@@ -598,9 +598,13 @@ bool CTimeReportScope::ShouldReport()
             return false;
         }
     }
-    if (pScope->m_bReported)
-        return false;
-    pScope->m_bReported = true;
+    // An operation's scope holds those of its steps: a time is told once for the whole.
+    for (CTimeReportScope* pOuter = pScope; pOuter; pOuter = pOuter->m_pOuter) {
+        if (pOuter->m_bReported)
+            return false;
+    }
+    for (CTimeReportScope* pOuter = pScope; pOuter; pOuter = pOuter->m_pOuter)
+        pOuter->m_bReported = true;
     return true;
 }
 

@@ -75,7 +75,8 @@ void UnixTimeToJulianDay(double dTime, int& nDay, int& nMilliseconds); // 0 and 
 double JulianDayToUnixTime(int nDay, uint32_t nMilliseconds);
 
 // While one is alive on a thread, a bad time read on that thread is reported only the
-// first time; readers of files and receiver data hold one per operation.
+// first time, also within the scopes it holds; readers of files and receiver data hold one
+// per operation.
 class CTimeReportScope
 {
 public:
@@ -93,7 +94,7 @@ public:
     CTimeReportScope(const CTimeReportScope&) = delete;
     CTimeReportScope& operator=(const CTimeReportScope&) = delete;
 
-    // True the first time it is asked within the innermost scope (always without one).
+    // True the first time it is asked within the outermost scope (always without one).
     static bool ShouldReport();
     // Reports the bad time: to the innermost scope's teller, else as a program error.
     static void Report(const CString& strTime, LPCSTR pszSourceFile, UINT nLine);

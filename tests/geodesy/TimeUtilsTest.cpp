@@ -114,6 +114,16 @@ TEST(ParseXMLDateTime, ReportsATimeBeforeTheYear1OnlyOncePerScope)
         ParseXMLDateTime(u"0001-01-01T00:30:00+01:00");
     }
     EXPECT_EQ(3u, reports.messages.size());
+
+    // The steps of one operation, each in a scope of its own, report once for the whole.
+    {
+        CTimeReportScope operation;
+        for (int i = 0; i < 2; ++i) {
+            CTimeReportScope step;
+            ParseXMLDateTime(u"0001-01-01T00:30:00+01:00");
+        }
+    }
+    EXPECT_EQ(4u, reports.messages.size());
 }
 
 TEST(ParseEXIFDateTime, ReadsUtcAndRejectsWhatIsNoDate)
