@@ -141,6 +141,7 @@ private:
     uint8_t ReadAnchor(MSXML2::ISAXAttributes* pAttributes);
     void InvalidElementWarning();
     CString ResolveHref(const CString& strHref, bool bSearchReceiverFolders);
+    void TakeRouteLink();
     void ReportUnknownSchemas();
     // Element ends.
     void EndGPXElement();
