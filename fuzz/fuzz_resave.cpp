@@ -4,13 +4,15 @@
 
 #include "FuzzSupport.h"
 
-#include "afx/AfxWinApp.h"
 #include "document/TerraDoc.h"
+#include "fileformats/WaypointGPXWriter.h"
 #include "geocaches/Geocache.h"
 #include "geodesy/DatumCatalogue.h"
 #include "objects/Route.h"
 #include "objects/Track.h"
 #include "objects/Waypoint.h"
+#include "shell/SolvantricApp.h"
+#include "styles/SymbolRegistry.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,11 +21,13 @@
 
 namespace {
 
-// Answers the repair notice without a window.
-class CFuzzApp : public CWinApp
+// The program's application, whose GPX writer a save needs; it answers the repair notice and
+// every dialog of the services without a window.
+class CFuzzApp : public CSolvantricApp
 {
 public:
     int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
+    INT_PTR DoServiceDialog(CDialog&) override { return IDOK; }
 };
 
 std::string Counts(CTerraDoc& doc)
@@ -100,7 +104,17 @@ bool OpenAndSave(const CString& strPath, const char* savedName, std::string& cou
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSetUp();
-    static CFuzzApp* pApp = new CFuzzApp;
+    // The application, the waypoints' GPX writer and the symbols' names and types, as a start
+    // of the program installs them.
+    static CFuzzApp* pApp = [] {
+        auto* pMade = new CFuzzApp;
+        g_pApp = pMade;
+        InstallWaypointGPXWriter();
+        auto* pRegistry = new CSymbolRegistry;
+        pRegistry->InitializeCatalogue();
+        SetSymbolRegistry(pRegistry);
+        return pMade;
+    }();
     static const bool bDatums = [] {
         BuildDatumTable();
         return true;
