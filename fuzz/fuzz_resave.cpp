@@ -21,13 +21,14 @@
 
 namespace {
 
-// The program's application, whose GPX writer a save needs; it answers the repair notice and
-// every dialog of the services without a window.
+// The program's application, whose GPX writer a save needs; it answers the repair notice
+// without a window and declines every question of the services (such as looking for a
+// missing photo in a file dialog).
 class CFuzzApp : public CSolvantricApp
 {
 public:
     int DoMessageBox(LPCTSTR, UINT, UINT) override { return IDOK; }
-    INT_PTR DoServiceDialog(CDialog&) override { return IDOK; }
+    INT_PTR DoServiceDialog(CDialog&) override { return IDCANCEL; }
 };
 
 std::string Counts(CTerraDoc& doc)
