@@ -65,12 +65,25 @@ std::string WithoutSaveTimes(std::string text)
     return text;
 }
 
-// Which property failed, for the finding's log.
+// Where libFuzzer keeps what it finds, and the input under test.
+std::string g_artifactPrefix;
+const uint8_t* g_pInput = nullptr;
+size_t g_nInput = 0;
+
+// Which property failed, for the finding's log. The input is kept beside libFuzzer's own
+// findings first: the program's fault handlers can end the process before libFuzzer writes it.
 void Require(bool bHolds, const char* what)
 {
-    if (!bHolds)
-        std::fprintf(stderr, "resave: %s\n", what);
-    FuzzCheck(bHolds);
+    if (bHolds)
+        return;
+    std::fprintf(stderr, "resave: %s\n", what);
+    uint64_t nHash = 1469598103934665603ULL;
+    for (size_t i = 0; i < g_nInput; ++i)
+        nHash = (nHash ^ g_pInput[i]) * 1099511628211ULL;
+    const std::string path = g_artifactPrefix + "mismatch-" + std::to_string(nHash);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(g_pInput), std::streamsize(g_nInput));
+    std::fprintf(stderr, "resave: input kept in %s\n", path.c_str());
+    FuzzCheck(false);
 }
 
 // Opens the file into a fresh document and saves it under savedName; false when the file was
@@ -102,8 +115,20 @@ bool OpenAndSave(const CString& strPath, const char* savedName, std::string& cou
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    const std::string option = "-artifact_prefix=";
+    for (int i = 1; i < *argc; ++i) {
+        if (std::string((*argv)[i]).compare(0, option.size(), option) == 0)
+            g_artifactPrefix = (*argv)[i] + option.size();
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    g_pInput = data;
+    g_nInput = size;
     FuzzSetUp();
     // The application, the waypoints' GPX writer and the symbols' names and types, as a start
     // of the program installs them.
