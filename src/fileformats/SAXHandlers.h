@@ -151,6 +151,7 @@ private:
     // the first such of the file is told with its line.
     double ReadTime(const CString& strText);
     CString ResolveHref(const CString& strHref, bool bSearchReceiverFolders);
+    void TakeRouteLink();
     void ReportUnknownSchemas();
     // Element ends.
     void EndGPXElement();

@@ -23,6 +23,7 @@
 #include "objects/Track.h"
 #include "objects/Trackpoint.h"
 #include "objects/Waypoint.h"
+#include "objects/WebLink.h"
 #include "photos/Photo.h"
 #include "styles/RouteStyle.h"
 #include "styles/SymbolRegistry.h"
@@ -566,6 +567,9 @@ void CSAXLoadGPX::StartWaypoint(ISAXAttributes* pAttributes)
     delete m_pWaypoint;
     m_pWaypoint = new CWaypoint(m_dLatitude, m_dLongitude, static_cast<float>(kNone), m_dFileTime, -1, CString(),
                                 CString(), CString(), CString(), CString());
+    // A GPX 1.0 route's url and urlname come before its points.
+    if (ElementName() == _T("rtept"))
+        TakeRouteLink();
     m_strLinkHref.Empty();
     m_strLinkText.Empty();
     NewPointStyle();
@@ -639,7 +643,10 @@ CString CSAXLoadGPX::ResolveHref(const CString& strRead, bool bSearchReceiverFol
             }
         }
     }
-    if (!CStringUtils::IsFileNameOnly(strHref))
+    // A web address is held as a save writes it, so that every save writes the same.
+    if (CWebLink::HasUrlScheme(strHref))
+        strHref = CWebLink::EscapeUrl(strHref);
+    else if (!CStringUtils::IsFileNameOnly(strHref))
         strHref = CStringUtils::UrlToPath(strHref);
     return strHref;
 }
@@ -849,7 +856,7 @@ void CSAXLoadGPX::EndGPXElement()
         } else if (e == _T("license"))
             m_pFileInfo->m_strLicense = t;
         else if (e == _T("url"))
-            m_strLinkHref = t;
+            m_strLinkHref = ResolveHref(t, true);
         else if (e == _T("urlname")) {
             m_strLinkText = t;
             if (!m_strLinkHref.IsEmpty()) {
@@ -888,7 +895,7 @@ void CSAXLoadGPX::EndGPXElement()
         } else if (e == _T("type"))
             m_pWaypoint->SetStr(nullptr, 0, COLUMN_TYPE, RepeatedText(m_strPreviousTypeText));
         else if (e == _T("url"))
-            m_strLinkHref = t;
+            m_strLinkHref = ResolveHref(t, true);
         else if (e == _T("urlname"))
             m_strLinkText = t;
         return;
@@ -902,7 +909,7 @@ void CSAXLoadGPX::EndGPXElement()
         else if (e == _T("type"))
             m_pRoute->SetStr(nullptr, 0, COLUMN_TYPE, t);
         else if (e == _T("url"))
-            m_strLinkHref = t;
+            m_strLinkHref = ResolveHref(t, true);
         else if (e == _T("urlname"))
             m_strLinkText = t;
         return;
@@ -916,7 +923,7 @@ void CSAXLoadGPX::EndGPXElement()
         else if (e == _T("type"))
             m_pTrack->SetStr(nullptr, 0, COLUMN_TYPE, t);
         else if (e == _T("url"))
-            m_strLinkHref = t;
+            m_strLinkHref = ResolveHref(t, true);
         else if (e == _T("urlname"))
             m_strLinkText = t;
         return;
@@ -1156,16 +1163,21 @@ CWaypoint* CSAXLoadGPX::PlaceRoutePoint(CWaypoint* pPoint, std::unordered_map<in
     return pPlaced;
 }
 
+// A GPX 1.0 url and urlname of the route become its link, as a point's do.
+void CSAXLoadGPX::TakeRouteLink()
+{
+    if (!m_pRoute || m_strLinkHref.IsEmpty())
+        return;
+    m_pRoute->AddWebLink(nullptr, 0, new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
+    m_strLinkHref.Empty();
+    m_strLinkText.Empty();
+}
+
 void CSAXLoadGPX::FinishRoute()
 {
     if (!m_pRoute)
         return;
-    // A GPX 1.0 url and urlname of the route become its link, as a point's do.
-    if (!m_strLinkHref.IsEmpty()) {
-        m_pRoute->AddWebLink(nullptr, 0, new CWebLink(m_strLinkHref, m_strLinkText, _T("text/html")));
-        m_strLinkHref.Empty();
-        m_strLinkText.Empty();
-    }
+    TakeRouteLink();
     if (IsDetached())
         DeferRoute();
     else

@@ -302,14 +302,14 @@ bool ReadAnchor(const CString& strHtml, int& i, CString& strOut)
 // One step back: the text whose HTML the given text is, found by reading the markup the
 // HTML is made of and checked by making the HTML of the text read. The codes come back in
 // lower case.
-bool LogTextBelowHTML(const CString& strHtml, CString& strText)
+bool LogTextBelowHTML(const CString& strHtml, CString& strText, CString& strImages)
 {
     static const LPCTSTR kTags[][2] = {
         {_T("<br>"), _T("\n")}, {_T("<b>"), _T("[b]")},   {_T("</b>"), _T("[/b]")},
         {_T("<i>"), _T("[i]")}, {_T("</i>"), _T("[/i]")}, {_T("</a>"), _T("[/url]")},
     };
     CString strOut;
-    CString strImages;
+    strImages.Empty();
     const int nLength = strHtml.GetLength();
     for (int i = 0; i < nLength;) {
         const TCHAR c = strHtml[i];
@@ -347,6 +347,17 @@ bool LogTextBelowHTML(const CString& strHtml, CString& strText)
         return false;
     strText = strOut;
     return true;
+}
+
+// Whether HTML that LogTextToHTML can have made carries a mark of the program's own: a line
+// break of a CR LF ("\r<br>"), which no other writer of log texts puts there, or smiley pictures
+// of the images folder of an installation (an absolute path below the root, never a web
+// address). A site's or a finder's markup that happens to read as such HTML has neither.
+bool HasOwnMarks(const CString& strHtml, const CString& strImages)
+{
+    if (!strImages.IsEmpty())
+        return strImages[0] == _T('/') && strImages.GetLength() > CString(_T("/images/")).GetLength();
+    return strHtml.Find(_T("\r<br>")) != -1;
 }
 
 } // namespace
@@ -389,6 +400,8 @@ CString LogTextToHTML(const CString& strText)
 bool LogTextFromSavedHTML(const CString& strSaved, CString& strText)
 {
     bool bFound = false;
+    bool bOwn = false;
+    CString strFound;
     CString strLevel = strSaved;
     // Each level is the HTML of the next; a text saved more often than this is left as it is.
     for (int nLevel = 0; nLevel < 32; ++nLevel) {
@@ -396,17 +409,26 @@ bool LogTextFromSavedHTML(const CString& strSaved, CString& strText)
         if (strLevel.Find(_T('<')) == -1 && strLevel.Find(_T("lt;")) == -1)
             break;
         CString strLower;
-        if (!LogTextBelowHTML(strLevel, strLower) || strLower == strLevel)
+        CString strImages;
+        if (!LogTextBelowHTML(strLevel, strLower, strImages) || strLower == strLevel)
             break;
         // A level without tags may be a text that holds entities of its own: only the
-        // level below a tag is taken.
+        // level below a tag is taken, and only where that tag's HTML is the program's.
         if (strLevel.Find(_T('<')) != -1) {
-            strText = strLower;
+            strFound = strLower;
+            bOwn = HasOwnMarks(strLevel, strImages);
             bFound = true;
         }
         strLevel = strLower;
     }
-    return bFound;
+    if (!bFound || !bOwn)
+        return false;
+    // Every line break as CR LF, as the reader gives a line break of the file back: the text
+    // is the one every later save writes.
+    strFound.Replace(_T("\r\n"), _T("\n"));
+    strFound.Replace(_T("\n"), _T("\r\n"));
+    strText = strFound;
+    return true;
 }
 
 CString GetInstallationFolder()

@@ -20,8 +20,10 @@ bool ContainsWord(const CString& strText, const CString& strWord);
 // smiley codes (images in the "images" folder of the installation folder) become markup.
 CString LogTextToHTML(const CString& strText);
 // The log text of a saved text that is the HTML LogTextToHTML made of it, once or several
-// times over, with the smiley pictures in any folder: such texts were once saved in place of
-// the log text. False, and the text unchanged, for a text that holds no such HTML.
+// times over, with the smiley pictures in the images folder of any installation: such texts
+// were once saved in place of the log text. The HTML must carry a mark of the program's own (a
+// CR LF line break as "\r<br>", or such pictures); the text found has every line break as
+// CR LF. False, and the text unchanged, for a text that holds no such HTML.
 bool LogTextFromSavedHTML(const CString& strSaved, CString& strText);
 
 // The folder of the program's executable with its trailing separator.

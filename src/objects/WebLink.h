@@ -46,7 +46,20 @@ public:
     bool StoreGPX10(MSXML2::IXMLDOMDocument* pDoc, MSXML2::IXMLDOMNode* pParent, DWORD* pdwNamespaces,
                     const CString& strBaseFolder, const CString& strBaseUrl) const;
 
+    // Whether the text begins with a URI scheme and its ':' ("http:", "mailto:"); a single
+    // letter before the ':' is a drive, not a scheme.
+    static bool HasUrlScheme(const CString& strText);
+    // A web address in the form a file holds it: every "\" turned into "/", CR, LF and TAB
+    // into blanks, then blanks, '"', '<', '>', control characters, bytes beyond ASCII and a
+    // "%" that begins no "%XX" escape written as "%XX". The escapes it holds stay as they are,
+    // so that the form of that form is itself.
+    static CString EscapeUrl(const CString& strUrl);
+
     CString m_strHref;
     CString m_strText;
     CString m_strType;
+
+private:
+    // strHref (the href or its relative form) as the attribute holds it.
+    CString WrittenHref(const CString& strHref) const;
 };

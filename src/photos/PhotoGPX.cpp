@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
+#include "objects/WebLink.h"
 
 #include <string>
 
@@ -106,7 +107,10 @@ IXMLDOMElementPtr CPhoto::StoreGPX(IXMLDOMDocument* pXmlDoc, IXMLDOMNode* pParen
             if (!CopyFromRemovableMedia(strBaseDirectory, strLink, strError))
                 return false;
         }
-        CXMLUtils::SetAttribute(pXmlDoc, pLink, _T("href"), CStringUtils::PathToUrl(strLink));
+        // A web address keeps its escapes; a file path is encoded, which its reading undoes.
+        CXMLUtils::SetAttribute(pXmlDoc, pLink, _T("href"),
+                                CWebLink::HasUrlScheme(m_strPath) ? CWebLink::EscapeUrl(strLink)
+                                                                  : CStringUtils::PathToUrl(strLink));
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("text"), m_strTitle);
         CXMLUtils::AddElementString(pXmlDoc, pLink, pdwNamespaces, dwNamespace, _T("type"), _T("image/jpeg"));
         if (m_nChanged && !strBaseDirectory.IsEmpty() && IsLocalFile() && !SaveChanges(strError))

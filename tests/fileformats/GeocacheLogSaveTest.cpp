@@ -226,7 +226,9 @@ TEST_F(GeocacheLogSaveTest, TextsAreSavedAsReadInEveryRound)
 
 // What an earlier save wrote in place of "Found it", a line break (CR LF once read) and
 // "thanks [:)] A & B": the HTML of the text, with the pictures of the folder of the machine
-// that saved it, and at each later save the HTML of that again.
+// that saved it, and at each later save the HTML of that again. Texts of a site or a finder
+// that merely read as such HTML carry none of its marks and are saved as read. Either way the
+// second save writes what the first one did.
 TEST_F(GeocacheLogSaveTest, TextsAnEarlierSaveWroteAsHTMLReadAsTheirText)
 {
     const std::string once = "Found it\r<br>thanks <img src=\"/opt/elsewhere/images/icon_smile.gif\" "
@@ -243,27 +245,47 @@ TEST_F(GeocacheLogSaveTest, TextsAnEarlierSaveWroteAsHTMLReadAsTheirText)
         {"saved twice", twice, "Found it\nthanks [:)] A & B"},
         {"saved three times", thrice, "Found it\nthanks [:)] A & B"},
         {"a line break, a code and a link",
-         "one<br>two <b>bold</b> <a href=\"http://example.com\">http://example.com</a> end",
+         "one\r<br>two <b>bold</b> <a href=\"http://example.com\">http://example.com</a> end",
          "one\ntwo [b]bold[/b] http://example.com end"},
+        {"a line feed's break beside a picture",
+         "Found it<br>thanks <img src=\"/opt/elsewhere/images/icon_smile.gif\" alt=\"smile\">",
+         "Found it\nthanks [:)]"},
+        {"pictures of this installation", "a <img src=\"" + Images() + "icon_smile_wink.gif\" alt=\"wink\"> b",
+         "a [;)] b"},
         // None of these is HTML the program made: each is a text of its own, kept as it is.
         {"a text with entities only", "A &amp; B", "A &amp; B"},
         {"a line feed beside the markup", "one<br>\ntwo", "one<br>\ntwo"},
         {"a tag the program never made", "<p>one</p>", "<p>one</p>"},
         {"an ampersand beside the markup", "one<br>two & three", "one<br>two & three"},
+        {"a site's line break and escapes", "first<br>second &amp; third &lt;b&gt;",
+         "first<br>second &amp; third &lt;b&gt;"},
+        {"a finder's tags", "I used <b>bold</b>", "I used <b>bold</b>"},
+        {"a link of a finder's", "see <a href=\"http://example.com\">http://example.com</a> now",
+         "see <a href=\"http://example.com\">http://example.com</a> now"},
+        {"a smiley of a web folder",
+         "nice <img src=\"http://www.example.com/images/icon_smile.gif\" alt=\"smile\"> view",
+         "nice <img src=\"http://www.example.com/images/icon_smile.gif\" alt=\"smile\"> view"},
+        {"a smiley of a site's root folder", "nice <img src=\"/images/icon_smile.gif\" alt=\"smile\"> view",
+         "nice <img src=\"/images/icon_smile.gif\" alt=\"smile\"> view"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        std::vector<LogRow> logs = {{1, row.saved, false}, {2, row.saved, true}};
-        const std::string path = Write("saved.gpx", CacheFile(logs, false, "Quorvel 1.0 using GPS"));
-        std::string firstPage, secondPage;
-        const std::string first = OpenAndSave(path, "first.gpx", firstPage);
-        const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage);
-        const std::map<int, std::string> expected = {{1, row.read}, {2, row.read}};
-        EXPECT_EQ(SavedTexts(first), expected);
-        EXPECT_EQ(SavedTexts(second), expected);
-        EXPECT_EQ(first.find("/opt/elsewhere/"), std::string::npos);
-        if (row.read.find("[:)]") != std::string::npos)
-            EXPECT_NE(secondPage.find("thanks <img src=\"" + Images() + "icon_smile.gif\""), std::string::npos);
+    for (const bool bPocketQuery : {false, true}) {
+        SCOPED_TRACE(bPocketQuery ? "pocket query" : "own file");
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            std::vector<LogRow> logs = {{1, row.saved, false}, {2, row.saved, true}};
+            const std::string path =
+                Write("saved.gpx", CacheFile(logs, bPocketQuery, bPocketQuery ? "Test" : "Quorvel 1.0 using GPS"));
+            std::string firstPage, secondPage;
+            const std::string first = OpenAndSave(path, "first.gpx", firstPage);
+            const std::string second = OpenAndSave(m_folder + "/first.gpx", "second.gpx", secondPage);
+            const std::map<int, std::string> expected = {{1, row.read}, {2, row.read}};
+            EXPECT_EQ(SavedTexts(first), expected);
+            EXPECT_EQ(SavedTexts(second), expected);
+            EXPECT_EQ(WithoutSaveTimes(second), WithoutSaveTimes(first));
+            EXPECT_EQ(first.find("/opt/elsewhere/"), std::string::npos);
+            if (row.read.find("[:)]") != std::string::npos)
+                EXPECT_NE(secondPage.find("thanks <img src=\"" + Images() + "icon_smile.gif\""), std::string::npos);
+        }
     }
 }
 

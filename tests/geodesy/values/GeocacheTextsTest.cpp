@@ -122,31 +122,37 @@ TEST_F(LogTextToHTMLTest, TheLogTextCannotAddMarkupOrScripts)
         EXPECT_EQ(c.expected, U8(LogTextToHTML(c.text))) << U8(c.text);
 }
 
-// Texts once saved as their HTML, with the pictures of the installation folder or of another
-// machine's, and saved again so: each reads back as the text.
+// Texts once saved as their HTML, with the program's marks (a CR LF line break, the pictures
+// of the installation folder or of another machine's), and saved again so: each reads back as
+// the text, with every line break as the CR LF that a file's reader gives back.
 TEST_F(LogTextToHTMLTest, SavedHTMLReadsBackAsItsText)
 {
-    const char16_t* texts[] = {
-        u"one\ntwo",
-        u"Found it\r\nthanks [:)] A & B",
-        u"[b]x[/b] and [i]y[/i]",
-        u"[url=http://a.com/?q=1&r=2]the cache[/url]",
-        u"see http://example.com now",
-        u"[url=http://a.com]http://a.com[/url] x",
-        u"[url=javascript:alert(1)]x[/url]\n",
-        u"[:)][:D][8D][:I][:P][}:)][;)][:o)][B)][8][:(][8)][:O][:(!][xx(][|)][:X][^][V][?]",
-        u"quote \" and ' and < > [8] \nend",
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* read;
+    } cases[] = {
+        {u"one\r\ntwo", u"one\r\ntwo"},
+        {u"Found it\r\nthanks [:)] A & B", u"Found it\r\nthanks [:)] A & B"},
+        {u"[b]x[/b] and\r\n[i]y[/i]", u"[b]x[/b] and\r\n[i]y[/i]"},
+        {u"[url=http://a.com/?q=1&r=2]the cache[/url]\r\n", u"[url=http://a.com/?q=1&r=2]the cache[/url]\r\n"},
+        {u"see http://example.com now\r\n", u"see http://example.com now\r\n"},
+        {u"[url=http://a.com]http://a.com[/url] x [:)]", u"[url=http://a.com]http://a.com[/url] x [:)]"},
+        {u"[url=javascript:alert(1)]x[/url]\r\n", u"[url=javascript:alert(1)]x[/url]\r\n"},
+        {u"[:)][:D][8D][:I][:P][}:)][;)][:o)][B)][8][:(][8)][:O][:(!][xx(][|)][:X][^][V][?]",
+         u"[:)][:D][8D][:I][:P][}:)][;)][:o)][B)][8][:(][8)][:O][:(!][xx(][|)][:X][^][V][?]"},
+        {u"quote \" and ' and < > [8] \nend\r\n", u"quote \" and ' and < > [8] \r\nend\r\n"},
     };
-    for (const char16_t* text : texts) {
+    for (const auto& c : cases) {
         for (const char* folder : {"", "/home/a&amp;b/images/"}) {
-            CString strSaved = text;
+            CString strSaved = c.text;
             for (int nSaves = 1; nSaves <= 3; ++nSaves) {
                 strSaved = LogTextToHTML(strSaved);
                 if (*folder)
                     strSaved.Replace(AfxUtf8ToString(Images()), AfxUtf8ToString(folder));
                 CString strRead = _T("unchanged");
                 EXPECT_TRUE(LogTextFromSavedHTML(strSaved, strRead)) << U8(strSaved);
-                EXPECT_EQ(U8(text), U8(strRead)) << nSaves << " saves, " << folder;
+                EXPECT_EQ(U8(c.read), U8(strRead)) << nSaves << " saves, " << folder;
             }
         }
     }
@@ -168,6 +174,15 @@ TEST_F(LogTextToHTMLTest, TextsThatAreNotItsHTMLAreNotRead)
         u"<img src=\"/a/images/icon_smile.gif\" alt=\"smile\"><img src=\"/b/images/icon_smile_wink.gif\" alt=\"wink\">",
         u"<img src=\"/x/images/icon_smile.gif\" alt=\"smile\" width=\"1\">",
         u"<a href=\"http://a.com\" title=\"x\">y</a>",
+        // HTML that reads as the program's but carries none of its marks: a site's or a finder's.
+        u"first<br>second &amp; third &lt;b&gt;",
+        u"I used <b>bold</b>",
+        u"one<br>two",
+        u"see <a href=\"http://example.com\">http://example.com</a> now",
+        u"nice <img src=\"http://www.example.com/images/icon_smile.gif\" alt=\"smile\"> view",
+        u"nice <img src=\"images/icon_smile.gif\" alt=\"smile\"> view",
+        u"nice <img src=\"/images/icon_smile.gif\" alt=\"smile\"> view",
+        u"a\r<br>b <img src=\"http://www.example.com/images/icon_smile.gif\" alt=\"smile\">",
     };
     for (const char16_t* text : texts) {
         CString strRead = _T("unchanged");

@@ -98,6 +98,15 @@ TEST_F(GPXTest, HrefsAreWrittenRelativeToTheBases)
         {"pics\\a b.jpg", "/home/u/trips", "", "pics/a%20b.jpg"},
         {"http://example.org/gpx/pics/a.jpg", "", "http://example.org/gpx/", "pics/a.jpg"},
         {"http://other.example/a.jpg", "", "http://example.org/gpx/", "http://other.example/a.jpg"},
+        // A web address keeps its escapes; what cannot stand in it is escaped. A file's path is
+        // encoded whole, "%" too, as its reading decodes it whole.
+        {"http://example.org/gpx/a%20b/K%C3%B6ln?q=1%262", "", "http://example.org/gpx/", "a%20b/K%C3%B6ln?q=1%262"},
+        {"https://example.org/K\xC3\xB6ln a\tb\"<c>", "", "", "https://example.org/K%C3%B6ln%20a%20b%22%3Cc%3E"},
+        {"http://example.org/100%", "", "", "http://example.org/100%25"},
+        {"http://example.org/%4g%a", "", "", "http://example.org/%254g%25a"},
+        {"mailto:a@example.org?subject=a%20b", "", "", "mailto:a@example.org?subject=a%20b"},
+        {"/home/u/trips/100%20 b.txt", "/home/u/trips", "", "./100%2520%20b.txt"},
+        {"C:\\x\\a%20b.txt", "D:\\data", "", "C:/x/a%2520b.txt"},
     };
     for (const Case& c : cases) {
         IXMLDOMElementPtr p = xml->createElement(u"p");
