@@ -157,11 +157,11 @@ quorvel_unity_group(fileformats_3
   fileformats/SAXHandlersDetached.cpp
   fileformats/SAXHandlersExtensions.cpp
   fileformats/SAXSchemaReport.cpp
-  fileformats/TCXImport.cpp
   fileformats/WaypointGPXWriter.cpp
 )
 quorvel_unity_group(fileformats_4
   fileformats/SAXHandlersElements.cpp
+  fileformats/TCXImport.cpp
   fileformats/TCXSAXHandler.cpp
   fileformats/WaypointKML.cpp
 )
