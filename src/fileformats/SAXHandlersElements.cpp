@@ -879,9 +879,12 @@ void CSAXLoadGPX::EndGPXElement()
     if ((c == _T("wpt") || c == _T("rtept")) && m_pWaypoint) {
         if (e == _T("ele")) {
             m_pWaypoint->m_fElevation = ReadElevation(t);
-        } else if (e == _T("time"))
-            m_pWaypoint->m_dCreatedTime = ReadTime(t);
-        else if (e == _T("name")) {
+        } else if (e == _T("time")) {
+            // A time that cannot be read is no time: the point keeps the file's, as one without.
+            const double dTime = ReadTime(t);
+            if (dTime != kNone)
+                m_pWaypoint->m_dCreatedTime = dTime;
+        } else if (e == _T("name")) {
             const CString strName = KeptText();
             m_pWaypoint->SetStr(nullptr, 0, COLUMN_NAME, strName);
             m_pWaypoint->SetStr(nullptr, 0, COLUMN_LABEL, strName);
