@@ -176,6 +176,7 @@ public:
     // way round: west in [-180, 180), east not below it and perhaps beyond 180. False when
     // there is nothing or the lines go all the way round.
     bool GetDataLongitudes(const CMapObjectLists& objects, double& dWest, double& dEast);
+    void TakeShorterRunAcross180(const CMapObjectLists* pObjects, double& dWest, double& dEast);
     // Set, the fit of the data measures every point's label, where it otherwise measures only
     // those that a bound on their size cannot keep away from the window's edges; the two give
     // the same fit.

@@ -318,19 +318,7 @@ BOOL CMapView::ZoomToData(const CMapObjectLists* pObjects, double dLat1, double 
         nStep = 3;
         const double dSouth = std::min(dLat1, dLat2), dNorth = std::max(dLat1, dLat2);
         double dWest = std::min(dLon1, dLon2), dEast = std::max(dLon1, dLon2);
-        // Data on both sides of the 180th meridian may lie closer together across it.
-        if (dEast - dWest > 180) {
-            CMapObjectLists all;
-            if (!pObjects) {
-                all = DocumentObjects(GetTerraDoc());
-                pObjects = &all;
-            }
-            double dArcWest = 0, dArcEast = 0;
-            if (GetDataLongitudes(*pObjects, dArcWest, dArcEast) && dArcEast - dArcWest < dEast - dWest) {
-                dWest = dArcWest;
-                dEast = dArcEast;
-            }
-        }
+        TakeShorterRunAcross180(pObjects, dWest, dEast);
         nStep = 5;
         bResult = FitBox(dSouth, dWest, dNorth, dEast, bScaleSet, strError);
         nStep = 6;
@@ -354,18 +342,7 @@ BOOL CMapView::ShowDataWithoutArea(const CMapObjectLists* pObjects, double dSout
         return FALSE;
     if (!m_pProjection)
         ReportPointerAssertion(m_pProjection, this, kSourceFile, __LINE__);
-    if (dEast - dWest > 180) {
-        CMapObjectLists all;
-        if (!pObjects) {
-            all = DocumentObjects(GetTerraDoc());
-            pObjects = &all;
-        }
-        double dArcWest = 0, dArcEast = 0;
-        if (GetDataLongitudes(*pObjects, dArcWest, dArcEast) && dArcEast - dArcWest < dEast - dWest) {
-            dWest = dArcWest;
-            dEast = dArcEast;
-        }
-    }
+    TakeShorterRunAcross180(pObjects, dWest, dEast);
     const auto wrapped = [](double dLon) { return dLon >= 180 ? dLon - 360 : dLon; };
     const double dCenterLat = (dSouth + dNorth) / 2;
     const double dCenterLon = wrapped((dWest + dEast) / 2);
@@ -415,6 +392,23 @@ BOOL CMapView::ShowDataWithoutArea(const CMapObjectLists* pObjects, double dSout
         SetScale(GetScale() * dShare / kFittedShare);
     InvalidateMap();
     return TRUE;
+}
+
+// Data on both sides of the 180th meridian may lie closer together across it.
+void CMapView::TakeShorterRunAcross180(const CMapObjectLists* pObjects, double& dWest, double& dEast)
+{
+    if (dEast - dWest <= 180)
+        return;
+    CMapObjectLists all;
+    if (!pObjects) {
+        all = DocumentObjects(GetTerraDoc());
+        pObjects = &all;
+    }
+    double dArcWest = 0, dArcEast = 0;
+    if (GetDataLongitudes(*pObjects, dArcWest, dArcEast) && dArcEast - dArcWest < dEast - dWest) {
+        dWest = dArcWest;
+        dEast = dArcEast;
+    }
 }
 
 bool CMapView::GetDataLongitudes(const CMapObjectLists& objects, double& dWest, double& dEast)
