@@ -13,6 +13,8 @@
 #include "styles/WaypointStyle.h"
 #include "win/WinCrt.h"
 
+#include <cmath>
+
 namespace {
 constexpr uint32_t kNoColorOverride = 0xF1F0F1;
 // Beyond this many pixels a dashed line costs far more to draw than it shows.
@@ -93,13 +95,32 @@ void CRouteStyle::SetWidthFromDisplay(double dDisplay)
     m_fWidth = LineWidthFromDisplay(static_cast<float>(dDisplay));
 }
 
+namespace {
+
+CString WidthText(float fWidth)
+{
+    CString strWidth;
+    strWidth.Format(_T("%8.3f"), static_cast<double>(fWidth));
+    return strWidth;
+}
+
+// The settings keep three decimals. A width of the dialog's scale, which its text stands for,
+// comes back as that width, so that the dialog, the map and a saved file see what was chosen.
+float StoredWidth(const CString& strValue)
+{
+    const float fStored = static_cast<float>(_wtof(strValue));
+    const float fOnScale = LineWidthFromDisplay(std::round(LineWidthToDisplay(fStored)));
+    return WidthText(fOnScale).Trim() == CString(strValue).Trim() ? fOnScale : fStored;
+}
+
+} // namespace
+
 void CRouteStyle::SaveToRegistry() const
 {
     if (!IsStorableName(m_strName))
         return;
     CreateCommonSettingKey(m_strSection, m_strName);
-    CString strWidth;
-    strWidth.Format(_T("%8.3f"), static_cast<double>(m_fWidth));
+    const CString strWidth = WidthText(m_fWidth);
     const struct
     {
         LPCTSTR lpszName;
@@ -139,7 +160,7 @@ bool CRouteStyle::LoadFromRegistry(const CString& strName)
     if (read(_T("Opacity")))
         m_nOpacity = static_cast<uint8_t>(_wtoi(strValue));
     if (read(_T("Width")))
-        m_fWidth = static_cast<float>(_wtof(strValue));
+        m_fWidth = StoredWidth(strValue);
     if (read(_T("Fill Color")))
         m_nFillColor = static_cast<uint32_t>(_wtoi(strValue));
     if (read(_T("Fill Opacity")))

@@ -169,6 +169,32 @@ TEST(RouteStyleRegistry, RoundTripWritesTheStoredTexts)
     EXPECT_EQ("16711935", StoredValue(saved, _T("Color")));
 }
 
+// A width chosen on the dialog's scale is kept to three decimals in the settings; read back it is
+// the width that was chosen, so a type reads as it did before its first store (the dialog shows
+// its step, a saved file its four decimals) in every later run too.
+TEST(RouteStyleRegistry, AWidthOfTheDisplayScaleReadsBackAsChosen)
+{
+    for (const double dShown : {20.0, 10.0, 30.0, 7.0, 1.0}) {
+        SCOPED_TRACE(dShown);
+        CTrackStyle saved;
+        saved.SetName(_T("Shown width"));
+        saved.SetWidthFromDisplay(dShown);
+        saved.SaveToRegistry();
+        CTrackStyle loaded;
+        ASSERT_TRUE(loaded.LoadFromRegistry(_T("Shown width")));
+        EXPECT_FLOAT_EQ(saved.GetWidth(), loaded.GetWidth());
+        EXPECT_EQ(static_cast<int>(dShown), static_cast<int>(loaded.GetWidthForDisplay()));
+    }
+    // A width off the scale stays as stored.
+    CTrackStyle odd;
+    odd.SetName(_T("Odd width"));
+    odd.SetWidth(0.81f);
+    odd.SaveToRegistry();
+    CTrackStyle back;
+    ASSERT_TRUE(back.LoadFromRegistry(_T("Odd width")));
+    EXPECT_FLOAT_EQ(0.81f, back.GetWidth());
+}
+
 TEST(RouteStyleRegistry, PartialAndOddValues)
 {
     Seed(_T("Presets"), {{_T("Pattern"), _T("16")}});
