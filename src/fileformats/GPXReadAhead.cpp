@@ -2,6 +2,7 @@
 #include "fileformats/GPXReadAhead.h"
 
 #include "afx/AfxConv.h"
+#include "foundation/Errors.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XMLUtils.h"
 #include "geodesy/TimeUtils.h"
@@ -185,6 +186,7 @@ bool CGPXReadAhead::ReadDetached(const CString& strPath, CPreparedGPXRead& read)
 {
     // A time the read would report is reported at the document's turn, by its own read.
     CTimeReportScope heldTimes(true);
+    CErrorReportHold heldReports;
     bool bWhole = false;
     try {
         MSXML2::ISAXXMLReaderPtr pReader = CXMLUtils::CreateSAXReader(read.strError);
@@ -202,7 +204,7 @@ bool CGPXReadAhead::ReadDetached(const CString& strPath, CPreparedGPXRead& read)
         pReader->putContentHandler(pHandler);
         const HRESULT hr = pReader->raw_parseURL(reinterpret_cast<const WCHAR*>(static_cast<LPCTSTR>(strPath)));
         bWhole = SUCCEEDED(hr) && read.bSuccess && read.strError.IsEmpty() && !pHandler->LeftDetachedRead() &&
-                 !heldTimes.HeldReport();
+                 !heldTimes.HeldReport() && !heldReports.HeldReport();
     } catch (CException* e) {
         e->Delete();
         bWhole = false;

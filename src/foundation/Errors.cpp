@@ -54,6 +54,8 @@ bool IsReportInProgress()
     return t_nReportDepth > 0;
 }
 
+thread_local CErrorReportHold* t_pReportHold = nullptr;
+
 std::mutex g_presenterMutex;
 ErrorReportPresenter g_presenter;
 
@@ -407,8 +409,22 @@ void ReportUndoError()
     g_undo.bRecorded = false;
 }
 
+CErrorReportHold::CErrorReportHold() : m_pOuter(t_pReportHold)
+{
+    t_pReportHold = this;
+}
+
+CErrorReportHold::~CErrorReportHold()
+{
+    t_pReportHold = m_pOuter;
+}
+
 bool ShowErrorReport(const CString& strMessage, const CString& strHelpQuery)
 {
+    if (t_pReportHold) {
+        t_pReportHold->m_bHeldReport = true;
+        return false;
+    }
     CReportScope scope;
     LogMessage(_T("\r\n*** Error Message ***\r\n\r\n\r\n"));
     LogMessage(strMessage);

@@ -95,6 +95,25 @@ extern const TCHAR kOutOfMemoryHelpPage[];
 // presenter. True when the user closed the report with OK.
 bool ShowErrorReport(const CString& strMessage, const CString& strHelpQuery);
 
+// While one lives, the reports of its thread are not shown (ShowErrorReport returns false at
+// once): a file read ahead of its document on a worker thread, whose report would wait for the
+// user-interface thread while that thread waits for the read, is read again at the document's
+// turn, which reports. HeldReport tells whether a report was held back.
+class CErrorReportHold
+{
+public:
+    CErrorReportHold();
+    ~CErrorReportHold();
+    CErrorReportHold(const CErrorReportHold&) = delete;
+    CErrorReportHold& operator=(const CErrorReportHold&) = delete;
+    bool HeldReport() const { return m_bHeldReport; }
+
+private:
+    friend bool ShowErrorReport(const CString& strMessage, const CString& strHelpQuery);
+    CErrorReportHold* m_pOuter;
+    bool m_bHeldReport = false;
+};
+
 // Shows a report to the user; true for OK. The error report window installs its own; until
 // then (and when null is set) the message goes to the standard error stream and the result
 // is false. Returns the previous presenter.

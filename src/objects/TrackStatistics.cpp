@@ -12,6 +12,7 @@
 #include "geodesy/ValueTexts.h"
 #include "objects/Segment.h"
 #include "objects/Trackpoint.h"
+#include "win/WinLargeMemory.h"
 #include "win/WinSystemInfo.h"
 
 #include <algorithm>
@@ -71,9 +72,17 @@ void MeasureLegs(const CSegment* pSegment, bool b3DDistance)
     }
     std::vector<std::thread> workers;
     const int nShare = (n + nThreads - 1) / nThreads;
-    for (int t = 1; t < nThreads; ++t)
-        workers.emplace_back(measure, t * nShare, std::min(n, (t + 1) * nShare));
+    // Shares from the first up to nStarted have a thread, or are this one's own.
+    int nStarted = 1;
+    try {
+        workers.reserve(static_cast<size_t>(nThreads - 1));
+        for (; nStarted < nThreads; ++nStarted)
+            workers.push_back(AfxStartWorkerThread(measure, nStarted * nShare, std::min(n, (nStarted + 1) * nShare)));
+    } catch (...) {
+        // No more threads to be had: this one measures the rest.
+    }
     measure(0, nShare);
+    measure(std::min(n, nStarted * nShare), n);
     for (std::thread& worker : workers)
         worker.join();
 }

@@ -16,6 +16,7 @@
 #include "styles/RouteStyle.h"
 #include "styles/SymbolRegistry.h"
 #include "styles/WaypointStyle.h"
+#include "win/WinLargeMemory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -333,6 +334,32 @@ TEST_F(GPXReadAheadTest, AFileWhoseReadShowsOrAsksSomethingIsLeftToTheDocument)
         EXPECT_FALSE(CGPXReadAhead::ReadDetached(W(path), read)) << c.name;
     }
     EXPECT_TRUE(reports.empty()) << "a read ahead shows nothing: " << reports.front();
+}
+
+// A read ahead runs on a worker thread while the user-interface thread may wait for it: a
+// report there, such as the memory a track's segment lacks, is held back and the file is left
+// to the document, whose own read tells it. Memory runs out at each large allocation in turn.
+TEST_F(GPXReadAheadTest, AReadAheadThatRunsOutOfMemoryShowsNothingAndLeavesTheFileToTheDocument)
+{
+    std::string track = "<trk><trkseg>";
+    for (int i = 0; i < 50; ++i)
+        track += "<trkpt lat=\"47." + std::to_string(i) + "\" lon=\"8.25\"/>";
+    track += "</trkseg></trk>";
+    const std::string path = Write("long.gpx", Gpx(track));
+    bool bWhole = false;
+    for (long long nAllowed = 0; nAllowed < 100 && !bWhole; ++nAllowed) {
+        SCOPED_TRACE("large allocations before memory runs out: " + std::to_string(nAllowed));
+        CPreparedGPXRead read;
+        AfxFailLargeAllocationsAfter(nAllowed);
+        bWhole = CGPXReadAhead::ReadDetached(W(path), read);
+        AfxFailLargeAllocationsAfter(-1);
+        ASSERT_TRUE(reports.empty()) << "a read ahead shows nothing: " << reports.front();
+    }
+    EXPECT_TRUE(bWhole) << "the seam never let the whole read through";
+    CString strError;
+    ASSERT_TRUE(Load(path, strError)) << U8(strError);
+    ASSERT_EQ(doc.m_pTrackList->GetCount(), 1);
+    EXPECT_EQ(static_cast<CTrack*>(doc.m_pTrackList->GetHead())->GetPointCount(), 50);
 }
 
 TEST_F(GPXReadAheadTest, UnknownSchemasWaitForTheDocumentsTurn)

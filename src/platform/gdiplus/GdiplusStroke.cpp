@@ -4,6 +4,7 @@
 // blends once.
 
 #include "gdiplus/GdiplusPrivate.h"
+#include "win/WinLargeMemory.h"
 #include "win/WinSystemInfo.h"
 
 #include <QImage>
@@ -475,8 +476,13 @@ void StrokeInPieces(QPainter& painter, const QPainterPath& path, bool bClosed, c
             paintBand(threadPaths[static_cast<size_t>(nThread)], b * nBandHeight);
     };
     std::vector<std::thread> threads;
-    for (int t = 1; t < nThreads; ++t)
-        threads.emplace_back(paintBands, t);
+    try {
+        threads.reserve(static_cast<size_t>(nThreads - 1));
+        for (int t = 1; t < nThreads; ++t)
+            threads.push_back(AfxStartWorkerThread(paintBands, t));
+    } catch (...) {
+        // No more threads to be had: the bands go to those that started and to this one.
+    }
     paintBands(0);
     for (std::thread& t : threads)
         t.join();

@@ -19,6 +19,7 @@
 
 namespace {
 std::atomic<long long> g_nLargeAllocationsAllowed{-1};
+std::atomic<long long> g_nWorkerThreadsAllowed{-1};
 
 bool TestFailureDue()
 {
@@ -121,4 +122,14 @@ size_t AfxWindowRoomBytes(int cx, int cy)
 void AfxFailLargeAllocationsAfter(long long nAllowed)
 {
     g_nLargeAllocationsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
+}
+
+bool AfxWorkerThreadFailureDue()
+{
+    return AfxCountedFailureDue(g_nWorkerThreadsAllowed);
+}
+
+void AfxFailWorkerThreadsAfter(long long nAllowed)
+{
+    g_nWorkerThreadsAllowed.store(nAllowed < 0 ? -1 : nAllowed);
 }

@@ -4,7 +4,10 @@
 // into the kernel a few times instead of once for every 4 KB page.
 #include <cstddef>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <utility>
 
 // The size of a huge page: memory of this size or more is taken in whole huge pages.
 inline constexpr size_t kAfxHugePageBytes = size_t(2) << 20;
@@ -40,6 +43,19 @@ bool AfxAddressSpaceLeft(size_t nBytes);
 inline constexpr size_t kAfxPaintThreadStackBytes = size_t(1) << 20;
 void AfxLimitThreadsAddressSpace();
 
+// Starts a thread for a share of work that its caller can also do itself. Where none can be
+// had (under an address-space limit a thread's stack may not fit) it throws std::system_error
+// as std::thread does; the caller catches it, and any memory exception of the start, before a
+// thread it started already may outlive the frame, and does the rest of the work itself.
+bool AfxWorkerThreadFailureDue();
+template <class... Args>
+std::thread AfxStartWorkerThread(Args&&... args)
+{
+    if (AfxWorkerThreadFailureDue())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::forward<Args>(args)...);
+}
+
 // The address space that making one document window and painting it takes at most, for a
 // window of cx x cy pixels (the frame's inside, which a child shown full size fills): the
 // window's parts and its document's first structures, and the map's picture and the tile
@@ -51,6 +67,10 @@ size_t AfxWindowRoomBytes(int cx, int cy);
 // For tests: the next nAllowed allocations succeed and every one after them fails, until it
 // is called again; a negative count lets all through.
 void AfxFailLargeAllocationsAfter(long long nAllowed);
+
+// For tests: the next nAllowed worker threads start and every one after them cannot be had,
+// until it is called again; a negative count lets all through.
+void AfxFailWorkerThreadsAfter(long long nAllowed);
 
 // For tests: the next nAllowed bitmaps get their pixels and every one after them finds no
 // memory for them, until it is called again; a negative count lets all through.

@@ -1,9 +1,11 @@
 // A long track's line is stroked in pieces (on several threads over a picture): it must look
 // like the one stroke of the whole line, dashes running on across the pieces and a
-// translucent line blending once.
+// translucent line blending once, also where some or all of the threads cannot be had.
 #include "LineCanvas.h"
+#include "win/WinLargeMemory.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 constexpr int kSide = 400;
@@ -53,38 +55,44 @@ TEST(LongLineStroke, PiecesLookLikeOneStroke)
         {"closed", 0xFFC00000, false, true},       {"closed translucent", 0x80C00000, false, true},
         {"closed dashed", 0xFFC00000, true, true},
     };
-    for (const Case& c : cases) {
-        std::vector<Gdiplus::PointF> wave = Wave();
-        // Closed sharply, so that a missing join shows.
-        if (c.bClosed)
-            wave.push_back(wave.front());
-        SCOPED_TRACE(c.pszName);
-        Gdiplus::Pen pen(Gdiplus::Color(c.color), 4.0f);
-        pen.SetLineJoin(Gdiplus::LineJoinBevel);
-        if (c.bDashed) {
-            const Gdiplus::REAL dashes[] = {3, 2};
-            pen.SetDashPattern(dashes, 2);
-        }
-        Picture pieces, whole;
-        pieces.graphics.DrawLines(&pen, wave.data(), static_cast<int>(wave.size()));
-        // A second figure, off the picture, keeps the path in one stroke.
-        Gdiplus::GraphicsPath path;
-        path.AddLines(wave.data(), static_cast<int>(wave.size()));
-        path.StartFigure();
-        path.AddLine(-50.0f, -50.0f, -40.0f, -50.0f);
-        whole.graphics.DrawPath(&pen, &path);
-
-        int nInk = 0, nDifferent = 0;
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                nInk += whole.At(x, y) != 0xFFFFFFFF;
-                nDifferent += !NearWithin(pieces.At(x, y), whole.At(x, y), 40);
+    // Worker threads that start: all, none, the first only.
+    for (long long nThreadsToBeHad : {-1, 0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE("worker threads to be had: " + std::to_string(nThreadsToBeHad));
+            std::vector<Gdiplus::PointF> wave = Wave();
+            // Closed sharply, so that a missing join shows.
+            if (c.bClosed)
+                wave.push_back(wave.front());
+            SCOPED_TRACE(c.pszName);
+            Gdiplus::Pen pen(Gdiplus::Color(c.color), 4.0f);
+            pen.SetLineJoin(Gdiplus::LineJoinBevel);
+            if (c.bDashed) {
+                const Gdiplus::REAL dashes[] = {3, 2};
+                pen.SetDashPattern(dashes, 2);
             }
+            Picture pieces, whole;
+            AfxFailWorkerThreadsAfter(nThreadsToBeHad);
+            const Gdiplus::Status drawn = pieces.graphics.DrawLines(&pen, wave.data(), static_cast<int>(wave.size()));
+            AfxFailWorkerThreadsAfter(-1);
+            ASSERT_EQ(drawn, Gdiplus::Ok);
+            // A second figure, off the picture, keeps the path in one stroke.
+            Gdiplus::GraphicsPath path;
+            path.AddLines(wave.data(), static_cast<int>(wave.size()));
+            path.StartFigure();
+            path.AddLine(-50.0f, -50.0f, -40.0f, -50.0f);
+            whole.graphics.DrawPath(&pen, &path);
+
+            int nInk = 0, nDifferent = 0;
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    nInk += whole.At(x, y) != 0xFFFFFFFF;
+                    nDifferent += !NearWithin(pieces.At(x, y), whole.At(x, y), 40);
+                }
+            }
+            ASSERT_GT(nInk, 10000);
+            // Only the antialiased edges of the segment two pieces share may blend twice.
+            EXPECT_LT(nDifferent, nInk / 200) << nDifferent << " of " << nInk;
         }
-        ASSERT_GT(nInk, 10000);
-        // Only the antialiased edges of the segment two pieces share may blend twice.
-        EXPECT_LT(nDifferent, nInk / 200) << nDifferent << " of " << nInk;
-    }
 }
 
 // A closed figure joins its last segment to its first: a wide mitred square corner.

@@ -1,8 +1,10 @@
 #include "TrackTestSupport.h"
 
 #include "foundation/Preferences.h"
+#include "win/WinLargeMemory.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 constexpr double kStatisticsLeg = 0.001; // degrees of longitude per leg on the equator
@@ -221,11 +223,14 @@ TEST_F(TrackTest, IntersectFindsTheDistanceAlongTheLine)
 }
 
 // A long track's statistics in one pass (which measures its legs on several threads) equal
-// those kept point by point as the points come, at every point and for each distance mode.
+// those kept point by point as the points come, at every point and for each distance mode,
+// also where some or all of the threads cannot be had (a stack that does not fit under an
+// address-space limit): this thread measures their legs.
 TEST_F(TrackTest, OnePassOverALongTrackGivesWhatAppendingPointByPointGives)
 {
-    // Segments long enough to be shared out, a short one, an empty one and one of one point.
-    const int kSegmentSizes[] = {70001, 7, 0, 66001, 1};
+    // Segments long enough to be shared out (the first among three threads where there are
+    // processors for them), a short one, an empty one and one of one point.
+    const int kSegmentSizes[] = {100001, 7, 0, 66001, 1};
     for (int n3D : {0, 1}) {
         SCOPED_TRACE(n3D);
         SetSettingInt(_T("Units"), _T("3D Distance"), n3D);
@@ -253,16 +258,24 @@ TEST_F(TrackTest, OnePassOverALongTrackGivesWhatAppendingPointByPointGives)
                 }
             }
         }
-        ASSERT_TRUE(onePass.UpdateStatsEntireTrack(0, true));
         ASSERT_EQ(onePass.GetPointCount(), stepwise.GetPointCount());
-        for (int k = 0; k < onePass.GetPointCount(); ++k) {
-            const CTrackpoint* a = Point(onePass, k);
-            const CTrackpoint* b = Point(stepwise, k);
-            ASSERT_DOUBLE_EQ(a->GetCumulativeDistance(), b->GetCumulativeDistance()) << k;
-            ASSERT_EQ(a->GetDistanceToNext(), b->GetDistanceToNext()) << k;
+        // Worker threads that start: all, none, the first only.
+        for (long long nThreadsToBeHad : {-1, 0, 1}) {
+            SCOPED_TRACE("worker threads to be had: " + std::to_string(nThreadsToBeHad));
+            AfxFailWorkerThreadsAfter(nThreadsToBeHad);
+            const bool bUpdated = onePass.UpdateStatsEntireTrack(0, true);
+            AfxFailWorkerThreadsAfter(-1);
+            ASSERT_TRUE(bUpdated);
+            for (int k = 0; k < onePass.GetPointCount(); ++k) {
+                const CTrackpoint* a = Point(onePass, k);
+                const CTrackpoint* b = Point(stepwise, k);
+                ASSERT_DOUBLE_EQ(a->GetCumulativeDistance(), b->GetCumulativeDistance()) << k;
+                ASSERT_EQ(a->GetDistanceToNext(), b->GetDistanceToNext()) << k;
+            }
+            EXPECT_DOUBLE_EQ(onePass.m_dLength, stepwise.m_dLength);
+            EXPECT_DOUBLE_EQ(onePass.m_dTotalTime, stepwise.m_dTotalTime);
+            EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
         }
-        EXPECT_DOUBLE_EQ(onePass.m_dLength, stepwise.m_dLength);
-        EXPECT_DOUBLE_EQ(onePass.m_dTotalTime, stepwise.m_dTotalTime);
     }
     SetSettingInt(_T("Units"), _T("3D Distance"), 0);
 }
