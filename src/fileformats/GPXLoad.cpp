@@ -582,6 +582,18 @@ bool CTerraDoc::LoadGPXFromText(CString strText, CWaypointList* pWaypoints, CRou
     return bRan && bSuccess;
 }
 
+void TellTimeOutsideCalendarOnce(bool& bTold, MSXML2::ISAXLocator* pLocator, int nLinesBefore, const CString& strPath,
+                                 const CString& strTime)
+{
+    if (bTold)
+        return;
+    bTold = true;
+    int nLine = 0;
+    if (pLocator && SUCCEEDED(pLocator->getLineNumber(&nLine)) && nLine > 0)
+        nLine += nLinesBefore;
+    TellTimeOutsideCalendar(strPath, nLine, strTime);
+}
+
 void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime)
 {
     CString strWhere;

@@ -7,10 +7,18 @@
 
 #include <functional>
 
+namespace MSXML2 {
+struct ISAXLocator;
+}
+
 // A reader's message of a time whose fields are valid but whose zone puts it outside the
 // years 1 to 9999, which the reader reads as no time: the file (when it has a name) and the
 // line (when the reader knows it, above 0).
 void TellTimeOutsideCalendar(const CString& strPath, int nLine, const CString& strTime);
+// The same for a SAX reader, once per file (bTold): the line is the locator's, after the lines
+// of the file before the text parsed.
+void TellTimeOutsideCalendarOnce(bool& bTold, MSXML2::ISAXLocator* pLocator, int nLinesBefore, const CString& strPath,
+                                 const CString& strTime);
 
 // For tests: the size above which a damaged file is not read whole for its repair; 0 restores
 // the usual bound.

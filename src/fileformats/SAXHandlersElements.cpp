@@ -243,13 +243,7 @@ uint8_t CSAXLoadGPX::ReadAnchor(ISAXAttributes* pAttributes)
 double CSAXLoadGPX::ReadTime(const CString& strText)
 {
     const CTimeReportScope scope([this](const CString& strTime) {
-        if (m_bBadTimeTold)
-            return;
-        m_bBadTimeTold = true;
-        int nLine = 0;
-        if (m_pLocator && SUCCEEDED(m_pLocator->getLineNumber(&nLine)) && nLine > 0)
-            nLine += m_nLinesBefore;
-        TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
+        TellTimeOutsideCalendarOnce(m_bBadTimeTold, m_pLocator, m_nLinesBefore, m_strSourcePath, strTime);
     });
     return ParseXMLDateTime(strText);
 }

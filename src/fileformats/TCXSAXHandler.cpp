@@ -542,13 +542,7 @@ void CSAXLoadTCX::EndLeaf()
     switch (m_leafField) {
     case FIELD_TIME: {
         const CTimeReportScope scope([this](const CString& strTime) {
-            if (m_bBadTimeTold)
-                return;
-            m_bBadTimeTold = true;
-            int nLine = 0;
-            if (m_pLocator)
-                m_pLocator->getLineNumber(&nLine);
-            TellTimeOutsideCalendar(m_strSourcePath, nLine, strTime);
+            TellTimeOutsideCalendarOnce(m_bBadTimeTold, m_pLocator, 0, m_strSourcePath, strTime);
         });
         const double dTime = ParseXMLDateTime(m_strRun);
         if (dTime <= 9.99e24) {
